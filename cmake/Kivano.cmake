@@ -1,0 +1,55 @@
+# Helpers shared by every layer: one static library per source folder, one test binary per test
+# folder, one benchmark binary per bench folder. Sources are globbed so adding a file needs no edit here.
+
+add_library(kivano_warnings INTERFACE)
+target_compile_options(kivano_warnings INTERFACE -Wall -Wextra -Werror)
+
+# Adds every direct child folder of DIR that has a CMakeLists.txt, recursing through folders without one.
+function(kivano_add_subdirs dir)
+  set(abs "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  if(NOT IS_DIRECTORY "${abs}")
+    return()
+  endif()
+  if(EXISTS "${abs}/CMakeLists.txt")
+    add_subdirectory("${abs}")
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true "${abs}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}")
+      file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${child}")
+      kivano_add_subdirs("${rel}")
+    endif()
+  endforeach()
+endfunction()
+
+# kivano_library(NAME DEPS a b c): every .cpp below the current folder (not below a child with its own
+# CMakeLists.txt) becomes the static library NAME; headers are included as "layer/area/File.h".
+function(kivano_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kivano_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kivano_test(NAME DEPS a b c): every .cpp in the current folder becomes one GoogleTest binary.
+function(kivano_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivano_test_support GTest::gmock GTest::gtest kivano_warnings)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "KIVANO_RESOURCES_DIR=${KIVANO_RESOURCES_OUTPUT_DIR};KIVANO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()
+
+# kivano_benchmark(NAME DEPS a b c): every .cpp in the current folder becomes one Google Benchmark binary.
+function(kivano_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main kivano_warnings)
+endfunction()

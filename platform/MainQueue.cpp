@@ -1,0 +1,162 @@
+#include "platform/MainQueue.h"
+
+namespace platform {
+
+double SteadyClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void ManualClock::advance(double seconds) {
+  std::lock_guard lock(mutex_);
+  now_ += seconds;
+}
+
+void ManualClock::set(double seconds) {
+  std::lock_guard lock(mutex_);
+  now_ = seconds;
+}
+
+MainQueue& MainQueue::shared() {
+  static MainQueue queue;
+  return queue;
+}
+
+MainQueue::MainQueue() : clock_(std::make_shared<SteadyClock>()), owner_(std::this_thread::get_id()) {}
+
+void MainQueue::post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
+void MainQueue::postAfter(double seconds, Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
+  }
+  wake_.notify_all();
+}
+
+bool MainQueue::isMainThread() const {
+  std::lock_guard lock(mutex_);
+  return owner_ == std::this_thread::get_id();
+}
+
+void MainQueue::bindToCurrentThread() {
+  std::lock_guard lock(mutex_);
+  owner_ = std::this_thread::get_id();
+}
+
+void MainQueue::setClock(std::shared_ptr<Clock> clock) {
+  {
+    std::lock_guard lock(mutex_);
+    clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
+  }
+  wake_.notify_all();
+}
+
+std::shared_ptr<Clock> MainQueue::clock() const {
+  std::lock_guard lock(mutex_);
+  return clock_;
+}
+
+void MainQueue::clear() {
+  std::lock_guard lock(mutex_);
+  tasks_.clear();
+  delayed_.clear();
+}
+
+// Caller holds the lock.
+void MainQueue::moveDueDelayed() {
+  const double now = clock_->now();
+  while (!delayed_.empty() && delayed_.begin()->first <= now) {
+    tasks_.push_back(std::move(delayed_.begin()->second));
+    delayed_.erase(delayed_.begin());
+  }
+}
+
+bool MainQueue::runOne(std::unique_lock<std::mutex>& lock) {
+  moveDueDelayed();
+  if (tasks_.empty()) return false;
+  Task task = std::move(tasks_.front());
+  tasks_.pop_front();
+  lock.unlock();
+  if (task) task();
+  lock.lock();
+  return true;
+}
+
+size_t MainQueue::runPending() {
+  std::unique_lock lock(mutex_);
+  owner_ = std::this_thread::get_id();
+  moveDueDelayed();
+  size_t ready = tasks_.size();
+  size_t ran = 0;
+  // Only what was ready on entry: tasks posted by these tasks wait for the next call.
+  while (ran < ready && runOne(lock)) ++ran;
+  return ran;
+}
+
+void MainQueue::run() {
+  std::unique_lock lock(mutex_);
+  owner_ = std::this_thread::get_id();
+  stopRequested_ = false;
+  while (!stopRequested_) {
+    if (runOne(lock)) continue;
+    if (delayed_.empty()) {
+      wake_.wait(lock);
+    } else {
+      // A manual clock cannot notify us when it moves, so poll briefly while delayed work waits.
+      double wait = delayed_.begin()->first - clock_->now();
+      wait = std::min(std::max(wait, 0.0), 0.01);
+      wake_.wait_for(lock, std::chrono::duration<double>(wait));
+    }
+  }
+  stopRequested_ = false;
+}
+
+void MainQueue::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
+  std::unique_lock lock(mutex_);
+  owner_ = std::this_thread::get_id();
+  for (;;) {
+    lock.unlock();
+    if (predicate()) return true;
+    lock.lock();
+    if (runOne(lock)) continue;
+    const auto now = steady_clock::now();
+    if (now >= deadline) {
+      lock.unlock();
+      return predicate();
+    }
+    auto wait = deadline - now;
+    if (!delayed_.empty()) {
+      double untilDue = std::max(delayed_.begin()->first - clock_->now(), 0.0);
+      auto due = duration_cast<steady_clock::duration>(duration<double>(std::min(untilDue, 0.01)));
+      wait = std::min(wait, due);
+    } else {
+      // Predicates may depend on other threads' state that is not announced through this queue.
+      wait = std::min<steady_clock::duration>(wait, milliseconds(5));
+    }
+    wake_.wait_for(lock, wait);
+  }
+}
+
+}  // namespace platform

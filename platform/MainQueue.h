@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+// Time source for delayed tasks. Tests install a ManualClock so delayed work runs without sleeping.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds on a monotonic scale; only differences matter.
+  virtual double now() const = 0;
+};
+
+class SteadyClock final : public Clock {
+ public:
+  double now() const override;
+};
+
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(double start = 0) : now_(start) {}
+  double now() const override;
+  void advance(double seconds);
+  void set(double seconds);
+
+ private:
+  mutable std::mutex mutex_;
+  double now_;
+};
+
+// The main thread's run loop: a FIFO of tasks plus delayed tasks, all run on the thread that pumps it.
+// The program calls run(); tests pump it with runUntil().
+class MainQueue {
+ public:
+  static MainQueue& shared();
+
+  MainQueue();
+  MainQueue(const MainQueue&) = delete;
+  MainQueue& operator=(const MainQueue&) = delete;
+
+  // Safe from any thread.
+  void post(Task task);
+  void postAfter(double seconds, Task task);
+
+  // True on the thread that owns the queue (the one that constructed it or last pumped it).
+  bool isMainThread() const;
+  void bindToCurrentThread();
+
+  // Runs tasks until stop() is called.
+  void run();
+  void stop();
+
+  // Pumps until the predicate holds (checked before the first task and after each one) or until
+  // timeoutSeconds of real time have passed. Returns false at the time-out.
+  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+
+  // Runs every task that is ready now, without waiting. Returns how many ran.
+  size_t runPending();
+
+  void setClock(std::shared_ptr<Clock> clock);
+  std::shared_ptr<Clock> clock() const;
+
+  // Drops every queued and delayed task (tests use it between cases).
+  void clear();
+
+ private:
+  bool runOne(std::unique_lock<std::mutex>& lock);
+  void moveDueDelayed();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::multimap<double, Task> delayed_;
+  std::shared_ptr<Clock> clock_;
+  std::thread::id owner_;
+  bool stopRequested_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace platform::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMutex;
+fs::path gDataDir;
+fs::path gResourcesDir;
+
+fs::path defaultDataDir() {
+  if (const char* env = std::getenv("KIVANO_DATA_DIR"); env && *env) return env;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "kivano";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/kivano";
+  return fs::temp_directory_path() / "kivano";
+}
+}  // namespace
+
+fs::path dataDir() {
+  fs::path dir;
+  {
+    std::lock_guard lock(gMutex);
+    if (gDataDir.empty()) gDataDir = defaultDataDir();
+    dir = gDataDir;
+  }
+  ensurePrivateDirectory(dir);
+  return dir;
+}
+
+void setDataDir(const fs::path& dir) {
+  std::lock_guard lock(gMutex);
+  gDataDir = dir;
+}
+
+fs::path resourcesDir() {
+  std::lock_guard lock(gMutex);
+  if (!gResourcesDir.empty()) return gResourcesDir;
+  if (const char* env = std::getenv("KIVANO_RESOURCES_DIR"); env && *env) return env;
+  return KIVANO_DEFAULT_RESOURCES_DIR;
+}
+
+void setResourcesDir(const fs::path& dir) {
+  std::lock_guard lock(gMutex);
+  gResourcesDir = dir;
+}
+
+bool ensurePrivateDirectory(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  if (!dir.parent_path().empty() && dir.parent_path() != dir) ensurePrivateDirectory(dir.parent_path());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return fs::is_directory(dir, ec);
+}
+
+bool writeFileAtomically(const fs::path& file, const std::string& content, unsigned mode) {
+  if (!file.parent_path().empty() && !ensurePrivateDirectory(file.parent_path())) return false;
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  fs::path tmp = file;
+  tmp += ".tmp-" + std::to_string(rng());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  const char* p = content.data();
+  size_t left = content.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool readFile(const fs::path& file, std::string& content) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  content = ss.str();
+  return !in.bad();
+}
+
+}  // namespace platform::paths

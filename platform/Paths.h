@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform::paths {
+
+// The app's data folder (the phone's "documents" folder). Order: setDataDir(), $KIVANO_DATA_DIR,
+// $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use.
+std::filesystem::path dataDir();
+void setDataDir(const std::filesystem::path& dir);
+
+// Where the build puts the prebuilt databases, the settings bundle and the configuration.
+// Order: setResourcesDir(), $KIVANO_RESOURCES_DIR, the build's resources folder.
+std::filesystem::path resourcesDir();
+void setResourcesDir(const std::filesystem::path& dir);
+
+// Creates the folder and its parents with mode 0700 for the new ones; false on failure.
+bool ensurePrivateDirectory(const std::filesystem::path& dir);
+
+// Writes the whole file through a temporary name and a rename, so readers never see half a file.
+bool writeFileAtomically(const std::filesystem::path& file, const std::string& content, unsigned mode = 0600);
+bool readFile(const std::filesystem::path& file, std::string& content);
+
+}  // namespace platform::paths

@@ -1,0 +1,70 @@
+#include "platform/SerialQueue.h"
+
+#include <future>
+
+namespace platform {
+
+namespace {
+thread_local const SerialQueue* tCurrentQueue = nullptr;
+}
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+  thread_ = std::thread([this] { loop(); });
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void SerialQueue::async(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void SerialQueue::sync(const std::function<void()>& task) {
+  if (isCurrent()) {
+    task();
+    return;
+  }
+  std::promise<void> done;
+  auto future = done.get_future();
+  async([&] {
+    task();
+    done.set_value();
+  });
+  future.wait();
+}
+
+bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
+
+std::string SerialQueue::currentLabel() { return tCurrentQueue ? tCurrentQueue->label_ : std::string(); }
+
+SerialQueue& SerialQueue::background() {
+  static SerialQueue queue("ch.kivano.background");
+  return queue;
+}
+
+void SerialQueue::loop() {
+  tCurrentQueue = this;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) break;  // stopping and drained
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    if (task) task();
+    lock.lock();
+  }
+  tCurrentQueue = nullptr;
+}
+
+}  // namespace platform

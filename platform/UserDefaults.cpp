@@ -1,0 +1,216 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace {
+// Data values are stored in the file as {"$data": "<base64>"} since JSON text has no byte strings.
+constexpr const char* kDataTag = "$data";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encode64(const UserDefaults::Data& in) {
+  std::string out;
+  size_t i = 0;
+  while (i + 2 < in.size()) {
+    uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+    i += 3;
+  }
+  if (i + 1 == in.size()) {
+    uint32_t v = in[i] << 16;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == in.size()) {
+    uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+UserDefaults::Data decode64(const std::string& in) {
+  UserDefaults::Data out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : in) {
+    const char* p = std::char_traits<char>::find(kAlphabet, 64, c);
+    if (!p) continue;
+    buffer = (buffer << 6) | static_cast<uint32_t>(p - kAlphabet);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>((buffer >> bits) & 0xff));
+    }
+  }
+  return out;
+}
+
+nlohmann::json toFile(const nlohmann::json& v) {
+  if (v.is_binary()) return nlohmann::json{{kDataTag, encode64(v.get_binary())}};
+  if (v.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = toFile(it.value());
+    return out;
+  }
+  if (v.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(toFile(e));
+    return out;
+  }
+  return v;
+}
+
+nlohmann::json fromFile(const nlohmann::json& v) {
+  if (v.is_object()) {
+    if (v.size() == 1 && v.contains(kDataTag) && v[kDataTag].is_string())
+      return nlohmann::json::binary(decode64(v[kDataTag].get<std::string>()));
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = fromFile(it.value());
+    return out;
+  }
+  if (v.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(fromFile(e));
+    return out;
+  }
+  return v;
+}
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults(paths::dataDir() / "preferences.json");
+  return defaults;
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+void UserDefaults::open(std::filesystem::path file) {
+  std::lock_guard lock(mutex_);
+  file_ = std::move(file);
+  registered_ = Value::object();
+  app_ = Value::object();
+  load();
+}
+
+std::filesystem::path UserDefaults::file() const {
+  std::lock_guard lock(mutex_);
+  return file_;
+}
+
+// Caller holds the lock (or is the constructor).
+void UserDefaults::load() {
+  app_ = Value::object();
+  std::string text;
+  if (!paths::readFile(file_, text) || text.empty()) return;
+  Value parsed = Value::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    log("UserDefaults: ignoring unreadable file " + file_.string());
+    return;
+  }
+  app_ = fromFile(parsed);
+}
+
+void UserDefaults::registerDefaults(const Value& map) {
+  if (!map.is_object()) return;
+  std::lock_guard lock(mutex_);
+  for (auto it = map.begin(); it != map.end(); ++it) registered_[it.key()] = it.value();
+}
+
+UserDefaults::Value UserDefaults::objectForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = app_.find(key); it != app_.end()) return *it;
+  if (auto it = registered_.find(key); it != registered_.end()) return *it;
+  return nullptr;
+}
+
+bool UserDefaults::hasAppValue(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return app_.contains(key);
+}
+
+std::string UserDefaults::stringForKey(const std::string& key) const {
+  return optionalStringForKey(key).value_or("");
+}
+
+std::optional<std::string> UserDefaults::optionalStringForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string()) {
+    auto s = v.get<std::string>();
+    return s == "YES" || s == "yes" || s == "true" || s == "TRUE" || (!s.empty() && s[0] >= '1' && s[0] <= '9');
+  }
+  return false;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_string()) return std::strtoll(v.get<std::string>().c_str(), nullptr, 10);
+  return 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_number()) return v.get<double>();
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_string()) return std::strtod(v.get<std::string>().c_str(), nullptr);
+  return 0;
+}
+
+std::optional<UserDefaults::Data> UserDefaults::dataForKey(const std::string& key) const {
+  Value v = objectForKey(key);
+  if (v.is_binary()) return Data(v.get_binary().begin(), v.get_binary().end());
+  return std::nullopt;
+}
+
+void UserDefaults::setObject(const std::string& key, const Value& value) {
+  std::lock_guard lock(mutex_);
+  app_[key] = value;
+}
+
+void UserDefaults::setData(const std::string& key, const Data& value) { setObject(key, Value::binary(value)); }
+
+void UserDefaults::removeObject(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  app_.erase(key);
+}
+
+bool UserDefaults::synchronize() {
+  std::string text;
+  std::filesystem::path file;
+  {
+    std::lock_guard lock(mutex_);
+    text = toFile(app_).dump(2);
+    file = file_;
+  }
+  if (!paths::writeFileAtomically(file, text, 0600)) {
+    log("UserDefaults: could not write " + file.string());
+    return false;
+  }
+  return true;
+}
+
+UserDefaults::Value UserDefaults::appDomain() const {
+  std::lock_guard lock(mutex_);
+  return app_;
+}
+
+}  // namespace platform

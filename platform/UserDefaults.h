@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// Key-value preferences: an app domain that synchronize() writes to a JSON file, over a registration
+// domain that is read but never written. Values are JSON values; data is a JSON binary value.
+// Thread-safe.
+class UserDefaults {
+ public:
+  using Value = nlohmann::json;
+  using Data = std::vector<std::uint8_t>;
+
+  // The app's defaults, kept in "preferences.json" in the data folder.
+  static UserDefaults& standard();
+
+  explicit UserDefaults(std::filesystem::path file);
+
+  // Points this instance at another file: reloads the app domain and drops the registration domain.
+  void open(std::filesystem::path file);
+  std::filesystem::path file() const;
+
+  // Adds values to the registration domain (a map of key to value).
+  void registerDefaults(const Value& map);
+
+  // Absent keys read as null; an app-domain value (even an explicit null) hides the registered one.
+  Value objectForKey(const std::string& key) const;
+  bool hasAppValue(const std::string& key) const;
+  std::string stringForKey(const std::string& key) const;  // "" unless a string
+  std::optional<std::string> optionalStringForKey(const std::string& key) const;
+  bool boolForKey(const std::string& key) const;            // numbers and "YES"/"true" texts count too
+  std::int64_t integerForKey(const std::string& key) const;
+  double doubleForKey(const std::string& key) const;
+  std::optional<Data> dataForKey(const std::string& key) const;
+
+  void setObject(const std::string& key, const Value& value);
+  void setString(const std::string& key, const std::string& value) { setObject(key, Value(value)); }
+  void setBool(const std::string& key, bool value) { setObject(key, Value(value)); }
+  void setInteger(const std::string& key, std::int64_t value) { setObject(key, Value(value)); }
+  void setDouble(const std::string& key, double value) { setObject(key, Value(value)); }
+  void setData(const std::string& key, const Data& value);
+  void setNull(const std::string& key) { setObject(key, Value(nullptr)); }
+  void removeObject(const std::string& key);
+
+  // Writes the app domain; false when the file could not be written.
+  bool synchronize();
+
+  // Snapshot of the app domain (tests and the settings screen).
+  Value appDomain() const;
+
+ private:
+  void load();
+
+  mutable std::mutex mutex_;
+  std::filesystem::path file_;
+  Value app_ = Value::object();
+  Value registered_ = Value::object();
+};
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
+
+using platform::MainQueue;
+
+TEST(MainQueue, TasksFromTwoThreadsRunOnPumpingThreadInPerThreadOrderNeverConcurrently) {
+  MainQueue queue;
+  constexpr int kPerThread = 500;
+  std::vector<int> seenA, seenB;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlap{false};
+  std::atomic<bool> wrongThread{false};
+  const auto pumpThread = std::this_thread::get_id();
+  std::atomic<int> done{0};
+
+  auto producer = [&](std::vector<int>& seen) {
+    for (int i = 0; i < kPerThread; ++i) {
+      queue.post([&, i] {
+        if (running.fetch_add(1) != 0) overlap = true;
+        if (std::this_thread::get_id() != pumpThread || !queue.isMainThread()) wrongThread = true;
+        seen.push_back(i);
+        running.fetch_sub(1);
+        done.fetch_add(1);
+      });
+    }
+  };
+  std::thread a([&] { producer(seenA); });
+  std::thread b([&] { producer(seenB); });
+  ASSERT_TRUE(queue.runUntil([&] { return done.load() == 2 * kPerThread; }, 10));
+  a.join();
+  b.join();
+  EXPECT_FALSE(overlap);
+  EXPECT_FALSE(wrongThread);
+  ASSERT_EQ(seenA.size(), static_cast<size_t>(kPerThread));
+  ASSERT_EQ(seenB.size(), static_cast<size_t>(kPerThread));
+  for (int i = 0; i < kPerThread; ++i) {
+    EXPECT_EQ(seenA[i], i);
+    EXPECT_EQ(seenB[i], i);
+  }
+}
+
+TEST(MainQueue, DelayedTaskWaitsForTheReplaceableClock) {
+  MainQueue queue;
+  auto clock = std::make_shared<platform::ManualClock>(100);
+  queue.setClock(clock);
+  bool ran = false;
+  queue.postAfter(5, [&] { ran = true; });
+
+  queue.runPending();
+  EXPECT_FALSE(ran);
+  clock->advance(4.9);
+  queue.runPending();
+  EXPECT_FALSE(ran) << "a delayed task must not run early";
+  clock->advance(0.2);
+  EXPECT_TRUE(queue.runUntil([&] { return ran; }, 2));
+}
+
+TEST(MainQueue, DelayedTasksRunInDueOrder) {
+  MainQueue queue;
+  auto clock = std::make_shared<platform::ManualClock>();
+  queue.setClock(clock);
+  std::vector<int> order;
+  queue.postAfter(3, [&] { order.push_back(3); });
+  queue.postAfter(1, [&] { order.push_back(1); });
+  queue.postAfter(2, [&] { order.push_back(2); });
+  clock->advance(10);
+  queue.runPending();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainQueue, RunUntilTimesOut) {
+  MainQueue queue;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(queue.runUntil([] { return false; }, 0.05));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST(MainQueue, RunStopsFromATask) {
+  MainQueue queue;
+  int count = 0;
+  queue.post([&] { ++count; });
+  queue.post([&] { queue.stop(); });
+  queue.post([&] { ++count; });
+  queue.run();
+  EXPECT_EQ(count, 1);
+  queue.runPending();
+  EXPECT_EQ(count, 2);
+}
+
+TEST(MainQueue, IsMainThreadOnlyOnTheOwningThread) {
+  MainQueue queue;
+  queue.bindToCurrentThread();
+  EXPECT_TRUE(queue.isMainThread());
+  bool other = true;
+  std::thread([&] { other = queue.isMainThread(); }).join();
+  EXPECT_FALSE(other);
+}
+
+TEST(SerialQueue, RunsInOrderOnItsOwnThreadAndSyncWaits) {
+  platform::SerialQueue queue("test.serial");
+  std::vector<int> order;
+  std::thread::id worker;
+  for (int i = 0; i < 100; ++i) queue.async([&, i] { order.push_back(i); worker = std::this_thread::get_id(); });
+  std::string label;
+  queue.sync([&] { label = platform::SerialQueue::currentLabel(); });
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_EQ(label, "test.serial");
+  EXPECT_FALSE(queue.isCurrent());
+  bool nested = false;
+  queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
+  EXPECT_TRUE(nested);
+}

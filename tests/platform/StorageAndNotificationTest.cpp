@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/DeviceInfo.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+using platform::UserDefaults;
+
+TEST(UserDefaults, RegisteredDefaultIsReadUntilAValueIsSetAndNeverReachesTheFile) {
+  testsupport::TempDir dir;
+  auto file = dir / "prefs.json";
+  {
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{"showTextKeys", false}, {"preferredBaseUrl", "https://api.example.test/v1/"}});
+    EXPECT_EQ(defaults.stringForKey("preferredBaseUrl"), "https://api.example.test/v1/");
+    EXPECT_FALSE(defaults.boolForKey("showTextKeys"));
+    defaults.setBool("showTextKeys", true);
+    EXPECT_TRUE(defaults.boolForKey("showTextKeys"));
+    defaults.setData("blob", {0, 1, 2, 255});
+    defaults.setNull("nothing");
+    defaults.setObject("map", {{"a", 1}, {"b", {1, 2, 3}}});
+    ASSERT_TRUE(defaults.synchronize());
+  }
+  std::string text;
+  ASSERT_TRUE(platform::paths::readFile(file, text));
+  EXPECT_EQ(text.find("preferredBaseUrl"), std::string::npos) << "registration values must never be written";
+
+  UserDefaults fresh(file);
+  EXPECT_TRUE(fresh.boolForKey("showTextKeys"));
+  EXPECT_EQ(fresh.stringForKey("preferredBaseUrl"), "") << "registration domain is per instance";
+  EXPECT_EQ(fresh.dataForKey("blob"), (UserDefaults::Data{0, 1, 2, 255}));
+  EXPECT_TRUE(fresh.hasAppValue("nothing"));
+  EXPECT_TRUE(fresh.objectForKey("nothing").is_null());
+  EXPECT_EQ(fresh.objectForKey("map")["b"][2], 3);
+
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(UserDefaults, ExplicitNullHidesRegistrationAndRemoveRevealsIt) {
+  testsupport::TempDir dir;
+  UserDefaults defaults(dir / "p.json");
+  defaults.registerDefaults({{"k", "registered"}});
+  defaults.setNull("k");
+  EXPECT_TRUE(defaults.objectForKey("k").is_null());
+  defaults.removeObject("k");
+  EXPECT_EQ(defaults.stringForKey("k"), "registered");
+}
+
+TEST(UserDefaults, UnreadableFileStartsEmpty) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(platform::paths::writeFileAtomically(dir / "p.json", "{not json"));
+  UserDefaults defaults(dir / "p.json");
+  EXPECT_TRUE(defaults.appDomain().empty());
+}
+
+TEST(NotificationCenter, ObserverRemovedByTokenIsNotCalled) {
+  auto& center = platform::NotificationCenter::shared();
+  int a = 0, b = 0;
+  auto ta = center.addObserver("TestNote", nullptr, [&](const platform::Notification&) { ++a; });
+  auto tb = center.addObserver("TestNote", nullptr, [&](const platform::Notification& n) {
+    ++b;
+    EXPECT_EQ(std::any_cast<int>(n.userInfo.at("x")), 7);
+  });
+  center.post("TestNote", nullptr, {{"x", 7}});
+  center.removeObserver(ta);
+  center.post("TestNote", nullptr, {{"x", 7}});
+  center.post("OtherNote");
+  center.removeObserver(tb);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+}
+
+TEST(NotificationCenter, SenderFilter) {
+  auto& center = platform::NotificationCenter::shared();
+  int mine = 0, any = 0;
+  int senderA = 0, senderB = 0;
+  auto t1 = center.addObserver("S", &senderA, [&](const platform::Notification&) { ++mine; });
+  auto t2 = center.addObserver("S", nullptr, [&](const platform::Notification&) { ++any; });
+  center.post("S", &senderA);
+  center.post("S", &senderB);
+  center.removeObserver(t1);
+  center.removeObserver(t2);
+  EXPECT_EQ(mine, 1);
+  EXPECT_EQ(any, 2);
+}
+
+TEST(Platform, PreferredLanguagesAndCapture) {
+  platform::DeviceInfo::setPreferredLanguages({"de-CH", "fr"});
+  EXPECT_EQ(platform::DeviceInfo::preferredLanguages().front(), "de-CH");
+  platform::DeviceInfo::setPreferredLanguages({});
+  EXPECT_FALSE(platform::DeviceInfo::machineIdentifier().empty());
+
+  platform::LogCapture capture;
+  platform::log("hello capture");
+  EXPECT_TRUE(capture.contains("hello capture"));
+}
+
+TEST(Paths, ScopedDataDirIsPrivate) {
+  testsupport::ScopedDataDir data;
+  auto dir = platform::paths::dataDir();
+  EXPECT_EQ(dir, data.path());
+  ASSERT_TRUE(platform::paths::ensurePrivateDirectory(dir / "a" / "b"));
+  struct stat st{};
+  ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
