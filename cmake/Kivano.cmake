@@ -24,11 +24,36 @@ function(kivano_add_subdirs dir)
   endforeach()
 endfunction()
 
+# Every .cpp below DIR, skipping child folders that have a CMakeLists.txt of their own.
+function(kivano_collect_sources out dir)
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+  file(GLOB children LIST_DIRECTORIES true "${dir}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND NOT EXISTS "${child}/CMakeLists.txt")
+      kivano_collect_sources(more "${child}")
+      list(APPEND found ${more})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Adds every child folder of the current folder that has (or whose descendants have) a CMakeLists.txt.
+function(kivano_add_child_dirs)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}")
+      file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${child}")
+      kivano_add_subdirs("${rel}")
+    endif()
+  endforeach()
+endfunction()
+
 # kivano_library(NAME DEPS a b c): every .cpp below the current folder (not below a child with its own
 # CMakeLists.txt) becomes the static library NAME; headers are included as "layer/area/File.h".
 function(kivano_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  kivano_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kivano_warnings ${ARG_PRIVATE_DEPS})
