@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The device id: an upper-case UUID made on first need, kept in the keychain under the bundle
+// identifier (account "userUdid") and held in memory for the rest of the process.
+class DVGuid {
+ public:
+  static std::string uniqueDeviceIdentifier();
+  // The text of a new UUID, upper-case, 36 characters.
+  static std::string generateUuidString();
+
+  // Forgets the held id so that the next call reads the keychain again (tests that simulate a restart).
+  static void resetForTesting();
+};
