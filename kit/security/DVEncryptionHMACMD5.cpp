@@ -2,6 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include "kit/encoding/DVBase64.h"
+
+namespace kit {
+
 std::array<std::uint8_t, 16> DVEncryptionHMACMD5::digest(std::string_view key, std::string_view message) {
   std::array<std::uint8_t, 16> out{};
   size_t length = 0;
@@ -19,8 +23,7 @@ std::array<std::uint8_t, 16> DVEncryptionHMACMD5::digest(std::string_view key, s
 
 std::string DVEncryptionHMACMD5::encrypt(std::string_view key, std::string_view secretDataString) {
   const auto mac = digest(key, secretDataString);
-  // 16 bytes never reach the 48-byte line length, so plain unbroken base64 is the same text.
-  unsigned char text[4 * ((16 + 2) / 3) + 1];
-  EVP_EncodeBlock(text, mac.data(), static_cast<int>(mac.size()));
-  return reinterpret_cast<const char*>(text);
+  return DVBase64::encode(mac.data(), mac.size());
 }
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kit {
+
 class DVEncryptionHMACMD5 {
  public:
   // Base64 (24 characters) of the HMAC-MD5 of the message under the key.
@@ -12,3 +14,5 @@ class DVEncryptionHMACMD5 {
   // The raw 16 bytes.
   static std::array<std::uint8_t, 16> digest(std::string_view key, std::string_view message);
 };
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/DeviceInfo.h"
 
+namespace kit {
+
 namespace {
 std::mutex gMutex;
 std::optional<std::string> gDeviceId;
@@ -40,3 +42,5 @@ void DVGuid::resetForTesting() {
   std::lock_guard lock(gMutex);
   gDeviceId.reset();
 }
+
+}  // namespace kit

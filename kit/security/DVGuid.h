@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kit {
+
 // The device id: an upper-case UUID made on first need, kept in the keychain under the bundle
 // identifier (account "userUdid") and held in memory for the rest of the process.
 class DVGuid {
@@ -13,3 +15,5 @@ class DVGuid {
   // Forgets the held id so that the next call reads the keychain again (tests that simulate a restart).
   static void resetForTesting();
 };
+
+}  // namespace kit

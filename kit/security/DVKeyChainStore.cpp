@@ -8,6 +8,8 @@
 
 #include "platform/Paths.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -159,3 +161,5 @@ int DVFileKeyChainStore::deleteItems(const std::string& service, const std::opti
   if (kept.size() == items.size()) return kDVKeyChainStatusItemNotFound;
   return saveItems(path, kept);
 }
+
+}  // namespace kit

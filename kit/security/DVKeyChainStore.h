@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace kit {
+
 // Status codes of keychain calls (the values the platform keychain uses).
 inline constexpr int kDVKeyChainStatusSuccess = 0;
 inline constexpr int kDVKeyChainStatusIOError = -36;             // the store file could not be written
@@ -57,3 +59,5 @@ class DVFileKeyChainStore final : public DVKeyChainStore {
  private:
   std::optional<std::filesystem::path> fixedFile_;
 };
+
+}  // namespace kit

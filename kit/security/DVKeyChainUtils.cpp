@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace kit {
+
 namespace {
 
 std::mutex gStoreMutex;
@@ -135,3 +137,5 @@ bool DVKeyChainUtils::storeUDID(const Text& udid, const Text& serviceName, DVKey
 bool DVKeyChainUtils::deleteUDID(const Text& /*udid*/, const Text& serviceName, DVKeyChainErrorSlot* error) {
   return deleteItemForUsername(std::string(kUdidAccount), serviceName, error);
 }
+
+}  // namespace kit

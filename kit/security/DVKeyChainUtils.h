@@ -6,6 +6,8 @@
 
 #include "kit/security/DVKeyChainStore.h"
 
+namespace kit {
+
 // Error of the keychain utilities: a code of their own (-2000, -1999) or the keychain's status.
 struct DVKeyChainError {
   static constexpr const char* kDomain = "ch.dorvel.keychainutils";
@@ -49,3 +51,5 @@ class DVKeyChainUtils {
 
   static constexpr const char* kUdidAccount = "userUdid";
 };
+
+}  // namespace kit
