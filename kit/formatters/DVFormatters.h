@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+class NumberFormat;
+class TimeZone;
+U_NAMESPACE_END
+
+namespace kit {
+
+using DVDate = std::chrono::system_clock::time_point;
+
+// A value given to a formatter: nothing, an integer, a floating-point number or a date.
+using DVFormattable = std::variant<std::monostate, std::int64_t, double, DVDate>;
+
+// Any formatter the provider can hold or register. Thread-safe: every formatter locks around ICU.
+class DVFormatter {
+ public:
+  virtual ~DVFormatter() = default;
+  // The text of the value, or null when this formatter cannot write it.
+  virtual std::optional<std::string> stringForValue(const DVFormattable& value) const = 0;
+};
+
+// A date formatter with a fixed ICU pattern. Without a locale it uses ICU's default locale at the time
+// of formatting (the device's current locale); the time zone is fixed at construction.
+class DVDateFormatter : public DVFormatter {
+ public:
+  DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone, std::optional<std::string> locale);
+  ~DVDateFormatter() override;
+
+  const std::string& pattern() const { return pattern_; }
+  std::string stringFromDate(DVDate date) const;
+  // Parses the whole text with the pattern; null when it does not match.
+  std::optional<DVDate> dateFromString(std::string_view text) const;
+  std::optional<std::string> stringForValue(const DVFormattable& value) const override;
+
+ private:
+  icu::DateFormat& formatFor(std::string& localeName) const;  // called under the lock
+
+  const std::string pattern_;
+  const std::unique_ptr<icu::TimeZone> zone_;
+  const std::optional<std::string> locale_;
+  mutable std::mutex mutex_;
+  mutable std::string cachedLocale_;
+  mutable std::unique_ptr<icu::DateFormat> cached_;
+};
+
+// The decimal style number formatter of a locale (ICU's default locale at the time of formatting
+// when none is given).
+class DVNumberFormatter : public DVFormatter {
+ public:
+  explicit DVNumberFormatter(std::optional<std::string> locale = std::nullopt);
+  ~DVNumberFormatter() override;
+
+  std::string stringFromNumber(double value) const;
+  std::string stringFromInteger(std::int64_t value) const;
+  std::optional<std::string> stringForValue(const DVFormattable& value) const override;
+
+ private:
+  icu::NumberFormat* formatFor() const;  // called under the lock
+
+  const std::optional<std::string> locale_;
+  mutable std::mutex mutex_;
+  mutable std::string cachedLocale_;
+  mutable std::unique_ptr<icu::NumberFormat> cached_;
+};
+
+}  // namespace kit
