@@ -1,0 +1,198 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseQueue.h"
+#include "kit/db/DVSqlValue.h"
+
+// Per-class identity cache: one object per row id. Thread-safe.
+template <class T>
+class DVEntityCache {
+ public:
+  std::shared_ptr<T> objectForKey(std::int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(id);
+    return it == objects_.end() ? nullptr : it->second;
+  }
+  void setObject(std::int32_t id, std::shared_ptr<T> object) {
+    std::lock_guard lock(mutex_);
+    objects_[id] = std::move(object);
+  }
+  // Keeps an object already cached under the id and returns it; otherwise caches and returns the given one.
+  std::shared_ptr<T> addIfAbsent(std::int32_t id, std::shared_ptr<T> object) {
+    std::lock_guard lock(mutex_);
+    auto [it, inserted] = objects_.emplace(id, std::move(object));
+    return it->second;
+  }
+  void removeObjectForKey(std::int32_t id) {
+    std::lock_guard lock(mutex_);
+    objects_.erase(id);
+  }
+  void removeAllObjects() {
+    std::lock_guard lock(mutex_);
+    objects_.clear();
+  }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return objects_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::int32_t, std::shared_ptr<T>> objects_;
+};
+
+// Active record: one object stands for one row. `id` and `isFromDb` are safe to read from any
+// thread; a record's own fields are guarded by fieldsMutex() where they change off the main thread.
+// Records are always held by std::shared_ptr (create them with std::make_shared).
+class DVBaseEntity : public std::enable_shared_from_this<DVBaseEntity> {
+ public:
+  DVBaseEntity() = default;
+  virtual ~DVBaseEntity() = default;
+  DVBaseEntity(const DVBaseEntity&) = delete;
+  DVBaseEntity& operator=(const DVBaseEntity&) = delete;
+
+  std::int32_t id() const { return id_.load(); }
+  void setId(std::int32_t id) { id_.store(id); }
+  bool isFromDb() const { return isFromDb_.load(); }
+  void setIsFromDb(bool fromDb) { isFromDb_.store(fromDb); }
+  bool isNew() const { return !isFromDb(); }
+
+  // The named parameters of the insert fragment (keys without ':'). The base has none.
+  virtual DVSqlParameters parametersForInsertOrUpdate() const { return {}; }
+  // The values of the update fragment's "?" placeholders in order, ending with the id. The base has none.
+  virtual DVSqlArguments argumentsForUpdate() const { return {}; }
+
+ protected:
+  std::mutex& fieldsMutex() const { return fieldsMutex_; }
+
+  // Shared by every record class; "Last error: <message>" on the log.
+  static void logLastError(const DVDatabase& db);
+  static void logLastError(std::string_view message);
+  static bool runInsert(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& fragment);
+  static bool runUpdate(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& fragment);
+  static bool runDelete(DVBaseEntity& entity, DVDatabase& db, const std::string& table);
+
+ private:
+  mutable std::mutex fieldsMutex_;
+  std::atomic<std::int32_t> id_{0};
+  std::atomic<bool> isFromDb_{false};
+};
+
+// The loaders and writers every record class gets. A record class derives (through
+// VLBaseMasterDataEntity / VLBaseUserDataEntity, which supply db() and dbQueue()) and declares:
+//   static std::string tableName();
+//   static std::string sqlFormatStringForInsert();   // "(a, b) VALUES (:a, :b)"
+//   static std::string sqlFormatStringForUpdate();   // "a = ?, b = ? WHERE id = ?"
+//   static std::shared_ptr<Derived> instanceFromResultSet(DVResultSet& row);  // reads by column name
+//   DVSqlParameters parametersForInsertOrUpdate() const override;
+//   DVSqlArguments argumentsForUpdate() const override;
+template <class Derived>
+class DVEntity : public DVBaseEntity {
+ public:
+  using Ptr = std::shared_ptr<Derived>;
+
+  static DVEntityCache<Derived>& sharedCache() {
+    static DVEntityCache<Derived> cache;
+    return cache;
+  }
+
+  // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);
+  // objects built here are not cached. Empty on failure.
+  static std::vector<Ptr> getAll() {
+    auto queue = Derived::dbQueue();
+    if (!queue) return {};
+    return queue->withDatabase([](DVDatabase& db) { return Derived::getAllInDb(db); });
+  }
+  static std::vector<Ptr> getAllInDb(DVDatabase& db) {
+    std::vector<Ptr> result;
+    auto rows = db.executeQuery("SELECT * FROM " + Derived::tableName());
+    if (!rows) {
+      logLastError(db);
+      return result;
+    }
+    auto& cache = Derived::sharedCache();
+    while (rows->next()) {
+      const std::int32_t id = rows->intForColumn("id");
+      Ptr object = cache.objectForKey(id);
+      if (!object) object = build(*rows);
+      if (object) result.push_back(std::move(object));
+    }
+    return result;
+  }
+
+  // A cached object without reading the database; otherwise the row, then cached. Null when absent.
+  static Ptr getById(std::int32_t id) {
+    if (auto cached = Derived::sharedCache().objectForKey(id)) return cached;
+    auto queue = Derived::dbQueue();
+    if (!queue) return nullptr;
+    return queue->withDatabase([id](DVDatabase& db) { return Derived::getById(id, db); });
+  }
+  static Ptr getById(std::int32_t id, DVDatabase& db) {
+    auto& cache = Derived::sharedCache();
+    if (auto cached = cache.objectForKey(id)) return cached;
+    auto rows = db.executeQuery("SELECT * FROM " + Derived::tableName() + " WHERE id = ?", {DVSqlValue(id)});
+    if (!rows) {
+      logLastError(db);
+      return nullptr;
+    }
+    Ptr object;
+    while (rows->next()) object = build(*rows);
+    if (!object) return nullptr;
+    return cache.addIfAbsent(id, std::move(object));
+  }
+
+  // Inserts a new object (then cached under its new id) or updates a stored one. An update that
+  // matches no row fails. A failure logs "Last error: ..." and leaves the object and cache as they were.
+  bool insertOrUpdate() {
+    auto queue = Derived::dbQueue();
+    if (!queue) return false;
+    return queue->withDatabase([this](DVDatabase& db) { return insertOrUpdateInDb(db); });
+  }
+  bool save() { return insertOrUpdate(); }
+  bool insertOrUpdateInDb(DVDatabase& db) {
+    if (isNew()) {
+      if (!runInsert(*this, db, Derived::tableName(), Derived::sqlFormatStringForInsert())) return false;
+      if (auto self = std::dynamic_pointer_cast<Derived>(weak_from_this().lock())) {
+        Derived::sharedCache().setObject(id(), std::move(self));
+      }
+      return true;
+    }
+    return runUpdate(*this, db, Derived::tableName(), Derived::sqlFormatStringForUpdate());
+  }
+
+  // Deletes the stored row and drops the id from the cache. A new object is not deleted (false).
+  bool deleteEntity() {
+    if (isNew()) return false;
+    auto queue = Derived::dbQueue();
+    if (!queue) return false;
+    return queue->withDatabase([this](DVDatabase& db) { return deleteInDb(db); });
+  }
+  bool deleteInDb(DVDatabase& db) {
+    if (isNew()) return false;
+    const std::int32_t rowId = id();
+    if (!runDelete(*this, db, Derived::tableName())) return false;
+    Derived::sharedCache().removeObjectForKey(rowId);
+    return true;
+  }
+
+  // The base binds to no database; VLBaseMasterDataEntity / VLBaseUserDataEntity hide these.
+  static std::unique_ptr<DVDatabase> db() { return nullptr; }
+  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return nullptr; }
+
+ private:
+  static Ptr build(DVResultSet& row) {
+    Ptr object = Derived::instanceFromResultSet(row);
+    if (!object) return nullptr;
+    object->setId(row.intForColumn("id"));
+    object->setIsFromDb(true);
+    return object;
+  }
+};

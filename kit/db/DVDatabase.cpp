@@ -1,0 +1,294 @@
+#include "kit/db/DVDatabase.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "kit/db/DVStatement.h"
+#include "platform/Log.h"
+
+namespace dvdb_detail {
+
+Statement::~Statement() { finalize(); }
+
+void Statement::finalize() {
+  if (stmt) sqlite3_finalize(stmt);
+  stmt = nullptr;
+}
+
+}  // namespace dvdb_detail
+
+namespace {
+
+using dvdb_detail::Statement;
+
+// Zero-length blobs need a non-null pointer: SQLite binds a null pointer as NULL.
+const std::uint8_t kEmptyBlobByte = 0;
+constexpr std::size_t kMaxCachedStatements = 64;
+
+int bindValue(sqlite3_stmt* stmt, int index, const DVSqlValue& value) {
+  switch (value.type()) {
+    case DVSqlValue::Type::Null:
+      return sqlite3_bind_null(stmt, index);
+    case DVSqlValue::Type::Integer:
+      return sqlite3_bind_int64(stmt, index, value.integerValue());
+    case DVSqlValue::Type::Real:
+      return sqlite3_bind_double(stmt, index, value.doubleValue());
+    case DVSqlValue::Type::Text: {
+      const std::string& text = *value.text();
+      return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    case DVSqlValue::Type::Blob: {
+      const DVBlob& blob = *value.blob();
+      const void* bytes = blob.empty() ? static_cast<const void*>(&kEmptyBlobByte) : blob.data();
+      return sqlite3_bind_blob64(stmt, index, bytes, blob.size(), SQLITE_TRANSIENT);
+    }
+  }
+  return SQLITE_MISUSE;
+}
+
+}  // namespace
+
+DVDatabase::DVDatabase(std::optional<std::filesystem::path> path)
+    : path_(path ? path->string() : std::string()), inMemory_(!path) {}
+
+DVDatabase::~DVDatabase() { close(); }
+
+bool DVDatabase::open() { return openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+bool DVDatabase::openReadOnly() { return openWithFlags(SQLITE_OPEN_READONLY); }
+bool DVDatabase::openReadWriteExisting() { return openWithFlags(SQLITE_OPEN_READWRITE); }
+
+bool DVDatabase::openWithFlags(int flags) {
+  if (db_) return true;
+  clearError();
+  const std::string target = inMemory_ ? std::string(":memory:") : path_;
+  if (!inMemory_ && target.empty()) {
+    recordError(SQLITE_CANTOPEN, "no database path");
+    return false;
+  }
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(target.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    if (handle) sqlite3_close_v2(handle);
+    recordError(rc, fmt::format("error opening '{}': {}", target, message));
+    return false;
+  }
+  db_ = handle;
+  sqlite3_extended_result_codes(db_, 0);
+  setBusyTimeout(busyTimeoutSeconds_);
+  return true;
+}
+
+void DVDatabase::setBusyTimeout(double seconds) {
+  busyTimeoutSeconds_ = std::max(0.0, seconds);
+  if (db_) sqlite3_busy_timeout(db_, static_cast<int>(std::lround(busyTimeoutSeconds_ * 1000.0)));
+}
+
+void DVDatabase::finalizeAll() {
+  for (auto& weak : openStatements_) {
+    if (auto statement = weak.lock()) statement->finalize();
+  }
+  openStatements_.clear();
+  cachedStatements_.clear();
+}
+
+bool DVDatabase::close() {
+  if (!db_) return true;
+  finalizeAll();
+  const int rc = sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (rc != SQLITE_OK) {
+    recordError(rc, sqlite3_errstr(rc));
+    return false;
+  }
+  return true;
+}
+
+void DVDatabase::clearError() {
+  lastErrorCode_ = 0;
+  lastErrorMessage_.clear();
+}
+
+void DVDatabase::recordError(int code, std::string message) {
+  lastErrorCode_ = code;
+  lastErrorMessage_ = std::move(message);
+  if (logsErrors_) platform::log(fmt::format("DB Error: {} \"{}\"", lastErrorCode_, lastErrorMessage_));
+}
+
+void DVDatabase::recordSqliteError() {
+  if (!db_) {
+    recordError(SQLITE_MISUSE, "the database is not open");
+    return;
+  }
+  recordError(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+}
+
+std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCache) {
+  if (!db_) {
+    recordError(SQLITE_MISUSE, "the database is not open");
+    return nullptr;
+  }
+  if (useCache) {
+    auto it = cachedStatements_.find(std::string(sql));
+    if (it != cachedStatements_.end() && !it->second->inUse && it->second->stmt) {
+      it->second->inUse = true;
+      return it->second;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK || !stmt) {
+    if (stmt) sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) {
+      recordSqliteError();
+    } else {
+      recordError(SQLITE_MISUSE, "empty statement");
+    }
+    return nullptr;
+  }
+  auto statement = std::make_shared<Statement>(stmt, std::string(sql));
+  statement->inUse = true;
+  if (useCache && cachedStatements_.size() < kMaxCachedStatements) {
+    cachedStatements_.emplace(statement->sql, statement);
+  }
+  return statement;
+}
+
+bool DVDatabase::bind(Statement& statement, const DVSqlArguments& arguments) {
+  const int expected = sqlite3_bind_parameter_count(statement.stmt);
+  if (expected != static_cast<int>(arguments.size())) {
+    recordError(SQLITE_MISUSE, fmt::format("the bind count is not correct for the # of variables ({} placeholders, {} "
+                                           "arguments)",
+                                           expected, arguments.size()));
+    return false;
+  }
+  for (int i = 0; i < expected; ++i) {
+    if (bindValue(statement.stmt, i + 1, arguments[static_cast<std::size_t>(i)]) != SQLITE_OK) {
+      recordSqliteError();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters) {
+  const int count = sqlite3_bind_parameter_count(statement.stmt);
+  for (int i = 1; i <= count; ++i) {
+    const char* name = sqlite3_bind_parameter_name(statement.stmt, i);
+    if (!name || !*name || *name == '?') {
+      recordError(SQLITE_MISUSE, "a positional placeholder cannot take a named parameter");
+      return false;
+    }
+    auto it = parameters.find(std::string_view(name + 1));
+    if (it == parameters.end()) {
+      recordError(SQLITE_MISUSE, fmt::format("no value for the parameter '{}'", name));
+      return false;
+    }
+    if (bindValue(statement.stmt, i, it->second) != SQLITE_OK) {
+      recordSqliteError();
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class Args>
+std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args& args) {
+  clearError();
+  auto statement = prepare(sql, false);
+  if (!statement) return nullptr;
+  if (!bind(*statement, args)) return nullptr;
+  openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
+                                       [](const auto& weak) { return weak.expired(); }),
+                        openStatements_.end());
+  openStatements_.push_back(statement);
+  return std::make_unique<DVResultSet>(std::move(statement));
+}
+
+bool DVDatabase::stepToEnd(Statement& statement) {
+  int rc;
+  while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    recordSqliteError();
+    return false;
+  }
+  return true;
+}
+
+template <class Args>
+bool DVDatabase::update(std::string_view sql, const Args& args) {
+  clearError();
+  auto statement = prepare(sql, true);
+  if (!statement) return false;
+  const bool ok = bind(*statement, args) && stepToEnd(*statement);
+  if (statement->stmt) {
+    sqlite3_reset(statement->stmt);
+    sqlite3_clear_bindings(statement->stmt);
+  }
+  statement->inUse = false;
+  return ok;
+}
+
+std::unique_ptr<DVResultSet> DVDatabase::executeQuery(std::string_view sql, const DVSqlArguments& arguments) {
+  return query(sql, arguments);
+}
+
+std::unique_ptr<DVResultSet> DVDatabase::executeQuery(std::string_view sql, const DVSqlParameters& parameters) {
+  return query(sql, parameters);
+}
+
+bool DVDatabase::executeUpdate(std::string_view sql, const DVSqlArguments& arguments) { return update(sql, arguments); }
+
+bool DVDatabase::executeUpdate(std::string_view sql, const DVSqlParameters& parameters) {
+  return update(sql, parameters);
+}
+
+bool DVDatabase::executeStatements(std::string_view sql) {
+  clearError();
+  if (!db_) {
+    recordSqliteError();
+    return false;
+  }
+  const std::string text(sql);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    recordError(rc, message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t DVDatabase::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+int DVDatabase::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+bool DVDatabase::beginTransaction() { return executeUpdate("BEGIN IMMEDIATE TRANSACTION"); }
+bool DVDatabase::beginDeferredTransaction() { return executeUpdate("BEGIN DEFERRED TRANSACTION"); }
+bool DVDatabase::commit() { return executeUpdate("COMMIT TRANSACTION"); }
+bool DVDatabase::rollback() { return executeUpdate("ROLLBACK TRANSACTION"); }
+bool DVDatabase::isInTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+int DVDatabase::userVersion() {
+  auto rows = executeQuery("PRAGMA user_version");
+  if (!rows || !rows->next()) return -1;
+  return rows->intForColumnIndex(0);
+}
+
+bool DVDatabase::setUserVersion(int version) {
+  // A PRAGMA takes no bound parameters; the value is an integer we format ourselves.
+  return executeUpdate(fmt::format("PRAGMA user_version = {}", version));
+}
+
+bool DVDatabase::tableExists(std::string_view table) {
+  auto rows = executeQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)",
+                           {DVSqlValue(table)});
+  return rows && rows->next();
+}

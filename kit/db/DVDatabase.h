@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/db/DVResultSet.h"
+#include "kit/db/DVSqlValue.h"
+
+struct sqlite3;
+
+namespace dvdb_detail {
+struct Statement;
+}
+
+// One SQLite connection (RAII: closed when destroyed). Failures are results: a query gives null, an
+// update false, and the error is logged ("DB Error: <code> \"<message>\"") and kept for
+// lastErrorCode()/lastErrorMessage(). Every value is bound; nothing is formatted into SQL text.
+// A connection is used by one thread at a time (hand it around through DVDatabaseQueue).
+class DVDatabase {
+ public:
+  // No path opens a private in-memory database.
+  explicit DVDatabase(std::optional<std::filesystem::path> path = std::nullopt);
+  ~DVDatabase();
+  DVDatabase(const DVDatabase&) = delete;
+  DVDatabase& operator=(const DVDatabase&) = delete;
+
+  static std::unique_ptr<DVDatabase> databaseWithPath(std::optional<std::filesystem::path> path) {
+    return std::make_unique<DVDatabase>(std::move(path));
+  }
+
+  // Empty for an in-memory database.
+  const std::string& databasePath() const { return path_; }
+
+  // Read-write, the file created when missing.
+  bool open();
+  // Read-only; never creates a file.
+  bool openReadOnly();
+  // Read-write; fails when the file does not exist.
+  bool openReadWriteExisting();
+  bool close();
+  bool isOpen() const { return db_ != nullptr; }
+
+  // Every connection waits this long for another connection's lock before reporting SQLITE_BUSY.
+  static constexpr double kDefaultBusyTimeoutSeconds = 10.0;
+  void setBusyTimeout(double seconds);
+  double busyTimeout() const { return busyTimeoutSeconds_; }
+
+  // Queries. A positional argument count that differs from the placeholders, or a named
+  // placeholder without a value, fails before the statement runs.
+  std::unique_ptr<DVResultSet> executeQuery(std::string_view sql, const DVSqlArguments& arguments = {});
+  std::unique_ptr<DVResultSet> executeQuery(std::string_view sql, const DVSqlParameters& parameters);
+
+  // Statements without rows (rows of e.g. a PRAGMA are stepped over). Same binding rules.
+  bool executeUpdate(std::string_view sql, const DVSqlArguments& arguments = {});
+  bool executeUpdate(std::string_view sql, const DVSqlParameters& parameters);
+
+  // Several ';'-separated statements without parameters (schemas, fixtures).
+  bool executeStatements(std::string_view sql);
+
+  std::int64_t lastInsertRowId() const;
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  int changes() const;
+  int lastErrorCode() const { return lastErrorCode_; }
+  const std::string& lastErrorMessage() const { return lastErrorMessage_; }
+  bool hadError() const { return lastErrorCode_ != 0; }
+
+  // BEGIN IMMEDIATE: takes the write lock at once, so a writer never fails half-way on a lock.
+  bool beginTransaction();
+  bool beginDeferredTransaction();
+  bool commit();
+  bool rollback();
+  bool isInTransaction() const;
+
+  // "PRAGMA user_version"; -1 when it cannot be read.
+  int userVersion();
+  bool setUserVersion(int version);
+  bool tableExists(std::string_view table);
+
+  // Whether failures are written to the log (on by default).
+  void setLogsErrors(bool logs) { logsErrors_ = logs; }
+
+  // The raw handle, for benchmarks and the rare caller that needs the C API.
+  sqlite3* sqliteHandle() const { return db_; }
+
+ private:
+  bool openWithFlags(int flags);
+  std::shared_ptr<dvdb_detail::Statement> prepare(std::string_view sql, bool useCache);
+  bool bind(dvdb_detail::Statement& statement, const DVSqlArguments& arguments);
+  bool bind(dvdb_detail::Statement& statement, const DVSqlParameters& parameters);
+  template <class Args>
+  std::unique_ptr<DVResultSet> query(std::string_view sql, const Args& args);
+  template <class Args>
+  bool update(std::string_view sql, const Args& args);
+  bool stepToEnd(dvdb_detail::Statement& statement);
+  void recordError(int code, std::string message);
+  void recordSqliteError();
+  void clearError();
+  void finalizeAll();
+
+  std::string path_;
+  bool inMemory_;
+  sqlite3* db_ = nullptr;
+  double busyTimeoutSeconds_ = kDefaultBusyTimeoutSeconds;
+  bool logsErrors_ = true;
+  int lastErrorCode_ = 0;
+  std::string lastErrorMessage_;
+  // Prepared update statements, reused by SQL text (texts are constant: values are bound).
+  std::unordered_map<std::string, std::shared_ptr<dvdb_detail::Statement>> cachedStatements_;
+  // Statements lent to live result sets; finalized when the connection closes.
+  std::vector<std::weak_ptr<dvdb_detail::Statement>> openStatements_;
+};

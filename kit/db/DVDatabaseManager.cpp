@@ -1,0 +1,275 @@
+#include "kit/db/DVDatabaseManager.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void removeSidecars(const fs::path& database) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(fs::path(database.string() + suffix), ec);
+}
+
+// Copies to a temporary name next to the destination, then renames over it, so that a crash or a
+// full disk never leaves a half-written database under the real name. Stale WAL / journal files of
+// the previous file are removed first: SQLite would otherwise replay them into the new one.
+bool copyAtomically(const fs::path& source, const fs::path& destination) {
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  const fs::path temporary =
+      destination.parent_path() /
+      fmt::format(".{}.{}-{}.tmp", destination.filename().string(), ::getpid(), counter.fetch_add(1));
+  fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  removeSidecars(destination);
+  fs::rename(temporary, destination, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+void recordVersion(const fs::path& destination, std::int32_t version) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setInteger(destination.string(), version);
+  defaults.synchronize();
+}
+
+}  // namespace
+
+DVDatabaseManager& DVDatabaseManager::sharedDatabaseManager() {
+  static DVDatabaseManager manager;
+  return manager;
+}
+
+fs::path DVDatabaseManager::applicationDocumentsDirectory() { return platform::paths::dataDir(); }
+
+fs::path DVDatabaseManager::unitTestsDocumentsDirectory() {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : dir;
+}
+
+void DVDatabaseManager::setupWithMasterDatabaseName(const std::string& masterName, const std::string& userName,
+                                                    const std::string& textResourcesName) {
+  setup(applicationDocumentsDirectory(), masterName, userName, textResourcesName);
+}
+
+void DVDatabaseManager::setupForUnitTestsWithMasterDatabaseName(const std::string& masterName,
+                                                                const std::string& userName,
+                                                                const std::string& textResourcesName) {
+  setup(unitTestsDocumentsDirectory(), masterName, userName, textResourcesName);
+}
+
+void DVDatabaseManager::setup(const fs::path& documents, const std::string& masterName, const std::string& userName,
+                              const std::string& textName) {
+  Names n;
+  n.master = masterName + ".sqlite";
+  n.backupMaster = "backup_" + masterName + ".sqlite";
+  n.tempMaster = "temp_" + masterName + ".sqlite";
+  n.user = userName + ".sqlite";
+  n.text = textName + ".sqlite";
+  n.masterPath = documents / n.master;
+  n.backupMasterPath = documents / n.backupMaster;
+  n.tempMasterPath = documents / n.tempMaster;
+  n.userPath = documents / n.user;
+  n.textPath = documents / n.text;
+  {
+    std::lock_guard lock(mutex_);
+    names_ = n;
+    setUp_ = true;
+  }
+  const fs::path resources = platform::paths::resourcesDir();
+  // The results are deliberately not looked at: a missing bundle file only means no device copy.
+  createAndCheckDatabaseFromPath(resources / n.master, n.masterPath, false, true);
+  createAndCheckDatabaseFromPath(resources / n.user, n.userPath, false, false);
+  createAndCheckDatabaseFromPath(resources / n.text, n.textPath, false, true);
+}
+
+void DVDatabaseManager::reset() {
+  std::lock_guard lock(mutex_);
+  names_ = Names{};
+  setUp_ = false;
+}
+
+bool DVDatabaseManager::isSetUp() const {
+  std::lock_guard lock(mutex_);
+  return setUp_;
+}
+
+DVDatabaseManager::Names DVDatabaseManager::names() const {
+  std::lock_guard lock(mutex_);
+  return names_;
+}
+
+std::string DVDatabaseManager::masterDatabaseName() const { return names().master; }
+std::string DVDatabaseManager::backupMasterDatabaseName() const { return names().backupMaster; }
+std::string DVDatabaseManager::tempMasterDatabaseName() const { return names().tempMaster; }
+std::string DVDatabaseManager::userDatabaseName() const { return names().user; }
+std::string DVDatabaseManager::textResourcesDatabaseName() const { return names().text; }
+fs::path DVDatabaseManager::masterDataDatabasePath() const { return names().masterPath; }
+fs::path DVDatabaseManager::backupMasterDataDatabasePath() const { return names().backupMasterPath; }
+fs::path DVDatabaseManager::tempMasterDataDatabasePath() const { return names().tempMasterPath; }
+fs::path DVDatabaseManager::userDataDatabasePath() const { return names().userPath; }
+fs::path DVDatabaseManager::textResourcesDatabasePath() const { return names().textPath; }
+
+bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, const fs::path& destination,
+                                                       bool forceReplace, bool updateExisting) {
+  const bool destinationExists = fileExists(destination);
+  if (forceReplace && destinationExists) {
+    // The rename replaces the old file in one step; without a source the old file is kept.
+    if (!fileExists(source)) return false;
+    return copyAtomically(source, destination);
+  }
+  if (updateExisting && destinationExists) {
+    const auto stored = platform::UserDefaults::standard().integerForKey(destination.string());
+    const std::int32_t bundled = detectNewVersion(source);
+    if (bundled <= stored) return false;
+    if (!fileExists(source)) return false;
+    if (!copyAtomically(source, destination)) return false;
+    recordVersion(destination, bundled);
+    return true;
+  }
+  if (destinationExists) return true;
+  if (!fileExists(source)) return false;
+  if (!copyAtomically(source, destination)) return false;
+  if (updateExisting) recordVersion(destination, detectNewVersion(source));
+  return true;
+}
+
+std::int32_t DVDatabaseManager::detectNewVersion(const fs::path& databasePath) {
+  if (!fileExists(databasePath)) return 0;
+  DVDatabase db(databasePath);
+  db.setLogsErrors(false);
+  if (!db.openReadOnly()) return 0;
+  auto rows = db.executeQuery("PRAGMA user_version");
+  if (!rows || !rows->next()) return 0;
+  return rows->intForColumnIndex(0);
+}
+
+fs::path DVDatabaseManager::pathFor(fs::path Names::*member, const char* what) const {
+  std::lock_guard lock(mutex_);
+  if (!setUp_) {
+    platform::log(fmt::format("DVDatabaseManager: the {} database was asked for before set-up", what));
+    return {};
+  }
+  return names_.*member;
+}
+
+std::unique_ptr<DVDatabase> DVDatabaseManager::masterDataDatabase() {
+  auto path = pathFor(&Names::masterPath, "master");
+  return path.empty() ? nullptr : std::make_unique<DVDatabase>(path);
+}
+std::unique_ptr<DVDatabase> DVDatabaseManager::tempMasterDataDatabase() {
+  auto path = pathFor(&Names::tempMasterPath, "temp master");
+  return path.empty() ? nullptr : std::make_unique<DVDatabase>(path);
+}
+std::unique_ptr<DVDatabase> DVDatabaseManager::userDataDatabase() {
+  auto path = pathFor(&Names::userPath, "user");
+  return path.empty() ? nullptr : std::make_unique<DVDatabase>(path);
+}
+std::unique_ptr<DVDatabase> DVDatabaseManager::textResourcesDatabase() {
+  auto path = pathFor(&Names::textPath, "text resources");
+  return path.empty() ? nullptr : std::make_unique<DVDatabase>(path);
+}
+
+std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*member, const char* what, bool wal) {
+  auto path = pathFor(member, what);
+  if (path.empty()) return nullptr;
+  auto queue = DVDatabaseQueue::databaseQueueWithPath(path);
+  if (queue && wal) {
+    // Readers on the main thread then never wait for the reply queue's writes. The mode is stored
+    // in the file, so after the first time this is a cheap no-op.
+    queue->inDatabase([](DVDatabase& db) { db.executeUpdate("PRAGMA journal_mode = WAL"); });
+  }
+  return queue;
+}
+
+std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::masterDataDatabaseQueue() {
+  return queueFor(&Names::masterPath, "master", false);
+}
+std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::tempMasterDataDatabaseQueue() {
+  return queueFor(&Names::tempMasterPath, "temp master", false);
+}
+std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::userDataDataDatabaseQueue() {
+  return queueFor(&Names::userPath, "user", true);
+}
+std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::textResourcesDatabaseQueue() {
+  return queueFor(&Names::textPath, "text resources", false);
+}
+
+std::vector<std::string> DVDatabaseManager::getCreateStatements() {
+  std::vector<std::string> statements;
+  auto queue = masterDataDatabaseQueue();
+  if (!queue) return statements;
+  queue->inDatabase([&](DVDatabase& db) {
+    // Tables and indexes in creation order, then views and triggers (root page 0), which need
+    // their tables to exist first.
+    auto rows = db.executeQuery("SELECT sql FROM sqlite_master WHERE sql NOT NULL ORDER BY rootpage = 0, rootpage");
+    if (!rows) return;
+    while (rows->next()) {
+      if (auto sql = rows->stringForColumn("sql")) statements.push_back(*sql);
+    }
+  });
+  return statements;
+}
+
+bool DVDatabaseManager::createNewTempMasterDataDatabase() {
+  const fs::path tempPath = pathFor(&Names::tempMasterPath, "temp master");
+  if (tempPath.empty()) return false;
+  std::error_code ec;
+  if (fileExists(tempPath)) {
+    fs::remove(tempPath, ec);
+    if (ec) return false;
+  }
+  removeSidecars(tempPath);
+  const auto statements = getCreateStatements();
+  auto queue = tempMasterDataDatabaseQueue();
+  if (!queue) return false;
+  queue->inTransaction([&](DVDatabase& db, bool&) {
+    // A statement that fails (e.g. SQLite's own sqlite_sequence) does not stop the others.
+    for (const auto& sql : statements) db.executeUpdate(sql);
+  });
+  return true;
+}
+
+bool DVDatabaseManager::replaceMasterDataDatabaseWithNewTempMasterDataDatabase() {
+  const Names n = names();
+  if (!isSetUp() || !fileExists(n.masterPath) || !fileExists(n.tempMasterPath)) return false;
+  std::error_code ec;
+  bool result = false;
+  fs::rename(n.masterPath, n.backupMasterPath, ec);
+  if (!ec) {
+    fs::rename(n.tempMasterPath, n.masterPath, ec);
+    if (!ec) {
+      fs::remove(n.backupMasterPath, ec);
+      result = !ec;
+    } else {
+      // Put the old master back rather than leave the app without one.
+      std::error_code restore;
+      fs::rename(n.backupMasterPath, n.masterPath, restore);
+    }
+  }
+  if (ec) platform::log(fmt::format("ERROR: {}", ec.message()));
+  return result;
+}

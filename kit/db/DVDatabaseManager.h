@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseQueue.h"
+
+// Owns the app's three SQLite files: the master database (catalogue, read by the app), the user
+// database (the device's cache of adverts, lists, searches) and the text database. Set-up installs
+// them from the resources folder into the data folder; afterwards every accessor hands out a NEW
+// connection or queue on the file. Before set-up every accessor fails (null, with a log line)
+// instead of working on a throwaway in-memory database.
+class DVDatabaseManager {
+ public:
+  static DVDatabaseManager& sharedDatabaseManager();
+
+  DVDatabaseManager() = default;
+  DVDatabaseManager(const DVDatabaseManager&) = delete;
+  DVDatabaseManager& operator=(const DVDatabaseManager&) = delete;
+
+  // Bare names without extension, e.g. "velmo", "userdata", "textresources". Installs the files
+  // from platform::paths::resourcesDir() into applicationDocumentsDirectory().
+  void setupWithMasterDatabaseName(const std::string& masterName, const std::string& userName,
+                                   const std::string& textResourcesName);
+  // The same into unitTestsDocumentsDirectory().
+  void setupForUnitTestsWithMasterDatabaseName(const std::string& masterName, const std::string& userName,
+                                               const std::string& textResourcesName);
+  // Back to the state before set-up (tests).
+  void reset();
+  bool isSetUp() const;
+
+  // Installs one file (copy to a temporary name, then rename). See the .cpp for the rules.
+  bool createAndCheckDatabaseFromPath(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                      bool forceReplace, bool updateExisting);
+  // The file's "PRAGMA user_version"; 0 when it cannot be read. Opens read-only, never creates a file.
+  std::int32_t detectNewVersion(const std::filesystem::path& databasePath);
+
+  // New, unopened connections (the caller opens and closes them); null before set-up.
+  std::unique_ptr<DVDatabase> masterDataDatabase();
+  std::unique_ptr<DVDatabase> tempMasterDataDatabase();
+  std::unique_ptr<DVDatabase> userDataDatabase();
+  std::unique_ptr<DVDatabase> textResourcesDatabase();
+
+  // New queues whose connection is already open; null before set-up or when the open fails.
+  std::shared_ptr<DVDatabaseQueue> masterDataDatabaseQueue();
+  std::shared_ptr<DVDatabaseQueue> tempMasterDataDatabaseQueue();
+  std::shared_ptr<DVDatabaseQueue> userDataDataDatabaseQueue();
+  std::shared_ptr<DVDatabaseQueue> textResourcesDatabaseQueue();
+
+  // An empty copy of the master schema at the temp path, and the swap of that copy into place.
+  bool createNewTempMasterDataDatabase();
+  bool replaceMasterDataDatabaseWithNewTempMasterDataDatabase();
+  std::vector<std::string> getCreateStatements();
+
+  static std::filesystem::path applicationDocumentsDirectory();  // platform::paths::dataDir()
+  static std::filesystem::path unitTestsDocumentsDirectory();    // the process's temp folder
+
+  // Names and paths; empty before set-up.
+  std::string masterDatabaseName() const;
+  std::string backupMasterDatabaseName() const;
+  std::string tempMasterDatabaseName() const;
+  std::string userDatabaseName() const;
+  std::string textResourcesDatabaseName() const;
+  std::filesystem::path masterDataDatabasePath() const;
+  std::filesystem::path backupMasterDataDatabasePath() const;
+  std::filesystem::path tempMasterDataDatabasePath() const;
+  std::filesystem::path userDataDatabasePath() const;
+  std::filesystem::path textResourcesDatabasePath() const;
+
+ private:
+  struct Names {
+    std::string master, backupMaster, tempMaster, user, text;
+    std::filesystem::path masterPath, backupMasterPath, tempMasterPath, userPath, textPath;
+  };
+  void setup(const std::filesystem::path& documents, const std::string& masterName, const std::string& userName,
+             const std::string& textName);
+  Names names() const;
+  std::filesystem::path pathFor(std::filesystem::path Names::*member, const char* what) const;
+  std::shared_ptr<DVDatabaseQueue> queueFor(std::filesystem::path Names::*member, const char* what, bool wal);
+
+  mutable std::mutex mutex_;
+  bool setUp_ = false;
+  Names names_;
+};

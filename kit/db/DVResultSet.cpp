@@ -1,0 +1,153 @@
+#include "kit/db/DVResultSet.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "kit/db/DVStatement.h"
+#include "platform/Log.h"
+
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+DVResultSet::DVResultSet(std::shared_ptr<dvdb_detail::Statement> statement) : statement_(std::move(statement)) {}
+
+DVResultSet::~DVResultSet() { close(); }
+
+void DVResultSet::close() {
+  if (!statement_) return;
+  if (statement_->stmt) {
+    sqlite3_reset(statement_->stmt);
+    sqlite3_clear_bindings(statement_->stmt);
+  }
+  statement_->inUse = false;
+  statement_.reset();
+}
+
+bool DVResultSet::next() {
+  if (!statement_ || !statement_->stmt) return false;
+  const int rc = sqlite3_step(statement_->stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    sqlite3* db = sqlite3_db_handle(statement_->stmt);
+    platform::log(fmt::format("DB Error: {} \"{}\"", sqlite3_errcode(db), sqlite3_errmsg(db)));
+  }
+  return false;
+}
+
+int DVResultSet::columnCount() const {
+  return statement_ && statement_->stmt ? sqlite3_column_count(statement_->stmt) : 0;
+}
+
+int DVResultSet::columnIndexForName(std::string_view name) const {
+  if (!statement_ || !statement_->stmt) return -1;
+  if (!columnIndexesBuilt_) {
+    const int count = sqlite3_column_count(statement_->stmt);
+    for (int i = 0; i < count; ++i) {
+      const char* columnName = sqlite3_column_name(statement_->stmt, i);
+      // The first column of a name wins, as a by-name read in SQL would.
+      if (columnName) columnIndexes_.emplace(lowered(columnName), i);
+    }
+    columnIndexesBuilt_ = true;
+  }
+  auto it = columnIndexes_.find(lowered(name));
+  return it == columnIndexes_.end() ? -1 : it->second;
+}
+
+std::string DVResultSet::columnNameForIndex(int index) const {
+  if (!validIndex(index)) return {};
+  const char* name = sqlite3_column_name(statement_->stmt, index);
+  return name ? name : "";
+}
+
+int DVResultSet::indexOrLog(std::string_view name) const {
+  const int index = columnIndexForName(name);
+  if (index < 0) platform::log(fmt::format("Warning: I could not find the column named '{}'.", name));
+  return index;
+}
+
+bool DVResultSet::validIndex(int index) const {
+  return statement_ && statement_->stmt && index >= 0 && index < sqlite3_column_count(statement_->stmt);
+}
+
+bool DVResultSet::columnIndexIsNull(int index) const {
+  return !validIndex(index) || sqlite3_column_type(statement_->stmt, index) == SQLITE_NULL;
+}
+bool DVResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(indexOrLog(name)); }
+
+std::int64_t DVResultSet::longForColumnIndex(int index) const {
+  return validIndex(index) ? sqlite3_column_int64(statement_->stmt, index) : 0;
+}
+std::int64_t DVResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(indexOrLog(name)); }
+
+std::int32_t DVResultSet::intForColumnIndex(int index) const {
+  return validIndex(index) ? sqlite3_column_int(statement_->stmt, index) : 0;
+}
+std::int32_t DVResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(indexOrLog(name)); }
+
+bool DVResultSet::boolForColumnIndex(int index) const { return longForColumnIndex(index) != 0; }
+bool DVResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(indexOrLog(name)); }
+
+double DVResultSet::doubleForColumnIndex(int index) const {
+  return validIndex(index) ? sqlite3_column_double(statement_->stmt, index) : 0.0;
+}
+double DVResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(indexOrLog(name)); }
+
+std::optional<std::string> DVResultSet::stringForColumnIndex(int index) const {
+  if (columnIndexIsNull(index)) return std::nullopt;
+  const auto* text = sqlite3_column_text(statement_->stmt, index);
+  const int length = sqlite3_column_bytes(statement_->stmt, index);
+  if (!text) return std::string();
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+std::optional<std::string> DVResultSet::stringForColumn(std::string_view name) const {
+  return stringForColumnIndex(indexOrLog(name));
+}
+
+std::optional<DVBlob> DVResultSet::dataForColumnIndex(int index) const {
+  if (columnIndexIsNull(index)) return std::nullopt;
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_->stmt, index));
+  const int length = sqlite3_column_bytes(statement_->stmt, index);
+  if (!bytes || length <= 0) return DVBlob();
+  return DVBlob(bytes, bytes + length);
+}
+std::optional<DVBlob> DVResultSet::dataForColumn(std::string_view name) const {
+  return dataForColumnIndex(indexOrLog(name));
+}
+
+std::optional<DVDate> DVResultSet::dateForColumnIndex(int index) const {
+  if (columnIndexIsNull(index)) return std::nullopt;
+  const double seconds = sqlite3_column_double(statement_->stmt, index);
+  if (!std::isfinite(seconds)) return std::nullopt;
+  return DVDateFromSeconds(seconds);
+}
+std::optional<DVDate> DVResultSet::dateForColumn(std::string_view name) const {
+  return dateForColumnIndex(indexOrLog(name));
+}
+
+DVSqlValue DVResultSet::valueForColumnIndex(int index) const {
+  if (!validIndex(index)) return {};
+  switch (sqlite3_column_type(statement_->stmt, index)) {
+    case SQLITE_INTEGER:
+      return DVSqlValue(longForColumnIndex(index));
+    case SQLITE_FLOAT:
+      return DVSqlValue(doubleForColumnIndex(index));
+    case SQLITE_TEXT:
+      return DVSqlValue(*stringForColumnIndex(index));
+    case SQLITE_BLOB:
+      return DVSqlValue(*dataForColumnIndex(index));
+    default:
+      return {};
+  }
+}
+DVSqlValue DVResultSet::valueForColumn(std::string_view name) const { return valueForColumnIndex(indexOrLog(name)); }

@@ -1,0 +1,133 @@
+#include "velmo/migration/VLDatabaseMigrationHelper.h"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+VLDatabaseMigrationHelper& VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper() {
+  static VLDatabaseMigrationHelper helper;
+  return helper;
+}
+
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion2() {
+  return {
+      "CREATE TABLE temp_advertDetails AS SELECT * FROM VLAdvertDetails",
+      "DROP TABLE VLAdvertDetails",
+      "CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `advertDetailListId` INTEGER, `addressId` INTEGER, "
+      "`externalUrl` VARCHAR, `userId` INTEGER, `isFullyPopulated` SMALLINT, `abstractString` VARCHAR, "
+      "`categoryId` INTEGER, `type` INTEGER, `description` VARCHAR, `expiring` VARCHAR, `location` VARCHAR, "
+      "`modified` VARCHAR, `posted` VARCHAR, `title` VARCHAR, `productIds` BLOB, `thumbnail` VARCHAR, "
+      "`price` DOUBLE PRECISION, `id` INTEGER NOT NULL, UNIQUE (`id`), PRIMARY KEY (`id`))",
+      "INSERT INTO VLAdvertDetails SELECT * FROM temp_advertDetails",
+      "DROP TABLE temp_advertDetails",
+  };
+}
+
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion3() {
+  return {
+      "CREATE TABLE temp_advertDetails AS SELECT advertDetailLinks, addressId, externalUrl, userId, isFullyPopulated, "
+      "abstractString, categoryId, type, description, expiring, location, modified, posted, title, productIds, "
+      "thumbnail, price, id, 10 as 'state', '' as 'externalCode' FROM VLAdvertDetails",
+      "DROP TABLE VLAdvertDetails",
+      "CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `externalCode` VARCHAR, "
+      "`externalUrl` VARCHAR, `userId` INTEGER, `isFullyPopulated` SMALLINT, `abstractString` VARCHAR, "
+      "`categoryId` INTEGER, `type` INTEGER, `description` VARCHAR, `expiring` VARCHAR, `title` VARCHAR, "
+      "`location` VARCHAR, `modified` VARCHAR, `posted` VARCHAR, `thumbnail` VARCHAR, `productIds` BLOB, "
+      "`state` INTEGER, `price` DOUBLE PRECISION, `id` INTEGER NOT NULL, UNIQUE (`id`), PRIMARY KEY (`id`))",
+      "INSERT INTO VLAdvertDetails (advertDetailLinks, addressId, externalUrl, userId, isFullyPopulated, "
+      "abstractString, categoryId, type, description, expiring, title, location, modified, posted, thumbnail, "
+      "productIds, price, id, state, externalCode) SELECT advertDetailLinks, addressId, externalUrl, userId, "
+      "isFullyPopulated, abstractString, categoryId, type, description, expiring, title, location, modified, posted, "
+      "thumbnail, productIds, price, id, state, externalCode FROM temp_advertDetails",
+      "DROP TABLE temp_advertDetails",
+      "CREATE TABLE temp_advertDetailLists AS SELECT * FROM VLAdvertDetailLists",
+      "DROP TABLE VLAdvertDetailLists",
+      "  CREATE TABLE `VLAdvertDetailLists` (`offset` BLOB, `searchParameterId` INTEGER NOT NULL, "
+      "`name` VARCHAR NOT NULL, `pageSize` INTEGER, `id` INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE (`name`))",
+      "INSERT INTO VLAdvertDetailLists (offset, id, name, searchParameterId, pageSize) SELECT _offset, id, "
+      "'default' AS name, searchParameterId, pageSize FROM temp_advertDetailLists LIMIT 1",
+      "DROP TABLE temp_advertDetailLists",
+  };
+}
+
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion4() {
+  return {
+      "ALTER TABLE VLPictures ADD COLUMN sortOrder INTEGER DEFAULT 0",
+      "ALTER TABLE VLPictures ADD COLUMN pictureId INTEGER DEFAULT 0",
+      "ALTER TABLE VLAdvertDetails ADD COLUMN hits INTEGER DEFAULT 0",
+      "ALTER TABLE VLAdvertDetails ADD COLUMN language VARCHAR",
+      "ALTER TABLE VLAdvertDetails ADD COLUMN contactType INTEGER",
+      "CREATE TABLE temp_addresses AS SELECT * FROM VLAddresses",
+      "DROP TABLE VLAddresses",
+      "CREATE TABLE `VLAddresses` (`zip` VARCHAR, `city` VARCHAR, `countryCode` VARCHAR, `gender` INTEGER, "
+      "`street` VARCHAR, `firstname` VARCHAR, `lastname` VARCHAR, `phoneMobile` VARCHAR, `phonePrivate` VARCHAR, "
+      "`id` INTEGER PRIMARY KEY AUTOINCREMENT, latitude DOUBLE PRECISION DEFAULT 0, "
+      "longitude DOUBLE PRECISION DEFAULT 0)",
+      // The ids are carried over: adverts refer to their address by id.
+      "INSERT INTO VLAddresses (id, zip, city, countryCode, gender, street, firstname, lastname, phoneMobile, "
+      "phonePrivate, latitude, longitude) SELECT id, zip, city, countryCode, gender, street, '', name, '', phone, 0, 0 "
+      "FROM temp_addresses",
+      "DROP TABLE temp_addresses",
+  };
+}
+
+bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) {
+    platform::log("Failed applying updates: the user database is not available");
+    return true;
+  }
+  updateUserDatabaseIfNeeded(*queue);
+  return true;
+}
+
+bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(DVDatabaseQueue& queue) {
+  // A later step builds on the shape the earlier one leaves; after a failed step it would at best
+  // fail too and at worst stamp a version past the missing changes.
+  return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
+         applyUpdates(updatesToVersion4(), 4, queue);
+}
+
+bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,
+                                             DVDatabaseQueue& queue) {
+  const int current = queue.withDatabase([](DVDatabase& db) { return db.userVersion(); });
+  if (current >= version) return true;
+
+  const bool committed = queue.inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    for (const auto& sql : statements) {
+      if (!db.executeUpdate(sql)) {
+        platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
+        rollback = true;
+        return;
+      }
+    }
+    // Inside the step's transaction: the schema change and its version are stored together.
+    if (!db.setUserVersion(version)) {
+      platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
+      rollback = true;
+    }
+  });
+  if (!committed) platform::log(fmt::format("Failed applying updates for v{}", version));
+  return committed;
+}
+
+fs::path VLDatabaseMigrationHelper::filePathOfOldDatabase() const {
+  return DVDatabaseManager::applicationDocumentsDirectory() / "userdata.sqlite";
+}
+
+bool VLDatabaseMigrationHelper::deleteOldDatabase() {
+  const fs::path path = filePathOfOldDatabase();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  fs::remove(path, ec);
+  if (ec) {
+    platform::log(fmt::format("Error deleting {}", path.string()));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/db/DVDatabaseQueue.h"
+
+// Brings the user database ("userdata.sqlite") forward to the current schema, one step per version.
+// Each step runs its statements and its version write in one transaction: a failing statement rolls
+// the whole step back, leaves the version as it was, and stops the migration there.
+class VLDatabaseMigrationHelper {
+ public:
+  static constexpr std::int32_t kCurrentUserDatabaseVersion = 4;
+
+  static VLDatabaseMigrationHelper& sharedVLDatabaseMigrationHelper();
+
+  // Migrates the manager's user database; call after the database set-up. Always true: the app
+  // carries on with whatever schema the file then has.
+  bool updateDatabaseSchemasIfNeeded();
+  // Runs the steps to versions 2, 3 and 4 in order, stopping at the first that fails. True when all succeed.
+  bool updateUserDatabaseIfNeeded(DVDatabaseQueue& queue);
+  // One step: does nothing when the database is already at `version` or later.
+  bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, DVDatabaseQueue& queue);
+
+  std::filesystem::path filePathOfOldDatabase() const;
+  bool deleteOldDatabase();
+
+  // The statements of each step.
+  static std::vector<std::string> updatesToVersion2();
+  static std::vector<std::string> updatesToVersion3();
+  static std::vector<std::string> updatesToVersion4();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "kit/db/DVBaseEntity.h"
+#include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseQueue.h"
+
+namespace vlbase {
+std::unique_ptr<DVDatabase> masterDataDatabase();
+std::shared_ptr<DVDatabaseQueue> masterDataDatabaseQueue();
+}  // namespace vlbase
+
+// Binds a record class to the master database (catalogue). Usage:
+//   class VLCategory : public VLBaseMasterDataEntity<VLCategory> { ... };
+template <class Derived>
+class VLBaseMasterDataEntity : public DVEntity<Derived> {
+ public:
+  // A new, unopened connection on the master file; null before the database set-up.
+  static std::unique_ptr<DVDatabase> db() { return vlbase::masterDataDatabase(); }
+  // A new queue on the master file; null before the database set-up.
+  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return vlbase::masterDataDatabaseQueue(); }
+};
