@@ -1,0 +1,48 @@
+-- user_version: 4
+-- The user database as shipped with the app: the device's cache of adverts, lists, searches,
+-- histories and search jobs. Every table used by an active record declares its id as the row id.
+
+CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `externalCode` VARCHAR,
+  `externalUrl` VARCHAR, `userId` INTEGER, `isFullyPopulated` SMALLINT, `abstractString` VARCHAR,
+  `categoryId` INTEGER, `type` INTEGER, `description` VARCHAR, `expiring` VARCHAR, `title` VARCHAR,
+  `location` VARCHAR, `modified` VARCHAR, `posted` VARCHAR, `thumbnail` VARCHAR, `productIds` BLOB,
+  `state` INTEGER, `price` DOUBLE PRECISION, `id` INTEGER NOT NULL,
+  hits INTEGER DEFAULT 0, language VARCHAR, contactType INTEGER,
+  UNIQUE (`id`), PRIMARY KEY (`id`));
+
+CREATE TABLE `VLAdvertDetailLists` (`offset` BLOB, `searchParameterId` INTEGER NOT NULL,
+  `name` VARCHAR NOT NULL, `pageSize` INTEGER, `id` INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE (`name`));
+
+CREATE TABLE `VLAddresses` (`zip` VARCHAR, `city` VARCHAR, `countryCode` VARCHAR, `gender` INTEGER,
+  `street` VARCHAR, `firstname` VARCHAR, `lastname` VARCHAR, `phoneMobile` VARCHAR, `phonePrivate` VARCHAR,
+  `id` INTEGER PRIMARY KEY AUTOINCREMENT, latitude DOUBLE PRECISION DEFAULT 0, longitude DOUBLE PRECISION DEFAULT 0);
+
+CREATE TABLE VLPictures (id INTEGER PRIMARY KEY AUTOINCREMENT, size INTEGER, filePath VARCHAR,
+  advertDetailId INTEGER, sortOrder INTEGER DEFAULT 0, pictureId INTEGER DEFAULT 0);
+CREATE INDEX ix_VLPictures_advert ON VLPictures (advertDetailId, sortOrder);
+
+CREATE TABLE VLAdvertDetailAttributes (id INTEGER PRIMARY KEY AUTOINCREMENT, advertDetailId INTEGER,
+  attributeEntryId INTEGER, attributeId INTEGER, inputDate REAL, inputNumber DOUBLE PRECISION, inputText VARCHAR);
+CREATE INDEX ix_VLAdvertDetailAttributes_advert ON VLAdvertDetailAttributes (advertDetailId);
+
+CREATE TABLE VLUsers (id INTEGER PRIMARY KEY, language VARCHAR, lastLogin REAL, registeredSince REAL,
+  roles VARCHAR, username VARCHAR);
+
+CREATE TABLE VLSearchParameters (id INTEGER PRIMARY KEY,
+  _resultRows INTEGER, _resultStart INTEGER, _totalCount INTEGER,
+  attributeFilterId INTEGER, categoryId INTEGER, language VARCHAR, resultAdvertIds BLOB,
+  searchDistance INTEGER, searchLocation VARCHAR, searchText VARCHAR, sortField VARCHAR,
+  sortOrder INTEGER, withImagesOnly INTEGER, memberId INTEGER, username VARCHAR,
+  advertType INTEGER, stateCode VARCHAR, useLanguageFilter INTEGER);
+
+CREATE TABLE VLAttributeSearchParameters (id INTEGER PRIMARY KEY,
+  attributeIds BLOB, attributeOrIds BLOB, attributeTexts BLOB, attributeRanges BLOB);
+
+CREATE TABLE VLHistoryEntries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, dateModified REAL, historyId VARCHAR);
+CREATE INDEX ix_VLHistoryEntries_history ON VLHistoryEntries (historyId, dateModified);
+
+CREATE TABLE VLSearchJobs (id INTEGER PRIMARY KEY, created REAL, email VARCHAR, searchParameters VARCHAR,
+  name VARCHAR, isEnabled INTEGER, userId INTEGER);
+CREATE INDEX ix_VLSearchJobs_user ON VLSearchJobs (userId, created);
+
+CREATE TABLE Locations (id INTEGER PRIMARY KEY, hint VARCHAR, label VARCHAR, type VARCHAR);
