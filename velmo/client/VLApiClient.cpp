@@ -1,0 +1,291 @@
+#include "velmo/client/VLApiClient.h"
+
+#include <unicode/timezone.h>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/security/DVEncryptionHMACMD5.h"
+#include "kit/security/DVGuid.h"
+#include "platform/http/HttpSession.h"
+
+namespace velmo {
+
+namespace {
+
+std::mutex gClientMutex;
+std::shared_ptr<VLApiClient> gClient;
+
+std::mutex gReaderMutex;
+VLApiClient::CategoriesReader gCategoriesReader;
+
+// The signed headers, all removed together when signing is switched off.
+constexpr const char* kApiKeyHeader = "X-Velmo-Api-Key";
+constexpr const char* kApiVersionHeader = "X-Velmo-Api-Version";
+constexpr const char* kUdidHeader = "X-Udid";
+constexpr const char* kRequestDateHeader = "X-Request-Date";
+constexpr const char* kTokenHeader = "X-Token";
+
+// The app's two-letter language code, null before a language is set.
+std::optional<std::string> appLanguageCode() { return std::nullopt; }
+
+}  // namespace
+
+std::shared_ptr<VLApiClient> VLApiClient::setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
+                                                           const std::string& apiVersion, const std::string& apiKey,
+                                                           const std::string& sharedSecret, bool forUnitTests) {
+  std::lock_guard lock(gClientMutex);
+  if (gClient) return gClient;
+  auto client = std::make_shared<VLApiClient>(baseUrl, forUnitTests);
+  client->setEncryptionHeadersEnabled(encryptionHeadersEnabled);
+  client->setUdid(kit::DVGuid::uniqueDeviceIdentifier());
+  client->setApiVersion(apiVersion);
+  client->setApiKey(apiKey);
+  client->setSharedSecret(sharedSecret);
+  client->setAdvertDetailIdsToPrefetch(96);
+  client->setAdvertListPageSize(24);
+  gClient = client;
+  return gClient;
+}
+
+std::shared_ptr<VLApiClient> VLApiClient::apiClient() {
+  std::lock_guard lock(gClientMutex);
+  return gClient;
+}
+
+void VLApiClient::resetForTesting() {
+  std::shared_ptr<VLApiClient> old;
+  {
+    std::lock_guard lock(gClientMutex);
+    old.swap(gClient);
+  }
+}
+
+VLApiClient::VLApiClient(std::string baseURL, bool forUnitTests)
+    : platform::http::HttpClient(baseURL), setupBaseURL_(std::move(baseURL)) {
+  // The HTTP client gave "User-Agent" and "Accept-Language"; parameters of PUT and POST go as JSON.
+  platform::http::NetworkActivityIndicator::shared().setEnabled(true);
+  setDefaultHeader("Accept", "application/json; charset=utf-8");
+  setDefaultHeader("Accept-Encoding", "gzip,deflate");
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  if (forUnitTests)
+    manager.setupForUnitTestsWithMasterDatabaseName("velmo", "userdata", "textresources");
+  else
+    manager.setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+}
+
+VLApiClient::~VLApiClient() = default;
+
+// --- factories ---------------------------------------------------------------------------------------
+
+void VLApiClient::prepareRequestHeaders(std::uint32_t options) {
+  if (encryptionHeadersEnabled())
+    addEncryptionHeaders();
+  else
+    removeEncryptionHeaders();
+  setAuthorizationHeaderEnabled((options & DVOperationOptionBasicAuthorization) != 0);
+}
+
+DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& name, std::shared_ptr<DVOperationTarget> target,
+                                                      std::int32_t httpMethod, const std::string& path,
+                                                      std::uint32_t options,
+                                                      const std::optional<platform::http::HeaderMap>& headers,
+                                                      const nlohmann::json& parameters,
+                                                      DVOperationObserverAdapterPtr adapter) {
+  auto client = apiClient();
+  if (!client) return nullptr;
+  // The signature and the authorization are default headers: the request built next copies them.
+  client->prepareRequestHeaders(options);
+  return DVJsonRequestOperation::operationNamed(name, std::move(target), *client, httpMethod, path, options, headers,
+                                                parameters, std::move(adapter));
+}
+
+// --- signing -----------------------------------------------------------------------------------------
+
+void VLApiClient::setClock(Clock clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+void VLApiClient::addEncryptionHeaders() {
+  std::chrono::system_clock::time_point now;
+  {
+    std::lock_guard lock(mutex_);
+    now = clock_ ? clock_() : std::chrono::system_clock::now();
+  }
+  const std::string date =
+      kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter()->stringFromDate(now);
+  setDefaultHeader(kApiKeyHeader, apiKey());
+  setDefaultHeader(kApiVersionHeader, apiVersion());
+  setDefaultHeader(kUdidHeader, udid());
+  setDefaultHeader(kRequestDateHeader, date);
+  setDefaultHeader(kTokenHeader, createToken(date));
+}
+
+void VLApiClient::removeEncryptionHeaders() {
+  for (const char* name : {kApiKeyHeader, kApiVersionHeader, kUdidHeader, kRequestDateHeader, kTokenHeader})
+    setDefaultHeader(name, "");
+}
+
+std::string VLApiClient::createToken(const std::string& dateText) const {
+  std::string key;
+  {
+    std::lock_guard lock(mutex_);
+    key = udid_ + "-" + apiKey_ + "-" + sharedSecret_;
+  }
+  return kit::DVEncryptionHMACMD5::encrypt(key, dateText);
+}
+
+// --- authorization -----------------------------------------------------------------------------------
+
+void VLApiClient::setCredentialsProvider(CredentialsProvider provider) {
+  std::lock_guard lock(mutex_);
+  credentialsProvider_ = std::move(provider);
+}
+
+VLApiClient::CredentialsProvider VLApiClient::credentialsProvider() const {
+  std::lock_guard lock(mutex_);
+  return credentialsProvider_;
+}
+
+void VLApiClient::setAuthorizationHeaderEnabled(bool enabled) {
+  // Read at every call, so a new log-in counts from the next request on.
+  std::optional<Credentials> credentials;
+  if (enabled) {
+    if (auto provider = credentialsProvider()) credentials = provider();
+  }
+  // Nobody signed in: no header at all rather than credentials made of empty or null texts.
+  if (credentials && !credentials->username.empty())
+    setAuthorizationHeaderWithUsername(credentials->username, credentials->password);
+  else
+    clearAuthorizationHeader();
+}
+
+// --- dates -------------------------------------------------------------------------------------------
+
+const kit::DVDateFormatter& VLApiClient::sharedApiDateFormatter() {
+  static const kit::DVDateFormatter formatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss",
+                                              std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("GMT")),
+                                              std::string("en_GB"));
+  return formatter;
+}
+
+// --- category seeding --------------------------------------------------------------------------------
+
+void VLApiClient::setCategoriesReader(CategoriesReader reader) {
+  std::lock_guard lock(gReaderMutex);
+  gCategoriesReader = std::move(reader);
+}
+
+void VLApiClient::addObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer) {
+  seedCategories_.addObserver(observer);
+}
+
+void VLApiClient::removeObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer) {
+  seedCategories_.removeObserver(observer);
+}
+
+DVJsonRequestOperationPtr VLApiClient::seedCategoriesOperation() const { return seedCategories_.operation(); }
+
+const DVOperationObserverCollectionPtr& VLApiClient::seedCategoriesOperationObserverCollection() const {
+  return seedCategories_.observerCollection();
+}
+
+DVOperationObserverAdapterPtr VLApiClient::seedCategoriesOperationObserver() const { return seedCategories_.observer(); }
+
+DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
+  std::shared_ptr<DVOperationTarget> self = shared_from_this();
+  auto result = seedCategories_.start(
+      [&](const DVOperationObserverAdapterPtr& adapter) {
+        nlohmann::json parameters = nlohmann::json::object();
+        if (auto language = appLanguageCode())
+          parameters["language"] = *language;
+        else
+          parameters["language"] = nullptr;
+        return operationNamed(kSeedCategoriesOperation, self, DVHttpMethodGet, "categories", 0, std::nullopt,
+                              parameters, adapter);
+      },
+      "Already seeding categories");
+  return result.operation;
+}
+
+bool VLApiClient::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                               const nlohmann::json& data,
+                                               const platform::http::HeaderMap& responseHeaders,
+                                               DVJsonRequestOperation* operation, DVOptionalError& error,
+                                               const std::function<void(std::int32_t percent)>& progressBlock) {
+  if (operationName == kSeedCategoriesOperation) {
+    CategoriesReader reader;
+    {
+      std::lock_guard lock(gReaderMutex);
+      reader = gCategoriesReader;
+    }
+    if (reader) reader(status, data, responseHeaders, operation, error, progressBlock);
+  }
+  return true;
+}
+
+// --- plain accessors ---------------------------------------------------------------------------------
+
+std::int32_t VLApiClient::advertDetailIdsToPrefetch() const {
+  std::lock_guard lock(mutex_);
+  return advertDetailIdsToPrefetch_;
+}
+void VLApiClient::setAdvertDetailIdsToPrefetch(std::int32_t value) {
+  std::lock_guard lock(mutex_);
+  advertDetailIdsToPrefetch_ = value;
+}
+std::int32_t VLApiClient::advertListPageSize() const {
+  std::lock_guard lock(mutex_);
+  return advertListPageSize_;
+}
+void VLApiClient::setAdvertListPageSize(std::int32_t value) {
+  std::lock_guard lock(mutex_);
+  advertListPageSize_ = value;
+}
+bool VLApiClient::encryptionHeadersEnabled() const {
+  std::lock_guard lock(mutex_);
+  return encryptionHeadersEnabled_;
+}
+void VLApiClient::setEncryptionHeadersEnabled(bool enabled) {
+  {
+    std::lock_guard lock(mutex_);
+    encryptionHeadersEnabled_ = enabled;
+  }
+  if (!enabled) removeEncryptionHeaders();
+}
+std::string VLApiClient::udid() const {
+  std::lock_guard lock(mutex_);
+  return udid_;
+}
+void VLApiClient::setUdid(std::string udid) {
+  std::lock_guard lock(mutex_);
+  udid_ = std::move(udid);
+}
+std::string VLApiClient::apiVersion() const {
+  std::lock_guard lock(mutex_);
+  return apiVersion_;
+}
+void VLApiClient::setApiVersion(std::string apiVersion) {
+  std::lock_guard lock(mutex_);
+  apiVersion_ = std::move(apiVersion);
+}
+std::string VLApiClient::apiKey() const {
+  std::lock_guard lock(mutex_);
+  return apiKey_;
+}
+void VLApiClient::setApiKey(std::string apiKey) {
+  std::lock_guard lock(mutex_);
+  apiKey_ = std::move(apiKey);
+}
+std::string VLApiClient::sharedSecret() const {
+  std::lock_guard lock(mutex_);
+  return sharedSecret_;
+}
+void VLApiClient::setSharedSecret(std::string sharedSecret) {
+  std::lock_guard lock(mutex_);
+  sharedSecret_ = std::move(sharedSecret);
+}
+
+std::string VLApiClient::setupBaseURL() const { return setupBaseURL_; }
+
+}  // namespace velmo

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/formatters/DVFormatters.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVModelOperation.h"
+#include "kit/operations/DVOperationDelegates.h"
+#include "platform/http/HttpClient.h"
+
+namespace velmo {
+
+// The one client of the back-end web API. Made once by setupWithBaseUrl() at the start of the data
+// initialisation, then reached through apiClient(). Every back-end operation is built by its factory,
+// which signs the request and switches Basic authorization for that call. Used from the main thread.
+class VLApiClient : public platform::http::HttpClient,
+                    public DVDeserializationDelegate,
+                    public std::enable_shared_from_this<VLApiClient> {
+ public:
+  // The signed-in member's user name and password; nullopt when nobody is signed in.
+  struct Credentials {
+    std::string username;
+    std::string password;
+  };
+  using CredentialsProvider = std::function<std::optional<Credentials>()>;
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // Makes the client on the first call and returns it; later calls return it and ignore their arguments.
+  // The device id comes from the device identity (kit::DVGuid).
+  static std::shared_ptr<VLApiClient> setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
+                                                       const std::string& apiVersion, const std::string& apiKey,
+                                                       const std::string& sharedSecret, bool forUnitTests);
+  // The client; null before the set-up.
+  static std::shared_ptr<VLApiClient> apiClient();
+
+  // A new operation, not started: signed when signing is on, with "Authorization" only for option bit 4
+  // (DVOperationOptionBasicAuthorization) and a signed-in member. Null before the set-up and whenever the
+  // operation factory gives null.
+  static DVJsonRequestOperationPtr operationNamed(const std::string& name, std::shared_ptr<DVOperationTarget> target,
+                                                  std::int32_t httpMethod, const std::string& path,
+                                                  std::uint32_t options,
+                                                  const std::optional<platform::http::HeaderMap>& headers,
+                                                  const nlohmann::json& parameters,
+                                                  DVOperationObserverAdapterPtr adapter);
+
+  // The multipart picture upload: one file part per data item whose "ImageName" (json entry at the same
+  // index) ends in jpg, png or gif, then the part "model" with the json list, pretty-printed. Signed and
+  // authorized like operationNamed. Not started; null before the set-up.
+  static DVJsonRequestOperationPtr uploadImageFileOperationNamed(const std::string& name,
+                                                                 std::shared_ptr<DVOperationTarget> target,
+                                                                 const std::string& path, std::uint32_t options,
+                                                                 DVOperationObserverAdapterPtr adapter,
+                                                                 const std::vector<std::string>& imageDataArray,
+                                                                 const nlohmann::json& json);
+  // Idle time-out of the picture upload (the operation factory's 20 seconds do not apply to it).
+  static constexpr double kUploadIdleTimeoutSeconds = 60;
+
+  // The formatter of the API's JSON dates: "yyyy'-'MM'-'dd'T'HH':'mm':'ss", GMT, en_GB. Thread-safe.
+  static const kit::DVDateFormatter& sharedApiDateFormatter();
+
+  // Used only by the set-up: the HTTP client with the JSON defaults, the databases installed (through
+  // the unit-test set-up of the database manager when forUnitTests).
+  VLApiClient(std::string baseURL, bool forUnitTests);
+  ~VLApiClient() override;
+
+  // Signing: the five signed headers as default headers, from one reading of the clock.
+  void addEncryptionHeaders();
+  // Drops the signed headers (signing switched off).
+  void removeEncryptionHeaders();
+  // Base64 HMAC-MD5 of the date text under "udid-apiKey-secret".
+  std::string createToken(const std::string& dateText) const;
+
+  // With true "Authorization: Basic ..." from the credentials read now; with false (or nobody signed
+  // in) no Authorization header.
+  void setAuthorizationHeaderEnabled(bool enabled);
+  void setCredentialsProvider(CredentialsProvider provider);
+  CredentialsProvider credentialsProvider() const;
+
+  // Reads "preferredBaseUrl" of the user defaults at every request; the set-up's URL when it is unset.
+  std::string baseURL() const override;
+  // The URL given at the set-up.
+  std::string setupBaseURL() const;
+
+  // The current time of the signatures; tests make it reproducible.
+  void setClock(Clock clock);
+
+  // Category seeding (nothing starts it): GET "categories" with the app's language.
+  void addObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer);
+  DVJsonRequestOperationPtr asyncSeedCategories();
+  DVJsonRequestOperationPtr seedCategoriesOperation() const;
+  const DVOperationObserverCollectionPtr& seedCategoriesOperationObserverCollection() const;
+  DVOperationObserverAdapterPtr seedCategoriesOperationObserver() const;
+  // The reader of the seeding reply; true always. Without a categories reader installed it reads nothing.
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // The category tree's reply reader, installed by the catalogue models.
+  using CategoriesReader = std::function<bool(std::int32_t status, const nlohmann::json& data,
+                                              const platform::http::HeaderMap& responseHeaders,
+                                              DVJsonRequestOperation* operation, DVOptionalError& error,
+                                              const std::function<void(std::int32_t percent)>& progressBlock)>;
+  static void setCategoriesReader(CategoriesReader reader);
+
+  // Paging: result ids asked for by one search request, adverts asked for by one page fetch.
+  std::int32_t advertDetailIdsToPrefetch() const;
+  void setAdvertDetailIdsToPrefetch(std::int32_t value);
+  std::int32_t advertListPageSize() const;
+  void setAdvertListPageSize(std::int32_t value);
+
+  bool encryptionHeadersEnabled() const;
+  // Switching signing off also removes the signed headers the client holds.
+  void setEncryptionHeadersEnabled(bool enabled);
+  std::string udid() const;
+  void setUdid(std::string udid);
+  std::string apiVersion() const;
+  void setApiVersion(std::string apiVersion);
+  std::string apiKey() const;
+  void setApiKey(std::string apiKey);
+  std::string sharedSecret() const;
+  void setSharedSecret(std::string sharedSecret);
+
+  // Forgets the client so that the next set-up makes a new one (tests only).
+  static void resetForTesting();
+
+  static constexpr const char* kSeedCategoriesOperation = "seedCategoriesOperation";
+
+ private:
+  void prepareRequestHeaders(std::uint32_t options);
+
+  const std::string setupBaseURL_;
+  mutable std::mutex mutex_;
+  std::int32_t advertDetailIdsToPrefetch_ = 96;
+  std::int32_t advertListPageSize_ = 24;
+  bool encryptionHeadersEnabled_ = false;
+  std::string udid_;
+  std::string apiVersion_;
+  std::string apiKey_;
+  std::string sharedSecret_;
+  CredentialsProvider credentialsProvider_;
+  Clock clock_;
+  DVModelOperation seedCategories_{kSeedCategoriesOperation};
+};
+
+using VLApiClientPtr = std::shared_ptr<VLApiClient>;
+
+}  // namespace velmo
