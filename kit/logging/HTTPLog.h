@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http/HttpTypes.h"
+
+namespace kit {
+
+// Text dumps of back-end exchanges. Every dump redacts secrets: the values of the headers
+// "Authorization", "Proxy-Authorization", "X-Token", "Cookie" and "Set-Cookie", and of every JSON key or
+// query parameter whose name contains "password", "passwd", "secret" or "token" (any case), become
+// "<redacted>".
+class HTTPLog {
+ public:
+  using Request = platform::http::HttpRequest;
+  using Response = platform::http::HttpResponse;
+
+  static constexpr const char* kRedacted = "<redacted>";
+
+  // The exchange text: request line, headers and JSON body, then (with a reply) status line, headers
+  // and JSON body, then the error's description.
+  static std::string debugRequest(const Request& request, const Response* response,
+                                  const std::optional<std::string>& errorDescription);
+  // The same with a JSON value standing for the reply data.
+  static std::string debugRequestJson(const Request& request, const Response* response,
+                                      const std::optional<nlohmann::json>& json,
+                                      const std::optional<std::string>& errorDescription);
+  // The request part alone.
+  static std::string debugRequest(const Request& request);
+
+  // Indented JSON of non-empty data that parses as JSON (secrets redacted); null otherwise.
+  static std::optional<std::string> jsonStringFromData(std::string_view data);
+
+  // Redaction helpers, also for dumps written elsewhere.
+  static bool isSecretHeader(std::string_view name);
+  static bool isSecretName(std::string_view name);
+  static std::string redactHeaderValue(std::string_view name, const std::string& value);
+  static std::string redactUrl(std::string_view url);
+  static nlohmann::json redactJson(const nlohmann::json& value);
+  // Best effort over free text: header lines, JSON string members and query parameters.
+  static std::string redactText(std::string_view text);
+};
+
+}  // namespace kit
