@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/operations/DVOperationTypes.h"
+#include "platform/http/HttpTypes.h"
+
+class DVJsonRequestOperation;
+
+// The object an operation is built for (a model). Models derive from it, and from the protocols
+// below that they take part in.
+class DVOperationTarget {
+ public:
+  virtual ~DVOperationTarget() = default;
+};
+
+// A target that supplies the JSON body of its PUT or POST requests.
+class DVSerializationDelegate : public virtual DVOperationTarget {
+ public:
+  // Runs on the thread that asks for the operation (main). `operation` is always null (the operation
+  // does not exist yet), and so is `error`. Returns the body (object or array) that replaces the
+  // caller's parameters. Each progress call reaches the adapter as progress type 2.
+  virtual nlohmann::json serializeForOperationNamed(const std::string& operationName,
+                                                    DVJsonRequestOperation* operation, DVOptionalError* error,
+                                                    const std::function<void(std::int32_t percent)>& progressBlock) = 0;
+};
+
+// A target that reads the JSON of its GET, PUT and POST replies.
+class DVDeserializationDelegate : public virtual DVOperationTarget {
+ public:
+  // Runs on the reply queue. True: accepted (success with the HTTP status); false: refused
+  // (failure with status 1000 and `error`, which may stay empty). Each progress call reaches the
+  // adapter as progress type 3 before the outcome. A reader that throws counts as a refusal.
+  virtual bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                            const nlohmann::json& data,
+                                            const platform::http::HeaderMap& responseHeaders,
+                                            DVJsonRequestOperation* operation, DVOptionalError& error,
+                                            const std::function<void(std::int32_t percent)>& progressBlock) = 0;
+};
+
+// A target that keeps its own copy of a reply with freshness dates. No model takes part in it.
+class DVCacheable : public virtual DVOperationTarget {
+ public:
+  using Date = std::chrono::system_clock::time_point;
+  virtual void getDateModified(std::optional<Date>& dateModified, std::optional<Date>& dateOfExpiration,
+                               std::optional<std::string>& eTag) = 0;
+  virtual void setDateLastModified(const std::optional<Date>& dateModified,
+                                   const std::optional<Date>& dateOfExpiration,
+                                   const std::optional<std::string>& eTag) = 0;
+};

@@ -1,0 +1,433 @@
+#include "platform/http/HttpSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+
+namespace platform::http {
+namespace {
+
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return !CaseInsensitiveLess{}(a, b) && !CaseInsensitiveLess{}(b, a);
+}
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HttpError errorForCurlCode(CURLcode code, const char* detail) {
+  int mapped = kHttpErrorUnknown;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: mapped = kHttpErrorTimedOut; break;
+    case CURLE_URL_MALFORMAT: mapped = kHttpErrorBadURL; break;
+    case CURLE_UNSUPPORTED_PROTOCOL: mapped = kHttpErrorUnsupportedURL; break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: mapped = kHttpErrorCannotFindHost; break;
+    case CURLE_COULDNT_CONNECT: mapped = kHttpErrorCannotConnectToHost; break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE: mapped = kHttpErrorNetworkConnectionLost; break;
+    case CURLE_BAD_CONTENT_ENCODING: mapped = kHttpErrorCannotDecodeContentData; break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: mapped = kHttpErrorServerCertificateUntrusted; break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER: mapped = kHttpErrorSecureConnectionFailed; break;
+    default: break;
+  }
+  std::string text = curl_easy_strerror(code);
+  if (detail && *detail) text += std::string(": ") + detail;
+  HttpError error = HttpError::make(mapped, text);
+  error.userInfo["curlCode"] = static_cast<int>(code);
+  return error;
+}
+
+}  // namespace
+
+struct Transfer {
+  std::uint64_t id = 0;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  HttpRequest request;
+  HttpSession::Callbacks callbacks;
+  HttpResponse response;
+  std::size_t uploadOffset = 0;
+  std::int64_t received = 0;
+  double lastActivity = 0;
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headerList) curl_slist_free_all(headerList);
+  }
+};
+
+struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
+  struct Command {
+    bool cancel = false;
+    std::uint64_t id = 0;
+    std::unique_ptr<Transfer> transfer;
+  };
+
+  std::mutex mutex;
+  std::deque<Command> commands;
+  bool stopped = false;
+  std::uint64_t nextId = 1;
+  std::atomic<std::size_t> active{0};
+  CURLM* multi = nullptr;
+  std::thread thread;
+  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // network thread only
+
+  Impl() {
+    globalInit();
+    multi = curl_multi_init();
+  }
+  ~Impl() {
+    transfers.clear();
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  void push(Command command) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopped) return;
+    commands.push_back(std::move(command));
+    curl_multi_wakeup(multi);
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+      curl_multi_wakeup(multi);
+    }
+    if (thread.joinable()) thread.join();
+    for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
+    transfers.clear();
+  }
+
+  static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    t->response.body.append(data, bytes);
+    t->received += static_cast<std::int64_t>(bytes);
+    t->lastActivity = steadyNow();
+    if (t->callbacks.downloadProgress) {
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+      t->callbacks.downloadProgress(t->received, static_cast<std::int64_t>(length));
+    }
+    return bytes;
+  }
+
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    t->lastActivity = steadyNow();
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new response starts (after an interim 1xx or a redirect): only the last one counts.
+      t->response.headers.clear();
+      return bytes;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return bytes;
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? std::string() : value.substr(first);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    auto it = t->response.headers.find(name);
+    if (it == t->response.headers.end()) {
+      t->response.headers.emplace(std::move(name), std::move(value));
+    } else {
+      it->second += ", " + value;
+    }
+    return bytes;
+  }
+
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t room = size * count;
+    const std::size_t left = t->request.body.size() - t->uploadOffset;
+    const std::size_t n = std::min(room, left);
+    if (n > 0) {
+      std::memcpy(buffer, t->request.body.data() + t->uploadOffset, n);
+      t->uploadOffset += n;
+      t->lastActivity = steadyNow();
+      if (t->callbacks.uploadProgress) {
+        t->callbacks.uploadProgress(static_cast<std::int64_t>(t->uploadOffset),
+                                    static_cast<std::int64_t>(t->request.body.size()));
+      }
+    }
+    return n;
+  }
+
+  static int onSeek(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->request.body.size()) {
+      return CURL_SEEKFUNC_CANTSEEK;
+    }
+    t->uploadOffset = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+
+  // Configures the easy handle; false when the request cannot be expressed.
+  bool configure(Transfer& t) {
+    CURL* e = t.easy;
+    const HttpRequest& r = t.request;
+    bool ok = true;
+    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+    set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
+    set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
+    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
+    // Peers and host names are always verified.
+    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!r.caInfoPath.empty()) set(curl_easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
+    if (r.connectTimeout > 0) {
+      set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
+    }
+    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
+    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
+    set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
+    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+
+    const std::string& method = r.method;
+    if (method == "HEAD") {
+      set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+    } else if (method == "GET" && r.body.empty()) {
+      set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+    } else if (!r.body.empty() || method == "POST" || method == "PUT") {
+      set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+      set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
+      set(curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead));
+      set(curl_easy_setopt(e, CURLOPT_READDATA, &t));
+      set(curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek));
+      set(curl_easy_setopt(e, CURLOPT_SEEKDATA, &t));
+      if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+    } else {
+      set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+    }
+
+    // Decoding of gzip and deflate is always on; the caller's "Accept-Encoding" is what is offered.
+    std::string acceptEncoding;
+    bool hasContentType = false;
+    for (const auto& [name, value] : r.headers) {
+      if (sameName(name, "Accept-Encoding")) {
+        acceptEncoding = value;
+        continue;
+      }
+      if (sameName(name, "Content-Type")) {
+        hasContentType = true;
+      }
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str()));
+    // No "Expect: 100-continue" round trip, and no form content type that the caller did not ask for.
+    t.headerList = curl_slist_append(t.headerList, "Expect:");
+    if (!hasContentType) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
+    set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+    return ok;
+  }
+
+  void finish(std::uint64_t id, std::optional<HttpError> error) {
+    auto it = transfers.find(id);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    char* url = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl_multi_remove_handle(multi, t->easy);
+    t->response.status = static_cast<int>(status);
+    t->response.url = url ? url : t->request.url;
+    t->response.error = std::move(error);
+    if (t->response.error) {
+      t->response.error->userInfo["url"] = t->request.url;
+    }
+    deliver(std::move(t));
+  }
+
+  void deliver(std::unique_ptr<Transfer> t) {
+    auto completion = std::move(t->callbacks.completion);
+    HttpResponse response = std::move(t->response);
+    t.reset();
+    active.fetch_sub(1);
+    NetworkActivityIndicator::shared().decrement();
+    if (completion) completion(std::move(response));
+  }
+
+  void run() {
+    for (;;) {
+      std::deque<Command> batch;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopped) return;
+        batch.swap(commands);
+      }
+      for (auto& command : batch) {
+        if (command.cancel) {
+          finish(command.id, HttpError::make(kHttpErrorCancelled, "cancelled"));
+          continue;
+        }
+        std::unique_ptr<Transfer> t = std::move(command.transfer);
+        t->easy = curl_easy_init();
+        t->lastActivity = steadyNow();
+        if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+          t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request.url);
+          deliver(std::move(t));
+          continue;
+        }
+        const std::uint64_t id = t->id;
+        transfers.emplace(id, std::move(t));
+      }
+
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+        if (!t) continue;
+        const CURLcode code = message->data.result;
+        std::optional<HttpError> error;
+        if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
+        finish(t->id, std::move(error));
+      }
+
+      // Idle time-outs: no byte sent or received for the request's interval.
+      const double now = steadyNow();
+      double wait = 1.0;
+      std::vector<std::uint64_t> expired;
+      for (const auto& [id, t] : transfers) {
+        const double interval = t->request.timeoutInterval;
+        if (interval <= 0) continue;
+        const double remaining = t->lastActivity + interval - now;
+        if (remaining <= 0) {
+          expired.push_back(id);
+        } else {
+          wait = std::min(wait, remaining);
+        }
+      }
+      for (std::uint64_t id : expired) {
+        finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
+      }
+      if (!expired.empty()) continue;
+
+      long curlWait = -1;
+      curl_multi_timeout(multi, &curlWait);
+      int waitMs = static_cast<int>(wait * 1000.0) + 1;
+      if (curlWait >= 0) waitMs = std::min<int>(waitMs, static_cast<int>(curlWait));
+      curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+  }
+};
+
+namespace {
+class Task final : public HttpTask {
+ public:
+  Task(std::weak_ptr<HttpSession::Impl> impl, std::uint64_t id) : impl_(std::move(impl)), id_(id) {}
+  void cancel() override {
+    if (auto impl = impl_.lock()) {
+      HttpSession::Impl::Command command;
+      command.cancel = true;
+      command.id = id_;
+      impl->push(std::move(command));
+    }
+  }
+  std::uint64_t identifier() const override { return id_; }
+
+ private:
+  std::weak_ptr<HttpSession::Impl> impl_;
+  std::uint64_t id_;
+};
+}  // namespace
+
+HttpSession& HttpSession::shared() {
+  // Kept until the process ends so that replies in flight never meet a destroyed session.
+  static HttpSession* session = new HttpSession();
+  return *session;
+}
+
+HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
+  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+HttpSession::~HttpSession() { impl_->stop(); }
+
+std::shared_ptr<HttpTask> HttpSession::send(HttpRequest request, Callbacks callbacks) {
+  auto transfer = std::make_unique<Transfer>();
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    transfer->id = impl_->nextId++;
+  }
+  const std::uint64_t id = transfer->id;
+  transfer->request = std::move(request);
+  transfer->callbacks = std::move(callbacks);
+  impl_->active.fetch_add(1);
+  NetworkActivityIndicator::shared().increment();
+  Impl::Command command;
+  command.id = id;
+  command.transfer = std::move(transfer);
+  impl_->push(std::move(command));
+  return std::make_shared<Task>(impl_, id);
+}
+
+std::size_t HttpSession::activeCount() const { return impl_->active.load(); }
+
+NetworkActivityIndicator& NetworkActivityIndicator::shared() {
+  static NetworkActivityIndicator indicator;
+  return indicator;
+}
+void NetworkActivityIndicator::setEnabled(bool enabled) { enabled_ = enabled; }
+bool NetworkActivityIndicator::isEnabled() const { return enabled_; }
+void NetworkActivityIndicator::increment() { count_.fetch_add(1); }
+void NetworkActivityIndicator::decrement() {
+  int current = count_.load();
+  while (current > 0 && !count_.compare_exchange_weak(current, current - 1)) {
+  }
+}
+int NetworkActivityIndicator::activityCount() const { return count_.load(); }
+bool NetworkActivityIndicator::isNetworkActivityIndicatorVisible() const { return enabled_ && count_.load() > 0; }
+
+NetworkReachability& NetworkReachability::shared() {
+  static NetworkReachability reachability;
+  return reachability;
+}
+NetworkReachabilityStatus NetworkReachability::status() const {
+  return static_cast<NetworkReachabilityStatus>(status_.load());
+}
+void NetworkReachability::setStatus(NetworkReachabilityStatus status) {
+  const int previous = status_.exchange(static_cast<int>(status));
+  if (previous != static_cast<int>(status)) {
+    NotificationCenter::shared().post(kNetworkReachabilityDidChangeNotification, this,
+                                      {{"status", static_cast<int>(status)}});
+  }
+}
+
+}  // namespace platform::http

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <atomic>
+#include <memory>
+
+#include "platform/http/HttpTypes.h"
+
+namespace platform::http {
+
+// A transfer in flight; cancel() may be called from any thread.
+class HttpTask {
+ public:
+  virtual ~HttpTask() = default;
+  virtual void cancel() = 0;
+  virtual std::uint64_t identifier() const = 0;
+};
+
+// The transport: one network thread drives a curl multi handle with many transfers at once.
+// Commands (add, cancel) go through a thread-safe queue that wakes the thread.
+class HttpSession {
+ public:
+  // All callbacks run on the network thread; keep them short.
+  struct Callbacks {
+    // Bytes of the body handed to the connection so far, and the body's length.
+    std::function<void(std::int64_t sent, std::int64_t expected)> uploadProgress;
+    // Bytes of the (decoded) reply body so far, and the announced length or -1 when not announced.
+    std::function<void(std::int64_t received, std::int64_t expected)> downloadProgress;
+    // Called exactly once per send(): with a reply, or with response.error set
+    // (kHttpErrorCancelled after cancel()).
+    std::function<void(HttpResponse response)> completion;
+  };
+
+  // The process-wide session, made on first use and kept until the process ends.
+  static HttpSession& shared();
+
+  HttpSession();
+  ~HttpSession();  // cancels whatever is in flight (without callbacks) and joins the thread
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  std::shared_ptr<HttpTask> send(HttpRequest request, Callbacks callbacks);
+
+  // Transfers queued or in flight.
+  std::size_t activeCount() const;
+
+  struct Impl;  // the network thread's state (defined in the .cpp)
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// Counts requests in flight for the activity indicator; safe from any thread.
+class NetworkActivityIndicator {
+ public:
+  static NetworkActivityIndicator& shared();
+  void setEnabled(bool enabled);
+  bool isEnabled() const;
+  void increment();
+  void decrement();
+  int activityCount() const;
+  // True while enabled and at least one request runs.
+  bool isNetworkActivityIndicatorVisible() const;
+
+ private:
+  std::atomic<bool> enabled_{false};
+  std::atomic<int> count_{0};
+};
+
+// Whether the network can be reached. The platform has no watcher of its own; the status starts
+// unknown and is set by whoever knows better (tests, the shell).
+enum class NetworkReachabilityStatus { Unknown = -1, NotReachable = 0, Reachable = 1 };
+
+class NetworkReachability {
+ public:
+  static NetworkReachability& shared();
+  NetworkReachabilityStatus status() const;
+  // Posts "NetworkReachabilityDidChange" (NotificationCenter, synchronously) when the status changes.
+  void setStatus(NetworkReachabilityStatus status);
+  bool isReachable() const { return status() == NetworkReachabilityStatus::Reachable; }
+
+ private:
+  std::atomic<int> status_{static_cast<int>(NetworkReachabilityStatus::Unknown)};
+};
+
+inline constexpr const char* kNetworkReachabilityDidChangeNotification = "NetworkReachabilityDidChange";
+
+}  // namespace platform::http

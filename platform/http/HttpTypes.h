@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace platform::http {
+
+// Header names compare without regard to case, as HTTP wants.
+struct CaseInsensitiveLess {
+  bool operator()(std::string_view a, std::string_view b) const;
+  using is_transparent = void;
+};
+using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+// The error domain of every failure made by the HTTP layer.
+inline constexpr const char* kHttpErrorDomain = "platform.http";
+
+// Error codes of the HTTP layer; the values are the customary URL-system codes so that callers
+// can map them (for example -1001 is the time-out that becomes status 504).
+enum HttpErrorCode : int {
+  kHttpErrorUnknown = -1,
+  kHttpErrorCancelled = -999,
+  kHttpErrorBadURL = -1000,
+  kHttpErrorTimedOut = -1001,
+  kHttpErrorUnsupportedURL = -1002,
+  kHttpErrorCannotFindHost = -1003,
+  kHttpErrorCannotConnectToHost = -1004,
+  kHttpErrorNetworkConnectionLost = -1005,
+  kHttpErrorBadServerResponse = -1011,
+  kHttpErrorCannotDecodeContentData = -1016,
+  kHttpErrorCannotParseResponse = -1017,
+  kHttpErrorSecureConnectionFailed = -1200,
+  kHttpErrorServerCertificateUntrusted = -1202,
+};
+
+// A failure as a value: domain, code, a human-readable description and a JSON object of extras.
+struct HttpError {
+  std::string domain = kHttpErrorDomain;
+  int code = kHttpErrorUnknown;
+  std::string localizedDescription;
+  nlohmann::json userInfo = nlohmann::json::object();
+
+  static HttpError make(int code, std::string description);
+};
+
+enum class CachePolicy {
+  UseProtocolDefault,
+  // No locally cached reply may answer the request. The layer keeps no reply cache, so this
+  // only documents the caller's intent.
+  ReloadIgnoringLocalCache,
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;  // absolute
+  HeaderMap headers;
+  std::string body;  // sent when not empty
+
+  // Idle time-out: the request fails with kHttpErrorTimedOut when no byte was sent or received for
+  // this many seconds (also while connecting or waiting for the first byte). 0 disables it.
+  double timeoutInterval = 60;
+  // Upper bound for establishing the connection (TCP and TLS); 0 leaves it to the idle time-out.
+  double connectTimeout = 0;
+  CachePolicy cachePolicy = CachePolicy::UseProtocolDefault;
+  // Extra CA bundle (PEM) to trust besides the system's, e.g. a test CA. Peers are always verified.
+  std::string caInfoPath;
+};
+
+struct HttpResponse {
+  int status = 0;  // 0 when no reply arrived
+  HeaderMap headers;
+  std::string body;  // decoded (gzip and deflate are undone)
+  std::string url;   // the final URL after redirects
+  std::optional<HttpError> error;  // transport-level failure (time-out, cancelled, no connection...)
+
+  // The "Content-Type" without parameters, lower-cased ("application/json").
+  std::string mimeType() const;
+};
+
+// "GET" -> "OK" etc.; an empty text for unknown codes.
+std::string localizedStringForStatusCode(int status);
+
+}  // namespace platform::http

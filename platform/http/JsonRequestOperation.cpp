@@ -1,0 +1,137 @@
+#include "platform/http/JsonRequestOperation.h"
+
+namespace platform::http {
+
+JsonRequestOperation::JsonRequestOperation(HttpRequest request, HttpSession* session)
+    : request_(std::move(request)), session_(session ? session : &HttpSession::shared()) {}
+
+JsonRequestOperation::~JsonRequestOperation() = default;
+
+std::shared_ptr<JsonRequestOperation> JsonRequestOperation::make(HttpRequest request) {
+  return std::make_shared<JsonRequestOperation>(std::move(request));
+}
+
+void JsonRequestOperation::setCompletion(Success success, Failure failure, SerialQueue* queue) {
+  success_ = std::move(success);
+  failure_ = std::move(failure);
+  queue_ = queue;
+}
+
+void JsonRequestOperation::setUploadProgressBlock(Progress progress) { upload_ = std::move(progress); }
+void JsonRequestOperation::setDownloadProgressBlock(Progress progress) { download_ = std::move(progress); }
+
+void JsonRequestOperation::start() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (started_) return;
+  started_ = true;
+  if (state_ == State::Cancelled) {
+    lock.unlock();
+    HttpResponse response;
+    response.url = request_.url;
+    response.error = HttpError::make(kHttpErrorCancelled, "cancelled");
+    complete(std::move(response));
+    return;
+  }
+  state_ = State::Executing;
+  HttpSession::Callbacks callbacks;
+  callbacks.uploadProgress = upload_;
+  callbacks.downloadProgress = download_;
+  // The session keeps the operation alive until its reply is handed over.
+  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response)); };
+  // send() only queues a command, so holding the lock here cannot call back into us.
+  task_ = session_->send(request_, std::move(callbacks));
+}
+
+void JsonRequestOperation::cancel() {
+  std::shared_ptr<HttpTask> task;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != State::Ready && state_ != State::Executing) return;
+    state_ = State::Cancelled;
+    task = task_;
+  }
+  if (task) task->cancel();
+}
+
+bool JsonRequestOperation::isCancelled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_ == State::Cancelled;
+}
+
+bool JsonRequestOperation::isExecuting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_ == State::Executing || state_ == State::Handling;
+}
+
+bool JsonRequestOperation::isFinished() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_ == State::Finished;
+}
+
+bool JsonRequestOperation::beginHandling() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ == State::Cancelled || state_ == State::Finished) return false;
+  state_ = State::Handling;
+  return true;
+}
+
+void JsonRequestOperation::markFinished() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ != State::Cancelled) state_ = State::Finished;
+}
+
+HttpResponse JsonRequestOperation::response() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return response_;
+}
+
+std::optional<nlohmann::json> JsonRequestOperation::parseJsonBody(const std::string& body) {
+  if (body.empty()) return std::nullopt;
+  nlohmann::json json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded() || !(json.is_object() || json.is_array())) return std::nullopt;
+  return json;
+}
+
+bool JsonRequestOperation::isAcceptableContentType(const std::string& mimeType) {
+  return mimeType == "application/json" || mimeType == "text/json" || mimeType == "text/javascript";
+}
+
+void JsonRequestOperation::complete(HttpResponse response) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    response_ = response;
+  }
+  auto self = shared_from_this();
+  auto handle = [self, response = std::move(response)]() {
+    std::optional<nlohmann::json> json = parseJsonBody(response.body);
+    std::optional<HttpError> error = response.error;
+    if (!error) {
+      const bool okStatus = response.status >= 200 && response.status <= 299;
+      if (!okStatus) {
+        error = HttpError::make(kHttpErrorBadServerResponse,
+                                "Expected status code in (200-299), got " + std::to_string(response.status));
+      } else if (response.body.empty() || response.body == " ") {
+        json.reset();  // success without JSON
+      } else if (!isAcceptableContentType(response.mimeType())) {
+        error = HttpError::make(kHttpErrorCannotDecodeContentData,
+                                "Expected content type application/json, got " + response.mimeType());
+      } else if (!json) {
+        error = HttpError::make(kHttpErrorCannotParseResponse, "The reply is not a JSON object or array.");
+      }
+    }
+    if (error) {
+      error->userInfo["statusCode"] = response.status;
+      if (self->failure_) self->failure_(*self, self->request_, response, *error, json);
+    } else if (self->success_) {
+      self->success_(*self, self->request_, response, json);
+    }
+    self->markFinished();
+  };
+  if (queue_) {
+    queue_->async(std::move(handle));
+  } else {
+    handle();
+  }
+}
+
+}  // namespace platform::http

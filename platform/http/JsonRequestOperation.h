@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/SerialQueue.h"
+#include "platform/http/HttpSession.h"
+#include "platform/http/HttpTypes.h"
+
+namespace platform::http {
+
+// One HTTP request whose reply is expected to be JSON. It runs on the session's network thread and
+// calls exactly one completion, success or failure, on the completion queue chosen by its owner.
+//
+// Success: a 2xx reply whose content type is "application/json", "text/json" or "text/javascript"
+// and whose body parses to an object or an array (the JSON is handed over), or a 2xx reply with an
+// empty body or a body of one space (no JSON). Everything else fails: another status, another content
+// type, a body that does not parse, a transport error, a cancellation. The failure completion still
+// receives the JSON parsed from the body when it parses.
+class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOperation> {
+ public:
+  using Success = std::function<void(JsonRequestOperation& operation, const HttpRequest& request,
+                                     const HttpResponse& response, const std::optional<nlohmann::json>& json)>;
+  using Failure = std::function<void(JsonRequestOperation& operation, const HttpRequest& request,
+                                     const HttpResponse& response, const HttpError& error,
+                                     const std::optional<nlohmann::json>& json)>;
+  // Progress of the transfer, called on the network thread (sent/received, expected or -1).
+  using Progress = std::function<void(std::int64_t done, std::int64_t expected)>;
+
+  explicit JsonRequestOperation(HttpRequest request, HttpSession* session = nullptr);
+  virtual ~JsonRequestOperation();
+  JsonRequestOperation(const JsonRequestOperation&) = delete;
+  JsonRequestOperation& operator=(const JsonRequestOperation&) = delete;
+
+  static std::shared_ptr<JsonRequestOperation> make(HttpRequest request);
+
+  // Before start only.
+  HttpRequest& mutableRequest() { return request_; }
+  const HttpRequest& request() const { return request_; }
+  // The completions run on `queue`, which must outlive the operation's reply.
+  void setCompletion(Success success, Failure failure, SerialQueue* queue);
+  void setUploadProgressBlock(Progress progress);
+  void setDownloadProgressBlock(Progress progress);
+
+  // Hands the request to the session. A second call does nothing; after cancel() the failure
+  // completion runs at once with kHttpErrorCancelled.
+  virtual void start();
+  // From any thread. Stops the transfer if it still runs. Has no effect once the reply's handling
+  // has begun (see beginHandling) or after the end.
+  virtual void cancel();
+  bool isCancelled() const;
+  bool isExecuting() const;
+  bool isFinished() const;
+
+  // Called by the completion code on the completion queue before it acts on the reply: marks the
+  // reply as being handled so that a later cancel() no longer counts. Returns false (and marks
+  // nothing) when the operation was cancelled first.
+  bool beginHandling();
+  // Marks the operation finished; done after the completion returned (a cancelled one stays cancelled).
+  void markFinished();
+
+  // The reply once the transfer ended (an empty reply before).
+  HttpResponse response() const;
+
+  // The JSON of a body when it parses to an object or an array.
+  static std::optional<nlohmann::json> parseJsonBody(const std::string& body);
+  static bool isAcceptableContentType(const std::string& mimeType);
+
+ private:
+  enum class State { Ready, Executing, Cancelled, Handling, Finished };
+  void complete(HttpResponse response);
+
+  HttpRequest request_;
+  HttpSession* session_;
+  Success success_;
+  Failure failure_;
+  SerialQueue* queue_ = nullptr;
+  Progress upload_;
+  Progress download_;
+
+  mutable std::mutex mutex_;
+  State state_ = State::Ready;
+  bool started_ = false;
+  std::shared_ptr<HttpTask> task_;
+  HttpResponse response_;
+};
+
+}  // namespace platform::http
