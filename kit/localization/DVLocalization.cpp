@@ -1,0 +1,188 @@
+#include "kit/localization/DVLocalization.h"
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/db/DVDatabaseQueue.h"
+#include "kit/db/DVResultSet.h"
+#include "platform/Log.h"
+
+namespace kit {
+
+namespace {
+
+constexpr const char* kTextsQuery =
+    "SELECT resourceKey, text, isHtml FROM VLResources AS R JOIN VLTextResources AS T ON R.resourceId=T.resourceId "
+    "WHERE T.language =?";
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  std::size_t position = 0;
+  while ((position = text.find(from, position)) != std::string::npos) {
+    text.replace(position, from.size(), to);
+    position += to.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+DVLocalization& DVLocalization::sharedLocalization() {
+  static DVLocalization* const shared = new DVLocalization();
+  return *shared;
+}
+
+DVLocalization::DVLocalization()
+    : provider_([] { return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue(); }) {}
+
+std::string DVLocalization::isoCodeForLanguage(std::int32_t language) {
+  switch (language) {
+    case 2: return "en";
+    case 3: return "fr";
+    case 4: return "it";
+    default: return "de";
+  }
+}
+
+void DVLocalization::setCurrentLanguage(std::int32_t language) {
+  {
+    std::lock_guard lock(mutex_);
+    if (language == currentLanguage_) return;
+    currentLanguage_ = language;
+    iso_ = isoCodeForLanguage(language);
+  }
+  updateTextsDictionary();
+}
+
+std::int32_t DVLocalization::currentLanguage() const {
+  std::lock_guard lock(mutex_);
+  return currentLanguage_;
+}
+
+std::optional<std::string> DVLocalization::appLanguageIsoString() const {
+  std::lock_guard lock(mutex_);
+  return iso_;
+}
+
+std::string DVLocalization::localizedTextForKey(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  if (keyEcho_) return std::string(key);
+  const auto found = texts_.find(std::string(key));
+  if (found == texts_.end()) return std::string(key);
+  return replaceAll(found->second, "%s", "%@");
+}
+
+std::optional<std::string> DVLocalization::localizedTextForKey(const std::optional<std::string>& key) const {
+  if (!key) return std::nullopt;
+  return localizedTextForKey(std::string_view(*key));
+}
+
+void DVLocalization::refresh() { updateTextsDictionary(); }
+
+void DVLocalization::updateTextsDictionary() {
+  std::optional<std::string> iso;
+  TextDatabaseProvider provider;
+  {
+    std::lock_guard lock(mutex_);
+    texts_.clear();
+    iso = iso_;
+    provider = provider_;
+  }
+  std::map<std::string, std::string> loaded;
+  const auto queue = provider ? provider() : nullptr;
+  if (!queue) {
+    platform::log("Error: no text database");
+    platform::log("Error: no text database");
+    return;
+  }
+  queue->inDatabase([&](DVDatabase& db) {
+    db.setLogsErrors(false);
+    auto rows = db.executeQuery(kTextsQuery, DVSqlArguments{DVSqlValue(iso)});
+    if (!rows) {
+      platform::log("Error: " + std::to_string(db.lastErrorCode()));
+      platform::log("Error: " + db.lastErrorMessage());
+      return;
+    }
+    while (rows->next()) {
+      const auto key = rows->stringForColumn("resourceKey");
+      if (!key) continue;
+      const auto text = rows->stringForColumn("text");
+      if (text) {
+        loaded[*key] = *text;
+      } else {
+        loaded.erase(*key);
+      }
+    }
+  });
+  std::lock_guard lock(mutex_);
+  // A language switch that raced this reload wins: its own reload fills the map.
+  if (iso_ == iso) texts_ = std::move(loaded);
+}
+
+std::map<std::string, std::string> DVLocalization::textsDictionary() const {
+  std::lock_guard lock(mutex_);
+  return texts_;
+}
+
+void DVLocalization::exchangeTextLookupAndKeyEcho() {
+  std::lock_guard lock(mutex_);
+  keyEcho_ = !keyEcho_;
+}
+
+bool DVLocalization::showsKeysInsteadOfTexts() const {
+  std::lock_guard lock(mutex_);
+  return keyEcho_;
+}
+
+void DVLocalization::setTextDatabaseProvider(TextDatabaseProvider provider) {
+  std::lock_guard lock(mutex_);
+  provider_ = std::move(provider);
+}
+
+std::string DVLocalization::substitute(std::string_view text, const std::vector<std::string>& values) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t next = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      out += text[i++];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      out += "%%";
+      i += 2;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '@') {
+      if (next < values.size()) {
+        out += values[next];
+      } else {
+        out += "%@";
+      }
+      ++next;
+      i += 2;
+      continue;
+    }
+    // "%N$@"
+    std::size_t j = i + 1;
+    std::size_t index = 0;
+    bool overflow = false;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+      index = index * 10 + static_cast<std::size_t>(text[j] - '0');
+      if (index > values.size() + 1000) overflow = true;
+      ++j;
+    }
+    if (j > i + 1 && j + 1 < text.size() && text[j] == '$' && text[j + 1] == '@') {
+      if (!overflow && index >= 1 && index <= values.size()) {
+        out += values[index - 1];
+      } else {
+        out.append(text.substr(i, j + 2 - i));
+      }
+      i = j + 2;
+      continue;
+    }
+    out += '%';
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace kit

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DVDatabaseQueue;
+
+namespace kit {
+
+// The app's current language and every interface text of it, loaded from the text database whenever the
+// language changes. A key without a text reads as the key itself.
+class DVLocalization {
+ public:
+  // Gives a new queue on the text database (null when there is none). The default asks DVDatabaseManager.
+  using TextDatabaseProvider = std::function<std::shared_ptr<DVDatabaseQueue>()>;
+
+  static DVLocalization& sharedLocalization();
+
+  DVLocalization();
+  DVLocalization(const DVLocalization&) = delete;
+  DVLocalization& operator=(const DVLocalization&) = delete;
+
+  // 1 German, 2 English, 3 French, 4 Italian; any other number reads German texts. The same language
+  // again does nothing.
+  void setCurrentLanguage(std::int32_t language);
+  std::int32_t currentLanguage() const;
+  // "de", "en", "fr" or "it"; null before a language is set.
+  std::optional<std::string> appLanguageIsoString() const;
+  static std::string isoCodeForLanguage(std::int32_t language);
+
+  // The text of the key with every "%s" turned into "%@"; the key itself when there is none.
+  // While the key echo is on, the key itself.
+  std::string localizedTextForKey(std::string_view key) const;
+  std::optional<std::string> localizedTextForKey(const std::optional<std::string>& key) const;
+
+  void refresh();
+  void updateTextsDictionary();
+  std::map<std::string, std::string> textsDictionary() const;
+
+  // The key echo of the debug settings: the text lookup and the echo trade places at every call, so a
+  // second exchange undoes the first.
+  static std::string keyInsteadOfLabel(std::string_view key) { return std::string(key); }
+  void exchangeTextLookupAndKeyEcho();
+  bool showsKeysInsteadOfTexts() const;
+
+  void setTextDatabaseProvider(TextDatabaseProvider provider);
+
+  // Safe substitution for texts from the database, which are never used as printf formats: "%@" takes
+  // the next value in order, "%N$@" (N from 1) takes value N; "%%" and every other "%" are copied as they
+  // are; a placeholder without a value stays as it is; substituted values are not scanned again.
+  static std::string substitute(std::string_view text, const std::vector<std::string>& values);
+
+ private:
+  mutable std::mutex mutex_;
+  std::int32_t currentLanguage_ = 0;
+  std::optional<std::string> iso_;
+  std::map<std::string, std::string> texts_;
+  bool keyEcho_ = false;
+  TextDatabaseProvider provider_;
+};
+
+}  // namespace kit
