@@ -58,13 +58,29 @@ int lineAt(const std::string& text, size_t offset) {
   return line;
 }
 
+// Skips white space and comments so that a statement's reported line is where its text starts.
+const char* skipBlanksAndComments(const char* cursor, const char* end) {
+  for (;;) {
+    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    if (end - cursor >= 2 && cursor[0] == '-' && cursor[1] == '-') {
+      while (cursor < end && *cursor != '\n') ++cursor;
+    } else if (end - cursor >= 2 && cursor[0] == '/' && cursor[1] == '*') {
+      const char* close = cursor + 2;
+      while (end - close >= 2 && !(close[0] == '*' && close[1] == '/')) ++close;
+      cursor = (end - close >= 2) ? close + 2 : end;
+    } else {
+      return cursor;
+    }
+  }
+}
+
 // Runs every statement of one source; on failure prints "file:line: message" and answers false.
 bool runScript(sqlite3* db, const fs::path& file, const std::string& sql) {
   const char* const begin = sql.c_str();
   const char* cursor = begin;
   const char* const end = begin + sql.size();
   while (cursor < end) {
-    while (cursor < end && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    cursor = skipBlanksAndComments(cursor, end);
     if (cursor >= end) break;
     const int line = lineAt(sql, static_cast<size_t>(cursor - begin));
     sqlite3_stmt* stmt = nullptr;
