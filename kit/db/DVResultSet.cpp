@@ -35,9 +35,10 @@ void DVResultSet::close() {
 }
 
 bool DVResultSet::next() {
-  if (!statement_ || !statement_->stmt) return false;
+  if (finished_ || !statement_ || !statement_->stmt) return false;
   const int rc = sqlite3_step(statement_->stmt);
   if (rc == SQLITE_ROW) return true;
+  finished_ = true;
   if (rc != SQLITE_DONE) {
     sqlite3* db = sqlite3_db_handle(statement_->stmt);
     platform::log(fmt::format("DB Error: {} \"{}\"", sqlite3_errcode(db), sqlite3_errmsg(db)));

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A database file with one table "marker(origin)" holding the given text, at the given user version.
+void makeDatabase(const fs::path& file, int version, const std::string& origin) {
+  fs::remove(file);
+  DVDatabase db(file);
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.executeStatements("CREATE TABLE marker (id INTEGER PRIMARY KEY, origin TEXT);"
+                                   "CREATE INDEX ix_marker ON marker (origin);"
+                                   "CREATE VIEW marker_view AS SELECT origin FROM marker;"));
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO marker (origin) VALUES (?)", {origin}));
+  ASSERT_TRUE(db.setUserVersion(version));
+}
+
+std::string originOf(const fs::path& file) {
+  DVDatabase db(file);
+  db.setLogsErrors(false);
+  if (!db.openReadOnly()) return "<none>";
+  auto rows = db.executeQuery("SELECT origin FROM marker");
+  return rows && rows->next() ? rows->stringForColumn("origin").value_or("<null>") : "<empty>";
+}
+
+void setOrigin(const fs::path& file, const std::string& origin) {
+  DVDatabase db(file);
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.executeUpdate("UPDATE marker SET origin = ?", {origin}));
+}
+
+class DVDatabaseManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::paths::setResourcesDir(bundle.path());
+    makeDatabase(bundle / "velmo.sqlite", 3, "bundle master");
+    makeDatabase(bundle / "userdata.sqlite", 4, "bundle user");
+    makeDatabase(bundle / "textresources.sqlite", 1, "bundle text");
+  }
+  void TearDown() override { platform::paths::setResourcesDir(testsupport::builtResourcesDir()); }
+
+  void setup() { manager.setupWithMasterDatabaseName("velmo", "userdata", "textresources"); }
+  fs::path device(const std::string& name) const { return data.path() / name; }
+  std::int64_t recordedVersion(const std::string& name) const {
+    return platform::UserDefaults::standard().integerForKey(device(name).string());
+  }
+
+  testsupport::ScopedDataDir data;
+  testsupport::TempDir bundle;
+  DVDatabaseManager manager;
+};
+
+TEST_F(DVDatabaseManagerTest, SetupFillsNamesAndPaths) {
+  EXPECT_FALSE(manager.isSetUp());
+  EXPECT_TRUE(manager.masterDatabaseName().empty());
+  setup();
+  EXPECT_TRUE(manager.isSetUp());
+  EXPECT_EQ(manager.masterDatabaseName(), "velmo.sqlite");
+  EXPECT_EQ(manager.backupMasterDatabaseName(), "backup_velmo.sqlite");
+  EXPECT_EQ(manager.tempMasterDatabaseName(), "temp_velmo.sqlite");
+  EXPECT_EQ(manager.userDatabaseName(), "userdata.sqlite");
+  EXPECT_EQ(manager.textResourcesDatabaseName(), "textresources.sqlite");
+  EXPECT_EQ(manager.masterDataDatabasePath(), device("velmo.sqlite"));
+  EXPECT_EQ(manager.backupMasterDataDatabasePath(), device("backup_velmo.sqlite"));
+  EXPECT_EQ(manager.tempMasterDataDatabasePath(), device("temp_velmo.sqlite"));
+  EXPECT_EQ(manager.userDataDatabasePath(), device("userdata.sqlite"));
+  EXPECT_EQ(manager.textResourcesDatabasePath(), device("textresources.sqlite"));
+}
+
+TEST_F(DVDatabaseManagerTest, FirstSetupCopiesAllThreeAndRecordsMasterAndTextVersions) {
+  setup();
+  EXPECT_EQ(originOf(device("velmo.sqlite")), "bundle master");
+  EXPECT_EQ(originOf(device("userdata.sqlite")), "bundle user");
+  EXPECT_EQ(originOf(device("textresources.sqlite")), "bundle text");
+  EXPECT_EQ(recordedVersion("velmo.sqlite"), 3);
+  EXPECT_EQ(recordedVersion("textresources.sqlite"), 1);
+  EXPECT_FALSE(platform::UserDefaults::standard().hasAppValue(device("userdata.sqlite").string()));
+  // The versions are on disk at once, not only in memory.
+  platform::UserDefaults reread(data.path() / "preferences.json");
+  EXPECT_EQ(reread.integerForKey(device("velmo.sqlite").string()), 3);
+  // Nothing is left behind under a temporary name.
+  for (const auto& entry : fs::directory_iterator(data.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(DVDatabaseManagerTest, SecondSetupCopiesNothing) {
+  setup();
+  for (const char* name : {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"}) setOrigin(device(name), "device");
+  setup();
+  for (const char* name : {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"}) {
+    EXPECT_EQ(originOf(device(name)), "device") << name;
+  }
+}
+
+TEST_F(DVDatabaseManagerTest, MasterCopyFollowsOnlyAHigherBundleVersion) {
+  struct Case {
+    int bundleVersion;
+    bool replaced;
+  };
+  const Case cases[] = {{2, false}, {3, false}, {5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bundleVersion);
+    makeDatabase(bundle / "velmo.sqlite", 3, "bundle master");
+    setup();
+    setOrigin(device("velmo.sqlite"), "device");
+    makeDatabase(bundle / "velmo.sqlite", c.bundleVersion, "new bundle master");
+    // A stale WAL of the old copy must not be replayed into the new one.
+    std::ofstream(device("velmo.sqlite").string() + "-wal") << "stale";
+    setup();
+    EXPECT_EQ(originOf(device("velmo.sqlite")), c.replaced ? "new bundle master" : "device");
+    EXPECT_EQ(recordedVersion("velmo.sqlite"), c.replaced ? c.bundleVersion : 3);
+    EXPECT_EQ(fs::exists(device("velmo.sqlite-wal")), !c.replaced);
+    fs::remove(device("velmo.sqlite-wal"));
+    fs::remove(device("velmo.sqlite"));
+    platform::UserDefaults::standard().removeObject(device("velmo.sqlite").string());
+  }
+}
+
+TEST_F(DVDatabaseManagerTest, UserCopyIsNeverReplaced) {
+  setup();
+  setOrigin(device("userdata.sqlite"), "device");
+  makeDatabase(bundle / "userdata.sqlite", 99, "newer bundle user");
+  setup();
+  EXPECT_EQ(originOf(device("userdata.sqlite")), "device");
+}
+
+TEST_F(DVDatabaseManagerTest, DeletedMasterAndTextCopiesAreInstalledAgain) {
+  setup();
+  fs::remove(device("velmo.sqlite"));
+  fs::remove(device("textresources.sqlite"));
+  makeDatabase(bundle / "velmo.sqlite", 7, "rebuilt master");
+  setup();
+  EXPECT_EQ(originOf(device("velmo.sqlite")), "rebuilt master");
+  EXPECT_EQ(originOf(device("textresources.sqlite")), "bundle text");
+  EXPECT_EQ(recordedVersion("velmo.sqlite"), 7);
+  EXPECT_EQ(recordedVersion("textresources.sqlite"), 1);
+}
+
+TEST_F(DVDatabaseManagerTest, InstallRules) {
+  const fs::path source = bundle / "velmo.sqlite";
+  const fs::path target = data.path() / "target.sqlite";
+  const fs::path missing = bundle / "missing.sqlite";
+  // Missing source, no destination: nothing to install.
+  EXPECT_FALSE(manager.createAndCheckDatabaseFromPath(missing, target, false, false));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(manager.createAndCheckDatabaseFromPath(source, target, false, false));
+  EXPECT_EQ(originOf(target), "bundle master");
+  // An existing destination without update is kept, and reported as present.
+  setOrigin(target, "device");
+  EXPECT_TRUE(manager.createAndCheckDatabaseFromPath(source, target, false, false));
+  EXPECT_EQ(originOf(target), "device");
+  // Force replace copies over it; without a source the device copy is kept.
+  EXPECT_FALSE(manager.createAndCheckDatabaseFromPath(missing, target, true, false));
+  EXPECT_EQ(originOf(target), "device");
+  EXPECT_TRUE(manager.createAndCheckDatabaseFromPath(source, target, true, false));
+  EXPECT_EQ(originOf(target), "bundle master");
+}
+
+TEST_F(DVDatabaseManagerTest, DetectNewVersionReadsWithoutCreating) {
+  EXPECT_EQ(manager.detectNewVersion(bundle / "velmo.sqlite"), 3);
+  EXPECT_EQ(manager.detectNewVersion(bundle / "absent.sqlite"), 0);
+  EXPECT_FALSE(fs::exists(bundle / "absent.sqlite"));
+  std::ofstream(bundle / "garbage.sqlite") << "this is not a database, not even close to one.....";
+  EXPECT_EQ(manager.detectNewVersion(bundle / "garbage.sqlite"), 0);
+}
+
+TEST_F(DVDatabaseManagerTest, AccessBeforeSetupFailsLoudly) {
+  platform::LogCapture log;
+  EXPECT_EQ(manager.masterDataDatabase(), nullptr);
+  EXPECT_EQ(manager.userDataDatabase(), nullptr);
+  EXPECT_EQ(manager.textResourcesDatabase(), nullptr);
+  EXPECT_EQ(manager.tempMasterDataDatabase(), nullptr);
+  EXPECT_EQ(manager.masterDataDatabaseQueue(), nullptr);
+  EXPECT_EQ(manager.userDataDataDatabaseQueue(), nullptr);
+  EXPECT_EQ(manager.textResourcesDatabaseQueue(), nullptr);
+  EXPECT_EQ(manager.tempMasterDataDatabaseQueue(), nullptr);
+  EXPECT_FALSE(manager.createNewTempMasterDataDatabase());
+  EXPECT_FALSE(manager.replaceMasterDataDatabaseWithNewTempMasterDataDatabase());
+  EXPECT_TRUE(log.contains("asked for before set-up"));
+  EXPECT_TRUE(fs::is_empty(data.path()) || !fs::exists(device("userdata.sqlite")));
+
+  setup();
+  EXPECT_NE(manager.userDataDataDatabaseQueue(), nullptr);
+  manager.reset();
+  EXPECT_EQ(manager.userDataDataDatabaseQueue(), nullptr);
+}
+
+TEST_F(DVDatabaseManagerTest, EveryAccessIsANewConnection) {
+  setup();
+  auto first = manager.userDataDataDatabaseQueue();
+  auto second = manager.userDataDataDatabaseQueue();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  first->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TEMP TABLE only_here (a)")); });
+  second->inDatabase([](DVDatabase& db) { EXPECT_FALSE(db.tableExists("only_here")); });
+  // The user database runs in WAL mode; the master does not.
+  first->inDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery("PRAGMA journal_mode");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumnIndex(0), "wal");
+  });
+  manager.masterDataDatabaseQueue()->inDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery("PRAGMA journal_mode");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumnIndex(0), "delete");
+  });
+
+  auto connection = manager.textResourcesDatabase();
+  ASSERT_TRUE(connection);
+  EXPECT_FALSE(connection->isOpen());
+  EXPECT_EQ(connection->databasePath(), device("textresources.sqlite").string());
+  ASSERT_TRUE(connection->open());
+  EXPECT_EQ(connection->userVersion(), 1);
+}
+
+TEST_F(DVDatabaseManagerTest, TempMasterCopyAndSwap) {
+  setup();
+  platform::LogCapture log;
+  EXPECT_FALSE(manager.replaceMasterDataDatabaseWithNewTempMasterDataDatabase());
+  EXPECT_EQ(originOf(device("velmo.sqlite")), "bundle master");
+
+  const auto statements = manager.getCreateStatements();
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_NE(statements.back().find("CREATE VIEW"), std::string::npos);  // views after their tables
+
+  std::ofstream(device("temp_velmo.sqlite")) << "old temp";
+  ASSERT_TRUE(manager.createNewTempMasterDataDatabase());
+  EXPECT_EQ(originOf(device("temp_velmo.sqlite")), "<empty>");  // the schema, no rows
+  {
+    DVDatabase temp(device("temp_velmo.sqlite"));
+    ASSERT_TRUE(temp.openReadOnly());
+    auto rows = temp.executeQuery("SELECT COUNT(*) FROM sqlite_master");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), 3);
+  }
+  EXPECT_TRUE(manager.replaceMasterDataDatabaseWithNewTempMasterDataDatabase());
+  EXPECT_EQ(originOf(device("velmo.sqlite")), "<empty>");
+  EXPECT_FALSE(fs::exists(device("temp_velmo.sqlite")));
+  EXPECT_FALSE(fs::exists(device("backup_velmo.sqlite")));
+  EXPECT_FALSE(log.contains("ERROR:"));
+}
+
+TEST(DVDatabaseManagerSharedTest, OneInstanceAndUnitTestFolder) {
+  EXPECT_EQ(&DVDatabaseManager::sharedDatabaseManager(), &DVDatabaseManager::sharedDatabaseManager());
+  EXPECT_EQ(DVDatabaseManager::unitTestsDocumentsDirectory(), fs::temp_directory_path());
+  testsupport::ScopedDataDir data;
+  EXPECT_EQ(DVDatabaseManager::applicationDocumentsDirectory(), data.path());
+}
+
+}  // namespace

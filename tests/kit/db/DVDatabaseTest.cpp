@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseQueue.h"
+#include "platform/Log.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+int countRows(DVDatabase& db, const std::string& table) {
+  auto rows = db.executeQuery("SELECT COUNT(*) FROM " + table);
+  return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+}
+
+class DVDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.open());
+    // No declared type: every value keeps the storage class it was bound with.
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY, v, n)"));
+  }
+  testsupport::TempDir dir;
+  DVDatabase db{dir / "test.sqlite"};
+};
+
+struct RoundTrip {
+  const char* name;
+  DVSqlValue value;
+  const char* storedType;  // SQLite's typeof()
+};
+
+TEST_F(DVDatabaseTest, BoundValuesComeBackWithTheirStorageClass) {
+  const DVDate date = DVDateFromSeconds(1700000000.25);
+  const RoundTrip cases[] = {
+      {"null", DVSqlValue(), "null"},
+      {"empty blob", DVSqlValue(DVBlob{}), "blob"},
+      {"blob", DVSqlValue(DVBlob{0x00, 0xff, 0x10, 0x00}), "blob"},
+      {"date", DVSqlValue(date), "real"},
+      {"true", DVSqlValue(true), "integer"},
+      {"false", DVSqlValue(false), "integer"},
+      {"int64 max", DVSqlValue(std::numeric_limits<std::int64_t>::max()), "integer"},
+      {"int64 min", DVSqlValue(std::numeric_limits<std::int64_t>::min()), "integer"},
+      {"double", DVSqlValue(-1234.5678), "real"},
+      {"utf8 text", DVSqlValue("Zürich – 東京 🚲 'quoted' \"x\""), "text"},
+      {"empty text", DVSqlValue(""), "text"},
+      {"empty optional", DVSqlValue(std::optional<std::string>()), "null"},
+      {"null c string", DVSqlValue(static_cast<const char*>(nullptr)), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.executeUpdate("DELETE FROM t"));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1, c.value}));
+    auto rows = db.executeQuery("SELECT v, typeof(v) AS kind FROM t WHERE id = ?", {1});
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->stringForColumn("kind"), c.storedType);
+    EXPECT_EQ(rows->valueForColumn("v"), c.value);
+    EXPECT_FALSE(rows->next());
+  }
+}
+
+TEST_F(DVDatabaseTest, TypedReadersConvertAndTreatNullAsZeroOrAbsent) {
+  const DVDate date = DVDateFromSeconds(1234567890.5);
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (:id, :v, :n)",
+                               DVSqlParameters{{"id", 1}, {"v", date}, {"n", nullptr}}));
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (?, ?, ?)", {2, DVBlob{}, true}));
+  auto rows = db.executeQuery("SELECT * FROM t ORDER BY id");
+  ASSERT_TRUE(rows && rows->next());
+  EXPECT_EQ(rows->dateForColumn("v"), date);
+  EXPECT_DOUBLE_EQ(rows->doubleForColumn("v"), 1234567890.5);
+  EXPECT_TRUE(rows->columnIsNull("n"));
+  EXPECT_EQ(rows->stringForColumn("n"), std::nullopt);
+  EXPECT_EQ(rows->dataForColumn("n"), std::nullopt);
+  EXPECT_EQ(rows->dateForColumn("n"), std::nullopt);
+  EXPECT_EQ(rows->intForColumn("n"), 0);
+  EXPECT_EQ(rows->longForColumn("n"), 0);
+  EXPECT_FALSE(rows->boolForColumn("n"));
+  EXPECT_DOUBLE_EQ(rows->doubleForColumn("n"), 0.0);
+
+  ASSERT_TRUE(rows->next());
+  EXPECT_FALSE(rows->columnIsNull("v"));
+  EXPECT_EQ(rows->dataForColumn("v"), DVBlob{});  // an empty blob is not NULL
+  EXPECT_TRUE(rows->boolForColumn("n"));
+  EXPECT_FALSE(rows->next());
+  EXPECT_FALSE(rows->next());
+}
+
+TEST_F(DVDatabaseTest, ColumnsAreFoundByNameIgnoringCaseAndUnknownNamesReadAsNothing) {
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {7, "seven"}));
+  auto rows = db.executeQuery("SELECT id, v AS TheValue FROM t");
+  ASSERT_TRUE(rows && rows->next());
+  EXPECT_EQ(rows->intForColumn("ID"), 7);
+  EXPECT_EQ(rows->stringForColumn("thevalue"), "seven");
+  EXPECT_EQ(rows->columnIndexForName("THEVALUE"), 1);
+  EXPECT_EQ(rows->columnNameForIndex(1), "TheValue");
+
+  platform::LogCapture log;
+  EXPECT_EQ(rows->intForColumn("missing"), 0);
+  EXPECT_EQ(rows->stringForColumn("missing"), std::nullopt);
+  EXPECT_EQ(rows->dataForColumn("missing"), std::nullopt);
+  EXPECT_TRUE(rows->columnIsNull("missing"));
+  EXPECT_TRUE(log.contains("could not find the column named 'missing'"));
+  EXPECT_EQ(rows->intForColumnIndex(9), 0);
+  EXPECT_EQ(rows->stringForColumnIndex(-1), std::nullopt);
+}
+
+TEST_F(DVDatabaseTest, BindingMismatchesFailWithoutRunning) {
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"too few positional", [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1}); }},
+      {"too many positional", [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1, 2, 3}); }},
+      {"arguments without placeholders", [&] { return db.executeUpdate("INSERT INTO t (id) VALUES (5)", {1}); }},
+      {"missing named",
+       [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (:id, :v)", DVSqlParameters{{"id", 1}}); }},
+      {"named for positional", [&] { return db.executeUpdate("INSERT INTO t (id) VALUES (?)", DVSqlParameters{{"id", 1}}); }},
+      {"query with too few", [&] { return db.executeQuery("SELECT * FROM t WHERE id = ? AND v = ?", {1}) != nullptr; }},
+  };
+  platform::LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.run());
+    EXPECT_NE(db.lastErrorCode(), 0);
+    EXPECT_FALSE(db.lastErrorMessage().empty());
+    EXPECT_EQ(countRows(db, "t"), 0);
+  }
+  EXPECT_TRUE(log.contains("DB Error:"));
+  // Extra named values are simply not used.
+  EXPECT_TRUE(db.executeUpdate("INSERT INTO t (id) VALUES (:id)", DVSqlParameters{{"id", 1}, {"unused", 2}}));
+  EXPECT_EQ(db.lastErrorCode(), 0);
+}
+
+TEST_F(DVDatabaseTest, FailedStatementsReportAndTheConnectionStaysUsable) {
+  platform::LogCapture log;
+  EXPECT_EQ(db.executeQuery("SELECT * FROM nowhere"), nullptr);
+  EXPECT_NE(db.lastErrorMessage().find("no such table"), std::string::npos);
+  EXPECT_TRUE(log.contains("DB Error: 1 \"no such table: nowhere\""));
+
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1, "a"}));
+  EXPECT_FALSE(db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1, "b"}));  // same cached statement
+  EXPECT_NE(db.lastErrorMessage().find("UNIQUE"), std::string::npos);
+  EXPECT_TRUE(db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {2, "c"}));
+  EXPECT_EQ(db.lastInsertRowId(), 2);
+  EXPECT_EQ(db.changes(), 1);
+  EXPECT_FALSE(db.hadError());
+  EXPECT_EQ(countRows(db, "t"), 2);
+}
+
+TEST_F(DVDatabaseTest, ResultSetsEndWhenTheConnectionCloses) {
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id) VALUES (1), (2)"));
+  auto rows = db.executeQuery("SELECT id FROM t");
+  ASSERT_TRUE(rows && rows->next());
+  EXPECT_TRUE(db.close());
+  EXPECT_FALSE(rows->next());
+  EXPECT_EQ(rows->intForColumn("id"), 0);
+  EXPECT_FALSE(db.executeUpdate("INSERT INTO t (id) VALUES (3)"));
+  EXPECT_EQ(db.executeQuery("SELECT 1"), nullptr);
+}
+
+TEST_F(DVDatabaseTest, UserVersionAndTableLookup) {
+  EXPECT_EQ(db.userVersion(), 0);
+  EXPECT_TRUE(db.setUserVersion(4));
+  EXPECT_EQ(db.userVersion(), 4);
+  EXPECT_TRUE(db.tableExists("T"));
+  EXPECT_FALSE(db.tableExists("t' OR 1=1 --"));
+}
+
+TEST(DVDatabaseOpenTest, NoPathIsPrivateInMemoryAndReadOnlyNeverCreates) {
+  DVDatabase first;
+  DVDatabase second;
+  ASSERT_TRUE(first.open());
+  ASSERT_TRUE(second.open());
+  ASSERT_TRUE(first.executeUpdate("CREATE TABLE x (a)"));
+  EXPECT_FALSE(second.tableExists("x"));
+
+  testsupport::TempDir dir;
+  DVDatabase missing(dir / "absent.sqlite");
+  missing.setLogsErrors(false);
+  EXPECT_FALSE(missing.openReadOnly());
+  EXPECT_FALSE(missing.openReadWriteExisting());
+  EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
+}
+
+TEST(DVDatabaseQueueTest, TransactionsCommitUnlessRolledBack) {
+  testsupport::TempDir dir;
+  auto queue = DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
+  ASSERT_TRUE(queue);
+  queue->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)")); });
+
+  EXPECT_FALSE(queue->inTransactionWithResult([](DVDatabase& db, bool& rollback) {
+    EXPECT_TRUE(db.isInTransaction());
+    db.executeUpdate("INSERT INTO t (id) VALUES (1)");
+    db.executeUpdate("INSERT INTO t (id) VALUES (2)");
+    rollback = true;
+  }));
+  EXPECT_EQ(queue->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 0);
+
+  queue->inTransaction([](DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (3)"); });
+  EXPECT_TRUE(queue->inTransactionWithResult(
+      [](DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (4)"); }));
+  EXPECT_EQ(queue->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 2);
+
+  // A block that leaves its own transaction open does not leak it into the next block.
+  platform::LogCapture log;
+  queue->inDatabase([](DVDatabase& db) {
+    db.beginTransaction();
+    db.executeUpdate("INSERT INTO t (id) VALUES (5)");
+  });
+  EXPECT_TRUE(log.contains("left a transaction open"));
+  queue->inDatabase([](DVDatabase& db) {
+    EXPECT_FALSE(db.isInTransaction());
+    EXPECT_EQ(countRows(db, "t"), 2);
+  });
+}
+
+TEST(DVDatabaseQueueTest, ReentrantUseIsRefusedAndUnopenableQueuesAreNull) {
+  testsupport::TempDir dir;
+  auto queue = DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
+  ASSERT_TRUE(queue);
+  platform::LogCapture log;
+  bool innerRan = false;
+  queue->inDatabase([&](DVDatabase&) { queue->inDatabase([&](DVDatabase&) { innerRan = true; }); });
+  EXPECT_FALSE(innerRan);
+  EXPECT_TRUE(log.contains("called back into its own queue"));
+
+  EXPECT_EQ(DVDatabaseQueue::databaseQueueWithPath(dir / "no" / "such" / "folder.sqlite"), nullptr);
+  EXPECT_EQ(DVDatabaseQueue::databaseQueueWithPath(dir / "absent.sqlite", DVDatabaseQueue::OpenMode::ReadOnly),
+            nullptr);
+}
+
+class TwoConnectionsTest : public ::testing::TestWithParam<const char*> {};
+
+// A main-thread read while the reply queue holds a write transaction must not fail.
+TEST_P(TwoConnectionsTest, ReadDuringAnotherConnectionsWriteTransactionSucceeds) {
+  testsupport::TempDir dir;
+  auto writer = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto reader = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  ASSERT_TRUE(writer && reader);
+  writer->inDatabase([&](DVDatabase& db) {
+    db.executeUpdate(std::string("PRAGMA journal_mode = ") + GetParam());
+    db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+    db.executeUpdate("INSERT INTO t (id) VALUES (1)");
+  });
+
+  int seen = -1;
+  bool committed = writer->inTransactionWithResult([&](DVDatabase& db, bool&) {
+    db.executeUpdate("INSERT INTO t (id) VALUES (2)");
+    seen = reader->withDatabase([](DVDatabase& other) { return countRows(other, "t"); });
+  });
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(seen, 1);  // the other connection sees the last committed state
+  EXPECT_EQ(reader->withDatabase([](DVDatabase& other) { return countRows(other, "t"); }), 2);
+}
+
+// A second writer waits for the first one's commit instead of failing at once.
+TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
+  testsupport::TempDir dir;
+  auto first = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto second = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  ASSERT_TRUE(first && second);
+  first->inDatabase([&](DVDatabase& db) {
+    db.executeUpdate(std::string("PRAGMA journal_mode = ") + GetParam());
+    db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  });
+
+  // Without a busy timeout the second writer gives up immediately.
+  first->inTransaction([&](DVDatabase& db, bool&) {
+    db.executeUpdate("INSERT INTO t (id) VALUES (1)");
+    second->inDatabase([](DVDatabase& other) {
+      other.setLogsErrors(false);
+      other.setBusyTimeout(0);
+      EXPECT_FALSE(other.beginTransaction());
+      other.setBusyTimeout(DVDatabase::kDefaultBusyTimeoutSeconds);
+      other.setLogsErrors(true);
+    });
+  });
+
+  std::atomic<bool> secondCommitted{false};
+  std::thread writerThread;
+  first->inTransaction([&](DVDatabase& db, bool&) {
+    db.executeUpdate("INSERT INTO t (id) VALUES (2)");
+    writerThread = std::thread([&] {
+      secondCommitted = second->inTransactionWithResult(
+          [](DVDatabase& other, bool&) { EXPECT_TRUE(other.executeUpdate("INSERT INTO t (id) VALUES (3)")); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the other writer hit the lock
+  });
+  writerThread.join();
+  EXPECT_TRUE(secondCommitted);
+  EXPECT_EQ(first->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, TwoConnectionsTest, ::testing::Values("WAL", "DELETE"));
+
+}  // namespace
