@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "kit/db/DVBaseEntity.h"
+#include "platform/Log.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the test records live; null means "no database" (the queue cannot be made).
+fs::path gDatabasePath;
+
+std::shared_ptr<DVDatabaseQueue> testQueue() {
+  if (gDatabasePath.empty()) return nullptr;
+  return DVDatabaseQueue::databaseQueueWithPath(gDatabasePath);
+}
+
+// Shared fields and row mapping of the two test record classes.
+template <class Derived>
+class NoteBase : public DVEntity<Derived> {
+ public:
+  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return testQueue(); }
+  static std::string tableName() { return "Notes"; }
+  static std::string sqlFormatStringForUpdate() { return "title = ?, created = ? WHERE id = ?"; }
+  static std::shared_ptr<Derived> instanceFromResultSet(DVResultSet& row) {
+    auto note = std::make_shared<Derived>();
+    note->setTitle(row.stringForColumn("title"));
+    note->created = row.dateForColumn("created");
+    return note;
+  }
+  DVSqlArguments argumentsForUpdate() const override { return {title(), created, this->id()}; }
+
+  std::optional<std::string> title() const {
+    std::lock_guard lock(this->fieldsMutex());
+    return title_;
+  }
+  void setTitle(std::optional<std::string> title) {
+    std::lock_guard lock(this->fieldsMutex());
+    title_ = std::move(title);
+  }
+  std::optional<DVDate> created;
+
+ private:
+  std::optional<std::string> title_;
+};
+
+// The table numbers the rows.
+class AutoNote : public NoteBase<AutoNote> {
+ public:
+  static std::string sqlFormatStringForInsert() { return "(title, created)  VALUES (:title, :created)"; }
+  DVSqlParameters parametersForInsertOrUpdate() const override { return {{"title", title()}, {"created", created}}; }
+};
+
+// The id comes from elsewhere (a server) and is written explicitly.
+class ServerNote : public NoteBase<ServerNote> {
+ public:
+  static std::string sqlFormatStringForInsert() { return "(id, title, created) VALUES (:id, :title, :created)"; }
+  DVSqlParameters parametersForInsertOrUpdate() const override {
+    return {{"id", id()}, {"title", title()}, {"created", created}};
+  }
+};
+
+template <class T>
+std::shared_ptr<T> note(std::string title, std::int32_t id = 0) {
+  auto n = std::make_shared<T>();
+  n->setTitle(std::move(title));
+  n->setId(id);
+  return n;
+}
+
+class DVBaseEntityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gDatabasePath = dir / "entities.sqlite";
+    raw.inDatabase([](DVDatabase& db) {
+      ASSERT_TRUE(db.executeUpdate("CREATE TABLE Notes (id INTEGER PRIMARY KEY, title VARCHAR, created REAL)"));
+    });
+    AutoNote::sharedCache().removeAllObjects();
+    ServerNote::sharedCache().removeAllObjects();
+  }
+  void TearDown() override { gDatabasePath.clear(); }
+
+  void sql(const std::string& statement, const DVSqlArguments& args = {}) {
+    raw.inDatabase([&](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate(statement, args)); });
+  }
+  int rowCount() {
+    return raw.withDatabase([](DVDatabase& db) {
+      auto rows = db.executeQuery("SELECT COUNT(*) FROM Notes");
+      return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+    });
+  }
+
+  testsupport::TempDir dir;
+  DVDatabaseQueue raw{[this] {
+    auto db = std::make_unique<DVDatabase>(dir / "entities.sqlite");
+    db->open();
+    return db;
+  }()};
+};
+
+TEST_F(DVBaseEntityTest, NewObjectsStartEmpty) {
+  AutoNote n;
+  EXPECT_EQ(n.id(), 0);
+  EXPECT_FALSE(n.isFromDb());
+  EXPECT_TRUE(n.isNew());
+}
+
+TEST_F(DVBaseEntityTest, InsertTakesTheAssignedIdAndCachesTheObject) {
+  auto first = note<AutoNote>("first");
+  first->created = DVDateFromSeconds(1600000000.5);
+  ASSERT_TRUE(first->insertOrUpdate());
+  EXPECT_TRUE(first->isFromDb());
+  EXPECT_EQ(first->id(), 1);
+  auto second = note<AutoNote>("second");
+  ASSERT_TRUE(second->save());
+  EXPECT_EQ(second->id(), 2);
+  EXPECT_EQ(AutoNote::getById(1), first);
+  EXPECT_EQ(AutoNote::getById(2), second);
+  EXPECT_EQ(AutoNote::sharedCache().count(), 2u);
+
+  AutoNote::sharedCache().removeAllObjects();
+  auto loaded = AutoNote::getById(1);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded, first);
+  EXPECT_TRUE(loaded->isFromDb());
+  EXPECT_EQ(loaded->id(), 1);
+  EXPECT_EQ(loaded->title(), "first");
+  EXPECT_EQ(loaded->created, first->created);
+}
+
+TEST_F(DVBaseEntityTest, CachedGetByIdDoesNotReadTheDatabase) {
+  sql("INSERT INTO Notes (id, title) VALUES (5, 'five')");
+  auto first = AutoNote::getById(5);
+  ASSERT_TRUE(first);
+  sql("DELETE FROM Notes");
+  EXPECT_EQ(AutoNote::getById(5), first);
+  gDatabasePath.clear();  // no database at all: still served from the cache
+  EXPECT_EQ(AutoNote::getById(5), first);
+}
+
+TEST_F(DVBaseEntityTest, UnknownIdGivesNullAndCachesNothing) {
+  EXPECT_EQ(AutoNote::getById(42), nullptr);
+  EXPECT_EQ(AutoNote::sharedCache().count(), 0u);
+}
+
+TEST_F(DVBaseEntityTest, GetAllTakesCachedObjectsAndCachesNoNewOnes) {
+  EXPECT_TRUE(AutoNote::getAll().empty());
+  sql("INSERT INTO Notes (id, title) VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+  auto cached = AutoNote::getById(2);
+  ASSERT_TRUE(cached);
+  sql("UPDATE Notes SET title = 'changed' WHERE id = 2");
+
+  auto all = AutoNote::getAll();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1], cached);
+  EXPECT_EQ(all[1]->title(), "two");  // a cached object is not refreshed
+  EXPECT_EQ(all[0]->title(), "one");
+  EXPECT_TRUE(all[0]->isFromDb());
+  EXPECT_EQ(all[2]->id(), 3);
+  EXPECT_EQ(AutoNote::sharedCache().count(), 1u);
+  EXPECT_NE(AutoNote::getById(1), all[0]);
+}
+
+TEST_F(DVBaseEntityTest, DuplicateExplicitIdFailsAndLeavesTheObjectUnchanged) {
+  auto original = note<ServerNote>("original", 7);
+  ASSERT_TRUE(original->insertOrUpdate());
+  EXPECT_EQ(original->id(), 7);
+
+  platform::LogCapture log;
+  auto duplicate = note<ServerNote>("duplicate", 7);
+  EXPECT_FALSE(duplicate->insertOrUpdate());
+  EXPECT_TRUE(log.contains("Last error: UNIQUE constraint failed: Notes.id"));
+  EXPECT_TRUE(duplicate->isNew());
+  EXPECT_EQ(duplicate->id(), 7);
+  EXPECT_EQ(ServerNote::getById(7), original);
+  EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(DVBaseEntityTest, UpdateStoresChangesAndFailsWhenTheRowIsGone) {
+  auto n = note<ServerNote>("before", 3);
+  ASSERT_TRUE(n->insertOrUpdate());
+  n->setTitle("after");
+  n->created = std::nullopt;
+  ASSERT_TRUE(n->insertOrUpdate());
+  ServerNote::sharedCache().removeAllObjects();
+  auto reloaded = ServerNote::getById(3);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->title(), "after");
+  EXPECT_EQ(rowCount(), 1);
+
+  sql("DELETE FROM Notes");
+  platform::LogCapture log;
+  reloaded->setTitle("lost");
+  EXPECT_FALSE(reloaded->insertOrUpdate());
+  EXPECT_TRUE(log.contains("Last error: no row of Notes with id 3 to update"));
+  EXPECT_TRUE(reloaded->isFromDb());
+  EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(DVBaseEntityTest, DeleteRules) {
+  platform::LogCapture log;
+  auto fresh = note<ServerNote>("new", 9);
+  EXPECT_FALSE(fresh->deleteEntity());
+  EXPECT_FALSE(log.contains("Last error"));
+
+  ASSERT_TRUE(fresh->insertOrUpdate());
+  EXPECT_TRUE(fresh->deleteEntity());
+  EXPECT_TRUE(fresh->isNew());
+  EXPECT_EQ(fresh->id(), 9);
+  EXPECT_EQ(ServerNote::sharedCache().objectForKey(9), nullptr);
+  EXPECT_FALSE(fresh->deleteEntity());
+  EXPECT_EQ(rowCount(), 0);
+
+  // Deleted objects keep their id and are inserted afresh.
+  ASSERT_TRUE(fresh->insertOrUpdate());
+  EXPECT_EQ(fresh->id(), 9);
+  EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(DVBaseEntityTest, OneConnectionForSeveralStepsInOneTransaction) {
+  raw.inTransaction([](DVDatabase& db, bool&) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(note<AutoNote>("n" + std::to_string(i))->insertOrUpdateInDb(db));
+    EXPECT_EQ(AutoNote::getAllInDb(db).size(), 3u);
+    auto second = AutoNote::getById(2, db);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->deleteInDb(db));
+  });
+  EXPECT_EQ(rowCount(), 2);
+  // A rolled-back transaction leaves no rows (the objects themselves keep what they were told).
+  raw.inTransaction([](DVDatabase& db, bool& rollback) {
+    note<AutoNote>("gone")->insertOrUpdateInDb(db);
+    rollback = true;
+  });
+  EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_F(DVBaseEntityTest, FailuresWithoutDatabaseOrTable) {
+  platform::LogCapture log;
+  sql("DROP TABLE Notes");
+  EXPECT_TRUE(AutoNote::getAll().empty());
+  EXPECT_EQ(AutoNote::getById(1), nullptr);
+  EXPECT_TRUE(log.contains("Last error: no such table: Notes"));
+
+  gDatabasePath.clear();
+  auto n = note<AutoNote>("nowhere");
+  EXPECT_FALSE(n->insertOrUpdate());
+  EXPECT_TRUE(n->isNew());
+  EXPECT_TRUE(AutoNote::getAll().empty());
+}
+
+TEST_F(DVBaseEntityTest, ConcurrentLoadsOfOneIdShareOneObject) {
+  sql("INSERT INTO Notes (id, title) VALUES (1, 'shared')");
+  constexpr int kThreads = 4;
+  std::vector<std::shared_ptr<AutoNote>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back([&seen, i] { seen[i] = AutoNote::getById(1); });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+}
+
+}  // namespace
