@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVBaseEntity.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+
+namespace velmo {
+
+class VLCategory;
+
+// One search: the criteria, the paging state of its result advert ids, its query-string identity
+// (toString / fromString) and its JSON request form. Rows 1, 2 and 3 belong to the advert lists
+// "default", "member" and "loggedmember"; row 16 holds the attribute choices of the insertion form.
+//
+// Reply readers write the paging values and the id array on the reply queue while screens read them on
+// the main thread: every field is guarded by the record's mutex and getters return copies.
+class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters> {
+ public:
+  using Ptr = std::shared_ptr<VLSearchParameters>;
+
+  static constexpr std::int32_t kDefaultListSearchId = 1;
+  static constexpr std::int32_t kMemberListSearchId = 2;
+  static constexpr std::int32_t kLoggedMemberListSearchId = 3;
+  static constexpr std::int32_t kInsertionSearchId = 16;
+
+  // resultRows of a new or restarted search: the API client's advertDetailIdsToPrefetch. The client (or
+  // the app's set-up) installs it here; 1000 until then.
+  static void setAdvertDetailIdsToPrefetch(std::int32_t count);
+  static std::int32_t advertDetailIdsToPrefetch();
+
+  VLSearchParameters();
+  static Ptr create() { return std::make_shared<VLSearchParameters>(); }
+
+  // Paging values (written by this class and the result-id reply reader).
+  std::int32_t resultRows() const;
+  std::int32_t resultStart() const;
+  std::int32_t totalCount() const;
+  void set__resultRows(std::int32_t value);
+  void set__resultStart(std::int32_t value);
+  void set__totalCount(std::int32_t value);
+
+  std::int32_t attributeFilterId() const;
+  void setAttributeFilterId(std::int32_t value);
+  std::int32_t categoryId() const;
+  void setCategoryId(std::int32_t value);
+  std::optional<std::string> language() const;
+  void setLanguage(std::optional<std::string> value);
+  std::optional<std::vector<std::int32_t>> resultAdvertIds() const;
+  void setResultAdvertIds(std::optional<std::vector<std::int32_t>> value);
+  std::int32_t searchDistance() const;
+  void setSearchDistance(std::int32_t value);
+  std::optional<std::string> searchLocation() const;
+  void setSearchLocation(std::optional<std::string> value);
+  std::optional<std::string> searchText() const;
+  void setSearchText(std::optional<std::string> value);
+  std::optional<std::string> sortField() const;
+  void setSortField(std::optional<std::string> value);
+  bool sortOrder() const;
+  void setSortOrder(bool ascending);
+  bool withImagesOnly() const;
+  void setWithImagesOnly(bool value);
+  std::int32_t memberId() const;
+  void setMemberId(std::int32_t value);
+  std::optional<std::string> username() const;
+  void setUsername(std::optional<std::string> value);
+  std::int32_t advertType() const;
+  void setAdvertType(std::int32_t value);
+  std::optional<std::string> stateCode() const;
+  void setStateCode(std::optional<std::string> value);
+  bool useLanguageFilter() const;
+  void setUseLanguageFilter(bool value);
+
+  // The category of categoryId, loaded on every call; null when there is none (0 included).
+  std::shared_ptr<VLCategory> category();
+  // The search's own filter row, never null (see attributeFilter() in the .cpp for which row).
+  std::shared_ptr<VLAttributeSearchParameters> attributeFilter();
+  bool hasAttributeFilters();
+
+  // Restart paging (ids null, total -1, start 0, resultRows from the client), keeping or clearing
+  // criteria; each saves the row and answers the save's result.
+  bool rewind();
+  bool reset();
+  bool clear();
+
+  // Query-string identity: keys sorted case-insensitively, "key=value" joined by "&"; never null.
+  std::string toString();
+  // Applies a query-string form; absent keys keep their fields; nothing is saved.
+  void fromString(const std::string& query);
+
+  // JSON body of the result-id and hit-count requests.
+  nlohmann::json toDictionary();
+
+  // Appends an advert id (moving it to the end when held); counters grow only when the id is new.
+  void insertAdvertIdToList(std::int32_t advertId);
+  // Deletes the advert's cached rows in one transaction, then drops the id and saves. False when the
+  // transaction or the save failed; memory is unchanged when the transaction failed.
+  bool removeAdvertFromList(std::int32_t advertId);
+
+  std::string description();
+
+  // Entity protocol.
+  static std::string tableName();
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+  // Blob coding of the id array: UTF-8 JSON array of integers; JSON null for a null array.
+  static DVBlob encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids);
+  // Null for a NULL column, JSON null or a blob that is not an array of 32-bit integers.
+  static std::optional<std::vector<std::int32_t>> decodeAdvertIds(const std::optional<DVBlob>& blob);
+
+  // The result-id request (POST "search"), its observers and the paging predicates are added beside
+  // this class by the advert-list work; they use the paging setters above.
+
+ private:
+  struct Fields {
+    std::int32_t resultRows = 0;
+    std::int32_t resultStart = 0;
+    std::int32_t totalCount = 0;
+    std::int32_t attributeFilterId = 0;
+    std::int32_t categoryId = 0;
+    std::optional<std::string> language;
+    std::optional<std::vector<std::int32_t>> resultAdvertIds;
+    std::int32_t searchDistance = 0;
+    std::optional<std::string> searchLocation;
+    std::optional<std::string> searchText;
+    std::optional<std::string> sortField;
+    bool sortOrder = false;
+    bool withImagesOnly = false;
+    std::int32_t memberId = 0;
+    std::optional<std::string> username;
+    std::int32_t advertType = 0;
+    std::optional<std::string> stateCode;
+    bool useLanguageFilter = false;
+  };
+  enum class Restart { Rewind, Reset, Clear };
+  bool restart(Restart kind);
+  Fields snapshot() const;
+
+  Fields fields_;
+  // Guards the two kept objects; never held while fieldsMutex() is taken or the database is used.
+  mutable std::mutex objectsMutex_;
+  std::shared_ptr<VLAttributeSearchParameters> attributeFilter_;
+  std::shared_ptr<VLCategory> category_;
+};
+
+}  // namespace velmo
