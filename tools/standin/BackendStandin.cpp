@@ -1,0 +1,735 @@
+#include "tools/standin/BackendStandin.h"
+
+#include <httplib.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/Paths.h"
+#include "tools/standin/StandinCrypto.h"
+#include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinStore.h"
+
+namespace standin {
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+thread_local bool t_rawReply = false;  // the reply is scripted or deliberately empty: leave it alone
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A positive id written as plain digits; nullopt for anything else (signs, spaces, overflow).
+std::optional<int> parseId(const std::string& text) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+  return std::stoi(text);
+}
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  if (body.is_null()) {
+    t_rawReply = true;  // an empty success body stays empty
+    res.set_content("", kJsonType);
+  } else {
+    res.set_content(body.dump(), kJsonType);
+  }
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+  sendJson(res, status, Json{{"Message", message}});
+}
+
+void sendReply(httplib::Response& res, const StoreReply& reply) { sendJson(res, reply.status, reply.body); }
+
+// Closes the connection that carries this request without writing a reply: its socket is found by
+// the pair of ports and shut down, so the server's own write fails and the peer sees an empty reply.
+void abortConnection(const httplib::Request& req) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const auto fd = parseId(entry->d_name);
+    if (!fd) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (getsockname(*fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(*fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || local.ss_family != AF_INET ||
+        peer.ss_family != AF_INET) {
+      continue;
+    }
+    const auto* l = reinterpret_cast<sockaddr_in*>(&local);
+    const auto* p = reinterpret_cast<sockaddr_in*>(&peer);
+    if (ntohs(l->sin_port) == req.local_port && ntohs(p->sin_port) == req.remote_port) {
+      shutdown(*fd, SHUT_RDWR);
+      break;
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (equalsIgnoringCase(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+struct BackendStandin::Impl {
+  StandinOptions options;
+  std::string apiKey, sharedSecret;
+  StandinStore store;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  int port = 0;
+
+  mutable std::mutex recordMutex;
+  std::vector<RecordedRequest> recorded;
+  std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
+
+  std::chrono::system_clock::time_point now() const {
+    return options.clock ? options.clock() : std::chrono::system_clock::now();
+  }
+
+  void record(const httplib::Request& req) {
+    RecordedRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    const auto question = req.target.find('?');
+    r.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
+    for (const auto& [key, value] : req.headers) r.headers.emplace_back(key, value);
+    r.body = req.body;
+    for (const auto& [name, file] : req.files) r.parts.push_back({file.name, file.filename, file.content_type, file.content});
+    std::lock_guard lock(recordMutex);
+    recorded.push_back(std::move(r));
+  }
+
+  std::optional<ScriptedReply> takeScript(const std::string& method, const std::string& path) {
+    std::lock_guard lock(recordMutex);
+    auto it = scripts.find({method, path});
+    if (it == scripts.end()) return std::nullopt;
+    ScriptedReply reply = it->second;
+    if (it->second.times > 0 && --it->second.times == 0) scripts.erase(it);
+    return reply;
+  }
+
+  void pause(std::chrono::milliseconds duration) const {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (!stopping && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+          std::chrono::milliseconds(5),
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()) +
+              std::chrono::milliseconds(1)));
+    }
+  }
+
+  void playScript(const httplib::Request& req, httplib::Response& res, const ScriptedReply& s) {
+    t_rawReply = true;
+    pause(s.delay);
+    res.status = s.status;
+    switch (s.fault) {
+      case Fault::None:
+        res.set_content(s.body, s.contentType);
+        break;
+      case Fault::MalformedJson:
+        res.set_content(s.body.empty() ? std::string("{\"Id\": 7, \"Title\": ") : s.body, kJsonType);
+        break;
+      case Fault::WrongContentType:
+        res.set_content(s.body.empty() ? std::string("{}") : s.body, "text/html; charset=utf-8");
+        break;
+      case Fault::TruncatedBody: {
+        const std::string body = s.body.empty() ? std::string("[{\"Id\":7,\"Title\":\"truncated reply\"}]") : s.body;
+        const std::size_t sent = body.size() / 2;
+        res.set_content_provider(body.size() + 16, s.contentType,
+                                 [body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset < sent) return sink.write(body.data() + offset, sent - offset);
+                                   return false;  // closes the connection short of the announced length
+                                 });
+        break;
+      }
+      case Fault::SlowBody: {
+        const std::string body = s.body.empty() ? std::string("{\"ObjectIds\":[],\"TotalCount\":0}") : s.body;
+        const auto interval = s.chunkInterval;
+        res.set_chunked_content_provider(s.contentType, [this, body, interval](std::size_t offset, httplib::DataSink& sink) {
+          if (offset >= body.size() || stopping) {
+            sink.done();
+            return true;
+          }
+          pause(interval);
+          const std::size_t n = std::min<std::size_t>(8, body.size() - offset);
+          return sink.write(body.data() + offset, n);
+        });
+        break;
+      }
+      case Fault::CloseConnection:
+        abortConnection(req);
+        res.set_content("", "text/plain");
+        break;
+    }
+  }
+
+  // Empty when the five signed headers are right; otherwise the reason.
+  std::string signatureProblem(const httplib::Request& req) const {
+    const std::string key = req.get_header_value("X-Velmo-Api-Key");
+    const std::string version = req.get_header_value("X-Velmo-Api-Version");
+    const std::string udid = req.get_header_value("X-Udid");
+    const std::string date = req.get_header_value("X-Request-Date");
+    const std::string token = req.get_header_value("X-Token");
+    if (key.empty() || version.empty() || udid.empty() || date.empty() || token.empty()) {
+      return "a signature header is missing";
+    }
+    if (!crypto::constantTimeEquals(key, apiKey)) return "unknown API key";
+    if (version != options.apiVersion) return "unsupported API version";
+    if (udid.size() > 64) return "device id too long";
+    const auto when = crypto::parseHttpDate(date);
+    if (!when) return "unreadable request date";
+    const auto skew = std::chrono::abs(now() - *when);
+    if (skew > options.allowedClockSkew) return "request date too far from now";
+    const std::string expected = BackendStandin::token(udid, apiKey, sharedSecret, date);
+    if (!crypto::constantTimeEquals(token, expected)) return "wrong token";
+    return {};
+  }
+
+  std::optional<MemberInfo> authorize(const httplib::Request& req) const {
+    const std::string header = req.get_header_value("Authorization");
+    if (header.size() < 7 || header.compare(0, 6, "Basic ") != 0 || header.size() > 1024) return std::nullopt;
+    const auto decoded = crypto::base64Decode(header.substr(6));
+    if (!decoded) return std::nullopt;
+    const auto colon = decoded->find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return store.authenticate(decoded->substr(0, colon), decoded->substr(colon + 1));
+  }
+
+  static bool readJsonBody(const httplib::Request& req, httplib::Response& res, Json& body) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (!type.empty() && type.find("json") == std::string::npos) {
+      sendError(res, 415, "the body must be JSON");
+      return false;
+    }
+    body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) {
+      sendError(res, 400, "the body is not valid JSON");
+      return false;
+    }
+    return true;
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    t_rawReply = false;
+    record(req);
+    const std::string& base = options.basePath;
+    if (req.path.compare(0, base.size(), base) != 0) {
+      serveOutsideApi(req, res);
+      return;
+    }
+    const std::string path = req.path.substr(base.size());
+    if (auto script = takeScript(req.method, path)) {
+      if (!script->requireSignature || !options.checkSignature || signatureProblem(req).empty()) {
+        playScript(req, res, *script);
+        return;
+      }
+    }
+    if (options.checkSignature) {
+      const std::string problem = signatureProblem(req);
+      if (!problem.empty()) {
+        sendJson(res, 401, Json{{"Message", "Unauthorized"}, {"Reason", problem}});
+        return;
+      }
+    }
+    route(req, res, path);
+  }
+
+  void serveOutsideApi(const httplib::Request& req, httplib::Response& res) {
+    // Pictures "/img/<id>_<size>.jpg" and the web pages of an advert "/<language>/<id>".
+    const std::string& p = req.path;
+    if (req.method == "GET" && p.size() > 9 && p.compare(0, 5, "/img/") == 0 && p.compare(p.size() - 4, 4, ".jpg") == 0) {
+      const std::string name = p.substr(5, p.size() - 9);
+      const auto underscore = name.find('_');
+      if (underscore != std::string::npos) {
+        const auto id = parseId(name.substr(0, underscore));
+        const auto size = parseId(name.substr(underscore + 1));
+        if (id && size) {
+          if (auto picture = store.picture(*id, *size)) {
+            res.status = 200;
+            res.set_content(picture->second, picture->first);
+            return;
+          }
+        }
+      }
+      sendError(res, 404, "no such picture");
+      return;
+    }
+    if (req.method == "GET" && p.size() > 4 && p[0] == '/' && p[3] == '/') {
+      const std::string language = p.substr(1, 2);
+      const auto id = parseId(p.substr(4));
+      if (id && (language == "de" || language == "fr" || language == "it" || language == "en")) {
+        if (auto advert = store.advert(*id)) {
+          res.status = 200;
+          res.set_content("<html><body><h1>Advert " + std::to_string(*id) + "</h1></body></html>",
+                          "text/html; charset=utf-8");
+          return;
+        }
+      }
+    }
+    sendError(res, 404, "no such resource");
+  }
+
+  void route(const httplib::Request& req, httplib::Response& res, const std::string& path) {
+    const std::string& m = req.method;
+    std::vector<std::string> segments;
+    for (std::size_t start = 0;;) {
+      const auto slash = path.find('/', start);
+      segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    const std::string& first = segments[0];
+    const std::size_t n = segments.size();
+
+    auto member = [&]() -> std::optional<MemberInfo> {
+      auto who = authorize(req);
+      if (!who) sendError(res, 401, "Authorization has been denied for this request.");
+      return who;
+    };
+    auto queryId = [&](const char* name) -> std::optional<int> {
+      if (!req.has_param(name)) return std::nullopt;
+      return parseId(req.get_param_value(name));
+    };
+
+    if (first == "members" && n == 1) {
+      if (m == "GET") {
+        if (auto who = member()) sendJson(res, 200, store.memberJson(*who));
+        return;
+      }
+      if (m == "POST") {
+        auto who = member();
+        if (!who) return;
+        Json body;
+        if (!req.body.empty() && !readJsonBody(req, res, body)) return;
+        const std::string token = store.createToken(who->id);
+        if (token.empty()) return sendError(res, 500, "no token");
+        sendJson(res, 200, Json{{"token", token}});
+        return;
+      }
+    }
+    if (first == "Members" && n == 3 && segments[2] == "Adverts" && m == "GET") {
+      const auto id = parseId(segments[1]);
+      if (!id) return sendError(res, 400, "bad member id");
+      auto who = member();
+      if (!who) return;
+      if (who->id != *id) return sendError(res, 403, "only the member's own adverts");
+      sendJson(res, 200, store.memberAdvertsJson(*id));
+      return;
+    }
+    if (first == "categories" && n == 1 && m == "GET") {
+      const std::string language = req.has_param("language") ? req.get_param_value("language") : "de";
+      Json out = Json::array();
+      for (const auto& [id, c] : store.catalogue().categories()) {
+        out.push_back({{"Id", id},
+                       {"ParentId", c.parentId > 0 ? Json(c.parentId) : Json(nullptr)},
+                       {"Language", language},
+                       {"Name", c.name(language)},
+                       {"SortNumber", c.sortNumber}});
+      }
+      sendJson(res, 200, out);
+      return;
+    }
+    if (first == "search" && n == 1 && m == "POST") {
+      Json body;
+      if (!readJsonBody(req, res, body)) return;
+      SearchQuery query;
+      std::string error;
+      if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
+      const SearchResult result = store.search(query);
+      sendJson(res, 200, Json{{"ObjectIds", result.ids}, {"TotalCount", result.totalCount}});
+      return;
+    }
+    if (first == "searchcounts" && n == 1 && m == "POST") {
+      Json body;
+      if (!readJsonBody(req, res, body)) return;
+      if (!body.is_object()) return sendError(res, 400, "the body must be a JSON object");
+      std::map<int, int> counts;
+      const bool categoryOnly = std::all_of(body.items().begin(), body.items().end(), [](const auto& item) {
+        return item.key() == "CategoryId" || item.key() == "Language";
+      });
+      if (categoryOnly) {
+        const auto it = body.find("CategoryId");
+        int categoryId = 0;
+        if (it != body.end() && !it->is_null()) {
+          if (!it->is_number_integer()) return sendError(res, 400, "\"CategoryId\" must be an integer");
+          categoryId = it->get<int>();
+        }
+        counts = store.countsBelow(categoryId);
+      } else {
+        SearchQuery query;
+        std::string error;
+        if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
+        counts = store.countsFor(query);
+      }
+      Json out = Json::object();
+      for (const auto& [id, count] : counts) out[std::to_string(id)] = count;
+      sendJson(res, 200, out);
+      return;
+    }
+    if (first == "geo" && n == 2 && segments[1] == "locations" && m == "GET") {
+      Json out = Json::array();
+      const std::string country = req.get_param_value("countryCode");
+      const std::string zip = req.get_param_value("zip");
+      if (zip.size() > 64) return sendError(res, 400, "the place text is too long");
+      if (equalsIgnoringCase(country, "ch")) {
+        for (const auto& place : placesMatching(zip)) {
+          out.push_back({{"Id", place.id},
+                         {"CountryCode", "CH"},
+                         {"DistrictId", place.districtId},
+                         {"StateId", place.stateId},
+                         {"ZipCode", place.zip},
+                         {"Latitude", std::to_string(place.latitude).substr(0, 7)},
+                         {"Longitude", place.longitude},
+                         {"IsPreferred", true},
+                         {"Name", place.name}});
+        }
+      }
+      sendJson(res, 200, out);
+      return;
+    }
+    if (first == "searchjobs") {
+      auto who = member();
+      if (!who) return;
+      if (n == 1 && m == "GET") return sendJson(res, 200, store.searchJobsJson(who->id));
+      if (n == 1 && (m == "POST" || m == "PUT")) {
+        Json body;
+        if (!readJsonBody(req, res, body)) return;
+        return sendReply(res, m == "POST" ? store.addSearchJob(*who, body) : store.updateSearchJob(*who, body));
+      }
+      if (n == 1 && m == "DELETE") return sendReply(res, store.removeAllSearchJobs(who->id));
+      if (n == 2 && m == "DELETE") {
+        const auto id = parseId(segments[1]);
+        if (!id) return sendError(res, 400, "bad search job id");
+        return sendReply(res, store.removeSearchJob(who->id, *id));
+      }
+      return sendError(res, 405, "method not allowed");
+    }
+    if (first == "advertdetails") {
+      if (n == 1 && m == "POST") {
+        Json body;
+        if (!readJsonBody(req, res, body)) return;
+        const auto list = body.is_object() ? body.find("List") : body.end();
+        if (!body.is_object() || list == body.end() || !list->is_array()) {
+          return sendError(res, 400, "the body must hold \"List\", a list of advert ids");
+        }
+        if (list->size() > 100) return sendError(res, 400, "at most 100 ids");
+        std::vector<int> ids;
+        for (const auto& id : *list) {
+          if (!id.is_number_integer()) return sendError(res, 400, "\"List\" holds a value that is not an id");
+          ids.push_back(id.get<int>());
+        }
+        return sendJson(res, 200, store.advertsJson(ids, false));
+      }
+      if (n == 1 && m == "DELETE") {
+        auto who = member();
+        if (!who) return;
+        const auto id = queryId("advertId");
+        if (!id) return sendError(res, 400, "advertId is missing");
+        return sendReply(res, store.deleteAdvert(who->id, *id));
+      }
+      if (n == 2 && m == "GET") {
+        const auto id = parseId(segments[1]);
+        if (!id) return sendError(res, 400, "bad advert id");
+        auto advert = store.advertJson(*id, true);
+        if (!advert) return sendError(res, 404, "no such advert");
+        return sendJson(res, 200, *advert);
+      }
+      if (n == 2 && m == "POST" && (segments[1] == "insert" || segments[1] == "update")) {
+        auto who = member();
+        if (!who) return;
+        Json body;
+        if (!readJsonBody(req, res, body)) return;
+        return sendReply(res, store.saveAdvert(who->id, body, segments[1] == "insert"));
+      }
+      if (n == 2 && m == "POST" && (segments[1] == "activate" || segments[1] == "deactivate")) {
+        auto who = member();
+        if (!who) return;
+        const auto id = queryId("advertId");
+        if (!id) return sendError(res, 400, "advertId is missing");
+        return sendReply(res, store.setAdvertState(who->id, *id, segments[1] == "activate"));
+      }
+      return sendError(res, n <= 2 ? 405 : 404, n <= 2 ? "method not allowed" : "no such resource");
+    }
+    if (first == "adverts" && n == 1 && m == "POST") {
+      auto who = member();
+      if (!who) return;
+      Json body;
+      if (!readJsonBody(req, res, body)) return;
+      return sendReply(res, store.saveAdvert(who->id, body, true));
+    }
+    if (first == "favorites") {
+      auto who = member();
+      if (!who) return;
+      if (n == 1 && m == "GET") return sendJson(res, 200, store.favoritesJson(who->id));
+      if (n == 1 && m == "DELETE") return sendReply(res, store.removeAllFavorites(who->id));
+      if (n == 2 && (m == "PUT" || m == "DELETE")) {
+        const auto id = parseId(segments[1]);
+        if (!id) return sendError(res, 400, "bad advert id");
+        return sendReply(res, m == "PUT" ? store.addFavorite(who->id, *id) : store.removeFavorite(who->id, *id));
+      }
+      return sendError(res, 405, "method not allowed");
+    }
+    if (first == "mails" && n == 2 && m == "POST" &&
+        (segments[1] == "contactus" || segments[1] == "contactowner" || segments[1] == "abusewarning")) {
+      int memberId = 0;
+      if (req.has_header("Authorization")) {
+        auto who = member();
+        if (!who) return;
+        memberId = who->id;
+      }
+      Json body;
+      if (!readJsonBody(req, res, body)) return;
+      if (!body.is_object()) return sendError(res, 400, "the mail must be a JSON object");
+      for (const char* key : {"Sendername", "SenderEMail", "Message", "Language"}) {
+        if (body.contains(key) && !body[key].is_string()) return sendError(res, 400, std::string(key) + " must be a text");
+      }
+      if (body.contains("AdvertId") && !body["AdvertId"].is_number_integer()) {
+        return sendError(res, 400, "AdvertId must be an integer");
+      }
+      if (body.contains("SelfCopy") && !body["SelfCopy"].is_boolean()) return sendError(res, 400, "SelfCopy must be true or false");
+      if (!body.contains("Message") || body["Message"].get<std::string>().empty()) {
+        return sendError(res, 400, "the mail has no message");
+      }
+      if (segments[1] != "contactus") {
+        const int advertId = body.value("AdvertId", 0);
+        if (!store.advert(advertId)) return sendError(res, 404, "no such advert");
+      }
+      if (!store.addMail(segments[1], memberId, body)) return sendError(res, 500, "the mail was not stored");
+      return sendJson(res, 200, nullptr);
+    }
+    if (first == "pictures" && n == 1 && m == "POST") {
+      auto who = member();
+      if (!who) return;
+      const auto id = queryId("advertid");
+      if (!id) return sendError(res, 400, "advertid is missing");
+      if (!req.is_multipart_form_data()) return sendError(res, 415, "the upload must be multipart/form-data");
+      if (!req.has_file("model")) return sendError(res, 400, "the \"model\" part is missing");
+      const Json model = Json::parse(req.get_file_value("model").content, nullptr, false);
+      if (model.is_discarded()) return sendError(res, 400, "the \"model\" part is not valid JSON");
+      std::vector<UploadPart> files;
+      for (const auto& [name, file] : req.files) {
+        if (name != "model") files.push_back({file.name, file.filename, file.content_type, file.content});
+      }
+      return sendReply(res, store.storePictures(who->id, *id, files, model));
+    }
+    if (first == "feedback" && n == 1 && m == "POST") {
+      Json body;
+      if (!readJsonBody(req, res, body)) return;
+      if (!body.is_object()) return sendError(res, 400, "the feedback must be a JSON object");
+      for (const char* key : {"Rating", "UserId"}) {
+        if (body.contains(key) && !body[key].is_null() && !body[key].is_number_integer()) {
+          return sendError(res, 400, std::string(key) + " must be an integer");
+        }
+      }
+      for (const char* key : {"Channel", "Message", "EMail", "Language", "ApiVersion", "UserAgent", "DeviceId", "Created"}) {
+        if (body.contains(key) && !body[key].is_null() && !body[key].is_string()) {
+          return sendError(res, 400, std::string(key) + " must be a text");
+        }
+      }
+      if (!store.addFeedback(body)) return sendError(res, 500, "the feedback was not stored");
+      return sendJson(res, 200, nullptr);
+    }
+    sendError(res, 404, "no such resource");
+  }
+};
+
+BackendStandin::BackendStandin(StandinOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
+
+BackendStandin::~BackendStandin() { stop(); }
+
+bool BackendStandin::start(std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  if (impl_->server) return fail("already running");
+  Impl& d = *impl_;
+  d.apiKey = d.options.apiKey;
+  d.sharedSecret = d.options.sharedSecret;
+  if (d.apiKey.empty() || d.sharedSecret.empty()) {
+    const auto file = d.options.configFile.empty() ? platform::paths::resourcesDir() / "config.json" : d.options.configFile;
+    std::string text;
+    if (platform::paths::readFile(file, text)) {
+      const Json config = Json::parse(text, nullptr, false);
+      if (config.is_object()) {
+        if (d.apiKey.empty() && config.contains("apiKey") && config["apiKey"].is_string()) d.apiKey = config["apiKey"];
+        if (d.sharedSecret.empty() && config.contains("sharedSecret") && config["sharedSecret"].is_string()) {
+          d.sharedSecret = config["sharedSecret"];
+        }
+      }
+    }
+  }
+  if (d.options.checkSignature && (d.apiKey.empty() || d.sharedSecret.empty())) {
+    return fail("no API key or shared secret configured");
+  }
+  Catalogue catalogue;
+  const auto master = d.options.masterDatabase.empty() ? platform::paths::resourcesDir() / "velmo.sqlite"
+                                                        : d.options.masterDatabase;
+  if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
+  std::filesystem::path file;
+  if (!d.options.dataDir.empty()) {
+    if (!platform::paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
+    file = d.options.dataDir / "standin.sqlite";
+  }
+  std::string storeError;
+  if (!d.store.open(file, std::move(catalogue), d.options.advertCount, d.options.seed, &storeError)) {
+    return fail(storeError);
+  }
+
+  const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
+  if (https) {
+    auto ssl = std::make_unique<httplib::SSLServer>(d.options.certFile.c_str(), d.options.keyFile.c_str());
+    if (!ssl->is_valid()) return fail("cannot load the certificate or key");
+    d.server = std::move(ssl);
+  } else {
+    d.server = std::make_unique<httplib::Server>();
+  }
+  httplib::Server& server = *d.server;
+  server.set_tcp_nodelay(true);
+  const int threads = std::max(2, d.options.threads);
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  server.set_payload_max_length(d.options.maxBodyBytes);
+  server.set_keep_alive_max_count(1000);
+  server.set_keep_alive_timeout(2);
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
+  for (const char* pattern : {".*"}) {
+    server.Get(pattern, handler);
+    server.Post(pattern, handler);
+    server.Put(pattern, handler);
+    server.Delete(pattern, handler);
+    server.Patch(pattern, handler);
+    server.Options(pattern, [](const httplib::Request&, httplib::Response& res) {
+      sendError(res, 405, "method not allowed");
+    });
+  }
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    // Failures that httplib itself produces (body too large, bad request line) also get a JSON body.
+    if (t_rawReply || !res.body.empty()) return;
+    const std::string reason = res.status == 413 ? "the body is too large" : "request failed with status " + std::to_string(res.status);
+    res.set_content(Json{{"Message", reason}}.dump(), kJsonType);
+  });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    t_rawReply = false;
+    sendError(res, 500, "internal error");
+  });
+  d.port = server.bind_to_any_port("127.0.0.1");
+  if (d.options.port != 0) {
+    // A fixed port was asked for: rebind there instead.
+    d.server->stop();
+    if (!server.bind_to_port("127.0.0.1", d.options.port)) {
+      d.server.reset();
+      return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
+    }
+    d.port = d.options.port;
+  }
+  if (d.port <= 0) {
+    d.server.reset();
+    return fail("cannot bind 127.0.0.1");
+  }
+  d.store.setOrigin(origin());
+  d.stopping = false;
+  d.thread = std::thread([&server] { server.listen_after_bind(); });
+  for (int i = 0; i < 400 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!server.is_running()) {
+    stop();
+    return fail("the server did not start");
+  }
+  return true;
+}
+
+void BackendStandin::stop() {
+  Impl& d = *impl_;
+  if (!d.server) return;
+  d.stopping = true;
+  d.server->stop();
+  if (d.thread.joinable()) d.thread.join();
+  d.server.reset();
+  d.store.close();
+}
+
+bool BackendStandin::isRunning() const { return impl_->server && impl_->server->is_running(); }
+int BackendStandin::port() const { return impl_->port; }
+bool BackendStandin::isHttps() const { return !impl_->options.certFile.empty() && !impl_->options.keyFile.empty(); }
+std::string BackendStandin::origin() const {
+  return std::string(isHttps() ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+}
+std::string BackendStandin::baseUrl() const { return origin() + impl_->options.basePath; }
+
+std::vector<RecordedRequest> BackendStandin::requests() const {
+  std::lock_guard lock(impl_->recordMutex);
+  return impl_->recorded;
+}
+std::size_t BackendStandin::requestCount() const {
+  std::lock_guard lock(impl_->recordMutex);
+  return impl_->recorded.size();
+}
+void BackendStandin::clearRequests() {
+  std::lock_guard lock(impl_->recordMutex);
+  impl_->recorded.clear();
+}
+
+void BackendStandin::script(const std::string& method, const std::string& path, ScriptedReply reply) {
+  std::lock_guard lock(impl_->recordMutex);
+  if (reply.times == 0) {
+    impl_->scripts.erase({method, path});
+    return;
+  }
+  impl_->scripts[{method, path}] = std::move(reply);
+}
+void BackendStandin::clearScript(const std::string& method, const std::string& path) {
+  std::lock_guard lock(impl_->recordMutex);
+  impl_->scripts.erase({method, path});
+}
+void BackendStandin::clearScripts() {
+  std::lock_guard lock(impl_->recordMutex);
+  impl_->scripts.clear();
+}
+
+StandinStore& BackendStandin::store() { return impl_->store; }
+const StandinOptions& BackendStandin::options() const { return impl_->options; }
+const std::string& BackendStandin::apiKey() const { return impl_->apiKey; }
+const std::string& BackendStandin::sharedSecret() const { return impl_->sharedSecret; }
+
+std::string BackendStandin::token(const std::string& udid, const std::string& apiKey, const std::string& secret,
+                                  const std::string& requestDate) {
+  return crypto::base64Encode(crypto::hmacMd5(udid + "-" + apiKey + "-" + secret, requestDate));
+}
+
+std::string BackendStandin::httpDate(std::chrono::system_clock::time_point time) { return crypto::httpDate(time); }
+
+std::vector<std::pair<std::string, std::string>> BackendStandin::signedHeaders(
+    const std::string& udid, std::chrono::system_clock::time_point time) const {
+  const std::string date = httpDate(time);
+  return {{"X-Velmo-Api-Key", impl_->apiKey},
+          {"X-Velmo-Api-Version", impl_->options.apiVersion},
+          {"X-Udid", udid},
+          {"X-Request-Date", date},
+          {"X-Token", token(udid, impl_->apiKey, impl_->sharedSecret, date)}};
+}
+
+std::string BackendStandin::basicAuthorization(const std::string& username, const std::string& password) {
+  return "Basic " + crypto::base64Encode(username + ":" + password);
+}
+
+}  // namespace standin

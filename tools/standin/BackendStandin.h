@@ -1,0 +1,161 @@
+#pragma once
+
+// A loopback stand-in for the Velmo back-end: an HTTP(S) server on 127.0.0.1 that speaks the back-end's
+// JSON API over its own generated SQLite catalogue of adverts. Tests start it in-process on a free port:
+//
+//   standin::StandinOptions options;
+//   options.apiKey = "test-key";
+//   options.sharedSecret = "test-secret";
+//   standin::BackendStandin server(options);
+//   ASSERT_TRUE(server.start());
+//   // base URL for the client: server.baseUrl()  ->  "http://127.0.0.1:<port>/v1/"
+//   server.script("GET", "favorites", {.status = 500});   // a scripted fault for one route
+//   ... server.requests() ... server.store().mails() ...
+//   server.stop();   // also done by the destructor
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+class StandinStore;
+
+// One multipart part as the server received it.
+struct RecordedPart {
+  std::string name;
+  std::string filename;
+  std::string contentType;
+  std::string content;
+};
+
+// One request as it arrived, before any check.
+struct RecordedRequest {
+  std::string method;
+  std::string path;    // decoded path, base path included ("/v1/favorites")
+  std::string query;   // raw query text after "?" ("" when none)
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;    // raw body (empty for multipart; see parts)
+  std::vector<RecordedPart> parts;
+
+  // First value of a header, compared case-insensitively; nullopt when absent.
+  std::optional<std::string> header(const std::string& name) const;
+  bool hasHeader(const std::string& name) const { return header(name).has_value(); }
+};
+
+enum class Fault {
+  None,
+  MalformedJson,     // the status with a JSON content type and a body that does not parse
+  WrongContentType,  // the body (or "{}") labelled "text/html"
+  TruncatedBody,     // Content-Length announces more than is sent, then the connection closes
+  SlowBody,          // the body trickles out in small chunks, `chunkInterval` apart
+  CloseConnection,   // the connection is closed without any reply
+};
+
+// A reply that replaces the stand-in's own handling for one route.
+struct ScriptedReply {
+  int status = 200;
+  std::string contentType = "application/json; charset=utf-8";
+  std::string body;
+  std::chrono::milliseconds delay{0};           // waited before anything is sent
+  Fault fault = Fault::None;
+  std::chrono::milliseconds chunkInterval{20};  // SlowBody: pause between chunks
+  int times = -1;                               // how many requests it answers; -1 = until cleared
+  bool requireSignature = false;                // true: a bad signature still gets the stand-in's 401
+};
+
+struct StandinOptions {
+  // Folder of the stand-in's own database "standin.sqlite"; empty keeps the data in memory.
+  std::filesystem::path dataDir;
+  // Master database to take categories, attributes and entries from. Empty: resourcesDir()/velmo.sqlite.
+  // When that file is missing or unreadable, a built-in catalogue with the same ids is used.
+  std::filesystem::path masterDatabase;
+  // Configuration with "apiKey" and "sharedSecret". Empty: resourcesDir()/config.json.
+  std::filesystem::path configFile;
+  // Take precedence over the configuration file when non-empty.
+  std::string apiKey;
+  std::string sharedSecret;
+  std::string apiVersion = "1.0";
+  bool checkSignature = true;
+  std::chrono::seconds allowedClockSkew{300};
+  // "Now" for the date check; system clock when empty.
+  std::function<std::chrono::system_clock::time_point()> clock;
+  // Both set: serve HTTPS with this certificate and key (PEM files).
+  std::filesystem::path certFile;
+  std::filesystem::path keyFile;
+  int port = 0;                              // 0 = a free port chosen by the system
+  std::string basePath = "/v1/";
+  std::size_t maxBodyBytes = 24u * 1024u * 1024u;
+  int advertCount = 300;                     // adverts generated into an empty database
+  std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
+  int threads = 64;                          // worker threads (parallel connections served)
+};
+
+// Members the stand-in knows (passwords are stored only as salted hashes).
+struct StandinMemberLogin {
+  int id;
+  const char* username;
+  const char* password;
+};
+inline constexpr StandinMemberLogin kMemberMax{42, "max", "max-secret"};
+inline constexpr StandinMemberLogin kMemberAnna{55, "anna", "anna-secret"};
+inline constexpr StandinMemberLogin kMemberAlice{5, "alice", "s3cret"};
+
+class BackendStandin {
+ public:
+  explicit BackendStandin(StandinOptions options = {});
+  ~BackendStandin();
+  BackendStandin(const BackendStandin&) = delete;
+  BackendStandin& operator=(const BackendStandin&) = delete;
+
+  // Opens (or generates) the data and starts listening on 127.0.0.1; false with a reason on failure.
+  bool start(std::string* error = nullptr);
+  // Stops listening and waits for the server thread. Safe to call twice.
+  void stop();
+  bool isRunning() const;
+
+  int port() const;
+  bool isHttps() const;
+  std::string origin() const;   // "http://127.0.0.1:<port>"
+  std::string baseUrl() const;  // origin() + basePath
+
+  // Requests in arrival order.
+  std::vector<RecordedRequest> requests() const;
+  std::size_t requestCount() const;
+  void clearRequests();
+
+  // Scripts a reply for METHOD and PATH relative to the base path, without query ("search",
+  // "favorites/7", "Members/42/Adverts"). A later script for the same route replaces the earlier one.
+  void script(const std::string& method, const std::string& path, ScriptedReply reply);
+  void clearScript(const std::string& method, const std::string& path);
+  void clearScripts();
+
+  // The data behind the API, for assertions (mails, feedback, favourites, adverts).
+  StandinStore& store();
+
+  const StandinOptions& options() const;
+  const std::string& apiKey() const;
+  const std::string& sharedSecret() const;
+
+  // Signing helpers, the same computation the client does: base64(HMAC-MD5(udid-apiKey-secret, date)).
+  static std::string token(const std::string& udid, const std::string& apiKey, const std::string& secret,
+                           const std::string& requestDate);
+  static std::string httpDate(std::chrono::system_clock::time_point time);
+  // The five signed headers for a request dated `time`.
+  std::vector<std::pair<std::string, std::string>> signedHeaders(
+      const std::string& udid, std::chrono::system_clock::time_point time) const;
+  // "Basic base64(user:password)".
+  static std::string basicAuthorization(const std::string& username, const std::string& password);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin
