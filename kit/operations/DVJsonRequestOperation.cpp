@@ -63,11 +63,16 @@ std::string headerLines(const platform::http::HeaderMap& headers) {
   return out;
 }
 
-int32_t percentOf(std::int64_t done, std::int64_t expected) {
+}  // namespace
+
+std::int32_t DVJsonRequestOperation::progressPercent(std::int64_t done, std::int64_t expected) {
+  if (expected <= 0) return 0;
   const float ratio = static_cast<float>(done) / static_cast<float>(expected);
   const int32_t percent = static_cast<int32_t>(ratio * 100.0f);
   return std::clamp<int32_t>(percent, 0, 100);
 }
+
+namespace {
 
 // "https" with the request's host and port (the port is kept so a non-default one still reaches the
 // server), its path and query; user and fragment are dropped.
@@ -278,12 +283,12 @@ std::shared_ptr<DVJsonRequestOperation> DVJsonRequestOperation::operationNamed(
   operation->setAdapter(adapter);
   operation->setUploadProgressBlock([adapter](std::int64_t sent, std::int64_t expected) {
     if (expected <= 0) return;
-    const std::int32_t percent = percentOf(sent, expected);
+    const std::int32_t percent = progressPercent(sent, expected);
     onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeUpload, percent); });
   });
   operation->setDownloadProgressBlock([adapter](std::int64_t received, std::int64_t expected) {
     if (expected <= 0) return;
-    const std::int32_t percent = percentOf(received, expected);
+    const std::int32_t percent = progressPercent(received, expected);
     onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDownload, percent); });
   });
   platform::log(debugRequest(*operation));

@@ -81,6 +81,9 @@ class DVJsonRequestOperation : public platform::http::JsonRequestOperation {
                                                      const nlohmann::json& parameters);
   static const char* httpMethodName(std::int32_t httpMethod);  // null outside 0 to 4
 
+  // The percent of a transfer's progress: done / expected x 100 in single precision, truncated, 0 to 100.
+  static std::int32_t progressPercent(std::int64_t done, std::int64_t expected);
+
   // An HTTP date: "Sun, 01 Mar 2015 09:05:00 GMT".
   static std::string httpHeaderDate(std::chrono::system_clock::time_point date);
 

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "platform/NotificationCenter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/http/JsonRequestOperation.h"
+#include "tests/platform/http/LoopbackServer.h"
+
+using namespace platform::http;
+
+namespace {
+
+// Sends one request and waits for its single completion.
+struct Exchange {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int completions = 0;
+  HttpResponse response;
+  std::vector<std::pair<std::int64_t, std::int64_t>> download;
+
+  HttpSession::Callbacks callbacks() {
+    HttpSession::Callbacks c;
+    c.downloadProgress = [this](std::int64_t done, std::int64_t expected) {
+      std::lock_guard<std::mutex> lock(mutex);
+      download.emplace_back(done, expected);
+    };
+    c.completion = [this](HttpResponse r) {
+      std::lock_guard<std::mutex> lock(mutex);
+      response = std::move(r);
+      ++completions;
+      cv.notify_all();
+    };
+    return c;
+  }
+  bool wait(double seconds = 10) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return completions > 0; });
+  }
+};
+
+class HttpSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = server_.server();
+    s.Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"ok":true})", "application/json; charset=utf-8");
+    });
+    s.Post("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
+      nlohmann::json echo = {{"method", req.method}, {"body", req.body},
+                             {"contentType", req.get_header_value("Content-Type")},
+                             {"x", req.get_header_value("X-Custom")}};
+      res.set_content(echo.dump(), "application/json");
+    });
+    s.Put("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}}.dump(), "application/json");
+    });
+    s.Delete("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}}.dump(), "application/json");
+    });
+    for (bool gzip : {true, false}) {
+      s.Get(gzip ? "/v1/gzip" : "/v1/deflate", [gzip](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", gzip ? "gzip" : "deflate");
+        res.set_content(testsupport::LoopbackServer::compress(R"({"packed":[1,2,3]})", gzip), "application/json");
+      });
+    }
+    s.Get("/v1/slow", [this](const httplib::Request&, httplib::Response& res) {
+      server_.waitForRelease();
+      res.set_content("{}", "application/json");
+    });
+    s.Get("/v1/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/json"); });
+    server_.start();
+  }
+
+  HttpRequest get(const std::string& path) {
+    HttpRequest r;
+    r.url = server_.base() + path;
+    return r;
+  }
+
+  testsupport::LoopbackServer server_;
+  HttpSession session_;
+};
+
+TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodies) {
+  struct Case {
+    const char* method;
+    const char* body;
+  } cases[] = {{"POST", R"({"a":1})"}, {"PUT", R"([1])"}, {"DELETE", R"({"d":true})"}, {"POST", ""}};
+  for (const auto& c : cases) {
+    HttpRequest request = get("echo");
+    request.method = c.method;
+    request.body = c.body;
+    request.headers["X-Custom"] = "v";
+    if (*c.body) request.headers["Content-Type"] = "application/json; charset=utf-8";
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait()) << c.method;
+    ASSERT_FALSE(exchange.response.error) << exchange.response.error->localizedDescription;
+    EXPECT_EQ(exchange.response.status, 200);
+    auto json = nlohmann::json::parse(exchange.response.body);
+    EXPECT_EQ(json["method"], c.method);
+    EXPECT_EQ(json["body"], c.body);
+    if (std::string(c.method) == "POST") {
+      // No form content type is invented for a request that has none.
+      EXPECT_EQ(json["contentType"], *c.body ? "application/json; charset=utf-8" : "");
+      EXPECT_EQ(json["x"], "v");
+    }
+  }
+}
+
+TEST_F(HttpSessionTest, DecodesGzipAndDeflate) {
+  for (const char* path : {"gzip", "deflate"}) {
+    HttpRequest request = get(path);
+    request.headers["Accept-Encoding"] = "gzip,deflate";
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait());
+    EXPECT_EQ(exchange.response.body, R"({"packed":[1,2,3]})") << path;
+  }
+  const auto recorded = server_.requests();
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.front().header("Accept-Encoding"), "gzip,deflate");
+}
+
+TEST_F(HttpSessionTest, FollowsRedirectsAndKeepsTheLastReplysHeaders) {
+  Exchange exchange;
+  session_.send(get("redirect"), exchange.callbacks());
+  ASSERT_TRUE(exchange.wait());
+  EXPECT_EQ(exchange.response.status, 200);
+  EXPECT_EQ(exchange.response.mimeType(), "application/json");
+  EXPECT_EQ(exchange.response.url, server_.base() + "json");
+}
+
+TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {
+  struct Case {
+    std::string url;
+    double timeout;
+    int code;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/v1/x", 5, kHttpErrorCannotConnectToHost},
+      {server_.base() + "slow", 0.2, kHttpErrorTimedOut},
+      // A plain-text server cannot complete a TLS handshake: the request must fail, not fall back.
+      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/v1/json", 5, kHttpErrorSecureConnectionFailed},
+      {"ftp://127.0.0.1/x", 5, kHttpErrorUnsupportedURL},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    request.timeoutInterval = c.timeout;
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait()) << c.url;
+    ASSERT_TRUE(exchange.response.error) << c.url;
+    EXPECT_EQ(exchange.response.error->code, c.code) << c.url << ": " << exchange.response.error->localizedDescription;
+    EXPECT_EQ(exchange.response.status, 0);
+  }
+}
+
+TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
+  Exchange exchange;
+  auto task = session_.send(get("slow"), exchange.callbacks());
+  ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+  std::thread other([task] { task->cancel(); });
+  other.join();
+  ASSERT_TRUE(exchange.wait());
+  ASSERT_TRUE(exchange.response.error);
+  EXPECT_EQ(exchange.response.error->code, kHttpErrorCancelled);
+  task->cancel();  // a second cancel after the end does nothing
+  server_.release();
+  EXPECT_EQ(session_.activeCount(), 0u);
+  std::lock_guard<std::mutex> lock(exchange.mutex);
+  EXPECT_EQ(exchange.completions, 1);
+}
+
+TEST_F(HttpSessionTest, RunsManyTransfersAtOnceEachCompletingOnce) {
+  constexpr int kCount = 40;
+  std::vector<std::unique_ptr<Exchange>> exchanges;
+  const int before = NetworkActivityIndicator::shared().activityCount();
+  for (int i = 0; i < kCount; ++i) {
+    exchanges.push_back(std::make_unique<Exchange>());
+    session_.send(get("json"), exchanges.back()->callbacks());
+  }
+  for (auto& e : exchanges) {
+    ASSERT_TRUE(e->wait());
+    EXPECT_EQ(e->response.status, 200);
+    EXPECT_EQ(e->completions, 1);
+  }
+  EXPECT_EQ(session_.activeCount(), 0u);
+  EXPECT_EQ(NetworkActivityIndicator::shared().activityCount(), before);
+}
+
+TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
+  testsupport::LoopbackServer server;
+  struct Case {
+    const char* name;
+    int status;
+    const char* type;
+    const char* body;
+    bool success;
+    bool hasJson;
+    int errorCode;
+  } cases[] = {
+      {"object", 200, "application/json; charset=utf-8", R"({"a":1})", true, true, 0},
+      {"array_text_json", 201, "text/json", "[1]", true, true, 0},
+      {"javascript", 200, "text/javascript", "[]", true, true, 0},
+      {"empty", 200, "application/json", "", true, false, 0},
+      {"space", 204, "text/html", " ", true, false, 0},
+      {"html", 200, "text/html", "<html/>", false, false, kHttpErrorCannotDecodeContentData},
+      {"badjson", 200, "application/json", "{oops", false, false, kHttpErrorCannotParseResponse},
+      {"scalar", 200, "application/json", "\"ok\"", false, false, kHttpErrorCannotParseResponse},
+      {"unauth", 401, "application/json", R"({"Message":"denied"})", false, true, kHttpErrorBadServerResponse},
+      {"notmodified", 304, "application/json", "", false, false, kHttpErrorBadServerResponse},
+  };
+  for (const auto& c : cases) {
+    server.server().Get(std::string("/v1/") + c.name, [c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (*c.body) res.set_content(c.body, c.type);
+    });
+  }
+  server.start();
+  platform::SerialQueue queue("rule-test");
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = server.base() + c.name;
+    auto operation = JsonRequestOperation::make(request);
+    std::promise<std::tuple<bool, bool, int, int>> outcome;
+    operation->setCompletion(
+        [&](JsonRequestOperation&, const HttpRequest&, const HttpResponse& r, const std::optional<nlohmann::json>& json) {
+          outcome.set_value({true, json.has_value(), 0, r.status});
+        },
+        [&](JsonRequestOperation&, const HttpRequest&, const HttpResponse& r, const HttpError& error,
+            const std::optional<nlohmann::json>& json) {
+          EXPECT_TRUE(queue.isCurrent());
+          outcome.set_value({false, json.has_value(), error.code, r.status});
+        },
+        &queue);
+    operation->start();
+    auto future = outcome.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+    auto [success, hasJson, code, status] = future.get();
+    EXPECT_EQ(success, c.success) << c.name;
+    EXPECT_EQ(hasJson, c.hasJson) << c.name;
+    EXPECT_EQ(code, c.errorCode) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+  }
+}
+
+TEST(JsonRequestOperationRuleTest, CancelBeforeStartFailsAsCancelledWithoutSending) {
+  HttpRequest request;
+  request.url = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/x";
+  auto operation = JsonRequestOperation::make(request);
+  std::promise<int> code;
+  operation->setCompletion([&](auto&, auto&, auto&, auto&) { code.set_value(1); },
+                           [&](auto&, auto&, auto&, const HttpError& error, auto&) { code.set_value(error.code); },
+                           nullptr);
+  operation->cancel();
+  EXPECT_TRUE(operation->isCancelled());
+  operation->start();
+  EXPECT_EQ(code.get_future().get(), kHttpErrorCancelled);
+}
+
+TEST(NetworkStatusTest, ReachabilityIsSettableAndNotifies) {
+  auto& reachability = NetworkReachability::shared();
+  int notified = 0;
+  auto token = platform::NotificationCenter::shared().addObserver(kNetworkReachabilityDidChangeNotification, nullptr,
+                                                                  [&](const platform::Notification&) { ++notified; });
+  reachability.setStatus(NetworkReachabilityStatus::NotReachable);
+  EXPECT_FALSE(reachability.isReachable());
+  reachability.setStatus(NetworkReachabilityStatus::Reachable);
+  reachability.setStatus(NetworkReachabilityStatus::Reachable);
+  EXPECT_TRUE(reachability.isReachable());
+  EXPECT_EQ(notified, 2);
+  platform::NotificationCenter::shared().removeObserver(token);
+  reachability.setStatus(NetworkReachabilityStatus::Unknown);
+
+  auto& indicator = NetworkActivityIndicator::shared();
+  indicator.setEnabled(true);
+  const int before = indicator.activityCount();
+  indicator.increment();
+  EXPECT_TRUE(indicator.isNetworkActivityIndicatorVisible());
+  indicator.decrement();
+  EXPECT_EQ(indicator.activityCount(), before);
+  indicator.setEnabled(false);
+}
+
+}  // namespace

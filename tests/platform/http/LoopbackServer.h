@@ -1,0 +1,134 @@
+#pragma once
+
+// A cpp-httplib server on 127.0.0.1 and a free port for network tests, recording every request.
+
+#include <httplib.h>
+#include <zlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class LoopbackServer {
+ public:
+  struct Recorded {
+    std::string method;
+    std::string target;  // path and query as sent
+    httplib::Headers headers;
+    std::string body;
+    std::string header(const std::string& name) const {
+      auto it = headers.find(name);
+      return it == headers.end() ? std::string() : it->second;
+    }
+    bool hasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
+  };
+
+  // Each kept-alive connection holds a worker thread, so the pool must cover the transfers a test
+  // runs at once.
+  explicit LoopbackServer(std::size_t threads = 64) {
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_timeout(1);
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      recorded_.push_back({request.method, request.target, request.headers, request.body});
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+
+  ~LoopbackServer() { stop(); }
+
+  httplib::Server& server() { return server_; }
+
+  // Binds to a free port on 127.0.0.1 and serves on a thread of its own.
+  void start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  void stop() {
+    release();
+    if (thread_.joinable()) {
+      server_.stop();
+      thread_.join();
+    }
+  }
+
+  int port() const { return port_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return origin() + "/v1/"; }
+
+  std::vector<Recorded> requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorded_;
+  }
+
+  // A handler blocks here until the test releases it (bounded, so a failing test cannot hang).
+  void waitForRelease(double maxSeconds = 10) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    waitCv_.notify_all();
+    gateCv_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return released_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    gateCv_.notify_all();
+  }
+  // Waits until `count` handlers are blocked in waitForRelease().
+  bool waitForBlockedHandlers(int count, double maxSeconds = 10) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return waitCv_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [&] { return waiting_ >= count; });
+  }
+
+  static std::string compress(const std::string& data, bool gzip) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable gateCv_;
+  std::condition_variable waitCv_;
+  bool released_ = false;
+  int waiting_ = 0;
+  std::vector<Recorded> recorded_;
+};
+
+// A port on 127.0.0.1 where nothing listens: a socket is bound to a free port and closed again.
+inline int closedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace testsupport
