@@ -1,1 +1,83 @@
-int main() { return 0; }
+// kivano-standin: runs the back-end stand-in on 127.0.0.1 until SIGINT or SIGTERM.
+// The first line of output is the base URL, e.g. "http://127.0.0.1:40123/v1/".
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/standin/BackendStandin.h"
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: kivano-standin [--port N] [--data DIR] [--config FILE] [--master PATH]\n"
+               "                      [--cert C --key K] [--skew SECONDS] [--no-signature]\n");
+}
+
+bool parsePort(const char* text, int& port) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (!end || *end != '\0' || value < 0 || value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  standin::StandinOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      if (!parsePort(argv[++i], options.port)) {
+        usage();
+        return 2;
+      }
+    } else if (arg == "--data" && hasValue) {
+      options.dataDir = argv[++i];
+    } else if (arg == "--config" && hasValue) {
+      options.configFile = argv[++i];
+    } else if (arg == "--master" && hasValue) {
+      options.masterDatabase = argv[++i];
+    } else if (arg == "--cert" && hasValue) {
+      options.certFile = argv[++i];
+    } else if (arg == "--key" && hasValue) {
+      options.keyFile = argv[++i];
+    } else if (arg == "--skew" && hasValue) {
+      options.allowedClockSkew = std::chrono::seconds(std::atoi(argv[++i]));
+    } else if (arg == "--no-signature") {
+      options.checkSignature = false;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (options.certFile.empty() != options.keyFile.empty()) {
+    std::fprintf(stderr, "kivano-standin: --cert and --key go together\n");
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts so only sigwait below receives them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  standin::BackendStandin server(options);
+  std::string error;
+  if (!server.start(&error)) {
+    std::fprintf(stderr, "kivano-standin: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", server.baseUrl().c_str());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  return 0;
+}
