@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+#include "velmo/migration/VLDatabaseMigrationHelper.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kV1Adverts =
+    "CREATE TABLE VLAdvertDetails (advertDetailLinks BLOB, advertDetailListId INTEGER, addressId INTEGER, "
+    "externalUrl VARCHAR, userId INTEGER, isFullyPopulated SMALLINT, abstractString VARCHAR, categoryId INTEGER, "
+    "type INTEGER, description VARCHAR, expiring VARCHAR, location VARCHAR, modified VARCHAR, posted VARCHAR, "
+    "title VARCHAR, productIds BLOB, thumbnail VARCHAR, price DOUBLE PRECISION, id INTEGER NOT NULL";
+const char* const kOldLists =
+    "CREATE TABLE VLAdvertDetailLists (_offset BLOB, id INTEGER PRIMARY KEY AUTOINCREMENT, searchParameterId INTEGER, "
+    "pageSize INTEGER)";
+const char* const kOldPictures =
+    "CREATE TABLE VLPictures (id INTEGER PRIMARY KEY AUTOINCREMENT, size INTEGER, filePath VARCHAR, "
+    "advertDetailId INTEGER)";
+const char* const kOldAddresses =
+    "CREATE TABLE VLAddresses (id INTEGER PRIMARY KEY AUTOINCREMENT, zip, city, countryCode, gender INTEGER, street, "
+    "name, phone)";
+const char* const kUsers = "CREATE TABLE VLUsers (id INTEGER PRIMARY KEY, username VARCHAR)";
+
+// Rows shared by every fixture version; adverts 100 and 200 point at addresses 5 and 9.
+std::vector<std::string> commonRows() {
+  return {
+      "INSERT INTO VLAdvertDetailLists (_offset, id, searchParameterId, pageSize) VALUES (40, 1, 1, 20), (0, 2, 2, 20), "
+      "(0, 3, 3, 10)",
+      "INSERT INTO VLPictures (id, size, filePath, advertDetailId) VALUES (1, 2, '/pics/1.jpg', 100)",
+      "INSERT INTO VLAddresses (id, zip, city, countryCode, gender, street, name, phone) VALUES "
+      "(5, '8001', 'Zürich', 'ch', 1, 'Bahnhofstrasse 1', 'Muster', '044 000 00 00'), "
+      "(9, '3011', 'Bern', 'ch', 0, 'Marktgasse 2', 'Beispiel', '031 000 00 00')",
+      "INSERT INTO VLUsers (id, username) VALUES (77, 'member')",
+  };
+}
+
+std::vector<std::string> fixtureV1() {
+  std::vector<std::string> s = {std::string(kV1Adverts) + ")", kOldLists, kOldPictures, kOldAddresses, kUsers,
+                                "INSERT INTO VLAdvertDetails VALUES (NULL, 1, 5, 'http://x/100', 77, 1, 'abstract', 4, "
+                                "2, 'desc', '2030-01-01', 'Zürich', 'm', 'p', 'Bike', NULL, 'thumb', 150.5, 100)",
+                                "INSERT INTO VLAdvertDetails VALUES (NULL, 2, 9, NULL, 77, 0, NULL, 4, 2, NULL, NULL, "
+                                "'Bern', NULL, NULL, 'Sofa', NULL, NULL, 80, 200)"};
+  for (auto& r : commonRows()) s.push_back(r);
+  return s;
+}
+
+std::vector<std::string> fixtureV2() {
+  auto s = fixtureV1();
+  s[0] = std::string(kV1Adverts) + ", UNIQUE (id), PRIMARY KEY (id))";
+  return s;
+}
+
+std::vector<std::string> fixtureV3() {
+  std::vector<std::string> s = {
+      "CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `externalCode` VARCHAR, "
+      "`externalUrl` VARCHAR, `userId` INTEGER, `isFullyPopulated` SMALLINT, `abstractString` VARCHAR, "
+      "`categoryId` INTEGER, `type` INTEGER, `description` VARCHAR, `expiring` VARCHAR, `title` VARCHAR, "
+      "`location` VARCHAR, `modified` VARCHAR, `posted` VARCHAR, `thumbnail` VARCHAR, `productIds` BLOB, "
+      "`state` INTEGER, `price` DOUBLE PRECISION, `id` INTEGER NOT NULL, UNIQUE (`id`), PRIMARY KEY (`id`))",
+      "CREATE TABLE `VLAdvertDetailLists` (`offset` BLOB, `searchParameterId` INTEGER NOT NULL, "
+      "`name` VARCHAR NOT NULL, `pageSize` INTEGER, `id` INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE (`name`))",
+      kOldPictures,
+      kOldAddresses,
+      kUsers,
+      "INSERT INTO VLAdvertDetails (id, addressId, title, state, externalCode, price) VALUES "
+      "(100, 5, 'Bike', 6, 'X1', 150.5), (200, 9, 'Sofa', 10, '', 80)",
+      "INSERT INTO VLAdvertDetailLists (offset, searchParameterId, name, pageSize, id) VALUES (40, 1, 'default', 20, 1)",
+  };
+  auto rows = commonRows();
+  s.push_back(rows[1]);
+  s.push_back(rows[2]);
+  s.push_back(rows[3]);
+  return s;
+}
+
+void build(const fs::path& file, const std::vector<std::string>& statements, int version) {
+  DVDatabase db(file);
+  ASSERT_TRUE(db.open());
+  for (const auto& sql : statements) ASSERT_TRUE(db.executeUpdate(sql)) << sql;
+  ASSERT_TRUE(db.setUserVersion(version));
+}
+
+using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;  // name, type, notnull, default, pk
+
+std::vector<ColumnInfo> columns(DVDatabase& db, const std::string& table) {
+  std::vector<ColumnInfo> out;
+  auto rows = db.executeQuery("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table});
+  while (rows && rows->next()) {
+    out.emplace_back(*rows->stringForColumn("name"), *rows->stringForColumn("type"), rows->intForColumn("notnull"),
+                     rows->stringForColumn("dflt_value").value_or(""), rows->intForColumn("pk"));
+  }
+  return out;
+}
+
+std::string shippedSchema() {
+  std::string sql;
+  EXPECT_TRUE(platform::paths::readFile(testsupport::sourceDir() / "resources/sql/userdata.sql", sql));
+  return sql;
+}
+
+class MigrationTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<DVDatabaseQueue> queueOn(const std::vector<std::string>& statements, int version) {
+    build(file, statements, version);
+    return DVDatabaseQueue::databaseQueueWithPath(file);
+  }
+  template <class F>
+  auto read(F&& f) {
+    DVDatabase db(file);
+    EXPECT_TRUE(db.open());
+    return f(db);
+  }
+  void expectShippedShape() {
+    DVDatabase shipped;
+    ASSERT_TRUE(shipped.open());
+    ASSERT_TRUE(shipped.executeStatements(shippedSchema()));
+    read([&](DVDatabase& db) {
+      for (const char* table : {"VLAdvertDetails", "VLAdvertDetailLists", "VLAddresses", "VLPictures"}) {
+        EXPECT_EQ(columns(db, table), columns(shipped, table)) << table;
+      }
+      EXPECT_FALSE(db.tableExists("temp_advertDetails"));
+      EXPECT_FALSE(db.tableExists("temp_advertDetailLists"));
+      EXPECT_FALSE(db.tableExists("temp_addresses"));
+      return 0;
+    });
+  }
+  // Adverts joined to their addresses: the ids must still resolve after the rebuild.
+  std::vector<std::string> advertCities() {
+    return read([](DVDatabase& db) {
+      std::vector<std::string> out;
+      auto rows = db.executeQuery(
+          "SELECT a.id, ad.city, ad.lastname, ad.phonePrivate FROM VLAdvertDetails a JOIN VLAddresses ad ON ad.id = "
+          "a.addressId ORDER BY a.id");
+      while (rows && rows->next()) {
+        out.push_back(std::to_string(rows->intForColumn("id")) + ":" + *rows->stringForColumn("city") + ":" +
+                      *rows->stringForColumn("lastname") + ":" + *rows->stringForColumn("phonePrivate"));
+      }
+      return out;
+    });
+  }
+  int version() {
+    return read([](DVDatabase& db) { return db.userVersion(); });
+  }
+
+  testsupport::TempDir dir;
+  fs::path file = dir / "userdata.sqlite";
+  VLDatabaseMigrationHelper& helper = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+};
+
+TEST_F(MigrationTest, ShippedDatabaseAtCurrentVersionPassesUntouched) {
+  DVDatabase db(file);
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.executeStatements(shippedSchema()));
+  ASSERT_TRUE(db.setUserVersion(4));
+  db.close();
+  auto queue = DVDatabaseQueue::databaseQueueWithPath(file);
+  platform::LogCapture log;
+  EXPECT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_TRUE(log.lines().empty()) << log.joined();
+  EXPECT_EQ(version(), 4);
+  expectShippedShape();
+}
+
+TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
+  auto queue = queueOn(fixtureV3(), 3);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), 4);
+  expectShippedShape();
+  EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
+  read([](DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT sortOrder, pictureId FROM VLPictures");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("sortOrder"), 0);
+    EXPECT_EQ(rows->intForColumn("pictureId"), 0);
+    rows = db.executeQuery("SELECT hits, language, contactType, state, externalCode FROM VLAdvertDetails ORDER BY id");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("hits"), 0);
+    EXPECT_TRUE(rows->columnIsNull("language"));
+    EXPECT_EQ(rows->intForColumn("state"), 6);  // the step to 3 did not run again
+    EXPECT_EQ(rows->stringForColumn("externalCode"), "X1");
+    rows = db.executeQuery("SELECT firstname, phoneMobile, latitude, longitude FROM VLAddresses");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("firstname"), "");
+    EXPECT_EQ(rows->stringForColumn("phoneMobile"), "");
+    EXPECT_EQ(rows->doubleForColumn("latitude"), 0.0);
+    // New addresses continue after the carried-over ids.
+    EXPECT_TRUE(db.executeUpdate("INSERT INTO VLAddresses (city) VALUES ('Basel')"));
+    EXPECT_EQ(db.lastInsertRowId(), 10);
+    return 0;
+  });
+}
+
+TEST_F(MigrationTest, FromVersion2OnlyTheFirstListSurvivesAndAdvertsGoOnline) {
+  auto queue = queueOn(fixtureV2(), 2);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), 4);
+  expectShippedShape();
+  read([](DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT id, name, offset, searchParameterId, pageSize FROM VLAdvertDetailLists");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumn("id"), 1);
+    EXPECT_EQ(rows->stringForColumn("name"), "default");
+    EXPECT_EQ(rows->intForColumn("offset"), 40);
+    EXPECT_EQ(rows->intForColumn("pageSize"), 20);
+    EXPECT_FALSE(rows->next());
+    rows = db.executeQuery("SELECT id, state, externalCode, title, price FROM VLAdvertDetails ORDER BY id");
+    int count = 0;
+    while (rows && rows->next()) {
+      ++count;
+      EXPECT_EQ(rows->intForColumn("state"), 10);
+      EXPECT_EQ(rows->stringForColumn("externalCode"), "");
+    }
+    EXPECT_EQ(count, 2);
+    return 0;
+  });
+  EXPECT_EQ(advertCities().size(), 2u);
+}
+
+TEST_F(MigrationTest, FromVersion1AllStepsRunAndKeepTheData) {
+  auto queue = queueOn(fixtureV1(), 1);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), 4);
+  expectShippedShape();
+  EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
+  read([](DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT externalUrl, userId, isFullyPopulated, categoryId, title, location, thumbnail, price FROM "
+        "VLAdvertDetails WHERE id = 100");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("externalUrl"), "http://x/100");
+    EXPECT_EQ(rows->intForColumn("userId"), 77);
+    EXPECT_TRUE(rows->boolForColumn("isFullyPopulated"));
+    EXPECT_EQ(rows->intForColumn("categoryId"), 4);
+    EXPECT_EQ(rows->stringForColumn("title"), "Bike");
+    EXPECT_EQ(rows->stringForColumn("location"), "Zürich");
+    EXPECT_EQ(rows->stringForColumn("thumbnail"), "thumb");
+    EXPECT_DOUBLE_EQ(rows->doubleForColumn("price"), 150.5);
+    // Tables no step touches keep their rows.
+    rows = db.executeQuery("SELECT username FROM VLUsers WHERE id = 77");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->stringForColumn("username"), "member");
+    return 0;
+  });
+}
+
+TEST_F(MigrationTest, DatabaseWithoutUserTablesKeepsItsVersionAndStopsAtTheFirstStep) {
+  auto queue = queueOn({"CREATE TABLE unrelated (a)", "INSERT INTO unrelated VALUES (1)"}, 0);
+  platform::LogCapture log;
+  EXPECT_FALSE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_TRUE(log.contains("Failed applying updates for v2"));
+  EXPECT_FALSE(log.contains("Failed applying updates for v3"));
+  EXPECT_FALSE(log.contains("Failed applying updates for v4"));
+  EXPECT_EQ(version(), 0);
+  read([](DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT name FROM sqlite_master");
+    std::vector<std::string> names;
+    while (rows && rows->next()) names.push_back(*rows->stringForColumn("name"));
+    EXPECT_EQ(names, std::vector<std::string>{"unrelated"});
+    return 0;
+  });
+}
+
+TEST_F(MigrationTest, AStepThatFailsHalfWayIsRolledBack) {
+  // Two adverts with one id: the rebuilt table's key refuses the copy after the old table was dropped.
+  auto statements = fixtureV1();
+  statements.push_back("INSERT INTO VLAdvertDetails (id, title) VALUES (100, 'twin')");
+  auto queue = queueOn(statements, 1);
+  platform::LogCapture log;
+  EXPECT_FALSE(helper.applyUpdates(VLDatabaseMigrationHelper::updatesToVersion2(), 2, *queue));
+  EXPECT_TRUE(log.contains("Failed applying updates for v2"));
+  EXPECT_TRUE(log.contains("Last error: UNIQUE constraint failed"));
+  EXPECT_EQ(version(), 1);
+  read([](DVDatabase& db) {
+    EXPECT_FALSE(db.tableExists("temp_advertDetails"));
+    auto rows = db.executeQuery("SELECT COUNT(*) FROM VLAdvertDetails");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), 3);
+    return 0;
+  });
+}
+
+TEST_F(MigrationTest, AStepAtOrPastItsVersionDoesNothing) {
+  auto queue = queueOn({"CREATE TABLE unrelated (a)"}, 3);
+  platform::LogCapture log;
+  EXPECT_TRUE(helper.applyUpdates({"DROP TABLE unrelated"}, 2, *queue));
+  EXPECT_TRUE(helper.applyUpdates({"DROP TABLE unrelated"}, 3, *queue));
+  EXPECT_TRUE(read([](DVDatabase& db) { return db.tableExists("unrelated"); }));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+class ManagedMigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::paths::setResourcesDir(bundle.path());
+    DVDatabaseManager::sharedDatabaseManager().reset();
+  }
+  void TearDown() override {
+    DVDatabaseManager::sharedDatabaseManager().reset();
+    platform::paths::setResourcesDir(testsupport::builtResourcesDir());
+  }
+  testsupport::ScopedDataDir data;
+  testsupport::TempDir bundle;
+};
+
+TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
+  build(bundle / "userdata.sqlite", fixtureV3(), 3);
+  auto& helper = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  platform::LogCapture log;
+  EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());  // before set-up: nothing to migrate, nothing created
+  EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
+
+  DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+  EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());
+  DVDatabase db(data.path() / "userdata.sqlite");
+  ASSERT_TRUE(db.open());
+  EXPECT_EQ(db.userVersion(), 4);
+  EXPECT_EQ(helper.filePathOfOldDatabase(), data.path() / "userdata.sqlite");
+  db.close();
+  EXPECT_TRUE(helper.deleteOldDatabase());
+  EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
+  EXPECT_TRUE(helper.deleteOldDatabase());
+}
+
+TEST(ShippedUserDatabaseTest, BuiltFileIsAtTheCurrentVersion) {
+  const fs::path built = testsupport::builtResourcesDir() / "userdata.sqlite";
+  if (!fs::exists(built)) GTEST_SKIP() << "resources not built";
+  DVDatabase db(built);
+  ASSERT_TRUE(db.openReadOnly());
+  EXPECT_EQ(db.userVersion(), VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion);
+  for (const char* table : {"VLAdvertDetails", "VLAdvertDetailLists", "VLAddresses", "VLPictures",
+                            "VLAdvertDetailAttributes", "VLUsers", "VLSearchParameters", "VLAttributeSearchParameters",
+                            "VLHistoryEntries", "VLSearchJobs"}) {
+    EXPECT_TRUE(db.tableExists(table)) << table;
+  }
+}
+
+}  // namespace
