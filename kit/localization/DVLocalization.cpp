@@ -69,7 +69,7 @@ std::string DVLocalization::localizedTextForKey(std::string_view key) const {
   return replaceAll(found->second, "%s", "%@");
 }
 
-std::optional<std::string> DVLocalization::localizedTextForKey(const std::optional<std::string>& key) const {
+std::optional<std::string> DVLocalization::localizedTextForOptionalKey(const std::optional<std::string>& key) const {
   if (!key) return std::nullopt;
   return localizedTextForKey(std::string_view(*key));
 }

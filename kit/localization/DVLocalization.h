@@ -38,7 +38,7 @@ class DVLocalization {
   // The text of the key with every "%s" turned into "%@"; the key itself when there is none.
   // While the key echo is on, the key itself.
   std::string localizedTextForKey(std::string_view key) const;
-  std::optional<std::string> localizedTextForKey(const std::optional<std::string>& key) const;
+  std::optional<std::string> localizedTextForOptionalKey(const std::optional<std::string>& key) const;  // null for null
 
   void refresh();
   void updateTextsDictionary();

@@ -1,0 +1,198 @@
+#include "kit/formatters/DVCommonFormattersProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+using kit::DVCommonFormattersProvider;
+using kit::DVDate;
+using kit::DVFormattable;
+
+namespace {
+
+// 2015-03-01 09:05:00 UTC
+const DVDate kSample = DVDate(std::chrono::seconds(1425200700));
+
+// Puts ICU's default locale and time zone back after a test changes them.
+class ScopedIcuDefaults {
+ public:
+  ScopedIcuDefaults(const char* locale, const char* zone)
+      : locale_(icu::Locale::getDefault()), zone_(icu::TimeZone::createDefault()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(locale), status);
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+  }
+  ~ScopedIcuDefaults() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(locale_, status);
+    icu::TimeZone::adoptDefault(zone_);
+  }
+
+ private:
+  icu::Locale locale_;
+  icu::TimeZone* zone_;
+};
+
+TEST(DVCommonFormattersProviderTest, HttpAndApiDatesIgnoreDeviceLocaleAndZone) {
+  ScopedIcuDefaults defaults("de_CH", "Asia/Tokyo");
+  DVCommonFormattersProvider provider;
+  EXPECT_EQ(provider.httpHeaderDateFormatter()->stringFromDate(kSample), "Sun, 01 Mar 2015 09:05:00 GMT");
+  EXPECT_EQ(provider.rfc3339DateFormatter()->stringFromDate(kSample), "2015-03-01T09:05:00");
+  EXPECT_EQ(provider.rfc3339DateFormatter()->dateFromString("2015-03-01T09:05:00"), kSample);
+  EXPECT_EQ(provider.rfc3339DateFormatter()->dateFromString("2015-03-01 09:05:00"), std::nullopt);
+}
+
+TEST(DVCommonFormattersProviderTest, LocalFormattersUseZoneOfCreationAndLocalizedMonths) {
+  ScopedIcuDefaults defaults("de_CH", "Asia/Tokyo");
+  DVCommonFormattersProvider provider;  // zone read now: Tokyo, UTC+9
+  const struct {
+    kit::DVCommonFormattersProvider::DateFormatterPtr formatter;
+    const char* expected;
+  } cases[] = {
+      {provider.sortableDateFormatter(), "20150301"},
+      {provider.shortDateFormatter(), "01.03.2015"},
+      {provider.shortStyleDateFormatter(), "01. M\xC3\xA4rz 2015"},
+      {provider.shortDateAndTimeFormatter(), "01.03.2015 18:05:00"},
+      {provider.veryShortDateAndTimeFormatter(), "01.03.15 18:05:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.formatter->stringFromDate(kSample), c.expected) << c.formatter->pattern();
+
+  // A later change of the device's zone is not followed; the locale is read at formatting time.
+  icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("fr_CH"), status);
+  EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(kSample), "01. mars 2015");
+  EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(kSample), "01.03.2015 18:05:00");
+}
+
+TEST(DVCommonFormattersProviderTest, BooleanAndOtherFormatters) {
+  DVCommonFormattersProvider provider;
+  const auto boolean = provider.booleanFormatter();
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable(std::int64_t{2})), "yes");
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable(std::int64_t{1})), "yes");
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable(std::int64_t{0})), "no");
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable(std::int64_t{-1})), "no");
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable(0.5)), "no");
+  EXPECT_EQ(provider.formatter(boolean, DVFormattable()), std::nullopt);
+  provider.setLocalizedStringForYes("ja");
+  EXPECT_EQ(provider.formatterInt(boolean, 3), "ja");
+
+  // Neither boolean, number nor date formatter: null.
+  class Other : public kit::DVFormatter {
+    std::optional<std::string> stringForValue(const DVFormattable&) const override { return std::nullopt; }
+  };
+  EXPECT_EQ(provider.formatter(std::make_shared<Other>(), DVFormattable(std::int64_t{1})), std::nullopt);
+  EXPECT_EQ(provider.formatter(nullptr, DVFormattable(std::int64_t{1})), std::nullopt);
+
+  auto decimal = std::make_shared<kit::DVNumberFormatter>("en_US");
+  EXPECT_EQ(provider.formatterDouble(decimal, 1234.5), "1,234.5");
+  EXPECT_EQ(provider.formatter(decimal, DVFormattable(kSample)), std::nullopt);
+  EXPECT_EQ(provider.formatter(provider.shortDateFormatter(), DVFormattable(1.0)), std::nullopt);
+}
+
+TEST(DVCommonFormattersProviderTest, Registry) {
+  DVCommonFormattersProvider provider;
+  EXPECT_EQ(provider.formatterForPropertyName("price", "VLAdvertDetail"), nullptr);
+  auto first = std::make_shared<kit::DVNumberFormatter>("de_CH");
+  auto second = std::make_shared<kit::DVNumberFormatter>("fr_CH");
+  provider.registerFormatter(first, "price", "VLAdvertDetail");
+  EXPECT_EQ(provider.formatterForPropertyName("price", "VLAdvertDetail"), first);
+  provider.registerFormatter(second, "price", "VLAdvertDetail");
+  EXPECT_EQ(provider.formatterForPropertyName("price", "VLAdvertDetail"), second);
+  EXPECT_EQ(provider.formatterForPropertyName("title", "VLAdvertDetail"), nullptr);
+}
+
+TEST(DVCommonFormattersProviderTest, EmailCheck) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"anna.muster+kivano@example.ch", true},
+      {"a@b.co", true},
+      {"o'neil!#$%&*/=?^_`{|}~-@mail.sub-domain.example.ch", true},
+      {" anna@example.ch", false},
+      {"anna@example.ch ", false},
+      {"anna.example.ch", false},
+      {"anna@localhost", false},
+      {"anna@-example.ch", false},
+      {"anna@example-.ch", false},
+      {"anna@example.ch-", false},
+      {".anna@example.ch", false},
+      {"anna.@example.ch", false},
+      {"an..na@example.ch", false},
+      {"anna@example..ch", false},
+      {"anna@example.ch.", false},
+      {"an@na@example.ch", false},
+      {"anna@exa_mple.ch", false},
+      {"", false},
+      {std::string(100000, 'a') + "@example.ch", false},  // bounded: refused without scanning
+      {std::string(100000, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DVCommonFormattersProvider::isValidEmail(c.text), c.valid) << c.text.substr(0, 60);
+  }
+}
+
+TEST(DVCommonFormattersProviderTest, PhoneDigitsAndSmallConversions) {
+  EXPECT_EQ(DVCommonFormattersProvider::toPhoneNumberString("+41 (0)44 123.45-67"), "410441234567");
+  EXPECT_EQ(DVCommonFormattersProvider::toPhoneNumberString("no digits"), "");
+  EXPECT_EQ(DVCommonFormattersProvider::toPhoneNumberString(""), "");
+  EXPECT_EQ(DVCommonFormattersProvider::base64Encode("alice:s3cret"), "YWxpY2U6czNjcmV0");
+
+  const auto parameters = DVCommonFormattersProvider::parametersFromQueryString(
+      std::string("a=1&empty=&novalue&x=1=2&a=3&b=%20"));
+  ASSERT_TRUE(parameters.has_value());
+  EXPECT_EQ(*parameters, (std::map<std::string, std::string>{{"a", "3"}, {"b", "%20"}}));
+  EXPECT_EQ(DVCommonFormattersProvider::parametersFromQueryString(std::nullopt), std::nullopt);
+}
+
+TEST(DVCommonFormattersProviderTest, NullHelpers) {
+  const nlohmann::json object = {{"zero", 0}, {"zeroPointFive", 0.5}, {"one", 1}, {"empty", ""},
+                                 {"text", "x"}, {"null", nullptr}, {"list", nlohmann::json::array()}};
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "zero"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "zeroPointFive"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "empty"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "null"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "missing"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "one"), nlohmann::json(1));
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(object, "text"), nlohmann::json("x"));
+
+  const nlohmann::json null = nullptr;
+  const nlohmann::json emptyObject = nlohmann::json::object();
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(&null), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNull(nullptr), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNullOrEmpty(&emptyObject), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::toNilIfNullOrEmpty(&object), object);
+  EXPECT_EQ(DVCommonFormattersProvider::valueOrNilIfNullForKey(object, "null"), std::nullopt);
+  EXPECT_EQ(DVCommonFormattersProvider::valueOrNilIfNullForKey(object, "zero"), nlohmann::json(0));
+}
+
+TEST(DVCommonFormattersProviderTest, CalendarHelpers) {
+  ScopedIcuDefaults defaults("de_CH", "Europe/Zurich");
+  EXPECT_EQ(DVCommonFormattersProvider::calendarWeek(kSample), 9);  // ISO week of 1 March 2015 (a Sunday)
+  const DVDate midnight = DVCommonFormattersProvider::dateWithoutTime(kSample);
+  EXPECT_EQ(midnight, DVDate(std::chrono::seconds(1425164400)));  // 2015-03-01 00:00 CET
+}
+
+TEST(DVCommonFormattersProviderTest, SharedFormattersAreSafeAcrossThreads) {
+  auto& provider = DVCommonFormattersProvider::sharedDVCommonFormattersProvider();
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (provider.httpHeaderDateFormatter()->stringFromDate(kSample) != "Sun, 01 Mar 2015 09:05:00 GMT") ++mismatches;
+        provider.shortDateFormatter()->stringFromDate(kSample);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
