@@ -1,0 +1,300 @@
+#include "velmo/client/VLApiClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/security/DVGuid.h"
+#include "kit/security/DVKeyChainUtils.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+#include "tests/velmo/client/LoopbackServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clienttest::LoopbackServer;
+using clienttest::RecordedRequest;
+using velmo::VLApiClient;
+
+constexpr const char* kUdid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+std::chrono::system_clock::time_point march1st2015At0905() {
+  return std::chrono::sys_days{std::chrono::year{2015} / 3 / 1} + 9h + 5min;
+}
+
+// A model that accepts every reply and remembers what it read.
+class RecordingTarget final : public DVDeserializationDelegate {
+ public:
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t, const nlohmann::json&,
+                                    const platform::http::HeaderMap&, DVJsonRequestOperation*, DVOptionalError&,
+                                    const std::function<void(std::int32_t)>&) override {
+    std::lock_guard lock(mutex);
+    names.push_back(operationName);
+    return true;
+  }
+  std::mutex mutex;
+  std::vector<std::string> names;
+};
+
+struct Outcome {
+  bool finished = false;
+  bool succeeded = false;
+  std::int32_t status = -1;
+};
+
+class VLApiClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::DeviceInfo::setPreferredLanguages({"de-CH", "fr", "en", "it", "es", "pt", "ja"});
+    kit::DVKeyChainUtils::setStore(nullptr);
+    VLApiClient::resetForTesting();
+    kit::DVGuid::resetForTesting();
+    platform::UserDefaults::standard().setString("preferredBaseUrl", server_.baseUrl());
+    client_ = VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/unused/", true, "1.0", "test-key", "test-secret", false);
+  }
+
+  void TearDown() override {
+    platform::MainQueue::shared().runUntil([] { return false; }, 0.01);
+    platform::MainQueue::shared().clear();
+    VLApiClient::resetForTesting();
+    kit::DVGuid::resetForTesting();
+    DVDatabaseManager::sharedDatabaseManager().reset();
+  }
+
+  static DVOperationObserverAdapterPtr adapterFor(const std::shared_ptr<Outcome>& outcome) {
+    return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+        nullptr, nullptr,
+        [outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+          outcome->finished = outcome->succeeded = true;
+          outcome->status = status;
+        },
+        [outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError&) {
+          outcome->finished = true;
+          outcome->status = status;
+        },
+        [outcome] { outcome->finished = true; });
+  }
+
+  static Outcome run(const DVJsonRequestOperationPtr& operation, const std::shared_ptr<Outcome>& outcome) {
+    EXPECT_TRUE(operation);
+    if (!operation) return {};
+    operation->start();
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, 10));
+    return *outcome;
+  }
+
+  // Builds the operation through the client's factory, runs it and returns what the server received.
+  RecordedRequest send(std::uint32_t options, const std::string& path = "echo",
+                       std::int32_t method = DVHttpMethodGet) {
+    auto outcome = std::make_shared<Outcome>();
+    auto operation = VLApiClient::operationNamed("testOperation", target_, method, path, options, std::nullopt,
+                                                 nullptr, adapterFor(outcome));
+    run(operation, outcome);
+    return server_.last();
+  }
+
+  testsupport::ScopedDataDir dataDir_;
+  LoopbackServer server_{"test-secret"};
+  std::shared_ptr<RecordingTarget> target_ = std::make_shared<RecordingTarget>();
+  std::shared_ptr<VLApiClient> client_;
+};
+
+TEST_F(VLApiClientTest, SetUpMakesOneClientWithItsDefaults) {
+  ASSERT_TRUE(client_);
+  EXPECT_EQ(VLApiClient::apiClient(), client_);
+  EXPECT_TRUE(client_->encryptionHeadersEnabled());
+  EXPECT_EQ(client_->apiVersion(), "1.0");
+  EXPECT_EQ(client_->apiKey(), "test-key");
+  EXPECT_EQ(client_->sharedSecret(), "test-secret");
+  EXPECT_EQ(client_->udid(), kit::DVGuid::uniqueDeviceIdentifier());
+  EXPECT_EQ(client_->advertDetailIdsToPrefetch(), 96);
+  EXPECT_EQ(client_->advertListPageSize(), 24);
+  EXPECT_EQ(client_->defaultHeader("Accept"), "application/json; charset=utf-8");
+  EXPECT_EQ(client_->defaultHeader("Accept-Encoding"), "gzip,deflate");
+  EXPECT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+  EXPECT_EQ(DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().parent_path(), dataDir_.path());
+
+  // A second set-up is ignored: the first one's URL, keys and flags stay.
+  auto second = VLApiClient::setupWithBaseUrl("http://127.0.0.1:1/other/", false, "2.0", "k2", "s2", true);
+  EXPECT_EQ(second, client_);
+  EXPECT_EQ(client_->setupBaseURL(), "http://127.0.0.1:9/unused/");
+  EXPECT_TRUE(client_->encryptionHeadersEnabled());
+  EXPECT_EQ(client_->apiKey(), "test-key");
+}
+
+TEST_F(VLApiClientTest, NoOperationBeforeTheSetUp) {
+  VLApiClient::resetForTesting();
+  EXPECT_EQ(VLApiClient::apiClient(), nullptr);
+  EXPECT_EQ(VLApiClient::operationNamed("x", target_, DVHttpMethodGet, "echo", 0, std::nullopt, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(VLApiClient::uploadImageFileOperationNamed("x", target_, "pictures", 0, nullptr, {}, nlohmann::json::array()),
+            nullptr);
+}
+
+TEST_F(VLApiClientTest, SignsTheRequestWithTheTestVector) {
+  client_->setUdid(kUdid);
+  client_->setClock(march1st2015At0905);
+  const RecordedRequest r = send(0);
+  EXPECT_EQ(r.path, "/v1/echo");
+  EXPECT_EQ(r.header("X-Velmo-Api-Key"), "test-key");
+  EXPECT_EQ(r.header("X-Velmo-Api-Version"), "1.0");
+  EXPECT_EQ(r.header("X-Udid"), kUdid);
+  EXPECT_EQ(r.header("X-Request-Date"), "Sun, 01 Mar 2015 09:05:00 GMT");
+  EXPECT_EQ(r.header("X-Token"), "sPZQiFS3B5S4KiexyVeetw==");
+  EXPECT_TRUE(r.tokenValid);
+  EXPECT_EQ(client_->createToken("Sun, 01 Mar 2015 09:05:00 GMT"), "sPZQiFS3B5S4KiexyVeetw==");
+}
+
+TEST_F(VLApiClientTest, EachRequestCarriesTheSignatureOfItsBuildTime) {
+  auto now = march1st2015At0905();
+  client_->setClock([&] { return now; });
+  const RecordedRequest first = send(0);
+  now += 400ms;  // same second
+  const RecordedRequest sameSecond = send(0, "echo", DVHttpMethodPost);
+  now += 1s;
+  const RecordedRequest nextSecond = send(0, "echo", DVHttpMethodDelete);
+
+  for (const auto& r : server_.requests()) {
+    EXPECT_TRUE(r.signedHeadersPresent) << r.method;
+    EXPECT_TRUE(r.tokenValid) << r.method;
+  }
+  EXPECT_EQ(sameSecond.header("X-Request-Date"), first.header("X-Request-Date"));
+  EXPECT_EQ(sameSecond.header("X-Token"), first.header("X-Token"));
+  EXPECT_EQ(nextSecond.header("X-Request-Date"), "Sun, 01 Mar 2015 09:05:01 GMT");
+  EXPECT_NE(nextSecond.header("X-Token"), first.header("X-Token"));
+}
+
+TEST_F(VLApiClientTest, SigningSwitchedOffSendsNoSignedHeaders) {
+  ASSERT_TRUE(send(0).signedHeadersPresent);  // the client now holds a signature
+  client_->setEncryptionHeadersEnabled(false);
+  const RecordedRequest r = send(0);
+  for (const char* name : {"X-Velmo-Api-Key", "X-Velmo-Api-Version", "X-Udid", "X-Request-Date", "X-Token"})
+    EXPECT_FALSE(r.hasHeader(name)) << name;
+  for (const char* name : {"X-Velmo-Api-Key", "X-Token"}) EXPECT_FALSE(client_->defaultHeader(name)) << name;
+
+  client_->setEncryptionHeadersEnabled(true);
+  EXPECT_TRUE(send(0).tokenValid);
+}
+
+TEST_F(VLApiClientTest, BasicAuthorizationOnlyForOptionFourAndASignedInMember) {
+  struct Step {
+    const char* what;
+    std::optional<VLApiClient::Credentials> member;
+    std::uint32_t options;
+    const char* authorization;  // null: no header
+  };
+  const Step steps[] = {
+      {"member, option 4", VLApiClient::Credentials{"alice", "s3cret"}, 4, "Basic YWxpY2U6czNjcmV0"},
+      {"member, option 0 right after", VLApiClient::Credentials{"alice", "s3cret"}, 0, nullptr},
+      {"member, option 4 among other bits", VLApiClient::Credentials{"alice", "s3cret"}, 4 | 2,
+       "Basic YWxpY2U6czNjcmV0"},
+      {"new log-in counts from the next request", VLApiClient::Credentials{"bob", "pw"}, 4, "Basic Ym9iOnB3"},
+      {"nobody signed in, option 4", std::nullopt, 4, nullptr},
+  };
+  for (const auto& step : steps) {
+    client_->setCredentialsProvider([member = step.member] { return member; });
+    const RecordedRequest r = send(step.options);
+    if (step.authorization)
+      EXPECT_EQ(r.header("Authorization"), step.authorization) << step.what;
+    else
+      EXPECT_FALSE(r.hasHeader("Authorization")) << step.what;
+    EXPECT_TRUE(r.tokenValid) << step.what;
+  }
+  client_->setCredentialsProvider(nullptr);
+  EXPECT_FALSE(send(4).hasHeader("Authorization"));
+}
+
+TEST_F(VLApiClientTest, DefaultHeadersReachTheServer) {
+  const RecordedRequest r = send(0);
+  EXPECT_EQ(r.header("Accept"), "application/json; charset=utf-8");
+  EXPECT_EQ(r.header("Accept-Language"), "de-CH;q=1, fr;q=0.9, en;q=0.8, it;q=0.7, es;q=0.6, pt;q=0.5");
+  EXPECT_FALSE(r.header("User-Agent").empty());
+}
+
+TEST_F(VLApiClientTest, ServerComesFromTheDebugSettingsAtEveryRequest) {
+  send(0);
+  EXPECT_EQ(server_.count(), 1u);
+
+  LoopbackServer other("test-secret");
+  platform::UserDefaults::standard().setString("preferredBaseUrl", other.baseUrl());
+  send(0);
+  EXPECT_EQ(server_.count(), 1u);
+  EXPECT_EQ(other.count(), 1u);
+  EXPECT_TRUE(other.last().tokenValid);
+
+  platform::UserDefaults::standard().removeObject("preferredBaseUrl");
+  EXPECT_EQ(client_->baseURL(), "http://127.0.0.1:9/unused/");
+}
+
+TEST_F(VLApiClientTest, SecretsNeverReachTheLog) {
+  platform::LogCapture log;
+  client_->setCredentialsProvider([] { return VLApiClient::Credentials{"alice", "s3cret"}; });
+  const RecordedRequest r = send(4, "echo", DVHttpMethodPost);
+  ASSERT_TRUE(r.tokenValid);
+  const std::string text = log.joined();
+  for (const std::string& secret : {std::string("test-secret"), std::string("s3cret"), std::string("YWxpY2U6czNjcmV0"),
+                                    r.header("X-Token")})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(VLApiClientTest, DeviceIdIsStableForTheSameDataFolderAndNewForAFreshOne) {
+  const std::string first = client_->udid();
+  VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();  // a restart
+  auto again = VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
+  EXPECT_EQ(again->udid(), first);
+
+  testsupport::ScopedDataDir freshDevice;
+  VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();
+  auto fresh = VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
+  EXPECT_NE(fresh->udid(), first);
+  EXPECT_EQ(fresh->udid().size(), 36u);
+}
+
+TEST_F(VLApiClientTest, ApiDateFormatterWritesAndReadsTheApiForm) {
+  const auto& formatter = VLApiClient::sharedApiDateFormatter();
+  EXPECT_EQ(formatter.stringFromDate(march1st2015At0905()), "2015-03-01T09:05:00");
+  EXPECT_EQ(formatter.dateFromString("2015-03-01T09:05:00"), march1st2015At0905());
+}
+
+TEST_F(VLApiClientTest, CategorySeedingAsksForTheCategoriesOnce) {
+  std::atomic<int> readerCalls{0};
+  VLApiClient::setCategoriesReader([&](std::int32_t status, const nlohmann::json& data, const auto&, auto*, auto&,
+                                       const auto&) {
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(data.is_array());
+    ++readerCalls;
+    return true;
+  });
+  auto outcome = std::make_shared<Outcome>();
+  auto observer = adapterFor(outcome);
+  client_->addObserverForSeedCategoriesOperation(observer);
+
+  platform::LogCapture log;
+  auto operation = client_->asyncSeedCategories();
+  ASSERT_TRUE(operation);
+  EXPECT_EQ(client_->seedCategoriesOperation(), operation);
+  EXPECT_EQ(client_->asyncSeedCategories(), operation);  // refused while running
+  EXPECT_TRUE(log.contains("Already seeding categories"));
+
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, 10));
+  EXPECT_TRUE(outcome->succeeded);
+  EXPECT_EQ(readerCalls.load(), 1);
+  EXPECT_EQ(client_->seedCategoriesOperation(), nullptr);
+  const RecordedRequest r = server_.last();
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.path, "/v1/categories");
+  EXPECT_EQ(r.params.count("language"), 1u);
+  EXPECT_TRUE(r.tokenValid);
+  client_->removeObserverForSeedCategoriesOperation(observer);
+  VLApiClient::setCategoriesReader(nullptr);
+}
+
+}  // namespace
