@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 const char* const kLanguages[] = {"de", "fr", "it", "en"};
 const char* const kRequiredLanguages[] = {"de", "fr", "it"};
 
+bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '%' || c == '@'; }
+
 // Text keys written as string literals ("apps.…" or "search.…") in the C++ sources below `dir`.
 void collectQuotedKeys(const fs::path& dir, std::map<std::string, std::string>& keys) {
-  static const std::regex literal(R"re("((?:apps|search)\.[A-Za-z0-9_.%@]+)")re");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
   for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
@@ -37,27 +38,31 @@ void collectQuotedKeys(const fs::path& dir, std::map<std::string, std::string>& 
     std::stringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
-    for (std::sregex_iterator m(text.begin(), text.end(), literal), mend; m != mend; ++m)
-      keys.emplace((*m)[1].str(), it->path().string());
+    for (size_t quote = text.find('"'); quote != std::string::npos; quote = text.find('"', quote + 1)) {
+      const size_t start = quote + 1;
+      if (text.compare(start, 5, "apps.") != 0 && text.compare(start, 7, "search.") != 0) continue;
+      size_t stop = start;
+      while (stop < text.size() && isKeyChar(text[stop])) ++stop;
+      if (stop < text.size() && text[stop] == '"') {
+        keys.emplace(text.substr(start, stop - start), it->path().string());
+        quote = stop;
+      }
+    }
   }
 }
 
-// "apps.sellerlanguage.%@" stands for every key with something in place of the placeholder; a
-// literal ending in "." is a prefix that the code completes.
-std::regex keyPattern(const std::string& literal) {
-  std::string pattern;
-  for (size_t i = 0; i < literal.size(); ++i) {
-    if (literal[i] == '%' && i + 1 < literal.size()) {
-      pattern += "[A-Za-z0-9_]+";
-      ++i;
-    } else if (literal[i] == '.') {
-      pattern += "\\.";
-    } else {
-      pattern += literal[i];
-    }
+// Whether `key` fits the quoted `literal`: a placeholder ("%@", "%d" ...) stands for one or more
+// letters, digits or underscores; a literal ending in "." is a prefix that the code completes.
+bool matchesLiteral(const std::string& literal, size_t li, const std::string& key, size_t ki) {
+  if (li == literal.size()) return ki == key.size();
+  if (literal[li] == '%' && li + 1 < literal.size()) {
+    for (size_t k = ki; k < key.size() && (std::isalnum(static_cast<unsigned char>(key[k])) || key[k] == '_'); ++k)
+      if (matchesLiteral(literal, li + 2, key, k + 1)) return true;
+    return false;
   }
-  if (!literal.empty() && literal.back() == '.') pattern += "[A-Za-z0-9_.]+";
-  return std::regex(pattern);
+  if (ki >= key.size() || key[ki] != literal[li]) return false;
+  if (li + 1 == literal.size() && literal[li] == '.') return ki + 1 < key.size();
+  return matchesLiteral(literal, li + 1, key, ki + 1);
 }
 
 class TextsTest : public ::testing::Test {
@@ -86,14 +91,13 @@ std::vector<std::string> unresolvedKeys(const fs::path& root,
   std::vector<std::string> problems;
   for (const auto& [literal, file] : keys) {
     const bool isPattern = literal.find('%') != std::string::npos || literal.back() == '.';
-    const std::regex pattern = keyPattern(literal);
     for (const char* lang : kRequiredLanguages) {
       bool found = false;
       if (!isPattern) {
         auto it = texts.find(literal);
         found = it != texts.end() && it->second.count(lang);
       } else {
-        for (const auto& [key, byLanguage] : texts) found = found || (std::regex_match(key, pattern) && byLanguage.count(lang));
+        for (const auto& [key, byLanguage] : texts) found = found || (matchesLiteral(literal, 0, key, 0) && byLanguage.count(lang));
       }
       if (!found) problems.push_back("\"" + literal + "\" (" + file + ") has no " + lang + " text");
     }
