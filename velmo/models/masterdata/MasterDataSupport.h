@@ -1,0 +1,126 @@
+#pragma once
+
+// Shared by the master-data records: language columns, type-checked JSON reads, the row-to-record
+// rule with the identity cache, and the clean-up of caches after a rolled-back reply.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVBaseEntity.h"
+#include "kit/db/DVResultSet.h"
+
+namespace velmo::masterdata {
+
+// The current language of the localization: 1 de, 2 en, 3 fr, 4 it; anything else is unsupported.
+std::int32_t currentLanguage();
+
+inline constexpr std::string_view kUnsupportedLanguage = "unsupported language";
+
+// The text of the current language; no fallback to another language.
+std::optional<std::string> textForLanguage(std::int32_t language, const std::optional<std::string>& de,
+                                           const std::optional<std::string>& en,
+                                           const std::optional<std::string>& fr,
+                                           const std::optional<std::string>& it);
+
+// The name column that orders siblings: "nameEn" (2), "nameFr" (3), "nameIt" (4), else "nameDe".
+// Always one of these constants, so it may be written into a statement.
+const char* nameColumnForLanguage(std::int32_t language);
+
+// Which of the four language fields a reply element's "Language" names; -1 for none.
+// 0 de, 1 en, 2 fr, 3 it.
+int languageSlot(const std::optional<std::string>& code);
+
+// Type-checked reads of one key of a JSON object. A missing key or JSON null gives the default
+// (0, false, null); a value of another type makes the read fail, so the reader refuses the reply.
+bool readInt(const nlohmann::json& object, const char* key, std::int32_t& out);
+bool readDouble(const nlohmann::json& object, const char* key, double& out);
+bool readBool(const nlohmann::json& object, const char* key, bool& out);
+bool readString(const nlohmann::json& object, const char* key, std::optional<std::string>& out);
+
+// A database value for an optional parent id: 0 (none) is stored as NULL, so that the "no parent"
+// queries, which look for NULL, find records written by the app itself.
+inline DVSqlValue parentIdValue(std::int32_t parentId) {
+  return parentId == 0 ? DVSqlValue() : DVSqlValue(parentId);
+}
+
+// JSON text for a log line; never throws (invalid UTF-8 is replaced).
+std::string dumpJson(const nlohmann::json& value);
+
+// "Last error: <message>" for a statement that failed on the connection.
+void logLastError(const DVDatabase& db);
+
+// The record of a row: the cached object for its id when there is one; otherwise a record built
+// from the row and marked stored, put into the cache only when `cacheNew` is set.
+template <class T>
+std::shared_ptr<T> recordFromRow(DVResultSet& row, bool cacheNew) {
+  const std::int32_t id = row.intForColumn("id");
+  auto& cache = T::sharedCache();
+  if (auto cached = cache.objectForKey(id)) return cached;
+  std::shared_ptr<T> record = T::instanceFromResultSet(row);
+  if (!record) return nullptr;
+  record->setId(id);
+  record->setIsFromDb(true);
+  if (cacheNew) return cache.addIfAbsent(id, std::move(record));
+  return record;
+}
+
+// All records of a query with bound arguments; empty when the statement fails.
+template <class T>
+std::vector<std::shared_ptr<T>> recordsForQuery(DVDatabase& db, std::string_view sql, const DVSqlArguments& args,
+                                                bool cacheNew) {
+  std::vector<std::shared_ptr<T>> result;
+  auto rows = db.executeQuery(sql, args);
+  if (!rows) {
+    logLastError(db);
+    return result;
+  }
+  while (rows->next()) {
+    if (auto record = recordFromRow<T>(*rows, cacheNew)) result.push_back(std::move(record));
+  }
+  return result;
+}
+
+// Ids a reply reader has written or loaded inside its transaction. When the transaction is rolled
+// back, the cached objects of these ids no longer match any row, so they are dropped.
+template <class T>
+class TouchedIds {
+ public:
+  void add(std::int32_t id) { ids_.insert(id); }
+  void evict() const {
+    for (std::int32_t id : ids_) T::sharedCache().removeObjectForKey(id);
+  }
+
+ private:
+  std::set<std::int32_t> ids_;
+};
+
+// The percentage step of a reader: the integer part of done * 100 / total, reported when it changes.
+class ProgressReporter {
+ public:
+  ProgressReporter(std::size_t total, const std::function<void(std::int32_t)>& block) : total_(total), block_(block) {}
+  void done() {
+    ++done_;
+    if (total_ == 0) return;
+    const auto percent = static_cast<std::int32_t>(done_ * 100 / total_);
+    if (percent != last_) {
+      last_ = percent;
+      if (block_) block_(percent);
+    }
+  }
+
+ private:
+  std::size_t total_;
+  std::size_t done_ = 0;
+  std::int32_t last_ = -1;
+  const std::function<void(std::int32_t)>& block_;
+};
+
+}  // namespace velmo::masterdata

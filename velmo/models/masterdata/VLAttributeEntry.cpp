@@ -1,0 +1,189 @@
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+
+#include <fmt/format.h>
+
+#include "velmo/models/masterdata/MasterDataSupport.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLNumericRange.h"
+
+namespace velmo {
+
+std::string VLAttributeEntry::sqlFormatStringForInsert() {
+  return "(id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt) VALUES (:id, :parentId, :attributeId, :nameDe, "
+         ":nameEn, :nameFr, :nameIt)";
+}
+
+std::string VLAttributeEntry::sqlFormatStringForUpdate() {
+  return "parentId = ?, attributeId = ?, nameDe = ?, nameEn = ?, nameFr = ?, nameIt = ? WHERE id = ?";
+}
+
+VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(DVResultSet& row) {
+  auto entry = std::make_shared<VLAttributeEntry>();
+  entry->setId(row.intForColumn("id"));
+  entry->parentId_ = row.intForColumn("parentId");
+  entry->attributeId_ = row.intForColumn("attributeId");
+  entry->nameDe_ = row.stringForColumn("nameDe");
+  entry->nameEn_ = row.stringForColumn("nameEn");
+  entry->nameFr_ = row.stringForColumn("nameFr");
+  entry->nameIt_ = row.stringForColumn("nameIt");
+  return entry;
+}
+
+DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
+  std::lock_guard lock(fieldsMutex());
+  return {{"id", id()},
+          {"parentId", masterdata::parentIdValue(parentId_)},
+          {"attributeId", attributeId_},
+          {"nameDe", nameDe_},
+          {"nameEn", nameEn_},
+          {"nameFr", nameFr_},
+          {"nameIt", nameIt_}};
+}
+
+DVSqlArguments VLAttributeEntry::argumentsForUpdate() const {
+  std::lock_guard lock(fieldsMutex());
+  return {masterdata::parentIdValue(parentId_), attributeId_, nameDe_, nameEn_, nameFr_, nameIt_, id()};
+}
+
+std::string VLAttributeEntry::description() const {
+  std::lock_guard lock(fieldsMutex());
+  auto text = [](const std::optional<std::string>& value) { return value ? *value : std::string("(null)"); };
+  return fmt::format("\n\nVLAttributeEntry\n\tid: {}\n\tparentId: {}\n\tattributeId: {}\n\tnameDe: {}\n\tnameEn: "
+                     "{}\n\tnameFr: {}\n\tnameIt: {}",
+                     id(), parentId_, attributeId_, text(nameDe_), text(nameEn_), text(nameFr_), text(nameIt_));
+}
+
+bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, DVDatabase& db,
+                                                   const std::optional<std::string>& language, std::int32_t attributeId,
+                                                   const nlohmann::json& data, std::vector<std::int32_t>* touchedEntryIds,
+                                                   std::vector<std::int32_t>* touchedRangeIds) {
+  if (data.is_null()) return true;  // an attribute without "Entries"
+  if (!data.is_array()) return false;
+  const int slot = masterdata::languageSlot(language);
+  for (const auto& element : data) {
+    if (element.is_null()) continue;
+    std::int32_t id = 0, parentId = 0;
+    std::optional<std::string> name;
+    if (!element.is_object() || !masterdata::readInt(element, "Id", id) ||
+        !masterdata::readInt(element, "ParentId", parentId) || !masterdata::readString(element, "Name", name)) {
+      return false;
+    }
+    Ptr entry = getById(id, db);
+    if (!entry) entry = std::make_shared<VLAttributeEntry>();
+    entry->setId(id);
+    if (touchedEntryIds) touchedEntryIds->push_back(id);
+    {
+      std::lock_guard lock(entry->fieldsMutex());
+      entry->parentId_ = parentId;
+      entry->attributeId_ = attributeId;
+      switch (slot) {
+        case 0: entry->nameDe_ = name; break;
+        case 1: entry->nameEn_ = name; break;
+        case 2: entry->nameFr_ = name; break;
+        case 3: entry->nameIt_ = name; break;
+        default: break;
+      }
+    }
+    // A lost entry would leave the attribute incomplete while the reply reports success.
+    if (!entry->insertOrUpdateInDb(db)) return false;
+    auto range = element.find("NumericRange");
+    if (range != element.end() && !range->is_null() &&
+        !VLNumericRange::deserializeNumericRange(status, db, *range, touchedRangeIds)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// MARK: fields
+
+std::optional<std::string> VLAttributeEntry::nameDe() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameDe_;
+}
+std::optional<std::string> VLAttributeEntry::nameEn() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameEn_;
+}
+std::optional<std::string> VLAttributeEntry::nameFr() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameFr_;
+}
+std::optional<std::string> VLAttributeEntry::nameIt() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameIt_;
+}
+void VLAttributeEntry::setNameDe(std::optional<std::string> value) {
+  std::lock_guard lock(fieldsMutex());
+  nameDe_ = std::move(value);
+}
+void VLAttributeEntry::setNameEn(std::optional<std::string> value) {
+  std::lock_guard lock(fieldsMutex());
+  nameEn_ = std::move(value);
+}
+void VLAttributeEntry::setNameFr(std::optional<std::string> value) {
+  std::lock_guard lock(fieldsMutex());
+  nameFr_ = std::move(value);
+}
+void VLAttributeEntry::setNameIt(std::optional<std::string> value) {
+  std::lock_guard lock(fieldsMutex());
+  nameIt_ = std::move(value);
+}
+std::optional<std::string> VLAttributeEntry::name() const {
+  const std::int32_t language = masterdata::currentLanguage();
+  std::lock_guard lock(fieldsMutex());
+  return masterdata::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+}
+
+std::int32_t VLAttributeEntry::attributeId() const {
+  std::lock_guard lock(fieldsMutex());
+  return attributeId_;
+}
+void VLAttributeEntry::setAttributeId(std::int32_t value) {
+  std::lock_guard lock(fieldsMutex());
+  attributeId_ = value;
+}
+std::int32_t VLAttributeEntry::parentId() const {
+  std::lock_guard lock(fieldsMutex());
+  return parentId_;
+}
+void VLAttributeEntry::setParentId(std::int32_t value) {
+  std::lock_guard lock(fieldsMutex());
+  parentId_ = value;
+}
+
+std::shared_ptr<VLAttribute> VLAttributeEntry::attribute() {
+  std::int32_t attributeId = 0;
+  {
+    std::lock_guard lock(fieldsMutex());
+    if (attribute_) return attribute_;
+    attributeId = attributeId_;
+  }
+  auto attribute = VLAttribute::getById(attributeId);
+  std::lock_guard lock(fieldsMutex());
+  if (!attribute_) attribute_ = attribute;
+  return attribute_;
+}
+void VLAttributeEntry::setAttribute(std::shared_ptr<VLAttribute> attribute) {
+  std::lock_guard lock(fieldsMutex());
+  attribute_ = std::move(attribute);
+}
+
+std::shared_ptr<VLAttribute> VLAttributeEntry::parent() {
+  std::int32_t parentId = 0;
+  {
+    std::lock_guard lock(fieldsMutex());
+    if (parent_) return parent_;
+    parentId = parentId_;
+  }
+  auto parent = VLAttribute::getById(parentId);
+  std::lock_guard lock(fieldsMutex());
+  if (!parent_) parent_ = parent;
+  return parent_;
+}
+void VLAttributeEntry::setParent(std::shared_ptr<VLAttribute> parent) {
+  std::lock_guard lock(fieldsMutex());
+  parent_ = std::move(parent);
+}
+
+}  // namespace velmo

@@ -1,0 +1,339 @@
+#include "velmo/models/masterdata/VLCategory.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "platform/Log.h"
+#include "velmo/models/masterdata/MasterDataSupport.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/masterdata/VLSettings.h"
+
+namespace velmo {
+
+using masterdata::recordsForQuery;
+
+namespace {
+
+std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
+
+// Binds a list of ids as one JSON array, so any number of ids takes one parameter.
+DVSqlValue idListValue(const std::vector<std::int32_t>& ids) {
+  nlohmann::json array = nlohmann::json::array();
+  for (std::int32_t id : ids) array.push_back(id);
+  return DVSqlValue(array.dump());
+}
+
+std::vector<VLCategory::Ptr> queryCategories(const std::string& sql, const DVSqlArguments& args) {
+  auto queue = VLCategory::dbQueue();
+  if (!queue) return {};
+  return queue->withDatabase(
+      [&](DVDatabase& db) { return recordsForQuery<VLCategory>(db, sql, args, /*cacheNew=*/true); });
+}
+
+std::mutex& priceSetMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::optional<std::set<std::int32_t>>& priceSet() {
+  static std::optional<std::set<std::int32_t>> set;
+  return set;
+}
+
+}  // namespace
+
+std::string VLCategory::sqlFormatStringForInsert() {
+  return "(id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (:id, :nameDe, :nameEn, "
+         ":nameFr, :nameIt, :parentId, :topSortOrder, :sortNumber)";
+}
+
+std::string VLCategory::sqlFormatStringForUpdate() {
+  return "nameDe = ?, nameEn = ?, nameFr = ?, nameIt = ?, parentId = ?, topSortOrder = ?, sortNumber = ? WHERE id = ?";
+}
+
+VLCategory::Ptr VLCategory::instanceFromResultSet(DVResultSet& row) {
+  auto category = std::make_shared<VLCategory>();
+  category->setId(row.intForColumn("id"));
+  category->parentId_ = row.intForColumn("parentId");
+  category->topSortOrder_ = row.intForColumn("topSortOrder");
+  category->sortNumber_ = row.intForColumn("sortNumber");
+  category->nameDe_ = row.stringForColumn("nameDe");
+  category->nameEn_ = row.stringForColumn("nameEn");
+  category->nameFr_ = row.stringForColumn("nameFr");
+  category->nameIt_ = row.stringForColumn("nameIt");
+  return category;
+}
+
+DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
+  std::lock_guard lock(fieldsMutex());
+  return {{"id", id()},
+          {"nameDe", nameDe_},
+          {"nameEn", nameEn_},
+          {"nameFr", nameFr_},
+          {"nameIt", nameIt_},
+          {"parentId", masterdata::parentIdValue(parentId_)},
+          {"topSortOrder", topSortOrder_},
+          {"sortNumber", sortNumber_}};
+}
+
+DVSqlArguments VLCategory::argumentsForUpdate() const {
+  std::lock_guard lock(fieldsMutex());
+  return {nameDe_,      nameEn_,     nameFr_, nameIt_, masterdata::parentIdValue(parentId_),
+          topSortOrder_, sortNumber_, id()};
+}
+
+std::string VLCategory::description() const {
+  std::lock_guard lock(fieldsMutex());
+  return fmt::format(
+      "\n\nVLCategory\n\tid: {}\n\tnameDe: {}\n\tnameEn: {}\n\tnameFr: {}\n\tnameIt: {}\n\tparentId: {}\n\ttopSortOrder: "
+      "{}\n\tsortNumber: {}",
+      id(), orNull(nameDe_), orNull(nameEn_), orNull(nameFr_), orNull(nameIt_), parentId_, topSortOrder_, sortNumber_);
+}
+
+// MARK: queries
+
+std::vector<VLCategory::Ptr> VLCategory::topCategories() {
+  return queryCategories("SELECT * FROM VLCategories WHERE topSortOrder > 0 ORDER BY topSortOrder", {});
+}
+
+std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(0); }
+
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId) {
+  // The order column is one of four constants, never a caller's text.
+  const std::string column = masterdata::nameColumnForLanguage(masterdata::currentLanguage());
+  if (parentId == 0) {
+    return queryCategories(
+        "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {});
+  }
+  return queryCategories("SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC",
+                         {parentId});
+}
+
+std::vector<VLCategory::Ptr> VLCategory::categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return {};
+  return queryCategories(
+      "SELECT * FROM VLCategories WHERE id IN (SELECT value FROM json_each(?)) ORDER BY sortNumber ASC",
+      {idListValue(ids)});
+}
+
+std::map<std::int32_t, VLCategory::Ptr> VLCategory::categoriesByIdsUnsorted(const std::vector<std::int32_t>& ids) {
+  std::map<std::int32_t, Ptr> result;
+  if (ids.empty()) return result;
+  for (auto& category :
+       queryCategories("SELECT * FROM VLCategories WHERE id IN (SELECT value FROM json_each(?))", {idListValue(ids)})) {
+    result[category->id()] = category;
+  }
+  return result;
+}
+
+std::set<std::int32_t> VLCategory::categoriesWithoutPriceAttribute() {
+  // Held under the lock while computing, so concurrent first calls compute it once.
+  std::lock_guard lock(priceSetMutex());
+  auto& kept = priceSet();
+  if (kept) return *kept;
+  const std::int32_t priceAttributeId = VLSettings::integerValue(VLSettings::settingForKey("PriceGroupId", "attributes"));
+  std::set<std::int32_t> ids;
+  if (auto queue = dbQueue()) {
+    queue->inDatabase([&](DVDatabase& db) {
+      auto rows = db.executeQuery(
+          "SELECT id FROM VLCategories WHERE id NOT IN (SELECT DISTINCT categoryId FROM VLCategoryAttributes WHERE "
+          "attributeId = ?)",
+          {priceAttributeId});
+      if (!rows) {
+        masterdata::logLastError(db);
+        return;
+      }
+      while (rows->next()) ids.insert(rows->intForColumn("id"));
+    });
+  }
+  kept = ids;
+  return ids;
+}
+
+void VLCategory::resetCategoriesWithoutPriceAttribute() {
+  std::lock_guard lock(priceSetMutex());
+  priceSet().reset();
+}
+
+bool VLCategory::hasPriceAttribute() const { return categoriesWithoutPriceAttribute().count(id()) == 0; }
+
+// MARK: fields
+
+std::optional<std::string> VLCategory::nameDe() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameDe_;
+}
+std::optional<std::string> VLCategory::nameEn() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameEn_;
+}
+std::optional<std::string> VLCategory::nameFr() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameFr_;
+}
+std::optional<std::string> VLCategory::nameIt() const {
+  std::lock_guard lock(fieldsMutex());
+  return nameIt_;
+}
+void VLCategory::setNameDe(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex());
+  nameDe_ = std::move(name);
+}
+void VLCategory::setNameEn(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex());
+  nameEn_ = std::move(name);
+}
+void VLCategory::setNameFr(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex());
+  nameFr_ = std::move(name);
+}
+void VLCategory::setNameIt(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex());
+  nameIt_ = std::move(name);
+}
+std::optional<std::string> VLCategory::name() const {
+  const std::int32_t language = masterdata::currentLanguage();
+  std::lock_guard lock(fieldsMutex());
+  return masterdata::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+}
+
+std::int32_t VLCategory::parentId() const {
+  std::lock_guard lock(fieldsMutex());
+  return parentId_;
+}
+void VLCategory::setParentId(std::int32_t parentId) {
+  std::lock_guard lock(fieldsMutex());
+  parentId_ = parentId;
+}
+std::int32_t VLCategory::topSortOrder() const {
+  std::lock_guard lock(fieldsMutex());
+  return topSortOrder_;
+}
+void VLCategory::setTopSortOrder(std::int32_t value) {
+  std::lock_guard lock(fieldsMutex());
+  topSortOrder_ = value;
+}
+std::int32_t VLCategory::sortNumber() const {
+  std::lock_guard lock(fieldsMutex());
+  return sortNumber_;
+}
+void VLCategory::setSortNumber(std::int32_t value) {
+  std::lock_guard lock(fieldsMutex());
+  sortNumber_ = value;
+}
+
+// MARK: relations
+
+std::vector<std::shared_ptr<VLCategoryAttribute>> VLCategory::categoryAttributes() {
+  {
+    std::lock_guard lock(fieldsMutex());
+    if (categoryAttributes_) return *categoryAttributes_;
+  }
+  auto links = VLCategoryAttribute::getByCategoryId(id());
+  std::lock_guard lock(fieldsMutex());
+  if (!categoryAttributes_) categoryAttributes_ = std::move(links);
+  return *categoryAttributes_;
+}
+
+void VLCategory::setCategoryAttributes(std::vector<std::shared_ptr<VLCategoryAttribute>> links) {
+  std::lock_guard lock(fieldsMutex());
+  categoryAttributes_ = std::move(links);
+}
+
+std::vector<VLCategory::Ptr> VLCategory::children() {
+  auto children = categoriesWithParentId(id());
+  setChildren(children);
+  return children;
+}
+
+void VLCategory::setChildren(std::vector<Ptr> children) {
+  std::lock_guard lock(fieldsMutex());
+  children_.assign(children.begin(), children.end());
+}
+
+VLCategory::Ptr VLCategory::parent() {
+  std::int32_t parentId = 0;
+  {
+    std::lock_guard lock(fieldsMutex());
+    if (auto kept = parent_.lock()) return kept;
+    parentId = parentId_;
+  }
+  if (parentId == 0) return nullptr;
+  Ptr parent = getById(parentId);
+  if (parent) setParent(parent);
+  return parent;
+}
+
+void VLCategory::setParent(const Ptr& parent) {
+  std::lock_guard lock(fieldsMutex());
+  parent_ = parent;
+}
+
+// MARK: reply reader
+
+bool VLCategory::applyElement(const nlohmann::json& element, DVDatabase* db) {
+  std::int32_t parentId = 0, sortNumber = 0;
+  std::optional<std::string> language, name;
+  if (!masterdata::readInt(element, "ParentId", parentId) || !masterdata::readInt(element, "SortNumber", sortNumber) ||
+      !masterdata::readString(element, "Language", language) || !masterdata::readString(element, "Name", name)) {
+    return false;
+  }
+  Ptr parent;
+  if (parentId > 0) parent = db ? getById(parentId, *db) : getById(parentId);
+  std::lock_guard lock(fieldsMutex());
+  parentId_ = parentId;
+  if (parent) parent_ = parent;
+  switch (masterdata::languageSlot(language)) {
+    case 0: nameDe_ = name; break;
+    case 1: nameEn_ = name; break;
+    case 2: nameFr_ = name; break;
+    case 3: nameIt_ = name; break;
+    default: break;
+  }
+  sortNumber_ = sortNumber;
+  return true;
+}
+
+bool VLCategory::deserializeCategoryFromDict(const nlohmann::json& element) {
+  if (!element.is_object()) return false;
+  return applyElement(element, nullptr);
+}
+
+bool VLCategory::deserializeCategories(std::int32_t /*status*/, const nlohmann::json& data,
+                                       const ProgressBlock& progressBlock) {
+  if (!data.is_array()) return false;
+  auto queue = dbQueue();
+  if (!queue) return false;
+  bool result = true;
+  masterdata::TouchedIds<VLCategory> touched;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    masterdata::ProgressReporter progress(data.size(), progressBlock);
+    for (const auto& element : data) {
+      if (element.is_null()) continue;
+      std::int32_t id = 0;
+      Ptr category;
+      bool ok = element.is_object() && masterdata::readInt(element, "Id", id);
+      if (ok) {
+        category = getById(id, db);
+        if (!category) category = std::make_shared<VLCategory>();
+        category->setId(id);
+        touched.add(id);
+        ok = category->applyElement(element, &db) && category->insertOrUpdateInDb(db);
+      }
+      if (!ok) {
+        platform::log("Couldn't save category: " + (category ? category->description() : masterdata::dumpJson(element)));
+        rollback = true;
+        result = false;
+        return;
+      }
+      progress.done();
+    }
+  });
+  if (!committed) {
+    touched.evict();
+    return false;
+  }
+  return result;
+}
+
+}  // namespace velmo

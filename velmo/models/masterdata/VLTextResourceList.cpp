@@ -1,0 +1,60 @@
+#include "velmo/models/masterdata/VLTextResourceList.h"
+
+#include "kit/db/DVDatabaseManager.h"
+#include "platform/Log.h"
+#include "velmo/models/masterdata/MasterDataSupport.h"
+#include "velmo/models/masterdata/VLResource.h"
+#include "velmo/models/masterdata/VLTextResource.h"
+
+namespace velmo {
+
+std::shared_ptr<DVDatabaseQueue> VLTextResourceList::dbQueue() {
+  return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+}
+
+bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const nlohmann::json& data) {
+  if (!data.is_array()) return false;
+  auto queue = dbQueue();
+  if (!queue) return false;
+  masterdata::TouchedIds<VLResource> touched;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    for (const auto& element : data) {
+      platform::log("dict: " + masterdata::dumpJson(element));
+      std::int32_t resourceId = 0;
+      bool isHtml = false;
+      std::optional<std::string> key, section, language, text;
+      bool ok = element.is_object() && masterdata::readInt(element, "ResourceId", resourceId) &&
+                masterdata::readString(element, "Key", key) && masterdata::readString(element, "Section", section) &&
+                masterdata::readString(element, "Language", language) &&
+                masterdata::readString(element, "Text", text) && masterdata::readBool(element, "IsHtml", isHtml);
+      if (ok) {
+        auto resource = VLResource::getById(resourceId, db);
+        if (!resource) resource = std::make_shared<VLResource>();
+        resource->setResourceId(resourceId);
+        touched.add(resourceId);
+        resource->setResourceKey(section.value_or("(null)") + "." + key.value_or("(null)"));
+        ok = resource->insertOrUpdateInDb(db);
+      }
+      if (ok) {
+        const std::string code = language.value_or("(null)");
+        auto textResource = VLTextResource::getByResourceId(resourceId, code, db);
+        if (!textResource) textResource = std::make_shared<VLTextResource>();
+        textResource->setId(VLTextResource::makeId(resourceId, code));
+        textResource->setResourceId(resourceId);
+        textResource->setText(text);
+        textResource->setLanguage(language);
+        textResource->setIsHtml(isHtml);
+        ok = textResource->insertOrUpdateInDb(db);
+      }
+      if (!ok) {
+        platform::log("Couldn't save textResources");
+        rollback = true;
+        return;
+      }
+    }
+  });
+  if (!committed) touched.evict();
+  return committed;
+}
+
+}  // namespace velmo
