@@ -15,6 +15,8 @@ class Helper {
   // White_Space) are trimmed from both ends. A JSON value that is neither null nor a string is not empty
   // text, so false.
   static bool isEmptyText(std::string_view text);
+  static bool isEmptyText(const std::string& text) { return isEmptyText(std::string_view(text)); }
+  static bool isEmptyText(const char* text) { return text == nullptr || isEmptyText(std::string_view(text)); }
   static bool isEmptyText(const std::optional<std::string>& text);
   static bool isEmptyText(const nlohmann::json& value);
 };
