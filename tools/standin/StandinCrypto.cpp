@@ -133,7 +133,7 @@ std::optional<std::chrono::system_clock::time_point> parseHttpDate(const std::st
   char day[4] = {}, month[4] = {}, zone[4] = {};
   int mday = 0, year = 0, hour = 0, minute = 0, second = 0, consumed = 0;
   if (text.size() > 64) return std::nullopt;
-  if (std::sscanf(text.c_str(), "%3s %d %3s %d %d:%d:%d %3s%n", day, &mday, month, &year, &hour, &minute, &second,
+  if (std::sscanf(text.c_str(), "%3[A-Za-z], %d %3s %d %d:%d:%d %3s%n", day, &mday, month, &year, &hour, &minute, &second,
                   zone, &consumed) != 8 ||
       static_cast<std::size_t>(consumed) != text.size()) {
     return std::nullopt;
