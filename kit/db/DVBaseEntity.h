@@ -160,7 +160,7 @@ class DVEntity : public DVBaseEntity {
   bool insertOrUpdateInDb(DVDatabase& db) {
     if (isNew()) {
       if (!runInsert(*this, db, Derived::tableName(), Derived::sqlFormatStringForInsert())) return false;
-      if (auto self = std::dynamic_pointer_cast<Derived>(weak_from_this().lock())) {
+      if (auto self = std::static_pointer_cast<Derived>(weak_from_this().lock())) {
         Derived::sharedCache().setObject(id(), std::move(self));
       }
       return true;

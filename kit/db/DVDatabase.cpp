@@ -133,7 +133,7 @@ std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCac
     return nullptr;
   }
   if (useCache) {
-    auto it = cachedStatements_.find(std::string(sql));
+    auto it = cachedStatements_.find(sql);
     if (it != cachedStatements_.end() && !it->second->inUse && it->second->stmt) {
       it->second->inUse = true;
       return it->second;

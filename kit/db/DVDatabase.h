@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,7 +112,12 @@ class DVDatabase {
   int lastErrorCode_ = 0;
   std::string lastErrorMessage_;
   // Prepared update statements, reused by SQL text (texts are constant: values are bound).
-  std::unordered_map<std::string, std::shared_ptr<dvdb_detail::Statement>> cachedStatements_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<dvdb_detail::Statement>, TextHash, std::equal_to<>>
+      cachedStatements_;
   // Statements lent to live result sets; finalized when the connection closes.
   std::vector<std::weak_ptr<dvdb_detail::Statement>> openStatements_;
 };
