@@ -10,31 +10,28 @@
 
 namespace clienttest {
 
+// A part of a multipart body, in the order of the body.
+struct RecordedPart {
+  std::string name;
+  std::string fileName;  // empty for a plain form part
+  std::string contentType;
+  std::string content;
+};
+
 // One request as the server saw it, with the verdict of its own signature check.
 struct RecordedRequest {
   std::string method;
   std::string path;
   std::multimap<std::string, std::string> params;
   std::multimap<std::string, std::string> headers;  // names lower-cased
-  std::string body;
+  std::string body;               // empty for a multipart body
+  std::vector<RecordedPart> parts;  // the parts of a multipart body
   bool signedHeadersPresent = false;
   bool tokenValid = false;
 
   std::string header(const std::string& name) const;  // "" when absent
   bool hasHeader(const std::string& name) const;
 };
-
-// A part of a multipart body, as written on the wire.
-struct RecordedPart {
-  std::string disposition;  // the raw Content-Disposition value
-  std::string name;
-  std::string fileName;
-  bool hasFileName = false;
-  std::string contentType;
-  std::string content;
-};
-
-std::vector<RecordedPart> parseMultipart(const std::string& contentType, const std::string& body);
 
 // The token the back-end expects, computed independently of the client's code.
 std::string expectedToken(const std::string& udid, const std::string& apiKey, const std::string& secret,
@@ -53,7 +50,7 @@ class LoopbackServer {
   size_t count() const;
 
  private:
-  void record(const httplib::Request& req, const std::string& body);
+  void record(const httplib::Request& req, const std::string& body, std::vector<RecordedPart> parts);
 
   std::string secret_;
   httplib::Server server_;

@@ -297,4 +297,123 @@ TEST_F(VLApiClientTest, CategorySeedingAsksForTheCategoriesOnce) {
   VLApiClient::setCategoriesReader(nullptr);
 }
 
+// --- picture upload ---------------------------------------------------------------------------------
+
+class VLApiClientUploadTest : public VLApiClientTest {
+ protected:
+  RecordedRequest upload(std::uint32_t options, const std::vector<std::string>& data, const nlohmann::json& json,
+                         Outcome* result = nullptr) {
+    auto outcome = std::make_shared<Outcome>();
+    auto operation = VLApiClient::uploadImageFileOperationNamed("uploadPictures", target_, "pictures?advertid=7",
+                                                                options, adapterFor(outcome), data, json);
+    EXPECT_TRUE(operation);
+    if (!operation) return {};
+    EXPECT_EQ(operation->operationName(), "uploadPictures");
+    EXPECT_EQ(operation->request().timeoutInterval, VLApiClient::kUploadIdleTimeoutSeconds);
+    Outcome o = run(operation, outcome);
+    if (result) *result = o;
+    return server_.last();
+  }
+};
+
+TEST_F(VLApiClientUploadTest, FilePartsInOrderThenTheModelPart) {
+  const nlohmann::json json = nlohmann::json::parse(R"([
+    {"Id": 11, "ImageName": "front.JPG", "SortOrder": "0"},
+    {"Id": 12, "ImageName": "back.png", "SortOrder": "1"},
+    {"Id": 13, "ImageName": "scan.bmp", "SortOrder": "2"},
+    {"Id": 14, "ImageName": "logo.gif", "SortOrder": "3"},
+    {"Id": 15, "ImageName": null, "SortOrder": "4"}
+  ])");
+  Outcome outcome;
+  const RecordedRequest r = upload(0, {"JPEG-BYTES", std::string("PNG\0\r\n-BYTES", 12), "BMP-BYTES", "GIF"}, json,
+                                   &outcome);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(target_->names, std::vector<std::string>{"uploadPictures"});
+
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, "/v1/pictures");
+  EXPECT_EQ(r.params.find("advertid")->second, "7");
+  EXPECT_TRUE(r.tokenValid);
+  EXPECT_FALSE(r.hasHeader("Authorization"));
+  ASSERT_EQ(r.header("Content-Type").rfind("multipart/form-data", 0), 0u) << r.header("Content-Type");
+
+  const auto parts = r.parts;
+  struct Expected {
+    const char* name;
+    bool file;
+    const char* contentType;
+    std::string content;
+  };
+  const Expected expected[] = {
+      {"front.JPG", true, "image/jpeg", "JPEG-BYTES"},
+      {"back.png", true, "image/png", std::string("PNG\0\r\n-BYTES", 12)},
+      {"logo.gif", true, "image/gif", "GIF"},
+      {"model", false, "", json.dump(2)},
+  };
+  ASSERT_EQ(parts.size(), std::size(expected));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(parts[i].name, expected[i].name) << i;
+    EXPECT_EQ(!parts[i].fileName.empty(), expected[i].file) << i;
+    if (expected[i].file) {
+      EXPECT_EQ(parts[i].fileName, expected[i].name) << i;
+      EXPECT_EQ(parts[i].contentType, expected[i].contentType) << i;
+    }
+    EXPECT_EQ(parts[i].content, expected[i].content) << i;
+  }
+  // The model part is the whole list, the skipped .bmp and the entry without data included.
+  EXPECT_EQ(nlohmann::json::parse(parts.back().content), json);
+  EXPECT_NE(parts.back().content.find('\n'), std::string::npos);  // pretty-printed
+}
+
+TEST_F(VLApiClientUploadTest, WithoutDataOnlyTheModelPartIsSent) {
+  const nlohmann::json json = nlohmann::json::parse(R"([{"Id": 1, "ImageName": "a.jpg", "SortOrder": "0"},
+                                                        {"Id": 2, "ImageName": "b.jpg", "SortOrder": "1"}])");
+  const RecordedRequest r = upload(0, {}, json);
+  const auto parts = r.parts;
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].name, "model");
+  EXPECT_EQ(nlohmann::json::parse(parts[0].content), json);
+}
+
+TEST_F(VLApiClientUploadTest, DataWithoutAnEntryIsLeftOut) {
+  const nlohmann::json json = nlohmann::json::parse(R"([{"Id": 1, "ImageName": "a.jpg"}])");
+  const RecordedRequest r = upload(0, {"A", "B"}, json);
+  const auto parts = r.parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].name, "a.jpg");
+  EXPECT_EQ(parts[0].content, "A");
+  EXPECT_EQ(parts[1].name, "model");
+}
+
+TEST_F(VLApiClientUploadTest, NamesCannotBreakOutOfThePartHeader) {
+  const nlohmann::json json = {{{"Id", 1}, {"ImageName", "evil\"\r\nContent-Type: text/html\r\n\r\nx.jpg"}}};
+  const RecordedRequest r = upload(0, {"DATA"}, json);
+  const auto parts = r.parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].contentType, "image/jpeg");
+  EXPECT_EQ(parts[0].content, "DATA");
+  EXPECT_EQ(parts[0].name.find('"'), std::string::npos);
+  EXPECT_EQ(parts[0].name, parts[0].fileName);
+  EXPECT_EQ(parts[1].name, "model");
+}
+
+TEST_F(VLApiClientUploadTest, OptionFourSendsTheMembersAuthorization) {
+  client_->setCredentialsProvider([] { return VLApiClient::Credentials{"alice", "s3cret"}; });
+  const nlohmann::json json = nlohmann::json::array();
+  EXPECT_EQ(upload(4, {}, json).header("Authorization"), "Basic YWxpY2U6czNjcmV0");
+  EXPECT_FALSE(upload(0, {}, json).hasHeader("Authorization"));
+}
+
+TEST_F(VLApiClientUploadTest, AnUnwritableListLogsAndSendsAnEmptyModel) {
+  platform::LogCapture log;
+  const nlohmann::json json = {{{"ImageName", std::string("bad\xFF.jpg")}}};
+  const RecordedRequest r = upload(0, {"DATA"}, json);
+  EXPECT_TRUE(log.contains("Got an error: "));
+  const auto parts = r.parts;
+  ASSERT_FALSE(parts.empty());
+  EXPECT_EQ(parts.back().name, "model");
+  EXPECT_EQ(parts.back().content, "");
+}
+
 }  // namespace
