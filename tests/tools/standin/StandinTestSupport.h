@@ -51,6 +51,7 @@ inline StandinOptions testOptions() {
 class Client {
  public:
   explicit Client(int port) : client_("127.0.0.1", port) {
+    client_.set_tcp_nodelay(true);
     client_.set_connection_timeout(std::chrono::seconds(5));
     client_.set_read_timeout(std::chrono::seconds(10));
   }

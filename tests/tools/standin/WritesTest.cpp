@@ -1,0 +1,252 @@
+#include "StandinTestSupport.h"
+
+#include "tools/standin/StandinMedia.h"
+
+namespace standin::testing {
+namespace {
+
+Json validAdvert() {
+  return Json{{"Id", 0},
+              {"Title", "Helle Wohnung am See"},
+              {"Description", "Schöne Wohnung mit Balkon und Seesicht"},
+              {"Price", 1850.0},
+              {"ContactType", 3},
+              {"CategoryId", 4101},
+              {"Language", "de"},
+              {"Attributes", {{"208", "6"}, {"207", "15219"}, {"1", "1850.000000"}, {"28", "3.5"}}},
+              {"UserId", 42},
+              {"ContactAddress",
+               {{"FirstName", "Max"}, {"LastName", "Muster"}, {"Street", "Seestrasse 1"}, {"ZIP", "8001"},
+                {"City", "Zürich"}, {"PhoneMobile", ""}, {"PhonePrivate", "044 123 45 67"}, {"CountryCode", "ch"},
+                {"Gender", 1}, {"Longitude", 0}, {"Latitude", 0}}}};
+}
+
+TEST_F(StandinTest, InsertUpdateActivateDeactivateDelete) {
+  Client max = memberClient(kMemberMax);
+  const Reply inserted = max.post("/v1/advertdetails/insert", validAdvert());
+  ASSERT_EQ(inserted.status, 201) << inserted.body;
+  const Json advert = inserted.json();
+  const int id = advert["Id"];
+  EXPECT_EQ(advert["State"], 6);
+  EXPECT_EQ(advert["User"]["Id"], 42);
+  EXPECT_EQ(store().advert(id)->stateCode, "zh");
+
+  Json changed = validAdvert();
+  changed["Id"] = id;
+  changed["Title"] = "Sehr helle Wohnung am See";
+  const Reply updated = max.post("/v1/advertdetails/update", changed);
+  ASSERT_EQ(updated.status, 200) << updated.body;
+  EXPECT_EQ(client().get("/v1/advertdetails/" + std::to_string(id)).json()["Title"], "Sehr helle Wohnung am See");
+
+  Client anna = memberClient(kMemberAnna);
+  EXPECT_EQ(anna.post("/v1/advertdetails/update", changed).status, 403);
+  EXPECT_EQ(anna.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id)).status, 403);
+
+  // A draft is not found by searches until it is activated.
+  Json search = {{"CategoryId", 4101}, {"ResultRows", "1000"}, {"ResultStart", 0}};
+  auto found = [&] {
+    const Json ids = client().post("/v1/search", search).json()["ObjectIds"];
+    return std::find(ids.begin(), ids.end(), Json(id)) != ids.end();
+  };
+  EXPECT_FALSE(found());
+  const Reply activated = max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id));
+  EXPECT_EQ(activated.status, 200);
+  EXPECT_TRUE(activated.body.empty());
+  EXPECT_TRUE(found());
+  EXPECT_EQ(max.send("POST", "/v1/advertdetails/deactivate?advertId=" + std::to_string(id)).status, 200);
+  EXPECT_FALSE(found());
+  EXPECT_EQ(store().advert(id)->state, 2);
+
+  ASSERT_EQ(max.send("PUT", "/v1/favorites/" + std::to_string(id)).status, 200);
+  EXPECT_EQ(anna.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id) + "&language=de").status, 403);
+  EXPECT_EQ(max.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id) + "&language=de").status, 200);
+  EXPECT_EQ(client().get("/v1/advertdetails/" + std::to_string(id)).status, 404);
+  const auto favourites = store().favoriteIds(42);
+  EXPECT_EQ(std::count(favourites.begin(), favourites.end(), id), 0);
+  EXPECT_EQ(max.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id)).status, 404);
+}
+
+struct ValidationCase {
+  const char* name;
+  std::function<void(Json&)> change;
+  int state;
+  int advertErrors;
+  int contactErrors;
+  bool contactTypeValid;
+  std::vector<int> attributeErrors;
+};
+
+TEST_F(StandinTest, InvalidAdvertsGetTheValidationMap) {
+  const ValidationCase cases[] = {
+      {"short title", [](Json& a) { a["Title"] = "Wohnung"; }, 6, 2 | 8, 0, true, {}},
+      {"empty title", [](Json& a) { a["Title"] = ""; }, 6, 2 | 8 | 256, 0, true, {}},
+      {"two-word description", [](Json& a) { a["Description"] = "Schöne Wohnung"; }, 6, 1024, 0, true, {}},
+      {"empty description", [](Json& a) { a["Description"] = ""; }, 6, 1024 | 16384, 0, true, {}},
+      {"unknown language", [](Json& a) { a["Language"] = "es"; }, 6, 1, 0, true, {}},
+      {"no price type", [](Json& a) { a["Attributes"].erase("207"); }, 6, 32768, 0, true, {207}},
+      {"entry of another attribute", [](Json& a) { a["Attributes"]["208"] = "15219"; }, 6, 0, 0, true, {208}},
+      {"number that is not one", [](Json& a) { a["Attributes"]["28"] = "drei"; }, 6, 0, 0, true, {28}},
+      {"five-digit Swiss zip", [](Json& a) { a["ContactAddress"]["ZIP"] = "80010"; }, 6, 0, 16, true, {}},
+      {"no city or country", [](Json& a) {
+         a["ContactAddress"]["City"] = "";
+         a["ContactAddress"]["CountryCode"] = "";
+       }, 6, 0, 1 | 64, true, {}},
+      {"phone contact without phone", [](Json& a) { a["ContactAddress"]["PhonePrivate"] = ""; }, 6, 0, 0, false, {}},
+      {"no category", [](Json& a) { a["CategoryId"] = 0; }, 3, 0, 0, true, {}},
+      {"no address", [](Json& a) { a.erase("ContactAddress"); }, 5, 0, 1 | 8 | 64, false, {}},
+  };
+  Client max = memberClient(kMemberMax);
+  const std::size_t before = store().advertIds().size();
+  for (const auto& c : cases) {
+    Json advert = validAdvert();
+    c.change(advert);
+    const Reply reply = max.post("/v1/advertdetails/insert", advert);
+    ASSERT_EQ(reply.status, 400) << c.name << " " << reply.body;
+    const Json map = reply.json();
+    EXPECT_EQ(map["State"], c.state) << c.name;
+    EXPECT_EQ(map["AdvertValidationError"], c.advertErrors) << c.name;
+    EXPECT_EQ(map["AddressContactValidationError"], c.contactErrors) << c.name;
+    EXPECT_EQ(map["AddressLocationValidationError"], 0) << c.name;
+    EXPECT_EQ(map["ContactTypeValid"], c.contactTypeValid) << c.name;
+    EXPECT_EQ(map["AttributeGroupValidationErrors"], Json(c.attributeErrors)) << c.name;
+  }
+  EXPECT_EQ(store().advertIds().size(), before);  // nothing half-written
+}
+
+TEST_F(StandinTest, FavouritesAndSearchJobs) {
+  Client anna = memberClient(kMemberAnna);
+  ASSERT_EQ(anna.send("DELETE", "/v1/favorites?language=de").status, 200);
+  const int a = store().advertIds()[3], b = store().advertIds()[4];
+  EXPECT_EQ(anna.send("PUT", "/v1/favorites/" + std::to_string(a)).status, 200);
+  EXPECT_EQ(anna.send("PUT", "/v1/favorites/" + std::to_string(b)).status, 200);
+  EXPECT_EQ(anna.send("PUT", "/v1/favorites/" + std::to_string(b)).status, 200);  // twice is once
+  Json list = anna.get("/v1/favorites?language=de").json();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(list[0].contains("Attributes"));
+  EXPECT_EQ(anna.send("DELETE", "/v1/favorites/" + std::to_string(a)).status, 200);
+  EXPECT_EQ(anna.send("DELETE", "/v1/favorites/" + std::to_string(a)).status, 404);
+  EXPECT_EQ(store().favoriteIds(55), std::vector<int>{b});
+
+  const Reply posted = anna.post("/v1/searchjobs?language=de",
+                                 Json{{"Id", 0}, {"UserId", 55}, {"Name", "Golf Diesel"},
+                                      {"SearchParameters", "aidl=3104,3202&cid=113"}, {"IsEnabled", true}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  const Json job = posted.json();
+  EXPECT_GT(job["Id"].get<int>(), 0);
+  EXPECT_EQ(job["UserId"], 55);
+  EXPECT_EQ(job["EMail"], "anna@example.invalid");
+  Json change = job;
+  change["IsEnabled"] = false;
+  const Reply put = anna.send("PUT", "/v1/searchjobs?language=de", change.dump());
+  ASSERT_EQ(put.status, 200);
+  EXPECT_EQ(put.json()["IsEnabled"], false);
+  EXPECT_EQ(put.json()["Name"], "Golf Diesel");
+  Client max = memberClient(kMemberMax);
+  EXPECT_EQ(max.send("PUT", "/v1/searchjobs?language=de", change.dump()).status, 403);
+  EXPECT_EQ(max.send("DELETE", "/v1/searchjobs/" + std::to_string(job["Id"].get<int>()) + "?language=de").status, 404);
+  EXPECT_EQ(anna.get("/v1/searchjobs?language=de").json().size(), 2u);
+  EXPECT_EQ(anna.send("DELETE", "/v1/searchjobs/" + std::to_string(job["Id"].get<int>()) + "?language=de").status, 200);
+  EXPECT_EQ(anna.get("/v1/searchjobs").json().size(), 1u);
+  EXPECT_EQ(anna.send("DELETE", "/v1/searchjobs?language=de").status, 200);
+  EXPECT_TRUE(anna.get("/v1/searchjobs").json().empty());
+  EXPECT_EQ(max.get("/v1/searchjobs").json().size(), 2u);  // other members untouched
+  EXPECT_EQ(anna.post("/v1/searchjobs", Json{{"Name", ""}, {"SearchParameters", "x"}}).status, 400);
+}
+
+httplib::Result upload(Client& client, int advertId, const httplib::MultipartFormDataItems& items) {
+  return client.raw().Post(("/v1/pictures?advertid=" + std::to_string(advertId)).c_str(), client.headers(), items);
+}
+
+TEST_F(StandinTest, PictureUploadReplacesThePicturesOfTheAdvert) {
+  Client max = memberClient(kMemberMax);
+  const int id = max.post("/v1/advertdetails/insert", validAdvert()).json()["Id"];
+  const std::string jpeg = makeSampleJpeg(7);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  const Json model = Json::array({{{"Id", 0}, {"ImageName", "a.JPG"}, {"SortOrder", "1"}},
+                                  {{"Id", 0}, {"ImageName", "../../b.png"}, {"SortOrder", "2"}}});
+  auto result = upload(max, id, {{"a.JPG", jpeg, "a.JPG", "image/jpeg"},
+                                 {"../../b.png", png, "../../b.png", "image/png"},
+                                 {"model", model.dump(2), "", ""}});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  const Json reply = Json::parse(result->body);
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_EQ(reply[0][0]["SortOrder"], 1);
+  const int first = reply[0][0]["Id"], second = reply[1][0]["Id"];
+  EXPECT_EQ(store().picture(first, 1)->second, jpeg);
+  EXPECT_EQ(store().picture(second, 1)->first, "image/png");
+  // The stored name is only a label: nothing was written next to the data folder.
+  EXPECT_FALSE(std::filesystem::exists("b.png"));
+
+  const auto recorded = server().requests().back();
+  ASSERT_EQ(recorded.parts.size(), 3u);
+  EXPECT_TRUE(recorded.hasHeader("Authorization"));
+
+  // Keep the second, drop the first.
+  const Json keep = Json::array({{{"Id", second}, {"ImageName", nullptr}, {"SortOrder", "1"}}});
+  result = upload(max, id, {{"model", keep.dump(), "", ""}});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(store().advert(id)->pictures, (std::vector<std::pair<int, int>>{{second, 1}}));
+  EXPECT_FALSE(store().picture(first, 1).has_value());
+
+  struct Bad { const char* name; httplib::MultipartFormDataItems items; int status; };
+  const Bad bad[] = {
+      {"no model", {{"a.jpg", jpeg, "a.jpg", "image/jpeg"}}, 400},
+      {"model not JSON", {{"model", "{oops", "", ""}}, 400},
+      {"model not a list", {{"model", "{}", "", ""}}, 400},
+      {"missing file part", {{"model", R"([{"Id":0,"ImageName":"x.jpg","SortOrder":"1"}])", "", ""}}, 400},
+      {"wrong picture type", {{"x.bmp", "BM", "x.bmp", "image/bmp"},
+                              {"model", R"([{"Id":0,"ImageName":"x.bmp","SortOrder":"1"}])", "", ""}}, 415},
+      {"unknown picture id", {{"model", R"([{"Id":123456,"ImageName":null,"SortOrder":"1"}])", "", ""}}, 400},
+      {"bad sort order", {{"a.jpg", jpeg, "a.jpg", "image/jpeg"},
+                          {"model", R"([{"Id":0,"ImageName":"a.jpg","SortOrder":"-1"}])", "", ""}}, 400},
+  };
+  for (const auto& c : bad) {
+    auto r = upload(max, id, c.items);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->status, c.status) << c.name << " " << r->body;
+    EXPECT_TRUE(Json::parse(r->body, nullptr, false).contains("Message")) << c.name;
+  }
+  EXPECT_EQ(store().advert(id)->pictures, (std::vector<std::pair<int, int>>{{second, 1}}));  // unchanged by failures
+  Client anna = memberClient(kMemberAnna);
+  auto foreign = upload(anna, id, {{"model", "[]", "", ""}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  auto notMultipart = max.send("POST", "/v1/pictures?advertid=" + std::to_string(id), "[]");
+  EXPECT_EQ(notMultipart.status, 415);
+}
+
+#ifdef KIVANO_HAVE_LIBJPEG
+}  // namespace
+}  // namespace standin::testing
+#include <cstdio>
+#include <jpeglib.h>
+namespace standin::testing {
+namespace {
+TEST(StandinPictureTest, GeneratedJpegsDecode) {
+  for (unsigned seed : {1u, 9001u, 123456u}) {
+    for (int blocks : {1, 2, 8}) {
+      const std::string data = makeSampleJpeg(seed, blocks);
+      jpeg_decompress_struct info{};
+      jpeg_error_mgr errors{};
+      info.err = jpeg_std_error(&errors);
+      jpeg_create_decompress(&info);
+      jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+      ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
+      jpeg_start_decompress(&info);
+      EXPECT_EQ(info.output_width, static_cast<unsigned>(blocks * 8));
+      EXPECT_EQ(info.output_components, 1);
+      std::vector<unsigned char> row(info.output_width);
+      unsigned char* rows[] = {row.data()};
+      while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
+      jpeg_finish_decompress(&info);
+      EXPECT_EQ(errors.num_warnings, 0) << seed << " " << blocks;
+      jpeg_destroy_decompress(&info);
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace standin::testing
