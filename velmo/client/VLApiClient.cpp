@@ -4,6 +4,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/localization/DVLocalization.h"
 #include "kit/security/DVEncryptionHMACMD5.h"
 #include "kit/security/DVGuid.h"
 #include "platform/http/HttpSession.h"
@@ -25,8 +26,6 @@ constexpr const char* kUdidHeader = "X-Udid";
 constexpr const char* kRequestDateHeader = "X-Request-Date";
 constexpr const char* kTokenHeader = "X-Token";
 
-// The app's two-letter language code, null before a language is set.
-std::optional<std::string> appLanguageCode() { return std::nullopt; }
 
 }  // namespace
 
@@ -45,6 +44,18 @@ std::shared_ptr<VLApiClient> VLApiClient::setupWithBaseUrl(const std::string& ba
   client->setAdvertListPageSize(24);
   gClient = client;
   return gClient;
+}
+
+std::shared_ptr<VLApiClient> VLApiClient::setupWithConfiguration(const kit::DVConfiguration& configuration,
+                                                                bool forUnitTests) {
+  const bool first = apiClient() == nullptr;
+  auto client = setupWithBaseUrl(configuration.liveBaseUrl, true, configuration.apiVersion, configuration.apiKey,
+                                 configuration.sharedSecret, forUnitTests);
+  if (first) {
+    client->setAdvertDetailIdsToPrefetch(kAppAdvertDetailIdsToPrefetch);
+    client->setAdvertListPageSize(kAppAdvertListPageSize);
+  }
+  return client;
 }
 
 std::shared_ptr<VLApiClient> VLApiClient::apiClient() {
@@ -197,7 +208,7 @@ DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
   auto result = seedCategories_.start(
       [&](const DVOperationObserverAdapterPtr& adapter) {
         nlohmann::json parameters = nlohmann::json::object();
-        if (auto language = appLanguageCode())
+        if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
           parameters["language"] = *language;
         else
           parameters["language"] = nullptr;

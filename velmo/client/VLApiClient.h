@@ -15,6 +15,7 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "kit/settings/DVConfiguration.h"
 #include "platform/http/HttpClient.h"
 
 namespace velmo {
@@ -39,6 +40,13 @@ class VLApiClient : public platform::http::HttpClient,
   static std::shared_ptr<VLApiClient> setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
                                                        const std::string& apiVersion, const std::string& apiKey,
                                                        const std::string& sharedSecret, bool forUnitTests);
+  // The app's start-up: the set-up with the configuration's live base URL, signing on, its API version,
+  // key and secret, then the app's paging (1000 result ids per search request, 20 adverts per page).
+  static std::shared_ptr<VLApiClient> setupWithConfiguration(const kit::DVConfiguration& configuration,
+                                                             bool forUnitTests = false);
+  static constexpr std::int32_t kAppAdvertDetailIdsToPrefetch = 1000;
+  static constexpr std::int32_t kAppAdvertListPageSize = 20;
+
   // The client; null before the set-up.
   static std::shared_ptr<VLApiClient> apiClient();
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "kit/db/DVDatabaseManager.h"
+#include "kit/localization/DVLocalization.h"
 #include "kit/security/DVGuid.h"
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/DeviceInfo.h"
@@ -126,6 +127,25 @@ TEST_F(VLApiClientTest, SetUpMakesOneClientWithItsDefaults) {
   EXPECT_EQ(client_->setupBaseURL(), "http://127.0.0.1:9/unused/");
   EXPECT_TRUE(client_->encryptionHeadersEnabled());
   EXPECT_EQ(client_->apiKey(), "test-key");
+}
+
+TEST_F(VLApiClientTest, AppStartUpTakesTheConfigurationAndTheAppPaging) {
+  VLApiClient::resetForTesting();
+  kit::DVConfiguration configuration;
+  configuration.apiKey = "conf-key";
+  configuration.sharedSecret = "test-secret";
+  configuration.liveBaseUrl = "http://127.0.0.1:9/live/";
+  configuration.apiVersion = "1.0";
+  auto client = VLApiClient::setupWithConfiguration(configuration);
+  EXPECT_EQ(client->setupBaseURL(), "http://127.0.0.1:9/live/");
+  EXPECT_TRUE(client->encryptionHeadersEnabled());
+  EXPECT_EQ(client->apiKey(), "conf-key");
+  EXPECT_EQ(client->advertDetailIdsToPrefetch(), 1000);
+  EXPECT_EQ(client->advertListPageSize(), 20);
+  // The request goes to the server of the debug settings, signed with the configured key.
+  const RecordedRequest r = send(0);
+  EXPECT_EQ(r.header("X-Velmo-Api-Key"), "conf-key");
+  EXPECT_TRUE(r.tokenValid);
 }
 
 TEST_F(VLApiClientTest, NoOperationBeforeTheSetUp) {
@@ -277,6 +297,7 @@ TEST_F(VLApiClientTest, CategorySeedingAsksForTheCategoriesOnce) {
   auto observer = adapterFor(outcome);
   client_->addObserverForSeedCategoriesOperation(observer);
 
+  kit::DVLocalization::sharedLocalization().setCurrentLanguage(3);  // French
   platform::LogCapture log;
   auto operation = client_->asyncSeedCategories();
   ASSERT_TRUE(operation);
@@ -291,7 +312,8 @@ TEST_F(VLApiClientTest, CategorySeedingAsksForTheCategoriesOnce) {
   const RecordedRequest r = server_.last();
   EXPECT_EQ(r.method, "GET");
   EXPECT_EQ(r.path, "/v1/categories");
-  EXPECT_EQ(r.params.count("language"), 1u);
+  ASSERT_EQ(r.params.count("language"), 1u);
+  EXPECT_EQ(r.params.find("language")->second, "fr");
   EXPECT_TRUE(r.tokenValid);
   client_->removeObserverForSeedCategoriesOperation(observer);
   VLApiClient::setCategoriesReader(nullptr);
