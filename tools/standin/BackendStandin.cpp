@@ -77,6 +77,15 @@ void abortConnection(const httplib::Request& req) {
   closedir(dir);
 }
 
+// httplib listens with a backlog of 5, so a burst of parallel clients sees refused or retried SYNs.
+// Calling listen() again on the bound socket widens the queue.
+template <class Base>
+class WideBacklog : public Base {
+ public:
+  using Base::Base;
+  void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
@@ -597,11 +606,11 @@ bool BackendStandin::start(std::string* error) {
 
   const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
   if (https) {
-    auto ssl = std::make_unique<httplib::SSLServer>(d.options.certFile.c_str(), d.options.keyFile.c_str());
+    auto ssl = std::make_unique<WideBacklog<httplib::SSLServer>>(d.options.certFile.c_str(), d.options.keyFile.c_str());
     if (!ssl->is_valid()) return fail("cannot load the certificate or key");
     d.server = std::move(ssl);
   } else {
-    d.server = std::make_unique<httplib::Server>();
+    d.server = std::make_unique<WideBacklog<httplib::Server>>();
   }
   httplib::Server& server = *d.server;
   server.set_tcp_nodelay(true);
@@ -633,19 +642,19 @@ bool BackendStandin::start(std::string* error) {
     t_rawReply = false;
     sendError(res, 500, "internal error");
   });
-  d.port = server.bind_to_any_port("127.0.0.1");
   if (d.options.port != 0) {
-    // A fixed port was asked for: rebind there instead.
-    d.server->stop();
-    if (!server.bind_to_port("127.0.0.1", d.options.port)) {
-      d.server.reset();
-      return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
-    }
-    d.port = d.options.port;
+    d.port = server.bind_to_port("127.0.0.1", d.options.port) ? d.options.port : -1;
+  } else {
+    d.port = server.bind_to_any_port("127.0.0.1");
   }
   if (d.port <= 0) {
     d.server.reset();
     return fail("cannot bind 127.0.0.1");
+  }
+  if (https) {
+    static_cast<WideBacklog<httplib::SSLServer>&>(server).widenBacklog();
+  } else {
+    static_cast<WideBacklog<httplib::Server>&>(server).widenBacklog();
   }
   d.store.setOrigin(origin());
   d.stopping = false;
