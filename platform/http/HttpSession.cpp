@@ -60,6 +60,8 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
 
 }  // namespace
 
+constexpr int kMaxConnectionsPerHost = 6;
+
 struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
@@ -97,6 +99,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   Impl() {
     globalInit();
     multi = curl_multi_init();
+    // Like the phone platform's URL system: a few kept-alive connections per host, further
+    // transfers wait for one of them instead of flooding the server with connection attempts.
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
   }
   ~Impl() {
     transfers.clear();
@@ -125,14 +130,22 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     t->response.body.append(data, bytes);
-    t->received += static_cast<std::int64_t>(bytes);
     t->lastActivity = steadyNow();
-    if (t->callbacks.downloadProgress) {
+    return bytes;
+  }
+
+  // Download progress counts bytes as they come off the wire, the same measure as the announced
+  // Content-Length (a compressed body decodes to another size).
+  static int onTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (downloaded > t->received) {
+      t->received = static_cast<std::int64_t>(downloaded);
+      t->lastActivity = steadyNow();
       curl_off_t length = -1;
       if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
       t->callbacks.downloadProgress(t->received, static_cast<std::int64_t>(length));
     }
-    return bytes;
+    return 0;
   }
 
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -213,6 +226,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+    if (t.callbacks.downloadProgress) {
+      set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+      set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
+      set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
+    }
 
     const std::string& method = r.method;
     if (method == "HEAD") {

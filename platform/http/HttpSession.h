@@ -25,7 +25,8 @@ class HttpSession {
   struct Callbacks {
     // Bytes of the body handed to the connection so far, and the body's length.
     std::function<void(std::int64_t sent, std::int64_t expected)> uploadProgress;
-    // Bytes of the (decoded) reply body so far, and the announced length or -1 when not announced.
+    // Bytes of the reply body received so far (as sent, before decoding), and the announced
+    // Content-Length or -1 when not announced.
     std::function<void(std::int64_t received, std::int64_t expected)> downloadProgress;
     // Called exactly once per send(): with a reply, or with response.error set
     // (kHttpErrorCancelled after cancel()).

@@ -44,8 +44,20 @@ struct Exchange {
 
 class HttpSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto& s = server_.server();
+  static void SetUpTestSuite() {
+    server = new testsupport::LoopbackServer();
+    installRoutes(*server);
+    server->start();
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override { server_.rearm(); }
+  void TearDown() override { server_.release(); }
+
+  static void installRoutes(testsupport::LoopbackServer& server) {
+    auto& s = server.server();
     s.Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"ok":true})", "application/json; charset=utf-8");
     });
@@ -67,12 +79,11 @@ class HttpSessionTest : public ::testing::Test {
         res.set_content(testsupport::LoopbackServer::compress(R"({"packed":[1,2,3]})", gzip), "application/json");
       });
     }
-    s.Get("/v1/slow", [this](const httplib::Request&, httplib::Response& res) {
-      server_.waitForRelease();
+    s.Get("/v1/slow", [&server](const httplib::Request&, httplib::Response& res) {
+      server.waitForRelease();
       res.set_content("{}", "application/json");
     });
     s.Get("/v1/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/json"); });
-    server_.start();
   }
 
   HttpRequest get(const std::string& path) {
@@ -81,7 +92,8 @@ class HttpSessionTest : public ::testing::Test {
     return r;
   }
 
-  testsupport::LoopbackServer server_;
+  static inline testsupport::LoopbackServer* server = nullptr;
+  testsupport::LoopbackServer& server_ = *server;
   HttpSession session_;
 };
 
@@ -123,7 +135,7 @@ TEST_F(HttpSessionTest, DecodesGzipAndDeflate) {
   }
   const auto recorded = server_.requests();
   ASSERT_FALSE(recorded.empty());
-  EXPECT_EQ(recorded.front().header("Accept-Encoding"), "gzip,deflate");
+  EXPECT_EQ(recorded.back().header("Accept-Encoding"), "gzip,deflate");
 }
 
 TEST_F(HttpSessionTest, FollowsRedirectsAndKeepsTheLastReplysHeaders) {

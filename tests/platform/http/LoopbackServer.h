@@ -34,14 +34,16 @@ class LoopbackServer {
 
   // Each kept-alive connection holds a worker thread, so the pool must cover the transfers a test
   // runs at once.
+  // Stopping waits up to a second for kept-alive connections, so suites share one server.
   explicit LoopbackServer(std::size_t threads = 64) {
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_.set_tcp_nodelay(true);
     server_.set_keep_alive_timeout(1);
-    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    // Runs once the body was read and before the reply is written, so a client that has its reply
+    // finds its request recorded.
+    server_.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard<std::mutex> lock(mutex_);
       recorded_.push_back({request.method, request.target, request.headers, request.body});
-      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
 
@@ -79,6 +81,12 @@ class LoopbackServer {
     ++waiting_;
     waitCv_.notify_all();
     gateCv_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return released_; });
+  }
+  // Closes the gate again for the next test.
+  void rearm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = false;
+    waiting_ = 0;
   }
   void release() {
     std::lock_guard<std::mutex> lock(mutex_);
