@@ -104,7 +104,9 @@ std::vector<ColumnInfo> columns(DVDatabase& db, const std::string& table) {
 
 std::string shippedSchema() {
   std::string sql;
-  EXPECT_TRUE(platform::paths::readFile(testsupport::sourceDir() / "resources/sql/userdata.sql", sql));
+  const fs::path relative = "resources/sql/userdata.sql";
+  if (platform::paths::readFile(testsupport::sourceDir() / relative, sql)) return sql;
+  EXPECT_TRUE(platform::paths::readFile(fs::path(KIVANO_TEST_SOURCE_DIR) / relative, sql));
   return sql;
 }
 
