@@ -67,8 +67,7 @@ function(kivano_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivano_test_support GTest::gmock GTest::gtest kivano_warnings)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "KIVANO_RESOURCES_DIR=${KIVANO_RESOURCES_OUTPUT_DIR};KIVANO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "KIVANO_RESOURCES_DIR=${KIVANO_RESOURCES_OUTPUT_DIR}" TIMEOUT 300)
 endfunction()
 
 # kivano_benchmark(NAME DEPS a b c): every .cpp in the current folder becomes one Google Benchmark binary.

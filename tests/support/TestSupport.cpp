@@ -39,7 +39,7 @@ fs::path builtResourcesDir() { return platform::paths::resourcesDir(); }
 
 fs::path sourceDir() {
   if (const char* env = std::getenv("KIVANO_SOURCE_DIR"); env && *env) return env;
-  return fs::current_path();
+  return KIVANO_SOURCE_DIR_DEFAULT;
 }
 
 }  // namespace testsupport
