@@ -1,0 +1,82 @@
+// Per-request cost of the operation path (factory, network thread, reply queue, main queue) against
+// plain curl_easy_perform on a reused handle, on a loopback server.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "tests/platform/http/LoopbackServer.h"
+
+namespace {
+
+testsupport::LoopbackServer& server() {
+  static testsupport::LoopbackServer* instance = [] {
+    auto* s = new testsupport::LoopbackServer(256);
+    s->server().Get("/v1/ping", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"ok":true})", "application/json");
+    });
+    s->start();
+    platform::MainQueue::shared().bindToCurrentThread();
+    platform::setLogSink([](std::string_view) {});  // the request dumps would dominate the timing
+    return s;
+  }();
+  return *instance;
+}
+
+class Reader : public DVDeserializationDelegate {
+ public:
+  bool deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json& data,
+                                    const platform::http::HeaderMap&, DVJsonRequestOperation*, DVOptionalError&,
+                                    const std::function<void(std::int32_t)>&) override {
+    return data.is_object();
+  }
+};
+
+void runOperations(platform::http::HttpClient& client, const std::shared_ptr<Reader>& target, int count) {
+  int done = 0;
+  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      nullptr, nullptr, [&](const auto&, std::int32_t) { ++done; }, [&](const auto&, std::int32_t, const auto&) { ++done; },
+      [&] { ++done; });
+  for (int i = 0; i < count; ++i) {
+    DVJsonRequestOperation::operationNamed("ping", target, client, DVHttpMethodGet, "ping", 0, std::nullopt, nullptr,
+                                           adapter)
+        ->start();
+  }
+  platform::MainQueue::shared().runUntil([&] { return done == count; }, 60);
+}
+
+void BM_OperationSequential(benchmark::State& state) {
+  platform::http::HttpClient client(server().base());
+  auto target = std::make_shared<Reader>();
+  for (auto _ : state) runOperations(client, target, 1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OperationSequential)->Iterations(1000)->UseRealTime();
+
+void BM_OperationConcurrent200(benchmark::State& state) {
+  platform::http::HttpClient client(server().base());
+  auto target = std::make_shared<Reader>();
+  for (auto _ : state) runOperations(client, target, 200);
+  state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_OperationConcurrent200)->Iterations(5)->UseRealTime();
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+void BM_CurlEasyReusedHandle(benchmark::State& state) {
+  const std::string url = server().base() + "ping";
+  CURL* easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  for (auto _ : state) {
+    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
+  }
+  curl_easy_cleanup(easy);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CurlEasyReusedHandle)->Iterations(1000)->UseRealTime();
+
+}  // namespace
