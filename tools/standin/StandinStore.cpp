@@ -141,6 +141,11 @@ bool readIdList(const Json& object, const char* key, std::vector<int>& out, std:
   return true;
 }
 
+std::shared_ptr<const Advert> freeze(Advert advert) {
+  advert.searchable = lowerAscii(advert.title + " " + advert.description + " " + advert.abstractText);
+  return std::make_shared<const Advert>(std::move(advert));
+}
+
 StoreReply message(int status, const std::string& text) { return {status, Json{{"Message", text}}}; }
 
 const char* kCarTitles[] = {"in gutem Zustand", "frisch ab Service", "mit wenig Kilometern", "gepflegt und MFK"};
@@ -332,7 +337,7 @@ bool StandinStore::loadAdverts() {
     auto it = building.find(pictures.integer(1));
     if (it != building.end()) it->second.pictures.emplace_back(pictures.integer(0), pictures.integer(2));
   }
-  for (auto& [id, a] : building) loaded[id] = std::make_shared<const Advert>(std::move(a));
+  for (auto& [id, a] : building) loaded[id] = freeze(std::move(a));
   std::unique_lock lock(dataMutex_);
   adverts_.swap(loaded);
   return true;
@@ -715,8 +720,8 @@ bool StandinStore::matches(const Advert& a, const SearchQuery& q, const std::set
   if (q.withImagesOnly && a.pictures.empty()) return false;
   if (q.useLanguageFilter && !q.language.empty() && a.language != q.language) return false;
   if (q.searchText && !q.searchText->empty()) {
-    const std::string haystack = lowerAscii(a.title + " " + a.description + " " + a.abstractText);
-    std::string words = lowerAscii(*q.searchText);
+    const std::string& haystack = a.searchable;
+    const std::string words = lowerAscii(*q.searchText);
     std::size_t start = 0;
     while (start <= words.size()) {
       std::size_t end = words.find(' ', start);
@@ -1143,7 +1148,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
   }
   Transaction transaction(db_);
   if (!transaction.isOpen() || !writeAdvert(a) || !transaction.commit()) return message(500, "the advert was not saved");
-  auto stored = std::make_shared<const Advert>(a);
+  auto stored = freeze(a);
   {
     std::unique_lock write(dataMutex_);
     adverts_[a.id] = stored;
@@ -1171,7 +1176,7 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     return message(500, "the advert was not changed");
   }
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = std::make_shared<const Advert>(std::move(a));
+  adverts_[a.id] = freeze(std::move(a));
   return {200, nullptr};
 }
 
@@ -1267,7 +1272,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
   a.pictures = kept;
   if (!transaction.commit()) return message(500, "the pictures were not stored");
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = std::make_shared<const Advert>(a);
+  adverts_[a.id] = freeze(a);
   Json reply = Json::array();
   for (const auto& [pictureId, sortOrder] : a.pictures) {
     Json sizes = Json::array();

@@ -69,6 +69,7 @@ struct Advert {
   std::string stateCode;  // canton of the zip, lower case
   std::vector<AdvertValue> values;
   std::vector<std::pair<int, int>> pictures;  // picture id, sort order
+  std::string searchable;  // title, description and abstract in lower case, made when the advert is stored
 };
 
 struct SearchQuery {
