@@ -164,6 +164,8 @@ class NamedServer {
   explicit NamedServer(std::string name) : name_(std::move(name)) {
     server_.set_tcp_nodelay(true);
     server_.Get(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      // No keep-alive: stopping the server would otherwise wait for the idle connection to time out.
+      response.set_header("Connection", "close");
       response.set_content("{\"server\":\"" + name_ + "\",\"path\":\"" + request.path + "\"}", "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
