@@ -204,15 +204,17 @@ std::optional<std::string> VLAttribute::unit() const {
 // MARK: relations
 
 std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries() {
-  std::vector<std::shared_ptr<VLAttributeEntry>> entries;
-  if (auto queue = dbQueue()) {
-    const std::int32_t attributeId = id();
-    entries = queue->withDatabase([attributeId](DVDatabase& db) {
-      return masterdata::recordsForQuery<VLAttributeEntry>(
-          db, "SELECT * FROM VLAttributeEntries WHERE attributeId = ? ORDER BY sortOrder ASC", {attributeId},
-          /*cacheNew=*/false);
-    });
+  auto queue = dbQueue();
+  if (!queue) {
+    setEntries({});
+    return {};
   }
+  return queue->withDatabase([this](DVDatabase& db) { return entries(db); });
+}
+
+std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries(DVDatabase& db) {
+  auto entries = masterdata::recordsForQuery<VLAttributeEntry>(
+      db, "SELECT * FROM VLAttributeEntries WHERE attributeId = ? ORDER BY sortOrder ASC", {id()}, /*cacheNew=*/false);
   setEntries(entries);
   return entries;
 }

@@ -81,6 +81,8 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   // Relations.
   // The selectable entries in increasing sortOrder, read on every call.
   std::vector<std::shared_ptr<VLAttributeEntry>> entries();
+  // The same on an open connection (a caller reading many attributes uses one connection).
+  std::vector<std::shared_ptr<VLAttributeEntry>> entries(DVDatabase& db);
   void setEntries(std::vector<std::shared_ptr<VLAttributeEntry>> entries);
   // The attributes depending on this one, read on every call.
   std::vector<Ptr> children();

@@ -99,14 +99,22 @@ std::vector<VLCategory::Ptr> VLCategory::topCategories() {
 std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(0); }
 
 std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId) {
+  auto queue = dbQueue();
+  if (!queue) return {};
+  return queue->withDatabase([parentId](DVDatabase& db) { return categoriesWithParentId(parentId, db); });
+}
+
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, DVDatabase& db) {
   // The order column is one of four constants, never a caller's text.
   const std::string column = masterdata::nameColumnForLanguage(masterdata::currentLanguage());
   if (parentId == 0) {
-    return queryCategories(
-        "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {});
+    return recordsForQuery<VLCategory>(
+        db, "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {},
+        /*cacheNew=*/true);
   }
-  return queryCategories("SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC",
-                         {parentId});
+  return recordsForQuery<VLCategory>(
+      db, "SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC", {parentId},
+      /*cacheNew=*/true);
 }
 
 std::vector<VLCategory::Ptr> VLCategory::categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids) {

@@ -39,6 +39,8 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   // Children of the parent ordered by sortNumber, then by the name in the current language; 0 gives
   // the categories whose parentId column is NULL (a stored 0 is not a root).
   static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId);
+  // The same on an open connection, so a caller walking the whole tree uses one connection.
+  static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId, DVDatabase& db);
   static std::vector<Ptr> categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids);
   static std::map<std::int32_t, Ptr> categoriesByIdsUnsorted(const std::vector<std::int32_t>& ids);
   // Ids of the categories without a link to the price attribute (setting "PriceGroupId" of module
