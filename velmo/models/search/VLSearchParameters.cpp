@@ -133,7 +133,10 @@ std::shared_ptr<VLAttributeSearchParameters> VLSearchParameters::attributeFilter
           filter->setAttributeRanges(previous->attributeRanges());
         }
       }
-      filter->insertOrUpdate();
+      if (!filter->insertOrUpdate()) {
+        // Another object of this search may have stored the row first: share the cached one.
+        if (auto stored = VLAttributeSearchParameters::getById(rowId)) filter = std::move(stored);
+      }
     }
     setAttributeFilterId(rowId);
   } else {
