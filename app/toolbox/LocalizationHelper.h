@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The app language (German, French or Italian) chosen on first start and kept in the user defaults.
+class LocalizationHelper {
+ public:
+  static constexpr const char* kPreferredLanguageCodeKey = "preferredLanguageCode";
+  static constexpr const char* kIsLanguageSelectionCompletedKey = "isLanguageSelectionCompleted";
+
+  // The localization language number of the stored choice: "de" 1, "fr" 3, "it" 4; 3 otherwise.
+  static std::int32_t currentSettingsLanguage();
+  // A choice is stored: the flag is set and the code is not blank.
+  static bool isLanguageSelectionCompleted();
+  // Stores a supported device language and answers false; true when the device language is another one.
+  static bool shouldShowLanguageSelector();
+  // Stores the code at that position of supportedSettingsLanguages(); "fr" past the end.
+  static void didSelectLanguageAtIndex(std::size_t index);
+  // Stores the code and the completion flag, each saved at once.
+  static void saveSelectedLanguage(const std::string& code);
+  // The first preferred language cut at the first "-".
+  static std::string currentDeviceLanguage();
+  static std::vector<std::string> supportedLanguages();
+  static std::vector<std::pair<std::string, std::string>> supportedSettingsLanguages();
+};
