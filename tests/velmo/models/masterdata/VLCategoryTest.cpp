@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/Log.h"
+#include "platform/SerialQueue.h"
 #include "tests/velmo/models/masterdata/MasterDataTestFixture.h"
 
 namespace velmo {
@@ -202,6 +205,29 @@ TEST_F(VLCategoryTest, FailingReaderRollsBackAndLeavesNothingCached) {
       200, nlohmann::json::parse(R"([{"Id":4,"Language":"de","Name":"Wagen"},{"Id":5,"Name":[]}])"), {}));
   EXPECT_EQ(VLCategory::getById(4)->nameDe(), "Autos");
   EXPECT_FALSE(VLCategory::deserializeCategories(200, nlohmann::json::object(), {}));
+}
+
+TEST_F(VLCategoryTest, ReaderOnTheReplyQueueWhileTheMainThreadReads) {
+  platform::SerialQueue replies("ch.dorvel.responsedata.processing");
+  std::atomic<int> accepted{0};
+  for (int round = 0; round < 5; ++round) {
+    replies.async([&, round] {
+      const auto reply = nlohmann::json::array(
+          {{{"Id", 4}, {"Language", "en"}, {"Name", "Cars " + std::to_string(round)}, {"SortNumber", 1}},
+           {{"Id", 995 + round}, {"ParentId", 4}, {"Language", "de"}, {"Name", "Neu"}, {"SortNumber", 9}}});
+      if (VLCategory::deserializeCategories(200, reply, {})) ++accepted;
+    });
+    for (const auto& root : VLCategory::rootCategories()) {
+      for (const auto& child : root->children()) {
+        EXPECT_TRUE(child->parent());
+        (void)child->name();
+      }
+    }
+  }
+  replies.sync([] {});
+  EXPECT_EQ(accepted.load(), 5);
+  EXPECT_EQ(VLCategory::getById(4)->nameEn(), "Cars 4");
+  EXPECT_EQ(VLCategory::getById(4)->children().size(), 7u);
 }
 
 TEST_F(VLCategoryTest, FillFromOneElementSavesNothing) {
