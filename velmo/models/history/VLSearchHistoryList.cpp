@@ -1,0 +1,72 @@
+#include "velmo/models/history/VLSearchHistoryList.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace velmo {
+
+namespace {
+std::mutex gClockMutex;
+VLSearchHistoryList::Clock gClock;
+}  // namespace
+
+void VLSearchHistoryList::setClock(Clock clock) {
+  std::lock_guard lock(gClockMutex);
+  gClock = std::move(clock);
+}
+
+DVDate VLSearchHistoryList::now() {
+  std::lock_guard lock(gClockMutex);
+  return gClock ? gClock() : std::chrono::system_clock::now();
+}
+
+VLSearchHistoryList::VLSearchHistoryList(std::int32_t memberId)
+    : memberId_(memberId),
+      identifier_(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kSearchHistoryWord, memberId)),
+      historyEntries_(VLSearchHistoryEntry::getAllForHistoryId(identifier_)) {}
+
+VLSearchHistoryEntry::Ptr VLSearchHistoryList::find(const std::string& searchQueryString) const {
+  for (const auto& entry : historyEntries_)
+    if (entry->searchQueryString() == searchQueryString) return entry;
+  return nullptr;
+}
+
+bool VLSearchHistoryList::addToHistory(const std::string& searchQueryString) {
+  if (auto entry = find(searchQueryString)) {
+    entry->setDateModified(now());
+    const bool saved = entry->save();
+    // Moved to the front even when the save failed: the list shows what the user just did.
+    auto it = std::find(historyEntries_.begin(), historyEntries_.end(), entry);
+    std::rotate(historyEntries_.begin(), it, it + 1);
+    return saved;
+  }
+
+  auto entry = VLSearchHistoryEntry::initWithSearchQueryString(searchQueryString);
+  entry->setDateModified(now());
+  entry->setHistoryId(identifier_);
+  if (!entry->insertOrUpdate()) return false;
+  historyEntries_.insert(historyEntries_.begin(), entry);
+  // Normally one to drop; a history stored over the limit shrinks too. The row itself is deleted
+  // (not the first entry with its text), so a duplicated or non-text row cannot take a newer one along.
+  while (historyEntries_.size() > static_cast<std::size_t>(kMaximumEntries)) {
+    if (!historyEntries_.back()->deleteEntity()) return false;
+    historyEntries_.pop_back();
+  }
+  return true;
+}
+
+bool VLSearchHistoryList::removeFromHistory(const std::string& searchQueryString) {
+  auto entry = find(searchQueryString);
+  if (!entry) return true;
+  if (!entry->deleteEntity()) return false;
+  historyEntries_.erase(std::find(historyEntries_.begin(), historyEntries_.end(), entry));
+  return true;
+}
+
+bool VLSearchHistoryList::clearHistory() {
+  if (!VLBaseHistoryEntry::deleteAllForHistoryId(identifier_)) return false;
+  historyEntries_.clear();
+  return true;
+}
+
+}  // namespace velmo
