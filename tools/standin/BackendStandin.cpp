@@ -632,6 +632,12 @@ bool BackendStandin::start(std::string* error) {
       sendError(res, 405, "method not allowed");
     });
   }
+  // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    t_rawReply = false;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_logger([](const httplib::Request&, const httplib::Response&) { t_rawReply = false; });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // Failures that httplib itself produces (body too large, bad request line) also get a JSON body.
     if (t_rawReply || !res.body.empty()) return;

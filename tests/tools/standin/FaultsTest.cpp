@@ -103,9 +103,9 @@ TEST_F(StandinTest, ScriptedFaults) {
 }
 
 TEST_F(StandinTest, ScriptedDelayOutlastsAShortClientTimeout) {
-  server().script("GET", "geo/locations", {.status = 200, .body = "[]", .delay = std::chrono::milliseconds(400)});
+  server().script("GET", "geo/locations", {.status = 200, .body = "[]", .delay = std::chrono::milliseconds(150)});
   httplib::Client impatient("127.0.0.1", server().port());
-  impatient.set_read_timeout(std::chrono::milliseconds(50));
+  impatient.set_read_timeout(std::chrono::milliseconds(30));
   EXPECT_FALSE(impatient.Get("/v1/geo/locations?countryCode=ch&zip=6900"));
   httplib::Client patient("127.0.0.1", server().port());
   auto r = patient.Get("/v1/geo/locations?countryCode=ch&zip=6900");
@@ -126,8 +126,8 @@ std::string rawExchange(int port, const std::string& bytes) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     (void)!write(fd, bytes.data(), bytes.size());
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(n));
+    const ssize_t n = read(fd, buffer, sizeof buffer);  // the status line comes in the first segment
+    if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
   }
   close(fd);
   return reply;
@@ -174,6 +174,13 @@ TEST_F(StandinTest, BadInputGetsClear4xxWithJsonBodies) {
   const Reply tooLarge = client().send("POST", "/v1/feedback", std::string(4096, ' '));
   EXPECT_EQ(tooLarge.status, 413);
   EXPECT_TRUE(tooLarge.json().contains("Message"));
+  // Same again on a kept-alive connection right after an empty success reply (same worker thread).
+  Client keptAlive = memberClient(kMemberMax);
+  keptAlive.raw().set_keep_alive(true);
+  ASSERT_EQ(keptAlive.send("PUT", "/v1/favorites/" + std::to_string(store().advertIds().front())).status, 200);
+  const Reply afterEmpty = keptAlive.send("POST", "/v1/feedback", std::string(4096, ' '));
+  EXPECT_EQ(afterEmpty.status, 413);
+  EXPECT_TRUE(afterEmpty.json().contains("Message")) << afterEmpty.body;
   // Garbage instead of HTTP gets an error status line (or a closed socket), and the server lives on.
   const std::string garbage = rawExchange(server().port(), "\x01\x02 NOT HTTP\r\n\r\n");
   EXPECT_TRUE(garbage.empty() || garbage.compare(0, 12, "HTTP/1.1 400") == 0) << garbage;
