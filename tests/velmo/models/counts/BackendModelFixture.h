@@ -76,6 +76,8 @@ class BackendModelTest : public ::testing::Test {
     platform::UserDefaults::standard().setString("preferredBaseUrl", server_->baseUrl());
     client_ = velmo::VLApiClient::setupWithBaseUrl(server_->baseUrl(), true, "1.0", kApiKey, kSecret, false);
     ASSERT_TRUE(client_);
+    // Without keep-alive the stand-in stops at once instead of waiting out idle connections.
+    client_->setDefaultHeader("Connection", "close");
     ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
   }

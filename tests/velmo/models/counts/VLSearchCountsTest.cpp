@@ -164,8 +164,6 @@ TEST_F(VLSearchCountsTest, SearchRequestSendsTheSearchsJsonForm) {
   EXPECT_EQ(body, search->toDictionary());
   EXPECT_EQ(body.value("CategoryId", 0), 113);
   EXPECT_EQ(body.value("SearchText", ""), "golf");
-  // The stand-in counted the search's hits: whatever it found is what the table holds.
-  EXPECT_GE(counts->numberOfCategories(), 0);
 }
 
 TEST_F(VLSearchCountsTest, RequestsOnOneObjectRunSideBySideAndEachReachesItsOwnAdapter) {
