@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -15,7 +14,19 @@ namespace {
 using kit::DVGuid;
 using kit::DVKeyChainUtils;
 
-const std::regex kUpperUuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+// 36 characters: upper-case hexadecimal in groups 8-4-4-4-12 joined by hyphens.
+bool isUpperCaseUuid(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 class DVGuidTest : public ::testing::Test {
  protected:
@@ -33,7 +44,7 @@ TEST_F(DVGuidTest, GeneratedIdsAreUpperCaseAndDistinct) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string id = DVGuid::generateUuidString();
-    EXPECT_TRUE(std::regex_match(id, kUpperUuid)) << id;
+    EXPECT_TRUE(isUpperCaseUuid(id)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 50u);
@@ -42,7 +53,7 @@ TEST_F(DVGuidTest, GeneratedIdsAreUpperCaseAndDistinct) {
 TEST_F(DVGuidTest, DeviceIdIsKeptInTheKeychainAcrossRestarts) {
   testsupport::ScopedDataDir dataDir;
   const std::string first = DVGuid::uniqueDeviceIdentifier();
-  EXPECT_TRUE(std::regex_match(first, kUpperUuid));
+  EXPECT_TRUE(isUpperCaseUuid(first));
   EXPECT_EQ(DVGuid::uniqueDeviceIdentifier(), first);
   EXPECT_EQ(DVKeyChainUtils::getUDIDForServiceName(platform::BundleInfo::identifier()), first);
 
@@ -78,7 +89,7 @@ class ReadOnlyStore final : public kit::DVKeyChainStore {
 TEST_F(DVGuidTest, AFailedStoreKeepsTheIdForThisProcessOnly) {
   DVKeyChainUtils::setStore(std::make_shared<ReadOnlyStore>());
   const std::string first = DVGuid::uniqueDeviceIdentifier();
-  EXPECT_TRUE(std::regex_match(first, kUpperUuid));
+  EXPECT_TRUE(isUpperCaseUuid(first));
   EXPECT_EQ(DVGuid::uniqueDeviceIdentifier(), first);
   DVGuid::resetForTesting();
   EXPECT_NE(DVGuid::uniqueDeviceIdentifier(), first);
