@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVBaseEntity.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVModelOperation.h"
+#include "kit/operations/DVOperationDelegates.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 
@@ -23,7 +26,9 @@ class VLCategory;
 //
 // Reply readers write the paging values and the id array on the reply queue while screens read them on
 // the main thread: every field is guarded by the record's mutex and getters return copies.
-class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters> {
+class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
+                           public DVSerializationDelegate,
+                           public DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLSearchParameters>;
 
@@ -120,8 +125,44 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters> {
   // Null for a NULL column, JSON null or a blob that is not an array of 32-bit integers.
   static std::optional<std::vector<std::int32_t>> decodeAdvertIds(const std::optional<DVBlob>& blob);
 
-  // The result-id request (POST "search"), its observers and the paging predicates are added beside
-  // this class by the advert-list work; they use the paging setters above.
+  // ---- result ids (POST "search"); defined in VLSearchParametersResultIds.cpp ----
+  static constexpr const char* kGetAdvertDetailIdsOperation = "getAdvertDetailIdsOperation";
+
+  // Starts the request for the next resultRows ids from resultStart, or returns the one running (the
+  // server sees one request). A request that was cancelled no longer counts as running, even before its
+  // cancellation callback arrived. Null before the API client's set-up. Main thread.
+  DVJsonRequestOperationPtr asyncGetAdvertDetailIds();
+  void addObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer);
+  // The running request; null when none runs.
+  DVJsonRequestOperationPtr getAdvertDetailIdsOperation() const;
+  const DVOperationObserverCollectionPtr& getAdvertDetailIdsOperationObserverCollection() const;
+  // The search's fan-out adapter; null before the first request.
+  DVOperationObserverAdapterPtr getAdvertDetailIdsOperationObserver() const;
+
+  // True while more ids may come: no ids yet, an unknown total (-1), or fewer ids held than the total.
+  bool hasMoreObjectIdsToFetch() const;
+  // Whether ids must be fetched before the page at offset with pageSize adverts: always when none are
+  // held or the total is unknown; otherwise when the page would reach the last id held and more may come.
+  bool isIdsPrefetchRequiredFor(std::int32_t offset, std::int32_t pageSize) const;
+
+  // The JSON body (toDictionary) for any operation name.
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
+                                            DVOptionalError* error,
+                                            const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // Reads the result-id reply (for "getAdvertDetailIdsOperation"; false for any other name).
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // {"ObjectIds": [ids] or null, "TotalCount": n}: appends the ids, takes the total, sets resultStart
+  // to the number held and saves (the answer is the save's). A reply that adds no ids ends the paging
+  // (the total becomes the number held). A reply of another shape is refused and changes nothing; so
+  // is the reply of a request that is no longer the running one.
+  bool deserializeForGetAdvertDetailIdsOperation(std::int32_t status, const nlohmann::json& data,
+                                                 const platform::http::HeaderMap& responseHeaders,
+                                                 DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                 const std::function<void(std::int32_t percent)>& progressBlock);
 
  private:
   struct Fields {
@@ -149,6 +190,8 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters> {
   Fields snapshot() const;
 
   Fields fields_;
+  // The result-id request's slot, observer collection and fan-out adapter.
+  DVModelOperation getAdvertDetailIds_{kGetAdvertDetailIdsOperation};
   // Guards the two kept objects; never held while fieldsMutex() is taken or the database is used.
   mutable std::mutex objectsMutex_;
   std::shared_ptr<VLAttributeSearchParameters> attributeFilter_;

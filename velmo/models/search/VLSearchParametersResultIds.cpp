@@ -1,0 +1,176 @@
+// The result-id request of a search (POST "search") and its paging predicates.
+
+#include <limits>
+
+#include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVOperationTypes.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+DVError refusal(std::string description) {
+  return DVError{"VLSearchParameters", DVOperationStatusRejected, std::move(description), json::object()};
+}
+
+std::optional<std::int32_t> int32From(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(number);
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+      return std::nullopt;
+    return static_cast<std::int32_t>(number);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
+  // A cancelled request keeps its slot until its cancellation callback reaches the main thread; the
+  // caller that cancelled it expects a new request now. Its late callback leaves the new slot alone.
+  if (auto running = getAdvertDetailIds_.operation(); running && running->isCancelled()) getAdvertDetailIds_.cancel();
+
+  auto self = std::static_pointer_cast<VLSearchParameters>(weak_from_this().lock());
+  if (!self) return nullptr;
+  json parameters = json::object();
+  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+    parameters["language"] = *iso;
+  else
+    parameters["language"] = nullptr;
+  // The search serializes itself: its JSON body replaces these parameters.
+  return getAdvertDetailIds_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailIdsOperation, self, DVHttpMethodPost, "search",
+                                           DVOperationOptionNone, std::nullopt, parameters, adapter);
+      })
+      .operation;
+}
+
+void VLSearchParameters::addObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer) {
+  getAdvertDetailIds_.addObserver(observer);
+}
+
+void VLSearchParameters::removeObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer) {
+  getAdvertDetailIds_.removeObserver(observer);
+}
+
+DVJsonRequestOperationPtr VLSearchParameters::getAdvertDetailIdsOperation() const {
+  return getAdvertDetailIds_.operation();
+}
+
+const DVOperationObserverCollectionPtr& VLSearchParameters::getAdvertDetailIdsOperationObserverCollection() const {
+  return getAdvertDetailIds_.observerCollection();
+}
+
+DVOperationObserverAdapterPtr VLSearchParameters::getAdvertDetailIdsOperationObserver() const {
+  return getAdvertDetailIds_.observer();
+}
+
+bool VLSearchParameters::hasMoreObjectIdsToFetch() const {
+  std::lock_guard lock(fieldsMutex());
+  const auto& f = fields_;
+  return !f.resultAdvertIds || f.totalCount == -1 ||
+         static_cast<std::int64_t>(f.resultAdvertIds->size()) < f.totalCount;
+}
+
+bool VLSearchParameters::isIdsPrefetchRequiredFor(std::int32_t offset, std::int32_t pageSize) const {
+  std::lock_guard lock(fieldsMutex());
+  const auto& f = fields_;
+  const bool required = !f.resultAdvertIds || f.totalCount == -1;
+  if (required) return true;
+  const auto held = static_cast<std::int64_t>(f.resultAdvertIds->size());
+  if (static_cast<std::int64_t>(offset) + pageSize < held) return false;
+  return held < f.totalCount;
+}
+
+json VLSearchParameters::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+                                                    const std::function<void(std::int32_t percent)>& progressBlock) {
+  if (progressBlock) progressBlock(0);
+  json body = toDictionary();
+  if (progressBlock) progressBlock(100);
+  return body;
+}
+
+bool VLSearchParameters::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                      const json& data,
+                                                      const platform::http::HeaderMap& responseHeaders,
+                                                      DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                      const std::function<void(std::int32_t percent)>& progressBlock) {
+  if (operationName != kGetAdvertDetailIdsOperation) return false;
+  return deserializeForGetAdvertDetailIdsOperation(status, data, responseHeaders, operation, error, progressBlock);
+}
+
+bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
+    std::int32_t, const json& data, const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
+    DVOptionalError& error, const std::function<void(std::int32_t percent)>& progressBlock) {
+  if (progressBlock) progressBlock(0);
+  // A request replaced after its reply was already being read: its ids belong to an older state.
+  if (operation && getAdvertDetailIds_.operation().get() != operation) {
+    error = refusal("The result-id reply belongs to a request that was replaced.");
+    return false;
+  }
+  if (!data.is_object()) {
+    error = refusal("The result-id reply is not a JSON object.");
+    return false;
+  }
+
+  // Read and check everything before anything changes.
+  std::vector<std::int32_t> received;
+  auto ids = data.find("ObjectIds");
+  if (ids != data.end() && !ids->is_null()) {
+    if (!ids->is_array()) {
+      error = refusal("\"ObjectIds\" is not an array.");
+      return false;
+    }
+    received.reserve(ids->size());
+    for (const auto& id : *ids) {
+      auto value = int32From(id);
+      if (!value) {
+        error = refusal("\"ObjectIds\" holds a value that is not an advert id.");
+        return false;
+      }
+      received.push_back(*value);
+    }
+  }
+  std::int32_t total = 0;
+  if (auto it = data.find("TotalCount"); it != data.end() && !it->is_null()) {
+    auto value = int32From(*it);
+    if (!value) {
+      error = refusal("\"TotalCount\" is not a 32-bit integer.");
+      return false;
+    }
+    total = *value;
+  }
+
+  {
+    std::lock_guard lock(fieldsMutex());
+    Fields& f = fields_;
+    std::vector<std::int32_t> all = f.resultAdvertIds.value_or(std::vector<std::int32_t>{});
+    all.insert(all.end(), received.begin(), received.end());
+    const auto held = static_cast<std::int32_t>(all.size());
+    if (received.empty()) {
+      // Nothing new although the total may promise more: asking again would bring nothing either, so
+      // the ids held are all there are (this also ends a search whose ids stay null).
+      f.resultAdvertIds = std::move(all);
+      f.totalCount = held;
+    } else {
+      f.resultAdvertIds = std::move(all);
+      f.totalCount = total;
+    }
+    f.resultStart = held;
+  }
+  const bool saved = insertOrUpdate();
+  if (progressBlock) progressBlock(100);
+  return saved;
+}
+
+}  // namespace velmo
