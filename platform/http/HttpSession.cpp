@@ -249,7 +249,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
       set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
     }
 
-    // Decoding of gzip and deflate is always on; the caller's "Accept-Encoding" is what is offered.
+    // Decoding of gzip and deflate is always on; the caller's "Accept-Encoding" is what is offered,
+    // "gzip, deflate" when it gives none.
     std::string acceptEncoding;
     bool hasContentType = false;
     for (const auto& [name, value] : r.headers) {
@@ -263,6 +264,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
+    if (acceptEncoding.empty()) acceptEncoding = "gzip, deflate";
     set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str()));
     // No "Expect: 100-continue" round trip, and no form content type that the caller did not ask for.
     t.headerList = curl_slist_append(t.headerList, "Expect:");

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <future>
+
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -63,6 +65,22 @@ void BM_OperationConcurrent200(benchmark::State& state) {
 }
 BENCHMARK(BM_OperationConcurrent200)->Iterations(5)->UseRealTime();
 
+// The transport alone: the network thread and its command queue, without reply queue or main queue.
+void BM_SessionSequential(benchmark::State& state) {
+  platform::http::HttpRequest request;
+  request.url = server().base() + "ping";
+  auto& session = platform::http::HttpSession::shared();
+  for (auto _ : state) {
+    std::promise<void> done;
+    platform::http::HttpSession::Callbacks callbacks;
+    callbacks.completion = [&](platform::http::HttpResponse) { done.set_value(); };
+    session.send(request, std::move(callbacks));
+    done.get_future().wait();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SessionSequential)->Iterations(1000)->UseRealTime();
+
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 void BM_CurlEasyReusedHandle(benchmark::State& state) {
@@ -71,6 +89,7 @@ void BM_CurlEasyReusedHandle(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");  // as the operation path offers
   for (auto _ : state) {
     if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
   }

@@ -28,6 +28,7 @@ class DVJsonRequestOperationTest : public ::testing::Test {
   void TearDown() override {
     server_.release();
     DVJsonRequestOperation::setTimeoutInterval(20);
+    drainOperations();
     platform::MainQueue::shared().clear();
   }
 

@@ -89,6 +89,7 @@ class DVModelOperationTest : public ::testing::Test {
   void TearDown() override {
     server->release();
     platform::MainQueue::shared().runUntil([&] { return !model_->getThing.isRunning(); }, 10);
+    drainOperations();
     platform::MainQueue::shared().clear();
   }
 

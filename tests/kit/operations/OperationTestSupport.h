@@ -86,6 +86,14 @@ struct Recorder {
   }
 };
 
+// Waits until no transfer runs and the reply queue is idle, then runs what reached the main queue, so
+// no reply of one test is still travelling when the next one starts (or when the process ends).
+inline void drainOperations() {
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+  DVJsonRequestOperation::responseQueue().sync([] {});
+  platform::MainQueue::shared().runPending();
+}
+
 enum class ReaderMode { Accept, Refuse, Throw, CancelInside };
 
 // A target that reads replies on the reply queue and records what it saw.

@@ -234,7 +234,8 @@ TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
     });
   }
   server.start();
-  platform::SerialQueue queue("rule-test");
+  // Outlives every completion handed to it (the network thread may still be inside async()).
+  static platform::SerialQueue* queue = new platform::SerialQueue("rule-test");
   for (const auto& c : cases) {
     HttpRequest request;
     request.url = server.base() + c.name;
@@ -246,10 +247,10 @@ TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
         },
         [&](JsonRequestOperation&, const HttpRequest&, const HttpResponse& r, const HttpError& error,
             const std::optional<nlohmann::json>& json) {
-          EXPECT_TRUE(queue.isCurrent());
+          EXPECT_TRUE(queue->isCurrent());
           outcome.set_value({false, json.has_value(), error.code, r.status});
         },
-        &queue);
+        queue);
     operation->start();
     auto future = outcome.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
