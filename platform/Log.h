@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// The console log. Every line goes to stderr unless a capture is active; tests capture lines to assert on them.
+// The console log. Every line goes to stderr unless a capture is active; tests capture lines to assert on
+// them.
 void log(std::string_view line);
 
 // While alive, collects every logged line (from any thread) instead of printing it.

@@ -23,8 +23,9 @@ void ManualClock::set(double seconds) {
 }
 
 MainQueue& MainQueue::shared() {
-  static MainQueue queue;
-  return queue;
+  // Never destroyed: the reply queue and the network thread may still post while the process exits.
+  static MainQueue* queue = new MainQueue;
+  return *queue;
 }
 
 MainQueue::MainQueue() : clock_(std::make_shared<SteadyClock>()), owner_(std::this_thread::get_id()) {}
@@ -133,7 +134,8 @@ void MainQueue::stop() {
 
 bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
   using namespace std::chrono;
-  const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
+  const auto deadline =
+      steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
   std::unique_lock lock(mutex_);
   owner_ = std::this_thread::get_id();
   for (;;) {

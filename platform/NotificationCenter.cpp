@@ -23,13 +23,15 @@ void NotificationCenter::removeObserver(Token token) {
   std::erase_if(entries_, [token](const Entry& e) { return e.token == token; });
 }
 
-void NotificationCenter::post(const std::string& name, const void* sender, std::map<std::string, std::any> userInfo) {
+void NotificationCenter::post(const std::string& name, const void* sender,
+                              std::map<std::string, std::any> userInfo) {
   Notification note{name, sender, std::move(userInfo)};
   std::vector<std::pair<Token, std::shared_ptr<Callback>>> targets;
   {
     std::lock_guard lock(mutex_);
     for (const auto& e : entries_) {
-      if (e.name == name && (e.sender == nullptr || e.sender == sender)) targets.emplace_back(e.token, e.callback);
+      if (e.name == name && (e.sender == nullptr || e.sender == sender))
+        targets.emplace_back(e.token, e.callback);
     }
   }
   for (auto& [token, callback] : targets) {
@@ -37,7 +39,8 @@ void NotificationCenter::post(const std::string& name, const void* sender, std::
     bool stillThere;
     {
       std::lock_guard lock(mutex_);
-      stillThere = std::any_of(entries_.begin(), entries_.end(), [t = token](const Entry& e) { return e.token == t; });
+      stillThere =
+          std::any_of(entries_.begin(), entries_.end(), [t = token](const Entry& e) { return e.token == t; });
     }
     if (stillThere) (*callback)(note);
   }

@@ -28,7 +28,8 @@ class NotificationCenter {
   // A null sender observes every sender.
   Token addObserver(const std::string& name, const void* sender, Callback callback);
   void removeObserver(Token token);
-  void post(const std::string& name, const void* sender = nullptr, std::map<std::string, std::any> userInfo = {});
+  void post(const std::string& name, const void* sender = nullptr,
+            std::map<std::string, std::any> userInfo = {});
 
  private:
   struct Entry {

@@ -153,7 +153,8 @@ bool UserDefaults::boolForKey(const std::string& key) const {
   if (v.is_number()) return v.get<double>() != 0;
   if (v.is_string()) {
     auto s = v.get<std::string>();
-    return s == "YES" || s == "yes" || s == "true" || s == "TRUE" || (!s.empty() && s[0] >= '1' && s[0] <= '9');
+    return s == "YES" || s == "yes" || s == "true" || s == "TRUE" ||
+           (!s.empty() && s[0] >= '1' && s[0] <= '9');
   }
   return false;
 }
@@ -186,7 +187,9 @@ void UserDefaults::setObject(const std::string& key, const Value& value) {
   app_[key] = value;
 }
 
-void UserDefaults::setData(const std::string& key, const Data& value) { setObject(key, Value::binary(value)); }
+void UserDefaults::setData(const std::string& key, const Data& value) {
+  setObject(key, Value::binary(value));
+}
 
 void UserDefaults::removeObject(const std::string& key) {
   std::lock_guard lock(mutex_);

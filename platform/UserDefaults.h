@@ -36,7 +36,7 @@ class UserDefaults {
   bool hasAppValue(const std::string& key) const;
   std::string stringForKey(const std::string& key) const;  // "" unless a string
   std::optional<std::string> optionalStringForKey(const std::string& key) const;
-  bool boolForKey(const std::string& key) const;            // numbers and "YES"/"true" texts count too
+  bool boolForKey(const std::string& key) const;  // numbers and "YES"/"true" texts count too
   std::int64_t integerForKey(const std::string& key) const;
   double doubleForKey(const std::string& key) const;
   std::optional<Data> dataForKey(const std::string& key) const;

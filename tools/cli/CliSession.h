@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/operations/DVOperationObserverAdapter.h"
+
+namespace cli {
+
+struct GlobalOptions {
+  std::optional<std::string> dataDir;
+  std::optional<std::string> baseUrl;
+  std::optional<std::string> language;  // de, fr, it or en
+  std::optional<std::string> configFile;
+};
+
+// How one back-end call ended, as its observer heard it on the main thread.
+struct Outcome {
+  bool finished = false;
+  bool succeeded = false;
+  bool cancelled = false;
+  std::int32_t status = 0;
+  DVOptionalError error;
+};
+
+// The app's data initialisation for one run of the program: settings defaults, the back-end client
+// with its databases, the user-database schema, the language. False with a message on failure.
+bool startUp(const GlobalOptions& options, std::string& error);
+
+// An adapter that records the outcome of one call into `outcome`.
+DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);
+
+// Runs the main queue until the outcome is known or the request time-out (plus a margin) has passed.
+bool waitFor(const Outcome& outcome);
+
+// One line naming what the model reported: no reply (0), time-out (504), refused reply (1000) or the
+// HTTP status with the back-end's message.
+std::string describeFailure(const Outcome& outcome);
+
+}  // namespace cli

@@ -1,0 +1,197 @@
+#include "tools/cli/Commands.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/localization/DVLocalization.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/counts/VLSearchCounts.h"
+#include "velmo/models/geo/VLLocationList.h"
+#include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace cli {
+
+namespace {
+
+std::string text(std::string_view key) {
+  return kit::DVLocalization::sharedLocalization().localizedTextForKey(key);
+}
+
+std::string categoryName(const std::shared_ptr<velmo::VLCategory>& category, std::int32_t id) {
+  if (category) {
+    if (auto name = category->name()) return *name;
+  }
+  return "#" + std::to_string(id);
+}
+
+int fail(std::ostream& err, const std::string& what, const Outcome& outcome) {
+  err << "kivano-cli: " << what << " failed: " << describeFailure(outcome) << "\n";
+  return 1;
+}
+
+// One count request on the given counts object, waited for on the main queue.
+Outcome requestCounts(velmo::VLSearchCounts& counts, std::int32_t categoryId) {
+  Outcome outcome;
+  auto operation = counts.asyncGetSearchCountsForCategoryId(categoryId, recordingAdapter(outcome));
+  if (!operation) {
+    outcome.finished = true;
+    return outcome;
+  }
+  waitFor(outcome);
+  return outcome;
+}
+
+// The "default" list's search: row 1, made on first use.
+std::shared_ptr<velmo::VLSearchParameters> defaultSearch() {
+  auto search = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kDefaultListSearchId);
+  if (search) return search;
+  search = velmo::VLSearchParameters::create();
+  search->setId(velmo::VLSearchParameters::kDefaultListSearchId);
+  search->clear();
+  return search;
+}
+
+// Runs the search's result-id request from the start, as the results screen does after a new search.
+Outcome fetchIds(velmo::VLSearchParameters& search) {
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  search.addObserverForGetAdvertDetailIdsOperation(adapter);
+  auto operation = search.asyncGetAdvertDetailIds();
+  if (!operation) outcome.finished = true;
+  waitFor(outcome);
+  search.removeObserverForGetAdvertDetailIdsOperation(adapter);
+  return outcome;
+}
+
+// The current member's search history, as the API client keeps it.
+std::shared_ptr<velmo::VLSearchHistoryList> searchHistory() {
+  return velmo::VLSearchHistoryList::initForMemberId(0);
+}
+
+}  // namespace
+
+int runInit(std::ostream& out, std::ostream&) {
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto folder = DVDatabaseManager::applicationDocumentsDirectory();
+  out << "data folder: " << folder.string() << "\n";
+  for (const char* name : {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"}) {
+    const auto path = folder / name;
+    out << "  " << std::left << std::setw(22) << name << "user version " << manager.detectNewVersion(path)
+        << "\n";
+  }
+  out << "language: " << kit::DVLocalization::sharedLocalization().appLanguageIsoString().value_or("-")
+      << "\n";
+  return 0;
+}
+
+int runCounts(std::optional<std::int32_t> category, std::ostream& out, std::ostream& err) {
+  auto counts = std::make_shared<velmo::VLSearchCounts>();
+  auto outcome = requestCounts(*counts, category.value_or(0));
+  if (!outcome.succeeded) return fail(err, "the hit-count request", outcome);
+  for (const auto& entry : counts->allCategoriesSortedByCountDesc(true)) {
+    const auto id = entry.category() ? entry.category()->id() : 0;
+    out << std::setw(6) << id << "  " << std::left << std::setw(32) << categoryName(entry.category(), id)
+        << std::right << std::setw(8) << entry.count() << "\n";
+  }
+  out << "total: " << counts->totalCount() << "\n";
+  return 0;
+}
+
+int runSearch(const SearchOptions& options, std::ostream& out, std::ostream& err) {
+  auto search = defaultSearch();
+  // A new search from the form: the criteria of the last one are cleared first.
+  search->clear();
+  if (options.text) search->setSearchText(*options.text);
+  if (options.category) search->setCategoryId(*options.category);
+  if (options.sortField) search->setSortField(*options.sortField);
+  if (options.ascending) search->setSortOrder(*options.ascending);
+  if (options.where) search->setSearchLocation(*options.where);
+  if (options.radius) search->setSearchDistance(*options.radius);
+  if (options.filter) search->fromString(*options.filter);
+  if (!search->save()) {
+    err << "kivano-cli: the search could not be stored\n";
+    return 1;
+  }
+  if (auto history = searchHistory()) history->addToHistory(search->toString());
+  search->rewind();
+
+  auto outcome = fetchIds(*search);
+  if (!outcome.succeeded) return fail(err, "the search", outcome);
+  const auto ids = search->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  out << "total: " << search->totalCount() << "\n";
+  for (auto id : ids) out << id << "\n";
+  return 0;
+}
+
+int runHistory(std::ostream& out, std::ostream& err) {
+  auto history = searchHistory();
+  if (!history) {
+    err << "kivano-cli: no search history\n";
+    return 1;
+  }
+  for (const auto& entry : history->searchesSortedByHistoryDateDesc())
+    out << entry->searchQueryString().value_or("") << "\n";
+  return 0;
+}
+
+int runPlaces(const std::string& zip, std::ostream& out, std::ostream& err) {
+  auto list = std::make_shared<velmo::VLLocationList>();
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  list->addObserverForGetLocationsOperation(adapter);
+  list->asyncGetLocationsWithZip(zip);
+  waitFor(outcome);
+  list->removeObserverForGetLocationsOperation(adapter);
+  if (!outcome.succeeded) return fail(err, "the place lookup", outcome);
+  for (const auto& place : list->locations().value_or(std::vector<velmo::VLLocation>{}))
+    out << place.zipCode.value_or("") << " " << place.name.value_or("") << "\n";
+  return 0;
+}
+
+int runDemo(std::ostream& out, std::ostream& err) {
+  out << "Kivano — " << text("apps.search") << " ("
+      << kit::DVLocalization::sharedLocalization().appLanguageIsoString().value_or("-") << ")\n\n";
+
+  // The home screen's rows: rent and buy from the counts below real estate, the rest from all categories.
+  auto counts = std::make_shared<velmo::VLSearchCounts>();
+  for (std::int32_t category : {16, 0}) {
+    auto outcome = requestCounts(*counts, category);
+    if (!outcome.succeeded) return fail(err, "the hit-count request", outcome);
+  }
+  struct Row {
+    const char* key;
+    std::int32_t count;
+  };
+  const Row rows[] = {
+      {"apps.home.realestate.rent", counts->countForCategoryId(410)},
+      {"apps.home.realestate.buy", counts->countForCategoryId(438)},
+      {"apps.home.cars", counts->countForCategoryId(4)},
+      {"apps.home.jobs", counts->countForCategoryId(14)},
+      {"apps.home.inallcategories", counts->totalCount() - counts->countForCategoryId(16)},
+  };
+  for (const auto& row : rows)
+    out << "  " << std::left << std::setw(34) << text(row.key) << std::right << std::setw(7) << row.count
+        << "\n";
+
+  SearchOptions keyword;
+  keyword.text = "Wohnung";
+  out << "\n" << text("apps.keyword") << ": \"" << *keyword.text << "\"\n";
+  std::ostringstream ids;
+  if (int status = runSearch(keyword, ids, err); status != 0) return status;
+  auto search = defaultSearch();
+  out << "  " << search->totalCount() << " " << text("apps.hits") << "; " << text("apps.advertid") << ":";
+  const auto held = search->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  for (size_t i = 0; i < held.size() && i < 10; ++i) out << " " << held[i];
+  if (held.size() > 10) out << " …";
+  out << "\n";
+
+  out << "\n" << text("apps.location") << " 80:\n";
+  return runPlaces("80", out, err);
+}
+
+}  // namespace cli

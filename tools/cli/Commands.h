@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/cli/CliSession.h"
+
+namespace cli {
+
+struct SearchOptions {
+  std::optional<std::string> text;
+  std::optional<std::int32_t> category;
+  std::optional<std::string> sortField;
+  std::optional<bool> ascending;
+  std::optional<std::string> where;
+  std::optional<std::int32_t> radius;
+  std::optional<std::string> filter;  // a query string of attribute filters, e.g. "aidl=3104"
+};
+
+// Each command prints its result to `out` and returns the process exit status; a failure writes one
+// line to `err`.
+int runInit(std::ostream& out, std::ostream& err);
+int runCounts(std::optional<std::int32_t> category, std::ostream& out, std::ostream& err);
+int runSearch(const SearchOptions& options, std::ostream& out, std::ostream& err);
+int runHistory(std::ostream& out, std::ostream& err);
+int runPlaces(const std::string& zip, std::ostream& out, std::ostream& err);
+// The home screen's counts, a keyword search and a place lookup, as a short report.
+int runDemo(std::ostream& out, std::ostream& err);
+
+}  // namespace cli
