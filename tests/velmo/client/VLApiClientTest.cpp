@@ -250,6 +250,13 @@ TEST_F(VLApiClientTest, ServerComesFromTheDebugSettingsAtEveryRequest) {
 
   platform::UserDefaults::standard().removeObject("preferredBaseUrl");
   EXPECT_EQ(client_->baseURL(), "http://127.0.0.1:9/unused/");
+
+  // A value that is no usable base URL never makes host-less requests: the set-up's URL is used.
+  for (const char* bad : {"", "not a url", "ftp://127.0.0.1/v1/", "http://127.0.0.1:1/v1"}) {
+    platform::UserDefaults::standard().setString("preferredBaseUrl", bad);
+    EXPECT_EQ(client_->baseURL(), "http://127.0.0.1:9/unused/") << bad;
+  }
+  platform::UserDefaults::standard().removeObject("preferredBaseUrl");
 }
 
 TEST_F(VLApiClientTest, SecretsNeverReachTheLog) {
