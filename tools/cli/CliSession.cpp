@@ -64,6 +64,8 @@ bool startUp(const GlobalOptions& options, std::string& error) {
   auto& settings = kit::DVSettings::sharedDebugSettings();
   settings.registerDefaultsFromSettingsBundle();
   settings.updateApplicationInfomation();
+  settings.showTextkeysWithClass(kit::DVLocalization::sharedLocalization(), true);
+  settings.configLoggerIfNeeded();
 
   if (options.baseUrl) {
     if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
