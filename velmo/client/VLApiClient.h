@@ -20,6 +20,8 @@
 
 namespace velmo {
 
+class VLSearchHistoryList;
+
 // The one client of the back-end web API. Made once by setupWithBaseUrl() at the start of the data
 // initialisation, then reached through apiClient(). Every back-end operation is built by its factory,
 // which signs the request and switches Basic authorization for that call. Used from the main thread.
@@ -138,6 +140,14 @@ class VLApiClient : public platform::http::HttpClient,
   std::string sharedSecret() const;
   void setSharedSecret(std::string sharedSecret);
 
+  // The current member's id; 0 (nobody signed in) until the member model installs its provider.
+  using MemberIdProvider = std::function<std::int32_t()>;
+  void setMemberIdProvider(MemberIdProvider provider);
+  std::int32_t currentMemberId() const;
+  // The current member's search history: made on first use and made anew whenever the current
+  // member's id differs from the list's (the other member's rows stay stored). Main thread.
+  std::shared_ptr<VLSearchHistoryList> searchHistoryList();
+
   // Forgets the client so that the next set-up makes a new one (tests only).
   static void resetForTesting();
 
@@ -158,6 +168,9 @@ class VLApiClient : public platform::http::HttpClient,
   CredentialsProvider credentialsProvider_;
   Clock clock_;
   DVModelOperation seedCategories_{kSeedCategoriesOperation};
+  mutable std::mutex membersMutex_;
+  MemberIdProvider memberIdProvider_;
+  std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
 };
 
 using VLApiClientPtr = std::shared_ptr<VLApiClient>;

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/security/DVGuid.h"
+#include "kit/security/DVKeyChainUtils.h"
+#include "tests/support/TestSupport.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/history/VLSearchHistoryList.h"
+
+namespace {
+
+using velmo::VLApiClient;
+
+class ClientSearchHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::DVKeyChainUtils::setStore(nullptr);
+    VLApiClient::resetForTesting();
+    kit::DVGuid::resetForTesting();
+    // No request is made: the URL is never reached.
+    client_ = VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "test-key", "test-secret", false);
+    ASSERT_TRUE(client_);
+    velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  }
+  void TearDown() override {
+    velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
+    VLApiClient::resetForTesting();
+    kit::DVGuid::resetForTesting();
+    DVDatabaseManager::sharedDatabaseManager().reset();
+  }
+
+  testsupport::ScopedDataDir dataDir_;
+  std::shared_ptr<VLApiClient> client_;
+};
+
+TEST_F(ClientSearchHistoryTest, OneListPerCurrentMemberMadeAnewWhenTheMemberChanges) {
+  EXPECT_EQ(client_->currentMemberId(), 0);
+  auto guest = client_->searchHistoryList();
+  ASSERT_TRUE(guest);
+  EXPECT_EQ(guest->memberId(), 0);
+  EXPECT_EQ(guest->identifier(), "advertsearchhistory_0");
+  EXPECT_EQ(client_->searchHistoryList(), guest);
+  ASSERT_TRUE(guest->addToHistory("cid=4"));
+
+  std::int32_t member = 42;
+  client_->setMemberIdProvider([&member] { return member; });
+  auto signedIn = client_->searchHistoryList();
+  ASSERT_TRUE(signedIn);
+  EXPECT_NE(signedIn, guest);
+  EXPECT_EQ(signedIn->memberId(), 42);
+  EXPECT_EQ(signedIn->count(), 0);
+  ASSERT_TRUE(signedIn->addToHistory("cid=113"));
+  EXPECT_EQ(client_->searchHistoryList(), signedIn);
+
+  // Signing out gives the guest's history again, read from the table.
+  member = 0;
+  auto again = client_->searchHistoryList();
+  EXPECT_NE(again, guest);
+  ASSERT_EQ(again->count(), 1);
+  EXPECT_EQ(again->historyEntries().front()->searchQueryString(), "cid=4");
+  client_->setMemberIdProvider(nullptr);
+  EXPECT_EQ(client_->searchHistoryList(), again);
+}
+
+}  // namespace
