@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
+#include "velmo/models/search/VLSearchParameters.h"
 
 namespace cli {
 
@@ -93,6 +94,8 @@ bool startUp(const GlobalOptions& options, std::string& error) {
     error = "the back-end client could not be set up";
     return false;
   }
+  // The search reads its page of result ids from its own setting; the client's paging is the source.
+  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
   if (!VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded()) {
     error = "the user database could not be brought to the current schema";
     return false;

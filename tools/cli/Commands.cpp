@@ -70,7 +70,8 @@ Outcome fetchIds(velmo::VLSearchParameters& search) {
 
 // The current member's search history, as the API client keeps it.
 std::shared_ptr<velmo::VLSearchHistoryList> searchHistory() {
-  return velmo::VLSearchHistoryList::initForMemberId(0);
+  auto client = velmo::VLApiClient::apiClient();
+  return client ? client->searchHistoryList() : nullptr;
 }
 
 }  // namespace
