@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -122,5 +123,40 @@ class ProgressReporter {
   std::int32_t last_ = -1;
   const std::function<void(std::int32_t)>& block_;
 };
+
+// A related record kept by the record that points at it: loaded by id on first use (outside the lock,
+// since loading takes a database connection) and kept from then on.
+template <class T, class Load>
+std::shared_ptr<T> keptRelated(std::mutex& mutex, std::shared_ptr<T>& kept, const std::int32_t& id, Load load) {
+  std::int32_t wanted = 0;
+  {
+    std::lock_guard lock(mutex);
+    if (kept) return kept;
+    wanted = id;
+  }
+  auto loaded = load(wanted);
+  std::lock_guard lock(mutex);
+  if (!kept) kept = loaded;
+  return kept;
+}
+
+// The same for a link back up the tree, held weakly so that parent and child never keep each other
+// alive: read again by id once the object is gone; id 0 means none.
+template <class T, class Load>
+std::shared_ptr<T> weakRelated(std::mutex& mutex, std::weak_ptr<T>& kept, const std::int32_t& id, Load load) {
+  std::int32_t wanted = 0;
+  {
+    std::lock_guard lock(mutex);
+    if (auto object = kept.lock()) return object;
+    wanted = id;
+  }
+  if (wanted == 0) return nullptr;
+  auto loaded = load(wanted);
+  if (loaded) {
+    std::lock_guard lock(mutex);
+    kept = loaded;
+  }
+  return loaded;
+}
 
 }  // namespace velmo::masterdata

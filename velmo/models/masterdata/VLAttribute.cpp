@@ -247,16 +247,7 @@ void VLAttribute::setCategoryAttributes(std::vector<std::shared_ptr<VLCategoryAt
 }
 
 VLAttribute::Ptr VLAttribute::parent() {
-  std::int32_t parentId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (auto kept = parent_.lock()) return kept;
-    parentId = parentId_;
-  }
-  if (parentId == 0) return nullptr;
-  Ptr parent = getById(parentId);
-  if (parent) setParent(parent);
-  return parent;
+  return masterdata::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
 }
 
 void VLAttribute::setParent(const Ptr& parent) {
@@ -265,16 +256,8 @@ void VLAttribute::setParent(const Ptr& parent) {
 }
 
 std::shared_ptr<VLNumericRange> VLAttribute::numericRange() {
-  std::int32_t rangeId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (numericRange_) return numericRange_;
-    rangeId = numericRangeId_;
-  }
-  auto range = VLNumericRange::getById(rangeId);
-  std::lock_guard lock(fieldsMutex());
-  if (!numericRange_) numericRange_ = range;
-  return numericRange_;
+  return masterdata::keptRelated(fieldsMutex(), numericRange_, numericRangeId_,
+                                 [](std::int32_t id) { return VLNumericRange::getById(id); });
 }
 
 void VLAttribute::setNumericRange(std::shared_ptr<VLNumericRange> range) {

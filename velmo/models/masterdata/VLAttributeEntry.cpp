@@ -153,16 +153,8 @@ void VLAttributeEntry::setParentId(std::int32_t value) {
 }
 
 std::shared_ptr<VLAttribute> VLAttributeEntry::attribute() {
-  std::int32_t attributeId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (attribute_) return attribute_;
-    attributeId = attributeId_;
-  }
-  auto attribute = VLAttribute::getById(attributeId);
-  std::lock_guard lock(fieldsMutex());
-  if (!attribute_) attribute_ = attribute;
-  return attribute_;
+  return masterdata::keptRelated(fieldsMutex(), attribute_, attributeId_,
+                                 [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLAttributeEntry::setAttribute(std::shared_ptr<VLAttribute> attribute) {
   std::lock_guard lock(fieldsMutex());
@@ -170,16 +162,8 @@ void VLAttributeEntry::setAttribute(std::shared_ptr<VLAttribute> attribute) {
 }
 
 std::shared_ptr<VLAttribute> VLAttributeEntry::parent() {
-  std::int32_t parentId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (parent_) return parent_;
-    parentId = parentId_;
-  }
-  auto parent = VLAttribute::getById(parentId);
-  std::lock_guard lock(fieldsMutex());
-  if (!parent_) parent_ = parent;
-  return parent_;
+  return masterdata::keptRelated(fieldsMutex(), parent_, parentId_,
+                                 [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLAttributeEntry::setParent(std::shared_ptr<VLAttribute> parent) {
   std::lock_guard lock(fieldsMutex());

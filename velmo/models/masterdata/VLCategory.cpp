@@ -260,16 +260,7 @@ void VLCategory::setChildren(std::vector<Ptr> children) {
 }
 
 VLCategory::Ptr VLCategory::parent() {
-  std::int32_t parentId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (auto kept = parent_.lock()) return kept;
-    parentId = parentId_;
-  }
-  if (parentId == 0) return nullptr;
-  Ptr parent = getById(parentId);
-  if (parent) setParent(parent);
-  return parent;
+  return masterdata::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
 }
 
 void VLCategory::setParent(const Ptr& parent) {

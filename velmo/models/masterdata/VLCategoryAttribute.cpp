@@ -214,16 +214,8 @@ void VLCategoryAttribute::setSortOrder(std::int32_t value) {
 }
 
 std::shared_ptr<VLAttribute> VLCategoryAttribute::attribute() {
-  std::int32_t attributeId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (attribute_) return attribute_;
-    attributeId = attributeId_;
-  }
-  auto attribute = VLAttribute::getById(attributeId);
-  std::lock_guard lock(fieldsMutex());
-  if (!attribute_) attribute_ = attribute;
-  return attribute_;
+  return masterdata::keptRelated(fieldsMutex(), attribute_, attributeId_,
+                                 [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLCategoryAttribute::setAttribute(std::shared_ptr<VLAttribute> attribute) {
   std::lock_guard lock(fieldsMutex());
@@ -231,15 +223,8 @@ void VLCategoryAttribute::setAttribute(std::shared_ptr<VLAttribute> attribute) {
 }
 
 std::shared_ptr<VLCategory> VLCategoryAttribute::category() {
-  std::int32_t categoryId = 0;
-  {
-    std::lock_guard lock(fieldsMutex());
-    if (auto kept = category_.lock()) return kept;
-    categoryId = categoryId_;
-  }
-  auto category = VLCategory::getById(categoryId);
-  if (category) setCategory(category);
-  return category;
+  return masterdata::weakRelated(fieldsMutex(), category_, categoryId_,
+                                 [](std::int32_t id) { return VLCategory::getById(id); });
 }
 void VLCategoryAttribute::setCategory(const std::shared_ptr<VLCategory>& category) {
   std::lock_guard lock(fieldsMutex());
