@@ -26,9 +26,6 @@ struct LocalizedText {
     }
     return none;
   }
-  std::optional<std::string>& forLanguage(Language language) {
-    return const_cast<std::optional<std::string>&>(static_cast<const LocalizedText&>(*this).forLanguage(language));
-  }
   bool operator==(const LocalizedText&) const = default;
 };
 
