@@ -7,6 +7,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "kit/security/DVEncryptionHMACMD5.h"
 #include "kit/security/DVGuid.h"
+#include "platform/ThreadCheck.h"
 #include "platform/http/HttpSession.h"
 
 namespace velmo {
@@ -102,6 +103,7 @@ DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& name, s
                                                       const std::optional<platform::http::HeaderMap>& headers,
                                                       const nlohmann::json& parameters,
                                                       DVOperationObserverAdapterPtr adapter) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto client = apiClient();
   if (!client) return nullptr;
   // The signature and the authorization are default headers: the request built next copies them.
