@@ -4,6 +4,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/formatters/HttpDate.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/security/DVEncryptionHMACMD5.h"
 #include "kit/security/DVGuid.h"
@@ -125,8 +126,7 @@ void VLApiClient::addEncryptionHeaders() {
     std::lock_guard lock(mutex_);
     now = clock_ ? clock_() : std::chrono::system_clock::now();
   }
-  const std::string date =
-      kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter()->stringFromDate(now);
+  const std::string date = kit::formatHttpDate(now);
   setDefaultHeader(kApiKeyHeader, apiKey());
   setDefaultHeader(kApiVersionHeader, apiVersion());
   setDefaultHeader(kUdidHeader, udid());
