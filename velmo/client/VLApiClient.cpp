@@ -3,7 +3,6 @@
 #include <unicode/timezone.h>
 
 #include "kit/db/DVDatabaseManager.h"
-#include "kit/formatters/DVCommonFormattersProvider.h"
 #include "kit/formatters/HttpDate.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/security/DVEncryptionHMACMD5.h"
