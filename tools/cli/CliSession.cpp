@@ -1,9 +1,11 @@
 #include "tools/cli/CliSession.h"
 
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/settings/DVConfiguration.h"
@@ -11,9 +13,11 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
+#include "platform/SafeJson.h"
 #include "platform/UserDefaults.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace cli {
@@ -31,6 +35,48 @@ void routeLogToFile(const std::filesystem::path& file) {
     *stream << line << '\n';
     stream->flush();
   });
+}
+
+// The user database's own tables; a file without them (random bytes, an empty file left by a failed
+// install, another program's database) cannot be used.
+bool userDatabaseUsable() {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return false;
+  return queue->withDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
+        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
+  });
+}
+
+// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
+bool rebuildUserDatabase() {
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
+}
+
+// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
+// told so). False with a message when even the rebuilt one cannot be used.
+bool prepareUserDatabase(std::string& error) {
+  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
+  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
+  if (!rebuildUserDatabase()) {
+    error = "the user database " + path.string() +
+            " is unusable and could not be rebuilt (read-only or full disk?)";
+    return false;
+  }
+  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
+    error =
+        "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
+    return false;
+  }
+  std::cerr << "kivano-cli: the user database was unusable or could not be migrated; it was rebuilt from the "
+               "shipped copy (cached adverts and search history are gone)\n";
+  platform::log("User database rebuilt from the shipped copy: " + path.string());
+  return true;
 }
 
 }  // namespace
@@ -94,12 +140,11 @@ bool startUp(const GlobalOptions& options, std::string& error) {
     error = "the back-end client could not be set up";
     return false;
   }
+  // The client's category seeding stores what it reads in the category tree.
+  velmo::VLCategory::installSeedingReader();
   // The search reads its page of result ids from its own setting; the client's paging is the source.
   velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded()) {
-    error = "the user database could not be brought to the current schema";
-    return false;
-  }
+  if (!prepareUserDatabase(error)) return false;
   // English is a language of the texts, not of the app's language choice: only the command line sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
   kit::DVLocalization::sharedLocalization().setCurrentLanguage(
@@ -156,7 +201,7 @@ std::string describeFailure(const Outcome& outcome) {
           return line;
         }
       }
-      if (!body.is_null()) line += ": " + body.dump();
+      if (!body.is_null()) line += ": " + platform::dumpJson(body);
     }
   }
   return line;

@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
   if (command != "init" && command != "counts" && command != "search" && command != "history" &&
       command != "places" && command != "demo")
     return usageError("unknown command " + command);
+  // Checked before the start-up: an empty zip would only be refused after the request time-out.
+  if (command == "places" && (rest.size() != 1 || rest[0].empty()))
+    return usageError("places needs one zip code");
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
@@ -158,7 +161,6 @@ int main(int argc, char** argv) {
     return cli::runHistory(std::cout, std::cerr);
   }
   if (command == "places") {
-    if (rest.size() != 1) return usageError("places needs one zip code");
     return cli::runPlaces(rest[0], std::cout, std::cerr);
   }
   if (!rest.empty()) return usageError("demo takes no arguments");
