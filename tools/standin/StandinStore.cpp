@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinSql.h"
@@ -251,7 +252,7 @@ bool StandinStore::writeAdvert(const Advert& a) {
   insert.bind(1, a.id).bind(2, a.userId).bind(3, a.categoryId).bind(4, a.type).bind(5, a.state);
   insert.bind(6, a.title).bind(7, a.abstractText).bind(8, a.description).bind(9, a.price).bind(10, a.contactType);
   insert.bind(11, a.hits).bind(12, a.language).bind(13, a.posted).bind(14, a.expiring).bind(15, a.modified);
-  insert.bind(16, a.externalCode).bind(17, Json(a.productIds).dump()).bind(18, a.addressId);
+  insert.bind(16, a.externalCode).bind(17, platform::dumpJson(Json(a.productIds))).bind(18, a.addressId);
   insert.bind(19, a.firstName).bind(20, a.lastName).bind(21, a.street).bind(22, a.zip).bind(23, a.city);
   insert.bind(24, a.countryCode).bind(25, a.gender).bind(26, a.phoneMobile).bind(27, a.phonePrivate);
   insert.bind(28, a.latitude).bind(29, a.longitude).bind(30, a.stateCode);
@@ -1446,7 +1447,8 @@ bool StandinStore::addMail(const std::string& kind, int memberId, const Json& bo
   if (!db_) return false;
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO mails (kind, memberId, body) VALUES (?,?,?)");
-  return insert.bind(1, kind).bind(2, memberId).bind(3, body.dump()).run() && transaction.commit();
+  return insert.bind(1, kind).bind(2, memberId).bind(3, platform::dumpJson(body)).run() &&
+         transaction.commit();
 }
 
 std::vector<StoredMail> StandinStore::mails() const {
@@ -1463,7 +1465,7 @@ bool StandinStore::addFeedback(const Json& body) {
   if (!db_) return false;
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO feedback (body) VALUES (?)");
-  return insert.bind(1, body.dump()).run() && transaction.commit();
+  return insert.bind(1, platform::dumpJson(body)).run() && transaction.commit();
 }
 
 std::vector<Json> StandinStore::feedback() const {
