@@ -26,7 +26,7 @@ struct AdvertAttributeValue {
   std::int32_t attributeId = 0;
   std::int32_t attributeEntryId = 0;
   double inputNumber = 0;
-  std::optional<std::string> inputText;
+  std::optional<std::string> inputText = std::nullopt;
   friend bool operator==(const AdvertAttributeValue&, const AdvertAttributeValue&) = default;
 };
 
