@@ -50,6 +50,8 @@ class VLAutoLoginToken : public DVDeserializationDelegate, public std::enable_sh
   DVModelOperation fetch_{kGetAutoLoginTokenOperation};
   mutable std::mutex mutex_;
   std::optional<std::string> token_;
+  // The operation whose reply the reader took; the success of any other is refused.
+  const DVJsonRequestOperation* acceptedOperation_ = nullptr;
 };
 
 }  // namespace velmo

@@ -8,7 +8,7 @@
 #include "kit/security/DVKeyChainStore.h"
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/UserDefaults.h"
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/models/member/VLMember.h"
 
 namespace membertest {
@@ -52,6 +52,7 @@ class MemberTest : public modeltest::BackendModelTest {
     kit::DVKeyChainUtils::setStore(nullptr);
   }
 
+  // A member as a new process makes it (the context's member is made the same way).
   velmo::VLMember::Ptr makeMember() {
     auto member = velmo::VLMember::create();
     member->installInClient(*client_);

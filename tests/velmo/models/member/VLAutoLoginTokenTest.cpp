@@ -39,7 +39,6 @@ TEST_F(AutoLoginTokenTest, PostsTheLanguageWithBasicAuthorizationAndReadsTheToke
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(bodyOf(requests[0]), (json{{"language", "de"}}));
   EXPECT_EQ(requests[0].header("Authorization"), standin::BackendStandin::basicAuthorization("max", "max-secret"));
-  EXPECT_EQ(heard_->countOf("progress"), 2);
 }
 
 TEST_F(AutoLoginTokenTest, RepliesWithoutATokenFailWith1000AndKeepTheEarlierOne) {

@@ -8,6 +8,7 @@
 #include "tests/velmo/models/member/MemberTestSupport.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
+#include "velmo/models/history/VLSearchHistoryList.h"
 
 namespace membertest {
 namespace {
