@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/formatters/HttpDate.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/ThreadCheck.h"
@@ -56,11 +56,7 @@ nlohmann::json VLFeedback::toDictionary() const {
   putText("ApiVersion", apiVersion);
   putText("UserAgent", userAgent);
   putText("DeviceId", deviceId);
-  if (created) {
-    putText("Created",
-            kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter()->stringFromDate(
-                *created));
-  }
+  if (created) body["Created"] = kit::formatHttpDate(*created);
   return body;
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinStore.h"
 
 namespace {
