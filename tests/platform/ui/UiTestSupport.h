@@ -45,6 +45,10 @@ class UiTest : public ::testing::Test {
   void useDevice(const ui::Device& device) {
     platform::MainQueue::shared().clear();
     ui::Application::shared()->setDevice(device);
+    // What the old window's teardown posted (a keyboard hiding) belongs to the old test.
+    driver = std::make_unique<ui::testing::Driver>();
+    driver->runUntilIdle();
+    platform::MainQueue::shared().clear();
     driver = std::make_unique<ui::testing::Driver>();
   }
   ui::Window& window() { return ui::Application::shared()->window(); }
