@@ -14,7 +14,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
-#include "tests/velmo/client/LoopbackServer.h"
+#include "tests/support/backend/LoopbackServer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 
 namespace {
 

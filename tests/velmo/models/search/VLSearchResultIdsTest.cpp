@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
