@@ -8,6 +8,7 @@
 #include "kit/logging/requests/DVRequestLogging.h"
 #include "kit/settings/DVConfiguration.h"
 #include "kit/settings/DVSettings.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -33,6 +34,24 @@ void routeLogToFile(const std::filesystem::path& file) {
 
 }  // namespace
 
+void deleteOldAppResourceFilesIfNeeded() {
+  constexpr const char* kKey = "AppResourceFilesVersion";
+  auto& defaults = platform::UserDefaults::standard();
+  const auto build = platform::BundleInfo::buildNumber();
+  const auto stored = defaults.objectForKey(kKey);
+  const bool differs = !stored.is_null() && (stored.is_string() ? stored.get<std::string>() : stored.dump()) != build;
+  if (differs) {
+    const auto folder = platform::paths::dataDir();
+    for (const char* name : {"textresources.sqlite", "velmo.sqlite"}) {
+      std::error_code ignored;
+      if (std::filesystem::remove(folder / name, ignored))
+        platform::log(std::string("Removed the previous build's ") + name);
+    }
+  }
+  defaults.setString(kKey, build);
+  defaults.synchronize();
+}
+
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
   if (options.dataDir) {
     platform::paths::setDataDir(*options.dataDir);
@@ -45,6 +64,7 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
   auto& defaults = platform::UserDefaults::standard();
   defaults.open(dataDir / "preferences.json");
   if (options.logFileName) routeLogToFile(dataDir / *options.logFileName);
+  deleteOldAppResourceFilesIfNeeded();
 
   if (options.configFile) {
     auto configuration = kit::DVConfiguration::load(*options.configFile);

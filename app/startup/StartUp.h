@@ -20,7 +20,14 @@ struct StartUpOptions {
   std::optional<std::string> logFileName;
 };
 
-// The app's data initialisation, in the app's order: data folder and user defaults, configuration,
+// Deletes the device copies of the prebuilt text and master databases ("textresources.sqlite", then
+// "velmo.sqlite" in the data folder) when a build number is stored under "AppResourceFilesVersion" and
+// differs from this build's, so that the client set-up installs the new build's copies; then stores this
+// build's number. The first launch deletes nothing.
+void deleteOldAppResourceFilesIfNeeded();
+
+// The app's data initialisation, in the app's order: data folder and user defaults, the resource-version
+// check above, configuration,
 // settings defaults and application info, text-key and logger steps, the request-channel logging, the
 // back-end client (which installs the databases), the paging settings, the user-database migration to
 // the current schema, the language; then the context that owns the models, installed as current.

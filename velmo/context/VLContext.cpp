@@ -2,6 +2,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/ThreadCheck.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
 
 namespace velmo {
@@ -40,6 +41,7 @@ DVDatabaseManager& VLContext::databaseManager() const { return DVDatabaseManager
 kit::DVLocalization& VLContext::localization() const { return kit::DVLocalization::sharedLocalization(); }
 
 std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
+  KIVANO_ASSERT_MAIN_THREAD();
   const std::int32_t memberId = client_->currentMemberId();
   {
     std::lock_guard lock(mutex_);
