@@ -47,6 +47,11 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
   if (!args.parse(error)) return usageError(err, "login needs a user name (the password is read from standard input)");
   auto member = currentMember();
   if (!member) return err << "kivano-cli: no member model\n", 1;
+  // The app offers the log-in only to a logged-out member; a second name would hide the first's keychain item.
+  if (member->isLoggedIn()) {
+    err << "kivano-cli: already logged in as " << member->username().value_or("") << " (kivano-cli logout first)\n";
+    return 1;
+  }
   auto password = readPassword(err);
   if (!password || password->empty()) return usageError(err, "login reads the password from standard input");
 
