@@ -12,41 +12,57 @@
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
-// Per-class identity cache: one object per row id. Thread-safe.
+// Per-class identity cache: one object per row id while anyone holds it. The cache itself holds its
+// records weakly, so a record nobody holds is released (DVEntity's destructor then erases its slot,
+// which also frees the record's memory block). Thread-safe.
 template <class T>
 class DVEntityCache {
  public:
   std::shared_ptr<T> objectForKey(std::int32_t id) const {
     std::lock_guard lock(mutex_);
     auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second;
+    return it == objects_.end() ? nullptr : it->second.lock();
   }
   void setObject(std::int32_t id, std::shared_ptr<T> object) {
     std::lock_guard lock(mutex_);
-    objects_[id] = std::move(object);
+    objects_[id] = object;
   }
   // Keeps an object already cached under the id and returns it; otherwise caches and returns the given one.
   std::shared_ptr<T> addIfAbsent(std::int32_t id, std::shared_ptr<T> object) {
+    std::shared_ptr<T> kept;  // declared before the lock: a record released here must not destroy under it
     std::lock_guard lock(mutex_);
-    auto [it, inserted] = objects_.emplace(id, std::move(object));
-    return it->second;
+    auto& slot = objects_[id];
+    kept = slot.lock();
+    if (kept) return kept;
+    slot = object;
+    return object;
   }
   void removeObjectForKey(std::int32_t id) {
     std::lock_guard lock(mutex_);
     objects_.erase(id);
   }
   void removeAllObjects() {
+    std::unordered_map<std::int32_t, std::weak_ptr<T>> dropped;
     std::lock_guard lock(mutex_);
-    objects_.clear();
+    dropped.swap(objects_);
   }
+  // Records still held by someone.
   std::size_t count() const {
     std::lock_guard lock(mutex_);
-    return objects_.size();
+    std::size_t live = 0;
+    for (const auto& [id, weak] : objects_) live += weak.expired() ? 0 : 1;
+    return live;
+  }
+  // Called as a record dies: erases its slot unless another live object took the id meanwhile.
+  void removeExpiredObjectForKey(std::int32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(id);
+    if (it != objects_.end() && it->second.expired()) objects_.erase(it);
   }
 
  private:
   mutable std::mutex mutex_;
-  std::unordered_map<std::int32_t, std::shared_ptr<T>> objects_;
+  std::unordered_map<std::int32_t, std::weak_ptr<T>> objects_;
 };
 
 // Active record: one object stands for one row. `id` and `isFromDb` are safe to read from any
@@ -99,9 +115,14 @@ class DVEntity : public DVBaseEntity {
  public:
   using Ptr = std::shared_ptr<Derived>;
 
+  ~DVEntity() override {
+    if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
+  }
+
+  // Never destroyed: records held by other static objects may die after it at exit.
   static DVEntityCache<Derived>& sharedCache() {
-    static DVEntityCache<Derived> cache;
-    return cache;
+    static auto* cache = new DVEntityCache<Derived>();
+    return *cache;
   }
 
   // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);
@@ -128,7 +149,8 @@ class DVEntity : public DVBaseEntity {
     return result;
   }
 
-  // A cached object without reading the database; otherwise the row, then cached. Null when absent.
+  // The object held somewhere under this id without reading the database; otherwise the row, then
+  // cached (weakly: see DVEntityCache). Null when absent.
   static Ptr getById(std::int32_t id) {
     if (auto cached = Derived::sharedCache().objectForKey(id)) return cached;
     auto queue = Derived::dbQueue();

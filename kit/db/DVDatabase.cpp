@@ -153,8 +153,14 @@ std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCac
   }
   auto statement = std::make_shared<Statement>(stmt, std::string(sql));
   statement->inUse = true;
-  if (useCache && cachedStatements_.size() < kMaxCachedStatements) {
-    cachedStatements_.emplace(statement->sql, statement);
+  if (useCache && !cachedStatements_.contains(statement->sql)) {
+    if (cachedStatements_.size() >= kMaxCachedStatements) {
+      // Make room by dropping one that no result set is reading (texts built per call, e.g. IN lists).
+      auto idle = std::find_if(cachedStatements_.begin(), cachedStatements_.end(),
+                               [](const auto& entry) { return !entry.second->inUse; });
+      if (idle != cachedStatements_.end()) cachedStatements_.erase(idle);
+    }
+    if (cachedStatements_.size() < kMaxCachedStatements) cachedStatements_.emplace(statement->sql, statement);
   }
   return statement;
 }
@@ -200,9 +206,15 @@ bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters) {
 template <class Args>
 std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args& args) {
   clearError();
-  auto statement = prepare(sql, false);
+  // Query statements are kept too: a connection lives on in its manager's pool, and the same reads
+  // (a record by id, the children of a category) come again and again.
+  auto statement = prepare(sql, true);
   if (!statement) return nullptr;
-  if (!bind(*statement, args)) return nullptr;
+  if (!bind(*statement, args)) {
+    if (statement->stmt) sqlite3_clear_bindings(statement->stmt);
+    statement->inUse = false;
+    return nullptr;
+  }
   openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
                                        [](const auto& weak) { return weak.expired(); }),
                         openStatements_.end());
