@@ -93,6 +93,8 @@ void DVDatabase::finalizeAll() {
     if (auto statement = weak.lock()) statement->finalize();
   }
   openStatements_.clear();
+  // A cached statement may still be lent to a result set that outlives the connection.
+  for (auto& [sql, statement] : cachedStatements_) statement->finalize();
   cachedStatements_.clear();
 }
 
@@ -160,7 +162,10 @@ std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCac
                                [](const auto& entry) { return !entry.second->inUse; });
       if (idle != cachedStatements_.end()) cachedStatements_.erase(idle);
     }
-    if (cachedStatements_.size() < kMaxCachedStatements) cachedStatements_.emplace(statement->sql, statement);
+    if (cachedStatements_.size() < kMaxCachedStatements) {
+      statement->cached = true;
+      cachedStatements_.emplace(statement->sql, statement);
+    }
   }
   return statement;
 }
@@ -215,10 +220,12 @@ std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args&
     statement->inUse = false;
     return nullptr;
   }
-  openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
-                                       [](const auto& weak) { return weak.expired(); }),
-                        openStatements_.end());
-  openStatements_.push_back(statement);
+  if (!statement->cached) {
+    openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
+                                         [](const auto& weak) { return weak.expired(); }),
+                          openStatements_.end());
+    openStatements_.push_back(statement);
+  }
   return std::make_unique<DVResultSet>(std::move(statement));
 }
 
