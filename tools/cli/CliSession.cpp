@@ -1,155 +1,18 @@
 #include "tools/cli/CliSession.h"
 
-#include <fstream>
-#include <iostream>
-#include <mutex>
-
-#include "app/toolbox/LocalizationHelper.h"
-#include "kit/db/DVDatabaseManager.h"
-#include "kit/localization/DVLocalization.h"
+#include "app/startup/StartUp.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/settings/DVConfiguration.h"
-#include "kit/settings/DVSettings.h"
-#include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/Paths.h"
-#include "platform/SafeJson.h"
-#include "platform/UserDefaults.h"
-#include "velmo/client/VLApiClient.h"
-#include "velmo/migration/VLDatabaseMigrationHelper.h"
-#include "velmo/models/masterdata/VLCategory.h"
-#include "velmo/models/search/VLSearchParameters.h"
 
 namespace cli {
 
-namespace {
-
-// The console log of the models goes to a file in the data folder, so that the program's output stays
-// what the user asked for.
-void routeLogToFile(const std::filesystem::path& file) {
-  auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
-  auto mutex = std::make_shared<std::mutex>();
-  if (!*stream) return;
-  platform::setLogSink([stream, mutex](std::string_view line) {
-    std::lock_guard lock(*mutex);
-    *stream << line << '\n';
-    stream->flush();
-  });
-}
-
-// The user database's own tables; a file without them (random bytes, an empty file left by a failed
-// install, another program's database) cannot be used.
-bool userDatabaseUsable() {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-  if (!queue) return false;
-  return queue->withDatabase([](DVDatabase& db) {
-    auto rows = db.executeQuery(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
-        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
-    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
-  });
-}
-
-// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
-bool rebuildUserDatabase() {
-  auto& manager = DVDatabaseManager::sharedDatabaseManager();
-  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
-  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
-}
-
-// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
-// told so). False with a message when even the rebuilt one cannot be used.
-bool prepareUserDatabase(std::string& error) {
-  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
-  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
-  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
-  if (!rebuildUserDatabase()) {
-    error = "the user database " + path.string() +
-            " is unusable and could not be rebuilt (read-only or full disk?)";
-    return false;
-  }
-  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
-    error =
-        "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
-    return false;
-  }
-  std::cerr << "kivano-cli: the user database was unusable or could not be migrated; it was rebuilt from the "
-               "shipped copy (cached adverts and search history are gone)\n";
-  platform::log("User database rebuilt from the shipped copy: " + path.string());
-  return true;
-}
-
-}  // namespace
-
 bool startUp(const GlobalOptions& options, std::string& error) {
-  if (options.dataDir) {
-    platform::paths::setDataDir(*options.dataDir);
-    if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
-      error = "cannot create the data folder " + *options.dataDir;
-      return false;
-    }
-  }
-  const auto dataDir = platform::paths::dataDir();
-  auto& defaults = platform::UserDefaults::standard();
-  defaults.open(dataDir / "preferences.json");
-  routeLogToFile(dataDir / "kivano-cli.log");
-
-  if (options.configFile) {
-    auto configuration = kit::DVConfiguration::load(*options.configFile);
-    if (!configuration) {
-      error = "cannot read the configuration " + *options.configFile;
-      return false;
-    }
-    kit::DVConfiguration::setCurrent(*configuration);
-  }
-  const auto configuration = kit::DVConfiguration::current();
-  if (configuration.apiKey.empty() || configuration.sharedSecret.empty()) {
-    error = "the configuration has no API key or shared secret (see resources/config.json or --config)";
-    return false;
-  }
-
-  auto& settings = kit::DVSettings::sharedDebugSettings();
-  settings.registerDefaultsFromSettingsBundle();
-  settings.updateApplicationInfomation();
-  settings.showTextkeysWithClass(kit::DVLocalization::sharedLocalization(), true);
-  settings.configLoggerIfNeeded();
-
-  if (options.baseUrl) {
-    if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
-      error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
-      return false;
-    }
-    defaults.setString("preferredBaseUrl", *options.baseUrl);
-    defaults.synchronize();
-  }
-
-  if (options.language) {
-    const auto& code = *options.language;
-    if (code != "de" && code != "fr" && code != "it" && code != "en") {
-      error = "unknown language " + code + " (de, fr, it or en)";
-      return false;
-    }
-    LocalizationHelper::saveSelectedLanguage(code);
-  } else if (!LocalizationHelper::isLanguageSelectionCompleted()) {
-    // There is no alert to ask with: a supported device language is stored, anything else means French.
-    LocalizationHelper::shouldShowLanguageSelector();
-  }
-
-  auto client = velmo::VLApiClient::setupWithConfiguration(configuration);
-  if (!client) {
-    error = "the back-end client could not be set up";
-    return false;
-  }
-  // The client's category seeding stores what it reads in the category tree.
-  velmo::VLCategory::installSeedingReader();
-  // The search reads its page of result ids from its own setting; the client's paging is the source.
-  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!prepareUserDatabase(error)) return false;
-  // English is a language of the texts, not of the app's language choice: only the command line sets it.
-  const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  kit::DVLocalization::sharedLocalization().setCurrentLanguage(
-      stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
-  return true;
+  app::StartUpOptions startUp{.dataDir = options.dataDir,
+                              .baseUrl = options.baseUrl,
+                              .language = options.language,
+                              .configFile = options.configFile,
+                              .logFileName = "kivano-cli.log"};
+  return app::startUp(startUp, error) != nullptr;
 }
 
 DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
@@ -201,7 +64,7 @@ std::string describeFailure(const Outcome& outcome) {
           return line;
         }
       }
-      if (!body.is_null()) line += ": " + platform::dumpJson(body);
+      if (!body.is_null()) line += ": " + body.dump();
     }
   }
   return line;

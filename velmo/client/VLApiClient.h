@@ -21,6 +21,11 @@
 namespace velmo {
 
 class VLSearchHistoryList;
+class VLMember;
+class VLAdvertDetailList;
+class VLAdvertDetailHistoryList;
+class VLAdvertDetailFavoriteList;
+class VLSearchJobList;
 
 // The one client of the back-end web API. Made once by setupWithBaseUrl() at the start of the data
 // initialisation, then reached through apiClient(). Every back-end operation is built by its factory,
@@ -144,9 +149,32 @@ class VLApiClient : public platform::http::HttpClient,
   using MemberIdProvider = std::function<std::int32_t()>;
   void setMemberIdProvider(MemberIdProvider provider);
   std::int32_t currentMemberId() const;
-  // The current member's search history: made on first use and made anew whenever the current
-  // member's id differs from the list's (the other member's rows stay stored). Main thread.
+
+  // The member and the lists the client hands out. Their models stand above the client, so the client
+  // cannot make them: the start-up installs the object that does (velmo::VLContext). Every getter gives
+  // null until then. Main thread.
+  class Lists {
+   public:
+    virtual ~Lists() = default;
+    virtual std::shared_ptr<VLSearchHistoryList> searchHistoryList() = 0;
+    virtual std::shared_ptr<VLMember> currentMember() = 0;
+    virtual std::shared_ptr<VLAdvertDetailList> advertDetailList() = 0;
+    virtual std::shared_ptr<VLAdvertDetailList> advertDetailMemberList() = 0;
+    virtual std::shared_ptr<VLAdvertDetailList> advertDetailLoggedMemberList() = 0;
+    virtual std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList() = 0;
+    virtual std::shared_ptr<VLAdvertDetailFavoriteList> advertDetailFavoriteList() = 0;
+    virtual std::shared_ptr<VLSearchJobList> searchJobList() = 0;
+  };
+  void setLists(std::weak_ptr<Lists> lists);
+  // The current member's search history (made anew when the member changes).
   std::shared_ptr<VLSearchHistoryList> searchHistoryList();
+  std::shared_ptr<VLMember> currentMember();
+  std::shared_ptr<VLAdvertDetailList> advertDetailList();
+  std::shared_ptr<VLAdvertDetailList> advertDetailMemberList();
+  std::shared_ptr<VLAdvertDetailList> advertDetailLoggedMemberList();
+  std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList();
+  std::shared_ptr<VLAdvertDetailFavoriteList> advertDetailFavoriteList();
+  std::shared_ptr<VLSearchJobList> searchJobList();
 
   // Forgets the client so that the next set-up makes a new one (tests only).
   static void resetForTesting();
@@ -170,7 +198,7 @@ class VLApiClient : public platform::http::HttpClient,
   DVModelOperation seedCategories_{kSeedCategoriesOperation};
   mutable std::mutex membersMutex_;
   MemberIdProvider memberIdProvider_;
-  std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
+  std::weak_ptr<Lists> lists_;
 };
 
 using VLApiClientPtr = std::shared_ptr<VLApiClient>;

@@ -16,7 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/http/HttpSession.h"
 #include "tests/support/TestSupport.h"
-#include "tests/velmo/client/LoopbackServer.h"
+#include "tests/support/backend/LoopbackServer.h"
 
 namespace {
 

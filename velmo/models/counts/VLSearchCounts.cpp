@@ -5,6 +5,7 @@
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
+#include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -14,15 +15,6 @@ namespace velmo {
 using nlohmann::json;
 
 namespace {
-
-json languageParameters() {
-  json parameters = json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
-    parameters["language"] = *iso;
-  else
-    parameters["language"] = nullptr;
-  return parameters;
-}
 
 // A count as the back end writes it: a non-negative integer that fits 32 bits.
 std::optional<std::int32_t> countFromValue(const json& value) {

@@ -5,8 +5,7 @@
 #include <chrono>
 
 #include "platform/http/HttpSession.h"
-
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/http/HttpSession.h"
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
 

@@ -1,0 +1,132 @@
+#include "velmo/json/JsonReader.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace velmo {
+namespace {
+
+using nlohmann::json;
+
+struct IntCase {
+  const char* name;
+  json value;
+  unsigned variant;
+  std::optional<std::int32_t> expected;  // nullopt: the reader fails
+};
+
+class JsonReaderIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(JsonReaderIntTest, ReadsOrRefuses) {
+  const auto& c = GetParam();
+  json object = {{"Id", c.value}};
+  JsonReader reader(object);
+  const auto read = reader.int32("Id", c.variant);
+  if (c.expected) {
+    EXPECT_TRUE(reader.ok());
+    EXPECT_EQ(read, *c.expected);
+  } else {
+    EXPECT_FALSE(reader.ok());
+    EXPECT_EQ(reader.failedKey(), "Id");
+    EXPECT_EQ(read, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonReaderIntTest,
+    ::testing::Values(IntCase{"integer", 42, JsonReader::kStrict, 42}, IntCase{"negative", -7, JsonReader::kStrict, -7},
+                      IntCase{"null", nullptr, JsonReader::kStrict, 0},
+                      IntCase{"textStrict", "42", JsonReader::kStrict, std::nullopt},
+                      IntCase{"textLenient", "42", JsonReader::kNumericText, 42},
+                      IntCase{"textWithJunk", "42a", JsonReader::kNumericText, std::nullopt},
+                      IntCase{"emptyText", "", JsonReader::kNumericText, std::nullopt},
+                      IntCase{"float", 2.5, JsonReader::kStrict, std::nullopt},
+                      IntCase{"tooLarge", 4294967296LL, JsonReader::kStrict, std::nullopt},
+                      IntCase{"tooLargeText", "99999999999", JsonReader::kNumericText, std::nullopt},
+                      IntCase{"boolean", true, JsonReader::kStrict, std::nullopt},
+                      IntCase{"object", json::object(), JsonReader::kNumericText, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonReaderTest, MissingKeysGiveEmptyValuesAndStayOk) {
+  json object = json::object();
+  JsonReader reader(object);
+  EXPECT_EQ(reader.int32("A"), 0);
+  EXPECT_EQ(reader.optionalInt32("A"), std::nullopt);
+  EXPECT_EQ(reader.number("A"), 0.0);
+  EXPECT_FALSE(reader.boolean("A"));
+  EXPECT_EQ(reader.text("A"), std::nullopt);
+  EXPECT_EQ(reader.array("A"), nullptr);
+  EXPECT_TRUE(reader.ok());
+  EXPECT_FALSE(reader.contains("A"));
+}
+
+TEST(JsonReaderTest, NullIsPresentButHasNoValue) {
+  json object = {{"A", nullptr}};
+  JsonReader reader(object);
+  EXPECT_TRUE(reader.contains("A"));
+  EXPECT_FALSE(reader.has("A"));
+}
+
+TEST(JsonReaderTest, BooleansAcceptZeroAndOneOnly) {
+  json object = {{"T", true}, {"One", 1}, {"Zero", 0}, {"Two", 2}};
+  JsonReader reader(object);
+  EXPECT_TRUE(reader.boolean("T"));
+  EXPECT_TRUE(reader.boolean("One"));
+  EXPECT_FALSE(reader.boolean("Zero"));
+  EXPECT_TRUE(reader.ok());
+  reader.boolean("Two");
+  EXPECT_FALSE(reader.ok());
+}
+
+TEST(JsonReaderTest, TextVariantsAndFirstFailureKept) {
+  json object = {{"Zip", 8001}, {"Lat", 47.5}, {"Name", "Zürich"}, {"Bad", 1}, {"Worse", json::array()}};
+  JsonReader reader(object);
+  EXPECT_EQ(reader.text("Zip", JsonReader::kNumericText), "8001");
+  EXPECT_EQ(reader.text("Lat", JsonReader::kNumericText), "47.5");
+  EXPECT_EQ(reader.text("Name"), "Zürich");
+  EXPECT_TRUE(reader.ok());
+  reader.text("Bad");
+  reader.text("Worse");
+  EXPECT_FALSE(reader.ok());
+  EXPECT_EQ(reader.failedKey(), "Bad");
+}
+
+TEST(JsonReaderTest, NumbersFromTextRefuseNonDecimalForms) {
+  for (const char* text : {"0x10", "inf", "nan", "1,5", " 1"}) {
+    json object = {{"N", text}};
+    JsonReader reader(object);
+    reader.number("N", JsonReader::kNumericText);
+    EXPECT_FALSE(reader.ok()) << text;
+  }
+  json object = {{"N", "-2.5e1"}};
+  JsonReader reader(object);
+  EXPECT_DOUBLE_EQ(reader.number("N", JsonReader::kNumericText), -25.0);
+}
+
+TEST(JsonReaderTest, NestedKindsAreChecked) {
+  json object = {{"List", json::array({1})}, {"Map", json::object()}, {"Wrong", "x"}};
+  JsonReader reader(object);
+  ASSERT_NE(reader.array("List"), nullptr);
+  ASSERT_NE(reader.object("Map"), nullptr);
+  EXPECT_TRUE(reader.ok());
+  EXPECT_EQ(reader.array("Wrong"), nullptr);
+  EXPECT_FALSE(reader.ok());
+}
+
+TEST(JsonReaderTest, NonObjectStartsFailed) {
+  for (const json& value : {json::array(), json("x"), json(nullptr), json(3)}) {
+    JsonReader reader(value);
+    EXPECT_FALSE(reader.ok());
+    EXPECT_EQ(reader.int32("Id"), 0);
+  }
+}
+
+TEST(JsonReaderTest, DumpNeverThrowsOnInvalidUtf8) {
+  json value = {{"t", std::string("a\xff" "b")}};
+  std::string text;
+  EXPECT_NO_THROW(text = JsonReader::dump(value));
+  EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmo

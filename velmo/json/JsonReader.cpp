@@ -1,0 +1,176 @@
+#include "velmo/json/JsonReader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::int64_t> integerFromText(const std::string& text) {
+  std::int64_t value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
+  return value;
+}
+
+std::optional<double> numberFromText(const std::string& text) {
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  // strtod honours the C locale only, which is what a JSON number text needs.
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  // Hexadecimal, "inf" and "nan" forms are not numbers the back-end writes.
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+JsonReader::JsonReader(const json& object) : object_(object) {
+  if (!object_.is_object()) fail("");
+}
+
+void JsonReader::fail(std::string_view key) {
+  if (ok_) failedKey_ = std::string(key);
+  ok_ = false;
+}
+
+bool JsonReader::contains(std::string_view key) const {
+  return object_.is_object() && object_.find(key) != object_.end();
+}
+
+bool JsonReader::has(std::string_view key) const { return value(key) != nullptr; }
+
+const json* JsonReader::value(std::string_view key) const {
+  if (!object_.is_object()) return nullptr;
+  auto it = object_.find(key);
+  if (it == object_.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::optional<std::int64_t> JsonReader::toInt64(const json& value, unsigned variant) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if ((variant & kNumericText) && value.is_string()) return integerFromText(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> JsonReader::toInt32(const json& value, unsigned variant) {
+  auto wide = toInt64(value, variant);
+  if (!wide || *wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*wide);
+}
+
+std::optional<double> JsonReader::toNumber(const json& value, unsigned variant) {
+  if (value.is_number()) return value.get<double>();
+  if ((variant & kNumericText) && value.is_string()) return numberFromText(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::optional<bool> JsonReader::toBoolean(const json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number_integer()) {
+    auto number = toInt64(value, kStrict);
+    if (number && (*number == 0 || *number == 1)) return *number == 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> JsonReader::toText(const json& value, unsigned variant) {
+  if (value.is_string()) return value.get<std::string>();
+  if (variant & kNumericText) {
+    if (value.is_number_integer()) return value.dump();
+    if (value.is_number_float()) {
+      const double number = value.get<double>();
+      if (!std::isfinite(number)) return std::nullopt;
+      return value.dump();
+    }
+  }
+  return std::nullopt;
+}
+
+std::int32_t JsonReader::int32(std::string_view key, unsigned variant) { return optionalInt32(key, variant).value_or(0); }
+
+std::optional<std::int32_t> JsonReader::optionalInt32(std::string_view key, unsigned variant) {
+  const json* found = value(key);
+  if (!found) return std::nullopt;
+  auto result = toInt32(*found, variant);
+  if (!result) fail(key);
+  return result;
+}
+
+std::int64_t JsonReader::int64(std::string_view key, unsigned variant) {
+  const json* found = value(key);
+  if (!found) return 0;
+  auto result = toInt64(*found, variant);
+  if (!result) fail(key);
+  return result.value_or(0);
+}
+
+double JsonReader::number(std::string_view key, unsigned variant) { return optionalNumber(key, variant).value_or(0); }
+
+std::optional<double> JsonReader::optionalNumber(std::string_view key, unsigned variant) {
+  const json* found = value(key);
+  if (!found) return std::nullopt;
+  auto result = toNumber(*found, variant);
+  if (!result) fail(key);
+  return result;
+}
+
+bool JsonReader::boolean(std::string_view key) {
+  const json* found = value(key);
+  if (!found) return false;
+  auto result = toBoolean(*found);
+  if (!result) fail(key);
+  return result.value_or(false);
+}
+
+std::optional<std::string> JsonReader::text(std::string_view key, unsigned variant) {
+  const json* found = value(key);
+  if (!found) return std::nullopt;
+  auto result = toText(*found, variant);
+  if (!result) fail(key);
+  return result;
+}
+
+const json* JsonReader::array(std::string_view key) {
+  const json* found = value(key);
+  if (found && !found->is_array()) {
+    fail(key);
+    return nullptr;
+  }
+  return found;
+}
+
+const json* JsonReader::object(std::string_view key) {
+  const json* found = value(key);
+  if (found && !found->is_object()) {
+    fail(key);
+    return nullptr;
+  }
+  return found;
+}
+
+std::string JsonReader::dump(const json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace velmo
