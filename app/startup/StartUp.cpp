@@ -1,9 +1,13 @@
 #include "app/startup/StartUp.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/logging/requests/DVRequestLogging.h"
 #include "kit/settings/DVConfiguration.h"
@@ -15,6 +19,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
@@ -30,6 +35,42 @@ void routeLogToFile(const std::filesystem::path& file) {
     *stream << line << '\n';
     stream->flush();
   });
+}
+
+// The user database's own tables; a file without them (random bytes, an empty file left by a failed
+// install, another program's database) cannot be used.
+bool userDatabaseUsable() {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return false;
+  return queue->withDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
+        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
+  });
+}
+
+// A usable user database at the current schema. It holds server mirrors and device histories only, so
+// one that cannot be used or migrated is rebuilt once from the shipped copy (and the user told);
+// false with a message when even that fails (a read-only folder, a full disk).
+bool prepareUserDatabase(std::string& error) {
+  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto path = manager.userDataDatabasePath();
+  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  if (!manager.createAndCheckDatabaseFromPath(source, path, true, false)) {
+    error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
+    return false;
+  }
+  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
+    error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
+    return false;
+  }
+  platform::log("User database rebuilt from the shipped copy: " + path.string());
+  std::cerr << "kivano: the user database was unusable or could not be migrated; it was rebuilt from the shipped "
+               "copy (cached adverts and search history are gone)\n";
+  return true;
 }
 
 }  // namespace
@@ -53,6 +94,8 @@ void deleteOldAppResourceFilesIfNeeded() {
 }
 
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
+  // Everything the program writes (databases, log, preferences, keychain) is the user's alone.
+  ::umask(077);
   if (options.dataDir) {
     platform::paths::setDataDir(*options.dataDir);
     if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
@@ -61,6 +104,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
     }
   }
   const auto dataDir = platform::paths::dataDir();
+  // A folder that existed before may be open to others: it holds the member's keychain and caches.
+  if (::chmod(dataDir.c_str(), 0700) != 0) {
+    error = "cannot make the data folder private: " + dataDir.string();
+    return nullptr;
+  }
   auto& defaults = platform::UserDefaults::standard();
   defaults.open(dataDir / "preferences.json");
   if (options.logFileName) routeLogToFile(dataDir / *options.logFileName);
@@ -118,10 +166,9 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
   }
   // The search reads its page of result ids from the client's paging setting.
   velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded()) {
-    error = "the user database could not be brought to the current schema";
-    return nullptr;
-  }
+  if (!prepareUserDatabase(error)) return nullptr;
+  // The client's category seeding stores what it reads in the category tree.
+  velmo::VLCategory::installSeedingReader();
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
   localization.setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
