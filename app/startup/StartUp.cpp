@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 #include "app/toolbox/LocalizationHelper.h"
@@ -50,16 +49,20 @@ bool userDatabaseUsable() {
   });
 }
 
-// A usable user database at the current schema. It holds server mirrors and device histories only, so
-// one that cannot be used or migrated is rebuilt once from the shipped copy (and the user told);
-// false with a message when even that fails (a read-only folder, a full disk).
-bool prepareUserDatabase(std::string& error) {
+// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
+bool rebuildUserDatabase() {
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
+}
+
+// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
+// told so). False with a message when even the rebuilt one cannot be used.
+bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
   auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
   if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
-  auto& manager = DVDatabaseManager::sharedDatabaseManager();
-  const auto path = manager.userDataDatabasePath();
-  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
-  if (!manager.createAndCheckDatabaseFromPath(source, path, true, false)) {
+  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
+  if (!rebuildUserDatabase()) {
     error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
     return false;
   }
@@ -67,9 +70,11 @@ bool prepareUserDatabase(std::string& error) {
     error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
     return false;
   }
+  if (options.notice)
+    options.notice(
+        "the user database was unusable or could not be migrated; it was rebuilt from the shipped copy (cached "
+        "adverts and search history are gone)");
   platform::log("User database rebuilt from the shipped copy: " + path.string());
-  std::cerr << "kivano: the user database was unusable or could not be migrated; it was rebuilt from the shipped "
-               "copy (cached adverts and search history are gone)\n";
   return true;
 }
 
@@ -164,11 +169,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
     error = "the back-end client could not be set up";
     return nullptr;
   }
-  // The search reads its page of result ids from the client's paging setting.
-  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!prepareUserDatabase(error)) return nullptr;
   // The client's category seeding stores what it reads in the category tree.
   velmo::VLCategory::installSeedingReader();
+  // The search reads its page of result ids from the client's paging setting.
+  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
+  if (!prepareUserDatabase(options, error)) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
   localization.setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());

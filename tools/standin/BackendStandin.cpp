@@ -550,7 +550,12 @@ struct BackendStandin::Impl {
           return sendError(res, 400, std::string(key) + " must be an integer");
         }
       }
-      for (const char* key : {"Channel", "Message", "EMail", "Language", "ApiVersion", "UserAgent", "DeviceId", "Created"}) {
+      // The app sends the device family as a number (2 phone, 5 tablet); older clients sent a name.
+      if (body.contains("Channel") && !body["Channel"].is_null() && !body["Channel"].is_number_integer() &&
+          !body["Channel"].is_string()) {
+        return sendError(res, 400, "Channel must be a number or a text");
+      }
+      for (const char* key : {"Message", "EMail", "Language", "ApiVersion", "UserAgent", "DeviceId", "Created"}) {
         if (body.contains(key) && !body[key].is_null() && !body[key].is_string()) {
           return sendError(res, 400, std::string(key) + " must be a text");
         }
