@@ -47,7 +47,8 @@ int places(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   Args args(words);
   args.positionals(1, 1);
   std::string error;
-  if (!args.parse(error)) return usageError(err, "places needs one zip code");
+  // An empty zip starts no lookup: waiting for its outcome would only end at the time-out.
+  if (!args.parse(error) || args.positional()[0].empty()) return usageError(err, "places needs one zip code");
   return runPlaces(args.positional()[0], out, err);
 }
 
