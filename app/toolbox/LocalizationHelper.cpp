@@ -63,3 +63,9 @@ std::vector<std::string> LocalizationHelper::supportedLanguages() { return {"de"
 std::vector<std::pair<std::string, std::string>> LocalizationHelper::supportedSettingsLanguages() {
   return {{"de", "Deutsch"}, {"fr", "Français"}, {"it", "Italiano"}};
 }
+
+void LocalizationHelper::saveObject(const nlohmann::json& object, const std::string& key) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setObject(key, object);
+  defaults.synchronize();
+}

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 // The app language (German, French or Italian) chosen on first start and kept in the user defaults.
 class LocalizationHelper {
  public:
@@ -25,4 +27,6 @@ class LocalizationHelper {
   static std::string currentDeviceLanguage();
   static std::vector<std::string> supportedLanguages();
   static std::vector<std::pair<std::string, std::string>> supportedSettingsLanguages();
+  // Stores the value under the key and saves the defaults at once.
+  static void saveObject(const nlohmann::json& object, const std::string& key);
 };

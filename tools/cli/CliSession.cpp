@@ -1,110 +1,21 @@
 #include "tools/cli/CliSession.h"
 
-#include <fstream>
-#include <mutex>
+#include <iostream>
 
-#include "app/toolbox/LocalizationHelper.h"
-#include "kit/localization/DVLocalization.h"
+#include "app/startup/StartUp.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/settings/DVConfiguration.h"
-#include "kit/settings/DVSettings.h"
-#include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
-#include "velmo/client/VLApiClient.h"
-#include "velmo/migration/VLDatabaseMigrationHelper.h"
-#include "velmo/models/search/VLSearchParameters.h"
 
 namespace cli {
 
-namespace {
-
-// The console log of the models goes to a file in the data folder, so that the program's output stays
-// what the user asked for.
-void routeLogToFile(const std::filesystem::path& file) {
-  auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
-  auto mutex = std::make_shared<std::mutex>();
-  if (!*stream) return;
-  platform::setLogSink([stream, mutex](std::string_view line) {
-    std::lock_guard lock(*mutex);
-    *stream << line << '\n';
-    stream->flush();
-  });
-}
-
-}  // namespace
-
 bool startUp(const GlobalOptions& options, std::string& error) {
-  if (options.dataDir) {
-    platform::paths::setDataDir(*options.dataDir);
-    if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
-      error = "cannot create the data folder " + *options.dataDir;
-      return false;
-    }
-  }
-  const auto dataDir = platform::paths::dataDir();
-  auto& defaults = platform::UserDefaults::standard();
-  defaults.open(dataDir / "preferences.json");
-  routeLogToFile(dataDir / "kivano-cli.log");
-
-  if (options.configFile) {
-    auto configuration = kit::DVConfiguration::load(*options.configFile);
-    if (!configuration) {
-      error = "cannot read the configuration " + *options.configFile;
-      return false;
-    }
-    kit::DVConfiguration::setCurrent(*configuration);
-  }
-  const auto configuration = kit::DVConfiguration::current();
-  if (configuration.apiKey.empty() || configuration.sharedSecret.empty()) {
-    error = "the configuration has no API key or shared secret (see resources/config.json or --config)";
-    return false;
-  }
-
-  auto& settings = kit::DVSettings::sharedDebugSettings();
-  settings.registerDefaultsFromSettingsBundle();
-  settings.updateApplicationInfomation();
-  settings.showTextkeysWithClass(kit::DVLocalization::sharedLocalization(), true);
-  settings.configLoggerIfNeeded();
-
-  if (options.baseUrl) {
-    if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
-      error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
-      return false;
-    }
-    defaults.setString("preferredBaseUrl", *options.baseUrl);
-    defaults.synchronize();
-  }
-
-  if (options.language) {
-    const auto& code = *options.language;
-    if (code != "de" && code != "fr" && code != "it" && code != "en") {
-      error = "unknown language " + code + " (de, fr, it or en)";
-      return false;
-    }
-    LocalizationHelper::saveSelectedLanguage(code);
-  } else if (!LocalizationHelper::isLanguageSelectionCompleted()) {
-    // There is no alert to ask with: a supported device language is stored, anything else means French.
-    LocalizationHelper::shouldShowLanguageSelector();
-  }
-
-  auto client = velmo::VLApiClient::setupWithConfiguration(configuration);
-  if (!client) {
-    error = "the back-end client could not be set up";
-    return false;
-  }
-  // The search reads its page of result ids from its own setting; the client's paging is the source.
-  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded()) {
-    error = "the user database could not be brought to the current schema";
-    return false;
-  }
-  // English is a language of the texts, not of the app's language choice: only the command line sets it.
-  const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  kit::DVLocalization::sharedLocalization().setCurrentLanguage(
-      stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
-  return true;
+  app::StartUpOptions startUp{.dataDir = options.dataDir,
+                              .baseUrl = options.baseUrl,
+                              .language = options.language,
+                              .configFile = options.configFile,
+                              .logFileName = "kivano-cli.log",
+                              .notice = [](const std::string& line) { std::cerr << "kivano-cli: " << line << "\n"; }};
+  return app::startUp(startUp, error) != nullptr;
 }
 
 DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {

@@ -1,5 +1,7 @@
 #include "tools/cli/Commands.h"
 
+#include "tools/cli/Args.h"
+
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
@@ -75,6 +77,49 @@ std::shared_ptr<velmo::VLSearchHistoryList> searchHistory() {
 }
 
 }  // namespace
+
+bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
+                        bool allowOthers, std::vector<std::string>* others) {
+  for (size_t k = 0; k < words.size(); ++k) {
+    const auto& a = words[k];
+    auto next = [&](std::string& into) {
+      if (k + 1 >= words.size()) return false;
+      into = words[++k];
+      return true;
+    };
+    std::string v;
+    if (a == "--text") {
+      if (!next(v)) return error = "--text needs a text", false;
+      options.text = v;
+    } else if (a == "--category") {
+      auto n = next(v) ? Args::toInt(v, 0) : std::nullopt;
+      if (!n) return error = "--category needs a category id", false;
+      options.category = n;
+    } else if (a == "--sort") {
+      if (!next(v)) return error = "--sort needs a field (rel, pri, dat, km)", false;
+      options.sortField = v;
+    } else if (a == "--asc") {
+      options.ascending = true;
+    } else if (a == "--desc") {
+      options.ascending = false;
+    } else if (a == "--where") {
+      if (!next(v)) return error = "--where needs a zip code or a city", false;
+      options.where = v;
+    } else if (a == "--radius") {
+      auto n = next(v) ? Args::toInt(v, 0) : std::nullopt;
+      if (!n) return error = "--radius needs kilometres", false;
+      options.radius = n;
+    } else if (a == "--filter") {
+      if (!next(v)) return error = "--filter needs a query string", false;
+      options.filter = v;
+    } else if (allowOthers && others) {
+      others->push_back(a);
+    } else {
+      return error = "unknown search option " + a, false;
+    }
+  }
+  return true;
+}
 
 int runInit(std::ostream& out, std::ostream&) {
   auto& manager = DVDatabaseManager::sharedDatabaseManager();

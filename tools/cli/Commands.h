@@ -18,6 +18,11 @@ struct SearchOptions {
   std::optional<std::string> filter;  // a query string of attribute filters, e.g. "aidl=3104"
 };
 
+// The search form's options ("--text T --category N ..."); with `allowOthers` unknown words are left
+// for the caller (commands that take more than the search). False with a message.
+bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
+                        bool allowOthers, std::vector<std::string>* others = nullptr);
+
 // Each command prints its result to `out` and returns the process exit status; a failure writes one
 // line to `err`.
 int runInit(std::ostream& out, std::ostream& err);

@@ -3,10 +3,11 @@
 #include <unicode/timezone.h>
 
 #include "kit/db/DVDatabaseManager.h"
-#include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/formatters/HttpDate.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/security/DVEncryptionHMACMD5.h"
 #include "kit/security/DVGuid.h"
+#include "platform/ThreadCheck.h"
 #include "platform/http/HttpSession.h"
 
 namespace velmo {
@@ -102,6 +103,7 @@ DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& name, s
                                                       const std::optional<platform::http::HeaderMap>& headers,
                                                       const nlohmann::json& parameters,
                                                       DVOperationObserverAdapterPtr adapter) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto client = apiClient();
   if (!client) return nullptr;
   // The signature and the authorization are default headers: the request built next copies them.
@@ -123,8 +125,7 @@ void VLApiClient::addEncryptionHeaders() {
     std::lock_guard lock(mutex_);
     now = clock_ ? clock_() : std::chrono::system_clock::now();
   }
-  const std::string date =
-      kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter()->stringFromDate(now);
+  const std::string date = kit::formatHttpDate(now);
   setDefaultHeader(kApiKeyHeader, apiKey());
   setDefaultHeader(kApiVersionHeader, apiVersion());
   setDefaultHeader(kUdidHeader, udid());

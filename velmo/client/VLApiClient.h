@@ -149,9 +149,6 @@ class VLApiClient : public platform::http::HttpClient,
   using MemberIdProvider = std::function<std::int32_t()>;
   void setMemberIdProvider(MemberIdProvider provider);
   std::int32_t currentMemberId() const;
-  // The current member's search history: made on first use and made anew whenever the current
-  // member's id differs from the list's (the other member's rows stay stored). Main thread.
-  std::shared_ptr<VLSearchHistoryList> searchHistoryList();
 
   // The member and the lists the client hands out. Their models stand above the client, so the client
   // cannot make them: the start-up installs the object that does (velmo::VLContext). Every getter gives
@@ -159,6 +156,7 @@ class VLApiClient : public platform::http::HttpClient,
   class Lists {
    public:
     virtual ~Lists() = default;
+    virtual std::shared_ptr<VLSearchHistoryList> searchHistoryList() = 0;
     virtual std::shared_ptr<VLMember> currentMember() = 0;
     virtual std::shared_ptr<VLAdvertDetailList> advertDetailList() = 0;
     virtual std::shared_ptr<VLAdvertDetailList> advertDetailMemberList() = 0;
@@ -168,6 +166,8 @@ class VLApiClient : public platform::http::HttpClient,
     virtual std::shared_ptr<VLSearchJobList> searchJobList() = 0;
   };
   void setLists(std::weak_ptr<Lists> lists);
+  // The current member's search history (made anew when the member changes).
+  std::shared_ptr<VLSearchHistoryList> searchHistoryList();
   std::shared_ptr<VLMember> currentMember();
   std::shared_ptr<VLAdvertDetailList> advertDetailList();
   std::shared_ptr<VLAdvertDetailList> advertDetailMemberList();
@@ -198,7 +198,6 @@ class VLApiClient : public platform::http::HttpClient,
   DVModelOperation seedCategories_{kSeedCategoriesOperation};
   mutable std::mutex membersMutex_;
   MemberIdProvider memberIdProvider_;
-  std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
   std::weak_ptr<Lists> lists_;
 };
 

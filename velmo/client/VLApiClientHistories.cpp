@@ -1,7 +1,6 @@
 // The client's per-member lists.
 
 #include "velmo/client/VLApiClient.h"
-#include "velmo/models/history/VLSearchHistoryList.h"
 
 namespace velmo {
 
@@ -17,19 +16,6 @@ std::int32_t VLApiClient::currentMemberId() const {
     provider = memberIdProvider_;
   }
   return provider ? provider() : 0;
-}
-
-std::shared_ptr<VLSearchHistoryList> VLApiClient::searchHistoryList() {
-  const std::int32_t memberId = currentMemberId();
-  {
-    std::lock_guard lock(membersMutex_);
-    if (searchHistoryList_ && searchHistoryList_->memberId() == memberId) return searchHistoryList_;
-  }
-  // Loaded outside the lock: the list reads its rows.
-  auto list = VLSearchHistoryList::initForMemberId(memberId);
-  std::lock_guard lock(membersMutex_);
-  searchHistoryList_ = list;
-  return list;
 }
 
 void VLApiClient::setLists(std::weak_ptr<Lists> lists) {
@@ -50,6 +36,9 @@ std::shared_ptr<R> fromLists(std::mutex& mutex, const std::weak_ptr<VLApiClient:
 }
 }  // namespace
 
+std::shared_ptr<VLSearchHistoryList> VLApiClient::searchHistoryList() {
+  return fromLists(membersMutex_, lists_, &Lists::searchHistoryList);
+}
 std::shared_ptr<VLMember> VLApiClient::currentMember() {
   return fromLists(membersMutex_, lists_, &Lists::currentMember);
 }

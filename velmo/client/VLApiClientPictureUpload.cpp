@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/Log.h"
+#include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 
 namespace velmo {
@@ -44,6 +45,7 @@ DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const std::
                                                                      DVOperationObserverAdapterPtr adapter,
                                                                      const std::vector<std::string>& imageDataArray,
                                                                      const nlohmann::json& json) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto client = apiClient();
   if (!client) return nullptr;
   client->prepareRequestHeaders(options);

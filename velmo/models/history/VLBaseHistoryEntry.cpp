@@ -8,29 +8,39 @@ std::string VLBaseHistoryEntry::historyIdentifier(const char* word, std::int32_t
   return std::string(word) + "_" + std::to_string(memberId);
 }
 
+const DVColumns<VLBaseHistoryEntry::Fields>& VLBaseHistoryEntry::columns() {
+  static const DVColumns<Fields> columns{
+      {"data", [](const Fields& f) { return DVSqlValue(encodeData(f.data)); },
+       [](Fields& f, const DVResultSet& row) { f.data = decodeData(row.dataForColumn("data")); }},
+      {"dateModified", &Fields::dateModified},
+      {"historyId", &Fields::historyId},
+  };
+  return columns;
+}
+
 json VLBaseHistoryEntry::data() const {
   std::lock_guard lock(fieldsMutex());
-  return data_;
+  return fields_.data;
 }
 void VLBaseHistoryEntry::setData(json data) {
   std::lock_guard lock(fieldsMutex());
-  data_ = std::move(data);
+  fields_.data = std::move(data);
 }
 std::optional<DVDate> VLBaseHistoryEntry::dateModified() const {
   std::lock_guard lock(fieldsMutex());
-  return dateModified_;
+  return fields_.dateModified;
 }
 void VLBaseHistoryEntry::setDateModified(std::optional<DVDate> date) {
   std::lock_guard lock(fieldsMutex());
-  dateModified_ = date;
+  fields_.dateModified = date;
 }
 std::optional<std::string> VLBaseHistoryEntry::historyId() const {
   std::lock_guard lock(fieldsMutex());
-  return historyId_;
+  return fields_.historyId;
 }
 void VLBaseHistoryEntry::setHistoryId(std::optional<std::string> historyId) {
   std::lock_guard lock(fieldsMutex());
-  historyId_ = std::move(historyId);
+  fields_.historyId = std::move(historyId);
 }
 
 DVBlob VLBaseHistoryEntry::encodeData(const json& data) {
@@ -46,13 +56,10 @@ json VLBaseHistoryEntry::decodeData(const std::optional<DVBlob>& blob) {
 }
 
 void VLBaseHistoryEntry::readFromResultSet(DVResultSet& row) {
-  json data = decodeData(row.dataForColumn("data"));
-  auto date = row.dateForColumn("dateModified");
-  auto historyId = row.stringForColumn("historyId");
+  Fields read;
+  columns().read(read, row);
   std::lock_guard lock(fieldsMutex());
-  data_ = std::move(data);
-  dateModified_ = date;
-  historyId_ = std::move(historyId);
+  fields_ = std::move(read);
 }
 
 VLBaseHistoryEntry::Ptr VLBaseHistoryEntry::instanceFromResultSet(DVResultSet& row) {
@@ -61,24 +68,18 @@ VLBaseHistoryEntry::Ptr VLBaseHistoryEntry::instanceFromResultSet(DVResultSet& r
   return entry;
 }
 
-std::string VLBaseHistoryEntry::sqlFormatStringForInsert() {
-  return "(data, dateModified, historyId)  VALUES (:data, :dateModified, :historyId)";
-}
+std::string VLBaseHistoryEntry::sqlFormatStringForInsert() { return columns().insertFragment(); }
 
-std::string VLBaseHistoryEntry::sqlFormatStringForUpdate() {
-  return "data = ?, dateModified = ?, historyId = ? WHERE id = ?";
-}
+std::string VLBaseHistoryEntry::sqlFormatStringForUpdate() { return columns().updateFragment(); }
 
 DVSqlParameters VLBaseHistoryEntry::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {{"data", DVSqlValue(encodeData(data_))},
-          {"dateModified", DVSqlValue(dateModified_)},
-          {"historyId", DVSqlValue(historyId_)}};
+  return columns().parameters(fields_);
 }
 
 DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {DVSqlValue(encodeData(data_)), DVSqlValue(dateModified_), DVSqlValue(historyId_), DVSqlValue(id())};
+  return columns().updateArguments(fields_, id());
 }
 
 bool VLBaseHistoryEntry::deleteAllForHistoryId(const std::string& historyId) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVBaseEntity.h"
+#include "kit/db/DVColumns.h"
 #include "kit/db/DVSqlValue.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
@@ -115,9 +116,14 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
     return result;
   }
 
-  nlohmann::json data_;
-  std::optional<DVDate> dateModified_;
-  std::optional<std::string> historyId_;
+  struct Fields {
+    nlohmann::json data;
+    std::optional<DVDate> dateModified;
+    std::optional<std::string> historyId;
+  };
+  static const DVColumns<Fields>& columns();
+
+  Fields fields_;
 };
 
 }  // namespace velmo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/ThreadCheck.h"
+
 namespace velmo {
 
 namespace {
@@ -32,6 +34,7 @@ VLSearchHistoryEntry::Ptr VLSearchHistoryList::find(const std::string& searchQue
 }
 
 bool VLSearchHistoryList::addToHistory(const std::string& searchQueryString) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (auto entry = find(searchQueryString)) {
     entry->setDateModified(now());
     const bool saved = entry->save();
@@ -56,6 +59,7 @@ bool VLSearchHistoryList::addToHistory(const std::string& searchQueryString) {
 }
 
 bool VLSearchHistoryList::removeFromHistory(const std::string& searchQueryString) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto entry = find(searchQueryString);
   if (!entry) return true;
   if (!entry->deleteEntity()) return false;
@@ -64,6 +68,7 @@ bool VLSearchHistoryList::removeFromHistory(const std::string& searchQueryString
 }
 
 bool VLSearchHistoryList::clearHistory() {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!VLBaseHistoryEntry::deleteAllForHistoryId(identifier_)) return false;
   historyEntries_.clear();
   return true;

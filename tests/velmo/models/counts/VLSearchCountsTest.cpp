@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 

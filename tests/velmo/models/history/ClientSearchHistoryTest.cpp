@@ -5,6 +5,7 @@
 #include "kit/security/DVKeyChainUtils.h"
 #include "tests/support/TestSupport.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
 
 namespace {
@@ -20,6 +21,7 @@ class ClientSearchHistoryTest : public ::testing::Test {
     // No request is made: the URL is never reached.
     client_ = VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "test-key", "test-secret", false);
     ASSERT_TRUE(client_);
+    context_ = velmo::VLContext::create(client_);
     velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
   }
   void TearDown() override {
@@ -31,7 +33,14 @@ class ClientSearchHistoryTest : public ::testing::Test {
 
   testsupport::ScopedDataDir dataDir_;
   std::shared_ptr<VLApiClient> client_;
+  std::shared_ptr<velmo::VLContext> context_;
 };
+
+TEST_F(ClientSearchHistoryTest, ListsComeFromTheInstalledContextOnly) {
+  EXPECT_TRUE(client_->searchHistoryList());
+  context_.reset();  // the client holds its lists provider weakly
+  EXPECT_FALSE(client_->searchHistoryList());
+}
 
 TEST_F(ClientSearchHistoryTest, OneListPerCurrentMemberMadeAnewWhenTheMemberChanges) {
   EXPECT_EQ(client_->currentMemberId(), 0);

@@ -1,4 +1,4 @@
-#include "tests/velmo/client/LoopbackServer.h"
+#include "tests/support/backend/LoopbackServer.h"
 
 #include <openssl/evp.h>
 

@@ -1,0 +1,177 @@
+#include "app/startup/StartUp.h"
+
+#include <fstream>
+#include <mutex>
+
+#include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/localization/DVLocalization.h"
+#include "kit/logging/requests/DVRequestLogging.h"
+#include "kit/settings/DVConfiguration.h"
+#include "kit/settings/DVSettings.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/migration/VLDatabaseMigrationHelper.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+
+void routeLogToFile(const std::filesystem::path& file) {
+  auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
+  auto mutex = std::make_shared<std::mutex>();
+  if (!*stream) return;
+  platform::setLogSink([stream, mutex](std::string_view line) {
+    std::lock_guard lock(*mutex);
+    *stream << line << '\n';
+    stream->flush();
+  });
+}
+
+// The user database's own tables; a file without them (random bytes, an empty file left by a failed
+// install, another program's database) cannot be used.
+bool userDatabaseUsable() {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return false;
+  return queue->withDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
+        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
+  });
+}
+
+// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
+bool rebuildUserDatabase() {
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
+}
+
+// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
+// told so). False with a message when even the rebuilt one cannot be used.
+bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
+  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
+  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
+  if (!rebuildUserDatabase()) {
+    error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
+    return false;
+  }
+  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
+    error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
+    return false;
+  }
+  if (options.notice)
+    options.notice(
+        "the user database was unusable or could not be migrated; it was rebuilt from the shipped copy (cached "
+        "adverts and search history are gone)");
+  platform::log("User database rebuilt from the shipped copy: " + path.string());
+  return true;
+}
+
+}  // namespace
+
+void deleteOldAppResourceFilesIfNeeded() {
+  constexpr const char* kKey = "AppResourceFilesVersion";
+  auto& defaults = platform::UserDefaults::standard();
+  const auto build = platform::BundleInfo::buildNumber();
+  const auto stored = defaults.objectForKey(kKey);
+  const bool differs = !stored.is_null() && (stored.is_string() ? stored.get<std::string>() : stored.dump()) != build;
+  if (differs) {
+    const auto folder = platform::paths::dataDir();
+    for (const char* name : {"textresources.sqlite", "velmo.sqlite"}) {
+      std::error_code ignored;
+      if (std::filesystem::remove(folder / name, ignored))
+        platform::log(std::string("Removed the previous build's ") + name);
+    }
+  }
+  defaults.setString(kKey, build);
+  defaults.synchronize();
+}
+
+std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
+  if (options.dataDir) {
+    platform::paths::setDataDir(*options.dataDir);
+    if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
+      error = "cannot create the data folder " + *options.dataDir;
+      return nullptr;
+    }
+  }
+  const auto dataDir = platform::paths::dataDir();
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.open(dataDir / "preferences.json");
+  if (options.logFileName) routeLogToFile(dataDir / *options.logFileName);
+  deleteOldAppResourceFilesIfNeeded();
+
+  if (options.configFile) {
+    auto configuration = kit::DVConfiguration::load(*options.configFile);
+    if (!configuration) {
+      error = "cannot read the configuration " + *options.configFile;
+      return nullptr;
+    }
+    kit::DVConfiguration::setCurrent(*configuration);
+  }
+  const auto configuration = kit::DVConfiguration::current();
+  if (configuration.apiKey.empty() || configuration.sharedSecret.empty()) {
+    error = "the configuration has no API key or shared secret (see resources/config.json or --config)";
+    return nullptr;
+  }
+
+  auto& localization = kit::DVLocalization::sharedLocalization();
+  auto& settings = kit::DVSettings::sharedDebugSettings();
+  settings.registerDefaultsFromSettingsBundle();
+  settings.updateApplicationInfomation();
+  settings.showTextkeysWithClass(localization, true);
+  settings.configLoggerIfNeeded();
+  // Every finished exchange goes to the request channel (which logs only when request logging is on).
+  kit::installRequestChannelLogging();
+
+  if (options.baseUrl) {
+    if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
+      error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
+      return nullptr;
+    }
+    defaults.setString("preferredBaseUrl", *options.baseUrl);
+    defaults.synchronize();
+  }
+
+  if (options.language) {
+    const auto& code = *options.language;
+    if (code != "de" && code != "fr" && code != "it" && code != "en") {
+      error = "unknown language " + code + " (de, fr, it or en)";
+      return nullptr;
+    }
+    LocalizationHelper::saveSelectedLanguage(code);
+  } else if (!LocalizationHelper::isLanguageSelectionCompleted()) {
+    // Without a person to ask, a supported device language is stored and anything else means French.
+    LocalizationHelper::shouldShowLanguageSelector();
+  }
+
+  // The client installs the three databases when it is made.
+  auto client = velmo::VLApiClient::setupWithConfiguration(configuration);
+  if (!client) {
+    error = "the back-end client could not be set up";
+    return nullptr;
+  }
+  // The client's category seeding stores what it reads in the category tree.
+  velmo::VLCategory::installSeedingReader();
+  // The search reads its page of result ids from the client's paging setting.
+  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
+  if (!prepareUserDatabase(options, error)) return nullptr;
+  // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
+  const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
+  localization.setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
+
+  auto context = velmo::VLContext::create(client);
+  velmo::VLContext::setCurrent(context);
+  return context;
+}
+
+}  // namespace app

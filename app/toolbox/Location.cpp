@@ -1,0 +1,155 @@
+#include "app/toolbox/Location.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVResultSet.h"
+#include "kit/localization/DVLocalization.h"
+
+namespace app {
+namespace {
+
+std::optional<double> parseNumber(std::string_view piece) {
+  while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+  if (piece.empty()) return std::nullopt;
+  const std::string text(piece);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool readText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+bool readRanges(const nlohmann::json& object, const char* key, std::vector<Location::Range>& out) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return true;
+  if (!it->is_array()) return false;
+  for (const auto& item : *it) {
+    if (!item.is_object()) return false;
+    const auto offset = item.find("Offset");
+    const auto length = item.find("Length");
+    if (offset == item.end() || length == item.end() || !offset->is_number_integer() || !length->is_number_integer()) {
+      return false;
+    }
+    const auto start = offset->get<std::int64_t>();
+    const auto count = length->get<std::int64_t>();
+    if (start < 0 || count < 0) return false;
+    out.push_back(Location::Range{static_cast<std::size_t>(start), static_cast<std::size_t>(count)});
+  }
+  return true;
+}
+
+Location::Range rangeAt(const std::vector<Location::Range>& ranges, std::int64_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= ranges.size()) return Location::Range{Location::kNotFound, 0};
+  return ranges[static_cast<std::size_t>(index)];
+}
+
+DVSqlValue textValue(const std::optional<std::string>& text) { return text ? DVSqlValue(*text) : DVSqlValue(); }
+
+}  // namespace
+
+Location::Ptr Location::locationForCurrentLocation() {
+  auto location = std::make_shared<Location>();
+  location->isUsingCoordinates_ = true;
+  location->label_ = kit::DVLocalization::sharedLocalization().localizedTextForKey("search.currentlocation");
+  return location;
+}
+
+std::optional<Coordinate> Location::parseCoordinate(std::string_view text) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto latitude = parseNumber(text.substr(0, comma));
+  const auto longitude = parseNumber(text.substr(comma + 1));
+  if (!latitude || !longitude) return std::nullopt;
+  if (std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180) return std::nullopt;
+  return Coordinate{*latitude, *longitude};
+}
+
+bool Location::fromDictionary(const nlohmann::json& dictionary) {
+  if (!dictionary.is_object()) return false;
+  std::optional<std::string> label, hint, type;
+  std::vector<Range> labelMatches, hintMatches;
+  std::int32_t id = 0;
+  if (const auto it = dictionary.find("ID"); it != dictionary.end() && !it->is_null()) {
+    if (!it->is_number_integer()) return false;
+    id = static_cast<std::int32_t>(it->get<std::int64_t>());
+  }
+  if (!readText(dictionary, "Label", label) || !readText(dictionary, "Hint", hint) ||
+      !readText(dictionary, "Type", type) || !readRanges(dictionary, "LabelMatches", labelMatches) ||
+      !readRanges(dictionary, "HintMatches", hintMatches)) {
+    return false;
+  }
+  setId(id);
+  label_ = std::move(label);
+  hint_ = std::move(hint);
+  type_ = std::move(type);
+  labelMatches_.insert(labelMatches_.end(), labelMatches.begin(), labelMatches.end());
+  hintMatches_.insert(hintMatches_.end(), hintMatches.begin(), hintMatches.end());
+  return true;
+}
+
+std::optional<std::string> Location::hint() const { return hint_; }
+void Location::setHint(std::optional<std::string> value) { hint_ = std::move(value); }
+std::optional<std::string> Location::label() const { return label_; }
+void Location::setLabel(std::optional<std::string> value) { label_ = std::move(value); }
+std::optional<std::string> Location::type() const { return type_; }
+void Location::setType(std::optional<std::string> value) { type_ = std::move(value); }
+std::optional<kit::DVDate> Location::lastModifiedDate() const { return lastModifiedDate_; }
+void Location::setLastModifiedDate(std::optional<kit::DVDate> value) { lastModifiedDate_ = value; }
+Coordinate Location::coordinate() const { return coordinate_; }
+void Location::setCoordinate(Coordinate value) { coordinate_ = value; }
+bool Location::isUsingCoordinates() const { return isUsingCoordinates_; }
+
+std::size_t Location::labelMatchesCount() const { return labelMatches_.size(); }
+std::size_t Location::hintMatchesCount() const { return hintMatches_.size(); }
+Location::Range Location::labelMatchAtIndex(std::int64_t index) const { return rangeAt(labelMatches_, index); }
+Location::Range Location::hintMatchAtIndex(std::int64_t index) const { return rangeAt(hintMatches_, index); }
+void Location::addLabelMatch(Range range) { labelMatches_.push_back(range); }
+void Location::addHintMatch(Range range) { hintMatches_.push_back(range); }
+
+bool Location::isValidCurrentLocation() const {
+  const auto [latitude, longitude] = coordinate_;
+  if (!isUsingCoordinates_ || !std::isfinite(latitude) || !std::isfinite(longitude)) return false;
+  if (std::fabs(latitude) > 90 || std::fabs(longitude) > 180) return false;
+  return !(latitude == 0 && longitude == 0);
+}
+
+std::string Location::sqlFormatStringForInsert() { return "(id, hint, label, type) VALUES (:id, :hint, :label, :type)"; }
+
+std::string Location::sqlFormatStringForUpdate() { return "hint = ?, label = ?, type = ? WHERE id = ?"; }
+
+Location::Ptr Location::instanceFromResultSet(DVResultSet& row) {
+  auto location = std::make_shared<Location>();
+  location->setId(row.intForColumn("id"));
+  location->setIsFromDb(true);
+  location->hint_ = row.stringForColumn("hint");
+  location->label_ = row.stringForColumn("label");
+  location->type_ = row.stringForColumn("type");
+  return location;
+}
+
+DVSqlParameters Location::parametersForInsertOrUpdate() const {
+  // A new suggestion without an id gets one from the database.
+  return {{"id", id() == 0 ? DVSqlValue() : DVSqlValue(id())}, {"hint", textValue(hint_)}, {"label", textValue(label_)}, {"type", textValue(type_)}};
+}
+
+DVSqlArguments Location::argumentsForUpdate() const {
+  return {textValue(hint_), textValue(label_), textValue(type_), DVSqlValue(id())};
+}
+
+}  // namespace app

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+
+namespace velmo {
+class AttributeOption;
+class VLAttributeEntry;
+class VLCategoryAttribute;
+class VLSearchParameters;
+}  // namespace velmo
+
+namespace app {
+
+// One attribute value of an advert in neutral form: what the insertion form turns into the advert's
+// attribute list and reads back from it.
+struct AdvertAttributeValue {
+  std::int32_t attributeId = 0;
+  std::int32_t attributeEntryId = 0;
+  double inputNumber = 0;
+  std::optional<std::string> inputText = std::nullopt;
+  friend bool operator==(const AdvertAttributeValue&, const AdvertAttributeValue&) = default;
+};
+
+// Reads and changes a search without knowing how it stores each criterion: the whole search, one row
+// of the search form (a category attribute or a general row named by its identifier), the conversion
+// between an advert's values and a search, and the fixed option lists. Operations that take the search
+// last use the search being edited (the "default" list's) when given none. Main thread.
+class SearchHelper {
+ public:
+  using SearchPtr = std::shared_ptr<velmo::VLSearchParameters>;
+  using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
+  using EntryPtr = std::shared_ptr<velmo::VLAttributeEntry>;
+  using OptionPtr = std::shared_ptr<velmo::AttributeOption>;
+  using Options = std::vector<OptionPtr>;
+
+  static constexpr std::int32_t kPriceRangeId = 834;
+  static constexpr std::int32_t kRoomsAttributeId = 28;
+  static constexpr std::int32_t kInsertionTypeCategoryAttributeId = 3012;
+
+  // The search the search screens edit: the stored row of the "default" list, made in memory (and kept
+  // in the identity cache) when none is stored yet.
+  static SearchPtr currentSearch();
+
+  // Whole search.
+  static bool isSearchCriteriaAvailable(const SearchPtr& search);
+  static bool isGeneralAttributesAvailable(const SearchPtr& search);
+  static void setDefautSortOptionForSearchParameters(const SearchPtr& search);
+  // The query text of the search, with empty filter lists dropped first. Nothing is saved.
+  static std::string backupSearchParameters(const SearchPtr& search);
+  // Every criterion cleared, then the backup's applied; the search and its filter are saved.
+  static void revertSearchParameters(const SearchPtr& search, const std::string& queryString);
+  // Clears the selections and texts; of the ranges only the price range stays. Not saved.
+  static void resetCategoryAttributes(const SearchPtr& search);
+  // Clears the general criteria and the price range; images-only, text, category and sort stay. Not saved.
+  static void resetGeneralAttributes(const SearchPtr& search);
+  static void removePriceAttributeFromAttributeFilter(const std::shared_ptr<velmo::VLAttributeSearchParameters>& filter);
+  static std::optional<velmo::VLAttributeRangeFilter> priceDictionaryFromAttributeRanges(
+      const std::optional<velmo::VLAttributeRanges>& ranges);
+
+  // One row of the search form.
+  static std::optional<std::string> selectionIdForCategoryAttribute(const RowPtr& row, SearchPtr search = nullptr);
+  // Never null: the empty text when nothing is chosen.
+  static std::string selectionTextForCategoryAttribute(const RowPtr& row, const SearchPtr& search);
+  static EntryPtr selectedAttributeEntryOfCategoryAttribute(const RowPtr& row, const SearchPtr& search);
+  // reset: the row's first selected entry is deselected. Otherwise the entry's selection is toggled, for
+  // single-selection attributes and for multi-selection ones (type 11 in the OR list, type 2 in the AND list).
+  static void categoryAttribute(const RowPtr& row, const EntryPtr& entry, const SearchPtr& search, bool reset);
+  // A general choice row ("searchDistance", "stateCode") takes the value, or is cleared on reset.
+  static void categoryAttribute(const RowPtr& row, const std::string& selectedValue, const SearchPtr& search,
+                                bool reset);
+  static std::optional<std::string> inputtedTextForCategoryAttribute(const RowPtr& row, SearchPtr search = nullptr);
+  // setText: general text rows take the text as it is; a category attribute stores null as "".
+  static void categoryAttribute(const RowPtr& row, const std::optional<std::string>& text, SearchPtr search = nullptr);
+  static bool isSelectedCategoryAttribute(const RowPtr& row, SearchPtr search = nullptr);
+  static void setCategoryAttribute(const RowPtr& row, bool selected, SearchPtr search = nullptr);
+
+  // Advert and search (insertion form). A new search in memory, never stored: the category, the values
+  // (selections, number ranges from the value, texts) and the entry of the advert type in the insertion
+  // type's attribute.
+  static SearchPtr searchParameterFromAdvertValues(std::int32_t categoryId, std::int32_t advertType,
+                                                   const std::vector<AdvertAttributeValue>& values);
+  // The advert values a search stands for: selected entries, then ranges (resolved to the attribute
+  // whose numeric range it is, the from value as number), then texts (resolved to the attribute whose
+  // default entry keys them). Ids that resolve to nothing are left out.
+  static std::vector<AdvertAttributeValue> advertAttributeValuesFromSearch(const SearchPtr& search);
+  // The value of an entry id: its attribute and the entry (both 0 when there is no such entry).
+  static AdvertAttributeValue advertDetailAttributeFromAttributeId(std::int32_t entryId);
+
+  // Options.
+  static Options buildRadiusOptions();
+  static Options buildRoomOptions();
+  static Options buildCantonOptions();
+  static std::string displayableRoom(float value);
+  static OptionPtr findAttributeOptionById(const std::optional<std::string>& optionId, const std::optional<Options>& options);
+  // Index look-ups answer ArrayExtended::kNotFound / kNoList when nothing matches.
+  static std::size_t indexOfAttributeOptionWithValue(const std::string& value, std::int32_t attributeType,
+                                                     const std::optional<Options>& options);
+  static std::size_t indexOfDictionaryWithKey(const std::string& key, const std::optional<velmo::VLAttributeRanges>& ranges);
+  static std::size_t indexOfDictionaryWithKey(const std::string& key, const nlohmann::json& dictionaries);
+};
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace app {
+
+// Text operations the screens call on UTF-8 strings: trimming, number checks, URL coding, HTML to
+// plain text, and the Cyrillic/Latin letter tests. Pure functions; safe on any thread.
+class StringExtended {
+ public:
+  // The empty text for JSON null and for a number whose integer value is 0; any other value unchanged.
+  static nlohmann::json toEmptyIfNilOrNull(const nlohmann::json& value);
+
+  // White space and line breaks (Unicode White_Space) trimmed at both ends; null when nothing is left.
+  static std::optional<std::string> stringByRemovingNewLinesAndWhitespace(std::string_view text);
+
+  // The whole text (blanks around it allowed) is one 32-bit integer / one decimal number with a full
+  // stop as separator and an optional exponent. Empty text is neither.
+  static bool isInteger(std::string_view text);
+  static bool isDouble(std::string_view text);
+
+  // Form encoding over the UTF-8 bytes: blank -> "+", A-Z a-z 0-9 - . _ ~ kept, every other byte %XX.
+  static std::string urlencode(std::string_view text);
+  // "+" -> blank, then %XX escapes decoded; null for a broken escape or a result that is not UTF-8.
+  static std::optional<std::string> urldecode(std::string_view text);
+
+  // An advert description as plain text: without "<" only trimmed (entities kept); otherwise the tags
+  // stripped, then the entities decoded. Null when blank.
+  static std::optional<std::string> stringByConvertingHTMLToPlainText(std::string_view text);
+  // Named (HTML 4) and numeric (&#65; &#x41;) character references replaced by their characters;
+  // unknown or malformed references stay as they are.
+  static std::string stringByDecodingHTMLEntities(std::string_view text);
+  // Tags removed: a "<" starts a tag only before a letter, "/" or "!", and the tag runs to the next ">".
+  // Inline tags (a, b, i, q, span, em, strong, cite, abbr, acronym, label) and comments vanish, "br"
+  // becomes a line break, every other tag a blank. A "<" without a closing ">" is text. Trimmed; null
+  // when blank. A text without "<" is returned unchanged (untrimmed).
+  static std::optional<std::string> stringByStrippingTags(std::string_view text);
+
+  // At least one letter of the Russian alphabet / of the basic Latin alphabet.
+  static bool hasRussianCharacters(std::string_view text);
+  static bool hasEnglishCharacters(std::string_view text);
+};
+
+}  // namespace app

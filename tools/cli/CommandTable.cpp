@@ -1,0 +1,99 @@
+#include "tools/cli/CommandTable.h"
+
+#include "tools/cli/Args.h"
+#include "tools/cli/Commands.h"
+
+namespace cli {
+
+namespace {
+
+int init(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "init takes no arguments");
+  return runInit(out, err);
+}
+
+int counts(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.positionals(0, 1);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "counts takes at most one category id");
+  std::optional<std::int32_t> category;
+  if (!args.positional().empty()) {
+    category = Args::toInt(args.positional()[0], 0);
+    if (!category) return usageError(err, "not a category id: " + args.positional()[0]);
+  }
+  return runCounts(category, out, err);
+}
+
+int search(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  SearchOptions options;
+  std::string error;
+  if (!parseSearchOptions(words, options, error, false)) return usageError(err, error);
+  return runSearch(options, out, err);
+}
+
+int history(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "history takes no arguments");
+  return runHistory(out, err);
+}
+
+int places(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.positionals(1, 1);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "places needs one zip code");
+  return runPlaces(args.positional()[0], out, err);
+}
+
+int demo(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "demo takes no arguments");
+  return runDemo(out, err);
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& commandTable() {
+  static const std::vector<CommandSpec> table = {
+      {"init", "  init                      start-up only; prints the databases and their user versions\n", &init},
+      {"counts", "  counts [CATEGORY]         hit counts per category, most hits first\n", &counts},
+      {"search",
+       "  search [--text T] [--category N] [--sort FIELD] [--asc|--desc] [--where ZIP_OR_CITY]\n"
+       "         [--radius KM] [--filter QUERY]\n"
+       "                            result ids of a search; the search lands in the search history\n",
+       &search},
+      {"history", "  history                   the search history, newest first\n", &history},
+      {"places", "  places ZIP                places whose zip code begins with ZIP\n", &places},
+      {"demo",
+       "  demo                      start a back-end stand-in (unless --base-url is given) and show\n"
+       "                            the home screen's counts, a keyword search and a place lookup\n",
+       &demo},
+  };
+  return table;
+}
+
+const CommandSpec* findCommand(const std::string& name) {
+  for (const auto& command : commandTable())
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+std::string usageText() {
+  std::string text =
+      "usage: kivano-cli [--data-dir DIR] [--base-url URL] [--language de|fr|it|en] [--config FILE] COMMAND\n"
+      "commands:\n";
+  for (const auto& command : commandTable()) text += command.usage;
+  return text;
+}
+
+int usageError(std::ostream& err, const std::string& message) {
+  err << "kivano-cli: " << message << "\n" << usageText();
+  return 2;
+}
+
+}  // namespace cli

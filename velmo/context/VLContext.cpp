@@ -1,0 +1,77 @@
+#include "velmo/context/VLContext.h"
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ThreadCheck.h"
+#include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace velmo {
+
+namespace {
+std::mutex currentMutex;
+std::shared_ptr<VLContext>& currentSlot() {
+  static std::shared_ptr<VLContext> slot;
+  return slot;
+}
+}  // namespace
+
+std::shared_ptr<VLContext> VLContext::create(std::shared_ptr<VLApiClient> client) {
+  if (!client) return nullptr;
+  std::shared_ptr<VLContext> context(new VLContext(std::move(client)));
+  context->client_->setLists(context);
+  // The member exists from the start: every Basic-authorized request and every per-member list asks it.
+  context->currentMember();
+  return context;
+}
+
+std::shared_ptr<VLContext> VLContext::current() {
+  std::lock_guard lock(currentMutex);
+  return currentSlot();
+}
+
+void VLContext::setCurrent(std::shared_ptr<VLContext> context) {
+  std::lock_guard lock(currentMutex);
+  currentSlot() = std::move(context);
+}
+
+VLContext::VLContext(std::shared_ptr<VLApiClient> client) : client_(std::move(client)) {}
+
+VLContext::~VLContext() = default;
+
+DVDatabaseManager& VLContext::databaseManager() const { return DVDatabaseManager::sharedDatabaseManager(); }
+
+kit::DVLocalization& VLContext::localization() const { return kit::DVLocalization::sharedLocalization(); }
+
+std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  const std::int32_t memberId = client_->currentMemberId();
+  {
+    std::lock_guard lock(mutex_);
+    if (searchHistoryList_ && searchHistoryList_->memberId() == memberId) return searchHistoryList_;
+  }
+  // Loaded outside the lock: the list reads its rows.
+  auto list = VLSearchHistoryList::initForMemberId(memberId);
+  std::lock_guard lock(mutex_);
+  searchHistoryList_ = list;
+  return list;
+}
+
+std::shared_ptr<VLMember> VLContext::currentMember() {
+  std::lock_guard lock(mutex_);
+  if (!member_) {
+    // Made once: it loads the saved profile and becomes the client's source of credentials and of the
+    // member id.
+    member_ = VLMember::create();
+    member_->installInClient(*client_);
+  }
+  return member_;
+}
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailMemberList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() { return nullptr; }
+std::shared_ptr<VLSearchJobList> VLContext::searchJobList() { return nullptr; }
+
+}  // namespace velmo
