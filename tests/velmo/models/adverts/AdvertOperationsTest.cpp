@@ -3,7 +3,7 @@
 
 #include "platform/Log.h"
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
-#include "tests/velmo/models/counts/BackendModelFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
 
 using namespace velmo;
 using modeltest::Heard;
