@@ -577,4 +577,16 @@ void VLAdvertManager::getServerValidationOnFailure(const DVJsonRequestOperation*
   advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
 }
 
+// ----- forwarded operations -------------------------------------------------------------------------
+
+VLPictureList::PostPicturesStart VLAdvertManager::asyncSavePictures() { return pictureList_->asyncPostPictures(); }
+
+void VLAdvertManager::addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+  pictureList_->addObserverForPostPictureOperation(observer);
+}
+
+void VLAdvertManager::removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+  pictureList_->removeObserverForPostPictureOperation(observer);
+}
+
 }  // namespace velmo
