@@ -590,4 +590,26 @@ TEST_F(VLAdvertManagerTest, ServerVerdictOnlyFor400) {
   EXPECT_FALSE(m->advertValidation().isValid());
 }
 
+TEST_F(VLAdvertManagerTest, ThePictureUploadIsForwardedWithItsObservers) {
+  logIn(standin::kMemberMax);
+  auto m = VLAdvertManager::initWithAdvert(VLAdvertDetail::advertDetailWithId(velmo::AdvertId(7)));
+  ASSERT_TRUE(m->addPictureByFilePath(writeFile("photo.jpg", 64)));
+  auto heard = std::make_shared<Heard>();
+  auto adapter = recordingAdapter(heard);
+  m->addObserverForPostPictureOperation(adapter);
+  server_->script("POST", "pictures",
+                  reply(R"([[{"Id":990,"Size":1,"SortOrder":1,"FilePath":"http://127.0.0.1/img/990_1.jpg"}]])"));
+  const auto start = m->asyncSavePictures();
+  ASSERT_TRUE(start.operation);
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_TRUE(heard->succeeded());
+  m->removeObserverForPostPictureOperation(adapter);
+  const auto pictures = m->getPictures();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures.at(1)->pictureId(), 990);
+  const auto sent = requestsTo("POST", "pictures");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].query, "advertid=7");
+}
+
 }  // namespace
