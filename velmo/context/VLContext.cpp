@@ -4,6 +4,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace velmo {
 
@@ -19,6 +20,8 @@ std::shared_ptr<VLContext> VLContext::create(std::shared_ptr<VLApiClient> client
   if (!client) return nullptr;
   std::shared_ptr<VLContext> context(new VLContext(std::move(client)));
   context->client_->setLists(context);
+  // The member exists from the start: every Basic-authorized request and every per-member list asks it.
+  context->currentMember();
   return context;
 }
 
@@ -54,7 +57,16 @@ std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
   return list;
 }
 
-std::shared_ptr<VLMember> VLContext::currentMember() { return nullptr; }
+std::shared_ptr<VLMember> VLContext::currentMember() {
+  std::lock_guard lock(mutex_);
+  if (!member_) {
+    // Made once: it loads the saved profile and becomes the client's source of credentials and of the
+    // member id.
+    member_ = VLMember::create();
+    member_->installInClient(*client_);
+  }
+  return member_;
+}
 std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailList() { return nullptr; }
 std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailMemberList() { return nullptr; }
 std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() { return nullptr; }

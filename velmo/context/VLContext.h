@@ -55,6 +55,7 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
   const std::shared_ptr<VLApiClient> client_;
   std::mutex mutex_;
   std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
+  std::shared_ptr<VLMember> member_;
 };
 
 }  // namespace velmo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVModelOperation.h"
+#include "kit/operations/DVOperationDelegates.h"
+
+namespace velmo {
+
+// A one-time log-in token for the member's pages on the website: POST "members" with Basic
+// authorization and {"language": ...} as the body; the reply carries it under "token".
+//
+//   auto token = VLAutoLoginToken::create();
+//   token->addObserverForGetAutoLoginTokenOperation(adapter);
+//   token->asyncGetAutoLoginToken();           // on success: *token->token()
+//
+// Start and observe on the main thread; the reply is read on the reply queue.
+class VLAutoLoginToken : public DVDeserializationDelegate, public std::enable_shared_from_this<VLAutoLoginToken> {
+ public:
+  using Ptr = std::shared_ptr<VLAutoLoginToken>;
+  static constexpr const char* kGetAutoLoginTokenOperation = "kGetAutoLoginTokenOperation";
+
+  static Ptr create() { return std::make_shared<VLAutoLoginToken>(); }
+
+  // Starts a fetch, or answers the running one.
+  DVJsonRequestOperationPtr asyncGetAutoLoginToken();
+  void addObserverForGetAutoLoginTokenOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAutoLoginTokenOperation(const DVOperationObserverAdapterPtr& observer);
+  DVJsonRequestOperationPtr getAutoLoginTokenOperation() const { return fetch_.operation(); }
+
+  // The token of the last accepted reply; null before the first. Memory only.
+  std::optional<std::string> token() const;
+
+  // Accepts an object whose "token" is a non-empty text; anything else is refused (1000) and the
+  // earlier token stays.
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+
+ private:
+  DVModelOperation fetch_{kGetAutoLoginTokenOperation};
+  mutable std::mutex mutex_;
+  std::optional<std::string> token_;
+  // The operation whose reply the reader took; the success of any other is refused.
+  const DVJsonRequestOperation* acceptedOperation_ = nullptr;
+};
+
+}  // namespace velmo

@@ -1,0 +1,530 @@
+#include "velmo/models/member/VLMember.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/security/DVKeyChainUtils.h"
+#include "platform/Log.h"
+#include "platform/ThreadCheck.h"
+#include "platform/UserDefaults.h"
+#include "velmo/client/OperationSupport.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+#include "velmo/models/history/VLBaseHistoryEntry.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDomain = "VLMember";
+// The user defaults hold JSON values; a date is kept as {"$date": seconds since 1970}, a value no
+// text or number of the profile can be mistaken for.
+constexpr const char* kDateTag = "$date";
+
+json dateValue(const VLMember::Date& date) {
+  const auto seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
+  return json{{kDateTag, seconds}};
+}
+
+std::optional<VLMember::Date> dateFromValue(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto it = value.find(kDateTag);
+  if (it == value.end() || !it->is_number()) return std::nullopt;
+  const double seconds = it->get<double>();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  return VLMember::Date(std::chrono::duration_cast<VLMember::Date::duration>(std::chrono::duration<double>(seconds)));
+}
+
+std::optional<std::string> textFromValue(const json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return std::nullopt;
+}
+
+std::int32_t countFromValue(const json& value) { return JsonReader::toInt32(value).value_or(0); }
+
+std::optional<VLMember::Date> apiDate(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return VLApiClient::sharedApiDateFormatter().dateFromString(*text);
+}
+
+std::string describeKeychainError(const kit::DVKeyChainError& error) {
+  return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+}
+
+}  // namespace
+
+VLMember::Ptr VLMember::create() {
+  auto member = std::make_shared<VLMember>();
+  std::weak_ptr<VLMember> weak = member;
+  // The profile (with the typed user name) is written whatever the outcome; the slot is already clear.
+  member->login_.setHooks({
+      .success = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+        if (auto self = weak.lock()) self->save();
+      },
+      .failure = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t, const DVOptionalError&) {
+        if (auto self = weak.lock()) self->save();
+      },
+      .cancellation = {},
+  });
+  return member;
+}
+
+VLMember::VLMember() { load(); }
+
+void VLMember::installInClient(VLApiClient& client) {
+  std::weak_ptr<VLMember> weak = weak_from_this();
+  client.setCredentialsProvider([weak]() -> std::optional<VLApiClient::Credentials> {
+    auto self = weak.lock();
+    if (!self) return std::nullopt;
+    auto username = self->username();
+    if (!username) return std::nullopt;
+    auto password = self->password();
+    if (!password) return std::nullopt;
+    return VLApiClient::Credentials{*username, *password};
+  });
+  client.setMemberIdProvider([weak]() -> std::int32_t {
+    auto self = weak.lock();
+    return self ? self->id() : 0;
+  });
+  std::lock_guard lock(mutex_);
+  client_ = client.weak_from_this();
+}
+
+// ---- profile ----
+
+json VLMember::profileToDictionary(const Profile& p) {
+  json map = json::object();
+  map["id"] = p.id;
+  if (p.username) map["username"] = *p.username;
+  if (p.registeredSince) map["registeredSince"] = dateValue(*p.registeredSince);
+  if (p.lastLogin) map["lastLogin"] = dateValue(*p.lastLogin);
+  if (p.language) map["language"] = *p.language;
+  if (p.roles) map["roles"] = *p.roles;
+  if (p.eMail) map["eMail"] = *p.eMail;
+  map["favoritesCount"] = p.favoritesCount;
+  map["searchJobsCount"] = p.searchJobsCount;
+  map["activeAdvertsCount"] = p.activeAdvertsCount;
+  return map;
+}
+
+VLMember::Profile VLMember::profileFromDictionary(const json& map) {
+  Profile p;
+  if (!map.is_object()) return p;
+  auto field = [&](const char* key) -> const json& {
+    static const json null;
+    auto it = map.find(key);
+    return it == map.end() ? null : *it;
+  };
+  p.id = countFromValue(field("id"));
+  p.username = textFromValue(field("username"));
+  p.registeredSince = dateFromValue(field("registeredSince"));
+  p.lastLogin = dateFromValue(field("lastLogin"));
+  p.language = textFromValue(field("language"));
+  p.roles = textFromValue(field("roles"));
+  p.eMail = textFromValue(field("eMail"));
+  p.favoritesCount = countFromValue(field("favoritesCount"));
+  p.searchJobsCount = countFromValue(field("searchJobsCount"));
+  p.activeAdvertsCount = countFromValue(field("activeAdvertsCount"));
+  return p;
+}
+
+void VLMember::load() {
+  Profile loaded = profileFromDictionary(platform::UserDefaults::standard().objectForKey(kProfileKey));
+  std::lock_guard lock(mutex_);
+  profile_ = std::move(loaded);
+}
+
+void VLMember::save() {
+  const json map = profileToDictionary(profile());
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setObject(kProfileKey, map);
+  defaults.synchronize();
+}
+
+void VLMember::reset() {
+  std::optional<std::string> username;
+  {
+    std::lock_guard lock(mutex_);
+    username = profile_.username;
+    profile_ = Profile{};
+    password_.reset();
+    pendingPassword_.reset();
+  }
+  if (username) kit::DVKeyChainUtils::deleteItemForUsername(username, std::string(kKeychainService));
+}
+
+// ---- password and log-in state ----
+
+VLMember::KeychainRead VLMember::readKeychainPassword(std::optional<std::string>& password) {
+  const auto name = username();
+  if (!name) return KeychainRead::NotFound;
+  kit::DVKeyChainErrorSlot error;
+  password = kit::DVKeyChainUtils::getPasswordForUsername(name, std::string(kKeychainService), &error);
+  if (error) {
+    platform::log("Error retrieving password in keychain: " + describeKeychainError(*error));
+    return KeychainRead::Error;
+  }
+  return password ? KeychainRead::Found : KeychainRead::NotFound;
+}
+
+std::optional<std::string> VLMember::password() {
+  {
+    std::lock_guard lock(mutex_);
+    if (pendingPassword_) return pendingPassword_;
+  }
+  std::optional<std::string> stored;
+  const auto read = readKeychainPassword(stored);
+  std::lock_guard lock(mutex_);
+  // A transient keychain error keeps what was known; only a definite answer replaces it.
+  if (read != KeychainRead::Error) password_ = stored;
+  return password_;
+}
+
+void VLMember::setPassword(std::optional<std::string> password) {
+  std::lock_guard lock(mutex_);
+  pendingPassword_ = std::move(password);
+}
+
+bool VLMember::isLoggedIn() {
+  const auto last = lastLogin();
+  std::optional<std::string> stored;
+  switch (readKeychainPassword(stored)) {
+    case KeychainRead::Error:
+      return false;
+    case KeychainRead::NotFound: {
+      {
+        std::lock_guard lock(mutex_);
+        password_.reset();
+      }
+      if (last) {
+        reset();
+        save();
+      }
+      return false;
+    }
+    case KeychainRead::Found: {
+      std::lock_guard lock(mutex_);
+      password_ = stored;
+      return last.has_value();
+    }
+  }
+  return false;
+}
+
+// ---- log-in ----
+
+DVJsonRequestOperationPtr VLMember::asyncLogin() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (login_.isRunning()) {
+    platform::log("Operation in progress, denied.");
+    return nullptr;
+  }
+  save();
+  auto self = shared_from_this();
+  auto result = login_.start(
+      [&](const DVOperationObserverAdapterPtr& inner) -> DVJsonRequestOperationPtr {
+        // The operation reports here first: a success is success only when its reply was read and
+        // accepted (a 2xx without a body is never read at all).
+        auto reported = std::make_shared<const DVJsonRequestOperation*>(nullptr);
+        std::weak_ptr<VLMember> weak = self;
+        auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+            [inner] { inner->startBlock()(); },
+            [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
+            [weak, inner, reported](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+              if (auto member = weak.lock())
+                member->loginSucceeded(target, status, inner, *reported);
+              else
+                inner->successBlock()(target, status);
+            },
+            [weak, inner, reported](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
+                                    const DVOptionalError& error) {
+              if (auto member = weak.lock()) {
+                std::lock_guard lock(member->mutex_);
+                member->readReplies_.erase(*reported);
+                member->pendingPassword_.reset();
+              }
+              inner->failureBlock()(target, status, error);
+            },
+            [weak, inner, reported] {
+              if (auto member = weak.lock()) {
+                std::lock_guard lock(member->mutex_);
+                member->readReplies_.erase(*reported);
+                member->pendingPassword_.reset();
+              }
+              inner->cancellationBlock()();
+            });
+        auto operation = VLApiClient::operationNamed(kLoginOperationName, self, DVHttpMethodGet, "members",
+                                                     DVOperationOptionBasicAuthorization, std::nullopt,
+                                                     languageParameters(), adapter);
+        *reported = operation.get();
+        return operation;
+      },
+      "Operation in progress, denied.");
+  return result.refused ? nullptr : result.operation;
+}
+
+void VLMember::loginSucceeded(const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
+                              const DVOperationObserverAdapterPtr& inner, const DVJsonRequestOperation* operation) {
+  std::optional<Profile> read;
+  std::optional<std::string> accepted;
+  std::optional<std::string> username;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = readReplies_.find(operation); it != readReplies_.end()) {
+      read = std::move(it->second);
+      readReplies_.erase(it);
+    }
+    if (read) {
+      // The typed user name stays: the reply does not carry it.
+      read->username = profile_.username;
+      profile_ = std::move(*read);
+      if (pendingPassword_) {
+        accepted = std::move(pendingPassword_);
+        pendingPassword_.reset();
+        password_ = accepted;
+      }
+      username = profile_.username;
+    } else {
+      pendingPassword_.reset();
+    }
+  }
+  if (!read) {
+    inner->failureBlock()(target, DVOperationStatusRejected,
+                          refusal(kDomain, "the log-in reply carries no member with a readable \"LastLogin\""));
+    return;
+  }
+  if (accepted) {
+    kit::DVKeyChainErrorSlot error;
+    if (!kit::DVKeyChainUtils::storeUsername(username, accepted, std::string(kKeychainService), true, &error))
+      platform::log("Error saving password in keychain: " +
+                    (error ? describeKeychainError(*error) : std::string("no user name")));
+  }
+  inner->successBlock()(target, status);
+  notifyStatsObservers();
+}
+
+void VLMember::addObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer) {
+  login_.addObserver(observer);
+}
+
+void VLMember::removeObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer) {
+  login_.removeObserver(observer);
+}
+
+bool VLMember::deserializeForOperationNamed(const std::string&, std::int32_t status, const json& data,
+                                            const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
+                                            DVOptionalError& error, const std::function<void(std::int32_t)>&) {
+  if (status != 200) {
+    error = refusal(kDomain, "a log-in reply with status " + std::to_string(status) + " is not a log-in");
+    return false;
+  }
+  JsonReader reader(data);
+  Profile read;
+  read.id = reader.int32("Id");
+  read.language = reader.text("Language");
+  read.eMail = reader.text("EMail");
+  const auto lastLoginText = reader.text("LastLogin");
+  read.lastLogin = apiDate(lastLoginText);
+  read.registeredSince = apiDate(reader.text("RegisteredSince"));
+  read.roles = reader.text("Roles");
+  read.searchJobsCount = reader.int32("SearchJobsCount");
+  read.favoritesCount = reader.int32("FavoritesCount");
+  read.activeAdvertsCount = reader.int32("ActiveAdvertsCount");
+  if (!reader.ok()) {
+    error = refusal(kDomain, "the log-in reply has a value of the wrong type under \"" + reader.failedKey() + "\"");
+    return false;
+  }
+  if (!read.lastLogin) {
+    error = refusal(kDomain, "the log-in reply has no readable \"LastLogin\"");
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  readReplies_[operation] = std::move(read);
+  return true;
+}
+
+// ---- log-out ----
+
+void VLMember::addLogoutParticipant(const std::weak_ptr<LogoutParticipant>& participant) {
+  std::lock_guard lock(mutex_);
+  logoutParticipants_.push_back(participant);
+}
+
+void VLMember::logout() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  const std::int32_t leaving = id();
+  std::shared_ptr<VLApiClient> client;
+  std::vector<std::shared_ptr<LogoutParticipant>> participants;
+  {
+    std::lock_guard lock(mutex_);
+    client = client_.lock();
+    for (auto& weak : logoutParticipants_)
+      if (auto p = weak.lock()) participants.push_back(std::move(p));
+    logoutParticipants_.erase(std::remove_if(logoutParticipants_.begin(), logoutParticipants_.end(),
+                                             [](const auto& weak) { return weak.expired(); }),
+                              logoutParticipants_.end());
+  }
+  if (!client) client = VLApiClient::apiClient();
+  if (client) client->setAuthorizationHeaderEnabled(false);
+  // A log-in still running must not bring the leaving member back.
+  login_.cancel();
+  for (auto& participant : participants) participant->memberWillLogOut(MemberId(leaving));
+
+  // The stored rows go even when no list of the member was made in this process.
+  VLBaseHistoryEntry::deleteAllForHistoryId(
+      VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, leaving));
+  if (auto queue = vlbase::userDataDatabaseQueue()) {
+    queue->inDatabase([&](DVDatabase& db) {
+      if (!db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {DVSqlValue(leaving)}))
+        platform::log("Last error: " + db.lastErrorMessage());
+    });
+  }
+  reset();
+  save();
+}
+
+// ---- stats ----
+
+void VLMember::addObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer) {
+  if (!observer) return;
+  std::lock_guard lock(mutex_);
+  if (std::find(statsObservers_.begin(), statsObservers_.end(), observer) == statsObservers_.end())
+    statsObservers_.push_back(observer);
+}
+
+void VLMember::removeObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer) {
+  std::lock_guard lock(mutex_);
+  statsObservers_.erase(std::remove(statsObservers_.begin(), statsObservers_.end(), observer), statsObservers_.end());
+}
+
+void VLMember::notifyStatsObservers() {
+  std::vector<std::shared_ptr<StatsObserver>> observers;
+  {
+    std::lock_guard lock(mutex_);
+    observers = statsObservers_;
+  }
+  for (auto& observer : observers) observer->memberStatsChanged(*this);
+}
+
+void VLMember::setFavoritesCount(std::int32_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    profile_.favoritesCount = count;
+  }
+  notifyStatsObservers();
+}
+
+void VLMember::setSearchJobsCount(std::int32_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    profile_.searchJobsCount = count;
+  }
+  notifyStatsObservers();
+}
+
+void VLMember::setActiveAdvertsCount(std::int32_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    profile_.activeAdvertsCount = count;
+  }
+  notifyStatsObservers();
+}
+
+// ---- roles, forms, accessors ----
+
+bool VLMember::rolesContain(const char* word) const {
+  std::lock_guard lock(mutex_);
+  return profile_.roles && profile_.roles->find(word) != std::string::npos;
+}
+
+json VLMember::serialize() const { return json{{"Id", id()}}; }
+
+std::string VLMember::description() {
+  const bool hasPassword = password().has_value();
+  const bool loggedIn = isLoggedIn();
+  const Profile p = profile();
+  auto text = [](const std::optional<std::string>& value) { return value ? *value : std::string("(null)"); };
+  auto date = [](const std::optional<Date>& value) {
+    return value ? VLApiClient::sharedApiDateFormatter().stringFromDate(*value) : std::string("(null)");
+  };
+  std::string out = "\n\nVLMember";
+  out += "\n\tid: " + std::to_string(p.id);
+  out += "\n\tusername: " + text(p.username);
+  out += std::string("\n\tpassword: ") + (hasPassword ? "(set)" : "(not set)");
+  out += std::string("\n\tisLoggedIn: ") + (loggedIn ? "YES" : "NO");
+  out += "\n\tlanguage: " + text(p.language);
+  out += "\n\tlastLogin: " + date(p.lastLogin);
+  out += "\n\tregisteredSince: " + date(p.registeredSince);
+  out += "\n\troles: " + text(p.roles);
+  out += "\n\temail: " + text(p.eMail);
+  out += "\n\tfavoritesCount: " + std::to_string(p.favoritesCount);
+  out += "\n\tsearchJobsCount: " + std::to_string(p.searchJobsCount);
+  out += "\n\tactiveAdvertsCount: " + std::to_string(p.activeAdvertsCount);
+  return out;
+}
+
+VLMember::Profile VLMember::profile() const {
+  std::lock_guard lock(mutex_);
+  return profile_;
+}
+MemberId VLMember::memberId() const { return MemberId(id()); }
+std::int32_t VLMember::id() const {
+  std::lock_guard lock(mutex_);
+  return profile_.id;
+}
+void VLMember::setId(std::int32_t id) {
+  std::lock_guard lock(mutex_);
+  profile_.id = id;
+}
+std::optional<std::string> VLMember::username() const {
+  std::lock_guard lock(mutex_);
+  return profile_.username;
+}
+void VLMember::setUsername(std::optional<std::string> username) {
+  std::lock_guard lock(mutex_);
+  profile_.username = std::move(username);
+}
+std::optional<VLMember::Date> VLMember::registeredSince() const {
+  std::lock_guard lock(mutex_);
+  return profile_.registeredSince;
+}
+std::optional<VLMember::Date> VLMember::lastLogin() const {
+  std::lock_guard lock(mutex_);
+  return profile_.lastLogin;
+}
+std::optional<std::string> VLMember::language() const {
+  std::lock_guard lock(mutex_);
+  return profile_.language;
+}
+std::optional<std::string> VLMember::roles() const {
+  std::lock_guard lock(mutex_);
+  return profile_.roles;
+}
+void VLMember::setRoles(std::optional<std::string> roles) {
+  std::lock_guard lock(mutex_);
+  profile_.roles = std::move(roles);
+}
+std::optional<std::string> VLMember::eMail() const {
+  std::lock_guard lock(mutex_);
+  return profile_.eMail;
+}
+std::int32_t VLMember::favoritesCount() const {
+  std::lock_guard lock(mutex_);
+  return profile_.favoritesCount;
+}
+std::int32_t VLMember::searchJobsCount() const {
+  std::lock_guard lock(mutex_);
+  return profile_.searchJobsCount;
+}
+std::int32_t VLMember::activeAdvertsCount() const {
+  std::lock_guard lock(mutex_);
+  return profile_.activeAdvertsCount;
+}
+
+}  // namespace velmo
