@@ -4,6 +4,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/member/VLMember.h"
 
 namespace velmo {
@@ -71,7 +72,22 @@ std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailList() { return nullp
 std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailMemberList() { return nullptr; }
 std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() { return nullptr; }
 std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() { return nullptr; }
-std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto member = currentMember();
+  const MemberId memberId(client_->currentMemberId());
+  {
+    std::lock_guard lock(mutex_);
+    if (favoriteList_ && favoriteList_->memberId() == memberId) return favoriteList_;
+  }
+  // Loaded outside the lock: the list reads its rows. The list of a member who left stays as it was
+  // (its operations were cancelled at the log-out) until nobody holds it.
+  auto list = VLAdvertDetailFavoriteList::initForMemberId(memberId, member);
+  member->addLogoutParticipant(list);
+  std::lock_guard lock(mutex_);
+  favoriteList_ = list;
+  return list;
+}
 std::shared_ptr<VLSearchJobList> VLContext::searchJobList() { return nullptr; }
 
 }  // namespace velmo
