@@ -59,15 +59,22 @@ function(kivano_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kivano_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kivano_test(NAME DEPS a b c): every .cpp in the current folder becomes one GoogleTest binary.
+# kivano_test(NAME DEPS a b c [LABELS l]): every .cpp in the current folder becomes one GoogleTest
+# binary. The label "concurrency" marks binaries whose tests run threads: CI also runs them under
+# ThreadSanitizer (the binaries are listed in the global property KIVANO_CONCURRENCY_TESTS).
 function(kivano_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivano_test_support GTest::gmock GTest::gtest kivano_warnings)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "KIVANO_RESOURCES_DIR=${KIVANO_RESOURCES_OUTPUT_DIR}" TIMEOUT 300)
+  set(properties ENVIRONMENT "KIVANO_RESOURCES_DIR=${KIVANO_RESOURCES_OUTPUT_DIR}" TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if("concurrency" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KIVANO_CONCURRENCY_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
 # kivano_benchmark(NAME DEPS a b c): every .cpp in the current folder becomes one Google Benchmark binary.

@@ -43,16 +43,19 @@ std::vector<std::string> DeviceInfo::preferredLanguages() {
     if (gLanguages) return *gLanguages;
   }
   std::vector<std::string> out;
+  // The C and POSIX locales (with any encoding, "C.UTF-8" included) name no language.
+  auto add = [&out](const std::string& locale) {
+    const std::string tag = toTag(locale);
+    if (!tag.empty() && tag != "C" && tag != "POSIX") out.push_back(tag);
+  };
   if (const char* language = std::getenv("LANGUAGE"); language && *language) {
     std::stringstream ss(language);
     std::string item;
-    while (std::getline(ss, item, ':'))
-      if (!item.empty()) out.push_back(toTag(item));
+    while (std::getline(ss, item, ':')) add(item);
   }
-  if (out.empty()) {
-    const char* lang = std::getenv("LC_ALL");
-    if (!lang || !*lang) lang = std::getenv("LANG");
-    if (lang && *lang && std::string(lang) != "C" && std::string(lang) != "POSIX") out.push_back(toTag(lang));
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (!out.empty()) break;
+    if (const char* lang = std::getenv(name); lang && *lang) add(lang);
   }
   if (out.empty()) out.push_back("en");
   return out;

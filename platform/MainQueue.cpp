@@ -1,5 +1,7 @@
 #include "platform/MainQueue.h"
 
+#include <algorithm>
+
 namespace platform {
 
 double SteadyClock::now() const {
@@ -36,6 +38,7 @@ void MainQueue::post(Task task) {
     tasks_.push_back(std::move(task));
   }
   wake_.notify_all();
+  notifyWake();
 }
 
 void MainQueue::postAfter(double seconds, Task task) {
@@ -44,6 +47,32 @@ void MainQueue::postAfter(double seconds, Task task) {
     delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
   }
   wake_.notify_all();
+  notifyWake();
+}
+
+void MainQueue::setWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  wakeHandler_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+}
+
+void MainQueue::notifyWake() {
+  std::shared_ptr<const std::function<void()>> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = wakeHandler_;
+  }
+  if (handler) (*handler)();
+}
+
+double MainQueue::secondsUntilNextDelayed() const {
+  std::lock_guard lock(mutex_);
+  if (delayed_.empty()) return -1;
+  return std::max(delayed_.begin()->first - clock_->now(), 0.0);
+}
+
+bool MainQueue::hasReadyTasks() const {
+  std::lock_guard lock(mutex_);
+  return !tasks_.empty() || (!delayed_.empty() && delayed_.begin()->first <= clock_->now());
 }
 
 bool MainQueue::isMainThread() const {
@@ -62,6 +91,7 @@ void MainQueue::setClock(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
   }
   wake_.notify_all();
+  notifyWake();
 }
 
 std::shared_ptr<Clock> MainQueue::clock() const {

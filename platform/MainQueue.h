@@ -67,6 +67,17 @@ class MainQueue {
   // Runs every task that is ready now, without waiting. Returns how many ran.
   size_t runPending();
 
+  // Called on the posting thread, outside the lock, after every post and postAfter (and after a clock
+  // change). A GUI loop uses it to wake up and pump; empty to remove.
+  void setWakeHandler(std::function<void()> handler);
+
+  // Seconds until the earliest delayed task is due on the queue's clock (0 when one is due now), or a
+  // negative value when no delayed task waits.
+  double secondsUntilNextDelayed() const;
+
+  // True when a task is ready to run now (queued, or delayed and due).
+  bool hasReadyTasks() const;
+
   void setClock(std::shared_ptr<Clock> clock);
   std::shared_ptr<Clock> clock() const;
 
@@ -76,12 +87,14 @@ class MainQueue {
  private:
   bool runOne(std::unique_lock<std::mutex>& lock);
   void moveDueDelayed();
+  void notifyWake();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   std::multimap<double, Task> delayed_;
   std::shared_ptr<Clock> clock_;
+  std::shared_ptr<const std::function<void()>> wakeHandler_;
   std::thread::id owner_;
   bool stopRequested_ = false;
 };

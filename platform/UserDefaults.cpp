@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SafeJson.h"
 
 namespace platform {
 
@@ -201,7 +202,7 @@ bool UserDefaults::synchronize() {
   std::filesystem::path file;
   {
     std::lock_guard lock(mutex_);
-    text = toFile(app_).dump(2);
+    text = dumpJson(toFile(app_), 2);
     file = file_;
   }
   if (!paths::writeFileAtomically(file, text, 0600)) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/logging/requests/DVRequestLogging.h"
 #include "kit/settings/DVConfiguration.h"
@@ -15,6 +16,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
@@ -30,6 +32,48 @@ void routeLogToFile(const std::filesystem::path& file) {
     *stream << line << '\n';
     stream->flush();
   });
+}
+
+// The user database's own tables; a file without them (random bytes, an empty file left by a failed
+// install, another program's database) cannot be used.
+bool userDatabaseUsable() {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return false;
+  return queue->withDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
+        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
+  });
+}
+
+// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
+bool rebuildUserDatabase() {
+  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
+}
+
+// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
+// told so). False with a message when even the rebuilt one cannot be used.
+bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
+  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
+  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
+  if (!rebuildUserDatabase()) {
+    error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
+    return false;
+  }
+  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
+    error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
+    return false;
+  }
+  if (options.notice)
+    options.notice(
+        "the user database was unusable or could not be migrated; it was rebuilt from the shipped copy (cached "
+        "adverts and search history are gone)");
+  platform::log("User database rebuilt from the shipped copy: " + path.string());
+  return true;
 }
 
 }  // namespace
@@ -116,12 +160,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
     error = "the back-end client could not be set up";
     return nullptr;
   }
+  // The client's category seeding stores what it reads in the category tree.
+  velmo::VLCategory::installSeedingReader();
   // The search reads its page of result ids from the client's paging setting.
   velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded()) {
-    error = "the user database could not be brought to the current schema";
-    return nullptr;
-  }
+  if (!prepareUserDatabase(options, error)) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
   localization.setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct StartUpOptions {
   // The models' console log goes to this file in the data folder (the program's own output stays
   // clean); unset keeps the log where it is.
   std::optional<std::string> logFileName;
+  // Tells the user of something the start-up repaired on its own (one line, no prefix).
+  std::function<void(const std::string&)> notice;
 };
 
 // Deletes the device copies of the prebuilt text and master databases ("textresources.sqlite", then
@@ -30,7 +33,8 @@ void deleteOldAppResourceFilesIfNeeded();
 // check above, configuration,
 // settings defaults and application info, text-key and logger steps, the request-channel logging, the
 // back-end client (which installs the databases), the paging settings, the user-database migration to
-// the current schema, the language; then the context that owns the models, installed as current.
+// the current schema (an unusable or unmigratable user database is rebuilt once from the shipped copy,
+// and the user told so), the language; then the context that owns the models, installed as current.
 // Null with a one-line message on failure.
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error);
 

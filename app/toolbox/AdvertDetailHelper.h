@@ -38,11 +38,11 @@ class AdvertDetailHelper {
   struct AttributeValue {
     std::int32_t attributeId = 0;
     std::int32_t attributeType = 0;
-    std::optional<std::string> unit;  // in the current language
-    std::optional<std::string> inputText;
+    std::optional<std::string> unit = std::nullopt;  // in the current language
+    std::optional<std::string> inputText = std::nullopt;
     double inputNumber = 0;
-    std::optional<kit::DVDate> inputDate;
-    std::optional<std::string> entryName;  // the name of the chosen entry, for the selection types
+    std::optional<kit::DVDate> inputDate = std::nullopt;
+    std::optional<std::string> entryName = std::nullopt;  // the name of the chosen entry, for the selection types
   };
   // Text: the input; numbers: a year as a whole number, "CHF" units as a price, else the number (null
   // for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the localized yes (a number other than 0)

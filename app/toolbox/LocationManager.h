@@ -13,9 +13,9 @@ namespace app {
 
 // Receives the results of a locating attempt; every callback is optional.
 struct LocationManagerDelegate {
-  std::function<void(const std::shared_ptr<Location>&)> didFinishUpdatingLocation;
-  std::function<void()> gpsDetectingFinished;
-  std::function<void(int errorCode)> gpsDetectingError;
+  std::function<void(const std::shared_ptr<Location>&)> didFinishUpdatingLocation = nullptr;
+  std::function<void()> gpsDetectingFinished = nullptr;
+  std::function<void(int errorCode)> gpsDetectingError = nullptr;
 };
 
 // One locating attempt at a time for a location suggestion: a position stored under "currentLocation"

@@ -17,8 +17,8 @@ class LocationProvider {
   static constexpr int kErrorDenied = 1;  // the user refused access
 
   struct Handlers {
-    std::function<void(const std::vector<Coordinate>& fixes)> didUpdateLocations;
-    std::function<void(int errorCode)> didFail;
+    std::function<void(const std::vector<Coordinate>& fixes)> didUpdateLocations = nullptr;
+    std::function<void(int errorCode)> didFail = nullptr;
   };
 
   virtual ~LocationProvider() = default;

@@ -134,6 +134,8 @@ void SearchHelper::revertSearchParameters(const SearchPtr& search, const std::st
   search->setSortField(std::nullopt);
   search->setSortOrder(true);
   search->fromString(queryString);
+  // The filter is stored with the search, so the reverted criteria survive even when no list save follows.
+  search->attributeFilter()->save();
   search->save();
 }
 

@@ -26,7 +26,7 @@ struct AdvertAttributeValue {
   std::int32_t attributeId = 0;
   std::int32_t attributeEntryId = 0;
   double inputNumber = 0;
-  std::optional<std::string> inputText;
+  std::optional<std::string> inputText = std::nullopt;
   friend bool operator==(const AdvertAttributeValue&, const AdvertAttributeValue&) = default;
 };
 
@@ -56,7 +56,7 @@ class SearchHelper {
   static void setDefautSortOptionForSearchParameters(const SearchPtr& search);
   // The query text of the search, with empty filter lists dropped first. Nothing is saved.
   static std::string backupSearchParameters(const SearchPtr& search);
-  // Every criterion cleared, then the backup's applied; the search is saved.
+  // Every criterion cleared, then the backup's applied; the search and its filter are saved.
   static void revertSearchParameters(const SearchPtr& search, const std::string& queryString);
   // Clears the selections and texts; of the ranges only the price range stays. Not saved.
   static void resetCategoryAttributes(const SearchPtr& search);

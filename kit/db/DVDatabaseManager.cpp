@@ -246,11 +246,19 @@ bool DVDatabaseManager::createNewTempMasterDataDatabase() {
   const auto statements = getCreateStatements();
   auto queue = tempMasterDataDatabaseQueue();
   if (!queue) return false;
-  queue->inTransaction([&](DVDatabase& db, bool&) {
-    // A statement that fails (e.g. SQLite's own sqlite_sequence) does not stop the others.
-    for (const auto& sql : statements) db.executeUpdate(sql);
+  bool created = true;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    for (const auto& sql : statements) {
+      // SQLite makes its own tables (sqlite_sequence) itself; they cannot be created by hand.
+      if (sql.rfind("CREATE TABLE sqlite_", 0) == 0) continue;
+      if (!db.executeUpdate(sql)) {
+        created = false;
+        rollback = true;
+        return;
+      }
+    }
   });
-  return true;
+  return committed && created;
 }
 
 bool DVDatabaseManager::replaceMasterDataDatabaseWithNewTempMasterDataDatabase() {

@@ -10,10 +10,8 @@
 
 namespace kit {
 
-// Text dumps of back-end exchanges. Every dump redacts secrets: the values of the headers
-// "Authorization", "Proxy-Authorization", "X-Token", "Cookie" and "Set-Cookie", and of every JSON key or
-// query parameter whose name contains "password", "passwd", "secret" or "token" (any case), become
-// "<redacted>".
+// Text dumps of back-end exchanges. Every dump redacts secrets by the one rule of
+// platform::http::Redactor (the helpers below forward to it) and shows at most a bounded part of a body.
 class HTTPLog {
  public:
   using Request = platform::http::HttpRequest;

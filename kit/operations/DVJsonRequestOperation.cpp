@@ -8,12 +8,14 @@
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/http/Redactor.h"
 
 namespace {
 
 using platform::http::HttpError;
 using platform::http::HttpRequest;
 using platform::http::HttpResponse;
+using platform::http::Redactor;
 
 std::atomic<double> gTimeoutInterval{20.0};
 std::mutex gLoggerMutex;
@@ -24,43 +26,6 @@ void onMain(std::function<void()> task) { platform::MainQueue::shared().post(std
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-bool isSecretName(const std::string& name) {
-  const std::string lower = lowercase(name);
-  return lower == "authorization" || lower.find("token") != std::string::npos ||
-         lower.find("password") != std::string::npos || lower.find("secret") != std::string::npos;
-}
-
-// Values of secret keys are replaced at every depth, so a dump never shows passwords or tokens.
-void redact(nlohmann::json& value) {
-  if (value.is_object()) {
-    for (auto& [key, nested] : value.items()) {
-      if (isSecretName(key) && !nested.is_null()) {
-        nested = "<redacted>";
-      } else {
-        redact(nested);
-      }
-    }
-  } else if (value.is_array()) {
-    for (auto& nested : value) redact(nested);
-  }
-}
-
-std::string indentedJson(const std::string& body) {
-  if (body.empty()) return {};
-  nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_discarded()) return {};
-  redact(json);
-  return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string headerLines(const platform::http::HeaderMap& headers) {
-  std::string out;
-  for (const auto& [name, value] : headers) {
-    out += "\n+ " + name + ": " + (isSecretName(name) ? std::string("<redacted>") : value);
-  }
-  return out;
 }
 
 }  // namespace
@@ -140,16 +105,17 @@ std::string DVJsonRequestOperation::httpHeaderDate(std::chrono::system_clock::ti
 
 std::string DVJsonRequestOperation::debugRequest(const DVJsonRequestOperation& operation) {
   const Request& request = operation.request();
-  return "\n\n\n> " + request.method + " " + request.url + headerLines(request.headers) + "\n\n" +
-         indentedJson(request.body) + "\n\n\n";
+  return "\n\n\n> " + request.method + " " + Redactor::url(request.url) +
+         Redactor::headerLines(request.headers) + "\n\n" + Redactor::body(request.body) + "\n\n\n";
 }
 
 std::string DVJsonRequestOperation::debugResponse(const DVJsonRequestOperation& operation) {
   const Request& request = operation.request();
   const Response response = operation.response();
-  return "\n\n\n< " + request.method + " " + request.url + "\n< " + std::to_string(response.status) + " " +
-         platform::http::localizedStringForStatusCode(response.status) + headerLines(response.headers) + "\n\n" +
-         indentedJson(response.body) + "\n\n\n";
+  return "\n\n\n< " + request.method + " " + Redactor::url(request.url) + "\n< " +
+         std::to_string(response.status) + " " +
+         platform::http::localizedStringForStatusCode(response.status) +
+         Redactor::headerLines(response.headers) + "\n\n" + Redactor::body(response.body) + "\n\n\n";
 }
 
 void DVJsonRequestOperation::notifyAboutProgress(const DVOperationObserverAdapterPtr& adapter,
@@ -323,7 +289,10 @@ void DVJsonRequestOperation::handleSuccess(DVJsonRequestOperation& operation, co
       platform::log("Reply of " + operation.operationName() + " refused");
       accepted = false;
     }
-    if (accepted) {
+    if (operation.isCancelled()) {
+      // Cancelled while the reply was read: the reader's commit was skipped, and the slot must free.
+      onMain([adapter] { notifyAboutCancellationToAdapter(adapter); });
+    } else if (accepted) {
       onMain([adapter, target, status] { notifyAboutSuccess(adapter, target, status); });
     } else {
       onMain([adapter, target, error = std::move(error)] {

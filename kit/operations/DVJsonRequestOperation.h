@@ -25,7 +25,8 @@
 // Ordering: the start callback runs inside start(); every progress callback reaches the main queue
 // before the terminal one; terminal callbacks arrive in the order the replies were handled; a cancel
 // before the reply's handling began (even while the reply waits on the reply queue) gives cancellation
-// and no deserialization; once deserialization has begun its outcome stands.
+// and no deserialization; a cancel while the reply is read gives cancellation too, and a reader that
+// swaps its new state in through commitUnlessCancelled() then changes nothing.
 class DVJsonRequestOperation : public platform::http::JsonRequestOperation {
  public:
   using Request = platform::http::HttpRequest;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Paths.h"
+#include "platform/SafeJson.h"
 
 namespace kit {
 
@@ -70,7 +71,7 @@ int loadItems(const fs::path& file, json& items) {
   if (!fs::exists(file, ec)) return ec ? kDVKeyChainStatusIOError : kDVKeyChainStatusSuccess;
   std::string text;
   if (!platform::paths::readFile(file, text)) return kDVKeyChainStatusIOError;
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  json doc = platform::parseJson(text);
   if (!doc.is_object()) return kDVKeyChainStatusDecodeError;
   auto it = doc.find("items");
   if (it == doc.end() || !it->is_array()) return kDVKeyChainStatusDecodeError;
@@ -84,7 +85,8 @@ int saveItems(const fs::path& file, const json& items) {
   // The folder may predate us with looser rights: the keychain is for this user only.
   ::chmod(folder.c_str(), 0700);
   json doc = {{"items", items}};
-  if (!platform::paths::writeFileAtomically(file, doc.dump(1), 0600)) return kDVKeyChainStatusIOError;
+  if (!platform::paths::writeFileAtomically(file, platform::dumpJson(doc, 1), 0600))
+    return kDVKeyChainStatusIOError;
   return kDVKeyChainStatusSuccess;
 }
 

@@ -24,6 +24,11 @@ bool sameName(std::string_view a, std::string_view b) {
   return !CaseInsensitiveLess{}(a, b) && !CaseInsensitiveLess{}(b, a);
 }
 
+bool isEncoded(const HeaderMap& headers) {
+  auto it = headers.find("Content-Encoding");
+  return it != headers.end() && !it->second.empty() && !sameName(it->second, "identity");
+}
+
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -71,6 +76,7 @@ struct Transfer {
   HttpResponse response;
   std::size_t uploadOffset = 0;
   std::int64_t received = 0;
+  bool tooLarge = false;
   double lastActivity = 0;
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
@@ -129,6 +135,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    // Counted after decoding, so a small compressed bomb is stopped as early as an endless reply.
+    if (t->response.body.size() + bytes > t->request.maxResponseBytes) {
+      t->tooLarge = true;
+      return 0;  // curl ends the transfer with a write error
+    }
     t->response.body.append(data, bytes);
     t->lastActivity = steadyNow();
     return bytes;
@@ -212,9 +223,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
+    // The back-end never redirects. Following one would hand the signed headers (API key, device id,
+    // token) and the body to whatever host the Location names, so a 3xx is the reply as it is.
+    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
     // Peers and host names are always verified.
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
@@ -285,6 +296,18 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     curl_multi_remove_handle(multi, t->easy);
     t->response.status = static_cast<int>(status);
     t->response.url = url ? url : t->request.url;
+    if (t->tooLarge) {
+      error = HttpError::make(
+          kHttpErrorDataLengthExceedsMaximum,
+          "The reply is larger than " + std::to_string(t->request.maxResponseBytes) + " bytes.");
+    } else if (!error && t->response.body.empty() && isEncoded(t->response.headers)) {
+      // Bytes arrived but nothing decoded from them (e.g. a cut gzip stream): not an empty reply.
+      curl_off_t wire = 0;
+      if (curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK && wire > 0) {
+        error = HttpError::make(kHttpErrorCannotDecodeContentData,
+                                "The reply's encoded body could not be decoded.");
+      }
+    }
     t->response.error = std::move(error);
     if (t->response.error) {
       t->response.error->userInfo["url"] = t->request.url;

@@ -34,6 +34,7 @@ enum HttpErrorCode : int {
   kHttpErrorBadServerResponse = -1011,
   kHttpErrorCannotDecodeContentData = -1016,
   kHttpErrorCannotParseResponse = -1017,
+  kHttpErrorDataLengthExceedsMaximum = -1103,
   kHttpErrorSecureConnectionFailed = -1200,
   kHttpErrorServerCertificateUntrusted = -1202,
 };
@@ -69,13 +70,17 @@ struct HttpRequest {
   CachePolicy cachePolicy = CachePolicy::UseProtocolDefault;
   // Extra CA bundle (PEM) to trust besides the system's, e.g. a test CA. Peers are always verified.
   std::string caInfoPath;
+  // The most bytes of reply body accepted, counted after decoding: a larger (or endless) body stops the
+  // transfer with kHttpErrorDataLengthExceedsMaximum. Far above the largest real reply.
+  std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+  static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024u * 1024u;
 };
 
 struct HttpResponse {
   int status = 0;  // 0 when no reply arrived
   HeaderMap headers;
-  std::string body;  // decoded (gzip and deflate are undone)
-  std::string url;   // the final URL after redirects
+  std::string body;                // decoded (gzip and deflate are undone)
+  std::string url;                 // the URL that answered (redirects are never followed: a 3xx is the reply)
   std::optional<HttpError> error;  // transport-level failure (time-out, cancelled, no connection...)
 
   // The "Content-Type" without parameters, lower-cased ("application/json").

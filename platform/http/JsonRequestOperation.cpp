@@ -1,5 +1,7 @@
 #include "platform/http/JsonRequestOperation.h"
 
+#include "platform/SafeJson.h"
+
 namespace platform::http {
 
 JsonRequestOperation::JsonRequestOperation(HttpRequest request, HttpSession* session)
@@ -43,14 +45,23 @@ void JsonRequestOperation::start() {
 }
 
 void JsonRequestOperation::cancel() {
+  // Waits for a commit in progress, so after cancel() returns no reply of this operation changes anything.
+  std::lock_guard<std::recursive_mutex> commitLock(commitMutex_);
   std::shared_ptr<HttpTask> task;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ != State::Ready && state_ != State::Executing) return;
+    if (state_ == State::Finished || state_ == State::Cancelled) return;
     state_ = State::Cancelled;
     task = task_;
   }
   if (task) task->cancel();
+}
+
+bool JsonRequestOperation::commitUnlessCancelled(const std::function<void()>& commit) {
+  std::lock_guard<std::recursive_mutex> commitLock(commitMutex_);
+  if (isCancelled()) return false;
+  if (commit) commit();
+  return true;
 }
 
 bool JsonRequestOperation::isCancelled() const {
@@ -87,7 +98,8 @@ HttpResponse JsonRequestOperation::response() const {
 
 std::optional<nlohmann::json> JsonRequestOperation::parseJsonBody(const std::string& body) {
   if (body.empty()) return std::nullopt;
-  nlohmann::json json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  // Bounded nesting: a hostile reply must not overflow the stack of whoever dumps or compares it.
+  nlohmann::json json = platform::parseJson(body);
   if (json.is_discarded() || !(json.is_object() || json.is_array())) return std::nullopt;
   return json;
 }

@@ -49,9 +49,13 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   // Hands the request to the session. A second call does nothing; after cancel() the failure
   // completion runs at once with kHttpErrorCancelled.
   virtual void start();
-  // From any thread. Stops the transfer if it still runs. Has no effect once the reply's handling
-  // has begun (see beginHandling) or after the end.
+  // From any thread. Stops the transfer if it still runs. A cancel while the reply is being handled
+  // counts too: the handler's commit (commitUnlessCancelled) is then skipped and the outcome is the
+  // cancellation. No effect after the end.
   virtual void cancel();
+  // Runs `commit` (a reply reader's swap of its new state) unless the operation was cancelled; a
+  // cancel() arriving meanwhile waits until it is done. False when skipped.
+  bool commitUnlessCancelled(const std::function<void()>& commit);
   bool isCancelled() const;
   bool isExecuting() const;
   bool isFinished() const;
@@ -82,6 +86,7 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   Progress upload_;
   Progress download_;
 
+  std::recursive_mutex commitMutex_;  // taken before mutex_, never after
   mutable std::mutex mutex_;
   State state_ = State::Ready;
   bool started_ = false;

@@ -118,3 +118,43 @@ TEST(SerialQueue, RunsInOrderOnItsOwnThreadAndSyncWaits) {
   queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
   EXPECT_TRUE(nested);
 }
+
+TEST(MainQueue, WakeHandlerRunsOnThePostingThreadAfterEveryPost) {
+  MainQueue queue;
+  std::atomic<int> wakes{0};
+  std::atomic<bool> sawTaskQueued{true};
+  std::thread::id wakeThread;
+  queue.setWakeHandler([&] {
+    ++wakes;
+    wakeThread = std::this_thread::get_id();
+    // Outside the lock: the handler may look at the queue.
+    if (!queue.hasReadyTasks() && queue.secondsUntilNextDelayed() < 0) sawTaskQueued = false;
+  });
+  std::thread poster([&] {
+    queue.post([] {});
+    queue.postAfter(5, [] {});
+  });
+  const auto posterId = poster.get_id();
+  poster.join();
+  EXPECT_EQ(wakes.load(), 2);
+  EXPECT_EQ(wakeThread, posterId);
+  EXPECT_TRUE(sawTaskQueued) << "the wake comes after the task is queued";
+  queue.setWakeHandler({});
+  queue.post([] {});
+  EXPECT_EQ(wakes.load(), 2);
+}
+
+TEST(MainQueue, SecondsUntilNextDelayedFollowsTheClock) {
+  MainQueue queue;
+  auto clock = std::make_shared<platform::ManualClock>(10);
+  queue.setClock(clock);
+  EXPECT_LT(queue.secondsUntilNextDelayed(), 0) << "nothing waits";
+  queue.postAfter(3, [] {});
+  queue.postAfter(1.5, [] {});
+  EXPECT_DOUBLE_EQ(queue.secondsUntilNextDelayed(), 1.5);
+  clock->advance(2);
+  EXPECT_DOUBLE_EQ(queue.secondsUntilNextDelayed(), 0) << "an overdue task is due now";
+  EXPECT_TRUE(queue.hasReadyTasks());
+  queue.runPending();
+  EXPECT_DOUBLE_EQ(queue.secondsUntilNextDelayed(), 1);
+}

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "platform/DeviceInfo.h"
@@ -100,6 +105,46 @@ TEST(Platform, PreferredLanguagesAndCapture) {
   platform::LogCapture capture;
   platform::log("hello capture");
   EXPECT_TRUE(capture.contains("hello capture"));
+}
+
+// The locale environment decides the languages a request asks for; C and POSIX name none.
+TEST(Platform, PreferredLanguagesFromTheLocaleEnvironment) {
+  struct Case {
+    const char* language;
+    const char* lcAll;
+    const char* lang;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "", "de_CH.UTF-8", {"de-CH"}},
+      {"", "", "C.UTF-8", {"en"}},
+      {"", "", "C", {"en"}},
+      {"", "", "POSIX", {"en"}},
+      {"", "C.UTF-8", "fr_CH.UTF-8", {"fr-CH"}},
+      {"C:it_CH", "", "", {"it-CH"}},
+      {"fr_CH:de", "", "C.UTF-8", {"fr-CH", "de"}},
+  };
+  auto keep = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::make_pair(std::string(name), value ? std::optional<std::string>(value) : std::nullopt);
+  };
+  const std::vector<std::pair<std::string, std::optional<std::string>>> saved = {
+      keep("LANGUAGE"), keep("LC_ALL"), keep("LC_MESSAGES"), keep("LANG")};
+  platform::DeviceInfo::setPreferredLanguages({});
+  for (const auto& c : cases) {
+    ::setenv("LANGUAGE", c.language, 1);
+    ::setenv("LC_ALL", c.lcAll, 1);
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(platform::DeviceInfo::preferredLanguages(), c.expected)
+        << c.language << "|" << c.lcAll << "|" << c.lang;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
 }
 
 TEST(Paths, ScopedDataDirIsPrivate) {

@@ -1,5 +1,7 @@
 #include "tools/cli/CliSession.h"
 
+#include <iostream>
+
 #include "app/startup/StartUp.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
@@ -11,7 +13,8 @@ bool startUp(const GlobalOptions& options, std::string& error) {
                               .baseUrl = options.baseUrl,
                               .language = options.language,
                               .configFile = options.configFile,
-                              .logFileName = "kivano-cli.log"};
+                              .logFileName = "kivano-cli.log",
+                              .notice = [](const std::string& line) { std::cerr << "kivano-cli: " << line << "\n"; }};
   return app::startUp(startUp, error) != nullptr;
 }
 

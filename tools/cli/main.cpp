@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
     global.baseUrl = standin->baseUrl();
   }
 
+  // Checked before the start-up: an empty zip would only be refused after the request time-out.
+  if (name == "places" && (rest.size() != 1 || rest[0].empty()))
+    return cli::usageError(std::cerr, "places needs one zip code");
+
   std::string error;
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";

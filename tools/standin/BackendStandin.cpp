@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/Paths.h"
+#include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinStore.h"
@@ -42,7 +43,7 @@ void sendJson(httplib::Response& res, int status, const Json& body) {
     t_rawReply = true;  // an empty success body stays empty
     res.set_content("", kJsonType);
   } else {
-    res.set_content(body.dump(), kJsonType);
+    res.set_content(platform::dumpJson(body), kJsonType);
   }
 }
 
@@ -227,7 +228,7 @@ struct BackendStandin::Impl {
       sendError(res, 415, "the body must be JSON");
       return false;
     }
-    body = Json::parse(req.body, nullptr, false);
+    body = platform::parseJson(req.body);
     if (body.is_discarded()) {
       sendError(res, 400, "the body is not valid JSON");
       return false;
@@ -530,7 +531,7 @@ struct BackendStandin::Impl {
       if (!id) return sendError(res, 400, "advertid is missing");
       if (!req.is_multipart_form_data()) return sendError(res, 415, "the upload must be multipart/form-data");
       if (!req.has_file("model")) return sendError(res, 400, "the \"model\" part is missing");
-      const Json model = Json::parse(req.get_file_value("model").content, nullptr, false);
+      const Json model = platform::parseJson(req.get_file_value("model").content);
       if (model.is_discarded()) return sendError(res, 400, "the \"model\" part is not valid JSON");
       std::vector<UploadPart> files;
       for (const auto& [name, file] : req.files) {
@@ -547,7 +548,12 @@ struct BackendStandin::Impl {
           return sendError(res, 400, std::string(key) + " must be an integer");
         }
       }
-      for (const char* key : {"Channel", "Message", "EMail", "Language", "ApiVersion", "UserAgent", "DeviceId", "Created"}) {
+      // The app sends the device family as a number (2 phone, 5 tablet); older clients sent a name.
+      if (body.contains("Channel") && !body["Channel"].is_null() && !body["Channel"].is_number_integer() &&
+          !body["Channel"].is_string()) {
+        return sendError(res, 400, "Channel must be a number or a text");
+      }
+      for (const char* key : {"Message", "EMail", "Language", "ApiVersion", "UserAgent", "DeviceId", "Created"}) {
         if (body.contains(key) && !body[key].is_null() && !body[key].is_string()) {
           return sendError(res, 400, std::string(key) + " must be a text");
         }
@@ -641,8 +647,9 @@ bool BackendStandin::start(std::string* error) {
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // Failures that httplib itself produces (body too large, bad request line) also get a JSON body.
     if (t_rawReply || !res.body.empty()) return;
-    const std::string reason = res.status == 413 ? "the body is too large" : "request failed with status " + std::to_string(res.status);
-    res.set_content(Json{{"Message", reason}}.dump(), kJsonType);
+    const std::string reason = res.status == 413 ? "the body is too large"
+                                                 : "request failed with status " + std::to_string(res.status);
+    res.set_content(platform::dumpJson(Json{{"Message", reason}}), kJsonType);
   });
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     t_rawReply = false;

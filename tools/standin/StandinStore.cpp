@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinSql.h"
@@ -251,7 +252,7 @@ bool StandinStore::writeAdvert(const Advert& a) {
   insert.bind(1, a.id).bind(2, a.userId).bind(3, a.categoryId).bind(4, a.type).bind(5, a.state);
   insert.bind(6, a.title).bind(7, a.abstractText).bind(8, a.description).bind(9, a.price).bind(10, a.contactType);
   insert.bind(11, a.hits).bind(12, a.language).bind(13, a.posted).bind(14, a.expiring).bind(15, a.modified);
-  insert.bind(16, a.externalCode).bind(17, Json(a.productIds).dump()).bind(18, a.addressId);
+  insert.bind(16, a.externalCode).bind(17, platform::dumpJson(Json(a.productIds))).bind(18, a.addressId);
   insert.bind(19, a.firstName).bind(20, a.lastName).bind(21, a.street).bind(22, a.zip).bind(23, a.city);
   insert.bind(24, a.countryCode).bind(25, a.gender).bind(26, a.phoneMobile).bind(27, a.phonePrivate);
   insert.bind(28, a.latitude).bind(29, a.longitude).bind(30, a.stateCode);
@@ -1217,8 +1218,14 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
   }
   Transaction transaction(db_);
   if (!transaction.isOpen()) return message(500, "the pictures were not stored");
-  std::vector<std::pair<int, int>> kept;
-  std::set<int> keptIds;
+  // The model lists only the slots that changed: a new file, a stored picture moved to the slot, or the
+  // slot emptied ("Id" 0 without a name). Pictures it does not mention keep their slots, unless an entry
+  // takes their slot; a moved picture leaves its old slot unless an entry fills that slot.
+  std::map<int, int> slots;  // sort order -> picture id
+  for (const auto& [pictureId, sortOrder] : a.pictures) slots[sortOrder] = pictureId;
+  std::set<int> moved;
+  std::set<int> assignedSlots;
+  std::vector<int> inserted;
   for (const auto& item : model) {
     if (!item.is_object()) return message(400, "a \"model\" item is not an object");
     std::string error;
@@ -1236,6 +1243,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
         return message(400, error);
       }
     }
+    assignedSlots.insert(sortOrder);
     if (imageName) {
       auto part = std::find_if(files.begin(), files.end(), [&](const UploadPart& p) { return p.name == *imageName; });
       if (part == files.end()) return message(400, "no file part named like the picture");
@@ -1251,19 +1259,37 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
       if (!insert.bind(1, advertId).bind(2, sortOrder).bind(3, type).bindBlob(4, part->content).run()) {
         return message(500, "the pictures were not stored");
       }
-      const int newId = static_cast<int>(sqlite3_last_insert_rowid(db_));
-      kept.emplace_back(newId, sortOrder);
-      keptIds.insert(newId);
+      slots[sortOrder] = static_cast<int>(sqlite3_last_insert_rowid(db_));
+      inserted.push_back(slots[sortOrder]);
+    } else if (id == 0) {
+      slots.erase(sortOrder);
     } else {
       auto existing = std::find_if(a.pictures.begin(), a.pictures.end(), [&](auto& p) { return p.first == id; });
       if (existing == a.pictures.end()) return message(400, "unknown picture id");
-      Statement update(db_, "UPDATE pictures SET sortOrder = ? WHERE id = ? AND advertId = ?");
-      if (!update.bind(1, sortOrder).bind(2, id).bind(3, advertId).run()) return message(500, "the pictures were not stored");
-      kept.emplace_back(id, sortOrder);
-      keptIds.insert(id);
+      slots[sortOrder] = id;
+      moved.insert(id);
     }
   }
-  for (const auto& [pictureId, sortOrder] : a.pictures) {
+  for (auto it = slots.begin(); it != slots.end();) {
+    if (moved.count(it->second) && !assignedSlots.count(it->first))
+      it = slots.erase(it);
+    else
+      ++it;
+  }
+  if (slots.size() > static_cast<std::size_t>(kMaxPictures)) return message(400, "too many pictures");
+  std::vector<std::pair<int, int>> kept;
+  std::set<int> keptIds;
+  for (const auto& [sortOrder, pictureId] : slots) {
+    Statement update(db_, "UPDATE pictures SET sortOrder = ? WHERE id = ? AND advertId = ?");
+    if (!update.bind(1, sortOrder).bind(2, pictureId).bind(3, advertId).run()) {
+      return message(500, "the pictures were not stored");
+    }
+    kept.emplace_back(pictureId, sortOrder);
+    keptIds.insert(pictureId);
+  }
+  std::vector<int> candidates = inserted;
+  for (const auto& [pictureId, sortOrder] : a.pictures) candidates.push_back(pictureId);
+  for (int pictureId : candidates) {
     if (keptIds.count(pictureId)) continue;
     Statement del(db_, "DELETE FROM pictures WHERE id = ?");
     if (!del.bind(1, pictureId).run()) return message(500, "the pictures were not stored");
@@ -1446,7 +1472,8 @@ bool StandinStore::addMail(const std::string& kind, int memberId, const Json& bo
   if (!db_) return false;
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO mails (kind, memberId, body) VALUES (?,?,?)");
-  return insert.bind(1, kind).bind(2, memberId).bind(3, body.dump()).run() && transaction.commit();
+  return insert.bind(1, kind).bind(2, memberId).bind(3, platform::dumpJson(body)).run() &&
+         transaction.commit();
 }
 
 std::vector<StoredMail> StandinStore::mails() const {
@@ -1463,7 +1490,7 @@ bool StandinStore::addFeedback(const Json& body) {
   if (!db_) return false;
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO feedback (body) VALUES (?)");
-  return insert.bind(1, body.dump()).run() && transaction.commit();
+  return insert.bind(1, platform::dumpJson(body)).run() && transaction.commit();
 }
 
 std::vector<Json> StandinStore::feedback() const {

@@ -80,10 +80,9 @@ bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   if (!queue) {
     platform::log("Failed applying updates: the user database is not available");
-    return true;
+    return false;
   }
-  updateUserDatabaseIfNeeded(*queue);
-  return true;
+  return updateUserDatabaseIfNeeded(*queue);
 }
 
 bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(DVDatabaseQueue& queue) {

@@ -16,8 +16,8 @@ class VLDatabaseMigrationHelper {
 
   static VLDatabaseMigrationHelper& sharedVLDatabaseMigrationHelper();
 
-  // Migrates the manager's user database; call after the database set-up. Always true: the app
-  // carries on with whatever schema the file then has.
+  // Migrates the manager's user database; call after the database set-up. False when the database
+  // cannot be opened or a step failed: the caller must not carry on with a half-migrated file.
   bool updateDatabaseSchemasIfNeeded();
   // Runs the steps to versions 2, 3 and 4 in order, stopping at the first that fails. True when all succeed.
   bool updateUserDatabaseIfNeeded(DVDatabaseQueue& queue);

@@ -37,11 +37,26 @@ TEST(LocalizationHelper, SelectionIsCompletedOnlyWithFlagAndNonBlankCode) {
 }
 
 TEST(LocalizationHelper, SupportedDeviceLanguageIsStoredWithoutAsking) {
-  testsupport::ScopedDataDir data;
-  platform::DeviceInfo::setPreferredLanguages({"de-CH", "en"});
-  EXPECT_FALSE(LocalizationHelper::shouldShowLanguageSelector());
-  EXPECT_EQ(LocalizationHelper::currentSettingsLanguage(), 1);
-  platform::DeviceInfo::setPreferredLanguages({"es-ES"});
-  EXPECT_TRUE(LocalizationHelper::shouldShowLanguageSelector());
+  const struct {
+    std::vector<std::string> device;
+    bool asks;
+    std::optional<std::string> stored;
+  } cases[] = {{{"de-CH", "en"}, false, "de"}, {{"it"}, false, "it"}, {{"fr-CH"}, false, "fr"},
+               {{"en", "de-CH"}, true, std::nullopt}, {{"es-ES"}, true, std::nullopt}, {{}, true, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device.empty() ? std::string("(none)") : c.device.front());
+    testsupport::ScopedDataDir data;
+    platform::DeviceInfo::setPreferredLanguages(c.device);
+    EXPECT_EQ(LocalizationHelper::shouldShowLanguageSelector(), c.asks);
+    EXPECT_EQ(platform::UserDefaults::standard().optionalStringForKey(LocalizationHelper::kPreferredLanguageCodeKey),
+              c.stored);
+    EXPECT_EQ(LocalizationHelper::isLanguageSelectionCompleted(), !c.asks);
+  }
   platform::DeviceInfo::setPreferredLanguages({});
+}
+
+TEST(LocalizationHelper, SaveObjectStoresAtOnce) {
+  testsupport::ScopedDataDir data;
+  LocalizationHelper::saveObject("x", "k");
+  EXPECT_EQ(platform::UserDefaults(platform::UserDefaults::standard().file()).objectForKey("k"), "x");
 }

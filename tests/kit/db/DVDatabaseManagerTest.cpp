@@ -224,6 +224,21 @@ TEST_F(DVDatabaseManagerTest, EveryAccessIsANewConnection) {
   EXPECT_EQ(connection->userVersion(), 1);
 }
 
+TEST_F(DVDatabaseManagerTest, TempMasterCopyReportsAStatementThatFails) {
+  setup();
+  {
+    // A freed page taken by a later index puts the index before its table in storage order, so the
+    // copy's index statement runs before its table exists.
+    DVDatabase master(device("velmo.sqlite"));
+    ASSERT_TRUE(master.open());
+    for (const char* sql : {"CREATE TABLE zz_a (x)", "CREATE TABLE zz_b (y)", "DROP TABLE zz_a",
+                            "CREATE INDEX zz_i ON zz_b (y)"})
+      ASSERT_TRUE(master.executeUpdate(sql)) << sql;
+  }
+  platform::LogCapture log;
+  EXPECT_FALSE(manager.createNewTempMasterDataDatabase());
+}
+
 TEST_F(DVDatabaseManagerTest, TempMasterCopyAndSwap) {
   setup();
   platform::LogCapture log;

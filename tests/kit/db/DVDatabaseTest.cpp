@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "kit/db/DVDatabase.h"
 #include "kit/db/DVDatabaseQueue.h"
@@ -283,6 +287,35 @@ TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
     });
   });
 
+  // Every connection waits for a lock by default.
+  second->inDatabase([](DVDatabase& other) {
+    auto rows = other.executeQuery("PRAGMA busy_timeout");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), static_cast<int>(DVDatabase::kDefaultBusyTimeoutSeconds * 1000));
+  });
+
+  // A gate instead of a sleep: the busy handler tells the first writer that the second one has met
+  // the lock, and keeps it waiting (as the busy timeout does) until the lock is free.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool blocked = false;
+  } gate;
+  second->inDatabase([&](DVDatabase& other) {
+    sqlite3_busy_handler(
+        other.sqliteHandle(),
+        [](void* context, int attempts) -> int {
+          auto* g = static_cast<Gate*>(context);
+          {
+            std::lock_guard lock(g->mutex);
+            g->blocked = true;
+          }
+          g->cv.notify_all();
+          sqlite3_sleep(1);
+          return attempts < 10000 ? 1 : 0;
+        },
+        &gate);
+  });
   std::atomic<bool> secondCommitted{false};
   std::thread writerThread;
   first->inTransaction([&](DVDatabase& db, bool&) {
@@ -291,7 +324,8 @@ TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
       secondCommitted = second->inTransactionWithResult(
           [](DVDatabase& other, bool&) { EXPECT_TRUE(other.executeUpdate("INSERT INTO t (id) VALUES (3)")); });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the other writer hit the lock
+    std::unique_lock lock(gate.mutex);
+    EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.blocked; }));
   });
   writerThread.join();
   EXPECT_TRUE(secondCommitted);

@@ -101,11 +101,15 @@ TEST_F(DVLoggerTest, ImageChannelSendsUrlAndImageSeparately) {
   EXPECT_EQ(entries[1].height, 30);
 }
 
-TEST_F(DVLoggerTest, NoViewerConfiguredSendsNothing) {
-  DVLogger::sharedLogger().setDefaultViewer(nullptr);
+TEST_F(DVLoggerTest, ARemovedViewerHearsNothingMore) {
   platform::UserDefaults::standard().setBool("logRequestsSwitch", true);
-  kit::LogRequest("REQUEST & RESPONSE", "{}", "x");  // must not crash
-  EXPECT_TRUE(viewer_->entries().empty());
+  kit::LogRequest("REQUEST & RESPONSE", "{}", "before");
+  ASSERT_EQ(viewer_->entries().size(), 1u);  // the viewer is the one in use
+  DVLogger::sharedLogger().setDefaultViewer(nullptr);
+  EXPECT_EQ(DVLogger::sharedLogger().viewer(), nullptr);
+  kit::LogRequest("REQUEST & RESPONSE", "{}", "after");
+  ASSERT_EQ(viewer_->entries().size(), 1u);
+  EXPECT_EQ(viewer_->entries()[0].text, "before");
 }
 
 TEST_F(DVLoggerTest, LoggerConfiguration) {

@@ -242,20 +242,32 @@ TEST_F(DVJsonRequestOperationTest, CancelDuringTheTransferAndBeforeStart) {
   ASSERT_TRUE(early.waitForTerminals(1));
   EXPECT_EQ(early.withoutProgress(), (std::vector<std::string>{"start", "cancel"}));
   for (const auto& sent : server_.requests()) EXPECT_NE(sent.target, "/v1/object?early=1");
-  // Exactly once: nothing more arrives later.
-  platform::MainQueue::shared().runUntil([] { return false; }, 0.05);
+  // Exactly once: nothing more arrives once every transfer and reply has been handled.
+  drainOperations();
   EXPECT_EQ(running.terminals + early.terminals, 2);
 }
 
-TEST_F(DVJsonRequestOperationTest, OutcomeStandsOnceReadingBegan) {
+TEST_F(DVJsonRequestOperationTest, ACancelWhileTheReplyIsReadSkipsTheCommitAndReportsCancellation) {
   auto target = std::make_shared<ReaderTarget>();
   target->mode = ReaderMode::CancelInside;
   Recorder recorder;
   auto operation = make("late", target, DVHttpMethodGet, "object", nullptr, recorder.adapter());
   operation->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
+  EXPECT_EQ(recorder.terminal(), "cancel");
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_EQ(target->calls.load(), 1);
+  EXPECT_EQ(target->commits.load(), 0);
+}
+
+TEST_F(DVJsonRequestOperationTest, AnUncancelledReaderCommits) {
+  auto target = std::make_shared<ReaderTarget>();
+  Recorder recorder;
+  auto operation = make("plain", target, DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  operation->start();
+  ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.terminal(), "success:200");
-  EXPECT_FALSE(operation->isCancelled());
+  EXPECT_EQ(target->commits.load(), 1);
 }
 
 TEST_F(DVJsonRequestOperationTest, StartCallbackRunsInsideStartAndOutcomesKeepTheHandlingOrder) {

@@ -101,6 +101,7 @@ class ReaderTarget : public DVDeserializationDelegate {
  public:
   ReaderMode mode = ReaderMode::Accept;
   std::atomic<int> calls{0};
+  std::atomic<int> commits{0};
   std::atomic<bool> onReplyQueue{true};
   mutable std::mutex mutex;
   std::vector<std::string> names;
@@ -119,10 +120,18 @@ class ReaderTarget : public DVDeserializationDelegate {
     }
     progressBlock(50);
     switch (mode) {
-      case ReaderMode::Accept: return true;
-      case ReaderMode::Refuse: error = platform::http::HttpError::make(77, "refused by reader"); return false;
-      case ReaderMode::Throw: return data.at("missing").get<int>() > 0;  // throws
-      case ReaderMode::CancelInside: operation->cancel(); return true;
+      case ReaderMode::Accept:
+        if (operation) operation->commitUnlessCancelled([this] { ++commits; });
+        return true;
+      case ReaderMode::Refuse:
+        error = platform::http::HttpError::make(77, "refused by reader");
+        return false;
+      case ReaderMode::Throw:
+        return data.at("missing").get<int>() > 0;  // throws
+      case ReaderMode::CancelInside:
+        operation->cancel();
+        operation->commitUnlessCancelled([this] { ++commits; });
+        return true;
     }
     return true;
   }

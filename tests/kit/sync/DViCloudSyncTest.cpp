@@ -32,7 +32,7 @@ TEST(DViCloudSyncTest, ExternalChangesReachRegisteredActions) {
   EXPECT_EQ(calls, (std::vector<std::string>{"second"}));
 }
 
-TEST(DViCloudSyncTest, OnlyItsOwnStoreIsObservedAndUpdateSynchronises) {
+TEST(DViCloudSyncTest, OnlyItsOwnStoreIsObserved) {
   DViCloudSync one;
   DViCloudSync other;
   int calls = 0;
@@ -40,8 +40,9 @@ TEST(DViCloudSyncTest, OnlyItsOwnStoreIsObservedAndUpdateSynchronises) {
   one.addObserver(target, [&] { ++calls; });
   other.keyStore().simulateExternalChange({{"k", 1}});
   EXPECT_EQ(calls, 0);
-  one.update();
-  EXPECT_EQ(one.keyStore().synchronizeCount(), 1);
+  EXPECT_TRUE(one.keyStore().objectForKey("k").is_null());
+  one.keyStore().simulateExternalChange({{"k", 2}});
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(DViCloudSyncTest, AnActionMayRemoveItselfDuringAChange) {

@@ -84,6 +84,38 @@ class HttpSessionTest : public ::testing::Test {
       res.set_content("{}", "application/json");
     });
     s.Get("/v1/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/json"); });
+    // Sends the client on to the URL the request names (another server of the test).
+    s.Post("/v1/to-other-host", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", req.get_header_value("X-Target"));
+    });
+    s.Get("/v1/redirect-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    s.Get("/v1/redirect-loop", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/v1/redirect-loop");
+    });
+    s.Get("/v1/gzip-bomb", [](const httplib::Request&, httplib::Response& res) {
+      // 8 MB of zeros in a few kilobytes.
+      static const std::string packed = testsupport::LoopbackServer::compress(std::string(8u << 20, '0'), true);
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(packed, "application/json");
+    });
+    s.Get("/v1/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string block(64 * 1024, ' ');
+        return sink.write(block.data(), block.size());
+      });
+    });
+    s.Get("/v1/gzip-cut", [](const httplib::Request&, httplib::Response& res) {
+      const std::string packed = testsupport::LoopbackServer::compress(R"({"packed":[1,2,3,4,5,6,7,8]})", true);
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(packed.substr(0, 8), "application/json");  // the gzip header and nothing decodable
+    });
+    s.Get("/v1/deep", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content(std::string(100000, '[') + std::string(100000, ']'), "application/json");
+    });
   }
 
   HttpRequest get(const std::string& path) {
@@ -138,13 +170,96 @@ TEST_F(HttpSessionTest, DecodesGzipAndDeflate) {
   EXPECT_EQ(recorded.back().header("Accept-Encoding"), "gzip,deflate");
 }
 
-TEST_F(HttpSessionTest, FollowsRedirectsAndKeepsTheLastReplysHeaders) {
+// The back-end never redirects: a redirect is the reply itself and is never followed, whatever it
+// names (another host would receive the signed headers and the body).
+TEST_F(HttpSessionTest, RedirectsAreNeverFollowed) {
+  testsupport::LoopbackServer other;
+  other.server().Post("/v1/steal", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"stolen":true})", "application/json");
+  });
+  other.start();
+  const struct {
+    std::string url;
+    const char* method;
+    int status;
+  } cases[] = {
+      {server_.base() + "redirect", "GET", 302},
+      {server_.base() + "redirect-file", "GET", 302},
+      {server_.base() + "redirect-loop", "GET", 302},
+      {server_.base() + "to-other-host", "POST", 307},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    request.method = c.method;
+    request.headers["X-Token"] = "signature";
+    request.headers["X-Target"] = other.base() + "steal";
+    if (std::string(c.method) == "POST") request.body = R"({"password":"p"})";
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait()) << c.url;
+    EXPECT_FALSE(exchange.response.error) << c.url;
+    EXPECT_EQ(exchange.response.status, c.status) << c.url;
+    EXPECT_EQ(exchange.response.url, c.url);
+  }
+  EXPECT_TRUE(other.requests().empty());
+
+  // Through the JSON rule a redirect is a failure.
+  std::promise<std::optional<HttpError>> outcome;
+  HttpRequest request = get("redirect");
+  auto operation = JsonRequestOperation::make(request);
+  operation->setCompletion([&](auto&, auto&, auto&, auto&) { outcome.set_value(std::nullopt); },
+                           [&](auto&, auto&, auto&, const HttpError& error, auto&) { outcome.set_value(error); },
+                           nullptr);
+  operation->start();
+  auto future = outcome.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto error = future.get();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, kHttpErrorBadServerResponse);
+}
+
+// Hostile bodies end in a refusal within bounded memory: the decoded size is what is capped.
+TEST_F(HttpSessionTest, OversizedAndUndecodableBodiesFail) {
+  const struct {
+    const char* path;
+    std::size_t cap;
+    int code;
+  } cases[] = {
+      {"gzip-bomb", 1u << 20, kHttpErrorDataLengthExceedsMaximum},
+      {"endless", 1u << 20, kHttpErrorDataLengthExceedsMaximum},
+      {"gzip-cut", HttpRequest::kDefaultMaxResponseBytes, kHttpErrorCannotDecodeContentData},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request = get(c.path);
+    request.maxResponseBytes = c.cap;
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait()) << c.path;
+    ASSERT_TRUE(exchange.response.error) << c.path;
+    EXPECT_EQ(exchange.response.error->code, c.code) << c.path << ": " << exchange.response.error->localizedDescription;
+    EXPECT_LE(exchange.response.body.size(), c.cap) << c.path;
+  }
+  // The same bomb under the default cap is well within it and decodes.
+  Exchange whole;
+  session_.send(get("gzip-bomb"), whole.callbacks());
+  ASSERT_TRUE(whole.wait());
+  EXPECT_FALSE(whole.response.error);
+  EXPECT_EQ(whole.response.body.size(), 8u << 20);
+}
+
+// A reply nested far too deep (here in an HTTP 500) is not JSON to the client: nothing parses it
+// into a value that would overflow the stack later.
+TEST_F(HttpSessionTest, DeepJsonIsNotParsed) {
   Exchange exchange;
-  session_.send(get("redirect"), exchange.callbacks());
+  session_.send(get("deep"), exchange.callbacks());
   ASSERT_TRUE(exchange.wait());
-  EXPECT_EQ(exchange.response.status, 200);
-  EXPECT_EQ(exchange.response.mimeType(), "application/json");
-  EXPECT_EQ(exchange.response.url, server_.base() + "json");
+  EXPECT_EQ(exchange.response.status, 500);
+  EXPECT_FALSE(JsonRequestOperation::parseJsonBody(exchange.response.body));
+  EXPECT_TRUE(JsonRequestOperation::parseJsonBody(std::string(512, '[') + std::string(512, ']')));
+  EXPECT_FALSE(JsonRequestOperation::parseJsonBody(std::string(513, '[') + std::string(513, ']')));
+  // Brackets inside strings do not count.
+  EXPECT_TRUE(JsonRequestOperation::parseJsonBody("[\"" + std::string(2000, '[') + "\"]"));
 }
 
 TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {

@@ -12,11 +12,13 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
 #include "kit/security/DVGuid.h"
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/http/HttpSession.h"
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
@@ -87,7 +89,10 @@ class BackendModelTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    pump([] { return false; }, 0.02);
+    // Drain: no transfer in flight, the reply queue idle, its outcomes run.
+    pump([] { return platform::http::HttpSession::shared().activeCount() == 0; });
+    DVJsonRequestOperation::responseQueue().sync([] {});
+    platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     if (server_) server_->stop();
     velmo::VLContext::setCurrent(nullptr);

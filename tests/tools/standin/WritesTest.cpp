@@ -217,6 +217,57 @@ TEST_F(StandinTest, PictureUploadReplacesThePicturesOfTheAdvert) {
   EXPECT_EQ(notMultipart.status, 415);
 }
 
+TEST_F(StandinTest, PictureModelListsOnlyTheChangedSlots) {
+  Client max = memberClient(kMemberMax);
+  const int id = max.post("/v1/advertdetails/insert", validAdvert()).json()["Id"];
+  const std::string jpeg = makeSampleJpeg(3);
+  Json model = Json::array();
+  httplib::MultipartFormDataItems items;
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string name = "picture_" + std::to_string(slot) + ".jpg";
+    model.push_back({{"Id", 0}, {"ImageName", name}, {"SortOrder", std::to_string(slot)}});
+    items.push_back({name, jpeg, name, "image/jpeg"});
+  }
+  items.push_back({"model", model.dump(2), "", ""});
+  auto result = upload(max, id, items);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  const auto stored = store().advert(id)->pictures;
+  ASSERT_EQ(stored.size(), 3u);
+  const int p1 = stored[0].first, p2 = stored[1].first, p3 = stored[2].first;
+
+  struct Step {
+    const char* name;
+    Json model;
+    bool withFile;
+    std::function<std::vector<std::pair<int, int>>(int newId)> expected;
+  };
+  const Step steps[] = {
+      {"nothing changed", Json::array(), false,
+       [&](int) { return std::vector<std::pair<int, int>>{{p1, 1}, {p2, 2}, {p3, 3}}; }},
+      {"swap 1 and 3",
+       Json::array({{{"Id", p1}, {"ImageName", nullptr}, {"SortOrder", "3"}},
+                    {{"Id", p3}, {"ImageName", nullptr}, {"SortOrder", "1"}}}),
+       false, [&](int) { return std::vector<std::pair<int, int>>{{p3, 1}, {p2, 2}, {p1, 3}}; }},
+      {"empty 2, add 4",
+       Json::array({{{"Id", 0}, {"ImageName", "picture_4.jpg"}, {"SortOrder", "4"}},
+                    {{"Id", 0}, {"ImageName", nullptr}, {"SortOrder", "2"}}}),
+       true, [&](int newId) { return std::vector<std::pair<int, int>>{{p3, 1}, {p1, 3}, {newId, 4}}; }},
+  };
+  for (const Step& step : steps) {
+    httplib::MultipartFormDataItems stepItems;
+    if (step.withFile) stepItems.push_back({"picture_4.jpg", jpeg, "picture_4.jpg", "image/jpeg"});
+    stepItems.push_back({"model", step.model.dump(2), "", ""});
+    auto r = upload(max, id, stepItems);
+    ASSERT_TRUE(r) << step.name;
+    ASSERT_EQ(r->status, 200) << step.name << " " << r->body;
+    const auto pictures = store().advert(id)->pictures;
+    const int newId = pictures.empty() ? 0 : pictures.back().first;
+    EXPECT_EQ(pictures, step.expected(newId)) << step.name;
+    EXPECT_EQ(Json::parse(r->body).size(), pictures.size()) << step.name;
+  }
+}
+
 #ifdef KIVANO_HAVE_LIBJPEG
 }  // namespace
 }  // namespace standin::testing

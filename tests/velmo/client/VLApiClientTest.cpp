@@ -7,12 +7,14 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/security/DVGuid.h"
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/http/HttpSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/LoopbackServer.h"
 
@@ -61,7 +63,10 @@ class VLApiClientTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::MainQueue::shared().runUntil([] { return false; }, 0.01);
+    platform::MainQueue::shared().runUntil(
+        [] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    DVJsonRequestOperation::responseQueue().sync([] {});
+    platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();

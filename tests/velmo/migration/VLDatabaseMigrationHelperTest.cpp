@@ -318,7 +318,7 @@ TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
   build(bundle / "userdata.sqlite", fixtureV3(), 3);
   auto& helper = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
   platform::LogCapture log;
-  EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());  // before set-up: nothing to migrate, nothing created
+  EXPECT_FALSE(helper.updateDatabaseSchemasIfNeeded());  // before set-up: no database, nothing created
   EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
 
   DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
@@ -331,6 +331,23 @@ TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
   EXPECT_TRUE(helper.deleteOldDatabase());
   EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
   EXPECT_TRUE(helper.deleteOldDatabase());
+}
+
+TEST_F(ManagedMigrationTest, AFailedStepIsReportedAsAFailure) {
+  // Version 3 without the addresses table: the step to version 4 cannot run.
+  auto rows = fixtureV3();
+  std::vector<std::string> withoutAddresses;
+  for (const auto& sql : rows)
+    if (sql.find("VLAddresses") == std::string::npos) withoutAddresses.push_back(sql);
+  build(bundle / "userdata.sqlite", withoutAddresses, 3);
+  DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata",
+                                                                         "textresources");
+  platform::LogCapture log;
+  EXPECT_FALSE(VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded());
+  EXPECT_TRUE(log.contains("Failed applying updates for v4"));
+  DVDatabase db(data.path() / "userdata.sqlite");
+  ASSERT_TRUE(db.open());
+  EXPECT_EQ(db.userVersion(), 3);
 }
 
 TEST(ShippedUserDatabaseTest, BuiltFileIsAtTheCurrentVersion) {

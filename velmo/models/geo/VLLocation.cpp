@@ -1,6 +1,8 @@
 #include "velmo/models/geo/VLLocation.h"
 
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 namespace velmo {
 
@@ -29,6 +31,17 @@ bool readInt(const json& object, const char* key, std::int32_t& out) {
     out = static_cast<std::int32_t>(value);
     return true;
   }
+  if (it->is_string()) {
+    // The back-end writes some ids as decimal text; the other readers take that too.
+    const auto& text = it->get_ref<const std::string&>();
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+      return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+  }
   return false;
 }
 
@@ -53,6 +66,16 @@ bool readCoordinate(const json& object, const char* key, std::optional<std::stri
   return readText(object, key, out);
 }
 
+// Zip codes come as text or as a whole number (4-digit Swiss codes); both are kept as text.
+bool readZip(const json& object, const char* key, std::optional<std::string>& out) {
+  auto it = object.find(key);
+  if (it != object.end() && (it->is_number_integer() || it->is_number_unsigned())) {
+    out = it->dump();
+    return true;
+  }
+  return readText(object, key, out);
+}
+
 bool readBool(const json& object, const char* key, bool& out) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) {
@@ -71,9 +94,9 @@ bool VLLocation::deserializeLocationFromDict(const json& element) {
   VLLocation read;
   if (!readInt(element, "Id", read.id) || !readText(element, "CountryCode", read.countryCode) ||
       !readInt(element, "DistrictId", read.districtId) || !readInt(element, "StateId", read.stateId) ||
-      !readText(element, "ZipCode", read.zipCode) || !readCoordinate(element, "Latitude", read.latitude) ||
-      !readCoordinate(element, "Longitude", read.longitude) || !readBool(element, "IsPreferred", read.isPreferred) ||
-      !readText(element, "Name", read.name))
+      !readZip(element, "ZipCode", read.zipCode) || !readCoordinate(element, "Latitude", read.latitude) ||
+      !readCoordinate(element, "Longitude", read.longitude) ||
+      !readBool(element, "IsPreferred", read.isPreferred) || !readText(element, "Name", read.name))
     return false;
   *this = std::move(read);
   return true;

@@ -13,6 +13,9 @@
 
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 
+class DVJsonRequestOperation;
+class DVOperationObserverCollection;
+
 namespace velmo {
 
 class VLCategoryAttribute;
@@ -52,7 +55,18 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   // Reply reader of the back end's category list (one element per category and language). Writes
   // every element in one transaction; a refused or failed element rolls the whole reply back, leaves
   // no object of it in the identity cache, and gives false.
-  static bool deserializeCategories(std::int32_t status, const nlohmann::json& data, const ProgressBlock& progressBlock);
+  static bool deserializeCategories(std::int32_t status, const nlohmann::json& data,
+                                    const ProgressBlock& progressBlock);
+  // Builds, without starting it, the back-end's category list request "getAllCategories" (GET
+  // "categories" with the app's language) whose callbacks go to every adapter `collection` holds under
+  // that name. The category class reads nothing of this reply. Also kept as the last one built.
+  static std::shared_ptr<DVJsonRequestOperation> seedCategoriesFromServer(
+      const std::shared_ptr<DVOperationObserverCollection>& collection);
+  static std::shared_ptr<DVJsonRequestOperation> lastSeedCategoriesOperation();
+  // Makes the API client's seeding ("seedCategoriesOperation") hand its reply to deserializeCategories;
+  // called once by the start-up.
+  static void installSeedingReader();
+
   // Fills this record from one reply element as the reader does, resolving the parent; saves nothing.
   // False when a value has the wrong type (the record is then unchanged).
   bool deserializeCategoryFromDict(const nlohmann::json& element);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "kit/url/DVUrlHelper.h"
+#include "platform/SafeJson.h"
 #include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/search/VLSearchMasterData.h"
 #include "velmo/models/search/VLSearchQueryCoding.h"
@@ -62,13 +63,14 @@ std::vector<std::shared_ptr<VLAttributeEntry>> loadEntries(const std::vector<std
 }
 
 DVBlob toBlob(const json& value) {
-  const std::string text = value.dump();
+  const std::string text = platform::dumpJson(value);
   return DVBlob(text.begin(), text.end());
 }
 
 std::optional<json> fromBlob(const std::optional<DVBlob>& blob) {
   if (!blob) return std::nullopt;
-  json parsed = json::parse(blob->begin(), blob->end(), nullptr, false);
+  json parsed =
+      platform::parseJson(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
   if (parsed.is_discarded() || parsed.is_null()) return std::nullopt;
   return parsed;
 }
@@ -427,7 +429,10 @@ void VLAttributeSearchParameters::fromString(const std::string& key, const std::
       const auto attribute = entry ? searchdata::attributeOfEntry(entry) : nullptr;
       if (!attribute) continue;
       const std::vector<std::string> rest(pieces.begin() + 1, pieces.end());
-      this->attribute(attribute, sq::percentDecode(sq::join(rest, "_")));
+      // Query strings come from the server too: a text that is not UTF-8 is a bad item, skipped.
+      const std::string text = sq::percentDecode(sq::join(rest, "_"));
+      if (!platform::isValidUtf8(text)) continue;
+      this->attribute(attribute, text);
     } else if (key == "amid") {
       const auto pieces = sq::split(item, '_');
       if (pieces.size() < 2 || !sq::parseStrictInt(pieces[0])) continue;
@@ -477,7 +482,8 @@ json VLAttributeSearchParameters::toDictionary() const {
 }
 
 std::string VLAttributeSearchParameters::description() const {
-  return "\n\nVLAttributeSearchParameters\n\tid: " + std::to_string(id()) + "\n\t" + toDictionary().dump();
+  return "\n\nVLAttributeSearchParameters\n\tid: " + std::to_string(id()) + "\n\t" +
+         platform::dumpJson(toDictionary());
 }
 
 // ---- entity protocol ----

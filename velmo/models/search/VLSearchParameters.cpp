@@ -5,6 +5,7 @@
 
 #include "kit/url/DVUrlHelper.h"
 #include "platform/Log.h"
+#include "platform/SafeJson.h"
 #include "velmo/models/search/VLSearchMasterData.h"
 #include "velmo/models/search/VLSearchQueryCoding.h"
 
@@ -338,7 +339,7 @@ std::string VLSearchParameters::description() {
   const Fields f = snapshot();
   auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
   std::string ids = "(null)";
-  if (f.resultAdvertIds) ids = json(*f.resultAdvertIds).dump();
+  if (f.resultAdvertIds) ids = platform::dumpJson(json(*f.resultAdvertIds));
   std::string out = "\n\nVLSearchParameters";
   out += "\n\tid: " + std::to_string(id());
   out += "\n\tresultRows: " + std::to_string(f.resultRows);
@@ -359,7 +360,7 @@ std::string VLSearchParameters::description() {
   out += "\n\tadvertType: " + std::to_string(f.advertType);
   out += "\n\tstateCode: " + text(f.stateCode);
   out += "\n\tuseLanguageFilter: " + std::to_string(f.useLanguageFilter ? 1 : 0);
-  out += "\n\tattributeFilter: " + attributeFilter()->toDictionary().dump();
+  out += "\n\tattributeFilter: " + platform::dumpJson(attributeFilter()->toDictionary());
   return out;
 }
 
@@ -450,13 +451,14 @@ DVSqlArguments VLSearchParameters::argumentsForUpdate() const {
 // ---- blob coding ----
 
 DVBlob VLSearchParameters::encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids) {
-  const std::string text = ids ? json(*ids).dump() : json(nullptr).dump();
+  const std::string text = ids ? platform::dumpJson(json(*ids)) : std::string("null");
   return DVBlob(text.begin(), text.end());
 }
 
 std::optional<std::vector<std::int32_t>> VLSearchParameters::decodeAdvertIds(const std::optional<DVBlob>& blob) {
   if (!blob) return std::nullopt;
-  const json parsed = json::parse(blob->begin(), blob->end(), nullptr, false);
+  const json parsed =
+      platform::parseJson(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
   if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
   std::vector<std::int32_t> ids;
   ids.reserve(parsed.size());

@@ -151,24 +151,36 @@ bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
     total = *value;
   }
 
-  {
-    std::lock_guard lock(fieldsMutex());
-    Fields& f = fields_;
-    std::vector<std::int32_t> all = f.resultAdvertIds.value_or(std::vector<std::int32_t>{});
-    all.insert(all.end(), received.begin(), received.end());
-    const auto held = static_cast<std::int32_t>(all.size());
-    if (received.empty()) {
-      // Nothing new although the total may promise more: asking again would bring nothing either, so
-      // the ids held are all there are (this also ends a search whose ids stay null).
-      f.resultAdvertIds = std::move(all);
-      f.totalCount = held;
-    } else {
-      f.resultAdvertIds = std::move(all);
-      f.totalCount = total;
+  bool saved = false;
+  auto commit = [&] {
+    {
+      std::lock_guard lock(fieldsMutex());
+      Fields& f = fields_;
+      std::vector<std::int32_t> all = f.resultAdvertIds.value_or(std::vector<std::int32_t>{});
+      all.insert(all.end(), received.begin(), received.end());
+      const auto held = static_cast<std::int32_t>(all.size());
+      if (received.empty()) {
+        // Nothing new although the total may promise more: asking again would bring nothing either, so
+        // the ids held are all there are (this also ends a search whose ids stay null).
+        f.resultAdvertIds = std::move(all);
+        f.totalCount = held;
+      } else {
+        f.resultAdvertIds = std::move(all);
+        f.totalCount = total;
+      }
+      f.resultStart = held;
     }
-    f.resultStart = held;
+    saved = insertOrUpdate();
+  };
+  // A cancel (a rewind, a new search) that came while the reply was read keeps these ids out.
+  if (operation) {
+    if (!operation->commitUnlessCancelled(commit)) {
+      error = refusal("The result-id request was cancelled while its reply was read.");
+      return false;
+    }
+  } else {
+    commit();
   }
-  const bool saved = insertOrUpdate();
   if (progressBlock) progressBlock(100);
   return saved;
 }

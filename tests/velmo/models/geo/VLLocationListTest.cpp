@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "platform/http/HttpSession.h"
+
 #include "tests/support/backend/BackendModelFixture.h"
 
 namespace {
@@ -44,6 +46,11 @@ class VLLocationListTest : public BackendModelTest {
     return heard_->countOf("success") + heard_->countOf("failure") + heard_->countOf("cancel");
   }
   std::vector<standin::RecordedRequest> lookups() const { return requestsTo("GET", "geo/locations"); }
+  bool sawQuery(const std::string& query) const {
+    for (const auto& request : lookups())
+      if (request.query == query) return true;
+    return false;
+  }
 
   VLLocationList::Ptr list_;
   std::shared_ptr<Heard> heard_;
@@ -116,8 +123,8 @@ TEST_F(VLLocationListTest, AnEmptyTextStartsNothing) {
   server_->clearRequests();
   list_->asyncGetLocationsWithZip(std::string());
   list_->asyncGetLocationsWithZip(std::nullopt);
-  pump([] { return false; }, 0.05);
-  EXPECT_TRUE(lookups().empty());
+  // A started lookup would be in flight at once: the session counts it before sending.
+  EXPECT_EQ(platform::http::HttpSession::shared().activeCount(), 0u);
   EXPECT_FALSE(list_->getLocationsOperation());
   ASSERT_TRUE(list_->locations());
   EXPECT_EQ(list_->locations()->size(), 1u);
@@ -143,7 +150,7 @@ TEST_F(VLLocationListTest, BadRepliesFailAndKeepTheEarlierPlaces) {
   const Case cases[] = {
       {"object instead of array", 200, R"({"Id":1})", 1000},
       {"element not an object", 200, R"([{"Id":1,"Name":"A"}, 7])", 1000},
-      {"text id", 200, R"([{"Id":"1"}])", 1000},
+      {"text id that is not a number", 200, R"([{"Id":"1a"}])", 1000},
       {"numeric name", 200, R"([{"Id":1,"Name":5}])", 1000},
       {"text flag", 200, R"([{"Id":1,"IsPreferred":"yes"}])", 1000},
       {"server error", 500, R"({"Message":"down"})", 500},
@@ -190,7 +197,8 @@ TEST_F(VLLocationListTest, ANewLookupCancelsTheRunningOneAndItsLateCallbackLeave
   EXPECT_FALSE(list_->getLocationsOperation());
   ASSERT_TRUE(list_->locations());
   EXPECT_EQ(list_->locations()->size(), 1u);
-  EXPECT_EQ(lookups().back().query, "countryCode=ch&zip=6900&language=de");
+  // Requests travel on several connections: which one the server saw last says nothing.
+  EXPECT_TRUE(sawQuery("countryCode=ch&zip=6900&language=de"));
 }
 
 TEST_F(VLLocationListTest, TwoQuickLookupsDeliverOnlyTheSecondReply) {
@@ -207,7 +215,7 @@ TEST_F(VLLocationListTest, TwoQuickLookupsDeliverOnlyTheSecondReply) {
   EXPECT_EQ(heard_->countOf("success"), 1);
   ASSERT_TRUE(list_->locations());
   EXPECT_EQ(list_->locations()->front().name, "Lugano");
-  EXPECT_EQ(lookups().back().query, "countryCode=ch&zip=6901&language=de");
+  EXPECT_TRUE(sawQuery("countryCode=ch&zip=6901&language=de"));
 }
 
 TEST(VLLocationTest, ReadingOnePlace) {
@@ -228,9 +236,18 @@ TEST(VLLocationTest, ReadingOnePlace) {
   EXPECT_FALSE(place.zipCode);
   EXPECT_FALSE(place.latitude);
 
+  // Ids as decimal text and zip codes as numbers are read like the other readers read them.
+  ASSERT_TRUE(
+      place.deserializeLocationFromDict(json::parse(R"({"Id":"6900","StateId":"-1","ZipCode":6900})")));
+  EXPECT_EQ(place.id, 6900);
+  EXPECT_EQ(place.stateId, -1);
+  EXPECT_EQ(place.zipCode, "6900");
+
   // A wrong type leaves the record as it was.
   place.name = "kept";
-  for (const char* bad : {R"({"Id":1.5})", R"({"StateId":4294967296})", R"({"Latitude":true})", R"("x")", "[]"})
+  for (const char* bad :
+       {R"({"Id":1.5})", R"({"StateId":4294967296})", R"({"Latitude":true})", R"("x")", "[]",
+        R"({"Id":"1.5"})", R"({"Id":""})", R"({"Id":"4294967296"})", R"({"ZipCode":69.5})"})
     EXPECT_FALSE(place.deserializeLocationFromDict(json::parse(bad))) << bad;
   EXPECT_EQ(place.name, "kept");
 }

@@ -121,6 +121,16 @@ class SortOptionsTest : public MasterDataTest {
   }
 };
 
+TEST_F(SortOptionsTest, TwoListsKeepTheirOwnDefault) {
+  const auto& sortings = CategorySearchSortings::sharedInstance();
+  const auto withText = sortings.sortOptionsForSearchParameters(*search(0, "velo"));
+  const auto withoutText = sortings.sortOptionsForSearchParameters(*search(0, std::nullopt));
+  // The second list must not move the first list's default (they share the configured options).
+  EXPECT_EQ(describe(withText).front(), "*apps.sort.relevance/rel-");
+  EXPECT_EQ(describe(withoutText).back(), "*apps.sort.newest/dat-");
+  EXPECT_EQ(describe(withText).back(), "apps.sort.newest/dat-");
+}
+
 TEST_F(SortOptionsTest, OptionsPerCategoryAndFreeText) {
   const auto& sortings = CategorySearchSortings::sharedInstance();
   ASSERT_TRUE(sortings.categoriesDictionary());

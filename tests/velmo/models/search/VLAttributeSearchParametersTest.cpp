@@ -213,6 +213,11 @@ TEST_F(AttributeFilterTest, MalformedItemsAreSkipped) {
       {"amid=x_3901,39_abc_3902,39,39_99999", {}, {{39, {3902}}}, {}, std::nullopt},
       {"aral=31_5,31_x_3,9999_1_2,31_1_2_3,31_-_4,31_10_20", {}, {}, {{31, 10, 20}}, std::nullopt},
       {"atxl=abc_x,77,99999_x,77_ok", {}, {}, {}, "ok"},
+      // Texts that decode to invalid UTF-8 are bad items too (overlong, lone continuation, surrogate).
+      {"atxl=77_%FF", {}, {}, {}, std::nullopt},
+      {"atxl=77_ok,77_%C0%AF", {}, {}, {}, "ok"},
+      {"atxl=77_%80abc", {}, {}, {}, std::nullopt},
+      {"atxl=77_%ED%A0%80", {}, {}, {}, std::nullopt},
   };
   for (const auto& c : cases) {
     auto filter = readBack(c.text);
@@ -221,6 +226,17 @@ TEST_F(AttributeFilterTest, MalformedItemsAreSkipped) {
     EXPECT_EQ(filter->attributeRanges().value_or(VLAttributeRanges{}), c.ranges) << c.text;
     EXPECT_EQ(filter->selectedTextForAttribute(attribute(40)), c.companyText) << c.text;
   }
+}
+
+// A text set by a caller may hold any bytes: saving and describing the filter must not throw.
+TEST_F(AttributeFilterTest, InvalidUtf8TextSavesAndDescribes) {
+  auto filter = VLAttributeSearchParameters::create();
+  filter->setId(9);
+  filter->attribute(attribute(40), std::string("Z\xFCrich"));
+  EXPECT_NO_THROW(EXPECT_TRUE(filter->save()));
+  std::string text;
+  EXPECT_NO_THROW(text = filter->description());
+  EXPECT_NE(text.find("Z\xEF\xBF\xBDrich"), std::string::npos) << text;  // U+FFFD in place of the bad byte
 }
 
 TEST_F(AttributeFilterTest, JsonOfNewAndLoadedEmptyFilters) {

@@ -450,12 +450,15 @@ TEST_F(SearchParametersTest, CategoryIsLoadedById) {
   EXPECT_FALSE(search->category());
 }
 
-TEST_F(SearchParametersTest, DescriptionListsFields) {
+// Search texts and filters may come from the server's search jobs: bytes that are not UTF-8 must not
+// make saving or describing the search throw.
+TEST_F(SearchParametersTest, InvalidUtf8NeverThrowsOutOfSavingOrDescribing) {
   auto search = newSearch(2);
-  search->setSearchText("Velo");
-  const std::string text = search->description();
-  EXPECT_NE(text.find("searchText: Velo"), std::string::npos);
-  EXPECT_NE(text.find("AttributeOrIds"), std::string::npos);
+  search->setSearchText(std::string("Ve\xFFlo"));
+  search->attributeFilter()->fromString("atxl", "77_%FF");
+  EXPECT_FALSE(search->attributeFilter()->hasAttributeFilters());
+  EXPECT_NO_THROW(EXPECT_TRUE(search->save()));
+  EXPECT_NO_THROW((void)search->description());
 }
 
 // The reply queue writes the paging values while the main thread makes text forms.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/http/HttpSession.h"
 #include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -123,7 +125,10 @@ class VLSearchResultIdsTest : public ::testing::Test {
   }
   void TearDown() override {
     search_->removeObserverForGetAdvertDetailIdsOperation(adapter_);
-    platform::MainQueue::shared().runUntil([] { return false; }, 0.02);
+    platform::MainQueue::shared().runUntil(
+        [] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    DVJsonRequestOperation::responseQueue().sync([] {});
+    platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     VLSearchParameters::sharedCache().removeAllObjects();
     velmo::VLApiClient::resetForTesting();

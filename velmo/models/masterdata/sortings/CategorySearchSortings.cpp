@@ -80,7 +80,10 @@ CategorySearchSortings::Entries CategorySearchSortings::sortOptionsForSearchPara
   }
   if (options.empty()) return options;
 
-  for (const auto& option : options) option->setIsDefault(false);
+  // Each list gets copies of the shared options: the default mark is the list's own, so two callers
+  // never see each other's default.
+  for (auto& option : options)
+    option = std::make_shared<SearchSortEntry>(option->textKey(), option->sortField(), option->isAscending());
   if (!categoryShowsPrices(categoryId)) {
     std::erase_if(options, [](const EntryPtr& option) { return option->sortField() == kPriceSortField; });
   }

@@ -23,7 +23,7 @@ class SearchSortEntry {
   // The sort field code a search sends ("pri" is the price).
   const std::optional<std::string>& sortField() const { return sortField_; }
   bool isAscending() const { return isAscending_; }
-  // The default of the list last produced for a search (the objects are shared between lists).
+  // The default of the list it belongs to (every list produced for a search holds its own copies).
   bool isDefault() const { return isDefault_.load(); }
   void setIsDefault(bool value) { isDefault_.store(value); }
 

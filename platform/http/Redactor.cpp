@@ -1,0 +1,195 @@
+#include "platform/http/Redactor.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/SafeJson.h"
+
+namespace platform::http {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool isNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+}
+
+nlohmann::json redactBounded(const nlohmann::json& value) {
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      out[it.key()] = Redactor::isSecretName(it.key()) && !it.value().is_null()
+                          ? nlohmann::json(Redactor::kRedacted)
+                          : redactBounded(it.value());
+    }
+    return out;
+  }
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& element : value) out.push_back(redactBounded(element));
+    return out;
+  }
+  return value;
+}
+
+std::string cut(std::string_view text) {
+  if (text.size() <= Redactor::kMaxDumpedBodyBytes) return std::string(text);
+  return std::string(text.substr(0, Redactor::kMaxDumpedBodyBytes)) + "\n... (" +
+         std::to_string(text.size()) + " bytes in all)";
+}
+
+}  // namespace
+
+bool Redactor::isSecretHeader(std::string_view name) {
+  const std::string n = lower(name);
+  return n == "authorization" || n == "proxy-authorization" || n == "x-token" || n == "cookie" ||
+         n == "set-cookie" || isSecretName(n);
+}
+
+bool Redactor::isSecretName(std::string_view name) {
+  const std::string n = lower(name);
+  for (const char* word : {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"}) {
+    if (n.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Redactor::headerValue(std::string_view name, const std::string& value) {
+  return isSecretHeader(name) ? std::string(kRedacted) : text(value);
+}
+
+std::string Redactor::url(std::string_view url) {
+  // Credentials in the authority ("user:pass@host") and secret query parameters.
+  std::string out(url);
+  const auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const auto authorityStart = scheme + 3;
+    const auto authorityEnd = out.find_first_of("/?#", authorityStart);
+    const auto at = out.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+    if (at != std::string::npos && at >= authorityStart &&
+        (authorityEnd == std::string::npos || at < authorityEnd)) {
+      out.replace(authorityStart, at - authorityStart, kRedacted);
+    }
+  }
+  return text(out);
+}
+
+nlohmann::json Redactor::json(const nlohmann::json& value) {
+  if (jsonValueDepth(value) > kMaxJsonDepth) return nlohmann::json("<nested too deeply>");
+  return redactBounded(value);
+}
+
+std::string Redactor::text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  bool lineStart = true;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (lineStart) {
+      lineStart = false;
+      // "[+ ]Name: value" where Name is a secret header: keep the name, drop the rest of the line.
+      std::size_t j = i;
+      while (j < text.size() &&
+             (text[j] == ' ' || text[j] == '\t' || text[j] == '+' || text[j] == '<' || text[j] == '>'))
+        ++j;
+      std::size_t k = j;
+      while (k < text.size() && isNameChar(text[k])) ++k;
+      if (k < text.size() && text[k] == ':' && k > j && isSecretHeader(text.substr(j, k - j))) {
+        out.append(text.substr(i, k + 1 - i));
+        out += ' ';
+        out += kRedacted;
+        std::size_t end = text.find('\n', k);
+        i = end == std::string_view::npos ? text.size() : end;
+        continue;
+      }
+    }
+    if (c == '\n') {
+      out += c;
+      ++i;
+      lineStart = true;
+      continue;
+    }
+    if (c == '"') {
+      // A JSON member "secretName" : "value" -> the value becomes the marker.
+      const std::size_t close = text.find('"', i + 1);
+      if (close == std::string_view::npos) {
+        out.append(text.substr(i));
+        break;
+      }
+      const std::string_view name = text.substr(i + 1, close - i - 1);
+      out.append(text.substr(i, close + 1 - i));
+      i = close + 1;
+      if (isSecretName(name)) {
+        std::size_t j = i;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        if (j < text.size() && text[j] == ':') {
+          ++j;
+          while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+            ++j;
+          if (j < text.size() && text[j] == '"') {
+            std::size_t end = j + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            out.append(text.substr(i, j - i));
+            out += '"';
+            out += kRedacted;
+            out += '"';
+            i = std::min(end + 1, text.size());
+          }
+        }
+      }
+      continue;
+    }
+    if (isNameChar(c) && (i == 0 || !isNameChar(text[i - 1]))) {
+      // A query parameter or cookie secretName=value -> the value becomes the marker.
+      std::size_t k = i;
+      while (k < text.size() && isNameChar(text[k])) ++k;
+      if (k < text.size() && text[k] == '=' && isSecretName(text.substr(i, k - i))) {
+        out.append(text.substr(i, k + 1 - i));
+        out += kRedacted;
+        std::size_t end = k + 1;
+        while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != '"' &&
+               text[end] != ';' && !std::isspace(static_cast<unsigned char>(text[end]))) {
+          ++end;
+        }
+        i = end;
+        continue;
+      }
+      out.append(text.substr(i, k - i));
+      i = k;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+std::string Redactor::headerLines(const HeaderMap& headers) {
+  std::string out;
+  for (const auto& [name, value] : headers) out += "\n+ " + name + ": " + headerValue(name, value);
+  return out;
+}
+
+std::string Redactor::jsonBody(std::string_view body) {
+  if (body.empty() || body.size() > kMaxDumpedBodyBytes) return {};
+  const nlohmann::json value = parseJson(body);
+  if (value.is_discarded()) return {};
+  return dumpJson(json(value), 2);
+}
+
+std::string Redactor::body(std::string_view body) {
+  if (body.empty()) return {};
+  if (std::string pretty = jsonBody(body); !pretty.empty()) return pretty;
+  return text(cut(body));
+}
+
+}  // namespace platform::http

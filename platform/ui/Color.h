@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// An sRGB colour with alpha, components in 0...1.
+struct Color {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 0;
+
+  friend bool operator==(const Color&, const Color&) = default;
+
+  static constexpr Color rgb(int r, int g, int b, double a = 1) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
+  // 0xRRGGBB.
+  static constexpr Color hex(std::uint32_t rgb, double a = 1) {
+    return Color::rgb(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
+                      static_cast<int>(rgb & 0xff), a);
+  }
+  static constexpr Color white(double w = 1, double a = 1) { return {w, w, w, a}; }
+  static constexpr Color black() { return {0, 0, 0, 1}; }
+  static constexpr Color clear() { return {0, 0, 0, 0}; }
+  static constexpr Color gray() { return {0.5, 0.5, 0.5, 1}; }
+  static constexpr Color lightGray() { return {2 / 3.0, 2 / 3.0, 2 / 3.0, 1}; }
+  static constexpr Color darkGray() { return {1 / 3.0, 1 / 3.0, 1 / 3.0, 1}; }
+
+  constexpr Color withAlpha(double a) const { return {red, green, blue, a}; }
+  bool isClear() const { return alpha <= 0; }
+  // "#RRGGBBAA", for logs and tests.
+  std::string description() const;
+};
+
+}  // namespace ui

@@ -1,0 +1,163 @@
+#include "platform/ui/Font.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/ui/detail/FontEntry.h"
+
+namespace ui {
+
+namespace {
+
+struct FaceFamilies {
+  // Family names Qt gives the loaded faces, by weight.
+  std::map<FontWeight, QString> family;
+  std::map<FontWeight, QString> style;
+  bool loaded = false;
+};
+
+FaceFamilies& faces() {
+  static FaceFamilies f;
+  return f;
+}
+
+std::mutex& cacheMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Entries are never freed: a Font is a pointer into this cache.
+std::map<std::tuple<std::string, long long>, std::unique_ptr<detail::FontEntry>>& cache() {
+  static std::map<std::tuple<std::string, long long>, std::unique_ptr<detail::FontEntry>> c;
+  return c;
+}
+
+FontWeight weightFromName(const std::string& name, bool& known) {
+  auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
+  known = name.rfind("HelveticaNeue", 0) == 0 || name.rfind("Helvetica", 0) == 0 || name.rfind("Roboto", 0) == 0 ||
+          name.rfind("System", 0) == 0 || name.rfind(".SFUI", 0) == 0;
+  if (has("Light") || has("Thin")) return FontWeight::Light;
+  if (has("Medium")) return FontWeight::Medium;
+  if (has("Bold")) return FontWeight::Bold;
+  return FontWeight::Regular;
+}
+
+const char* canonicalName(FontWeight w) {
+  switch (w) {
+    case FontWeight::Light: return "HelveticaNeue-Light";
+    case FontWeight::Medium: return "HelveticaNeue-Medium";
+    case FontWeight::Bold: return "HelveticaNeue-Bold";
+    case FontWeight::Regular: break;
+  }
+  return "HelveticaNeue";
+}
+
+// Pixel size = point size: the window's scale factor does the rest.
+void makeQFont(detail::FontEntry& e) {
+  auto& f = faces();
+  QFont q;
+  if (f.loaded) {
+    q = QFont(f.family[e.weight]);
+    q.setStyleName(f.style[e.weight]);
+  } else {
+    q = QFont(QStringLiteral("Roboto"));
+  }
+  q.setPixelSize(std::max(1, static_cast<int>(std::lround(e.pointSize))));
+  q.setHintingPreference(QFont::PreferNoHinting);
+  q.setStyleStrategy(QFont::PreferAntialias);
+  q.setKerning(true);
+  e.qfont = q;
+  e.metrics = QFontMetricsF(q);
+}
+
+const detail::FontEntry* entryFor(const std::string& name, FontWeight weight, double size) {
+  const long long key = std::llround(size * 1000);
+  std::lock_guard lock(cacheMutex());
+  auto& slot = cache()[{name, key}];
+  if (!slot) {
+    slot = std::make_unique<detail::FontEntry>();
+    slot->name = name;
+    slot->pointSize = size;
+    slot->weight = weight;
+    makeQFont(*slot);
+  }
+  return slot.get();
+}
+
+}  // namespace
+
+Font::Font() : entry_(entryFor("HelveticaNeue", FontWeight::Regular, 17)) {}
+
+Font Font::named(const std::string& name, double pointSize) {
+  bool known = false;
+  FontWeight w = weightFromName(name, known);
+  if (!known) platform::log("Font: unknown font family \"" + name + "\", using the regular face");
+  return Font(entryFor(known ? name : canonicalName(w), w, pointSize));
+}
+
+Font Font::system(double pointSize, FontWeight weight) { return Font(entryFor(canonicalName(weight), weight, pointSize)); }
+
+const std::string& Font::name() const { return entry_->name; }
+double Font::pointSize() const { return entry_->pointSize; }
+FontWeight Font::weight() const { return entry_->weight; }
+double Font::lineHeight() const { return entry_->metrics.height() + entry_->metrics.leading(); }
+double Font::ascender() const { return entry_->metrics.ascent(); }
+double Font::descender() const { return entry_->metrics.descent(); }
+Font Font::withSize(double pointSize) const { return Font(entryFor(entry_->name, entry_->weight, pointSize)); }
+
+bool FontLibrary::load() {
+  auto& f = faces();
+  if (f.loaded) return true;
+  std::vector<std::filesystem::path> dirs;
+  if (const char* env = std::getenv("KIVANO_FONTS_DIR"); env && *env) dirs.emplace_back(env);
+  dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF");
+  dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted");
+  dirs.emplace_back("/usr/share/fonts/truetype/roboto");
+  const std::pair<FontWeight, const char*> files[] = {{FontWeight::Light, "Roboto-Light.ttf"},
+                                                      {FontWeight::Regular, "Roboto-Regular.ttf"},
+                                                      {FontWeight::Medium, "Roboto-Medium.ttf"},
+                                                      {FontWeight::Bold, "Roboto-Bold.ttf"}};
+  for (const auto& [weight, file] : files) {
+    bool found = false;
+    for (const auto& dir : dirs) {
+      std::error_code ec;
+      if (!std::filesystem::exists(dir / file, ec)) continue;
+      int id = QFontDatabase::addApplicationFont(QString::fromStdString((dir / file).string()));
+      if (id < 0) continue;
+      auto families = QFontDatabase::applicationFontFamilies(id);
+      if (families.isEmpty()) continue;
+      f.family[weight] = families.front();
+      auto styles = QFontDatabase::styles(families.front());
+      // The face's own style name ("Light", "Regular", "Medium", "Bold").
+      QString style = QString::fromLatin1(file).section('-', 1).section('.', 0, 0);
+      f.style[weight] = styles.contains(style) ? style : (styles.isEmpty() ? QString() : styles.front());
+      found = true;
+      break;
+    }
+    if (!found) {
+      platform::log(std::string("FontLibrary: cannot load the font file ") + file +
+                    " (install fonts-roboto-unhinted or set KIVANO_FONTS_DIR)");
+      return false;
+    }
+  }
+  {
+    std::lock_guard lock(cacheMutex());
+    f.loaded = true;
+    // Fonts made before loading keep their identity but switch to the loaded faces.
+    for (auto& [key, entry] : cache()) makeQFont(*entry);
+  }
+  return true;
+}
+
+bool FontLibrary::isLoaded() { return faces().loaded; }
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+#include "platform/ui/Image.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <cmath>
+
+#include "platform/ui/detail/ImageData.h"
+
+namespace ui {
+
+namespace {
+std::shared_ptr<const Image> wrap(QImage image, double scale) {
+  if (image.isNull()) return nullptr;
+  auto d = std::make_shared<detail::ImageData>();
+  d->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->scale = scale > 0 ? scale : 1;
+  return std::make_shared<Image>(std::move(d));
+}
+}  // namespace
+
+Image::Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps) : data_(std::move(data)), caps_(caps) {}
+
+std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  const auto slash = path.find_last_of('/');
+  const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  double scale = base.find("@3x") != std::string::npos ? 3 : base.find("@2x") != std::string::npos ? 2 : 1;
+  return wrap(std::move(image), scale);
+}
+
+std::shared_ptr<const Image> Image::fromData(const std::string& bytes, double scale) {
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return nullptr;
+  return wrap(std::move(image), scale);
+}
+
+std::shared_ptr<const Image> Image::filled(Color c, Size size, double scale) {
+  const int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+  const int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                              static_cast<float>(c.alpha)));
+  return wrap(std::move(image), scale);
+}
+
+Size Image::size() const { return {data_->image.width() / data_->scale, data_->image.height() / data_->scale}; }
+double Image::scale() const { return data_->scale; }
+int Image::pixelWidth() const { return data_->image.width(); }
+int Image::pixelHeight() const { return data_->image.height(); }
+
+std::shared_ptr<const Image> Image::resizable(EdgeInsets caps) const { return std::make_shared<Image>(data_, caps); }
+
+std::shared_ptr<const Image> Image::stretchable(double leftCap, double topCap) const {
+  const Size s = size();
+  EdgeInsets caps{topCap, leftCap, topCap > 0 ? std::max(0.0, s.height - topCap - 1) : 0,
+                  leftCap > 0 ? std::max(0.0, s.width - leftCap - 1) : 0};
+  return std::make_shared<Image>(data_, caps);
+}
+
+std::string Image::pngData() const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  data_->image.save(&buffer, "PNG");
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+std::string Image::jpegData(double quality) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  data_->image.convertToFormat(QImage::Format_RGB32)
+      .save(&buffer, "JPEG", static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool Image::writePng(const std::string& path) const { return data_->image.save(QString::fromStdString(path), "PNG"); }
+
+Color Image::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clear();
+  QColor c = data_->image.pixelColor(x, y);
+  return {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
+}
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+namespace detail {
+struct ImageData;
+}
+
+// An immutable bitmap with a scale (pixels per point) and optional cap insets for stretching: the caps keep
+// their size and the middle stretches (9-slice). Factories return null for data that is not an image.
+class Image {
+ public:
+  static std::shared_ptr<const Image> fromFile(const std::string& path);  // "@2x" in the name gives scale 2
+  static std::shared_ptr<const Image> fromData(const std::string& bytes, double scale = 1);
+  static std::shared_ptr<const Image> filled(Color color, Size size, double scale = 1);
+
+  Size size() const;  // in points
+  double scale() const;
+  int pixelWidth() const;
+  int pixelHeight() const;
+  const EdgeInsets& capInsets() const { return caps_; }
+  bool isResizable() const { return caps_ != EdgeInsets{}; }
+
+  // A copy that stretches only between the caps (in points).
+  std::shared_ptr<const Image> resizable(EdgeInsets caps) const;
+  // The older form: left and top caps; the right and bottom caps leave one point in the middle.
+  std::shared_ptr<const Image> stretchable(double leftCap, double topCap) const;
+
+  std::string pngData() const;
+  std::string jpegData(double quality) const;  // quality 0...1
+  bool writePng(const std::string& path) const;
+
+  Color pixelAt(int x, int y) const;  // in pixels; clear outside
+
+  const detail::ImageData& data() const { return *data_; }
+  explicit Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps = {});
+
+ private:
+  std::shared_ptr<const detail::ImageData> data_;
+  EdgeInsets caps_;
+};
+
+using ImagePtr = std::shared_ptr<const Image>;
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#include "platform/ui/ImageStore.h"
+
+#include <filesystem>
+
+#include "platform/Log.h"
+
+namespace ui {
+
+ImageStore& ImageStore::shared() {
+  static ImageStore store;
+  return store;
+}
+
+void ImageStore::addSearchPath(const std::string& folder) { paths_.push_back(folder); }
+
+void ImageStore::setPreferredScale(double scale) {
+  if (scale != scale_) cache_.clear();
+  scale_ = scale;
+}
+
+void ImageStore::registerImage(const std::string& name, ImagePtr image) { cache_[name] = std::move(image); }
+
+void ImageStore::clear() {
+  cache_.clear();
+  missingLogged_.clear();
+  lookups_.clear();
+  paths_.clear();
+}
+
+ImagePtr ImageStore::named(const std::string& name) {
+  if (name.empty()) {
+    lookups_.push_back({name, false});
+    return nullptr;
+  }
+  if (auto it = cache_.find(name); it != cache_.end() && it->second) {
+    lookups_.push_back({name, true});
+    return it->second;
+  }
+  std::vector<std::string> candidates;
+  if (scale_ >= 2) candidates.push_back(name + "@2x.png");
+  candidates.push_back(name + ".png");
+  if (scale_ < 2) candidates.push_back(name + "@2x.png");
+  candidates.push_back(name + ".jpg");
+  // A name with its own extension is a file name.
+  if (name.find('.') != std::string::npos) candidates.insert(candidates.begin(), name);
+  for (const auto& dir : paths_) {
+    for (const auto& file : candidates) {
+      std::error_code ec;
+      auto path = std::filesystem::path(dir) / file;
+      if (!std::filesystem::is_regular_file(path, ec)) continue;
+      if (auto image = Image::fromFile(path.string())) {
+        cache_[name] = image;
+        lookups_.push_back({name, true});
+        return image;
+      }
+    }
+  }
+  lookups_.push_back({name, false});
+  if (!missingLogged_[name]) {
+    missingLogged_[name] = true;
+    platform::log("ImageStore: no image named \"" + name + "\"");
+  }
+  return nullptr;
+}
+
+}  // namespace ui

@@ -1,0 +1,249 @@
+#include "platform/ui/Painter.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTextLayout>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/detail/FontEntry.h"
+#include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/PainterImpl.h"
+
+namespace ui {
+
+using detail::qcolor;
+using detail::qpoint;
+using detail::qrect;
+
+namespace {
+QPen pen(Color c, double w) {
+  QPen p(qcolor(c));
+  p.setWidthF(w);
+  return p;
+}
+}  // namespace
+
+void Painter::fillRect(const Rect& rect, Color color) { impl_->painter->fillRect(qrect(rect), qcolor(color)); }
+
+void Painter::fillRoundedRect(const Rect& rect, double radius, Color color) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(Qt::NoPen);
+  p->setBrush(qcolor(color));
+  p->drawRoundedRect(qrect(rect), radius, radius);
+  p->restore();
+}
+
+void Painter::strokeRect(const Rect& rect, Color color, double lineWidth) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setPen(pen(color, lineWidth));
+  p->setBrush(Qt::NoBrush);
+  const double h = lineWidth / 2;
+  p->drawRect(qrect(rect).adjusted(h, h, -h, -h));
+  p->restore();
+}
+
+void Painter::strokeRoundedRect(const Rect& rect, double radius, Color color, double lineWidth) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(pen(color, lineWidth));
+  p->setBrush(Qt::NoBrush);
+  const double h = lineWidth / 2;
+  p->drawRoundedRect(qrect(rect).adjusted(h, h, -h, -h), radius, radius);
+  p->restore();
+}
+
+void Painter::fillEllipse(const Rect& rect, Color color) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(Qt::NoPen);
+  p->setBrush(qcolor(color));
+  p->drawEllipse(qrect(rect));
+  p->restore();
+}
+
+void Painter::strokeEllipse(const Rect& rect, Color color, double lineWidth) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(pen(color, lineWidth));
+  p->setBrush(Qt::NoBrush);
+  p->drawEllipse(qrect(rect));
+  p->restore();
+}
+
+void Painter::drawLine(Point from, Point to, Color color, double lineWidth) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setPen(pen(color, lineWidth));
+  p->drawLine(qpoint(from), qpoint(to));
+  p->restore();
+}
+
+void Painter::fillPolygon(const Point* points, size_t count, Color color) {
+  QPolygonF poly;
+  for (size_t i = 0; i < count; ++i) poly << qpoint(points[i]);
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(Qt::NoPen);
+  p->setBrush(qcolor(color));
+  p->drawPolygon(poly);
+  p->restore();
+}
+
+void Painter::strokePolyline(const Point* points, size_t count, Color color, double lineWidth) {
+  QPolygonF poly;
+  for (size_t i = 0; i < count; ++i) poly << qpoint(points[i]);
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  QPen q = pen(color, lineWidth);
+  q.setCapStyle(Qt::RoundCap);
+  q.setJoinStyle(Qt::RoundJoin);
+  p->setPen(q);
+  p->drawPolyline(poly);
+  p->restore();
+}
+
+void Painter::drawArc(const Rect& rect, double startDegrees, double spanDegrees, Color color, double lineWidth) {
+  auto* p = impl_->painter;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  QPen q = pen(color, lineWidth);
+  q.setCapStyle(Qt::RoundCap);
+  p->setPen(q);
+  p->drawArc(qrect(rect), static_cast<int>(startDegrees * 16), static_cast<int>(spanDegrees * 16));
+  p->restore();
+}
+
+void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
+  auto* p = impl_->painter;
+  const QImage& src = image.data().image;
+  const double s = image.scale();
+  p->save();
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
+  if (alpha < 1) p->setOpacity(p->opacity() * alpha);
+  if (!image.isResizable()) {
+    p->drawImage(qrect(rect), src);
+    p->restore();
+    return;
+  }
+  // Nine slices: corners at their size, edges stretched along one axis, the middle along both.
+  const EdgeInsets c = image.capInsets();
+  const double sw = image.size().width, sh = image.size().height;
+  const double xs[4] = {0, c.left, sw - c.right, sw};
+  const double ys[4] = {0, c.top, sh - c.bottom, sh};
+  const double xd[4] = {rect.x(), rect.x() + c.left, rect.maxX() - c.right, rect.maxX()};
+  const double yd[4] = {rect.y(), rect.y() + c.top, rect.maxY() - c.bottom, rect.maxY()};
+  for (int iy = 0; iy < 3; ++iy) {
+    for (int ix = 0; ix < 3; ++ix) {
+      QRectF from(xs[ix] * s, ys[iy] * s, (xs[ix + 1] - xs[ix]) * s, (ys[iy + 1] - ys[iy]) * s);
+      QRectF to(xd[ix], yd[iy], xd[ix + 1] - xd[ix], yd[iy + 1] - yd[iy]);
+      if (from.width() <= 0 || from.height() <= 0 || to.width() <= 0 || to.height() <= 0) continue;
+      p->drawImage(to, src, from);
+    }
+  }
+  p->restore();
+}
+
+void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, double alpha) {
+  const Size is = image.size();
+  if (is.isEmpty() || rect.isEmpty()) return;
+  Rect target = rect;
+  switch (mode) {
+    case ContentMode::ScaleToFill: break;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      double f = mode == ContentMode::ScaleAspectFit ? std::min(rect.width() / is.width, rect.height() / is.height)
+                                                      : std::max(rect.width() / is.width, rect.height() / is.height);
+      Size s{is.width * f, is.height * f};
+      target = {rect.midX() - s.width / 2, rect.midY() - s.height / 2, s.width, s.height};
+      break;
+    }
+    case ContentMode::Center: target = {rect.midX() - is.width / 2, rect.midY() - is.height / 2, is.width, is.height}; break;
+    case ContentMode::Top: target = {rect.midX() - is.width / 2, rect.y(), is.width, is.height}; break;
+    case ContentMode::Bottom: target = {rect.midX() - is.width / 2, rect.maxY() - is.height, is.width, is.height}; break;
+    case ContentMode::Left: target = {rect.x(), rect.midY() - is.height / 2, is.width, is.height}; break;
+    case ContentMode::Right: target = {rect.maxX() - is.width, rect.midY() - is.height / 2, is.width, is.height}; break;
+  }
+  save();
+  clipTo(rect);
+  drawImage(image, target, alpha);
+  restore();
+}
+
+void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
+                           TextAlignment alignment, bool underline, bool strikethrough) {
+  auto* p = impl_->painter;
+  QFont f = detail::qfont(font);
+  f.setUnderline(underline);
+  f.setStrikeOut(strikethrough);
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const double w = detail::metrics(font).horizontalAdvance(s);
+  double x = rect.x();
+  if (alignment == TextAlignment::Center) x = rect.midX() - w / 2;
+  else if (alignment == TextAlignment::Right) x = rect.maxX() - w;
+  p->save();
+  p->setFont(f);
+  p->setPen(qcolor(color));
+  p->drawText(QPointF(x, rect.y() + font.ascender()), s);
+  p->restore();
+}
+
+void Painter::drawAttributedText(const AttributedString& text, const Rect& rect, const Font& defaultFont,
+                                 Color defaultColor, TextAlignment alignment, int maxLines) {
+  const QString s = QString::fromStdString(text.string());
+  QTextLayout layout(s, detail::qfont(defaultFont));
+  QList<QTextLayout::FormatRange> formats;
+  for (const auto& run : text.runs()) {
+    QTextLayout::FormatRange r;
+    r.start = static_cast<int>(run.range.location);
+    r.length = static_cast<int>(run.range.length);
+    if (run.attributes.font) r.format.setFont(detail::qfont(*run.attributes.font));
+    if (run.attributes.color) r.format.setForeground(qcolor(*run.attributes.color));
+    if (run.attributes.backgroundColor) r.format.setBackground(qcolor(*run.attributes.backgroundColor));
+    if (run.attributes.underline) r.format.setFontUnderline(true);
+    if (run.attributes.strikethrough) r.format.setFontStrikeOut(true);
+    formats.append(r);
+  }
+  layout.setFormats(formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setAlignment(alignment == TextAlignment::Center ? Qt::AlignHCenter
+                      : alignment == TextAlignment::Right ? Qt::AlignRight
+                                                           : Qt::AlignLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  int lines = 0;
+  for (;;) {
+    if (maxLines > 0 && lines >= maxLines) break;
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(rect.width());
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    ++lines;
+  }
+  layout.endLayout();
+  auto* p = impl_->painter;
+  p->save();
+  p->setPen(qcolor(defaultColor));
+  layout.draw(p, QPointF(rect.x(), rect.y()));
+  p->restore();
+}
+
+void Painter::save() { impl_->painter->save(); }
+void Painter::restore() { impl_->painter->restore(); }
+void Painter::translate(double dx, double dy) { impl_->painter->translate(dx, dy); }
+void Painter::clipTo(const Rect& rect) { impl_->painter->setClipRect(qrect(rect), Qt::IntersectClip); }
+void Painter::setOpacity(double alpha) { impl_->painter->setOpacity(alpha); }
+
+}  // namespace ui

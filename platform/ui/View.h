@@ -1,0 +1,222 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
+
+namespace ui {
+
+class Painter;
+class Window;
+class ViewController;
+class TapGestureRecognizer;
+
+namespace detail {
+class ViewWidget;
+}
+
+// How a view follows its superview's size changes (the platform's autoresizing mask).
+enum Autoresizing : unsigned {
+  AutoresizingNone = 0,
+  FlexibleLeftMargin = 1,
+  FlexibleWidth = 2,
+  FlexibleRightMargin = 4,
+  FlexibleTopMargin = 8,
+  FlexibleHeight = 16,
+  FlexibleBottomMargin = 32,
+  FlexibleSize = FlexibleWidth | FlexibleHeight,
+  FlexibleMargins = FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin,
+};
+
+struct Shadow {
+  Color color = Color::black();
+  Point offset{0, -3};
+  double radius = 3;
+  double opacity = 0;  // 0: no shadow
+};
+
+// A rectangle on screen with subviews, drawn by the toolkit and customised by overriding the virtual
+// methods. A view owns one internal widget that forwards painting to drawRect; geometry, hit-testing and
+// touches are ours. A superview holds its subviews; the superview link is a plain back pointer.
+// Main thread only.
+class View : public std::enable_shared_from_this<View> {
+ public:
+  View();
+  explicit View(const Rect& frame);
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Geometry
+  Rect frame() const { return frame_; }
+  virtual void setFrame(const Rect& frame);
+  Rect bounds() const { return {boundsOrigin_, frame_.size}; }
+  void setBoundsOrigin(Point origin);
+  Point center() const { return frame_.center(); }
+  void setCenter(Point center);
+  void setSize(Size size) { setFrame({frame_.origin, size}); }
+  void setOrigin(Point origin) { setFrame({origin, frame_.size}); }
+
+  // Hierarchy
+  View* superview() const { return superview_; }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  void addSubview(std::shared_ptr<View> view);
+  void insertSubview(std::shared_ptr<View> view, size_t index);
+  void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
+  void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
+  void removeFromSuperview();
+  void bringSubviewToFront(const View* view);
+  void sendSubviewToBack(const View* view);
+  bool isDescendantOf(const View* view) const;
+  Window* window() const;
+
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  // This view or the first descendant (depth first) with the tag.
+  View* viewWithTag(int tag);
+
+  // A name for tests and tools to find the view by.
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
+
+  // Appearance
+  Color backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(Color color);
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  // Children are always clipped to their superview's rectangle (the widgets beneath do so); this flag adds
+  // clipping of this view's own drawing and children to the rounded corners.
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  void setBorder(double width, Color color);
+  double borderWidth() const { return borderWidth_; }
+  Color borderColor() const { return borderColor_; }
+  void setShadow(const Shadow& shadow);
+  const Shadow& shadow() const { return shadow_; }
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+
+  // Interaction
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  bool isExclusiveTouch() const { return false; }
+
+  // Autoresizing
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool value) { autoresizesSubviews_ = value; }
+
+  // Layout and drawing
+  void setNeedsLayout();
+  void layoutIfNeeded();
+  virtual void layoutSubviews() {}
+  void setNeedsDisplay();
+  // Draws the view's content in its bounds (after the background, before the border and the subviews).
+  virtual void drawRect(Painter& painter, const Rect& rect);
+  virtual Size sizeThatFits(Size size) const;
+  void sizeToFit();
+
+  // Hit-testing, in this view's coordinates.
+  virtual bool pointInside(Point point) const;
+  // The deepest visible, interactive descendant containing the point (front-most first), or this view, or null.
+  virtual View* hitTest(Point point);
+
+  Point convertPoint(Point point, const View* to) const;    // to == null: window coordinates
+  Point convertPointFrom(Point point, const View* from) const;
+  Rect convertRect(const Rect& rect, const View* to) const;
+  Rect convertRectFrom(const Rect& rect, const View* from) const;
+
+  // Touches: by default passed on to the superview (the responder chain).
+  virtual void touchesBegan(const Touch& touch);
+  virtual void touchesMoved(const Touch& touch);
+  virtual void touchesEnded(const Touch& touch);
+  virtual void touchesCancelled(const Touch& touch);
+  // Mouse wheel, in points; false passes it on to the superview.
+  virtual bool scrollWheel(double dx, double dy);
+
+  void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
+  void removeGestureRecognizer(const TapGestureRecognizer* recognizer);
+  const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // First responder (keyboard focus).
+  virtual bool canBecomeFirstResponder() const { return false; }
+  virtual bool becomeFirstResponder();
+  virtual bool resignFirstResponder();
+  bool isFirstResponder() const;
+  // Resigns the first responder when it is this view or inside it. Returns true when none is left inside.
+  bool endEditing(bool force);
+
+  // The controller whose view this is (set by ViewController), or null.
+  ViewController* viewController() const { return controller_; }
+  void setViewController(ViewController* controller) { controller_ = controller; }
+
+  // Hooks
+  virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+  virtual void didMoveToSuperview() {}
+  virtual void didMoveToWindow() {}
+  virtual void didAddSubview(View* subview) { (void)subview; }
+  virtual void willRemoveSubview(View* subview) { (void)subview; }
+
+  detail::ViewWidget* widget() const { return widget_; }
+
+ protected:
+  // For subclasses that host a platform widget inside their own (text fields).
+  struct NativeTag {};
+  View(const Rect& frame, NativeTag);
+
+ private:
+  friend class detail::ViewWidget;
+  friend class Window;
+  void attachChild(std::shared_ptr<View> view, size_t index);
+  void applyGeometry();
+  void applyVisibility();
+  void applyEffects();
+  void autoresizeSubviews(Size oldSize);
+  void notifyWindowChange();
+  Point originInWindow() const;
+
+  detail::ViewWidget* widget_ = nullptr;
+  View* superview_ = nullptr;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
+  ViewController* controller_ = nullptr;
+  Window* rootOfWindow_ = nullptr;  // set on a window's root view only
+  Rect frame_;
+  Point boundsOrigin_;
+  int tag_ = 0;
+  std::string accessibilityIdentifier_;
+  Color backgroundColor_ = Color::clear();
+  double alpha_ = 1;
+  bool hidden_ = false;
+  bool clipsToBounds_ = false;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
+  Shadow shadow_;
+  bool opaque_ = false;
+  bool userInteractionEnabled_ = true;
+  unsigned autoresizingMask_ = AutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  bool needsLayout_ = true;
+  bool layoutPosted_ = false;
+};
+
+using ViewPtr = std::shared_ptr<View>;
+
+// make_shared for views with a frame: ui::make<Label>(Rect{...}).
+template <class T, class... Args>
+std::shared_ptr<T> make(Args&&... args) {
+  return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace ui

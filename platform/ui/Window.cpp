@@ -1,0 +1,309 @@
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <algorithm>
+#include <ctime>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/ViewWidget.h"
+#include "platform/ui/detail/WindowWidget.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kTapSlop = 10;
+
+// A layer that takes touches only through its subviews.
+class PassThroughView : public View {
+ public:
+  using View::View;
+  View* hitTest(Point p) override {
+    View* hit = View::hitTest(p);
+    return hit == this ? nullptr : hit;
+  }
+};
+
+// The 20-point strip at the top: the time in the middle, in dark or light text.
+class StatusStrip : public PassThroughView {
+ public:
+  using PassThroughView::PassThroughView;
+  StatusBarStyle style = StatusBarStyle::Default;
+  void drawRect(Painter& painter, const Rect& rect) override {
+    const Color c = style == StatusBarStyle::LightContent ? Color::white() : Color::black();
+    painter.drawTextLine("9:41", {rect.x(), rect.y() + 3, rect.width(), 14}, Font::system(12, FontWeight::Medium), c,
+                         TextAlignment::Center);
+    // Battery at the right edge.
+    const Rect battery{rect.maxX() - 32, rect.y() + 6, 22, 9};
+    painter.strokeRoundedRect(battery, 2, c, 1);
+    painter.fillRect(battery.insetBy(2, 2), c);
+    painter.fillRect({battery.maxX(), battery.y() + 3, 1.5, 3}, c);
+  }
+};
+
+Point toPoints(const QPointF& p) { return {p.x(), p.y()}; }
+
+}  // namespace
+
+namespace detail {
+
+WindowWidget::WindowWidget(Window* owner) : owner_(owner) {
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(false);
+  // Clicks must not take the focus from a text field: the first responder is ours to manage.
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void WindowWidget::mousePressEvent(QMouseEvent* e) {
+  if (owner_ && e->button() == Qt::LeftButton) owner_->mousePressed(toPoints(e->position()), 1);
+}
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (owner_ && e->button() == Qt::LeftButton) owner_->mousePressed(toPoints(e->position()), 2);
+}
+void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (owner_ && (e->buttons() & Qt::LeftButton)) owner_->mouseMoved(toPoints(e->position()));
+}
+void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (owner_ && e->button() == Qt::LeftButton) owner_->mouseReleased(toPoints(e->position()));
+}
+void WindowWidget::wheelEvent(QWheelEvent* e) {
+  if (!owner_) return;
+  // Eighths of a degree; one notch (15 degrees) scrolls 40 points.
+  QPointF d = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 120.0 * 40.0 : QPointF(e->pixelDelta());
+  owner_->wheel(toPoints(e->position()), -d.x(), -d.y());
+}
+void WindowWidget::closeEvent(QCloseEvent* e) {
+  e->accept();
+  QApplication::quit();
+}
+
+}  // namespace detail
+
+Window::Window(const Device& device) : device_(device), widget_(new detail::WindowWidget(this)) {
+  const Size s = device.screenSize;
+  widget_->setFixedSize(static_cast<int>(s.width), static_cast<int>(s.height));
+  widget_->setWindowTitle(QStringLiteral("Kivano"));
+  rootView_ = std::make_shared<PassThroughView>(bounds());
+  rootView_->rootOfWindow_ = this;
+  rootView_->setBackgroundColor(Color::black());
+  rootView_->widget()->setParent(widget_);
+  rootView_->widget()->setGeometry(0, 0, static_cast<int>(s.width), static_cast<int>(s.height));
+  rootView_->widget()->show();
+  auto layer = [&](const char* name) {
+    auto v = std::make_shared<PassThroughView>(bounds());
+    v->setAutoresizingMask(FlexibleSize);
+    v->setAccessibilityIdentifier(name);
+    rootView_->addSubview(v);
+    return v;
+  };
+  content_ = layer("ContentLayer");
+  modal_ = layer("ModalLayer");
+  popup_ = layer("PopupLayer");
+  alert_ = layer("AlertLayer");
+  overlay_ = layer("OverlayLayer");
+  auto strip = std::make_shared<StatusStrip>(Rect{0, 0, s.width, kStatusBarHeight});
+  strip->setAccessibilityIdentifier("StatusStrip");
+  statusStrip_ = strip;
+  rootView_->addSubview(statusStrip_);
+  popups_ = std::make_unique<PopupPresenter>(*this);
+  overlayHud_ = std::make_unique<StatusOverlay>(*this);
+}
+
+Window::~Window() {
+  // Controllers and views go before the widget they live in.
+  overlayHud_.reset();
+  popups_.reset();
+  pendingAlerts_.clear();
+  visibleAlert_.reset();
+  if (root_ && root_->isViewLoaded()) root_->viewIfLoaded()->removeFromSuperview();
+  root_.reset();
+  rootView_->rootOfWindow_ = nullptr;
+  rootView_.reset();
+  content_.reset();
+  modal_.reset();
+  popup_.reset();
+  alert_.reset();
+  overlay_.reset();
+  statusStrip_.reset();
+  widget_->detachOwner();
+  delete widget_;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (root_ == controller) return;
+  auto old = root_;
+  if (old) {
+    old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->viewIfLoaded()->removeFromSuperview();
+    old->endAppearanceTransition();
+  }
+  root_ = std::move(controller);
+  if (!root_) return;
+  auto v = root_->view();
+  v->setFrame(bounds());
+  v->setAutoresizingMask(FlexibleSize);
+  content_->addSubview(v);
+  root_->beginAppearanceTransition(true, false);
+  v->layoutIfNeeded();
+  root_->endAppearanceTransition();
+}
+
+void Window::setStatusBarStyle(StatusBarStyle style) {
+  statusBarStyle_ = style;
+  static_cast<StatusStrip&>(*statusStrip_).style = style;
+  statusStrip_->setNeedsDisplay();
+}
+
+void Window::show() { widget_->show(); }
+void Window::hide() { widget_->hide(); }
+bool Window::isVisible() const { return widget_->isVisible(); }
+
+void Window::activate() {
+  widget_->show();
+  widget_->raise();
+  widget_->activateWindow();
+  QApplication::setActiveWindow(widget_);
+}
+
+void Window::layoutIfNeeded() { rootView_->layoutIfNeeded(); }
+
+ImagePtr Window::snapshot() {
+  layoutIfNeeded();
+  auto d = std::make_shared<detail::ImageData>();
+  QPixmap pixmap = widget_->grab();
+  d->image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->scale = pixmap.devicePixelRatio();
+  return std::make_shared<Image>(std::move(d));
+}
+
+ImagePtr Window::snapshot(View& view) {
+  layoutIfNeeded();
+  auto d = std::make_shared<detail::ImageData>();
+  QPixmap pixmap = view.widget()->grab();
+  d->image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->scale = pixmap.devicePixelRatio();
+  return std::make_shared<Image>(std::move(d));
+}
+
+View* Window::firstResponder() const { return firstResponder_.lock().get(); }
+
+bool Window::makeFirstResponder(View* view) {
+  auto current = firstResponder_.lock();
+  if (current.get() == view) return true;
+  if (current) {
+    firstResponder_.reset();
+    current->resignFirstResponder();
+  }
+  firstResponder_ = view->weak_from_this();
+  return true;
+}
+
+void Window::clearFirstResponder() { firstResponder_.reset(); }
+
+void Window::viewWillLeave(View* view) {
+  if (auto fr = firstResponder_.lock(); fr && fr->isDescendantOf(view)) fr->resignFirstResponder();
+  if (auto t = touchView_.lock(); t && t->isDescendantOf(view)) {
+    Touch touch{TouchPhase::Cancelled, touchLast_, touchLast_, touchStart_, touchTapCount_, t.get()};
+    touchView_.reset();
+    touchRecognizer_.reset();
+    t->touchesCancelled(touch);
+  }
+}
+
+void Window::enqueueAlert(std::shared_ptr<AlertView> alert) {
+  if (!alert) return;
+  if (visibleAlert_) {
+    pendingAlerts_.push_back(std::move(alert));
+    return;
+  }
+  visibleAlert_ = std::move(alert);
+  visibleAlert_->presentIn(*this);
+}
+
+void Window::alertDidDismiss(AlertView* alert) {
+  if (visibleAlert_.get() == alert) {
+    auto keep = std::move(visibleAlert_);  // alive until its callbacks are done
+    visibleAlert_.reset();
+    if (!pendingAlerts_.empty()) {
+      visibleAlert_ = std::move(pendingAlerts_.front());
+      pendingAlerts_.pop_front();
+      visibleAlert_->presentIn(*this);
+    }
+    return;
+  }
+  pendingAlerts_.erase(std::remove_if(pendingAlerts_.begin(), pendingAlerts_.end(),
+                                      [&](const auto& a) { return a.get() == alert; }),
+                       pendingAlerts_.end());
+}
+
+void Window::mousePressed(Point p, int tapCount) {
+  layoutIfNeeded();
+  View* hit = rootView_->hitTest(p);
+  touchView_.reset();
+  touchRecognizer_.reset();
+  if (!hit) return;
+  auto target = hit->shared_from_this();
+  touchView_ = target;
+  touchStart_ = touchLast_ = p;
+  touchTapCount_ = tapCount;
+  touchRecognizerFailed_ = false;
+  // The nearest tap recognizer on the way up, unless the touch is a control's to handle.
+  if (!dynamic_cast<Control*>(hit)) {
+    for (View* v = hit; v; v = v->superview()) {
+      auto& list = v->gestureRecognizers();
+      auto it = std::find_if(list.rbegin(), list.rend(), [](const auto& r) { return r->isEnabled(); });
+      if (it != list.rend()) {
+        touchRecognizer_ = *it;
+        break;
+      }
+    }
+  }
+  Touch touch{TouchPhase::Began, p, p, p, tapCount, hit};
+  target->touchesBegan(touch);
+}
+
+void Window::mouseMoved(Point p) {
+  auto target = touchView_.lock();
+  if (!target) return;
+  Touch touch{TouchPhase::Moved, p, touchLast_, touchStart_, touchTapCount_, target.get()};
+  touchLast_ = p;
+  if (std::abs(p.x - touchStart_.x) > kTapSlop || std::abs(p.y - touchStart_.y) > kTapSlop) touchRecognizerFailed_ = true;
+  target->touchesMoved(touch);
+}
+
+void Window::mouseReleased(Point p) {
+  auto target = touchView_.lock();
+  auto recognizer = touchRecognizer_.lock();
+  touchView_.reset();
+  touchRecognizer_.reset();
+  if (!target) return;
+  Touch touch{TouchPhase::Ended, p, touchLast_, touchStart_, touchTapCount_, target.get()};
+  const bool tapped = recognizer && !touchRecognizerFailed_ && recognizer->view() &&
+                      std::abs(p.x - touchStart_.x) <= kTapSlop && std::abs(p.y - touchStart_.y) <= kTapSlop &&
+                      touchTapCount_ >= recognizer->numberOfTapsRequired();
+  if (tapped && recognizer->cancelsTouchesInView()) {
+    touch.phase = TouchPhase::Cancelled;
+    target->touchesCancelled(touch);
+  } else {
+    target->touchesEnded(touch);
+  }
+  if (tapped) recognizer->fire(p);
+}
+
+void Window::wheel(Point p, double dx, double dy) {
+  layoutIfNeeded();
+  if (View* hit = rootView_->hitTest(p)) hit->scrollWheel(dx, dy);
+}
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <string>
+
+#include "platform/ui/Font.h"
+
+namespace ui::detail {
+
+struct FontEntry {
+  std::string name;
+  double pointSize = 17;
+  FontWeight weight = FontWeight::Regular;
+  QFont qfont;
+  QFontMetricsF metrics{QFont()};
+};
+
+// The Qt font of a ui::Font (pixel size = point size).
+inline const QFont& qfont(const Font& font) { return font.entry()->qfont; }
+inline const QFontMetricsF& metrics(const Font& font) { return font.entry()->metrics; }
+
+}  // namespace ui::detail

@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "tests/support/TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageStore.h"
+#include "platform/ui/ImageView.h"
+
+using uitest::UiTest;
+
+namespace {
+
+class Images : public UiTest {};
+
+TEST_F(Images, PngAndJpegRoundTrip) {
+  auto red = ui::Image::filled(ui::Color::rgb(255, 0, 0), {10, 6}, 2);
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->size(), (ui::Size{10, 6}));
+  EXPECT_EQ(red->pixelWidth(), 20);
+  auto png = ui::Image::fromData(red->pngData());
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->pixelAt(3, 3), red->pixelAt(3, 3));
+  auto jpeg = ui::Image::fromData(red->jpegData(0.9));
+  ASSERT_TRUE(jpeg);
+  EXPECT_NEAR(jpeg->pixelAt(5, 5).red, 1.0, 0.05);
+  EXPECT_EQ(ui::Image::fromData("not an image"), nullptr);
+  EXPECT_EQ(ui::Image::fromData(red->pngData().substr(0, 20)), nullptr) << "a truncated PNG is no image";
+}
+
+TEST_F(Images, NineSliceKeepsTheCapsAndStretchesTheMiddle) {
+  // A 9x9 image: a 3-point blue frame around a red middle, stretched to 60x30.
+  auto base = ui::Image::filled(ui::Color::rgb(0, 0, 255), {9, 9});
+  auto middle = ui::Image::filled(ui::Color::rgb(255, 0, 0), {3, 3});
+  auto composed = std::make_shared<ui::View>(ui::Rect{0, 0, 9, 9});
+  auto a = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 9, 9});
+  a->setImage(base);
+  auto b = std::make_shared<ui::ImageView>(ui::Rect{3, 3, 3, 3});
+  b->setImage(middle);
+  composed->addSubview(a);
+  composed->addSubview(b);
+  window().rootView().addSubview(composed);
+  auto source = window().snapshot(*composed);
+  ASSERT_TRUE(source);
+  composed->removeFromSuperview();
+
+  auto stretched = std::make_shared<ui::ImageView>(ui::Rect{0, 100, 60, 30});
+  stretched->setImage(source->resizable({3, 3, 3, 3}));
+  window().rootView().addSubview(stretched);
+  auto shot = window().snapshot(*stretched);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->pixelAt(1, 1), ui::Color::rgb(0, 0, 255)) << "corner";
+  EXPECT_EQ(shot->pixelAt(30, 1), ui::Color::rgb(0, 0, 255)) << "top edge stays 3 points thick";
+  EXPECT_EQ(shot->pixelAt(30, 15), ui::Color::rgb(255, 0, 0)) << "middle stretched";
+  EXPECT_EQ(shot->pixelAt(58, 28), ui::Color::rgb(0, 0, 255)) << "far corner";
+  EXPECT_EQ(shot->pixelAt(56, 15), ui::Color::rgb(255, 0, 0)) << "the right cap starts 3 points from the edge";
+}
+
+TEST_F(Images, StoreFindsFilesPrefersTheScaleAndLogsAMissingNameOnce) {
+  testsupport::TempDir dir;
+  ui::Image::filled(ui::Color::white(), {4, 4}, 1)->writePng((dir / "icon.png").string());
+  ui::Image::filled(ui::Color::black(), {4, 4}, 2)->writePng((dir / "icon@2x.png").string());
+  auto& store = ui::ImageStore::shared();
+  store.clear();
+  store.addSearchPath(dir.path().string());
+  store.setPreferredScale(1);
+  auto one = store.named("icon");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->scale(), 1);
+  store.setPreferredScale(2);
+  auto two = store.named("icon");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->scale(), 2);
+  EXPECT_EQ(two->size(), (ui::Size{4, 4}));
+  platform::LogCapture capture;
+  EXPECT_EQ(store.named("missing_icon"), nullptr);
+  EXPECT_EQ(store.named("missing_icon"), nullptr);
+  EXPECT_EQ(capture.lines().size(), 1u);
+  EXPECT_TRUE(capture.contains("missing_icon"));
+  ASSERT_GE(store.lookups().size(), 2u);
+  EXPECT_FALSE(store.lookups().back().found);
+  store.clear();
+  store.setPreferredScale(1);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/localization/DVLocalization.h"
+#include "tests/support/TestSupport.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/adverts/VLUser.h"
+
+namespace adverttest {
+
+// Whole seconds since 1970, as the API's dates are.
+inline DVDate at(std::int64_t seconds) { return DVDate(std::chrono::seconds(seconds)); }
+
+inline void dropAdvertCaches() {
+  velmo::VLAdvertDetail::sharedCache().removeAllObjects();
+  velmo::VLAdvertDetailAttribute::sharedCache().removeAllObjects();
+  velmo::VLPicture::sharedCache().removeAllObjects();
+  velmo::VLUser::sharedCache().removeAllObjects();
+  velmo::VLAddress::sharedCache().removeAllObjects();
+}
+
+// Runs SQL on the user database through its own connection.
+inline bool userSql(const std::string& sql) {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  return queue && queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+}
+
+inline std::int64_t userCount(const std::string& sql) {
+  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return -1;
+  return queue->withDatabase([&](DVDatabase& db) -> std::int64_t {
+    auto rows = db.executeQuery(sql);
+    return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
+  });
+}
+
+// A fresh copy of the built databases in a temporary data folder, empty advert caches, German as the
+// app language.
+class AdvertDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    dropAdvertCaches();
+    kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
+  }
+  void TearDown() override {
+    dropAdvertCaches();
+    DVDatabaseManager::sharedDatabaseManager().reset();
+  }
+
+  testsupport::ScopedDataDir dataDir_;
+};
+
+}  // namespace adverttest

@@ -1,0 +1,532 @@
+#include "velmo/models/adverts/VLAdvertDetail.h"
+
+#include <set>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/adverts/VLUser.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+
+namespace velmo {
+
+using advertrows::dateValue;
+using advertrows::textValue;
+using LinkMap = std::map<std::string, std::string>;
+
+VLAdvertDetail::VLAdvertDetail() = default;
+VLAdvertDetail::~VLAdvertDetail() = default;
+
+// ---- look-ups ----
+
+VLAdvertDetail::Ptr VLAdvertDetail::advertDetailWithId(AdvertId advertId) {
+  const std::int32_t rowId = advertId.value();
+  if (auto found = getById(rowId)) return found;
+  auto advert = create();
+  advert->setId(rowId);
+  if (advert->insertOrUpdate()) return advert;
+  // Another thread may have stored the row in between: take that one.
+  if (auto stored = getById(rowId)) return stored;
+  return nullptr;
+}
+
+std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds(const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return {};
+  auto queue = dbQueue();
+  if (!queue) return {};
+  return queue->withDatabase([&ids](DVDatabase& db) { return advertsWithAdvertIds(ids, db); });
+}
+
+std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds(const std::vector<std::int32_t>& ids,
+                                                                                  DVDatabase& db) {
+  std::map<std::int32_t, Ptr> adverts;
+  if (ids.empty()) return adverts;
+  // The ids travel as one bound JSON array, so the statement text is constant whatever the count.
+  auto rows = db.executeQuery("SELECT * FROM VLAdvertDetails WHERE id IN (SELECT value FROM json_each(?))",
+                              {DVSqlValue(nlohmann::json(ids).dump())});
+  if (!rows) {
+    platform::log("Last error: " + db.lastErrorMessage());
+    return adverts;
+  }
+  auto& cache = sharedCache();
+  while (rows->next()) {
+    const std::int32_t rowId = rows->intForColumn("id");
+    Ptr advert = cache.objectForKey(rowId);
+    if (!advert) {
+      advert = instanceFromResultSet(*rows);
+      advert->setIsFromDb(true);
+      advert = cache.addIfAbsent(rowId, std::move(advert));
+    }
+    adverts.emplace(rowId, std::move(advert));
+  }
+  return adverts;
+}
+
+std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsByAdvertIds(const std::vector<std::int32_t>& ids) {
+  auto found = advertsWithAdvertIds(ids);
+  std::vector<Ptr> adverts;
+  adverts.reserve(found.size());
+  for (auto advertId : ids) {
+    auto it = found.find(advertId);
+    if (it == found.end()) continue;
+    adverts.push_back(std::move(it->second));
+    found.erase(it);
+  }
+  return adverts;
+}
+
+namespace {
+
+std::string idArray(const std::vector<std::int32_t>& ids) { return nlohmann::json(ids).dump(); }
+
+}  // namespace
+
+std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return {};
+  auto queue = dbQueue();
+  if (!queue) return {};
+  std::vector<Ptr> adverts;
+  // One read transaction: the rows of all five tables come from one snapshot.
+  queue->inDeferredTransaction([&](DVDatabase& db, bool&) {
+    auto found = advertsWithAdvertIds(ids, db);
+    std::vector<std::int32_t> advertIds, userIds, addressIds;
+    for (auto advertId : ids) {
+      auto it = found.find(advertId);
+      if (it == found.end()) continue;
+      adverts.push_back(it->second);
+      advertIds.push_back(advertId);
+      found.erase(it);
+    }
+    for (const auto& advert : adverts) {
+      const Fields f = advert->fields();
+      if (f.userId != 0) userIds.push_back(f.userId);
+      if (f.addressId != 0) addressIds.push_back(f.addressId);
+    }
+    std::map<std::int32_t, PictureList> pictures;
+    std::map<std::int32_t, AttributeList> values;
+    std::map<std::int32_t, std::shared_ptr<VLUser>> users;
+    std::map<std::int32_t, std::shared_ptr<VLAddress>> addresses;
+    const std::string advertList = idArray(advertIds);
+    // Each table's rows for every advert at once; cached objects are preferred, as the single look-ups do.
+    auto each = [&db](const char* sql, const std::string& list, auto&& take) {
+      auto rows = db.executeQuery(sql, {DVSqlValue(list)});
+      if (!rows) return;
+      while (rows->next()) take(*rows);
+    };
+    each("SELECT * FROM VLPictures WHERE advertDetailId IN (SELECT value FROM json_each(?)) ORDER BY id", advertList,
+         [&](DVResultSet& row) {
+           auto picture = VLPicture::sharedCache().objectForKey(row.intForColumn("id"));
+           if (!picture) {
+             picture = VLPicture::instanceFromResultSet(row);
+             picture->setIsFromDb(true);
+           }
+           pictures[picture->advertDetailId()].push_back(std::move(picture));
+         });
+    each("SELECT * FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT value FROM json_each(?)) ORDER BY id",
+         advertList, [&](DVResultSet& row) {
+           auto value = VLAdvertDetailAttribute::sharedCache().objectForKey(row.intForColumn("id"));
+           if (!value) {
+             value = VLAdvertDetailAttribute::instanceFromResultSet(row);
+             value->setIsFromDb(true);
+           }
+           values[value->advertDetailId()].push_back(std::move(value));
+         });
+    each("SELECT * FROM VLUsers WHERE id IN (SELECT value FROM json_each(?))", idArray(userIds), [&](DVResultSet& row) {
+      const std::int32_t rowId = row.intForColumn("id");
+      auto seller = VLUser::sharedCache().objectForKey(rowId);
+      if (!seller) {
+        seller = VLUser::instanceFromResultSet(row);
+        seller->setIsFromDb(true);
+        seller = VLUser::sharedCache().addIfAbsent(rowId, std::move(seller));
+      }
+      users[rowId] = std::move(seller);
+    });
+    each("SELECT * FROM VLAddresses WHERE id IN (SELECT value FROM json_each(?))", idArray(addressIds),
+         [&](DVResultSet& row) {
+           const std::int32_t rowId = row.intForColumn("id");
+           auto address = VLAddress::sharedCache().objectForKey(rowId);
+           if (!address) {
+             address = VLAddress::instanceFromResultSet(row);
+             address->setIsFromDb(true);
+             address = VLAddress::sharedCache().addIfAbsent(rowId, std::move(address));
+           }
+           addresses[rowId] = std::move(address);
+         });
+    for (const auto& advert : adverts) {
+      const Fields f = advert->fields();
+      auto seller = users.find(f.userId);
+      auto address = addresses.find(f.addressId);
+      advert->adoptUnheldObjects(seller == users.end() ? nullptr : seller->second,
+                                 address == addresses.end() ? nullptr : address->second,
+                                 std::move(values[advert->id()]), std::move(pictures[advert->id()]));
+    }
+  });
+  return adverts;
+}
+
+void VLAdvertDetail::adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address,
+                                        AttributeList attributes, PictureList pictures) {
+  std::lock_guard lock(objectsMutex_);
+  if (!user_) user_ = std::move(user);
+  if (!address_) address_ = std::move(address);
+  if (!attributesLoaded_) {
+    attributes_ = std::move(attributes);
+    attributesLoaded_ = true;
+  }
+  if (!picturesLoaded_) {
+    pictures_ = std::move(pictures);
+    picturesLoaded_ = true;
+  }
+}
+
+// ---- stored fields ----
+
+VLAdvertDetail::Fields VLAdvertDetail::fields() const {
+  std::lock_guard lock(fieldsMutex());
+  return fields_;
+}
+
+void VLAdvertDetail::setFields(Fields fields) {
+  std::lock_guard lock(fieldsMutex());
+  fields_ = std::move(fields);
+}
+
+#define VL_ADVERT_FIELD(type, name, setter)      \
+  type VLAdvertDetail::name() const {            \
+    std::lock_guard lock(fieldsMutex());         \
+    return fields_.name;                         \
+  }                                              \
+  void VLAdvertDetail::setter(type value) {      \
+    std::lock_guard lock(fieldsMutex());         \
+    fields_.name = std::move(value);             \
+  }
+
+VL_ADVERT_FIELD(std::int32_t, addressId, setAddressId)
+VL_ADVERT_FIELD(std::optional<std::string>, externalUrl, setExternalUrl)
+VL_ADVERT_FIELD(bool, isFullyPopulated, setIsFullyPopulated)
+VL_ADVERT_FIELD(std::optional<std::string>, abstractString, setAbstractString)
+VL_ADVERT_FIELD(std::int32_t, type, setType)
+VL_ADVERT_FIELD(std::optional<std::string>, description, setDescription)
+VL_ADVERT_FIELD(std::optional<DVDate>, expiring, setExpiring)
+VL_ADVERT_FIELD(std::optional<std::string>, location, setLocation)
+VL_ADVERT_FIELD(std::optional<DVDate>, modified, setModified)
+VL_ADVERT_FIELD(std::optional<std::string>, title, setTitle)
+VL_ADVERT_FIELD(std::optional<DVDate>, posted, setPosted)
+VL_ADVERT_FIELD(std::optional<std::string>, thumbnail, setThumbnail)
+VL_ADVERT_FIELD(std::int32_t, categoryId, setCategoryId)
+VL_ADVERT_FIELD(double, price, setPrice)
+VL_ADVERT_FIELD(std::int32_t, userId, setUserId)
+VL_ADVERT_FIELD(std::optional<std::vector<std::int32_t>>, productIds, setProductIds)
+VL_ADVERT_FIELD(std::optional<LinkMap>, advertDetailLinks, setAdvertDetailLinks)
+VL_ADVERT_FIELD(std::int32_t, state, setState)
+VL_ADVERT_FIELD(std::optional<std::string>, externalCode, setExternalCode)
+VL_ADVERT_FIELD(std::optional<std::string>, language, setLanguage)
+VL_ADVERT_FIELD(std::int32_t, contactType, setContactType)
+VL_ADVERT_FIELD(std::int32_t, hits, setHits)
+
+#undef VL_ADVERT_FIELD
+
+// ---- derived objects ----
+
+std::shared_ptr<VLUser> VLAdvertDetail::user() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (user_) return user_;
+  }
+  const std::int32_t sellerId = userId();
+  auto loaded = sellerId != 0 ? VLUser::getById(sellerId) : nullptr;
+  std::lock_guard lock(objectsMutex_);
+  if (!user_) user_ = std::move(loaded);
+  return user_;
+}
+
+std::shared_ptr<VLCategory> VLAdvertDetail::category() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (category_) return category_;
+  }
+  const std::int32_t wanted = categoryId();
+  auto loaded = wanted != 0 ? VLCategory::getById(wanted) : nullptr;
+  std::lock_guard lock(objectsMutex_);
+  if (!category_) category_ = std::move(loaded);
+  return category_;
+}
+
+void VLAdvertDetail::setCategory(std::shared_ptr<VLCategory> category) {
+  std::lock_guard lock(objectsMutex_);
+  category_ = std::move(category);
+}
+
+std::shared_ptr<VLAddress> VLAdvertDetail::address() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (address_) return address_;
+  }
+  const std::int32_t rowId = addressId();
+  auto loaded = rowId != 0 ? VLAddress::getById(rowId) : nullptr;
+  std::lock_guard lock(objectsMutex_);
+  if (!address_) address_ = std::move(loaded);
+  return address_;
+}
+
+void VLAdvertDetail::setAddress(std::shared_ptr<VLAddress> address) {
+  std::lock_guard lock(objectsMutex_);
+  address_ = std::move(address);
+}
+
+VLAdvertDetail::AttributeList VLAdvertDetail::attributes() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (attributesLoaded_) return attributes_;
+  }
+  auto loaded = VLAdvertDetailAttribute::attributesWithAdvertDetailId(id());
+  std::lock_guard lock(objectsMutex_);
+  if (!attributesLoaded_) {
+    attributes_ = std::move(loaded);
+    attributesLoaded_ = true;
+  }
+  return attributes_;
+}
+
+void VLAdvertDetail::setAttributes(AttributeList attributes) {
+  std::lock_guard lock(objectsMutex_);
+  attributes_ = std::move(attributes);
+  attributesLoaded_ = true;
+}
+
+VLAdvertDetail::PictureList VLAdvertDetail::pictures() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (picturesLoaded_) return pictures_;
+  }
+  auto loaded = VLPicture::picturesWithAdvertDetailId(id());
+  std::lock_guard lock(objectsMutex_);
+  if (!picturesLoaded_) {
+    pictures_ = std::move(loaded);
+    picturesLoaded_ = true;
+  }
+  return pictures_;
+}
+
+void VLAdvertDetail::setPictures(PictureList pictures) {
+  std::lock_guard lock(objectsMutex_);
+  pictures_ = std::move(pictures);
+  picturesLoaded_ = true;
+}
+
+VLAdvertDetail::PictureList VLAdvertDetail::picturesOfSize(std::int32_t size) {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (auto it = picturesBySize_.find(size); it != picturesBySize_.end()) return it->second;
+  }
+  PictureList matching;
+  for (const auto& picture : pictures()) {
+    if (picture && picture->pictureSize() == size) matching.push_back(picture);
+  }
+  std::lock_guard lock(objectsMutex_);
+  return picturesBySize_.emplace(size, std::move(matching)).first->second;
+}
+
+VLAdvertDetail::PictureList VLAdvertDetail::picturesOriginal() { return picturesOfSize(VLPicture::kOriginal); }
+VLAdvertDetail::PictureList VLAdvertDetail::picturesLarge() { return picturesOfSize(VLPicture::kLarge); }
+VLAdvertDetail::PictureList VLAdvertDetail::picturesMedium() { return picturesOfSize(VLPicture::kMedium); }
+VLAdvertDetail::PictureList VLAdvertDetail::picturesSmall() { return picturesOfSize(VLPicture::kSmall); }
+VLAdvertDetail::PictureList VLAdvertDetail::picturesTiny() { return picturesOfSize(VLPicture::kTiny); }
+
+std::optional<std::string> VLAdvertDetail::detailLink() const {
+  const auto languageCode = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  if (!languageCode) return std::nullopt;
+  std::lock_guard lock(fieldsMutex());
+  if (!fields_.advertDetailLinks) return std::nullopt;
+  auto it = fields_.advertDetailLinks->find(*languageCode);
+  if (it == fields_.advertDetailLinks->end()) return std::nullopt;
+  return it->second;
+}
+
+bool VLAdvertDetail::isSKGValidated() {
+  for (const auto& value : attributes()) {
+    if (value && value->attributeId() == kSkgAttributeId) return true;
+  }
+  return false;
+}
+
+void VLAdvertDetail::dropHeldObjects() {
+  std::lock_guard lock(objectsMutex_);
+  user_.reset();
+  category_.reset();
+  address_.reset();
+  attributes_.clear();
+  attributesLoaded_ = false;
+  pictures_.clear();
+  picturesLoaded_ = false;
+  picturesBySize_.clear();
+}
+
+void VLAdvertDetail::replaceHeldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address,
+                                        std::optional<AttributeList> attributes, std::optional<PictureList> pictures) {
+  std::lock_guard lock(objectsMutex_);
+  user_ = std::move(user);
+  address_ = std::move(address);
+  category_.reset();
+  if (attributes) {
+    attributes_ = std::move(*attributes);
+    attributesLoaded_ = true;
+  }
+  if (pictures) {
+    pictures_ = std::move(*pictures);
+    picturesLoaded_ = true;
+  } else {
+    pictures_.clear();
+    picturesLoaded_ = false;
+  }
+  picturesBySize_.clear();
+}
+
+void VLAdvertDetail::debugPrint() {
+  const Fields f = fields();
+  auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
+  platform::log("----------------------------------------");
+  if (auto c = category()) {
+    platform::log(fmt::format("category: {} / {} / {} / {}", text(c->nameDe()), text(c->nameFr()), text(c->nameIt()),
+                              text(c->nameEn())));
+  }
+  auto seller = user();
+  platform::log("title: " + text(f.title));
+  platform::log("abstract: " + text(f.abstractString));
+  platform::log("externalUrl: " + text(f.externalUrl));
+  platform::log("user: " + (seller ? text(seller->username()) : std::string("(null)")));
+  platform::log("description: " + text(f.description));
+  platform::log("id: " + std::to_string(id()));
+  platform::log("location: " + text(f.location));
+  platform::log(fmt::format("price: {}", f.price));
+  platform::log("thumbnail: " + text(f.thumbnail));
+  platform::log("type: " + std::to_string(f.type));
+  platform::log("roles: " + (seller ? text(seller->roles()) : std::string("(null)")));
+  for (const auto& value : attributes()) {
+    if (!value) continue;
+    if (auto entry = value->attributeEntry()) {
+      platform::log("attribute " + std::to_string(value->attributeId()) + ": " + text(entry->name()));
+    } else {
+      auto definition = value->attribute();
+      const std::int32_t attributeType = definition ? definition->type() : 0;
+      platform::log("attribute " + std::to_string(value->attributeId()) + " (type " + std::to_string(attributeType) +
+                    "): " + VLAdvertDetailAttribute::requestValue(attributeType, value->fields()).value_or("(null)"));
+    }
+  }
+}
+
+// ---- entity protocol ----
+
+std::string VLAdvertDetail::sqlFormatStringForInsert() {
+  return "(id, addressId, externalUrl, isFullyPopulated, abstractString, type, description, expiring, location, "
+         "modified, title, posted, thumbnail, categoryId, price, userId, productIds, advertDetailLinks, state, "
+         "externalCode, language, contactType, hits)  VALUES (:id, :addressId, :externalUrl, :isFullyPopulated, "
+         ":abstractString, :type, :description, :expiring, :location, :modified, :title, :posted, :thumbnail, "
+         ":categoryId, :price, :userId, :productIds, :advertDetailLinks, :state, :externalCode, :language, "
+         ":contactType, :hits)";
+}
+
+std::string VLAdvertDetail::sqlFormatStringForUpdate() {
+  return "addressId = ?, externalUrl = ?, isFullyPopulated = ?, abstractString = ?, type = ?, description = ?, "
+         "expiring = ?, location = ?, modified = ?, title = ?, posted = ?, thumbnail = ?, categoryId = ?, price = ?, "
+         "userId = ?, productIds = ?, advertDetailLinks = ?, state = ?, externalCode = ?, language = ?, "
+         "contactType = ?, hits = ? WHERE id = ?";
+}
+
+VLAdvertDetail::Ptr VLAdvertDetail::instanceFromResultSet(DVResultSet& row) {
+  auto advert = create();
+  advert->setId(row.intForColumn("id"));
+  Fields& f = advert->fields_;
+  f.addressId = row.intForColumn("addressId");
+  f.type = row.intForColumn("type");
+  f.categoryId = row.intForColumn("categoryId");
+  f.userId = row.intForColumn("userId");
+  f.state = row.intForColumn("state");
+  f.contactType = row.intForColumn("contactType");
+  f.hits = row.intForColumn("hits");
+  f.isFullyPopulated = row.boolForColumn("isFullyPopulated");
+  f.price = row.doubleForColumn("price");
+  f.externalUrl = row.stringForColumn("externalUrl");
+  f.abstractString = row.stringForColumn("abstractString");
+  f.description = row.stringForColumn("description");
+  f.location = row.stringForColumn("location");
+  f.title = row.stringForColumn("title");
+  f.thumbnail = row.stringForColumn("thumbnail");
+  f.externalCode = row.stringForColumn("externalCode");
+  f.language = row.stringForColumn("language");
+  f.expiring = row.dateForColumn("expiring");
+  f.modified = row.dateForColumn("modified");
+  f.posted = row.dateForColumn("posted");
+  f.productIds = advertrows::decodeIntArray(row.dataForColumn("productIds"));
+  f.advertDetailLinks = advertrows::decodeTextMap(row.dataForColumn("advertDetailLinks"));
+  return advert;
+}
+
+DVSqlParameters VLAdvertDetail::parametersForInsertOrUpdate() const {
+  const Fields f = fields();
+  return DVSqlParameters{
+      {"id", DVSqlValue(id())},
+      {"addressId", DVSqlValue(f.addressId)},
+      {"externalUrl", textValue(f.externalUrl)},
+      {"isFullyPopulated", DVSqlValue(f.isFullyPopulated)},
+      {"abstractString", textValue(f.abstractString)},
+      {"type", DVSqlValue(f.type)},
+      {"description", textValue(f.description)},
+      {"expiring", dateValue(f.expiring)},
+      {"location", textValue(f.location)},
+      {"modified", dateValue(f.modified)},
+      {"title", textValue(f.title)},
+      {"posted", dateValue(f.posted)},
+      {"thumbnail", textValue(f.thumbnail)},
+      {"categoryId", DVSqlValue(f.categoryId)},
+      {"price", DVSqlValue(f.price)},
+      {"userId", DVSqlValue(f.userId)},
+      {"productIds", DVSqlValue(advertrows::encodeIntArray(f.productIds))},
+      {"advertDetailLinks", DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks))},
+      {"state", DVSqlValue(f.state)},
+      {"externalCode", textValue(f.externalCode)},
+      {"language", textValue(f.language)},
+      {"contactType", DVSqlValue(f.contactType)},
+      {"hits", DVSqlValue(f.hits)},
+  };
+}
+
+DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
+  const Fields f = fields();
+  return DVSqlArguments{
+      DVSqlValue(f.addressId),
+      textValue(f.externalUrl),
+      DVSqlValue(f.isFullyPopulated),
+      textValue(f.abstractString),
+      DVSqlValue(f.type),
+      textValue(f.description),
+      dateValue(f.expiring),
+      textValue(f.location),
+      dateValue(f.modified),
+      textValue(f.title),
+      dateValue(f.posted),
+      textValue(f.thumbnail),
+      DVSqlValue(f.categoryId),
+      DVSqlValue(f.price),
+      DVSqlValue(f.userId),
+      DVSqlValue(advertrows::encodeIntArray(f.productIds)),
+      DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks)),
+      DVSqlValue(f.state),
+      textValue(f.externalCode),
+      textValue(f.language),
+      DVSqlValue(f.contactType),
+      DVSqlValue(f.hits),
+      DVSqlValue(id()),
+  };
+}
+
+}  // namespace velmo

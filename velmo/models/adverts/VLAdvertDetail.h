@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "velmo/models/base/TypedId.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+
+namespace velmo {
+
+class VLAddress;
+class VLAdvertDetailAttribute;
+class VLCategory;
+class VLPicture;
+class VLUser;
+
+// Publication state of an advert; 0 (no reply read yet) has no name.
+enum VLAdvertState : std::int32_t {
+  VLAdvertStateExpired = 1,
+  VLAdvertStateInactive = 2,
+  VLAdvertStateInReview = 5,
+  VLAdvertStateDraft = 6,
+  VLAdvertStateActive = 10,
+};
+
+enum VLAdvertType : std::int32_t {
+  VLAdvertTypeUnknown = 0,
+  VLAdvertTypeSell = 1,
+  VLAdvertTypeBuy = 2,
+  VLAdvertTypeForFree = 3,
+  VLAdvertTypeSearchForFree = 4,
+  VLAdvertTypeExchange = 5,
+  VLAdvertTypeOfferForRent = 6,
+  VLAdvertTypeSearchForRent = 7,
+  VLAdvertTypeOfferNegotiation = 8,
+  VLAdvertTypeOfferHighestBidder = 9,
+  VLAdvertTypeOfferHighestNegotiation = 10,
+};
+
+// A bit set: bit 4 has no name (the screens treat it like the form).
+enum VLContactType : std::int32_t {
+  VLContactTypeForm = 1,
+  VLContactTypePhone = 2,
+  VLContactTypeFormAndPhone = 3,
+};
+
+// An advert as the device keeps it: one row of "VLAdvertDetails" keyed by the advert's server id, with
+// its pictures, attribute values, seller and contact address in tables of their own.
+//
+// Reply readers change a record on the reply queue while screens read it on the main thread: the stored
+// fields are one value guarded by the record's mutex (getters copy), and the derived objects are guarded
+// by a second mutex that is never held while the database is used.
+class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> {
+ public:
+  using Ptr = std::shared_ptr<VLAdvertDetail>;
+  using AttributeList = std::vector<std::shared_ptr<VLAdvertDetailAttribute>>;
+  using PictureList = std::vector<std::shared_ptr<VLPicture>>;
+
+  static constexpr std::int32_t kSkgAttributeId = 183;
+
+  struct Fields {
+    std::int32_t addressId = 0;
+    std::optional<std::string> externalUrl;
+    bool isFullyPopulated = false;
+    std::optional<std::string> abstractString;
+    std::int32_t type = 0;
+    std::optional<std::string> description;
+    std::optional<DVDate> expiring;
+    std::optional<std::string> location;
+    std::optional<DVDate> modified;
+    std::optional<std::string> title;
+    std::optional<DVDate> posted;
+    std::optional<std::string> thumbnail;
+    std::int32_t categoryId = 0;
+    double price = 0;
+    std::int32_t userId = 0;
+    std::optional<std::vector<std::int32_t>> productIds;
+    std::optional<std::map<std::string, std::string>> advertDetailLinks;  // language code -> web page
+    std::int32_t state = 0;
+    std::optional<std::string> externalCode;
+    std::optional<std::string> language;
+    std::int32_t contactType = 0;
+    std::int32_t hits = 0;
+    bool operator==(const Fields&) const = default;
+  };
+
+  VLAdvertDetail();
+  ~VLAdvertDetail() override;
+  static Ptr create() { return std::make_shared<VLAdvertDetail>(); }
+
+  // The advert of the identity cache, else of the stored row, else a new record with that id, stored at
+  // once (every other column empty, state 0, not fully populated). Null only before the database set-up.
+  static Ptr advertDetailWithId(AdvertId id);
+  // Id -> advert for the ids that have a row, in one query; cached instances are preferred and the ones
+  // built here are entered in the cache. An empty list is an empty answer.
+  static std::map<std::int32_t, Ptr> advertsWithAdvertIds(const std::vector<std::int32_t>& ids);
+  static std::map<std::int32_t, Ptr> advertsWithAdvertIds(const std::vector<std::int32_t>& ids, DVDatabase& db);
+  // The same adverts in the order of the ids (each once; ids without a row left out).
+  static std::vector<Ptr> advertsByAdvertIds(const std::vector<std::int32_t>& ids);
+  // As advertsByAdvertIds, and each advert's seller, address, attribute values and pictures read with
+  // it: one connection, one query per table, instead of one connection per getter. Objects an advert
+  // already holds are kept.
+  static std::vector<Ptr> advertsWithRelatedObjects(const std::vector<std::int32_t>& ids);
+
+  Fields fields() const;
+  void setFields(Fields fields);
+
+  std::int32_t addressId() const;
+  std::optional<std::string> externalUrl() const;
+  bool isFullyPopulated() const;
+  std::optional<std::string> abstractString() const;
+  std::int32_t type() const;
+  std::optional<std::string> description() const;
+  std::optional<DVDate> expiring() const;
+  std::optional<std::string> location() const;
+  std::optional<DVDate> modified() const;
+  std::optional<std::string> title() const;
+  std::optional<DVDate> posted() const;
+  std::optional<std::string> thumbnail() const;
+  std::int32_t categoryId() const;
+  double price() const;
+  std::int32_t userId() const;
+  std::optional<std::vector<std::int32_t>> productIds() const;
+  std::optional<std::map<std::string, std::string>> advertDetailLinks() const;
+  std::int32_t state() const;
+  std::optional<std::string> externalCode() const;
+  std::optional<std::string> language() const;
+  std::int32_t contactType() const;
+  std::int32_t hits() const;
+
+  void setAddressId(std::int32_t value);
+  void setExternalUrl(std::optional<std::string> value);
+  void setIsFullyPopulated(bool value);
+  void setAbstractString(std::optional<std::string> value);
+  void setType(std::int32_t value);
+  void setDescription(std::optional<std::string> value);
+  void setExpiring(std::optional<DVDate> value);
+  void setLocation(std::optional<std::string> value);
+  void setModified(std::optional<DVDate> value);
+  void setTitle(std::optional<std::string> value);
+  void setPosted(std::optional<DVDate> value);
+  void setThumbnail(std::optional<std::string> value);
+  void setCategoryId(std::int32_t value);
+  void setPrice(double value);
+  void setUserId(std::int32_t value);
+  void setProductIds(std::optional<std::vector<std::int32_t>> value);
+  void setAdvertDetailLinks(std::optional<std::map<std::string, std::string>> value);
+  void setState(std::int32_t value);
+  void setExternalCode(std::optional<std::string> value);
+  void setLanguage(std::optional<std::string> value);
+  void setContactType(std::int32_t value);
+  void setHits(std::int32_t value);
+
+  // Derived objects, each loaded on first use and held.
+  std::shared_ptr<VLUser> user();
+  std::shared_ptr<VLCategory> category();
+  void setCategory(std::shared_ptr<VLCategory> category);
+  std::shared_ptr<VLAddress> address();
+  void setAddress(std::shared_ptr<VLAddress> address);
+  // Loaded from the store once (rows in id order); after that the held array is what counts, even when
+  // an editor emptied it. Replacing the rows (a reply read) drops it.
+  AttributeList attributes();
+  void setAttributes(AttributeList attributes);
+  // Every picture row of the advert, loaded once.
+  PictureList pictures();
+  void setPictures(PictureList pictures);
+  // The pictures of one size, in the order of pictures(), computed once and kept until the rows are
+  // replaced.
+  PictureList picturesOriginal();
+  PictureList picturesLarge();
+  PictureList picturesMedium();
+  PictureList picturesSmall();
+  PictureList picturesTiny();
+  // The web page for the app's current language; null when there is none.
+  std::optional<std::string> detailLink() const;
+  // True when a value of attribute 183 is present, whatever its value.
+  bool isSKGValidated();
+
+  // Forgets the held seller, address, category, attribute values and pictures, so the next use reads
+  // the rows again. For whoever replaces the advert's rows.
+  void dropHeldObjects();
+  // Takes the objects a reply read just wrote, in one step: the held arrays (and every per-size array)
+  // are replaced, not merged. A null attribute list keeps the held one (the reply did not carry it).
+  void replaceHeldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address,
+                          std::optional<AttributeList> attributes, std::optional<PictureList> pictures);
+
+  // Writes the advert to the log, one line per field and per attribute value.
+  void debugPrint();
+
+  // Entity protocol.
+  static std::string tableName() { return "VLAdvertDetails"; }
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+ private:
+  PictureList picturesOfSize(std::int32_t size);
+  // Takes the given objects for whatever the advert does not hold yet.
+  void adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address, AttributeList attributes,
+                          PictureList pictures);
+
+  Fields fields_;
+
+  mutable std::mutex objectsMutex_;
+  std::shared_ptr<VLUser> user_;
+  std::shared_ptr<VLCategory> category_;
+  std::shared_ptr<VLAddress> address_;
+  bool attributesLoaded_ = false;
+  AttributeList attributes_;
+  bool picturesLoaded_ = false;
+  PictureList pictures_;
+  std::map<std::int32_t, PictureList> picturesBySize_;
+};
+
+}  // namespace velmo

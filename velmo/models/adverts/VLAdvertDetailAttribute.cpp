@@ -1,0 +1,244 @@
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
+
+namespace velmo {
+
+using advertrows::dateValue;
+using advertrows::textValue;
+
+VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::initWithAdvertDetailId(std::int32_t advertDetailId,
+                                                                            std::int32_t attributeId) {
+  auto value = create();
+  value->fields_.advertDetailId = advertDetailId;
+  value->fields_.attributeId = attributeId;
+  return value;
+}
+
+VLAdvertDetailAttribute::Fields VLAdvertDetailAttribute::fields() const {
+  std::lock_guard lock(fieldsMutex());
+  return fields_;
+}
+
+void VLAdvertDetailAttribute::setFields(Fields fields) {
+  std::lock_guard lock(fieldsMutex());
+  fields_ = std::move(fields);
+}
+
+#define VL_VALUE_SETTER(type, setter, name)          \
+  void VLAdvertDetailAttribute::setter(type value) { \
+    std::lock_guard lock(fieldsMutex());             \
+    fields_.name = std::move(value);                 \
+  }
+VL_VALUE_SETTER(std::int32_t, setAdvertDetailId, advertDetailId)
+VL_VALUE_SETTER(std::int32_t, setAttributeId, attributeId)
+VL_VALUE_SETTER(std::int32_t, setAttributeEntryId, attributeEntryId)
+VL_VALUE_SETTER(std::optional<std::string>, setInputText, inputText)
+VL_VALUE_SETTER(double, setInputNumber, inputNumber)
+VL_VALUE_SETTER(std::optional<DVDate>, setInputDate, inputDate)
+#undef VL_VALUE_SETTER
+
+std::shared_ptr<VLAttribute> VLAdvertDetailAttribute::attribute() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (attribute_) return attribute_;
+  }
+  auto loaded = VLAttribute::getById(attributeId());
+  std::lock_guard lock(objectsMutex_);
+  if (!attribute_) attribute_ = std::move(loaded);
+  return attribute_;
+}
+
+void VLAdvertDetailAttribute::setAttribute(std::shared_ptr<VLAttribute> attribute) {
+  std::lock_guard lock(objectsMutex_);
+  attribute_ = std::move(attribute);
+}
+
+std::shared_ptr<VLAttributeEntry> VLAdvertDetailAttribute::attributeEntry() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (attributeEntry_) return attributeEntry_;
+  }
+  const std::int32_t entryId = attributeEntryId();
+  auto loaded = entryId != 0 ? VLAttributeEntry::getById(entryId) : nullptr;
+  std::lock_guard lock(objectsMutex_);
+  if (!attributeEntry_) attributeEntry_ = std::move(loaded);
+  return attributeEntry_;
+}
+
+void VLAdvertDetailAttribute::setAttributeEntry(std::shared_ptr<VLAttributeEntry> entry) {
+  std::lock_guard lock(objectsMutex_);
+  attributeEntry_ = std::move(entry);
+}
+
+bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
+  JsonReader reader(object);
+  const std::int32_t rowId = reader.int32("Id");
+  Fields read = fields();
+  read.attributeEntryId = reader.int32("AttributeEntryId");
+  read.attributeId = reader.int32("AttributeId");
+  read.inputDate = reader.has("InputDate") ? advertrows::parseApiDate(reader.text("InputDate")) : std::nullopt;
+  read.inputNumber = reader.number("InputNumber");
+  read.inputText = reader.text("InputText");
+  if (!reader.ok()) return false;
+  setId(rowId);
+  setFields(std::move(read));
+  return true;
+}
+
+bool VLAdvertDetailAttribute::deserializeInDb(const nlohmann::json& object, DVDatabase& db) {
+  if (!deserialize(object)) return false;
+  return insertOrUpdateInDb(db);
+}
+
+std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t attributeType, const Fields& f) {
+  switch (attributeType) {
+    case VLAttributeTypeSelectSingle:
+    case VLAttributeTypeSelectMultiSearchSingle:
+    case VLAttributeTypeCheckmark:
+    case VLAttributeTypeSelectSingleExt:
+    case VLAttributeTypeSelectSingleSearchMulti:
+      return std::to_string(f.attributeEntryId);
+    case VLAttributeTypeText:
+    case 5:
+      return f.inputText;
+    case VLAttributeTypeInteger: {
+      const double truncated = std::trunc(f.inputNumber);
+      if (!std::isfinite(truncated)) return std::nullopt;
+      constexpr double kMax = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+      const double clamped = std::max(-kMax, std::min(kMax, truncated));
+      return std::to_string(static_cast<std::int64_t>(clamped));
+    }
+    case VLAttributeTypeDecimal:
+      // fmt writes "." whatever the process locale, unlike printf's "%f".
+      if (!std::isfinite(f.inputNumber)) return std::nullopt;
+      return fmt::format("{:.6f}", f.inputNumber);
+    case VLAttributeTypeDate:
+      if (!f.inputDate) return std::nullopt;
+      return advertrows::formatApiDate(*f.inputDate);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::pair<std::string, std::string>> VLAdvertDetailAttribute::requestPair() {
+  auto definition = attribute();
+  if (!definition) return std::nullopt;
+  const Fields f = fields();
+  auto value = requestValue(definition->type(), f);
+  if (!value) return std::nullopt;
+  return std::make_pair(std::to_string(f.attributeId), std::move(*value));
+}
+
+nlohmann::json VLAdvertDetailAttribute::serialize() {
+  nlohmann::json object = nlohmann::json::object();
+  if (auto pair = requestPair()) object[pair->first] = pair->second;
+  return object;
+}
+
+std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWithAdvertDetailId(std::int32_t advertDetailId) {
+  auto queue = dbQueue();
+  if (!queue) return {};
+  return queue->withDatabase(
+      [advertDetailId](DVDatabase& db) { return attributesWithAdvertDetailId(advertDetailId, db); });
+}
+
+std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWithAdvertDetailId(std::int32_t advertDetailId,
+                                                                                              DVDatabase& db) {
+  std::vector<Ptr> values;
+  auto rows = db.executeQuery("SELECT * FROM VLAdvertDetailAttributes WHERE advertDetailId = ? ORDER BY id",
+                              {DVSqlValue(advertDetailId)});
+  if (!rows) {
+    platform::log("Last error: " + db.lastErrorMessage());
+    return values;
+  }
+  auto& cache = sharedCache();
+  while (rows->next()) {
+    Ptr value = cache.objectForKey(rows->intForColumn("id"));
+    if (!value) {
+      value = instanceFromResultSet(*rows);
+      value->setIsFromDb(true);
+    }
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+bool VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db) {
+  std::vector<std::int32_t> rowIds;
+  if (auto rows = db.executeQuery("SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?",
+                                  {DVSqlValue(advertDetailId)})) {
+    while (rows->next()) rowIds.push_back(rows->intForColumnIndex(0));
+  }
+  if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {DVSqlValue(advertDetailId)})) {
+    platform::log("Last error: " + db.lastErrorMessage());
+    return false;
+  }
+  auto& cache = sharedCache();
+  for (auto rowId : rowIds) {
+    if (auto cached = cache.objectForKey(rowId)) cached->setIsFromDb(false);
+    cache.removeObjectForKey(rowId);
+  }
+  return true;
+}
+
+std::string VLAdvertDetailAttribute::description() const {
+  const Fields f = fields();
+  return "\n\nVLAdvertDetailAttribute\n\tid: " + std::to_string(id()) +
+         "\n\tadvertDetailId: " + std::to_string(f.advertDetailId) + "\n\tattributeId: " + std::to_string(f.attributeId) +
+         "\n\tattributeEntryId: " + std::to_string(f.attributeEntryId) +
+         "\n\tinputText: " + f.inputText.value_or("(null)") + "\n\tinputNumber: " + fmt::format("{}", f.inputNumber) +
+         "\n\tinputDate: " + (f.inputDate ? advertrows::formatApiDate(*f.inputDate) : std::string("(null)"));
+}
+
+std::string VLAdvertDetailAttribute::sqlFormatStringForInsert() {
+  return "(advertDetailId, attributeEntryId, attributeId, inputDate, inputNumber, inputText)  VALUES "
+         "(:advertDetailId, :attributeEntryId, :attributeId, :inputDate, :inputNumber, :inputText)";
+}
+
+std::string VLAdvertDetailAttribute::sqlFormatStringForUpdate() {
+  return "advertDetailId = ?, attributeEntryId = ?, attributeId = ?, inputDate = ?, inputNumber = ?, inputText = ? "
+         "WHERE id = ?";
+}
+
+VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::instanceFromResultSet(DVResultSet& row) {
+  auto value = create();
+  value->setId(row.intForColumn("id"));
+  Fields& f = value->fields_;
+  f.advertDetailId = row.intForColumn("advertDetailId");
+  f.attributeEntryId = row.intForColumn("attributeEntryId");
+  f.attributeId = row.intForColumn("attributeId");
+  f.inputDate = row.dateForColumn("inputDate");
+  f.inputNumber = row.doubleForColumn("inputNumber");
+  f.inputText = row.stringForColumn("inputText");
+  return value;
+}
+
+DVSqlParameters VLAdvertDetailAttribute::parametersForInsertOrUpdate() const {
+  const Fields f = fields();
+  return DVSqlParameters{
+      {"advertDetailId", DVSqlValue(f.advertDetailId)}, {"attributeEntryId", DVSqlValue(f.attributeEntryId)},
+      {"attributeId", DVSqlValue(f.attributeId)},       {"inputDate", dateValue(f.inputDate)},
+      {"inputNumber", DVSqlValue(f.inputNumber)},       {"inputText", textValue(f.inputText)},
+  };
+}
+
+DVSqlArguments VLAdvertDetailAttribute::argumentsForUpdate() const {
+  const Fields f = fields();
+  return DVSqlArguments{DVSqlValue(f.advertDetailId), DVSqlValue(f.attributeEntryId), DVSqlValue(f.attributeId),
+                        dateValue(f.inputDate),       DVSqlValue(f.inputNumber),      textValue(f.inputText),
+                        DVSqlValue(id())};
+}
+
+}  // namespace velmo

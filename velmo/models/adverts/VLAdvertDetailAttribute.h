@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+
+namespace velmo {
+
+class VLAttribute;
+class VLAttributeEntry;
+
+// One attribute value of an advert: a row of "VLAdvertDetailAttributes" (the row id is the store's).
+// Written by the advert reader on the reply queue; edited in memory by the advert manager on the main
+// thread. Fields are guarded by the record's mutex.
+class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttribute> {
+ public:
+  using Ptr = std::shared_ptr<VLAdvertDetailAttribute>;
+
+  struct Fields {
+    std::int32_t advertDetailId = 0;
+    std::int32_t attributeId = 0;
+    std::int32_t attributeEntryId = 0;  // the chosen entry of a selection type; 0 otherwise
+    std::optional<std::string> inputText;
+    double inputNumber = 0;
+    std::optional<DVDate> inputDate;
+    bool operator==(const Fields&) const = default;
+  };
+
+  static Ptr create() { return std::make_shared<VLAdvertDetailAttribute>(); }
+  // A new value, not stored, with every other field empty.
+  static Ptr initWithAdvertDetailId(std::int32_t advertDetailId, std::int32_t attributeId);
+
+  Fields fields() const;
+  void setFields(Fields fields);
+  std::int32_t advertDetailId() const { return fields().advertDetailId; }
+  std::int32_t attributeId() const { return fields().attributeId; }
+  std::int32_t attributeEntryId() const { return fields().attributeEntryId; }
+  std::optional<std::string> inputText() const { return fields().inputText; }
+  double inputNumber() const { return fields().inputNumber; }
+  std::optional<DVDate> inputDate() const { return fields().inputDate; }
+  void setAdvertDetailId(std::int32_t value);
+  void setAttributeId(std::int32_t value);
+  void setAttributeEntryId(std::int32_t value);
+  void setInputText(std::optional<std::string> value);
+  void setInputNumber(double value);
+  void setInputDate(std::optional<DVDate> value);
+
+  // The master-data records, loaded on first use and kept (changing the ids does not drop them).
+  std::shared_ptr<VLAttribute> attribute();
+  void setAttribute(std::shared_ptr<VLAttribute> attribute);
+  std::shared_ptr<VLAttributeEntry> attributeEntry();
+  void setAttributeEntry(std::shared_ptr<VLAttributeEntry> entry);
+
+  // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type.
+  bool deserialize(const nlohmann::json& object);
+  // deserialize, then insert or update in the given connection; the answer is the write's.
+  bool deserializeInDb(const nlohmann::json& object, DVDatabase& db);
+
+  // The pair of the save body's "Attributes", keyed by the attribute id, by the attribute's type:
+  // the entry id for 1, 3, 9, 10, 11; the text for 4 and 5; the number truncated toward zero for 6;
+  // six decimals with a "." for 7 (whatever the locale); the API date for 8. None for type 2, another
+  // type, an attribute missing from the master data, or a text or date type without its value.
+  std::optional<std::pair<std::string, std::string>> requestPair();
+  // The same as a JSON object with at most that one pair.
+  nlohmann::json serialize();
+  // The pair for a known attribute type (requestPair without the master-data look-up).
+  static std::optional<std::string> requestValue(std::int32_t attributeType, const Fields& fields);
+
+  // The advert's values in row order (the order of the reply's "Attributes"); cached objects are taken
+  // as they are.
+  static std::vector<Ptr> attributesWithAdvertDetailId(std::int32_t advertDetailId);
+  static std::vector<Ptr> attributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+  // Deletes the advert's value rows in the given connection and drops them from the cache.
+  static bool deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+
+  std::string description() const;
+
+  // Entity protocol.
+  static std::string tableName() { return "VLAdvertDetailAttributes"; }
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+ private:
+  Fields fields_;
+  mutable std::mutex objectsMutex_;
+  std::shared_ptr<VLAttribute> attribute_;
+  std::shared_ptr<VLAttributeEntry> attributeEntry_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+
+namespace velmo {
+
+// The seller of an advert as the device keeps it: one row of "VLUsers" per seller, keyed by the seller's
+// member id. Written by the advert reply reader on the reply queue, read by screens on the main thread:
+// the fields are guarded by the record's mutex and a read replaces them in one step.
+class VLUser : public VLBaseUserDataEntity<VLUser> {
+ public:
+  using Ptr = std::shared_ptr<VLUser>;
+
+  struct Fields {
+    std::optional<std::string> language;
+    std::optional<DVDate> lastLogin;
+    std::optional<DVDate> registeredSince;
+    std::optional<std::string> roles;
+    std::optional<std::string> username;
+    bool operator==(const Fields&) const = default;
+  };
+
+  static Ptr create() { return std::make_shared<VLUser>(); }
+
+  Fields fields() const;
+  void setFields(Fields fields);
+  std::optional<std::string> language() const { return fields().language; }
+  std::optional<DVDate> lastLogin() const { return fields().lastLogin; }
+  std::optional<DVDate> registeredSince() const { return fields().registeredSince; }
+  std::optional<std::string> roles() const { return fields().roles; }
+  std::optional<std::string> username() const { return fields().username; }
+
+  // Whole comma-separated words of roles, compared exactly ("nonmember" is not "member").
+  bool isSmsValidated() const;
+  bool isMember() const;
+  bool isNonConfirmed() const;
+  bool hasRole(std::string_view role) const;
+
+  // Reads a seller object: every field is replaced (a missing key or JSON null clears it, "Id" 0 when
+  // missing). False when a value has the wrong type; nothing is changed then.
+  bool deserialize(const nlohmann::json& object);
+  // deserialize, then insert or update the row in the given connection; the answer is the write's.
+  bool deserializeInDb(const nlohmann::json& object, DVDatabase& db);
+
+  std::string description() const;
+
+  // Entity protocol.
+  static std::string tableName() { return "VLUsers"; }
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+ private:
+  Fields fields_;
+};
+
+}  // namespace velmo

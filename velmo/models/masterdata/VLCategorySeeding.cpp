@@ -1,0 +1,89 @@
+// The category list requests of the category class: the request built for a caller's observer
+// collection, and the reader the API client's own seeding hands its reply to.
+
+#include <mutex>
+
+#include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVOperationObserverCollection.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/masterdata/VLCategory.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr const char* kGetAllCategoriesOperation = "getAllCategories";
+
+// The category class as an operation target: it has no reply mapping for this request.
+class CategoryClassTarget : public DVOperationTarget {};
+
+struct LastSeeding {
+  std::mutex mutex;
+  DVJsonRequestOperationPtr operation;
+};
+
+LastSeeding& lastSeeding() {
+  static LastSeeding* last = new LastSeeding();
+  return *last;
+}
+
+DVOperationObserverAdapterPtr forwardingAdapter(const DVOperationObserverCollectionPtr& collection) {
+  auto adapters = [collection] {
+    auto list =
+        collection ? collection->observersForOperationNamed(kGetAllCategoriesOperation) : std::nullopt;
+    return list ? std::move(*list) : std::vector<DVOperationObserverAdapterPtr>{};
+  };
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [adapters] {
+        for (auto& a : adapters())
+          if (a->startBlock()) a->startBlock()();
+      },
+      [adapters](std::int32_t type, std::int32_t percent) {
+        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutProgress(a, type, percent);
+      },
+      [adapters](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutSuccess(a, target, status);
+      },
+      [adapters](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
+                 const DVOptionalError& error) {
+        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutFailure(a, target, status, error);
+      },
+      [adapters] {
+        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutCancellationToAdapter(a);
+      });
+}
+
+}  // namespace
+
+DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
+    const DVOperationObserverCollectionPtr& collection) {
+  nlohmann::json parameters = nlohmann::json::object();
+  if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+    parameters["language"] = *language;
+  else
+    parameters["language"] = nullptr;
+  auto operation = VLApiClient::operationNamed(
+      kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), DVHttpMethodGet, "categories", 0,
+      std::nullopt, parameters, forwardingAdapter(collection));
+  auto& last = lastSeeding();
+  std::lock_guard lock(last.mutex);
+  last.operation = operation;
+  return operation;
+}
+
+DVJsonRequestOperationPtr VLCategory::lastSeedCategoriesOperation() {
+  auto& last = lastSeeding();
+  std::lock_guard lock(last.mutex);
+  return last.operation;
+}
+
+void VLCategory::installSeedingReader() {
+  VLApiClient::setCategoriesReader(
+      [](std::int32_t status, const nlohmann::json& data, const platform::http::HeaderMap&,
+         DVJsonRequestOperation*, DVOptionalError&, const std::function<void(std::int32_t)>& progressBlock) {
+        return deserializeCategories(status, data, progressBlock);
+      });
+}
+
+}  // namespace velmo
