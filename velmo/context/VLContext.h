@@ -57,6 +57,7 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
   std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
   std::shared_ptr<VLMember> member_;
   std::shared_ptr<VLAdvertDetailFavoriteList> favoriteList_;
+  std::shared_ptr<VLSearchJobList> searchJobList_;
 };
 
 }  // namespace velmo
