@@ -4,9 +4,12 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
 
 namespace velmo {
 
@@ -94,7 +97,43 @@ std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() 
   }
   return advertDetailHistoryList_;
 }
-std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() { return nullptr; }
-std::shared_ptr<VLSearchJobList> VLContext::searchJobList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto member = currentMember();
+  const MemberId memberId(client_->currentMemberId());
+  {
+    std::lock_guard lock(mutex_);
+    if (favoriteList_ && favoriteList_->memberId() == memberId) return favoriteList_;
+  }
+  // Loaded outside the lock: the list reads its rows. The list of a member who left stays as it was
+  // (its operations were cancelled at the log-out) until nobody holds it.
+  auto list = VLAdvertDetailFavoriteList::initForMemberId(memberId, member);
+  // The stored adverts and their dates. The reading of a reply element stays the list's own until the
+  // advert reader can be handed over here.
+  list->setAdvertStore({
+      .find = [](AdvertId id, DVDatabase& db) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+        auto advert = VLAdvertDetail::getById(id.value(), db);
+        if (!advert) return std::nullopt;
+        return VLAdvertDetailFavoriteList::AdvertStore::Stored{advert->modified()};
+      },
+      .read = {},
+      .isStored = [](AdvertId id) { return VLAdvertDetail::getById(id.value()) != nullptr; },
+  });
+  member->addLogoutParticipant(list);
+  std::lock_guard lock(mutex_);
+  favoriteList_ = list;
+  return list;
+}
+std::shared_ptr<VLSearchJobList> VLContext::searchJobList() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto member = currentMember();
+  std::lock_guard lock(mutex_);
+  if (!searchJobList_) {
+    // Made once: it is bound to no member, every query uses the current member's id.
+    searchJobList_ = VLSearchJobList::create(member);
+    member->addLogoutParticipant(searchJobList_);
+  }
+  return searchJobList_;
+}
 
 }  // namespace velmo

@@ -62,6 +62,8 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
   std::shared_ptr<VLMember> member_;
   std::array<std::shared_ptr<VLAdvertDetailList>, 3> advertLists_;
   std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList_;
+  std::shared_ptr<VLAdvertDetailFavoriteList> favoriteList_;
+  std::shared_ptr<VLSearchJobList> searchJobList_;
 };
 
 }  // namespace velmo

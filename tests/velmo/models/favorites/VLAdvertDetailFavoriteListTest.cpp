@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "platform/Log.h"
+#include "tests/velmo/models/member/MemberTestSupport.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+
+namespace membertest {
+namespace {
+
+using nlohmann::json;
+using velmo::AdvertId;
+using velmo::MemberId;
+using velmo::VLAdvertDetailFavoriteList;
+
+// Records the deserialization progress values and the outcome of one kind.
+struct Progress {
+  std::vector<std::int32_t> deserialization;
+  std::vector<std::string> events;
+  std::shared_ptr<DVOperationTarget> target;
+  std::int32_t status = -1;
+  bool finished() const { return !events.empty(); }
+};
+
+DVOperationObserverAdapterPtr progressAdapter(const std::shared_ptr<Progress>& p) {
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [] {},
+      [p](std::int32_t type, std::int32_t percent) {
+        if (type == DVOperationProgressTypeDeserialization) p->deserialization.push_back(percent);
+      },
+      [p](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+        p->events.push_back("success");
+        p->target = target;
+        p->status = status;
+      },
+      [p](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status, const DVOptionalError&) {
+        p->events.push_back("failure");
+        p->target = target;
+        p->status = status;
+      },
+      [p] { p->events.push_back("cancel"); });
+}
+
+int rowCount(const std::string& historyId) {
+  auto queue = vlbase::userDataDatabaseQueue();
+  return queue->withDatabase([&](DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT COUNT(*) FROM VLHistoryEntries WHERE historyId = ?",
+                                DVSqlArguments{DVSqlValue(historyId)});
+    return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+  });
+}
+
+std::vector<std::int32_t> idsOf(const VLAdvertDetailFavoriteList& list) {
+  std::vector<std::int32_t> ids;
+  for (const auto& entry : list.favoriteEntries()) ids.push_back(entry->advertDetailId().value());
+  return ids;
+}
+
+class FavoriteListTest : public MemberTest {
+ protected:
+  void SetUp() override {
+    MemberTest::SetUp();
+    member_ = context_->currentMember();
+    ASSERT_TRUE(logIn(member_, "max", "max-secret")->succeeded());
+    ASSERT_EQ(member_->id(), 42);
+    list_ = context_->advertDetailFavoriteList();
+    ASSERT_TRUE(list_);
+    ASSERT_EQ(list_->memberId(), MemberId(42));
+    server_->clearRequests();
+    const auto ids = server_->store().advertIds();
+    const auto favorites = server_->store().favoriteIds(42);
+    for (int id : ids)
+      if (std::find(favorites.begin(), favorites.end(), id) == favorites.end()) freeIds_.push_back(id);
+    ASSERT_GE(freeIds_.size(), 3u);
+  }
+
+  std::shared_ptr<Progress> watchAdds() {
+    auto p = std::make_shared<Progress>();
+    list_->addObserverForAddAdvertDetailFavoriteOperation(progressAdapter(p));
+    return p;
+  }
+
+  velmo::VLMember::Ptr member_;
+  VLAdvertDetailFavoriteList::Ptr list_;
+  std::vector<int> freeIds_;  // adverts of the stand-in that are not yet favourites of member 42
+};
+
+TEST_F(FavoriteListTest, AddGoesToTheServerFirstThenToTheDevice) {
+  const int advert = freeIds_[0];
+  auto heard = watchAdds();
+  auto target = std::make_shared<DVOperationTarget>();
+  ASSERT_TRUE(list_->asyncAddToFavorites(AdvertId(advert), target));
+  EXPECT_FALSE(list_->contains(AdvertId(advert)));
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  ASSERT_EQ(heard->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(heard->target, target);
+
+  auto requests = requestsTo("PUT", "favorites/" + std::to_string(advert));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Authorization"), standin::BackendStandin::basicAuthorization("max", "max-secret"));
+  EXPECT_TRUE(requests[0].body.empty());
+  ASSERT_FALSE(list_->favoriteEntries().empty());
+  EXPECT_EQ(list_->favoriteEntries().front()->advertDetailId(), AdvertId(advert));
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), list_->count());
+  EXPECT_EQ(member_->favoritesCount(), list_->count());
+  const auto server = server_->store().favoriteIds(42);
+  EXPECT_NE(std::find(server.begin(), server.end(), advert), server.end());
+}
+
+TEST_F(FavoriteListTest, AnAcceptedAddWhoseReplyHasABodyIsASuccess) {
+  server_->script("PUT", "favorites/" + std::to_string(freeIds_[0]), reply(R"({"Message":"ok"})"));
+  auto heard = watchAdds();
+  list_->asyncAddToFavorites(AdvertId(freeIds_[0]));
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_EQ(heard->events, std::vector<std::string>{"success"});
+  EXPECT_TRUE(list_->contains(AdvertId(freeIds_[0])));
+}
+
+TEST_F(FavoriteListTest, RefusedAddChangesNothing) {
+  server_->script("PUT", "favorites/" + std::to_string(freeIds_[0]), reply(R"({"Message":"no"})", 500));
+  auto heard = watchAdds();
+  list_->asyncAddToFavorites(AdvertId(freeIds_[0]));
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_EQ(heard->events, std::vector<std::string>{"failure"});
+  EXPECT_EQ(heard->status, 500);
+  EXPECT_FALSE(list_->contains(AdvertId(freeIds_[0])));
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), 0);
+}
+
+TEST_F(FavoriteListTest, QuickAddsOfDifferentAdvertsAllGoThroughAndARepeatAnswersTheRunningOne) {
+  auto heard = watchAdds();
+  auto first = list_->asyncAddToFavorites(AdvertId(freeIds_[0]));
+  auto second = list_->asyncAddToFavorites(AdvertId(freeIds_[1]));
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(list_->asyncAddToFavorites(AdvertId(freeIds_[0])), first);
+  ASSERT_TRUE(pump([&] { return heard->events.size() == 2; }));
+  EXPECT_EQ(heard->events, (std::vector<std::string>{"success", "success"}));
+  EXPECT_TRUE(list_->contains(AdvertId(freeIds_[0])));
+  EXPECT_TRUE(list_->contains(AdvertId(freeIds_[1])));
+  EXPECT_EQ(requestsTo("PUT", "favorites/" + std::to_string(freeIds_[0])).size(), 1u);
+  EXPECT_EQ(requestsTo("PUT", "favorites/" + std::to_string(freeIds_[1])).size(), 1u);
+  EXPECT_EQ(member_->favoritesCount(), 2);
+}
+
+TEST_F(FavoriteListTest, AddingAFavouriteAgainSendsNothingAndSucceedsAtOnce) {
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[1])));
+  auto heard = watchAdds();
+  EXPECT_FALSE(list_->asyncAddToFavorites(AdvertId(freeIds_[0])));
+  EXPECT_EQ(heard->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(heard->status, 200);
+  EXPECT_EQ(idsOf(*list_), (std::vector<std::int32_t>{freeIds_[0], freeIds_[1]}));
+  EXPECT_EQ(server_->requestCount(), 0u);
+}
+
+TEST_F(FavoriteListTest, RemoveAndRemoveAllChangeTheDeviceAfterTheServer) {
+  auto heardAdd = watchAdds();
+  list_->asyncAddToFavorites(AdvertId(freeIds_[0]));
+  list_->asyncAddToFavorites(AdvertId(freeIds_[1]));
+  ASSERT_TRUE(pump([&] { return heardAdd->events.size() == 2; }));
+
+  auto removed = std::make_shared<Progress>();
+  list_->addObserverForRemoveAdvertDetailFavoriteOperation(progressAdapter(removed));
+  ASSERT_TRUE(list_->asyncRemoveFromFavorites(AdvertId(freeIds_[0])));
+  EXPECT_TRUE(list_->contains(AdvertId(freeIds_[0])));
+  ASSERT_TRUE(pump([&] { return removed->finished(); }));
+  EXPECT_FALSE(list_->contains(AdvertId(freeIds_[0])));
+  EXPECT_EQ(member_->favoritesCount(), 1);
+
+  auto all = std::make_shared<Progress>();
+  list_->addObserverForRemoveAllFavoritesOperation(progressAdapter(all));
+  ASSERT_TRUE(list_->asyncRemoveAllFavorites());
+  ASSERT_TRUE(pump([&] { return all->finished(); }));
+  EXPECT_EQ(all->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(list_->count(), 0);
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), 0);
+  EXPECT_EQ(member_->favoritesCount(), 0);
+  EXPECT_TRUE(server_->store().favoriteIds(42).empty());
+  auto requests = requestsTo("DELETE", "favorites");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query, "language=de");
+}
+
+TEST_F(FavoriteListTest, MergeLetsTheServerWinAndReReadsOnlyNewerAdverts) {
+  const auto& formatter = velmo::VLApiClient::sharedApiDateFormatter();
+  const auto storedDate = *formatter.dateFromString("2015-03-01T10:00:00");
+  struct Case {
+    const char* name;
+    const char* modifiedOf2;
+    std::vector<int> reReads;
+  };
+  const Case cases[] = {
+      {"newer", "2015-03-02T10:00:00", {2}},
+      {"unchanged", "2015-03-01T10:00:00", {}},
+      {"older", "2015-02-01T10:00:00", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(list_->clearFavorites());
+    ASSERT_TRUE(list_->addToFavorites(AdvertId(1)));
+    ASSERT_TRUE(list_->addToFavorites(AdvertId(2)));
+    std::vector<int> reReads, firstReads;
+    VLAdvertDetailFavoriteList::AdvertStore store;
+    store.find = [&](AdvertId id, DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+      if (id.value() == 1 || id.value() == 2) return VLAdvertDetailFavoriteList::AdvertStore::Stored{storedDate};
+      return std::nullopt;
+    };
+    store.read = [&](const json& element, bool stored, DVDatabase&) {
+      (stored ? reReads : firstReads).push_back(element["Id"].get<int>());
+      return true;
+    };
+    list_->setAdvertStore(store);
+    server_->script("GET", "favorites",
+                    reply(json::array({{{"Id", 2}, {"Modified", c.modifiedOf2}},
+                                       {{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}})
+                              .dump()));
+    auto p = std::make_shared<Progress>();
+    auto adapter = progressAdapter(p);
+    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
+    ASSERT_TRUE(list_->asyncUpdateFavorites());
+    ASSERT_TRUE(pump([&] { return p->finished(); }));
+    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    EXPECT_EQ(p->events, std::vector<std::string>{"success"});
+    EXPECT_EQ(p->deserialization, (std::vector<std::int32_t>{0, 50, 100, 100}));
+    EXPECT_EQ(idsOf(*list_), (std::vector<std::int32_t>{3, 2}));
+    EXPECT_EQ(reReads, c.reReads);
+    EXPECT_EQ(firstReads, std::vector<int>{3});
+    EXPECT_EQ(rowCount("advertdetailfavorites_42"), 2);
+    EXPECT_EQ(member_->favoritesCount(), 2);
+  }
+}
+
+TEST_F(FavoriteListTest, MergeAgainstTheStandInTakesTheServersFavourites) {
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
+  auto p = std::make_shared<Progress>();
+  list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
+  ASSERT_TRUE(list_->asyncUpdateFavorites());
+  EXPECT_EQ(list_->asyncUpdateFavorites(), list_->getAdvertDetailFavoritesOperation());
+  ASSERT_TRUE(pump([&] { return p->finished(); }));
+  ASSERT_EQ(p->events, std::vector<std::string>{"success"});
+  auto expected = server_->store().favoriteIds(42);
+  auto got = idsOf(*list_);
+  std::sort(expected.begin(), expected.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, std::vector<std::int32_t>(expected.begin(), expected.end()));
+  EXPECT_EQ(requestsTo("GET", "favorites").size(), 1u);
+}
+
+TEST_F(FavoriteListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
+  standin::ScriptedReply slow = reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump());
+  slow.delay = std::chrono::milliseconds(200);
+  server_->script("GET", "favorites", slow);
+  auto p = std::make_shared<Progress>();
+  list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
+  ASSERT_TRUE(list_->asyncUpdateFavorites());
+  // Another member is current when the reply arrives (as after a switch of accounts).
+  client_->setMemberIdProvider([] { return 55; });
+  ASSERT_TRUE(pump([&] { return p->finished(); }));
+  EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>{freeIds_[0]});
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), 1);
+  EXPECT_EQ(rowCount("advertdetailfavorites_55"), 0);
+}
+
+TEST_F(FavoriteListTest, LogOutCancelsTheFetchAndEmptiesTheList) {
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
+  standin::ScriptedReply slow = reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump());
+  slow.delay = std::chrono::milliseconds(200);
+  server_->script("GET", "favorites", slow);
+  auto p = std::make_shared<Progress>();
+  list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
+  ASSERT_TRUE(list_->asyncUpdateFavorites());
+  member_->logout();
+  EXPECT_EQ(list_->count(), 0);
+  EXPECT_FALSE(list_->getAdvertDetailFavoritesOperation());
+  ASSERT_TRUE(pump([&] { return p->finished(); }));
+  EXPECT_EQ(p->events, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), 0);
+  // The context's list now belongs to nobody (member 0).
+  EXPECT_EQ(context_->advertDetailFavoriteList()->memberId(), MemberId(0));
+}
+
+TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
+  const std::string history = "advertdetailfavorites_77";
+  auto queue = vlbase::userDataDatabaseQueue();
+  queue->inTransaction([&](DVDatabase& db, bool&) {
+    const auto base = std::chrono::system_clock::now() - std::chrono::hours(24);
+    for (int i = 1; i <= VLAdvertDetailFavoriteList::kMaximumEntries; ++i) {
+      ASSERT_TRUE(db.executeUpdate(
+          "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
+          DVSqlArguments{DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(i)),
+                         DVSqlValue(base + std::chrono::seconds(i)), DVSqlValue(history)}));
+    }
+  });
+  auto list = VLAdvertDetailFavoriteList::initForMemberId(MemberId(77));
+  ASSERT_EQ(list->count(), 9999);
+  EXPECT_EQ(list->favoriteEntries().back()->advertDetailId(), AdvertId(1));
+  ASSERT_TRUE(list->addToFavorites(AdvertId(10000)));
+  EXPECT_EQ(list->count(), 9999);
+  EXPECT_FALSE(list->contains(AdvertId(1)));
+  EXPECT_EQ(list->favoriteEntries().front()->advertDetailId(), AdvertId(10000));
+  EXPECT_EQ(rowCount(history), 9999);
+}
+
+TEST_F(FavoriteListTest, ReadersNeverWrite) {
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(1)));
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(2)));
+  VLAdvertDetailFavoriteList::AdvertStore store;
+  store.isStored = [](AdvertId id) { return id.value() == 2; };
+  list_->setAdvertStore(store);
+  EXPECT_EQ(list_->favoritesSortedByAdditionDateDesc(), std::vector<AdvertId>{AdvertId(2)});
+  EXPECT_EQ(list_->count(), 2);
+  EXPECT_EQ(rowCount("advertdetailfavorites_42"), 2);
+  EXPECT_EQ(list_->favoriteIdsAsString(), "2,1");
+  EXPECT_EQ(list_->favoriteIdsAsSet(), (std::set<std::int32_t>{1, 2}));
+  // A list for member 4 never reads the rows of member 42.
+  EXPECT_EQ(VLAdvertDetailFavoriteList::initForMemberId(MemberId(4))->count(), 0);
+}
+
+}  // namespace
+}  // namespace membertest

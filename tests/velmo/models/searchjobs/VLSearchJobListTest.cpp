@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/velmo/models/member/MemberTestSupport.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+#include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+namespace membertest {
+namespace {
+
+using nlohmann::json;
+using velmo::MemberId;
+using velmo::VLSearchJob;
+using velmo::VLSearchJobList;
+
+struct Outcome {
+  std::vector<std::int32_t> deserialization;
+  std::vector<std::string> events;
+  std::shared_ptr<DVOperationTarget> target;
+  std::int32_t status = -1;
+  bool finished() const { return !events.empty(); }
+};
+
+DVOperationObserverAdapterPtr outcomeAdapter(const std::shared_ptr<Outcome>& o) {
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [] {},
+      [o](std::int32_t type, std::int32_t percent) {
+        if (type == DVOperationProgressTypeDeserialization) o->deserialization.push_back(percent);
+      },
+      [o](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+        o->events.push_back("success");
+        o->target = target;
+        o->status = status;
+      },
+      [o](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status, const DVOptionalError&) {
+        o->events.push_back("failure");
+        o->target = target;
+        o->status = status;
+      },
+      [o] { o->events.push_back("cancel"); });
+}
+
+struct Row {
+  int id;
+  int userId;
+  std::string name;
+  bool isEnabled;
+  bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  vlbase::userDataDatabaseQueue()->inDatabase([&](DVDatabase& db) {
+    auto r = db.executeQuery("SELECT id, userId, name, isEnabled FROM VLSearchJobs ORDER BY id");
+    while (r && r->next())
+      out.push_back({r->intForColumnIndex(0), r->intForColumnIndex(1), r->stringForColumnIndex(2).value_or(""),
+                     r->boolForColumnIndex(3)});
+  });
+  return out;
+}
+
+void insertRow(int id, int userId, const std::string& name) {
+  vlbase::userDataDatabaseQueue()->inDatabase([&](DVDatabase& db) {
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO VLSearchJobs (id, created, name, searchParameters, isEnabled, userId) "
+                                 "VALUES (?, ?, ?, 'cid=1', 1, ?)",
+                                 DVSqlArguments{DVSqlValue(id), DVSqlValue(1400000000.0 + id), DVSqlValue(name),
+                                                DVSqlValue(userId)}));
+  });
+}
+
+class SearchJobListTest : public MemberTest {
+ protected:
+  void SetUp() override {
+    MemberTest::SetUp();
+    VLSearchJob::sharedCache().removeAllObjects();
+    member_ = context_->currentMember();
+    ASSERT_TRUE(logIn(member_, "max", "max-secret")->succeeded());
+    jobs_ = context_->searchJobList();
+    ASSERT_TRUE(jobs_);
+    server_->clearRequests();
+  }
+  void TearDown() override {
+    VLSearchJob::sharedCache().removeAllObjects();
+    MemberTest::TearDown();
+  }
+
+  std::vector<int> serverJobIds(int memberId) {
+    std::vector<int> ids;
+    for (const auto& job : server_->store().searchJobsJson(memberId)) ids.push_back(job["Id"].get<int>());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  velmo::VLMember::Ptr member_;
+  VLSearchJobList::Ptr jobs_;
+};
+
+TEST_F(SearchJobListTest, JobFromASearchHasExactlyTheJsonKeys) {
+  auto search = velmo::VLSearchParameters::create();
+  search->setCategoryId(2);
+  auto job = VLSearchJob::searchJobWithName("Autos", search, MemberId(42));
+  const json map = job->toDictionary();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : map.items()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"Created", "Id", "IsEnabled", "Name", "SearchParameters", "UserId"}));
+  EXPECT_EQ(map["Id"], 0);
+  EXPECT_EQ(map["UserId"], 42);
+  EXPECT_EQ(map["IsEnabled"], false);
+  EXPECT_EQ(map["SearchParameters"], search->toString());
+  EXPECT_EQ(map["Created"].get<std::string>().size(), 19u);
+}
+
+TEST_F(SearchJobListTest, FetchMirrorsTheServerForTheRequestingMemberOnly) {
+  const auto serverIds = serverJobIds(42);
+  ASSERT_EQ(serverIds.size(), 2u);
+  const int kept = serverIds[1], fresh = serverIds[0], gone = 900;
+  insertRow(kept, 42, "old name");
+  insertRow(gone, 42, "gone");
+  insertRow(901, 55, "anna's");
+  auto o = std::make_shared<Outcome>();
+  jobs_->addObserverForUpdateSearchJobsOperation(outcomeAdapter(o));
+  auto first = jobs_->asyncUpdateSearchJobs();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(jobs_->asyncUpdateSearchJobs(), first);
+  ASSERT_TRUE(pump([&] { return o->finished(); }));
+  ASSERT_EQ(o->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(o->target, jobs_);
+  EXPECT_EQ(o->deserialization, (std::vector<std::int32_t>{0, 50, 100, 100}));
+  EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].id, fresh);
+  EXPECT_EQ(stored[0].userId, 42);
+  EXPECT_EQ(stored[1].id, kept);
+  EXPECT_NE(stored[1].name, "old name");
+  EXPECT_EQ(stored[2], (Row{901, 55, "anna's", true}));
+  EXPECT_EQ(jobs_->count(), 2);
+  EXPECT_EQ(member_->searchJobsCount(), 2);
+}
+
+TEST_F(SearchJobListTest, RepliesThatAreNoJobsAreRefusedAndChangeNothing) {
+  insertRow(900, 42, "mine");
+  const char* bodies[] = {R"({"Id":5})", R"([{"Id":0}])", R"([{"Name":"x"}])", R"([{"Id":"x"}])",
+                          R"([{"Id":7,"IsEnabled":"yes"}])"};
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    server_->script("GET", "searchjobs", reply(body));
+    auto o = std::make_shared<Outcome>();
+    auto adapter = outcomeAdapter(o);
+    jobs_->addObserverForUpdateSearchJobsOperation(adapter);
+    jobs_->asyncUpdateSearchJobs();
+    ASSERT_TRUE(pump([&] { return o->finished(); }));
+    jobs_->removeObserverForUpdateSearchJobsOperation(adapter);
+    EXPECT_EQ(o->status, 1000);
+    EXPECT_EQ(rows(), (std::vector<Row>{{900, 42, "mine", true}}));
+  }
+}
+
+TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
+  auto search = velmo::VLSearchParameters::create();
+  search->setCategoryId(2);
+  auto job = VLSearchJob::searchJobWithName("Autos", search, MemberId(42));
+  auto added = std::make_shared<Outcome>();
+  jobs_->addObserverForAddSearchJobOperation(outcomeAdapter(added));
+  ASSERT_TRUE(jobs_->asyncAddSearchJob(job));
+  ASSERT_TRUE(pump([&] { return added->finished(); }));
+  ASSERT_EQ(added->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(added->target, jobs_);
+  ASSERT_GT(job->id(), 0);
+  EXPECT_EQ(bodyOf(requestsTo("POST", "searchjobs").at(0))["Name"], "Autos");
+  EXPECT_EQ(member_->searchJobsCount(), 1);
+  EXPECT_TRUE(jobs_->contains(search->toString()));
+
+  // Disable: the body says so, the row follows the accepted reply.
+  job->setIsEnabled(true);
+  auto updated = std::make_shared<Outcome>();
+  jobs_->addObserverForUpdateJobsOperation(outcomeAdapter(updated));
+  job->setIsEnabled(false);
+  ASSERT_TRUE(jobs_->asyncUpdateSearchJob(job));
+  ASSERT_TRUE(pump([&] { return updated->finished(); }));
+  ASSERT_EQ(updated->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(updated->target, job);
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "searchjobs").at(0))["IsEnabled"], false);
+  EXPECT_FALSE(rows().at(0).isEnabled);
+
+  // A PUT reply naming another job is refused and the row stays.
+  server_->script("PUT", "searchjobs", reply(R"({"Id":99999,"Name":"other"})"));
+  updated->events.clear();
+  jobs_->asyncUpdateSearchJob(job);
+  ASSERT_TRUE(pump([&] { return updated->finished(); }));
+  EXPECT_EQ(updated->status, 1000);
+  EXPECT_EQ(rows().at(0).id, job->id());
+  EXPECT_EQ(rows().at(0).name, "Autos");
+  server_->clearScripts();
+
+  // Delete one: the row stays until the back-end answered.
+  auto removed = std::make_shared<Outcome>();
+  jobs_->addObserverForRemoveSearchJobOperation(outcomeAdapter(removed));
+  ASSERT_TRUE(jobs_->asyncRemoveSearchJob(job));
+  EXPECT_EQ(jobs_->count(), 1);
+  ASSERT_TRUE(pump([&] { return removed->finished(); }));
+  ASSERT_EQ(removed->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(removed->target, job);
+  EXPECT_EQ(jobs_->count(), 0);
+  auto deletes = requestsTo("DELETE", "searchjobs/" + std::to_string(job->id()));
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].query, "language=de");
+
+  // Delete all.
+  insertRow(900, 42, "mine");
+  insertRow(901, 55, "anna's");
+  auto all = std::make_shared<Outcome>();
+  jobs_->addObserverForRemoveAllSearchJobsOperation(outcomeAdapter(all));
+  ASSERT_TRUE(jobs_->asyncRemoveAllSearchJobs());
+  ASSERT_TRUE(pump([&] { return all->finished(); }));
+  ASSERT_EQ(all->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(rows(), (std::vector<Row>{{901, 55, "anna's", true}}));
+  EXPECT_EQ(member_->searchJobsCount(), 0);
+  EXPECT_TRUE(serverJobIds(42).empty());
+}
+
+TEST_F(SearchJobListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
+  insertRow(900, 42, "mine");
+  standin::ScriptedReply slow = reply(R"([])");
+  slow.delay = std::chrono::milliseconds(200);
+  server_->script("GET", "searchjobs", slow);
+  auto o = std::make_shared<Outcome>();
+  jobs_->addObserverForUpdateSearchJobsOperation(outcomeAdapter(o));
+  ASSERT_TRUE(jobs_->asyncUpdateSearchJobs());
+  client_->setMemberIdProvider([] { return 55; });
+  ASSERT_TRUE(pump([&] { return o->finished(); }));
+  EXPECT_EQ(rows(), (std::vector<Row>{{900, 42, "mine", true}}));
+}
+
+TEST_F(SearchJobListTest, LogOutDeletesTheMembersJobsAndCancelsTheFetch) {
+  insertRow(900, 42, "mine");
+  insertRow(901, 55, "anna's");
+  standin::ScriptedReply slow = reply(R"([])");
+  slow.delay = std::chrono::milliseconds(200);
+  server_->script("GET", "searchjobs", slow);
+  auto o = std::make_shared<Outcome>();
+  jobs_->addObserverForUpdateSearchJobsOperation(outcomeAdapter(o));
+  ASSERT_TRUE(jobs_->asyncUpdateSearchJobs());
+  member_->logout();
+  ASSERT_TRUE(pump([&] { return o->finished(); }));
+  EXPECT_EQ(o->events, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(rows(), (std::vector<Row>{{901, 55, "anna's", true}}));
+}
+
+}  // namespace
+}  // namespace membertest

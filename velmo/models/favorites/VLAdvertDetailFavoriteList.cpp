@@ -1,0 +1,494 @@
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "platform/ThreadCheck.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/json/JsonReader.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDomain = "VLAdvertDetailFavoriteList";
+
+// The advert access of a process without advert records: nothing is stored, and an element counts as
+// read when it names an advert.
+VLAdvertDetailFavoriteList::AdvertStore defaultAdvertStore() {
+  return {
+      .find = [](AdvertId, DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+        return std::nullopt;
+      },
+      .read = [](const json& element, bool, DVDatabase&) {
+        JsonReader reader(element);
+        return reader.int32("Id") > 0 && reader.ok();
+      },
+      .isStored = [](AdvertId) { return true; },
+  };
+}
+
+std::optional<std::int32_t> elementId(const json& element) {
+  if (!element.is_object()) return std::nullopt;
+  auto it = element.find("Id");
+  if (it == element.end()) return std::nullopt;
+  auto id = JsonReader::toInt32(*it);
+  if (!id || *id <= 0) return std::nullopt;
+  return id;
+}
+
+// An adapter in front of the kind's own that hands the observers `target` instead of what the
+// operation reports (the screens want the advert, not the list).
+DVOperationObserverAdapterPtr retargeted(const DVOperationObserverAdapterPtr& inner,
+                                         std::shared_ptr<DVOperationTarget> target) {
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [inner] { inner->startBlock()(); },
+      [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
+      [inner, target](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+        inner->successBlock()(target, status);
+      },
+      [inner, target](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+        inner->failureBlock()(target, status, error);
+      },
+      [inner] { inner->cancellationBlock()(); });
+}
+
+}  // namespace
+
+VLAdvertDetailFavoriteList::Ptr VLAdvertDetailFavoriteList::initForMemberId(MemberId memberId,
+                                                                            std::weak_ptr<VLMember> member) {
+  auto list = std::make_shared<VLAdvertDetailFavoriteList>(memberId, std::move(member));
+  std::weak_ptr<VLAdvertDetailFavoriteList> weak = list;
+  list->fetch_.setHooks({
+      .success =
+          [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+            auto self = weak.lock();
+            if (!self) return;
+            bool merged = false;
+            {
+              std::lock_guard lock(self->mutex_);
+              merged = self->mergedTicket_ && *self->mergedTicket_ == self->fetchTicket_ &&
+                       self->fetchGeneration_.isCurrent(self->fetchTicket_);
+              self->mergedTicket_.reset();
+            }
+            if (!merged) return;
+            // The merge committed on the reply queue; the rows are the new list, read apart and
+            // swapped in here in one step.
+            auto fresh = VLAdvertDetailFavoriteEntry::getAllForHistoryId(self->identifier_);
+            {
+              std::lock_guard lock(self->mutex_);
+              self->entries_ = std::move(fresh);
+            }
+            self->setMemberCount();
+          },
+      .failure = {},
+      .cancellation = {},
+  });
+  return list;
+}
+
+VLAdvertDetailFavoriteList::VLAdvertDetailFavoriteList(MemberId memberId, std::weak_ptr<VLMember> member)
+    : memberId_(memberId),
+      identifier_(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, memberId.value())),
+      member_(std::move(member)),
+      entries_(VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_)),
+      advertStore_(defaultAdvertStore()) {}
+
+void VLAdvertDetailFavoriteList::setAdvertStore(AdvertStore store) {
+  auto defaults = defaultAdvertStore();
+  if (!store.find) store.find = defaults.find;
+  if (!store.read) store.read = defaults.read;
+  if (!store.isStored) store.isStored = defaults.isStored;
+  std::lock_guard lock(mutex_);
+  advertStore_ = std::move(store);
+}
+
+VLAdvertDetailFavoriteList::AdvertStore VLAdvertDetailFavoriteList::advertStore() const {
+  std::lock_guard lock(mutex_);
+  return advertStore_;
+}
+
+// ---- reading ----
+
+std::vector<VLAdvertDetailFavoriteList::EntryPtr> VLAdvertDetailFavoriteList::favoriteEntries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::int32_t VLAdvertDetailFavoriteList::count() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::int32_t>(entries_.size());
+}
+
+VLAdvertDetailFavoriteList::EntryPtr VLAdvertDetailFavoriteList::find(AdvertId advertId) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : entries_)
+    if (entry->advertDetailId() == advertId) return entry;
+  return nullptr;
+}
+
+std::set<std::int32_t> VLAdvertDetailFavoriteList::favoriteIdsAsSet() const {
+  std::set<std::int32_t> ids;
+  for (const auto& entry : favoriteEntries()) ids.insert(entry->advertDetailId().value());
+  return ids;
+}
+
+std::string VLAdvertDetailFavoriteList::favoriteIdsAsString() const {
+  std::string text;
+  for (const auto& entry : favoriteEntries()) {
+    if (!text.empty()) text += ",";
+    text += std::to_string(entry->advertDetailId().value());
+  }
+  return text;
+}
+
+std::vector<AdvertId> VLAdvertDetailFavoriteList::favoritesSortedByAdditionDateDesc() const {
+  const auto store = advertStore();
+  std::vector<AdvertId> ids;
+  for (const auto& entry : favoriteEntries()) {
+    const AdvertId id = entry->advertDetailId();
+    if (store.isStored(id)) ids.push_back(id);
+  }
+  return ids;
+}
+
+// ---- local changes ----
+
+bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, DVDatabase& db) const {
+  const DVDate now = std::chrono::system_clock::now();
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
+  if (it != entries.end()) {
+    EntryPtr entry = *it;
+    const auto before = entry->dateModified();
+    entry->setDateModified(now);
+    if (!entry->insertOrUpdateInDb(db)) {
+      entry->setDateModified(before);
+      return false;
+    }
+    entries.erase(it);
+    entries.insert(entries.begin(), entry);
+    return true;
+  }
+  auto entry = VLAdvertDetailFavoriteEntry::initWithAdvertDetailId(advertId);
+  entry->setDateModified(now);
+  entry->setHistoryId(identifier_);
+  if (!entry->insertOrUpdateInDb(db)) return false;
+  entries.insert(entries.begin(), entry);
+  if (entries.size() > static_cast<std::size_t>(kMaximumEntries))
+    return removeFrom(entries, entries.back()->advertDetailId(), db);
+  return true;
+}
+
+bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId, DVDatabase& db) {
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
+  if (it == entries.end()) return true;
+  if (!(*it)->deleteInDb(db)) return false;
+  entries.erase(it);
+  return true;
+}
+
+// Every change runs on a copy that follows the rows step by step (a step changes the copy only after
+// its row was written), so the copy is swapped in whatever the outcome.
+template <class Change>
+bool VLAdvertDetailFavoriteList::changeInDb(DVDatabase& db, Change change) {
+  Entries working = favoriteEntries();
+  const bool ok = change(working, db);
+  std::lock_guard lock(mutex_);
+  entries_ = std::move(working);
+  return ok;
+}
+
+template <class Change>
+bool VLAdvertDetailFavoriteList::changeInOwnConnection(Change change) {
+  auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
+  if (!queue) return false;
+  return queue->withDatabase([&](DVDatabase& db) { return changeInDb(db, change); });
+}
+
+bool VLAdvertDetailFavoriteList::addToFavorites(AdvertId advertId) {
+  return changeInOwnConnection([&](Entries& e, DVDatabase& db) { return addTo(e, advertId, db); });
+}
+bool VLAdvertDetailFavoriteList::removeFromFavorites(AdvertId advertId) {
+  return changeInOwnConnection([&](Entries& e, DVDatabase& db) { return removeFrom(e, advertId, db); });
+}
+bool VLAdvertDetailFavoriteList::clearFavorites() {
+  auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
+  if (!queue) return false;
+  return queue->withDatabase([&](DVDatabase& db) { return clearFavoritesInDb(db); });
+}
+bool VLAdvertDetailFavoriteList::addToFavoritesInDb(AdvertId advertId, DVDatabase& db) {
+  return changeInDb(db, [&](Entries& e, DVDatabase& conn) { return addTo(e, advertId, conn); });
+}
+bool VLAdvertDetailFavoriteList::removeFromFavoritesInDb(AdvertId advertId, DVDatabase& db) {
+  return changeInDb(db, [&](Entries& e, DVDatabase& conn) { return removeFrom(e, advertId, conn); });
+}
+bool VLAdvertDetailFavoriteList::clearFavoritesInDb(DVDatabase& db) {
+  if (!VLBaseHistoryEntry::deleteAllForHistoryId(identifier_, db)) return false;
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+  return true;
+}
+
+void VLAdvertDetailFavoriteList::setMemberCount() {
+  auto member = member_.lock();
+  if (member && member->id() == memberId_.value()) member->setFavoritesCount(count());
+}
+
+bool VLAdvertDetailFavoriteList::memberStillHere() const {
+  auto client = VLApiClient::apiClient();
+  return !client || client->currentMemberId() == memberId_.value();
+}
+
+// ---- back-end operations ----
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncUpdateFavorites() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = fetch_.operation()) return running;
+  {
+    std::lock_guard lock(mutex_);
+    fetchTicket_ = fetchGeneration_.next();
+    mergedTicket_.reset();
+  }
+  auto self = shared_from_this();
+  return fetch_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailFavoritesOperation, self, DVHttpMethodGet, "favorites",
+                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                           adapter);
+      })
+      .operation;
+}
+
+void VLAdvertDetailFavoriteList::asyncCancelUpdateFavorites() {
+  fetchGeneration_.invalidate();
+  fetch_.cancel();
+}
+
+DVModelOperation& VLAdvertDetailFavoriteList::perAdvertOperation(
+    std::map<std::int32_t, std::unique_ptr<DVModelOperation>>& operations,
+    const DVOperationObserverCollectionPtr& collection, const char* name, AdvertId advertId) {
+  auto& slot = operations[advertId.value()];
+  if (!slot) slot = std::make_unique<DVModelOperation>(name, collection);
+  return *slot;
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool add, AdvertId advertId,
+                                                                     std::shared_ptr<DVOperationTarget> advert) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  const std::string idText = std::to_string(advertId.value());
+  const char* name = add ? kAddAdvertDetailFavoriteOperation : kRemoveAdvertDetailFavoriteOperation;
+  const auto& collection = add ? addCollection_ : removeCollection_;
+  platform::log(std::string(add ? "adding " : "removing ") + idText);
+  auto self = shared_from_this();
+  std::shared_ptr<DVOperationTarget> target = advert ? std::move(advert) : std::static_pointer_cast<DVOperationTarget>(self);
+
+  if (add && contains(advertId)) {
+    // Already a favourite: nothing to tell the server; it only moves to the front.
+    addToFavorites(advertId);
+    if (auto observers = collection->observersForOperationNamed(name))
+      for (const auto& observer : *observers) DVJsonRequestOperation::notifyAboutSuccess(observer, target, 200);
+    return nullptr;
+  }
+
+  auto& operation = perAdvertOperation(add ? adds_ : removes_, collection, name, advertId);
+  if (auto running = operation.operation()) return running;
+  std::weak_ptr<VLAdvertDetailFavoriteList> weak = self;
+  operation.setHooks({
+      .success =
+          [weak, add, advertId, idText](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+            auto list = weak.lock();
+            if (!list) return;
+            platform::log(std::string(add ? "added " : "removed ") + idText);
+            if (add)
+              list->addToFavorites(advertId);
+            else
+              list->removeFromFavorites(advertId);
+            list->setMemberCount();
+          },
+      .failure = {},
+      .cancellation = {},
+  });
+  const int method = add ? DVHttpMethodPut : DVHttpMethodDelete;
+  return operation
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(name, self, method, "favorites/" + idText,
+                                           DVOperationOptionBasicAuthorization, std::nullopt, json(),
+                                           retargeted(adapter, target));
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncAddToFavorites(AdvertId advertId,
+                                                                          std::shared_ptr<DVOperationTarget> advert) {
+  return startPerAdvert(true, advertId, std::move(advert));
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveFromFavorites(
+    AdvertId advertId, std::shared_ptr<DVOperationTarget> advert) {
+  return startPerAdvert(false, advertId, std::move(advert));
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorites() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = removeAll_.operation()) return running;
+  auto self = shared_from_this();
+  std::weak_ptr<VLAdvertDetailFavoriteList> weak = self;
+  removeAll_.setHooks({
+      .success =
+          [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+            if (auto list = weak.lock()) {
+              list->clearFavorites();
+              list->setMemberCount();
+            }
+          },
+      .failure = {},
+      .cancellation = {},
+  });
+  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  const std::string path =
+      "favorites?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
+  return removeAll_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveAllFavoritesOperation, self, DVHttpMethodDelete, path,
+                                           DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::addAdvertDetailFavoriteOperation(AdvertId advertId) const {
+  auto it = adds_.find(advertId.value());
+  return it == adds_.end() ? nullptr : it->second->operation();
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::removeAdvertDetailFavoriteOperation(AdvertId advertId) const {
+  auto it = removes_.find(advertId.value());
+  return it == removes_.end() ? nullptr : it->second->operation();
+}
+
+void VLAdvertDetailFavoriteList::cancelAllOperations() {
+  asyncCancelUpdateFavorites();
+  removeAll_.cancel();
+  for (auto& [id, operation] : adds_) operation->cancel();
+  for (auto& [id, operation] : removes_) operation->cancel();
+}
+
+void VLAdvertDetailFavoriteList::memberWillLogOut(MemberId leaving) {
+  if (leaving != memberId_) return;
+  cancelAllOperations();
+  clearFavorites();
+}
+
+// ---- observers ----
+
+void VLAdvertDetailFavoriteList::addObserverForGetAdvertDetailFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+  fetch_.addObserver(o);
+}
+void VLAdvertDetailFavoriteList::removeObserverForGetAdvertDetailFavoritesOperation(
+    const DVOperationObserverAdapterPtr& o) {
+  fetch_.removeObserver(o);
+}
+void VLAdvertDetailFavoriteList::addObserverForAddAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& o) {
+  addCollection_->addObserver(o, kAddAdvertDetailFavoriteOperation);
+}
+void VLAdvertDetailFavoriteList::removeObserverForAddAdvertDetailFavoriteOperation(
+    const DVOperationObserverAdapterPtr& o) {
+  addCollection_->removeObserver(o, kAddAdvertDetailFavoriteOperation);
+}
+void VLAdvertDetailFavoriteList::addObserverForRemoveAdvertDetailFavoriteOperation(
+    const DVOperationObserverAdapterPtr& o) {
+  removeCollection_->addObserver(o, kRemoveAdvertDetailFavoriteOperation);
+}
+void VLAdvertDetailFavoriteList::removeObserverForRemoveAdvertDetailFavoriteOperation(
+    const DVOperationObserverAdapterPtr& o) {
+  removeCollection_->removeObserver(o, kRemoveAdvertDetailFavoriteOperation);
+}
+void VLAdvertDetailFavoriteList::addObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+  removeAll_.addObserver(o);
+}
+void VLAdvertDetailFavoriteList::removeObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+  removeAll_.removeObserver(o);
+}
+
+// ---- the merge ----
+
+bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string& operationName, std::int32_t,
+                                                              const json& data, const platform::http::HeaderMap&,
+                                                              DVJsonRequestOperation* operation,
+                                                              DVOptionalError& error,
+                                                              const std::function<void(std::int32_t)>& progressBlock) {
+  if (operationName != kGetAdvertDetailFavoritesOperation) return true;
+  auto progress = [&](std::int32_t percent) {
+    if (progressBlock) progressBlock(percent);
+  };
+  ReplyGeneration::Ticket ticket = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = fetchTicket_;
+  }
+  auto stale = [&] {
+    return !fetchGeneration_.isCurrent(ticket) || fetch_.operation().get() != operation || !memberStillHere();
+  };
+  // A reply of a cancelled fetch, or one for a member who has since left, changes nothing.
+  if (stale()) return true;
+  if (!data.is_array()) {
+    error = refusal(kDomain, "the favourites reply is not a JSON array");
+    return false;
+  }
+  auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
+  if (!queue) {
+    error = refusal(kDomain, "the user database is not set up");
+    return false;
+  }
+  const auto store = advertStore();
+  const auto& formatter = VLApiClient::sharedApiDateFormatter();
+  std::unordered_set<std::int32_t> replyIds;
+  for (const auto& element : data)
+    if (auto id = elementId(element)) replyIds.insert(*id);
+
+  bool leftBehind = false;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    Entries working = favoriteEntries();
+    progress(0);
+    for (const auto& entry : Entries(working)) {
+      const AdvertId id = entry->advertDetailId();
+      if (!replyIds.count(id.value())) removeFrom(working, id, db);
+    }
+    const double total = static_cast<double>(data.size());
+    std::size_t done = 0;
+    for (const auto& element : data) {
+      ++done;
+      if (auto id = elementId(element)) {
+        const AdvertId advertId(*id);
+        std::optional<DVDate> modified;
+        if (auto text = JsonReader::toText(element.value("Modified", json()))) modified = formatter.dateFromString(*text);
+        if (auto stored = store.find(advertId, db)) {
+          if (stored->modified && modified && *stored->modified < *modified) store.read(element, true, db);
+          const bool present = std::any_of(working.begin(), working.end(),
+                                           [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
+          if (!present) addTo(working, advertId, db);
+        } else if (store.read(element, false, db)) {
+          addTo(working, advertId, db);
+        }
+      }
+      progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
+    }
+    progress(100);
+    // The member may have logged out while the rows were written: nothing of it may stay.
+    if (stale()) rollback = leftBehind = true;
+  });
+  if (leftBehind) return true;
+  if (committed) {
+    std::lock_guard lock(mutex_);
+    mergedTicket_ = ticket;
+  }
+  return committed;
+}
+
+}  // namespace velmo

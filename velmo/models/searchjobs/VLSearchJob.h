@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "kit/db/DVColumns.h"
+#include "kit/operations/DVOperationDelegates.h"
+#include "velmo/models/base/TypedId.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+
+namespace velmo {
+
+class VLSearchParameters;
+
+// A search a member saved on the back-end under a name (table "VLSearchJobs", keyed by the back-end's
+// id), and its JSON form both ways. The search is kept as its query string.
+//
+//   auto job = VLSearchJob::searchJobWithName("Golf", search, member->id());
+//   job->setIsEnabled(true);
+//   searchJobs->asyncAddSearchJob(job);     // the reply's "Id" becomes the job's id and row
+//
+// Made and read on the main thread; a POST or PUT reply is read on the reply queue. Fields are one
+// value guarded by the record's lock.
+class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
+                    public DVSerializationDelegate,
+                    public DVDeserializationDelegate {
+ public:
+  using Ptr = std::shared_ptr<VLSearchJob>;
+
+  struct Fields {
+    std::optional<DVDate> created;
+    std::optional<std::string> email;
+    std::optional<std::string> searchParameters;
+    std::optional<std::string> name;
+    bool isEnabled = false;
+    std::int32_t userId = 0;
+  };
+
+  VLSearchJob() = default;
+  // A new, unstored job of the member: created now, the search's query string, not enabled.
+  static Ptr searchJobWithName(const std::string& name, const std::shared_ptr<VLSearchParameters>& search,
+                               MemberId userId);
+
+  // The stored jobs of the member, newest first (a job without a date last).
+  static std::vector<Ptr> searchJobsWithUserId(MemberId userId);
+  // Deletes the member's rows and empties the identity cache.
+  static bool deleteAllSearchJobsWithUserId(MemberId userId);
+  static bool deleteAllSearchJobsWithUserId(MemberId userId, DVDatabase& db);
+
+  Fields fields() const;
+  std::optional<DVDate> created() const;
+  std::optional<std::string> email() const;
+  std::optional<std::string> searchParameters() const;
+  std::optional<std::string> name() const;
+  bool isEnabled() const;
+  void setIsEnabled(bool enabled);
+  std::int32_t userId() const;
+
+  // {"Id", "UserId", "EMail" (only when set), "Name", "SearchParameters", "Created", "IsEnabled"}.
+  nlohmann::json toDictionary() const;
+
+  // Reads one job's map; false (and nothing changed) for anything but an object with a positive "Id"
+  // (equal to `expectedId` when that is not 0) and readable values. The job is stored under `userId`.
+  bool readDictionary(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId);
+  // Reads the map and writes the row on the given connection; false when either fails.
+  bool readAndStoreInDb(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId, DVDatabase& db);
+
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
+                                            DVOptionalError* error,
+                                            const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // The POST or PUT reply: read and stored in one transaction, rolled back (refused, 1000) on any fault.
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+
+  // Entity protocol.
+  static std::string tableName() { return "VLSearchJobs"; }
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+ private:
+  static const DVColumns<Fields>& columns();
+  Fields fields_;
+};
+
+}  // namespace velmo

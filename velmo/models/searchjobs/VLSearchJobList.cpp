@@ -1,0 +1,261 @@
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/localization/DVLocalization.h"
+#include "platform/ThreadCheck.h"
+#include "platform/http/HttpClient.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/json/JsonReader.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDomain = "VLSearchJobList";
+
+// An adapter in front of the kind's own that hands the observers other targets than the operation's.
+DVOperationObserverAdapterPtr retargeted(const DVOperationObserverAdapterPtr& inner,
+                                         std::shared_ptr<DVOperationTarget> onSuccess,
+                                         std::shared_ptr<DVOperationTarget> onFailure) {
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [inner] { inner->startBlock()(); },
+      [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
+      [inner, onSuccess](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+        inner->successBlock()(onSuccess, status);
+      },
+      [inner, onFailure](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+        inner->failureBlock()(onFailure, status, error);
+      },
+      [inner] { inner->cancellationBlock()(); });
+}
+
+}  // namespace
+
+VLSearchJobList::Ptr VLSearchJobList::create(std::weak_ptr<VLMember> member) {
+  auto list = std::make_shared<VLSearchJobList>(std::move(member));
+  std::weak_ptr<VLSearchJobList> weak = list;
+  auto setCount = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+    if (auto self = weak.lock()) self->setMemberCount();
+  };
+  list->fetch_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
+  list->add_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
+  list->removeAll_.setHooks({.success =
+                                 [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+                                   if (auto self = weak.lock()) {
+                                     VLSearchJob::deleteAllSearchJobsWithUserId(MemberId(currentMemberId()));
+                                     self->setMemberCount();
+                                   }
+                                 },
+                             .failure = {},
+                             .cancellation = {}});
+  return list;
+}
+
+VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member) : member_(std::move(member)) {}
+
+std::int32_t VLSearchJobList::currentMemberId() {
+  auto client = VLApiClient::apiClient();
+  return client ? client->currentMemberId() : 0;
+}
+
+void VLSearchJobList::setMemberCount() {
+  auto member = member_.lock();
+  if (member && member->id() == currentMemberId()) member->setSearchJobsCount(count());
+}
+
+std::string VLSearchJobList::languagePath(const std::string& path) const {
+  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  return path + "?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
+}
+
+std::vector<VLSearchJob::Ptr> VLSearchJobList::searchJobsSortedByDateCreatedDesc() const {
+  return VLSearchJob::searchJobsWithUserId(MemberId(currentMemberId()));
+}
+
+std::int32_t VLSearchJobList::count() const {
+  return static_cast<std::int32_t>(searchJobsSortedByDateCreatedDesc().size());
+}
+
+bool VLSearchJobList::contains(const std::string& searchQueryString) const {
+  for (const auto& job : searchJobsSortedByDateCreatedDesc())
+    if (job->searchParameters() == searchQueryString) return true;
+  return false;
+}
+
+DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJobs() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = fetch_.operation()) return running;
+  {
+    std::lock_guard lock(mutex_);
+    fetchTicket_ = fetchGeneration_.next();
+    fetchMemberId_ = currentMemberId();
+  }
+  auto self = shared_from_this();
+  return fetch_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetSearchJobsOperation, self, DVHttpMethodGet, "searchjobs",
+                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                           adapter);
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearchJob::Ptr& job) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = add_.operation()) return running;
+  if (!job) return nullptr;
+  auto self = shared_from_this();
+  return add_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kAddSearchJobOperation, job, DVHttpMethodPost, languagePath("searchjobs"),
+                                           DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
+                                           retargeted(adapter, self, self));
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJob(const VLSearchJob::Ptr& job) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = update_.operation()) return running;
+  if (!job) return nullptr;
+  return update_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kUpdateSearchJobOperation, job, DVHttpMethodPut, languagePath("searchjobs"),
+                                           DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
+                                           adapter);
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJob::Ptr& job) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = remove_.operation()) return running;
+  if (!job) return nullptr;
+  auto self = shared_from_this();
+  std::weak_ptr<VLSearchJobList> weak = self;
+  // The row goes only once the back-end accepted the delete.
+  remove_.setHooks({.success =
+                        [weak, job](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+                          job->deleteEntity();
+                          if (auto list = weak.lock()) list->setMemberCount();
+                        },
+                    .failure = {},
+                    .cancellation = {}});
+  const std::string path = languagePath("searchjobs/" + std::to_string(job->id()));
+  return remove_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveSearchJobOperation, self, DVHttpMethodDelete, path,
+                                           DVOperationOptionBasicAuthorization, std::nullopt, json(),
+                                           retargeted(adapter, job, self));
+      })
+      .operation;
+}
+
+DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveAllSearchJobs() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto running = removeAll_.operation()) return running;
+  auto self = shared_from_this();
+  const std::string path = languagePath("searchjobs");
+  return removeAll_
+      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveAllSearchJobsOperation, self, DVHttpMethodDelete, path,
+                                           DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
+      })
+      .operation;
+}
+
+void VLSearchJobList::cancelAllOperations() {
+  fetchGeneration_.invalidate();
+  fetch_.cancel();
+  add_.cancel();
+  update_.cancel();
+  remove_.cancel();
+  removeAll_.cancel();
+}
+
+void VLSearchJobList::memberWillLogOut(MemberId leaving) {
+  cancelAllOperations();
+  VLSearchJob::deleteAllSearchJobsWithUserId(leaving);
+}
+
+bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationName, std::int32_t, const json& data,
+                                                   const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
+                                                   DVOptionalError& error,
+                                                   const std::function<void(std::int32_t)>& progressBlock) {
+  if (operationName != kGetSearchJobsOperation) return true;
+  auto progress = [&](std::int32_t percent) {
+    if (progressBlock) progressBlock(percent);
+  };
+  ReplyGeneration::Ticket ticket = 0;
+  std::int32_t memberId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = fetchTicket_;
+    memberId = fetchMemberId_;
+  }
+  auto stale = [&] {
+    return !fetchGeneration_.isCurrent(ticket) || fetch_.operation().get() != operation ||
+           currentMemberId() != memberId;
+  };
+  // A reply of a cancelled fetch, or for a member who has since left, changes nothing.
+  if (stale()) return true;
+  std::unordered_set<std::int32_t> replyIds;
+  bool shapeOk = data.is_array();
+  if (shapeOk) {
+    for (const auto& map : data) {
+      const auto id = map.is_object() && map.contains("Id") ? JsonReader::toInt32(map["Id"]) : std::nullopt;
+      if (!id || *id <= 0) {
+        shapeOk = false;
+        break;
+      }
+      replyIds.insert(*id);
+    }
+  }
+  if (!shapeOk) {
+    error = refusal(kDomain, "the search-job reply is not a list of jobs with a positive \"Id\"");
+    return false;
+  }
+  auto queue = VLSearchJob::dbQueue();
+  if (!queue) {
+    error = refusal(kDomain, "the user database is not set up");
+    return false;
+  }
+  const auto stored = VLSearchJob::searchJobsWithUserId(MemberId(memberId));
+  progress(0);
+  bool failed = false, leftBehind = false;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    for (const auto& job : stored) {
+      if (replyIds.count(job->id())) continue;
+      if (!job->deleteInDb(db)) failed = true;
+    }
+    const double total = static_cast<double>(data.size());
+    std::size_t done = 0;
+    for (const auto& map : data) {
+      if (failed) break;
+      const std::int32_t id = *JsonReader::toInt32(map["Id"]);
+      auto job = VLSearchJob::getById(id, db);
+      if (!job) job = std::make_shared<VLSearchJob>();
+      if (!job->readAndStoreInDb(map, id, memberId, db)) failed = true;
+      ++done;
+      progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
+    }
+    if (stale()) leftBehind = true;
+    rollback = failed || leftBehind;
+  });
+  progress(100);
+  if (leftBehind) return true;
+  if (failed || !committed) {
+    // The deleted jobs are in the cache no more; the next read takes them from the rows again.
+    VLSearchJob::sharedCache().removeAllObjects();
+    error = refusal(kDomain, "the search jobs could not be stored");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velmo
