@@ -1,13 +1,23 @@
 #include "tools/cli/CommandTable.h"
 
 #include "tools/cli/Args.h"
+#include "tools/cli/AdvertCommands.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/Demo.h"
 #include "tools/cli/MemberCommands.h"
+#include "tools/cli/MemberListCommands.h"
 #include "tools/cli/MessageCommands.h"
 
 namespace cli {
 
 namespace {
+
+std::optional<DemoLogin>& demoLoginSlot() {
+  static std::optional<DemoLogin> login;
+  return login;
+}
+
+std::optional<DemoLogin> demoLogin() { return demoLoginSlot(); }
 
 int init(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   Args args(words);
@@ -56,10 +66,14 @@ int demo(const std::vector<std::string>& words, std::ostream& out, std::ostream&
   Args args(words);
   std::string error;
   if (!args.parse(error)) return usageError(err, "demo takes no arguments");
-  return runDemo(out, err);
+  return runSessionDemo(demoLogin(), out, err);
 }
 
 }  // namespace
+
+void setDemoLogin(std::string username, std::string password) {
+  demoLoginSlot() = DemoLogin{std::move(username), std::move(password)};
+}
 
 const std::vector<CommandSpec>& commandTable() {
   static const std::vector<CommandSpec> table = {
@@ -72,11 +86,27 @@ const std::vector<CommandSpec>& commandTable() {
        &search},
       {"history", "  history                   the search history, newest first\n", &history},
       {"places", "  places ZIP                places whose zip code begins with ZIP\n", &places},
+      {"adverts", "  adverts [search options] [--pages N]\n"
+                  "                            the adverts of a search, N pages (default 1): id, title, price, place\n",
+       &runAdverts},
+      {"show", "  show ID                   an advert's detail; it lands in the viewing history\n", &runShow},
+      {"viewed", "  viewed                    the viewing history, newest first\n", &runViewed},
+      {"seller", "  seller USERID [--pages N] a seller's adverts (all pages unless --pages)\n", &runSeller},
+      {"own", "  own                       the logged-in member's own adverts: id, title, state\n", &runOwn},
+      {"activate", "  activate ID               publish an own advert again\n", &runActivate},
+      {"deactivate", "  deactivate ID             pause an own advert\n", &runDeactivate},
+      {"delete", "  delete ID                 delete an own advert\n", &runDelete},
       {"login", "  login USER                log in; the password is read from standard input\n", &runLogin},
       {"logout", "  logout                    log out (local: the member's favourites and search jobs are dropped)\n",
        &runLogout},
       {"member", "  member                    logged in or not, the user name and the three counts\n", &runMember},
       {"token", "  token                     the auto-login token of the logged-in member\n", &runToken},
+      {"favourites", "  favourites [add ID | remove ID | clear | sync]\n"
+                     "                            the member's favourites (newest first), changed on the server first\n",
+       &runFavourites},
+      {"jobs", "  jobs [sync | add NAME [search options] | enable ID | disable ID | remove ID | clear]\n"
+               "                            the member's saved searches\n",
+       &runJobs},
       {"mail",
        "  mail owner|us|abuse [--advert ID] [--name N] [--email E] --message M [--copy]\n"
        "                            a mail to an advert's seller, to support, or an abuse report\n",
@@ -85,8 +115,9 @@ const std::vector<CommandSpec>& commandTable() {
                    "                            feedback about the app (rating 0 to 5)\n",
        &runFeedback},
       {"demo",
-       "  demo                      start a back-end stand-in (unless --base-url is given) and show\n"
-       "                            the home screen's counts, a keyword search and a place lookup\n",
+       "  demo                      a whole session against a back-end stand-in started in-process\n"
+       "                            (unless --base-url is given): counts, search, an advert, log-in,\n"
+       "                            a favourite, a saved search, a mail, log-out\n",
        &demo},
   };
   return table;

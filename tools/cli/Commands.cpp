@@ -151,17 +151,21 @@ int runCounts(std::optional<std::int32_t> category, std::ostream& out, std::ostr
   return 0;
 }
 
+void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options) {
+  if (options.text) search.setSearchText(*options.text);
+  if (options.category) search.setCategoryId(*options.category);
+  if (options.sortField) search.setSortField(*options.sortField);
+  if (options.ascending) search.setSortOrder(*options.ascending);
+  if (options.where) search.setSearchLocation(*options.where);
+  if (options.radius) search.setSearchDistance(*options.radius);
+  if (options.filter) search.fromString(*options.filter);
+}
+
 int runSearch(const SearchOptions& options, std::ostream& out, std::ostream& err) {
   auto search = defaultSearch();
   // A new search from the form: the criteria of the last one are cleared first.
   search->clear();
-  if (options.text) search->setSearchText(*options.text);
-  if (options.category) search->setCategoryId(*options.category);
-  if (options.sortField) search->setSortField(*options.sortField);
-  if (options.ascending) search->setSortOrder(*options.ascending);
-  if (options.where) search->setSearchLocation(*options.where);
-  if (options.radius) search->setSearchDistance(*options.radius);
-  if (options.filter) search->fromString(*options.filter);
+  applySearchOptions(*search, options);
   if (!search->save()) {
     err << "kivano-cli: the search could not be stored\n";
     return 1;

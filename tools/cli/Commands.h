@@ -6,6 +6,10 @@
 
 #include "tools/cli/CliSession.h"
 
+namespace velmo {
+class VLSearchParameters;
+}
+
 namespace cli {
 
 struct SearchOptions {
@@ -22,6 +26,9 @@ struct SearchOptions {
 // for the caller (commands that take more than the search). False with a message.
 bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
                         bool allowOthers, std::vector<std::string>* others = nullptr);
+
+// Writes the form's criteria into a search (which the caller cleared or reset first).
+void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options);
 
 // Each command prints its result to `out` and returns the process exit status; a failure writes one
 // line to `err`.

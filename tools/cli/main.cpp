@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     global.baseUrl = standin->baseUrl();
+    cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
   }
 
   // Checked before the start-up: an empty zip would only be refused after the request time-out.

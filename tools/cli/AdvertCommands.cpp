@@ -1,0 +1,277 @@
+#include "tools/cli/AdvertCommands.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/toolbox/AdvertDetailHelper.h"
+#include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/Helper.h"
+#include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/localization/DVLocalization.h"
+#include "tools/cli/Args.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CommandTable.h"
+#include "tools/cli/Commands.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLUser.h"
+#include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/lists/VLAdvertDetailHistoryList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/member/VLMember.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace cli {
+
+namespace {
+
+std::shared_ptr<velmo::VLContext> context() { return velmo::VLContext::current(); }
+
+std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
+
+// One advert as a line of the lists: id, title, price text, location, separated by tabs.
+void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
+  out << advert.id() << '\t' << advert.title().value_or("") << '\t' << app::Helper::formattedPrice(advert.price())
+      << '\t' << advert.location().value_or("") << "\n";
+}
+
+// Fetches the list's next page and waits for it. Fails with the model's status.
+bool fetchPage(velmo::VLAdvertDetailList& list, Outcome& outcome) {
+  auto adapter = recordingAdapter(outcome);
+  list.addObserverForGetAdvertDetailsOperation(adapter);
+  list.asyncGetAdvertDetails();
+  // The first page of a new search starts with the ids request; the page follows by itself.
+  if (list.getAdvertDetailsOperation() || list.getAdvertDetailsIdsOperation())
+    waitFor(outcome);
+  else
+    outcome.finished = outcome.succeeded = true;
+  list.removeObserverForGetAdvertDetailsOperation(adapter);
+  return outcome.succeeded;
+}
+
+// Pages through a list: `pages` pages (0: all), each advert printed as read. Progress on a terminal.
+int printPages(velmo::VLAdvertDetailList& list, std::int32_t pages, std::ostream& out, std::ostream& err) {
+  const bool progress = isatty(STDERR_FILENO);
+  std::size_t printed = 0;
+  for (std::int32_t page = 0; pages == 0 || page < pages; ++page) {
+    if (page > 0 && !list.hasMoreUnfetchedAdverts()) break;
+    Outcome outcome;
+    if (!fetchPage(list, outcome)) {
+      err << "kivano-cli: the advert page failed: " << describeFailure(outcome) << "\n";
+      return 1;
+    }
+    const auto adverts = list.adverts();
+    for (; printed < adverts.size(); ++printed)
+      if (adverts[printed]) printAdvertLine(out, *adverts[printed]);
+    if (progress) err << "\r" << list.offset() << " / " << list.totalCount() << std::flush;
+  }
+  if (progress) err << "\n";
+  return 0;
+}
+
+std::optional<std::int32_t> advertIdArgument(const std::vector<std::string>& words, const char* name,
+                                             std::ostream& err, int& status) {
+  Args args(words);
+  args.positionals(1, 1);
+  std::string error;
+  std::optional<std::int32_t> id;
+  if (args.parse(error)) id = Args::toInt(args.positional()[0], 1);
+  if (!id) status = usageError(err, std::string(name) + " needs an advert id");
+  return id;
+}
+
+std::string attributeValueText(const std::shared_ptr<velmo::VLAdvertDetailAttribute>& value) {
+  auto attribute = value->attribute();
+  const auto fields = value->fields();
+  app::AdvertDetailHelper::AttributeValue shown;
+  shown.attributeId = fields.attributeId;
+  shown.inputText = fields.inputText;
+  shown.inputNumber = fields.inputNumber;
+  shown.inputDate = fields.inputDate;
+  if (attribute) {
+    shown.attributeType = attribute->type();
+    shown.unit = attribute->unit();
+  }
+  if (fields.attributeEntryId != 0) {
+    if (auto entry = velmo::VLAttributeEntry::getById(fields.attributeEntryId)) shown.entryName = entry->name();
+  }
+  return app::AdvertDetailHelper::valueOfAdvertDetailAttribute(shown).value_or("-");
+}
+
+// Runs one of the advert's own operations (activate, deactivate, delete) and waits for it.
+template <class Add, class Remove, class Start>
+int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Start start, std::ostream& out,
+                 std::ostream& err) {
+  auto member = context() ? context()->currentMember() : nullptr;
+  if (!member || !member->isLoggedIn()) {
+    err << "kivano-cli: log in first (kivano-cli login USER)\n";
+    return 1;
+  }
+  auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));
+  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  ((*advert).*add)(adapter);
+  ((*advert).*start)();
+  waitFor(outcome);
+  ((*advert).*remove)(adapter);
+  if (!outcome.succeeded) {
+    err << "kivano-cli: " << what << " failed: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  out << what << " " << id << ": done\n";
+  return 0;
+}
+
+}  // namespace
+
+int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  SearchOptions options;
+  std::vector<std::string> others;
+  std::string error;
+  if (!parseSearchOptions(words, options, error, true, &others)) return usageError(err, error);
+  Args args(others);
+  args.option("--pages");
+  std::optional<std::int32_t> pages;
+  if (!args.parse(error) || !args.intValue("--pages", pages, error, 0)) return usageError(err, "adverts: " + error);
+
+  auto list = context()->advertDetailList();
+  if (!list) return err << "kivano-cli: the advert list could not be loaded\n", 1;
+  // A new search: the "default" list's search takes the form's criteria and starts from the beginning.
+  list->resetAndSave();
+  auto search = list->searchParameters();
+  applySearchOptions(*search, options);
+  list->save();
+  if (auto history = context()->searchHistoryList()) history->addToHistory(search->toString());
+  return printPages(*list, pages.value_or(1), out, err);
+}
+
+int runSeller(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.positionals(1, 1).option("--pages");
+  std::string error;
+  std::optional<std::int32_t> pages;
+  if (!args.parse(error) || !args.intValue("--pages", pages, error, 0))
+    return usageError(err, "seller needs a member id: " + error);
+  auto seller = Args::toInt(args.positional()[0], 1);
+  if (!seller) return usageError(err, "seller needs a member id");
+  auto list = context()->advertDetailMemberList();
+  if (!list) return err << "kivano-cli: the advert list could not be loaded\n", 1;
+  // The advert page binds the "member" list to the seller: the seller's id, the rest reset.
+  list->resetAndSave();
+  list->searchParameters()->setMemberId(*seller);
+  list->save();
+  return printPages(*list, pages.value_or(0), out, err);
+}
+
+int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 2;
+  auto id = advertIdArgument(words, "show", err, status);
+  if (!id) return status;
+  auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
+  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  advert->addObserverForGetAdvertDetailOperation(adapter);
+  if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
+  waitFor(outcome);
+  advert->removeObserverForGetAdvertDetailOperation(adapter);
+  if (!outcome.succeeded) {
+    err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
+
+  out << advert->title().value_or("") << "\n";
+  out << text("apps.price") << ": " << app::Helper::formattedPrice(advert->price()) << "\n";
+  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << text("apps.category") << ": " << *path << "\n";
+  for (const auto& value : advert->attributes()) {
+    if (!value) continue;
+    auto attribute = value->attribute();
+    out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId)) << ": "
+        << attributeValueText(value) << "\n";
+  }
+  out << "\n" << advert->description().value_or("") << "\n\n";
+  if (auto seller = advert->user()) {
+    out << text("apps.seller") << ": " << seller->username().value_or("-");
+    if (auto since = seller->registeredSince())
+      out << " (" << kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().shortDateFormatter()->stringFromDate(*since)
+          << ")";
+    out << "\n";
+  }
+  out << "pictures: " << advert->pictures().size() << "\n";
+  if (auto link = advert->detailLink()) out << *link << "\n";
+  return 0;
+}
+
+int runViewed(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "viewed takes no arguments");
+  auto history = context()->advertDetailHistoryList();
+  if (!history) return err << "kivano-cli: no viewing history\n", 1;
+  for (std::int32_t id : history->advertDetailIdSortedByHistoryDateDesc()) {
+    auto advert = velmo::VLAdvertDetail::getById(id);
+    out << id << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
+  }
+  return 0;
+}
+
+int runOwn(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "own takes no arguments");
+  auto member = context()->currentMember();
+  if (!member || !member->isLoggedIn()) {
+    err << "kivano-cli: log in first (kivano-cli login USER)\n";
+    return 1;
+  }
+  auto list = context()->advertDetailLoggedMemberList();
+  if (!list) return err << "kivano-cli: the advert list could not be loaded\n", 1;
+  list->rewindAndSave();
+  Outcome outcome;
+  if (!fetchPage(*list, outcome)) {
+    err << "kivano-cli: the own adverts could not be read: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  for (const auto& advert : list->adverts()) {
+    if (!advert) continue;
+    out << advert->id() << '\t' << advert->title().value_or("") << '\t'
+        << app::AdvertDetailHelper::advertStateName(advert->state()).value_or(std::to_string(advert->state())) << "\n";
+  }
+  return 0;
+}
+
+int runActivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 2;
+  auto id = advertIdArgument(words, "activate", err, status);
+  if (!id) return status;
+  using A = velmo::VLAdvertDetail;
+  return advertAction(*id, "activate", &A::addObserverForActivateAdvertOperation,
+                      &A::removeObserverForActivateAdvertOperation, &A::asyncActivateAdvert, out, err);
+}
+
+int runDeactivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 2;
+  auto id = advertIdArgument(words, "deactivate", err, status);
+  if (!id) return status;
+  using A = velmo::VLAdvertDetail;
+  return advertAction(*id, "deactivate", &A::addObserverForDeactivateAdvertOperation,
+                      &A::removeObserverForDeactivateAdvertOperation, &A::asyncDeactivateAdvert, out, err);
+}
+
+int runDelete(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 2;
+  auto id = advertIdArgument(words, "delete", err, status);
+  if (!id) return status;
+  using A = velmo::VLAdvertDetail;
+  return advertAction(*id, "delete", &A::addObserverForDeleteAdvertOperation,
+                      &A::removeObserverForDeleteAdvertOperation, &A::asyncDeleteAdvert, out, err);
+}
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// adverts [search options] [--pages N], show ID, viewed, seller USERID, own, activate|deactivate|delete ID.
+int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runViewed(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runSeller(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runOwn(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runActivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runDeactivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+int runDelete(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

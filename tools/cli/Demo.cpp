@@ -1,0 +1,104 @@
+#include "tools/cli/Demo.h"
+
+#include <sstream>
+
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
+#include "tools/cli/AdvertCommands.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/Commands.h"
+#include "tools/cli/MemberListCommands.h"
+#include "tools/cli/MessageCommands.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace cli {
+
+namespace {
+
+std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
+
+// Runs one command of the program into a buffer; on failure its message goes to `err`.
+bool step(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
+          const std::vector<std::string>& words, std::ostringstream& captured, std::ostream& err) {
+  return command(words, captured, err) == 0;
+}
+
+std::vector<std::string> lines(const std::string& textBlock, std::size_t most) {
+  std::vector<std::string> result;
+  std::istringstream in(textBlock);
+  std::string line;
+  while (result.size() < most && std::getline(in, line)) result.push_back(line);
+  return result;
+}
+
+}  // namespace
+
+int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std::ostream& err) {
+  // The home screen, a keyword search and a place lookup.
+  if (int status = runDemo(out, err); status != 0) return status;
+
+  // The results list: the first page of adverts of the same keyword.
+  std::ostringstream page;
+  if (!step(&runAdverts, {"--text", "Wohnung"}, page, err)) return 1;
+  out << "\n" << text("apps.hits") << " (1):\n";
+  std::optional<std::string> firstId;
+  for (const auto& line : lines(page.str(), 5)) {
+    std::istringstream fields(line);
+    std::string id, title, price;
+    std::getline(fields, id, '\t');
+    std::getline(fields, title, '\t');
+    std::getline(fields, price, '\t');
+    if (!firstId) firstId = id;
+    out << "  " << id << "  " << title << "  " << price << "\n";
+  }
+  if (!firstId) return out << "  -\n", 0;
+
+  // The advert page of the first hit.
+  std::ostringstream detail;
+  if (!step(&runShow, {*firstId}, detail, err)) return 1;
+  out << "\n" << text("apps.advertid") << " " << *firstId << ":\n";
+  for (const auto& line : lines(detail.str(), 4)) out << "  " << line << "\n";
+
+  if (!login) {
+    out << "\n(no demo member on this back-end: log-in, favourites, saved searches and mails are left out)\n";
+    return 0;
+  }
+  auto context = velmo::VLContext::current();
+  auto member = context->currentMember();
+  if (member->isLoggedIn()) member->logout();
+  member->setUsername(login->username);
+  member->setPassword(login->password);
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  member->addObserverForLoginOperation(adapter);
+  if (!member->asyncLogin()) outcome.finished = true;
+  waitFor(outcome);
+  member->removeObserverForLoginOperation(adapter);
+  if (!outcome.succeeded) return err << "kivano-cli: the demo log-in failed: " << describeFailure(outcome) << "\n", 1;
+  out << "\nlogged in as " << login->username << " (member " << member->id() << ")\n";
+
+  std::ostringstream favourites;
+  if (!step(&runFavourites, {"add", *firstId}, favourites, err)) return 1;
+  out << "favourite added: " << *firstId << " (" << lines(favourites.str(), 1000).size() << " favourites)\n";
+
+  std::ostringstream jobs;
+  if (!step(&runJobs, {"add", "Wohnung Zürich", "--text", "Wohnung", "--where", "8001"}, jobs, err)) return 1;
+  out << "search saved: \"Wohnung Zürich\" (" << lines(jobs.str(), 1000).size() << " saved searches)\n";
+
+  std::ostringstream mail;
+  if (!step(&runMail,
+            {"owner", "--advert", *firstId, "--name", login->username, "--email", "demo@example.invalid", "--message",
+             "Ist die Wohnung noch frei?"},
+            mail, err))
+    return 1;
+  out << "mail to the seller of " << *firstId << ": sent\n";
+
+  member->logout();
+  out << "logged out\n";
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,177 @@
+#include "tools/cli/MemberListCommands.h"
+
+#include "tools/cli/Args.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CommandTable.h"
+#include "tools/cli/Commands.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/member/VLMember.h"
+#include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/models/searchjobs/VLSearchJob.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+namespace cli {
+
+namespace {
+
+std::shared_ptr<velmo::VLMember> loggedInMember(std::ostream& err) {
+  auto context = velmo::VLContext::current();
+  auto member = context ? context->currentMember() : nullptr;
+  if (!member || !member->isLoggedIn()) {
+    err << "kivano-cli: log in first (kivano-cli login USER)\n";
+    return nullptr;
+  }
+  return member;
+}
+
+// Starts one operation with a recording observer around it and waits for its outcome.
+template <class Add, class Remove, class Start>
+Outcome runOperation(Add add, Remove remove, Start start) {
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  add(adapter);
+  // A start that sends nothing either answered at once (the observers already heard it) or was refused.
+  if (!start() && !outcome.finished) outcome.finished = true;
+  if (!outcome.finished) waitFor(outcome);
+  remove(adapter);
+  return outcome;
+}
+
+int failed(std::ostream& err, const char* what, const Outcome& outcome) {
+  err << "kivano-cli: " << what << " failed: " << describeFailure(outcome) << "\n";
+  return 1;
+}
+
+void printFavourites(velmo::VLAdvertDetailFavoriteList& list, std::ostream& out) {
+  for (auto id : list.favoritesSortedByAdditionDateDesc()) {
+    auto advert = velmo::VLAdvertDetail::getById(id.value());
+    out << id.value() << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
+  }
+}
+
+std::optional<std::int32_t> idArgument(const std::vector<std::string>& words, std::size_t index) {
+  return index < words.size() ? Args::toInt(words[index], 1) : std::nullopt;
+}
+
+}  // namespace
+
+int runFavourites(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  const std::string action = words.empty() ? "list" : words[0];
+  const bool takesId = action == "add" || action == "remove";
+  if ((takesId && words.size() != 2) || (!takesId && words.size() > 1) ||
+      (action != "list" && action != "add" && action != "remove" && action != "clear" && action != "sync"))
+    return usageError(err, "favourites [add ID | remove ID | clear | sync]");
+  std::optional<std::int32_t> id;
+  if (takesId && !(id = idArgument(words, 1))) return usageError(err, "favourites " + action + " needs an advert id");
+  auto member = loggedInMember(err);
+  if (!member) return 1;
+  auto list = velmo::VLContext::current()->advertDetailFavoriteList();
+  if (!list) return err << "kivano-cli: no favourites list\n", 1;
+  Outcome outcome;
+  if (action == "add") {
+    outcome = runOperation([&](auto& a) { list->addObserverForAddAdvertDetailFavoriteOperation(a); },
+                           [&](auto& a) { list->removeObserverForAddAdvertDetailFavoriteOperation(a); },
+                           [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)) != nullptr; });
+    if (!outcome.succeeded) return failed(err, "adding the favourite", outcome);
+  } else if (action == "remove") {
+    outcome = runOperation([&](auto& a) { list->addObserverForRemoveAdvertDetailFavoriteOperation(a); },
+                           [&](auto& a) { list->removeObserverForRemoveAdvertDetailFavoriteOperation(a); },
+                           [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)) != nullptr; });
+    if (!outcome.succeeded) return failed(err, "removing the favourite", outcome);
+  } else if (action == "clear") {
+    outcome = runOperation([&](auto& a) { list->addObserverForRemoveAllFavoritesOperation(a); },
+                           [&](auto& a) { list->removeObserverForRemoveAllFavoritesOperation(a); },
+                           [&] { return list->asyncRemoveAllFavorites() != nullptr; });
+    if (!outcome.succeeded) return failed(err, "removing all favourites", outcome);
+  } else if (action == "sync") {
+    outcome = runOperation([&](auto& a) { list->addObserverForGetAdvertDetailFavoritesOperation(a); },
+                           [&](auto& a) { list->removeObserverForGetAdvertDetailFavoritesOperation(a); },
+                           [&] { return list->asyncUpdateFavorites() != nullptr; });
+    if (!outcome.succeeded) return failed(err, "reading the favourites", outcome);
+  }
+  printFavourites(*list, out);
+  return 0;
+}
+
+int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  const std::string action = words.empty() ? "list" : words[0];
+  const bool takesId = action == "enable" || action == "disable" || action == "remove";
+  if (action != "list" && action != "sync" && action != "add" && action != "clear" && !takesId)
+    return usageError(err, "jobs [sync | add NAME [search options] | enable ID | disable ID | remove ID | clear]");
+  std::optional<std::int32_t> id;
+  if (takesId && (words.size() != 2 || !(id = idArgument(words, 1))))
+    return usageError(err, "jobs " + action + " needs a search-job id");
+  SearchOptions options;
+  std::string name;
+  if (action == "add") {
+    if (words.size() < 2) return usageError(err, "jobs add needs a name");
+    name = words[1];
+    std::string error;
+    if (!parseSearchOptions({words.begin() + 2, words.end()}, options, error, false)) return usageError(err, error);
+  } else if (!takesId && words.size() > 1) {
+    return usageError(err, "jobs " + action + " takes no arguments");
+  }
+  auto member = loggedInMember(err);
+  if (!member) return 1;
+  auto context = velmo::VLContext::current();
+  auto jobs = context->searchJobList();
+  if (!jobs) return err << "kivano-cli: no search-job list\n", 1;
+
+  auto findJob = [&](std::int32_t jobId) -> velmo::VLSearchJob::Ptr {
+    for (auto& job : jobs->searchJobsSortedByDateCreatedDesc())
+      if (job->id() == jobId) return job;
+    return nullptr;
+  };
+  Outcome outcome;
+  if (action == "sync" || action == "list") {
+    if (action == "sync") {
+      outcome = runOperation([&](auto& a) { jobs->addObserverForUpdateSearchJobsOperation(a); },
+                             [&](auto& a) { jobs->removeObserverForUpdateSearchJobsOperation(a); },
+                             [&] { return jobs->asyncUpdateSearchJobs() != nullptr; });
+      if (!outcome.succeeded) return failed(err, "reading the search jobs", outcome);
+    }
+  } else if (action == "add") {
+    // The job is made from the "default" list's search, as the results screen saves it.
+    auto list = context->advertDetailList();
+    auto search = list ? list->searchParameters() : nullptr;
+    if (!search) return err << "kivano-cli: no search to save\n", 1;
+    search->clear();
+    applySearchOptions(*search, options);
+    list->save();
+    auto job = velmo::VLSearchJob::searchJobWithName(name, search, velmo::MemberId(member->id()));
+    job->setIsEnabled(true);
+    outcome = runOperation([&](auto& a) { jobs->addObserverForAddSearchJobOperation(a); },
+                           [&](auto& a) { jobs->removeObserverForAddSearchJobOperation(a); },
+                           [&] { return jobs->asyncAddSearchJob(job) != nullptr; });
+    if (!outcome.succeeded) return failed(err, "saving the search job", outcome);
+  } else if (action == "clear") {
+    outcome = runOperation([&](auto& a) { jobs->addObserverForRemoveAllSearchJobsOperation(a); },
+                           [&](auto& a) { jobs->removeObserverForRemoveAllSearchJobsOperation(a); },
+                           [&] { return jobs->asyncRemoveAllSearchJobs() != nullptr; });
+    if (!outcome.succeeded) return failed(err, "removing the search jobs", outcome);
+  } else {
+    auto job = findJob(*id);
+    if (!job) return err << "kivano-cli: no search job " << *id << " (try kivano-cli jobs sync)\n", 1;
+    if (action == "remove") {
+      outcome = runOperation([&](auto& a) { jobs->addObserverForRemoveSearchJobOperation(a); },
+                             [&](auto& a) { jobs->removeObserverForRemoveSearchJobOperation(a); },
+                             [&] { return jobs->asyncRemoveSearchJob(job) != nullptr; });
+    } else {
+      job->setIsEnabled(action == "enable");
+      outcome = runOperation([&](auto& a) { jobs->addObserverForUpdateJobsOperation(a); },
+                             [&](auto& a) { jobs->removeObserverForUpdateJobsOperation(a); },
+                             [&] { return jobs->asyncUpdateSearchJob(job) != nullptr; });
+    }
+    if (!outcome.succeeded) return failed(err, "changing the search job", outcome);
+  }
+  for (const auto& job : jobs->searchJobsSortedByDateCreatedDesc()) {
+    out << job->id() << '\t' << job->name().value_or("") << '\t' << (job->isEnabled() ? "on" : "off") << '\t'
+        << job->searchParameters().value_or("") << "\n";
+  }
+  return 0;
+}
+
+}  // namespace cli
