@@ -173,10 +173,14 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
     list->idsOperation_.reset();
     return list;
   };
-  auto mine = [state](bool cancellation) {
+  // Whether a callback reports this fetch's own request: a cancellation only when that request was
+  // cancelled; an outcome only once the search has let go of it (it clears its slot before telling
+  // anyone), so the outcome of an older request arriving meanwhile is not taken for it.
+  auto mine = [state, weakSearch](bool cancellation) {
     if (state->ended || !state->operation) return false;
     if (cancellation) return state->operation->isCancelled();
-    return !state->operation->isCancelled() && !state->operation->isExecuting();
+    auto search = weakSearch.lock();
+    return !state->operation->isCancelled() && search && search->getAdvertDetailIdsOperation() != state->operation;
   };
   state->adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [weakList, ticket] {
