@@ -6,6 +6,12 @@
 
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/adverts/VLUser.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
 
 namespace app {
 namespace {
@@ -16,6 +22,20 @@ bool containsAny(const std::vector<std::int32_t>& productIds, const std::vector<
 }
 
 std::string localized(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
+
+std::vector<std::int32_t> productIdsOf(const AdvertDetailHelper::AdvertPtr& advert) {
+  if (!advert) return {};
+  return advert->productIds().value_or(std::vector<std::int32_t>{});
+}
+
+std::vector<std::string> pathsOf(const velmo::VLAdvertDetail::PictureList& pictures) {
+  std::vector<std::string> paths;
+  for (const auto& picture : pictures) {
+    if (!picture) continue;
+    if (auto path = picture->filePath()) paths.push_back(std::move(*path));
+  }
+  return paths;
+}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -142,6 +162,66 @@ std::optional<std::string> AdvertDetailHelper::advertStateName(std::int32_t stat
     default:
       return std::nullopt;
   }
+}
+
+bool AdvertDetailHelper::isPremiumAdvertDetail(const AdvertPtr& advert) { return isPremium(productIdsOf(advert)); }
+
+bool AdvertDetailHelper::isPrestigeAdvertDetail(const AdvertPtr& advert) { return isPrestige(productIdsOf(advert)); }
+
+bool AdvertDetailHelper::isHighlightAdvertDetail(const AdvertPtr& advert) { return isHighlight(productIdsOf(advert)); }
+
+std::string AdvertDetailHelper::listingTypeAdvertDetail(const AdvertPtr& advert) {
+  return advert ? listingType(productIdsOf(advert)) : "";
+}
+
+std::vector<std::string> AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(const AdvertPtr& advert,
+                                                                                 std::int32_t pictureSize) {
+  if (!advert) return {};
+  PicturePaths paths;
+  // Only the sizes the fallback can reach are read.
+  const std::int32_t first = pictureSize >= 1 && pictureSize <= 4 ? pictureSize : 5;
+  if (first <= 1) paths.original = pathsOf(advert->picturesOriginal());
+  if (first <= 2) paths.large = pathsOf(advert->picturesLarge());
+  if (first <= 3) paths.medium = pathsOf(advert->picturesMedium());
+  if (first <= 4) paths.small = pathsOf(advert->picturesSmall());
+  paths.tiny = pathsOf(advert->picturesTiny());
+  paths.thumbnail = advert->thumbnail();
+  return chooseSuitableImages(paths, pictureSize);
+}
+
+std::optional<std::string> AdvertDetailHelper::sellerLanguageTextForAdvertDetail(const AdvertPtr& advert) {
+  if (!advert) return std::nullopt;
+  auto seller = advert->user();
+  return sellerLanguageText(seller ? seller->language() : std::nullopt);
+}
+
+std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(const AttributePtr& value) {
+  if (!value) return std::nullopt;
+  auto attribute = value->attribute();
+  AttributeValue plain;
+  plain.attributeId = value->attributeId();
+  plain.attributeType = attribute ? attribute->type() : 0;
+  plain.unit = attribute ? attribute->unit() : std::nullopt;
+  plain.inputText = value->inputText();
+  plain.inputNumber = value->inputNumber();
+  plain.inputDate = value->inputDate();
+  if (!attribute || attribute->isSelectType()) {
+    auto entry = value->attributeEntry();
+    plain.entryName = entry ? entry->name() : std::nullopt;
+  }
+  return valueOfAdvertDetailAttribute(plain);
+}
+
+AdvertDetailHelper::AttributePtr AdvertDetailHelper::advertDetailAttributeById(std::int32_t attributeId,
+                                                                               const std::vector<AttributePtr>& values) {
+  for (const auto& value : values) {
+    if (value && value->attributeId() == attributeId) return value;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> AdvertDetailHelper::advertStateName(const AdvertPtr& advert) {
+  return advert ? advertStateName(advert->state()) : std::nullopt;
 }
 
 }  // namespace app

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/formatters/DVFormatters.h"
+
+namespace velmo {
+class VLAdvertDetail;
+class VLAdvertDetailAttribute;
+}  // namespace velmo
 
 namespace app {
 
@@ -54,6 +60,19 @@ class AdvertDetailHelper {
   static std::optional<std::string> sellerLanguageText(const std::optional<std::string>& sellerLanguage);
   // The name of an advert state (through the text lookup); null for a state without one.
   static std::optional<std::string> advertStateName(std::int32_t state);
+
+  // The same rules over an advert record (null adverts give NO, "" or null).
+  using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
+  using AttributePtr = std::shared_ptr<velmo::VLAdvertDetailAttribute>;
+  static bool isPremiumAdvertDetail(const AdvertPtr& advert);
+  static bool isPrestigeAdvertDetail(const AdvertPtr& advert);
+  static bool isHighlightAdvertDetail(const AdvertPtr& advert);
+  static std::string listingTypeAdvertDetail(const AdvertPtr& advert);
+  static std::vector<std::string> chooseSuitableImagesForAdvertDetail(const AdvertPtr& advert, std::int32_t pictureSize);
+  static std::optional<std::string> sellerLanguageTextForAdvertDetail(const AdvertPtr& advert);
+  static std::optional<std::string> valueOfAdvertDetailAttribute(const AttributePtr& value);
+  static AttributePtr advertDetailAttributeById(std::int32_t attributeId, const std::vector<AttributePtr>& values);
+  static std::optional<std::string> advertStateName(const AdvertPtr& advert);
 };
 
 }  // namespace app

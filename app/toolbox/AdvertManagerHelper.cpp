@@ -7,6 +7,8 @@
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/StringExtended.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLPicture.h"
 
 namespace app {
 
@@ -40,6 +42,21 @@ std::optional<std::string> AdvertManagerHelper::addressToString(const std::optio
   }
   if (!text) return std::nullopt;
   return StringExtended::stringByRemovingNewLinesAndWhitespace(*text);
+}
+
+std::optional<std::string> AdvertManagerHelper::addressToString(const std::shared_ptr<velmo::VLAddress>& address) {
+  if (!address) return std::nullopt;
+  return addressToString(address->street(), address->zip(), address->city());
+}
+
+std::vector<std::string> AdvertManagerHelper::imagesLinkFromPictures(
+    const std::vector<std::shared_ptr<velmo::VLPicture>>& pictures) {
+  std::vector<std::string> links;
+  for (const auto& picture : pictures) {
+    if (!picture) continue;
+    if (auto path = picture->filePath()) links.push_back(std::move(*path));
+  }
+  return links;
 }
 
 AdvertManagerHelper::Range AdvertManagerHelper::matchInString(const std::string& text, const std::string& pattern) {

@@ -3,7 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace velmo {
+class VLAddress;
+class VLPicture;
+}  // namespace velmo
 
 namespace app {
 
@@ -23,6 +30,9 @@ class AdvertManagerHelper {
   static std::optional<std::string> addressToString(const std::optional<std::string>& street,
                                                     const std::optional<std::string>& zip,
                                                     const std::optional<std::string>& city);
+  static std::optional<std::string> addressToString(const std::shared_ptr<velmo::VLAddress>& address);
+  // Each picture's path in order (pictures without one are left out); empty for no list.
+  static std::vector<std::string> imagesLinkFromPictures(const std::vector<std::shared_ptr<velmo::VLPicture>>& pictures);
   // The first match of the ICU regular expression in the whole text; location ArrayExtended::kNotFound
   // and length 0 when nothing matches or the expression does not compile.
   static Range matchInString(const std::string& text, const std::string& pattern);

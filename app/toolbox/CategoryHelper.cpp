@@ -5,6 +5,7 @@
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/Helper.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/counts/VLCategoryCount.h"
 #include "velmo/models/masterdata/VLCategory.h"
 
@@ -91,6 +92,11 @@ std::optional<std::string> CategoryHelper::getBaseURLFromCategory(const Category
     if (partner.rootId == rootId) return std::string(partner.host);
   }
   return hostOf(externalUrl);
+}
+
+std::optional<std::string> CategoryHelper::getBaseURLFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!advert) return "";
+  return getBaseURLFromCategory(advert->category(), advert->externalUrl());
 }
 
 std::vector<CategoryHelper::CategoryPtr> CategoryHelper::moveVariousCategoryToTheBottomWithinArray(

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace velmo {
+class VLAdvertDetail;
 class VLCategory;
 class VLCategoryCount;
 }  // namespace velmo
@@ -38,6 +39,7 @@ class CategoryHelper {
   // category.
   static std::optional<std::string> getBaseURLFromCategory(const CategoryPtr& category,
                                                            const std::optional<std::string>& externalUrl);
+  static std::optional<std::string> getBaseURLFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   // A copy with the category of miscellaneous items (12) moved to the end.
   static std::vector<CategoryPtr> moveVariousCategoryToTheBottomWithinArray(const std::vector<CategoryPtr>& categories);
   // The first element with the id; ArrayExtended::kNotFound / kNoList when none.

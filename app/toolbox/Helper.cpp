@@ -19,7 +19,9 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "velmo/client/VLApiClient.h"
 #include "velmo/models/masterdata/AttributeOption.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace app {
 namespace {
@@ -78,6 +80,13 @@ std::optional<std::string> senderValue(const char* key, const std::optional<std:
   }
   Helper::saveObject(value ? nlohmann::json(*value) : nlohmann::json(nullptr), key);
   return value;
+}
+
+// The logged-in member, or null (nobody logged in, or no client yet).
+std::shared_ptr<velmo::VLMember> loggedInMember() {
+  auto client = velmo::VLApiClient::apiClient();
+  auto member = client ? client->currentMember() : nullptr;
+  return member && member->isLoggedIn() ? member : nullptr;
 }
 
 void saveSenderValue(const char* key, const std::optional<std::string>& value) {
@@ -246,6 +255,16 @@ std::optional<std::string> Helper::senderName(const std::optional<std::string>& 
 
 std::optional<std::string> Helper::senderEmail(const std::optional<std::string>& loggedInMemberEmail) {
   return senderValue(kEmailSenderKey, loggedInMemberEmail);
+}
+
+std::optional<std::string> Helper::senderName() {
+  auto member = loggedInMember();
+  return senderName(member ? member->username() : std::nullopt);
+}
+
+std::optional<std::string> Helper::senderEmail() {
+  auto member = loggedInMember();
+  return senderEmail(member ? member->eMail() : std::nullopt);
 }
 
 void Helper::deleteFileAtPath(const std::filesystem::path& path) {

@@ -95,6 +95,9 @@ class Helper {
   // is logged in). The result is stored back (null removes the key).
   static std::optional<std::string> senderName(const std::optional<std::string>& loggedInMemberUsername);
   static std::optional<std::string> senderEmail(const std::optional<std::string>& loggedInMemberEmail);
+  // The same with the API client's current member.
+  static std::optional<std::string> senderName();
+  static std::optional<std::string> senderEmail();
 
   // Files in the documents (data) folder.
   static void deleteFileAtPath(const std::filesystem::path& path);

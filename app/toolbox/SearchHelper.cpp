@@ -9,6 +9,8 @@
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -368,7 +370,7 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
   if (const auto lists = filter->attributeIds()) {
     for (const auto& [attributeId, entryIds] : *lists) {
       for (const std::int32_t entryId : entryIds) {
-        const auto value = advertDetailAttributeFromAttributeId(entryId);
+        const auto value = advertAttributeValueFromEntryId(entryId);
         if (value.attributeId != 0) values.push_back(value);
       }
     }
@@ -395,7 +397,47 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
   return values;
 }
 
-AdvertAttributeValue SearchHelper::advertDetailAttributeFromAttributeId(std::int32_t entryId) {
+SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!advert) return searchParameterFromAdvertValues(0, 0, {});
+  std::vector<AdvertAttributeValue> values;
+  for (const auto& attribute : advert->attributes()) {
+    if (!attribute) continue;
+    values.push_back(AdvertAttributeValue{.attributeId = attribute->attributeId(),
+                                          .attributeEntryId = attribute->attributeEntryId(),
+                                          .inputNumber = attribute->inputNumber(),
+                                          .inputText = attribute->inputText()});
+  }
+  return searchParameterFromAdvertValues(advert->categoryId(), advert->type(), values);
+}
+
+void SearchHelper::setAdvertDetailAttributesFrom(const SearchPtr& search,
+                                                 const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!search || !advert) return;
+  velmo::VLAdvertDetail::AttributeList attributes;
+  for (const auto& value : advertAttributeValuesFromSearch(search)) {
+    auto attribute = velmo::VLAdvertDetailAttribute::create();
+    attribute->setAdvertDetailId(advert->id());
+    attribute->setAttributeId(value.attributeId);
+    attribute->setAttributeEntryId(value.attributeEntryId);
+    attribute->setInputNumber(value.inputNumber);
+    attribute->setInputText(value.inputText);
+    attributes.push_back(std::move(attribute));
+  }
+  advert->setAttributes(std::move(attributes));
+}
+
+std::shared_ptr<velmo::VLAdvertDetailAttribute> SearchHelper::advertDetailAttributeFromAttributeId(std::int32_t entryId) {
+  auto value = velmo::VLAdvertDetailAttribute::create();
+  auto entry = velmo::VLAttributeEntry::getById(entryId);
+  if (!entry) return value;
+  value->setAttribute(entry->attribute());
+  value->setAttributeId(entry->attribute() ? entry->attribute()->id() : 0);
+  value->setAttributeEntry(entry);
+  value->setAttributeEntryId(entry->id());
+  return value;
+}
+
+AdvertAttributeValue SearchHelper::advertAttributeValueFromEntryId(std::int32_t entryId) {
   AdvertAttributeValue value;
   auto entry = velmo::VLAttributeEntry::getById(entryId);
   if (!entry) return value;

@@ -13,6 +13,8 @@
 
 namespace velmo {
 class AttributeOption;
+class VLAdvertDetail;
+class VLAdvertDetailAttribute;
 class VLAttributeEntry;
 class VLCategoryAttribute;
 class VLSearchParameters;
@@ -93,7 +95,14 @@ class SearchHelper {
   // default entry keys them). Ids that resolve to nothing are left out.
   static std::vector<AdvertAttributeValue> advertAttributeValuesFromSearch(const SearchPtr& search);
   // The value of an entry id: its attribute and the entry (both 0 when there is no such entry).
-  static AdvertAttributeValue advertDetailAttributeFromAttributeId(std::int32_t entryId);
+  static AdvertAttributeValue advertAttributeValueFromEntryId(std::int32_t entryId);
+
+  // The same over advert records: the insertion form edits the advert through a search in memory, and
+  // publishing replaces the advert's attribute values by the search's.
+  static SearchPtr searchParameterFromAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  static void setAdvertDetailAttributesFrom(const SearchPtr& search, const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  // A new advert attribute value for an entry id (without attribute and entry when no entry has that id).
+  static std::shared_ptr<velmo::VLAdvertDetailAttribute> advertDetailAttributeFromAttributeId(std::int32_t entryId);
 
   // Options.
   static Options buildRadiusOptions();

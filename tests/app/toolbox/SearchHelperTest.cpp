@@ -303,7 +303,7 @@ TEST_F(SearchHelperTest, AdvertValuesResolveRangeAndTextIds) {
       {29, 0, 80, std::nullopt},   {40, 77, 0, "Muster AG"},
   };
   EXPECT_EQ(SearchHelper::advertAttributeValuesFromSearch(search), expected);
-  EXPECT_EQ(SearchHelper::advertDetailAttributeFromAttributeId(424242), AdvertAttributeValue{});
+  EXPECT_EQ(SearchHelper::advertAttributeValueFromEntryId(424242), AdvertAttributeValue{});
 }
 
 TEST_F(SearchHelperTest, SearchFromAdvertIsBuiltInMemory) {
