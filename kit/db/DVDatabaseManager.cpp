@@ -36,6 +36,8 @@ bool copyAtomically(const fs::path& source, const fs::path& destination) {
       destination.parent_path() /
       fmt::format(".{}.{}-{}.tmp", destination.filename().string(), ::getpid(), counter.fetch_add(1));
   fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+  // The copy takes the bundle file's mode; the device's databases are the user's alone.
+  if (!ec) fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, ec);
   if (ec) {
     fs::remove(temporary, ec);
     return false;
