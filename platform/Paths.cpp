@@ -19,6 +19,16 @@ std::mutex gMutex;
 fs::path gDataDir;
 fs::path gResourcesDir;
 
+// One spelling per folder ("D", "./D/", its absolute path, a link to it): the data folder's path is
+// also a key (installed database versions are recorded under it).
+fs::path canonicalFolder(const fs::path& dir) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec) out = fs::absolute(dir, ec).lexically_normal();
+  if (out.has_relative_path() && out.filename().empty()) out = out.parent_path();
+  return out;
+}
+
 fs::path defaultDataDir() {
   if (const char* env = std::getenv("KIVANO_DATA_DIR"); env && *env) return env;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "kivano";
@@ -35,7 +45,7 @@ fs::path dataDir() {
     dir = gDataDir;
   }
   ensurePrivateDirectory(dir);
-  return dir;
+  return canonicalFolder(dir);
 }
 
 void setDataDir(const fs::path& dir) {

@@ -6,7 +6,8 @@
 namespace platform::paths {
 
 // The app's data folder (the phone's "documents" folder). Order: setDataDir(), $KIVANO_DATA_DIR,
-// $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use.
+// $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use. Always the canonical
+// absolute path (links resolved, no "." or trailing "/"), so one folder has one spelling.
 std::filesystem::path dataDir();
 void setDataDir(const std::filesystem::path& dir);
 

@@ -1,5 +1,7 @@
 #include "app/startup/StartUp.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <mutex>
 
@@ -97,6 +99,8 @@ void deleteOldAppResourceFilesIfNeeded() {
 }
 
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
+  // Everything the program writes (databases, log, preferences, keychain) is the user's alone.
+  ::umask(077);
   if (options.dataDir) {
     platform::paths::setDataDir(*options.dataDir);
     if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
@@ -105,6 +109,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
     }
   }
   const auto dataDir = platform::paths::dataDir();
+  // A folder that existed before may be open to others: it holds the member's keychain and caches.
+  if (::chmod(dataDir.c_str(), 0700) != 0) {
+    error = "cannot make the data folder private: " + dataDir.string();
+    return nullptr;
+  }
   auto& defaults = platform::UserDefaults::standard();
   defaults.open(dataDir / "preferences.json");
   if (options.logFileName) routeLogToFile(dataDir / *options.logFileName);

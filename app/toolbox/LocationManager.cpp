@@ -3,6 +3,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
+#include "platform/ThreadCheck.h"
 #include "platform/UserDefaults.h"
 
 namespace app {
@@ -46,6 +47,7 @@ void LocationManager::saveGettingGPS() {
 void LocationManager::trackAllowGPS(bool) {}
 
 void LocationManager::startUpatingLocation(const std::shared_ptr<Location>& location) {
+  KIVANO_ASSERT_MAIN_THREAD();
   location_ = location;
   const auto stored = platform::UserDefaults::standard().optionalStringForKey(kCurrentLocationKey);
   if (stored && !stored->empty()) {
@@ -91,6 +93,7 @@ void LocationManager::getLocation() {
 }
 
 void LocationManager::didUpdateLocations(const std::vector<Coordinate>& fixes) {
+  KIVANO_ASSERT_MAIN_THREAD();
   // A late result of an attempt that already ended is not reported again.
   if (!updating_ || fixes.empty()) return;
   stopTimer();
@@ -108,6 +111,7 @@ void LocationManager::didUpdateToLocation(Coordinate fix) {
 }
 
 void LocationManager::didFailWithError(int errorCode) {
+  KIVANO_ASSERT_MAIN_THREAD();
   stopTimer();
   updating_ = false;
   if (provider_) provider_->stopUpdatingLocation();
@@ -116,6 +120,7 @@ void LocationManager::didFailWithError(int errorCode) {
 }
 
 void LocationManager::abortLocating() {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (timerGeneration_ == 0) return;
   stopTimer();
   // The attempt ends here: a fix arriving later would report a second time.

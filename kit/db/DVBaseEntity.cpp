@@ -8,13 +8,12 @@ void DVBaseEntity::logLastError(const DVDatabase& db) { logLastError(db.lastErro
 
 void DVBaseEntity::logLastError(std::string_view message) { platform::log(fmt::format("Last error: {}", message)); }
 
-bool DVBaseEntity::runInsert(DVBaseEntity& entity, DVDatabase& db, const std::string& table,
-                             const std::string& fragment) {
-  if (fragment.empty()) {
+bool DVBaseEntity::runInsert(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& sql) {
+  if (sql.empty()) {
     logLastError(fmt::format("no insert statement for {}", table));
     return false;
   }
-  if (!db.executeUpdate("INSERT INTO " + table + " " + fragment, entity.parametersForInsertOrUpdate())) {
+  if (!db.executeUpdate(sql, entity.parametersForInsertOrUpdate())) {
     logLastError(db);
     return false;
   }
@@ -23,13 +22,12 @@ bool DVBaseEntity::runInsert(DVBaseEntity& entity, DVDatabase& db, const std::st
   return true;
 }
 
-bool DVBaseEntity::runUpdate(DVBaseEntity& entity, DVDatabase& db, const std::string& table,
-                             const std::string& fragment) {
-  if (fragment.empty()) {
+bool DVBaseEntity::runUpdate(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& sql) {
+  if (sql.empty()) {
     logLastError(fmt::format("no update statement for {}", table));
     return false;
   }
-  if (!db.executeUpdate("UPDATE " + table + " SET " + fragment, entity.argumentsForUpdate())) {
+  if (!db.executeUpdate(sql, entity.argumentsForUpdate())) {
     logLastError(db);
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,41 +13,57 @@
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
-// Per-class identity cache: one object per row id. Thread-safe.
+// Per-class identity cache: one object per row id while anyone holds it. The cache itself holds its
+// records weakly, so a record nobody holds is released (DVEntity's destructor then erases its slot,
+// which also frees the record's memory block). Thread-safe.
 template <class T>
 class DVEntityCache {
  public:
   std::shared_ptr<T> objectForKey(std::int32_t id) const {
     std::lock_guard lock(mutex_);
     auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second;
+    return it == objects_.end() ? nullptr : it->second.lock();
   }
   void setObject(std::int32_t id, std::shared_ptr<T> object) {
     std::lock_guard lock(mutex_);
-    objects_[id] = std::move(object);
+    objects_[id] = object;
   }
   // Keeps an object already cached under the id and returns it; otherwise caches and returns the given one.
   std::shared_ptr<T> addIfAbsent(std::int32_t id, std::shared_ptr<T> object) {
+    std::shared_ptr<T> kept;  // declared before the lock: a record released here must not destroy under it
     std::lock_guard lock(mutex_);
-    auto [it, inserted] = objects_.emplace(id, std::move(object));
-    return it->second;
+    auto& slot = objects_[id];
+    kept = slot.lock();
+    if (kept) return kept;
+    slot = object;
+    return object;
   }
   void removeObjectForKey(std::int32_t id) {
     std::lock_guard lock(mutex_);
     objects_.erase(id);
   }
   void removeAllObjects() {
+    std::unordered_map<std::int32_t, std::weak_ptr<T>> dropped;
     std::lock_guard lock(mutex_);
-    objects_.clear();
+    dropped.swap(objects_);
   }
+  // Records still held by someone.
   std::size_t count() const {
     std::lock_guard lock(mutex_);
-    return objects_.size();
+    std::size_t live = 0;
+    for (const auto& [id, weak] : objects_) live += weak.expired() ? 0 : 1;
+    return live;
+  }
+  // Called as a record dies: erases its slot unless another live object took the id meanwhile.
+  void removeExpiredObjectForKey(std::int32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(id);
+    if (it != objects_.end() && it->second.expired()) objects_.erase(it);
   }
 
  private:
   mutable std::mutex mutex_;
-  std::unordered_map<std::int32_t, std::shared_ptr<T>> objects_;
+  std::unordered_map<std::int32_t, std::weak_ptr<T>> objects_;
 };
 
 // Active record: one object stands for one row. `id` and `isFromDb` are safe to read from any
@@ -76,8 +93,10 @@ class DVBaseEntity : public std::enable_shared_from_this<DVBaseEntity> {
   // Shared by every record class; "Last error: <message>" on the log.
   static void logLastError(const DVDatabase& db);
   static void logLastError(std::string_view message);
-  static bool runInsert(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& fragment);
-  static bool runUpdate(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& fragment);
+  // `sql` is the whole statement ("INSERT INTO <table> ..." / "UPDATE <table> SET ..."); empty when the
+  // class declares no fragment.
+  static bool runInsert(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& sql);
+  static bool runUpdate(DVBaseEntity& entity, DVDatabase& db, const std::string& table, const std::string& sql);
   static bool runDelete(DVBaseEntity& entity, DVDatabase& db, const std::string& table);
 
  private:
@@ -99,9 +118,14 @@ class DVEntity : public DVBaseEntity {
  public:
   using Ptr = std::shared_ptr<Derived>;
 
+  ~DVEntity() override {
+    if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
+  }
+
+  // Never destroyed: records held by other static objects may die after it at exit.
   static DVEntityCache<Derived>& sharedCache() {
-    static DVEntityCache<Derived> cache;
-    return cache;
+    static auto* cache = new DVEntityCache<Derived>();
+    return *cache;
   }
 
   // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);
@@ -122,13 +146,14 @@ class DVEntity : public DVBaseEntity {
     while (rows->next()) {
       const std::int32_t id = rows->intForColumn("id");
       Ptr object = cache.objectForKey(id);
-      if (!object) object = build(*rows);
+      if (!object) object = build(*rows, db);
       if (object) result.push_back(std::move(object));
     }
     return result;
   }
 
-  // A cached object without reading the database; otherwise the row, then cached. Null when absent.
+  // The object held somewhere under this id without reading the database; otherwise the row, then
+  // cached (weakly: see DVEntityCache). Null when absent.
   static Ptr getById(std::int32_t id) {
     if (auto cached = Derived::sharedCache().objectForKey(id)) return cached;
     auto queue = Derived::dbQueue();
@@ -144,7 +169,7 @@ class DVEntity : public DVBaseEntity {
       return nullptr;
     }
     Ptr object;
-    while (rows->next()) object = build(*rows);
+    while (rows->next()) object = build(*rows, db);
     if (!object) return nullptr;
     return cache.addIfAbsent(id, std::move(object));
   }
@@ -158,14 +183,21 @@ class DVEntity : public DVBaseEntity {
   }
   bool save() { return insertOrUpdate(); }
   bool insertOrUpdateInDb(DVDatabase& db) {
-    if (isNew()) {
-      if (!runInsert(*this, db, Derived::tableName(), Derived::sqlFormatStringForInsert())) return false;
-      if (auto self = std::static_pointer_cast<Derived>(weak_from_this().lock())) {
-        Derived::sharedCache().setObject(id(), std::move(self));
+    if constexpr (hasRelatedRows()) {
+      // The row and the rows stored beside it change together or not at all.
+      if (!db.isInTransaction()) {
+        bool stored = false;
+        if (!db.beginTransaction()) {
+          logLastError(db);
+          return false;
+        }
+        stored = storeInDb(db);
+        if (stored) stored = db.commit();
+        if (!stored && db.isInTransaction()) db.rollback();
+        return stored;
       }
-      return true;
     }
-    return runUpdate(*this, db, Derived::tableName(), Derived::sqlFormatStringForUpdate());
+    return storeInDb(db);
   }
 
   // Deletes the stored row and drops the id from the cache. A new object is not deleted (false).
@@ -179,6 +211,7 @@ class DVEntity : public DVBaseEntity {
     if (isNew()) return false;
     const std::int32_t rowId = id();
     if (!runDelete(*this, db, Derived::tableName())) return false;
+    if constexpr (hasRelatedRows()) static_cast<Derived&>(*this).didStoreInDb(db, /*deleted=*/true);
     Derived::sharedCache().removeObjectForKey(rowId);
     return true;
   }
@@ -188,11 +221,52 @@ class DVEntity : public DVBaseEntity {
   static std::shared_ptr<DVDatabaseQueue> dbQueue() { return nullptr; }
 
  private:
-  static Ptr build(DVResultSet& row) {
+  // A record class that keeps rows of its own beside its row (e.g. pages of a long array) declares
+  //   bool didStoreInDb(DVDatabase& db, bool deleted);    // after its row was written or deleted
+  //   void didLoadFromDb(DVDatabase& db);                  // after it was read from its row
+  // Writes then run in one transaction with the row's.
+  // A function, not a constant: its body is looked at only once Derived is complete.
+  static constexpr bool hasRelatedRows() {
+    return requires(Derived& record, DVDatabase& db) {
+      { record.didStoreInDb(db, false) } -> std::same_as<bool>;
+      record.didLoadFromDb(db);
+    };
+  }
+
+  bool storeInDb(DVDatabase& db) {
+    if (isNew()) {
+      // Table names and fragments are constant: the statement text is made once per record class.
+      static const std::string insertSql = statementText("INSERT INTO ", Derived::sqlFormatStringForInsert());
+      if (!runInsert(*this, db, Derived::tableName(), insertSql)) return false;
+      if constexpr (hasRelatedRows()) {
+        if (!static_cast<Derived&>(*this).didStoreInDb(db, false)) {
+          setIsFromDb(false);
+          return false;
+        }
+      }
+      if (auto self = std::static_pointer_cast<Derived>(weak_from_this().lock())) {
+        Derived::sharedCache().setObject(id(), std::move(self));
+      }
+      return true;
+    }
+    static const std::string updateSql = statementText("UPDATE ", Derived::sqlFormatStringForUpdate());
+    if (!runUpdate(*this, db, Derived::tableName(), updateSql)) return false;
+    if constexpr (hasRelatedRows()) return static_cast<Derived&>(*this).didStoreInDb(db, false);
+    return true;
+  }
+
+  // "INSERT INTO <table> <fragment>" / "UPDATE <table> SET <fragment>"; empty without a fragment.
+  static std::string statementText(const char* verb, const std::string& fragment) {
+    if (fragment.empty()) return {};
+    return std::string(verb) + Derived::tableName() + (verb[0] == 'U' ? " SET " : " ") + fragment;
+  }
+
+  static Ptr build(DVResultSet& row, DVDatabase& db) {
     Ptr object = Derived::instanceFromResultSet(row);
     if (!object) return nullptr;
     object->setId(row.intForColumn("id"));
     object->setIsFromDb(true);
+    if constexpr (hasRelatedRows()) object->didLoadFromDb(db);
     return object;
   }
 };

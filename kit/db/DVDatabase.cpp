@@ -93,6 +93,8 @@ void DVDatabase::finalizeAll() {
     if (auto statement = weak.lock()) statement->finalize();
   }
   openStatements_.clear();
+  // A cached statement may still be lent to a result set that outlives the connection.
+  for (auto& [sql, statement] : cachedStatements_) statement->finalize();
   cachedStatements_.clear();
 }
 
@@ -153,8 +155,17 @@ std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCac
   }
   auto statement = std::make_shared<Statement>(stmt, std::string(sql));
   statement->inUse = true;
-  if (useCache && cachedStatements_.size() < kMaxCachedStatements) {
-    cachedStatements_.emplace(statement->sql, statement);
+  if (useCache && !cachedStatements_.contains(statement->sql)) {
+    if (cachedStatements_.size() >= kMaxCachedStatements) {
+      // Make room by dropping one that no result set is reading (texts built per call, e.g. IN lists).
+      auto idle = std::find_if(cachedStatements_.begin(), cachedStatements_.end(),
+                               [](const auto& entry) { return !entry.second->inUse; });
+      if (idle != cachedStatements_.end()) cachedStatements_.erase(idle);
+    }
+    if (cachedStatements_.size() < kMaxCachedStatements) {
+      statement->cached = true;
+      cachedStatements_.emplace(statement->sql, statement);
+    }
   }
   return statement;
 }
@@ -200,13 +211,21 @@ bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters) {
 template <class Args>
 std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args& args) {
   clearError();
-  auto statement = prepare(sql, false);
+  // Query statements are kept too: a connection lives on in its manager's pool, and the same reads
+  // (a record by id, the children of a category) come again and again.
+  auto statement = prepare(sql, true);
   if (!statement) return nullptr;
-  if (!bind(*statement, args)) return nullptr;
-  openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
-                                       [](const auto& weak) { return weak.expired(); }),
-                        openStatements_.end());
-  openStatements_.push_back(statement);
+  if (!bind(*statement, args)) {
+    if (statement->stmt) sqlite3_clear_bindings(statement->stmt);
+    statement->inUse = false;
+    return nullptr;
+  }
+  if (!statement->cached) {
+    openStatements_.erase(std::remove_if(openStatements_.begin(), openStatements_.end(),
+                                         [](const auto& weak) { return weak.expired(); }),
+                          openStatements_.end());
+    openStatements_.push_back(statement);
+  }
   return std::make_unique<DVResultSet>(std::move(statement));
 }
 

@@ -111,7 +111,7 @@ class DVDatabase {
   bool logsErrors_ = true;
   int lastErrorCode_ = 0;
   std::string lastErrorMessage_;
-  // Prepared update statements, reused by SQL text (texts are constant: values are bound).
+  // Prepared statements, reused by SQL text (texts are constant: values are bound).
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }

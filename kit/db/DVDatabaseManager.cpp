@@ -1,5 +1,6 @@
 #include "kit/db/DVDatabaseManager.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +36,8 @@ bool copyAtomically(const fs::path& source, const fs::path& destination) {
       destination.parent_path() /
       fmt::format(".{}.{}-{}.tmp", destination.filename().string(), ::getpid(), counter.fetch_add(1));
   fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+  // The copy takes the bundle file's mode; the device's databases are the user's alone.
+  if (!ec) fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, ec);
   if (ec) {
     fs::remove(temporary, ec);
     return false;
@@ -55,7 +58,80 @@ void recordVersion(const fs::path& destination, std::int32_t version) {
   defaults.synchronize();
 }
 
+std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal) {
+  auto database = std::make_unique<DVDatabase>(path);
+  if (!database->open()) {
+    platform::log(fmt::format("Could not create database queue for path {}", database->databasePath()));
+    return nullptr;
+  }
+  if (wal) {
+    // Readers on the main thread then never wait for the reply queue's writes. The mode is stored in
+    // the file, so after the first time this is a cheap no-op. The user database is the device's
+    // cache: NORMAL keeps every commit atomic and the file consistent, and syncs only when the WAL is
+    // copied back, not on every commit. The kept WAL file is not created and deleted again by every
+    // process (the size limit truncates it after a checkpoint).
+    database->executeUpdate("PRAGMA journal_mode = WAL");
+    database->executeUpdate("PRAGMA synchronous = NORMAL");
+    database->executeUpdate("PRAGMA journal_size_limit = 1048576");
+    if (sqlite3* handle = database->sqliteHandle()) {
+      int persist = 1;
+      sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
+  }
+  return std::make_unique<DVDatabaseQueue>(std::move(database));
+}
+
 }  // namespace
+
+struct DVDatabaseManager::Pool {
+  std::mutex mutex;
+  // Bumped when the file is replaced: a queue lent under an older generation is closed on return.
+  std::uint64_t generation = 0;
+  std::vector<std::unique_ptr<DVDatabaseQueue>> idle;
+
+  void drop() {
+    std::vector<std::unique_ptr<DVDatabaseQueue>> closing;
+    std::lock_guard lock(mutex);
+    ++generation;
+    closing.swap(idle);
+    // `closing` is destroyed after the lock is released: closing a connection may take a while.
+  }
+};
+
+DVDatabaseManager::DVDatabaseManager()
+    : masterPool_(std::make_shared<Pool>()),
+      tempMasterPool_(std::make_shared<Pool>()),
+      userPool_(std::make_shared<Pool>()),
+      textPool_(std::make_shared<Pool>()) {}
+
+DVDatabaseManager::~DVDatabaseManager() = default;
+
+std::shared_ptr<DVDatabaseManager::Pool> DVDatabaseManager::poolFor(fs::path Names::*member) const {
+  if (member == &Names::masterPath) return masterPool_;
+  if (member == &Names::tempMasterPath) return tempMasterPool_;
+  if (member == &Names::userPath) return userPool_;
+  return textPool_;
+}
+
+void DVDatabaseManager::dropIdleConnections() {
+  for (const auto& pool : {masterPool_, tempMasterPool_, userPool_, textPool_}) pool->drop();
+}
+
+// Idle connections go before the file does; dropping again after it catches a connection opened on
+// the old file in between, which then closes when it comes back instead of being pooled.
+bool DVDatabaseManager::replaceFile(const fs::path& source, const fs::path& destination) {
+  dropConnectionsTo(destination);
+  const bool replaced = copyAtomically(source, destination);
+  dropConnectionsTo(destination);
+  return replaced;
+}
+
+void DVDatabaseManager::dropConnectionsTo(const fs::path& file) {
+  const Names n = names();
+  for (auto member : {&Names::masterPath, &Names::tempMasterPath, &Names::userPath, &Names::textPath}) {
+    if (!(n.*member).empty() && n.*member == file) poolFor(member)->drop();
+  }
+}
 
 DVDatabaseManager& DVDatabaseManager::sharedDatabaseManager() {
   static DVDatabaseManager manager;
@@ -99,6 +175,7 @@ void DVDatabaseManager::setup(const fs::path& documents, const std::string& mast
     names_ = n;
     setUp_ = true;
   }
+  dropIdleConnections();
   const fs::path resources = platform::paths::resourcesDir();
   // The results are deliberately not looked at: a missing bundle file only means no device copy.
   createAndCheckDatabaseFromPath(resources / n.master, n.masterPath, false, true);
@@ -107,9 +184,12 @@ void DVDatabaseManager::setup(const fs::path& documents, const std::string& mast
 }
 
 void DVDatabaseManager::reset() {
-  std::lock_guard lock(mutex_);
-  names_ = Names{};
-  setUp_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    names_ = Names{};
+    setUp_ = false;
+  }
+  dropIdleConnections();
 }
 
 bool DVDatabaseManager::isSetUp() const {
@@ -139,20 +219,20 @@ bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, c
   if (forceReplace && destinationExists) {
     // The rename replaces the old file in one step; without a source the old file is kept.
     if (!fileExists(source)) return false;
-    return copyAtomically(source, destination);
+    return replaceFile(source, destination);
   }
   if (updateExisting && destinationExists) {
     const auto stored = platform::UserDefaults::standard().integerForKey(destination.string());
     const std::int32_t bundled = detectNewVersion(source);
     if (bundled <= stored) return false;
     if (!fileExists(source)) return false;
-    if (!copyAtomically(source, destination)) return false;
+    if (!replaceFile(source, destination)) return false;
     recordVersion(destination, bundled);
     return true;
   }
   if (destinationExists) return true;
   if (!fileExists(source)) return false;
-  if (!copyAtomically(source, destination)) return false;
+  if (!replaceFile(source, destination)) return false;
   if (updateExisting) recordVersion(destination, detectNewVersion(source));
   return true;
 }
@@ -194,15 +274,36 @@ std::unique_ptr<DVDatabase> DVDatabaseManager::textResourcesDatabase() {
 }
 
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*member, const char* what, bool wal) {
-  auto path = pathFor(member, what);
-  if (path.empty()) return nullptr;
-  auto queue = DVDatabaseQueue::databaseQueueWithPath(path);
-  if (queue && wal) {
-    // Readers on the main thread then never wait for the reply queue's writes. The mode is stored
-    // in the file, so after the first time this is a cheap no-op.
-    queue->inDatabase([](DVDatabase& db) { db.executeUpdate("PRAGMA journal_mode = WAL"); });
+  auto pool = poolFor(member);
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(pool->mutex);
+    generation = pool->generation;
   }
-  return queue;
+  const auto path = pathFor(member, what);
+  if (path.empty()) return nullptr;
+  std::unique_ptr<DVDatabaseQueue> queue;
+  {
+    std::lock_guard lock(pool->mutex);
+    while (!queue && !pool->idle.empty()) {
+      queue = std::move(pool->idle.back());
+      pool->idle.pop_back();
+      // A set-up under other names since it was pooled: not this file.
+      if (queue->path() != path.string()) queue.reset();
+    }
+  }
+  if (!queue) queue = openQueue(path, wal);
+  if (!queue) return nullptr;
+  std::weak_ptr<Pool> weakPool = pool;
+  return std::shared_ptr<DVDatabaseQueue>(queue.release(), [weakPool, generation](DVDatabaseQueue* lent) {
+    std::unique_ptr<DVDatabaseQueue> owned(lent);  // destroyed last, outside the pool's lock
+    auto pool = weakPool.lock();
+    if (!pool || !owned->isOpen()) return;
+    std::lock_guard lock(pool->mutex);
+    if (pool->generation == generation && pool->idle.size() < kMaxIdleConnections) {
+      pool->idle.push_back(std::move(owned));
+    }
+  });
 }
 
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::masterDataDatabaseQueue() {
@@ -238,11 +339,13 @@ bool DVDatabaseManager::createNewTempMasterDataDatabase() {
   const fs::path tempPath = pathFor(&Names::tempMasterPath, "temp master");
   if (tempPath.empty()) return false;
   std::error_code ec;
+  tempMasterPool_->drop();
   if (fileExists(tempPath)) {
     fs::remove(tempPath, ec);
     if (ec) return false;
   }
   removeSidecars(tempPath);
+  tempMasterPool_->drop();
   const auto statements = getCreateStatements();
   auto queue = tempMasterDataDatabaseQueue();
   if (!queue) return false;
@@ -266,6 +369,9 @@ bool DVDatabaseManager::replaceMasterDataDatabaseWithNewTempMasterDataDatabase()
   if (!isSetUp() || !fileExists(n.masterPath) || !fileExists(n.tempMasterPath)) return false;
   std::error_code ec;
   bool result = false;
+  // Connections to the old master (and to the temp file about to take its name) must not be reused.
+  masterPool_->drop();
+  tempMasterPool_->drop();
   fs::rename(n.masterPath, n.backupMasterPath, ec);
   if (!ec) {
     fs::rename(n.tempMasterPath, n.masterPath, ec);
@@ -278,6 +384,8 @@ bool DVDatabaseManager::replaceMasterDataDatabaseWithNewTempMasterDataDatabase()
       fs::rename(n.backupMasterPath, n.masterPath, restore);
     }
   }
+  masterPool_->drop();
+  tempMasterPool_->drop();
   if (ec) platform::log(fmt::format("ERROR: {}", ec.message()));
   return result;
 }

@@ -12,14 +12,21 @@
 
 // Owns the app's three SQLite files: the master database (catalogue, read by the app), the user
 // database (the device's cache of adverts, lists, searches) and the text database. Set-up installs
-// them from the resources folder into the data folder; afterwards every accessor hands out a NEW
-// connection or queue on the file. Before set-up every accessor fails (null, with a log line)
-// instead of working on a throwaway in-memory database.
+// them from the resources folder into the data folder. Before set-up every accessor fails (null, with
+// a log line) instead of working on a throwaway in-memory database.
+//
+// Queues come from a small pool per file: a queue nobody else holds is lent to the caller and goes
+// back to the pool when the caller's last reference is dropped, so opening a connection (and SQLite
+// parsing the schema, and the prepared statements) is paid once, not per access. Two holders at the
+// same time always get two connections, so a block may reach the same file again through a model.
+// Replacing a file (install, swap of the temp master, reset, a new set-up) drops its idle connections;
+// connections still lent then are closed when they come back instead of being pooled.
 class DVDatabaseManager {
  public:
   static DVDatabaseManager& sharedDatabaseManager();
 
-  DVDatabaseManager() = default;
+  DVDatabaseManager();
+  ~DVDatabaseManager();
   DVDatabaseManager(const DVDatabaseManager&) = delete;
   DVDatabaseManager& operator=(const DVDatabaseManager&) = delete;
 
@@ -46,7 +53,7 @@ class DVDatabaseManager {
   std::unique_ptr<DVDatabase> userDataDatabase();
   std::unique_ptr<DVDatabase> textResourcesDatabase();
 
-  // New queues whose connection is already open; null before set-up or when the open fails.
+  // Queues whose connection is open (pooled, see above); null before set-up or when the open fails.
   std::shared_ptr<DVDatabaseQueue> masterDataDatabaseQueue();
   std::shared_ptr<DVDatabaseQueue> tempMasterDataDatabaseQueue();
   std::shared_ptr<DVDatabaseQueue> userDataDataDatabaseQueue();
@@ -83,7 +90,21 @@ class DVDatabaseManager {
   std::filesystem::path pathFor(std::filesystem::path Names::*member, const char* what) const;
   std::shared_ptr<DVDatabaseQueue> queueFor(std::filesystem::path Names::*member, const char* what, bool wal);
 
+ public:
+  // Idle connections kept per file; more than this many at once are opened and closed as before.
+  static constexpr std::size_t kMaxIdleConnections = 4;
+  // Closes the idle connections of every file (tests, and a file replaced behind the manager's back).
+  void dropIdleConnections();
+  struct Pool;
+
+ private:
+  std::shared_ptr<Pool> poolFor(std::filesystem::path Names::*member) const;
+  void dropConnectionsTo(const std::filesystem::path& file);
+  bool replaceFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
   mutable std::mutex mutex_;
   bool setUp_ = false;
   Names names_;
+  // One per file; held by shared_ptr so a lent queue coming back after the manager is gone is closed.
+  std::shared_ptr<Pool> masterPool_, tempMasterPool_, userPool_, textPool_;
 };

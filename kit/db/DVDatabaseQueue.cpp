@@ -82,3 +82,8 @@ void DVDatabaseQueue::close() {
   std::lock_guard lock(mutex_);
   database_->close();
 }
+
+bool DVDatabaseQueue::isOpen() {
+  std::lock_guard lock(mutex_);
+  return database_->isOpen();
+}

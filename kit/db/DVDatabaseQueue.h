@@ -54,6 +54,7 @@ class DVDatabaseQueue {
 
   // Closes the connection; later blocks still run but every statement fails.
   void close();
+  bool isOpen();
 
  private:
   bool runTransaction(bool immediate, const std::function<void(DVDatabase&, bool& rollback)>& block);

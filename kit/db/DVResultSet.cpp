@@ -52,17 +52,29 @@ int DVResultSet::columnCount() const {
 
 int DVResultSet::columnIndexForName(std::string_view name) const {
   if (!statement_ || !statement_->stmt) return -1;
-  if (!columnIndexesBuilt_) {
-    const int count = sqlite3_column_count(statement_->stmt);
+  auto& statement = *statement_;
+  const int count = sqlite3_column_count(statement.stmt);
+  // A statement SQLite prepared again after a schema change may have other columns.
+  if (!statement.columnNamesBuilt || static_cast<int>(statement.columnNames.size()) != count) {
+    statement.columnNames.clear();
     for (int i = 0; i < count; ++i) {
-      const char* columnName = sqlite3_column_name(statement_->stmt, i);
-      // The first column of a name wins, as a by-name read in SQL would.
-      if (columnName) columnIndexes_.emplace(lowered(columnName), i);
+      const char* columnName = sqlite3_column_name(statement.stmt, i);
+      statement.columnNames.push_back(columnName ? lowered(columnName) : std::string());
     }
-    columnIndexesBuilt_ = true;
+    statement.columnNamesBuilt = true;
   }
-  auto it = columnIndexes_.find(lowered(name));
-  return it == columnIndexes_.end() ? -1 : it->second;
+  // The first column of a name wins, as a by-name read in SQL would. A short scan without allocating
+  // beats a hash of a lower-cased copy for the few columns of a row.
+  for (int i = 0; i < count; ++i) {
+    const std::string& candidate = statement.columnNames[static_cast<std::size_t>(i)];
+    if (candidate.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) {
+      same = candidate[k] == static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
+    }
+    if (same) return i;
+  }
+  return -1;
 }
 
 std::string DVResultSet::columnNameForIndex(int index) const {

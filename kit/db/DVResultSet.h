@@ -62,7 +62,5 @@ class DVResultSet {
   bool validIndex(int index) const;
 
   std::shared_ptr<dvdb_detail::Statement> statement_;
-  mutable std::unordered_map<std::string, int> columnIndexes_;  // lower-case name -> index
-  mutable bool columnIndexesBuilt_ = false;
   bool finished_ = false;  // SQLite would restart the statement on a step past the end
 };

@@ -3,6 +3,7 @@
 // Internal to kit/db: a prepared statement shared between a connection and its result sets.
 
 #include <string>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -20,6 +21,11 @@ struct Statement {
   sqlite3_stmt* stmt;
   std::string sql;
   bool inUse = false;
+  // Held by the connection's statement cache (finalized through it when the connection closes).
+  bool cached = false;
+  // Lower-case column names by index, built on the first by-name read and kept with the statement.
+  std::vector<std::string> columnNames;
+  bool columnNamesBuilt = false;
 };
 
 }  // namespace dvdb_detail

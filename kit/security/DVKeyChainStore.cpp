@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
 
@@ -64,6 +66,22 @@ bool matches(const json& item, const std::string& service, const std::optional<s
   return !account || textField(item, "account") == *account;
 }
 
+// A file that is not a keychain would fail every call, and the device id (kept here) would be new on
+// every run: it is moved aside once, with one log line, and a fresh keychain starts. Status 0 when
+// the file is out of the way.
+int moveAsideCorrupt(const fs::path& file) {
+  const fs::path aside = file.string() + ".corrupt-" + std::to_string(::time(nullptr));
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    platform::log("Keychain file " + file.string() + " is unreadable and could not be moved aside: " + ec.message());
+    return kDVKeyChainStatusDecodeError;
+  }
+  platform::log("Keychain file " + file.string() + " was unreadable; moved to " + aside.string() +
+                ", a new keychain is started");
+  return kDVKeyChainStatusSuccess;
+}
+
 // The items of the file; an absent file is an empty keychain. Status 0 or the failure.
 int loadItems(const fs::path& file, json& items) {
   items = json::array();
@@ -72,9 +90,8 @@ int loadItems(const fs::path& file, json& items) {
   std::string text;
   if (!platform::paths::readFile(file, text)) return kDVKeyChainStatusIOError;
   json doc = platform::parseJson(text);
-  if (!doc.is_object()) return kDVKeyChainStatusDecodeError;
-  auto it = doc.find("items");
-  if (it == doc.end() || !it->is_array()) return kDVKeyChainStatusDecodeError;
+  auto it = doc.is_object() ? doc.find("items") : doc.end();
+  if (!doc.is_object() || it == doc.end() || !it->is_array()) return moveAsideCorrupt(file);
   items = std::move(*it);
   return kDVKeyChainStatusSuccess;
 }

@@ -17,9 +17,9 @@ struct TextRange {
 };
 
 struct TextAttributes {
-  std::optional<Font> font;
-  std::optional<Color> color;
-  std::optional<Color> backgroundColor;
+  std::optional<Font> font = std::nullopt;
+  std::optional<Color> color = std::nullopt;
+  std::optional<Color> backgroundColor = std::nullopt;
   bool underline = false;
   bool strikethrough = false;
 };

@@ -115,46 +115,60 @@ double Font::descender() const { return entry_->metrics.descent(); }
 Font Font::withSize(double pointSize) const { return Font(entryFor(entry_->name, entry_->weight, pointSize)); }
 
 bool FontLibrary::load() {
-  auto& f = faces();
-  if (f.loaded) return true;
-  std::vector<std::filesystem::path> dirs;
+  if (faces().loaded) return true;
+  std::vector<std::string> dirs;
   if (const char* env = std::getenv("KIVANO_FONTS_DIR"); env && *env) dirs.emplace_back(env);
   dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF");
   dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted");
   dirs.emplace_back("/usr/share/fonts/truetype/roboto");
+  return loadFrom(dirs);
+}
+
+bool FontLibrary::loadFrom(const std::vector<std::string>& folders) {
   const std::pair<FontWeight, const char*> files[] = {{FontWeight::Light, "Roboto-Light.ttf"},
                                                       {FontWeight::Regular, "Roboto-Regular.ttf"},
                                                       {FontWeight::Medium, "Roboto-Medium.ttf"},
                                                       {FontWeight::Bold, "Roboto-Bold.ttf"}};
+  // Every face is found before any is used, so a failure changes nothing.
+  std::vector<std::filesystem::path> paths;
   for (const auto& [weight, file] : files) {
-    bool found = false;
-    for (const auto& dir : dirs) {
+    std::filesystem::path found;
+    for (const auto& dir : folders) {
       std::error_code ec;
-      if (!std::filesystem::exists(dir / file, ec)) continue;
-      int id = QFontDatabase::addApplicationFont(QString::fromStdString((dir / file).string()));
-      if (id < 0) continue;
-      auto families = QFontDatabase::applicationFontFamilies(id);
-      if (families.isEmpty()) continue;
-      f.family[weight] = families.front();
-      auto styles = QFontDatabase::styles(families.front());
-      // The face's own style name ("Light", "Regular", "Medium", "Bold").
-      QString style = QString::fromLatin1(file).section('-', 1).section('.', 0, 0);
-      f.style[weight] = styles.contains(style) ? style : (styles.isEmpty() ? QString() : styles.front());
-      found = true;
-      break;
+      if (std::filesystem::is_regular_file(std::filesystem::path(dir) / file, ec)) {
+        found = std::filesystem::path(dir) / file;
+        break;
+      }
     }
-    if (!found) {
-      platform::log(std::string("FontLibrary: cannot load the font file ") + file +
+    if (found.empty()) {
+      platform::log(std::string("FontLibrary: cannot find the font file ") + file +
                     " (install fonts-roboto-unhinted or set KIVANO_FONTS_DIR)");
       return false;
     }
+    paths.push_back(found);
   }
-  {
-    std::lock_guard lock(cacheMutex());
-    f.loaded = true;
-    // Fonts made before loading keep their identity but switch to the loaded faces.
-    for (auto& [key, entry] : cache()) makeQFont(*entry);
+  std::map<FontWeight, QString> family, style;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto weight = files[i].first;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(paths[i].string()));
+    const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+      platform::log("FontLibrary: cannot load the font file " + paths[i].string());
+      return false;
+    }
+    family[weight] = families.front();
+    // The face's own style name ("Light", "Regular", "Medium", "Bold").
+    const QString wanted = QString::fromLatin1(files[i].second).section('-', 1).section('.', 0, 0);
+    const auto styles = QFontDatabase::styles(families.front());
+    style[weight] = styles.contains(wanted) ? wanted : (styles.isEmpty() ? QString() : styles.front());
   }
+  auto& f = faces();
+  std::lock_guard lock(cacheMutex());
+  f.family = std::move(family);
+  f.style = std::move(style);
+  f.loaded = true;
+  // Fonts made before loading keep their identity but switch to the loaded faces.
+  for (auto& [key, entry] : cache()) makeQFont(*entry);
   return true;
 }
 

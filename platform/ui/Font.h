@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -50,6 +51,8 @@ struct FontLibrary {
   // $KIVANO_FONTS_DIR, then the Debian package's folders. Returns false (and logs which file is missing)
   // when a face cannot be loaded. Needs the Qt application object.
   static bool load();
+  // The same from the given folders only; a failure leaves the loaded faces as they were.
+  static bool loadFrom(const std::vector<std::string>& folders);
   static bool isLoaded();
 };
 

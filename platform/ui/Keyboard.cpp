@@ -11,9 +11,6 @@
 namespace ui {
 
 namespace {
-bool visible = false;
-unsigned long generation = 0;
-
 std::map<std::string, std::any> info(const Window& window) {
   return {{Keyboard::kFrameEndKey, std::any(Keyboard::frameIn(window))},
           {Keyboard::kDurationKey, std::any(Keyboard::kDuration)}};
@@ -26,26 +23,27 @@ Rect Keyboard::frameIn(const Window& window) {
   return {0, b.height() - h, b.width(), h};
 }
 
-bool Keyboard::isVisible() { return visible; }
+bool Keyboard::isVisible(const Window& window) { return window.keyboard_.visible; }
 
-void Keyboard::fieldDidBeginEditing(const Window& window) {
-  ++generation;
-  if (visible) return;
-  visible = true;
+void Keyboard::fieldDidBeginEditing(Window& window) {
+  auto& state = window.keyboard_;
+  ++state.generation;
+  if (state.visible) return;
+  state.visible = true;
   auto& center = platform::NotificationCenter::shared();
   center.post(kWillShowNotification, nullptr, info(window));
   center.post(kDidShowNotification, nullptr, info(window));
 }
 
-void Keyboard::fieldDidEndEditing(const Window& window) {
+void Keyboard::fieldDidEndEditing(Window& window) {
   // Focus moving from one field to another keeps the keyboard up: hide only when no field took it over.
-  const unsigned long mine = ++generation;
-  const Window* w = &window;
+  const unsigned long mine = ++window.keyboard_.generation;
+  std::weak_ptr<Window::KeyboardState> weak = window.keyboardState();
   auto frame = info(window);
-  platform::MainQueue::shared().post([mine, w, frame] {
-    if (mine != generation || !visible) return;
-    (void)w;
-    visible = false;
+  platform::MainQueue::shared().post([mine, weak, frame] {
+    auto state = weak.lock();
+    if (!state || mine != state->generation || !state->visible) return;
+    state->visible = false;
     auto& center = platform::NotificationCenter::shared();
     center.post(kWillHideNotification, nullptr, frame);
     center.post(kDidHideNotification, nullptr, frame);

@@ -21,11 +21,11 @@ class Keyboard {
 
   // The keyboard's frame in a window: 216 points high on the phone, 352 on the landscape tablet.
   static Rect frameIn(const Window& window);
-  static bool isVisible();
+  static bool isVisible(const Window& window);
 
   // Called by text fields as they gain and lose the focus.
-  static void fieldDidBeginEditing(const Window& window);
-  static void fieldDidEndEditing(const Window& window);
+  static void fieldDidBeginEditing(Window& window);
+  static void fieldDidEndEditing(Window& window);
 };
 
 }  // namespace ui

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+
+#include "platform/MainQueue.h"
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Painter.h"
@@ -73,7 +76,10 @@ Point Touch::previousLocationIn(const View* v) const {
 
 View::View() : View(Rect{}) {}
 
-View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(frame) { applyGeometry(); }
+View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(frame) {
+  assert(platform::MainQueue::shared().isMainThread() && "views live on the main thread");
+  applyGeometry();
+}
 
 View::View(const Rect& frame, NativeTag) : View(frame) {}
 

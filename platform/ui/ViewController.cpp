@@ -1,6 +1,9 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include "platform/MainQueue.h"
 
 #include "platform/Log.h"
 #include "platform/ui/Animator.h"
@@ -12,7 +15,9 @@
 
 namespace ui {
 
-ViewController::ViewController() = default;
+ViewController::ViewController() {
+  assert(platform::MainQueue::shared().isMainThread() && "controllers live on the main thread");
+}
 
 ViewController::~ViewController() {
   if (view_ && view_->viewController() == this) view_->setViewController(nullptr);

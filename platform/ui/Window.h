@@ -86,7 +86,15 @@ class Window {
 
   detail::WindowWidget* widget() const { return widget_; }
 
+  // The keyboard stand-in's state in this window (see Keyboard).
+  struct KeyboardState {
+    bool visible = false;
+    unsigned long generation = 0;
+  };
+  const std::shared_ptr<KeyboardState>& keyboardState() const { return keyboardPtr_; }
+
  private:
+  friend class Keyboard;
   Device device_;
   detail::WindowWidget* widget_;
   std::shared_ptr<View> rootView_, content_, modal_, popup_, alert_, overlay_, statusStrip_;
@@ -103,6 +111,8 @@ class Window {
   Point touchStart_, touchLast_;
   int touchTapCount_ = 1;
   bool touchRecognizerFailed_ = false;
+  std::shared_ptr<KeyboardState> keyboardPtr_ = std::make_shared<KeyboardState>();
+  KeyboardState& keyboard_ = *keyboardPtr_;
 };
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "app/startup/StartUp.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
+#include "platform/SafeJson.h"
 
 namespace cli {
 
@@ -43,6 +44,30 @@ bool waitFor(const Outcome& outcome) {
   return platform::MainQueue::shared().runUntil([&] { return outcome.finished; }, limit);
 }
 
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F: the C1 controls (CSI and OSC among them).
+      const auto code = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string describeFailure(const Outcome& outcome) {
   if (!outcome.finished) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";
@@ -63,11 +88,11 @@ std::string describeFailure(const Outcome& outcome) {
       const auto& body = info[kDVJsonBodyKey];
       for (const char* key : {"Message", "message", "Error", "error"}) {
         if (body.is_object() && body.contains(key) && body[key].is_string()) {
-          line += ": " + body[key].get<std::string>();
+          line += ": " + printable(body[key].get<std::string>());
           return line;
         }
       }
-      if (!body.is_null()) line += ": " + body.dump();
+      if (!body.is_null()) line += ": " + printable(platform::dumpJson(body));
     }
   }
   return line;

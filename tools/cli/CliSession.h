@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/operations/DVOperationObserverAdapter.h"
 
@@ -34,6 +35,10 @@ DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);
 
 // Runs the main queue until the outcome is known or the request time-out (plus a margin) has passed.
 bool waitFor(const Outcome& outcome);
+
+// Text from the back-end or the databases as the terminal may show it: control characters (C0, DEL
+// and the C1 range, which can rewrite a title or clear the screen) become "\xNN" / "\u00NN" escapes.
+std::string printable(std::string_view text);
 
 // One line naming what the model reported: no reply (0), time-out (504), refused reply (1000) or the
 // HTTP status with the back-end's message.

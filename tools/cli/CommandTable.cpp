@@ -2,6 +2,8 @@
 
 #include "tools/cli/Args.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/MemberCommands.h"
+#include "tools/cli/MessageCommands.h"
 
 namespace cli {
 
@@ -45,7 +47,8 @@ int places(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   Args args(words);
   args.positionals(1, 1);
   std::string error;
-  if (!args.parse(error)) return usageError(err, "places needs one zip code");
+  // An empty zip starts no lookup: waiting for its outcome would only end at the time-out.
+  if (!args.parse(error) || args.positional()[0].empty()) return usageError(err, "places needs one zip code");
   return runPlaces(args.positional()[0], out, err);
 }
 
@@ -69,6 +72,18 @@ const std::vector<CommandSpec>& commandTable() {
        &search},
       {"history", "  history                   the search history, newest first\n", &history},
       {"places", "  places ZIP                places whose zip code begins with ZIP\n", &places},
+      {"login", "  login USER                log in; the password is read from standard input\n", &runLogin},
+      {"logout", "  logout                    log out (local: the member's favourites and search jobs are dropped)\n",
+       &runLogout},
+      {"member", "  member                    logged in or not, the user name and the three counts\n", &runMember},
+      {"token", "  token                     the auto-login token of the logged-in member\n", &runToken},
+      {"mail",
+       "  mail owner|us|abuse [--advert ID] [--name N] [--email E] --message M [--copy]\n"
+       "                            a mail to an advert's seller, to support, or an abuse report\n",
+       &runMail},
+      {"feedback", "  feedback --rating N --message M [--email E]\n"
+                   "                            feedback about the app (rating 0 to 5)\n",
+       &runFeedback},
       {"demo",
        "  demo                      start a back-end stand-in (unless --base-url is given) and show\n"
        "                            the home screen's counts, a keyword search and a place lookup\n",

@@ -26,7 +26,7 @@ std::string text(std::string_view key) {
 
 std::string categoryName(const std::shared_ptr<velmo::VLCategory>& category, std::int32_t id) {
   if (category) {
-    if (auto name = category->name()) return *name;
+    if (auto name = category->name()) return printable(*name);
   }
   return "#" + std::to_string(id);
 }
@@ -54,7 +54,10 @@ std::shared_ptr<velmo::VLSearchParameters> defaultSearch() {
   if (search) return search;
   search = velmo::VLSearchParameters::create();
   search->setId(velmo::VLSearchParameters::kDefaultListSearchId);
-  search->clear();
+  if (search->clear()) return search;
+  // Another process on the same folder created the row first (its insert won): the stored row is it.
+  if (auto stored = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kDefaultListSearchId))
+    return stored;
   return search;
 }
 
@@ -181,7 +184,7 @@ int runHistory(std::ostream& out, std::ostream& err) {
     return 1;
   }
   for (const auto& entry : history->searchesSortedByHistoryDateDesc())
-    out << entry->searchQueryString().value_or("") << "\n";
+    out << printable(entry->searchQueryString().value_or("")) << "\n";
   return 0;
 }
 
@@ -195,7 +198,7 @@ int runPlaces(const std::string& zip, std::ostream& out, std::ostream& err) {
   list->removeObserverForGetLocationsOperation(adapter);
   if (!outcome.succeeded) return fail(err, "the place lookup", outcome);
   for (const auto& place : list->locations().value_or(std::vector<velmo::VLLocation>{}))
-    out << place.zipCode.value_or("") << " " << place.name.value_or("") << "\n";
+    out << printable(place.zipCode.value_or("")) << " " << printable(place.name.value_or("")) << "\n";
   return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
+#include "tools/standin/StandinConnectionGuard.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinStore.h"
@@ -101,6 +102,7 @@ struct BackendStandin::Impl {
   std::string apiKey, sharedSecret;
   StandinStore store;
   std::unique_ptr<httplib::Server> server;
+  std::unique_ptr<StandinConnectionGuard> guard;
   std::thread thread;
   std::atomic<bool> stopping{false};
   int port = 0;
@@ -639,11 +641,15 @@ bool BackendStandin::start(std::string* error) {
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response&) {
     t_rawReply = false;
+    if (d.guard) d.guard->requestStarted(req.remote_addr, req.remote_port);
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server.set_logger([](const httplib::Request&, const httplib::Response&) { t_rawReply = false; });
+  server.set_logger([&d](const httplib::Request& req, const httplib::Response&) {
+    t_rawReply = false;
+    if (d.guard) d.guard->requestFinished(req.remote_addr, req.remote_port);
+  });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // Failures that httplib itself produces (body too large, bad request line) also get a JSON body.
     if (t_rawReply || !res.body.empty()) return;
@@ -670,6 +676,7 @@ bool BackendStandin::start(std::string* error) {
     static_cast<WideBacklog<httplib::Server>&>(server).widenBacklog();
   }
   d.store.setOrigin(origin());
+  d.guard = std::make_unique<StandinConnectionGuard>(d.port, d.options.requestHeadDeadline, threads);
   d.stopping = false;
   d.thread = std::thread([&server] { server.listen_after_bind(); });
   for (int i = 0; i < 400 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -686,6 +693,7 @@ void BackendStandin::stop() {
   d.stopping = true;
   d.server->stop();
   if (d.thread.joinable()) d.thread.join();
+  d.guard.reset();
   d.server.reset();
   d.store.close();
 }

@@ -6,6 +6,8 @@
 #include "velmo/models/history/VLSearchHistoryList.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/lists/VLAdvertDetailHistoryList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
 
@@ -70,10 +72,32 @@ std::shared_ptr<VLMember> VLContext::currentMember() {
   }
   return member_;
 }
-std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailList() { return nullptr; }
-std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailMemberList() { return nullptr; }
-std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() { return nullptr; }
-std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() { return nullptr; }
+std::shared_ptr<VLAdvertDetailList> VLContext::advertList(std::int32_t listId, const char* name) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& slot = advertLists_[static_cast<std::size_t>(listId - 1)];
+  if (!slot) slot = VLAdvertDetailList::listWithId(listId, name);
+  return slot;
+}
+
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailList() {
+  return advertList(VLAdvertDetailList::kDefaultListId, "default");
+}
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailMemberList() {
+  return advertList(VLAdvertDetailList::kMemberListId, "member");
+}
+std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() {
+  return advertList(VLAdvertDetailList::kLoggedMemberListId, "loggedmember");
+}
+
+std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  const std::int32_t memberId = client_->currentMemberId();
+  if (!advertDetailHistoryList_ || advertDetailHistoryList_->memberId() != memberId) {
+    advertDetailHistoryList_ = VLAdvertDetailHistoryList::initForMemberId(memberId);
+  }
+  return advertDetailHistoryList_;
+}
+
 std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto member = currentMember();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +53,8 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
 
  private:
   explicit VLContext(std::shared_ptr<VLApiClient> client);
+  // The advert list with that id (1 to 3), loaded or made on first use.
+  std::shared_ptr<VLAdvertDetailList> advertList(std::int32_t listId, const char* name);
 
   const std::shared_ptr<VLApiClient> client_;
   std::mutex mutex_;
@@ -58,6 +62,8 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
   std::shared_ptr<VLMember> member_;
   std::shared_ptr<VLAdvertDetailFavoriteList> favoriteList_;
   std::shared_ptr<VLSearchJobList> searchJobList_;
+  std::array<std::shared_ptr<VLAdvertDetailList>, 3> advertLists_;
+  std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList_;
 };
 
 }  // namespace velmo

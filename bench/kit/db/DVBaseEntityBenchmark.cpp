@@ -1,15 +1,18 @@
 // Inserting and loading 10,000 rows through the active-record base, each beside the same work done
-// with raw prepared sqlite3 statements. Targets: entity inserts within 1.5x of raw inserts; a cached
-// getById under 100 ns.
+// with raw prepared sqlite3 statements. BM_InsertSideBySide runs both inserts alternately, with the
+// commit's disk sync (synchronous FULL, arg 1) and without it (OFF, arg 0), and reports the ratio.
+// Targets: entity inserts within 1.3x of raw inserts; a cached getById under 100 ns.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVBaseEntity.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +129,56 @@ void BM_RawInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond);
+
+void rawInsertAll(Fixture& f) {
+  sqlite3* db = f.db->sqliteHandle();
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO Entries (data, dateModified, historyId, hits) VALUES (?, ?, ?, ?)", -1, &stmt,
+                     nullptr);
+  for (auto& e : f.entries) {
+    sqlite3_bind_blob(stmt, 1, e->data.data(), static_cast<int>(e->data.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(stmt, 2, e->dateModified);
+    sqlite3_bind_text(stmt, 3, e->historyId.c_str(), static_cast<int>(e->historyId.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 4, e->hits);
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_InsertSideBySide(benchmark::State& state) {
+  Fixture f;
+  f.db->executeUpdate(state.range(0) ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
+  std::vector<double> entityUs, rawUs;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.clear();
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    f.db->beginTransaction();
+    for (auto& e : f.entries) e->insertOrUpdateInDb(*f.db);
+    f.db->commit();
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    f.clear();
+    state.ResumeTiming();
+    const auto t2 = Clock::now();
+    rawInsertAll(f);
+    const auto t3 = Clock::now();
+    entityUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    rawUs.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+  }
+  const double e = benchsupport::median(entityUs), r = benchsupport::median(rawUs);
+  state.counters["sync"] = static_cast<double>(state.range(0));
+  state.counters["subject_us"] = e;
+  state.counters["raw_us"] = r;
+  state.counters["ratio"] = r > 0 ? e / r : 0;
+}
+BENCHMARK(BM_InsertSideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EntityGetByIdCold(benchmark::State& state) {
   Fixture f;

@@ -12,8 +12,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/detail/LineEdit.h"
+#include "platform/ui/detail/PlainEdit.h"
+#include <QPlainTextEdit>
 #include "platform/ui/detail/WindowWidget.h"
 
 namespace ui::testing {
@@ -81,12 +84,13 @@ bool Driver::tapAlertButton(int index) {
   return true;
 }
 
-void Driver::sendKey(TextField& field, int key, const std::string& text) {
+void Driver::sendKey(void* nativeWidget, int key, const std::string& text) {
+  auto* target = static_cast<QWidget*>(nativeWidget);
   const QString t = QString::fromStdString(text);
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
-  QApplication::sendEvent(field.native(), &press);
+  QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
-  QApplication::sendEvent(field.native(), &release);
+  QApplication::sendEvent(target, &release);
 }
 
 void Driver::type(TextField& field, std::string_view text) {
@@ -95,18 +99,31 @@ void Driver::type(TextField& field, std::string_view text) {
   auto starts = clusterBoundaries(text);
   for (size_t i = 0; i < starts.size(); ++i) {
     const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    sendKey(field, 0, std::string(text.substr(starts[i], end - starts[i])));
+    sendKey(static_cast<QWidget*>(field.native()), 0, std::string(text.substr(starts[i], end - starts[i])));
+  }
+  runUntilIdle();
+}
+
+void Driver::type(TextView& view, std::string_view text) {
+  if (!view.isEditing()) tap(view);
+  if (!view.isEditing()) view.becomeFirstResponder();
+  auto starts = clusterBoundaries(text);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const std::string piece(text.substr(starts[i], end - starts[i]));
+    if (piece == "\n") sendKey(static_cast<QWidget*>(view.native()), Qt::Key_Return, "\r");
+    else sendKey(static_cast<QWidget*>(view.native()), 0, piece);
   }
   runUntilIdle();
 }
 
 void Driver::pressBackspace(TextField& field, int times) {
-  for (int i = 0; i < times; ++i) sendKey(field, Qt::Key_Backspace, {});
+  for (int i = 0; i < times; ++i) sendKey(static_cast<QWidget*>(field.native()), Qt::Key_Backspace, {});
   runUntilIdle();
 }
 
 void Driver::pressReturn(TextField& field) {
-  sendKey(field, Qt::Key_Return, "\r");
+  sendKey(static_cast<QWidget*>(field.native()), Qt::Key_Return, "\r");
   runUntilIdle();
 }
 

@@ -12,6 +12,7 @@
 namespace ui {
 class AlertView;
 class TextField;
+class TextView;
 class Window;
 }  // namespace ui
 
@@ -42,6 +43,7 @@ class Driver {
   // Gives the field the focus (by a tap when needed), then sends one key event per character cluster,
   // carrying the UTF-8 text.
   void type(TextField& field, std::string_view text);
+  void type(TextView& view, std::string_view text);
   void pressBackspace(TextField& field, int times = 1);
   void pressReturn(TextField& field);
 
@@ -83,7 +85,7 @@ class Driver {
     if (auto* t = dynamic_cast<T*>(&root); t && (!predicate || predicate(*t))) out.push_back(t);
     for (auto& child : root.subviews()) collect<T>(*child, predicate, out);
   }
-  void sendKey(TextField& field, int key, const std::string& text);
+  void sendKey(void* nativeWidget, int key, const std::string& text);
 
   Window* window_;
 };

@@ -132,3 +132,41 @@ TEST(DictionaryMergeTest, ArgumentWins) {
 
 }  // namespace
 }  // namespace app
+
+#include "app/toolbox/AttributedText.h"
+
+namespace app {
+namespace {
+
+TEST(AttributedTextTest, RangesCountUtf16Units) {
+  AttributedText text("Z\xC3\xBCrich \xF0\x9F\x98\x80 Preis: CHF 100");
+  const struct {
+    std::string substring;
+    AttributedText::Range range;
+  } cases[] = {{"Z\xC3\xBCrich", {0, 6}},
+               {"\xF0\x9F\x98\x80", {7, 2}},
+               {"CHF", {17, 3}},
+               {"chf", {AttributedText::kNotFound, 0}},
+               {"", {AttributedText::kNotFound, 0}}};
+  for (const auto& c : cases) EXPECT_EQ(text.rangeOfSubstring(c.substring), c.range) << c.substring;
+
+  text.addColor("#FF0000", "CHF");
+  text.addUnderlineForSubstring("nowhere");
+  text.addStrokeColor("accent", 2, "Preis");
+  text.addColor("#00FF00", AttributedText::Range{AttributedText::kNotFound, 0});
+  const std::vector<AttributedText::Attribute> expected{{{17, 3}, "foregroundColor", "#FF0000"},
+                                                        {{10, 5}, "strokeColor", "accent"},
+                                                        {{10, 5}, "strokeWidth", 2}};
+  EXPECT_EQ(text.attributes(), expected);
+}
+
+TEST(AttributedTextTest, RussianLettersColouredOneByOne) {
+  AttributedText text("a\xD0\x9F\xF0\x9F\x98\x80\xD1\x91!");  // a, П, emoji, ё, !
+  text.addColorToRussianText("red");
+  const std::vector<AttributedText::Attribute> expected{{{1, 1}, "foregroundColor", "red"},
+                                                        {{4, 1}, "foregroundColor", "red"}};
+  EXPECT_EQ(text.attributes(), expected);
+}
+
+}  // namespace
+}  // namespace app

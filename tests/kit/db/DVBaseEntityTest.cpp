@@ -263,4 +263,54 @@ TEST_F(DVBaseEntityTest, ConcurrentLoadsOfOneIdShareOneObject) {
   EXPECT_NE(seen[0], nullptr);
 }
 
+TEST_F(DVBaseEntityTest, TheCacheKeepsARecordOnlyWhileSomeoneHoldsIt) {
+  auto held = note<AutoNote>("held");
+  ASSERT_TRUE(held->insertOrUpdate());
+  std::weak_ptr<AutoNote> dropped;
+  {
+    auto temporary = note<AutoNote>("dropped");
+    ASSERT_TRUE(temporary->insertOrUpdate());
+    dropped = temporary;
+    EXPECT_EQ(AutoNote::getById(temporary->id()), temporary);
+  }
+  // Nobody holds the second record any more: the cache did not keep it alive.
+  EXPECT_TRUE(dropped.expired());
+  EXPECT_EQ(AutoNote::sharedCache().count(), 1u);
+  EXPECT_EQ(AutoNote::sharedCache().objectForKey(2), nullptr);
+  EXPECT_EQ(AutoNote::getById(1), held);
+
+  // Loaded again it is a new object, and then the same one for as long as it is held.
+  auto reloaded = AutoNote::getById(2);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->title(), "dropped");
+  EXPECT_EQ(AutoNote::getById(2), reloaded);
+  EXPECT_EQ(AutoNote::sharedCache().count(), 2u);
+}
+
+TEST_F(DVBaseEntityTest, ManyDroppedRecordsLeaveNothingCached) {
+  std::vector<std::weak_ptr<AutoNote>> seen;
+  raw.inTransaction([](DVDatabase& db, bool&) {
+    for (int i = 1; i <= 500; ++i) db.executeUpdate("INSERT INTO Notes (id, title) VALUES (?, 'row')", DVSqlArguments{i});
+  });
+  for (int id = 1; id <= 500; ++id) seen.push_back(AutoNote::getById(id));
+  for (const auto& weak : seen) EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(AutoNote::sharedCache().count(), 0u);
+  // A slot whose record died is free for the next load of that id.
+  auto again = AutoNote::getById(7);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(AutoNote::sharedCache().objectForKey(7), again);
+}
+
+TEST_F(DVBaseEntityTest, AnObjectReplacingADeadOneUnderItsIdStaysCached) {
+  auto first = note<ServerNote>("first", 5);
+  ASSERT_TRUE(first->insertOrUpdate());
+  auto second = std::make_shared<ServerNote>();
+  second->setId(5);
+  // The new object takes the id while the old one is still held; the old one dying must not evict it.
+  ServerNote::sharedCache().setObject(5, second);
+  first.reset();
+  EXPECT_EQ(ServerNote::sharedCache().objectForKey(5), second);
+  EXPECT_EQ(ServerNote::sharedCache().addIfAbsent(5, std::make_shared<ServerNote>()), second);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
@@ -23,6 +25,26 @@ void makeDatabase(const fs::path& file, int version, const std::string& origin) 
                                    "CREATE VIEW marker_view AS SELECT origin FROM marker;"));
   ASSERT_TRUE(db.executeUpdate("INSERT INTO marker (origin) VALUES (?)", {origin}));
   ASSERT_TRUE(db.setUserVersion(version));
+}
+
+bool hasTempTable(DVDatabase& db, const std::string& name) {
+  auto rows = db.executeQuery("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?", {name});
+  return rows && rows->next();
+}
+
+std::string originIn(DVDatabaseQueue& queue) {
+  return queue.withDatabase([](DVDatabase& db) -> std::string {
+    auto rows = db.executeQuery("SELECT origin FROM marker");
+    return rows && rows->next() ? rows->stringForColumn("origin").value_or("<null>") : "<empty>";
+  });
+}
+
+void markConnection(DVDatabaseQueue& queue, const std::string& name) {
+  queue.inDatabase([&](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TEMP TABLE " + name + " (a)")); });
+}
+
+bool isMarked(DVDatabaseQueue& queue, const std::string& name) {
+  return queue.withDatabase([&](DVDatabase& db) { return hasTempTable(db, name); });
 }
 
 std::string originOf(const fs::path& file) {
@@ -196,14 +218,21 @@ TEST_F(DVDatabaseManagerTest, AccessBeforeSetupFailsLoudly) {
   EXPECT_EQ(manager.userDataDataDatabaseQueue(), nullptr);
 }
 
-TEST_F(DVDatabaseManagerTest, EveryAccessIsANewConnection) {
+TEST_F(DVDatabaseManagerTest, HoldersAtTheSameTimeGetTheirOwnConnections) {
   setup();
   auto first = manager.userDataDataDatabaseQueue();
   auto second = manager.userDataDataDatabaseQueue();
   ASSERT_TRUE(first && second);
   EXPECT_NE(first, second);
-  first->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TEMP TABLE only_here (a)")); });
-  second->inDatabase([](DVDatabase& db) { EXPECT_FALSE(db.tableExists("only_here")); });
+  markConnection(*first, "only_here");
+  EXPECT_TRUE(isMarked(*first, "only_here"));
+  EXPECT_FALSE(isMarked(*second, "only_here"));
+  // A block may reach the same file again (a record loading a related record) on another connection.
+  first->inDatabase([&](DVDatabase&) {
+    auto nested = manager.userDataDataDatabaseQueue();
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(originIn(*nested), "bundle user");
+  });
   // The user database runs in WAL mode; the master does not.
   first->inDatabase([](DVDatabase& db) {
     auto rows = db.executeQuery("PRAGMA journal_mode");
@@ -222,6 +251,102 @@ TEST_F(DVDatabaseManagerTest, EveryAccessIsANewConnection) {
   EXPECT_EQ(connection->databasePath(), device("textresources.sqlite").string());
   ASSERT_TRUE(connection->open());
   EXPECT_EQ(connection->userVersion(), 1);
+}
+
+TEST_F(DVDatabaseManagerTest, AConnectionLetGoIsLentAgainWithItsSettings) {
+  setup();
+  sqlite3* handle = nullptr;
+  {
+    auto queue = manager.userDataDataDatabaseQueue();
+    ASSERT_TRUE(queue);
+    queue->inDatabase([&](DVDatabase& db) { handle = db.sqliteHandle(); });
+    markConnection(*queue, "lent_before");
+  }
+  auto again = manager.userDataDataDatabaseQueue();
+  ASSERT_TRUE(again);
+  again->inDatabase([&](DVDatabase& db) {
+    EXPECT_EQ(db.sqliteHandle(), handle);
+    EXPECT_TRUE(hasTempTable(db, "lent_before"));
+    EXPECT_EQ(db.busyTimeout(), DVDatabase::kDefaultBusyTimeoutSeconds);
+    auto rows = db.executeQuery("PRAGMA synchronous");
+    ASSERT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), 1);  // NORMAL: the WAL is synced at checkpoints, not per commit
+  });
+  // A block that left a transaction open never hands it on: the queue rolled it back.
+  again->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.beginTransaction()); });
+  again.reset();
+  manager.userDataDataDatabaseQueue()->inDatabase([](DVDatabase& db) { EXPECT_FALSE(db.isInTransaction()); });
+}
+
+TEST_F(DVDatabaseManagerTest, ReplacingTheMasterDropsItsConnections) {
+  setup();
+  ASSERT_TRUE(manager.createNewTempMasterDataDatabase());
+  manager.tempMasterDataDatabaseQueue()->inDatabase(
+      [](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("INSERT INTO marker (origin) VALUES ('downloaded')")); });
+
+  auto idle = manager.masterDataDatabaseQueue();
+  auto lent = manager.masterDataDatabaseQueue();
+  ASSERT_TRUE(idle && lent);
+  markConnection(*idle, "idle_one");
+  markConnection(*lent, "lent_one");
+  idle.reset();  // back in the pool
+
+  ASSERT_TRUE(manager.replaceMasterDataDatabaseWithNewTempMasterDataDatabase());
+  auto fresh = manager.masterDataDatabaseQueue();
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(isMarked(*fresh, "idle_one"));
+  EXPECT_EQ(originIn(*fresh), "downloaded");
+  // A connection lent across the swap keeps reading the file it opened until it is let go...
+  EXPECT_EQ(originIn(*lent), "bundle master");
+  lent.reset();
+  fresh.reset();
+  // ...and is then closed instead of pooled.
+  auto later = manager.masterDataDatabaseQueue();
+  EXPECT_FALSE(isMarked(*later, "lent_one"));
+  EXPECT_EQ(originIn(*later), "downloaded");
+}
+
+TEST_F(DVDatabaseManagerTest, InstallingAFileOverAnotherDropsItsConnections) {
+  setup();
+  markConnection(*manager.textResourcesDatabaseQueue(), "pooled_text");
+  ASSERT_TRUE(isMarked(*manager.textResourcesDatabaseQueue(), "pooled_text"));
+  makeDatabase(bundle / "textresources.sqlite", 2, "bundle text 2");
+  ASSERT_TRUE(manager.createAndCheckDatabaseFromPath(bundle / "textresources.sqlite", device("textresources.sqlite"),
+                                                     true, false));
+  auto queue = manager.textResourcesDatabaseQueue();
+  EXPECT_FALSE(isMarked(*queue, "pooled_text"));
+  EXPECT_EQ(originIn(*queue), "bundle text 2");
+
+  // After a reset nothing pooled survives into the next set-up.
+  markConnection(*queue, "before_reset");
+  queue.reset();
+  manager.reset();
+  setup();
+  EXPECT_FALSE(isMarked(*manager.textResourcesDatabaseQueue(), "before_reset"));
+}
+
+TEST_F(DVDatabaseManagerTest, ThreadsWritingAtOnceAllCommit) {
+  setup();
+  manager.userDataDataDatabaseQueue()->inDatabase(
+      [](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE counts (thread INTEGER, n INTEGER)")); });
+  constexpr int kThreads = 4, kWrites = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int n = 0; n < kWrites; ++n) {
+        auto queue = manager.userDataDataDatabaseQueue();
+        EXPECT_TRUE(queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+          rollback = !db.executeUpdate("INSERT INTO counts VALUES (?, ?)", DVSqlArguments{t, n});
+        }));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(manager.userDataDataDatabaseQueue()->withDatabase([](DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT count(*) FROM counts");
+    return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+  }),
+            kThreads * kWrites);
 }
 
 TEST_F(DVDatabaseManagerTest, TempMasterCopyReportsAStatementThatFails) {

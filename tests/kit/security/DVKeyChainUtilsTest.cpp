@@ -256,17 +256,33 @@ TEST_F(DVFileKeyChainStoreTest, KeepsPasswordsOfAnyBytes) {
   EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("z\xC3\xBC" "rich"), std::string("Velmo")), password);
 }
 
-TEST_F(DVFileKeyChainStoreTest, AnUnreadableFileIsAnErrorAndIsNotOverwritten) {
-  const auto file = dataDir_.path() / "Keychain" / "keychain.json";
-  ASSERT_TRUE(platform::paths::writeFileAtomically(file, "{not json", 0600));
-  DVKeyChainErrorSlot error;
-  EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("alice"), std::string("Velmo"), &error), std::nullopt);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->code, kit::kDVKeyChainStatusDecodeError);
-  EXPECT_FALSE(DVKeyChainUtils::storeUsername(std::string("alice"), std::string("x"), std::string("Velmo"), true, &error));
-  std::string content;
-  ASSERT_TRUE(platform::paths::readFile(file, content));
-  EXPECT_EQ(content, "{not json");
+// A corrupt file would make every call fail and the device id new on every run: it is kept aside
+// (nothing is lost), said once in the log, and a fresh keychain takes its place.
+TEST_F(DVFileKeyChainStoreTest, ACorruptFileIsMovedAsideOnceAndAFreshKeychainStarts) {
+  const auto folder = dataDir_.path() / "Keychain";
+  const auto file = folder / "keychain.json";
+  for (const char* corrupt : {"{not json", "[1,2]", R"({"items":7})"}) {
+    SCOPED_TRACE(corrupt);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::paths::writeFileAtomically(file, corrupt, 0600));
+    platform::LogCapture log;
+    DVKeyChainErrorSlot error;
+    EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("alice"), std::string("Velmo"), &error),
+              std::nullopt);
+    EXPECT_TRUE(DVKeyChainUtils::storeUsername(std::string("alice"), std::string("x"), std::string("Velmo"), true));
+    EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("alice"), std::string("Velmo")), "x");
+    int mentions = 0;
+    for (const auto& line : log.lines()) mentions += line.find("was unreadable; moved to") != std::string::npos;
+    EXPECT_EQ(mentions, 1) << log.joined();
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("keychain.json.corrupt-", 0) == 0) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::string content;
+    ASSERT_TRUE(platform::paths::readFile(aside[0], content));
+    EXPECT_EQ(content, corrupt);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/JsonRequestOperation.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/platform/http/TestCertificates.h"
+#include "tests/support/TestSupport.h"
 
 using namespace platform::http;
 
@@ -260,6 +263,60 @@ TEST_F(HttpSessionTest, DeepJsonIsNotParsed) {
   EXPECT_FALSE(JsonRequestOperation::parseJsonBody(std::string(513, '[') + std::string(513, ']')));
   // Brackets inside strings do not count.
   EXPECT_TRUE(JsonRequestOperation::parseJsonBody("[\"" + std::string(2000, '[') + "\"]"));
+}
+
+// Peers are verified: a self-signed certificate is refused, one issued by a CA the request trusts is
+// accepted, and without that CA the same certificate is refused too.
+TEST(HttpSessionTlsTest, RefusesUntrustedCertificatesAndAcceptsATrustedTestCa) {
+  testsupport::TempDir folder;
+  testsupport::TestCertificates certificates(folder.path());
+  ASSERT_TRUE(certificates.ok());
+  auto serve = [](const std::string& cert, const std::string& key) {
+    auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    server->set_tcp_nodelay(true);
+    server->Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"ok":true})", "application/json");
+    });
+    return server;
+  };
+  struct Case {
+    const char* name;
+    bool selfSigned;
+    bool trustTestCa;
+    bool accepted;
+  } cases[] = {
+      {"CA-issued, CA trusted", false, true, true},
+      {"CA-issued, CA not trusted", false, false, false},
+      {"self-signed, CA trusted", true, true, false},
+  };
+  HttpSession session;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = c.selfSigned ? serve(certificates.selfSignedPem(), certificates.selfSignedKeyPem())
+                               : serve(certificates.serverPem(), certificates.serverKeyPem());
+    ASSERT_TRUE(server->is_valid());
+    const int port = server->bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server->listen_after_bind(); });
+    HttpRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(port) + "/v1/json";
+    request.timeoutInterval = 10;
+    if (c.trustTestCa) request.caInfoPath = certificates.caPem();
+    Exchange exchange;
+    session.send(request, exchange.callbacks());
+    const bool completed = exchange.wait();
+    server->stop();
+    thread.join();
+    ASSERT_TRUE(completed);
+    if (c.accepted) {
+      ASSERT_FALSE(exchange.response.error) << exchange.response.error->localizedDescription;
+      EXPECT_EQ(exchange.response.status, 200);
+    } else {
+      ASSERT_TRUE(exchange.response.error);
+      EXPECT_EQ(exchange.response.error->code, kHttpErrorServerCertificateUntrusted)
+          << exchange.response.error->localizedDescription;
+      EXPECT_EQ(exchange.response.status, 0);
+    }
+  }
 }
 
 TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {

@@ -151,6 +151,26 @@ TEST_F(Controls, HitTestPicksTheFrontMostSubviewAndHonoursBoundsOrigin) {
   EXPECT_EQ(row->convertPoint({0, 0}, nullptr), (ui::Point{0, 310}));
 }
 
+// Records the touches it gets, in its own coordinates.
+class TouchPad : public ui::View {
+ public:
+  using ui::View::View;
+  std::vector<std::pair<char, ui::Point>> seen;
+  void touchesBegan(const ui::Touch& t) override { seen.push_back({'b', t.locationIn(this)}); }
+  void touchesMoved(const ui::Touch& t) override { seen.push_back({'m', t.locationIn(this)}); }
+  void touchesEnded(const ui::Touch& t) override { seen.push_back({'e', t.locationIn(this)}); }
+};
+
+TEST_F(Controls, SwipeDeliversMovesToTheViewWhereTheTouchBegan) {
+  auto pad = std::make_shared<TouchPad>(ui::Rect{0, 300, 200, 100});
+  screen->view()->addSubview(pad);
+  driver->swipe(*pad, 160, -40, 4);  // ends outside the pad: the moves still go to it
+  ASSERT_EQ(pad->seen.size(), 6u);
+  EXPECT_EQ(pad->seen.front(), (std::pair<char, ui::Point>{'b', {100, 50}}));
+  EXPECT_EQ(pad->seen[2], (std::pair<char, ui::Point>{'m', {180, 30}}));
+  EXPECT_EQ(pad->seen.back(), (std::pair<char, ui::Point>{'e', {260, 10}}));
+}
+
 TEST_F(Controls, AutoresizingFollowsTheSuperview) {
   auto parent = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
   auto fill = std::make_shared<ui::View>(ui::Rect{10, 10, 80, 80});

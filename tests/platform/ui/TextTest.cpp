@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "UiTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Font.h"
@@ -193,6 +194,40 @@ TEST_F(TextFields, DisabledFieldsTakeNoFocusAndEndEditingResigns) {
   EXPECT_TRUE(field->isEditing());
   EXPECT_TRUE(screen->view()->endEditing(true));
   EXPECT_FALSE(field->isEditing());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AttributedString, RunsCountUtf16AndLaterRunsWin) {
+  ui::AttributedString s("Preis: CHF 1½", {.color = ui::Color::black()});
+  EXPECT_EQ(s.length(), 13u);
+  s.addAttributes({7, 6}, {.font = ui::Font::system(14, ui::FontWeight::Medium), .color = ui::Color::rgb(255, 102, 0)});
+  s.addAttributes({12, 50}, {.underline = true});  // clipped at the end
+  s.addAttributes({40, 2}, {.strikethrough = true});  // outside: ignored
+  EXPECT_EQ(s.attributesAt(0).color, ui::Color::black());
+  EXPECT_EQ(s.attributesAt(8).color, ui::Color::rgb(255, 102, 0));
+  EXPECT_TRUE(s.attributesAt(8).font.has_value());
+  EXPECT_TRUE(s.attributesAt(12).underline);
+  EXPECT_EQ(s.runs().size(), 3u);
+  EXPECT_EQ(s.runs().back().range, (ui::TextRange{12, 1}));
+
+  ui::AttributedString tail(" 👍", {.strikethrough = true});
+  s.append(tail);
+  EXPECT_EQ(s.string(), "Preis: CHF 1½ 👍");
+  EXPECT_EQ(s.length(), 16u);
+  EXPECT_TRUE(s.attributesAt(14).strikethrough);
+  EXPECT_FALSE(s.attributesAt(12).strikethrough);
+}
+
+TEST(FontLibrary, MissingFaceFilesRefuseLoudlyAndKeepTheLoadedFaces) {
+  testsupport::TempDir empty;
+  platform::LogCapture capture;
+  EXPECT_FALSE(ui::FontLibrary::loadFrom({empty.path().string()}));
+  EXPECT_TRUE(capture.contains("Roboto-Light.ttf"));
+  EXPECT_TRUE(ui::FontLibrary::isLoaded()) << "the faces loaded at start-up stay";
+  EXPECT_GT(ui::TextMeasurer::standard().widthOf("Kivano", ui::Font::system(14)), 20);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sqlite3.h>
 
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
@@ -183,6 +186,146 @@ TEST_F(KivanoCli, BackEndErrorsNameTheStatusAndMessage) {
   auto bad = command({"counts"});
   EXPECT_NE(bad.status, 0);
   EXPECT_NE(bad.err.find("1000"), std::string::npos) << bad.err;
+}
+
+void execute(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A user database that cannot be used is rebuilt from the shipped copy (it holds caches and device
+// histories only) and the user is told; the commands then work.
+TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
+  const auto user = data_.path() / "userdata.sqlite";
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"random bytes", [&] { std::ofstream(user, std::ios::binary) << std::string("\x13\x37garbage\xff\x00", 11); }},
+      {"empty file", [&] { std::ofstream(user, std::ios::binary | std::ios::trunc); }},
+      {"foreign database",
+       [&] {
+         std::filesystem::remove(user);
+         execute(user, "CREATE TABLE other (x)");
+       }},
+      {"half-migrated (version 3 without the addresses)",
+       [&] {
+         std::filesystem::remove(user);
+         std::filesystem::copy_file(testsupport::builtResourcesDir() / "userdata.sqlite", user);
+         execute(user, "DROP TABLE VLAddresses; PRAGMA user_version = 3;");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(command({"init"}).status, 0);
+    c.spoil();
+    auto init = command({"init"});
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_NE(init.out.find("userdata.sqlite       user version 4"), std::string::npos) << init.out;
+    EXPECT_NE(init.err.find("rebuilt from the shipped copy"), std::string::npos) << init.err;
+    auto history = command({"history"});
+    EXPECT_EQ(history.status, 0) << history.err;
+  }
+}
+
+TEST_F(KivanoCli, AReadOnlyDataFolderIsReportedNotIgnored) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ASSERT_EQ(::chmod(data_.path().c_str(), 0500), 0);
+  auto init = command({"init"});
+  ::chmod(data_.path().c_str(), 0700);
+  EXPECT_NE(init.status, 0);
+  EXPECT_FALSE(init.err.empty());
+}
+
+// The folder may exist with looser rights: it and everything the program writes become private.
+TEST_F(KivanoCli, TheDataFolderAndItsFilesArePrivate) {
+  ASSERT_EQ(::chmod(data_.path().c_str(), 0755), 0);
+  auto run = command({"search", "--text", "Velo"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat folder {};
+  ASSERT_EQ(::stat(data_.path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_.path())) {
+    struct stat st {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) {
+      ++files;
+      EXPECT_EQ(st.st_mode & 0077, 0u) << entry.path();
+    } else if (S_ISDIR(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 0077, 0u) << entry.path();
+    }
+  }
+  EXPECT_GE(files, 5);  // three databases, the preferences, the log
+}
+
+// "D", "./D/" and the absolute path are one folder: the prebuilt databases are installed once.
+TEST_F(KivanoCli, ThreeSpellingsOfOneFolderInstallOnce) {
+  const auto parent = scratch_.path();
+  const auto folder = parent / "D";
+  auto inParent = [&](const std::string& spelling) {
+    std::string cmd = "cd " + quote(parent.string()) + " && " + quote(KIVANO_CLI_PATH) + " --data-dir " +
+                      quote(spelling) + " --base-url " + quote(server_->baseUrl()) + " init >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(inParent("D"), 0);
+  struct stat before[2]{};
+  const char* names[] = {"velmo.sqlite", "textresources.sqlite"};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(::stat((folder / names[i]).c_str(), &before[i]), 0);
+  ASSERT_EQ(inParent("./D/"), 0);
+  ASSERT_EQ(inParent(folder.string()), 0);
+  for (int i = 0; i < 2; ++i) {
+    struct stat after {};
+    ASSERT_EQ(::stat((folder / names[i]).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before[i].st_ino) << names[i] << " was installed again";
+  }
+}
+
+TEST_F(KivanoCli, AnEmptyZipIsAUsageErrorAtOnce) {
+  auto run = command({"places", ""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("places needs one zip code"), std::string::npos) << run.err;
+}
+
+// Escape sequences from the back-end must not reach the terminal as they are.
+TEST_F(KivanoCli, BackEndTextIsPrintedWithControlCharactersEscaped) {
+  standin::ScriptedReply places;
+  places.body = R"([{"Id":1,"ZipCode":"6900","Name":"\u001b]0;pwned\u0007Lugano\u001b[2J\u009b"}])";
+  server_->script("GET", "geo/locations", places);
+  auto run = command({"places", "6900"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\\x1b]0;pwned\\x07Lugano\\x1b[2J\\u009b"), std::string::npos) << run.out;
+
+  standin::ScriptedReply denied;
+  denied.status = 401;
+  denied.body = R"({"Message":"denied\u001b[2J"})";
+  server_->script("POST", "searchcounts", denied);
+  auto failed = command({"counts"});
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("denied\\x1b[2J"), std::string::npos) << failed.err;
+}
+
+// Many processes starting at once on an empty folder all succeed (the preset search row is made once).
+TEST_F(KivanoCli, ManyProcessesOnOneEmptyFolderAllSucceed) {
+  constexpr int kProcesses = 8;
+  std::string script;
+  for (int i = 0; i < kProcesses; ++i) {
+    script += "( " + quote(KIVANO_CLI_PATH) + " --data-dir " + quote(data_.path().string()) + " --base-url " +
+              quote(server_->baseUrl()) + " search --category 16 >/dev/null 2>" +
+              quote((scratch_.path() / ("err" + std::to_string(i))).string()) + "; echo $? > " +
+              quote((scratch_.path() / ("status" + std::to_string(i))).string()) + " ) & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(("bash -c " + quote(script)).c_str()), 0);
+  for (int i = 0; i < kProcesses; ++i) {
+    const auto status = readAll(scratch_.path() / ("status" + std::to_string(i)));
+    EXPECT_EQ(status, "0\n") << readAll(scratch_.path() / ("err" + std::to_string(i)));
+  }
 }
 
 }  // namespace

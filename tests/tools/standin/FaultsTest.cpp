@@ -189,6 +189,76 @@ TEST_F(StandinTest, BadInputGetsClear4xxWithJsonBodies) {
   EXPECT_TRUE(store().feedback().empty());
 }
 
+// Bodies nested far too deep are refused at parse time (they would overflow the stack when stored).
+TEST_F(StandinTest, DeepBodiesAreRefusedAndTheServerKeepsServing) {
+  Client max = memberClient(kMemberMax);
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deepObject = R"({"Message":)" + deep + "}";
+  for (const char* path : {"/v1/feedback", "/v1/mails/contactus", "/v1/search"}) {
+    const Reply r = max.send("POST", path, path == std::string("/v1/mails/contactus") ? deepObject : deep,
+                             "application/json");
+    EXPECT_EQ(r.status, 400) << path << " " << r.body;
+  }
+  EXPECT_EQ(client().get("/v1/categories").status, 200);
+}
+
+// A connection opened from `source` (another loopback address than the normal client's) that sends its
+// request head one byte at a time.
+int slowConnection(int port, const char* source) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  send(fd, "G", 1, MSG_NOSIGNAL);
+  return fd;
+}
+
+// Slow connections (a request head that never completes) neither starve the stand-in nor stay open.
+TEST_F(StandinTest, SlowConnectionsDoNotStarveOthersAndAreCut) {
+  StandinOptions options = testOptions();
+  options.threads = 8;
+  options.requestHeadDeadline = std::chrono::milliseconds(1500);
+  startWith(options);
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    const int fd = slowConnection(server().port(), "127.0.0.2");
+    if (fd < 0) break;
+    slow.push_back(fd);
+  }
+  ASSERT_EQ(slow.size(), 12u);
+  // They outnumber the workers, yet a normal client is answered at once.
+  Client normal(server().port());
+  normal.raw().set_read_timeout(std::chrono::seconds(1));
+  const auto started = std::chrono::steady_clock::now();
+  const Reply r = normal.get("/v1/categories");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+
+  // Every slow connection ends at the head deadline, well before the 5 s read time-out would end it.
+  for (int fd : slow) {
+    timeval timeout{4, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "still open";
+    close(fd);
+  }
+}
+
 TEST(StandinHttpsTest, ServesTlsWithTheGivenCertificate) {
   // A throw-away self-signed certificate for 127.0.0.1, made with OpenSSL.
   const auto dir = std::filesystem::temp_directory_path() / ("standin-tls-" + std::to_string(::getpid()));

@@ -1,6 +1,8 @@
 #include "velmo/models/adverts/AdvertRowCoding.h"
 
+#include <chrono>
 #include <climits>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -58,8 +60,38 @@ std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optio
   return values;
 }
 
+namespace {
+
+// The exact form "yyyy-MM-ddTHH:mm:ss" read directly: a page holds a hundred dates, and the formatter
+// costs far more per date than the rest of the reader. Anything else goes to the formatter.
+std::optional<DVDate> fastApiDate(std::string_view text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  auto number = [&](std::size_t at, std::size_t length) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59)
+    return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  return DVDate(std::chrono::sys_days(date)) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+         std::chrono::seconds(second);
+}
+
+}  // namespace
+
 std::optional<DVDate> parseApiDate(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
+  if (auto fast = fastApiDate(*text)) return fast;
   return VLApiClient::sharedApiDateFormatter().dateFromString(*text);
 }
 

@@ -6,6 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
+#include "kit/logging/DVLogger.h"
+#include "platform/ThreadCheck.h"
+#include "velmo/client/OperationSupport.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/adverts/AdvertCachePurge.h"
+#include "velmo/models/adverts/AdvertReplyReader.h"
 #include "platform/Log.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
@@ -371,11 +377,12 @@ void VLAdvertDetail::dropHeldObjects() {
   picturesBySize_.clear();
 }
 
-void VLAdvertDetail::replaceHeldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address,
+void VLAdvertDetail::replaceHeldObjects(std::optional<std::shared_ptr<VLUser>> user,
+                                        std::optional<std::shared_ptr<VLAddress>> address,
                                         std::optional<AttributeList> attributes, std::optional<PictureList> pictures) {
   std::lock_guard lock(objectsMutex_);
-  user_ = std::move(user);
-  address_ = std::move(address);
+  if (user) user_ = std::move(*user);
+  if (address) address_ = std::move(*address);
   category_.reset();
   if (attributes) {
     attributes_ = std::move(*attributes);
@@ -527,6 +534,157 @@ DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
       DVSqlValue(f.hits),
       DVSqlValue(id()),
   };
+}
+
+}  // namespace velmo
+
+// ---- operations ----
+
+namespace velmo {
+
+namespace {
+
+// The save body as the request channel may show it: the contact person's fields masked.
+nlohmann::json maskedForLog(nlohmann::json body) {
+  if (auto it = body.find("ContactAddress"); it != body.end() && it->is_object()) {
+    for (auto& [key, value] : it->items()) {
+      if (key != "CountryCode" && key != "Gender" && !value.is_null()) value = "***";
+    }
+  }
+  return body;
+}
+
+}  // namespace
+
+VLAdvertDetail::Ptr VLAdvertDetail::self() { return std::static_pointer_cast<VLAdvertDetail>(weak_from_this().lock()); }
+
+DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto target = self();
+  if (!target) return nullptr;
+  const std::string path = "advertdetails/" + std::to_string(id());
+  auto result = getAdvertDetail_.start(
+      [&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailOperation, target, DVHttpMethodGet, path,
+                                           DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+      },
+      kRefusalLogLine);
+  return result.refused ? nullptr : result.operation;
+}
+
+void VLAdvertDetail::startAuthorized(DVModelOperation& kind, std::int32_t method, const std::string& path) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto target = self();
+  if (!target) return;
+  kind.start(
+      [&](const DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kind.operationName(), target, method, path,
+                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                           adapter);
+      },
+      kRefusalLogLine);
+}
+
+void VLAdvertDetail::asyncSaveAdvert() {
+  startAuthorized(saveAdvert_, DVHttpMethodPost, id() > 0 ? "advertdetails/update" : "advertdetails/insert");
+}
+
+void VLAdvertDetail::asyncActivateAdvert() {
+  startAuthorized(activateAdvert_, DVHttpMethodPost, "advertdetails/activate?advertId=" + std::to_string(id()));
+}
+
+void VLAdvertDetail::asyncDeactivateAdvert() {
+  startAuthorized(deactivateAdvert_, DVHttpMethodPost, "advertdetails/deactivate?advertId=" + std::to_string(id()));
+}
+
+void VLAdvertDetail::asyncDeleteAdvert() {
+  startAuthorized(deleteAdvert_, DVHttpMethodDelete, "advertdetails?advertId=" + std::to_string(id()));
+}
+
+void VLAdvertDetail::asyncPostAdvert() { startAuthorized(postAdvert_, DVHttpMethodPost, "adverts?type=2&resolve=true"); }
+
+#define VL_ADVERT_OBSERVERS(Kind, member)                                                           \
+  void VLAdvertDetail::addObserverFor##Kind##Operation(const DVOperationObserverAdapterPtr& o) {    \
+    member.addObserver(o);                                                                          \
+  }                                                                                                 \
+  void VLAdvertDetail::removeObserverFor##Kind##Operation(const DVOperationObserverAdapterPtr& o) { \
+    member.removeObserver(o);                                                                       \
+  }
+VL_ADVERT_OBSERVERS(GetAdvertDetail, getAdvertDetail_)
+VL_ADVERT_OBSERVERS(SaveAdvert, saveAdvert_)
+VL_ADVERT_OBSERVERS(ActivateAdvert, activateAdvert_)
+VL_ADVERT_OBSERVERS(DeactivateAdvert, deactivateAdvert_)
+VL_ADVERT_OBSERVERS(DeleteAdvert, deleteAdvert_)
+VL_ADVERT_OBSERVERS(PostAdvert, postAdvert_)
+#undef VL_ADVERT_OBSERVERS
+
+nlohmann::json VLAdvertDetail::advertDetailToDictionary() {
+  const Fields f = fields();
+  auto text = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
+  nlohmann::json attributesBody = nlohmann::json::object();
+  for (const auto& value : attributes()) {
+    if (!value) continue;
+    if (auto pair = value->requestPair()) attributesBody[pair->first] = pair->second;
+  }
+  auto contact = address();
+  std::int32_t memberId = 0;
+  if (auto client = VLApiClient::apiClient()) memberId = client->currentMemberId();
+  return nlohmann::json{
+      {"Id", id()},
+      {"Title", text(f.title)},
+      {"Description", text(f.description)},
+      {"Price", f.price},
+      {"ContactType", f.contactType},
+      {"CategoryId", f.categoryId},
+      {"Language", text(f.language)},
+      {"Attributes", std::move(attributesBody)},
+      {"UserId", memberId},
+      {"ContactAddress", contact ? contact->serialize() : VLAddress().serialize()},
+  };
+}
+
+nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation*,
+                                                          DVOptionalError*,
+                                                          const std::function<void(std::int32_t percent)>&) {
+  if (operationName == kActivateAdvertOperation || operationName == kDeactivateAdvertOperation ||
+      operationName == kDeleteAdvertOperation) {
+    return nullptr;
+  }
+  auto body = advertDetailToDictionary();
+  // Names, phones and the address are personal: only the request channel shows the body, masked.
+  kit::LogRequest("Advert", "Advert {}", JsonReader::dump(maskedForLog(body)));
+  return body;
+}
+
+bool VLAdvertDetail::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                  const nlohmann::json& data, const platform::http::HeaderMap&,
+                                                  DVJsonRequestOperation*, DVOptionalError& error,
+                                                  const std::function<void(std::int32_t percent)>&) {
+  if (status != 200 && status != 201) {
+    error = refusal("VLAdvertDetail", "status " + std::to_string(status));
+    return false;
+  }
+  const std::int32_t ownId = id();
+  const bool isFetch = operationName == kGetAdvertDetailOperation;
+  const bool isInsertReply = ownId <= 0 && (operationName == kSaveAdvertOperation || operationName == kPostAdvertOperation);
+  std::optional<std::int32_t> replyId;
+  if (data.is_object() && data.contains("Id")) replyId = JsonReader::toInt32(data["Id"]);
+  const bool isThisAdvert = data.is_object() && (isInsertReply ? replyId.value_or(0) > 0 : replyId == ownId);
+  if (!isThisAdvert) {
+    if (!isFetch && !isInsertReply) return true;  // a short answer, not an advert: nothing to read
+    error = refusal("VLAdvertDetail", "the reply is not advert " + std::to_string(ownId));
+    return false;
+  }
+  std::string why;
+  if (!AdvertReplyReader::readReply(data, self(), &why)) {
+    error = refusal("VLAdvertDetail", why);
+    return false;
+  }
+  return true;
+}
+
+bool VLAdvertDetail::deleteAdvertsOnlyInThisDetailList(std::int32_t listId, const std::vector<std::int32_t>&) {
+  return AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(listId);
 }
 
 }  // namespace velmo

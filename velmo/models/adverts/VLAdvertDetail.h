@@ -10,6 +10,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVModelOperation.h"
+#include "kit/operations/DVOperationDelegates.h"
 #include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
@@ -57,7 +60,13 @@ enum VLContactType : std::int32_t {
 // Reply readers change a record on the reply queue while screens read it on the main thread: the stored
 // fields are one value guarded by the record's mutex (getters copy), and the derived objects are guarded
 // by a second mutex that is never held while the database is used.
-class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> {
+//
+// The record owns its six back-end operations (fetch, save, activate, deactivate, delete and the dormant
+// post): their start and observer methods run on the main thread, their replies are read on the reply
+// queue.
+class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
+                       public DVSerializationDelegate,
+                       public DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLAdvertDetail>;
   using AttributeList = std::vector<std::shared_ptr<VLAdvertDetailAttribute>>;
@@ -187,9 +196,72 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> {
   // the rows again. For whoever replaces the advert's rows.
   void dropHeldObjects();
   // Takes the objects a reply read just wrote, in one step: the held arrays (and every per-size array)
-  // are replaced, not merged. A null attribute list keeps the held one (the reply did not carry it).
-  void replaceHeldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address,
+  // are replaced, not merged; the category is read again on next use.
+  // nullopt keeps what is held (the reply did not carry it).
+  void replaceHeldObjects(std::optional<std::shared_ptr<VLUser>> user, std::optional<std::shared_ptr<VLAddress>> address,
                           std::optional<AttributeList> attributes, std::optional<PictureList> pictures);
+
+  // ---- operations ----
+  static constexpr const char* kGetAdvertDetailOperation = "getAdvertDetailOperation";
+  static constexpr const char* kSaveAdvertOperation = "kSaveAdvertOperationName";
+  static constexpr const char* kActivateAdvertOperation = "kActivateAdvertOperationName";
+  static constexpr const char* kDeactivateAdvertOperation = "kDeactivateAdvertOperationName";
+  static constexpr const char* kDeleteAdvertOperation = "kDeleteAdvertOperationName";
+  static constexpr const char* kPostAdvertOperation = "kPostAdvertOperationName";
+  static constexpr const char* kRefusalLogLine = "Operation in progress, denied.";
+
+  // GET "advertdetails/<id>" with the language. The running operation; null when one of the kind runs
+  // (nothing sent, the refusal logged) or before the API client's set-up.
+  DVJsonRequestOperationPtr asyncGetAdvertDetail();
+  // POST "advertdetails/insert" (id <= 0) or "advertdetails/update" with the save body, authorized.
+  void asyncSaveAdvert();
+  // POST "advertdetails/activate?advertId=<id>" / "advertdetails/deactivate?advertId=<id>", no body.
+  void asyncActivateAdvert();
+  void asyncDeactivateAdvert();
+  // DELETE "advertdetails?advertId=<id>&language=<code>". The record and its rows stay.
+  void asyncDeleteAdvert();
+  // POST "adverts?type=2&resolve=true" with the save body; nothing starts it.
+  void asyncPostAdvert();
+
+  void addObserverForGetAdvertDetailOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForPostAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForPostAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+
+  DVJsonRequestOperationPtr getAdvertDetailOperation() const { return getAdvertDetail_.operation(); }
+  DVJsonRequestOperationPtr saveAdvertOperation() const { return saveAdvert_.operation(); }
+  DVJsonRequestOperationPtr activateAdvertOperation() const { return activateAdvert_.operation(); }
+  DVJsonRequestOperationPtr deactivateAdvertOperation() const { return deactivateAdvert_.operation(); }
+  DVJsonRequestOperationPtr deleteAdvertOperation() const { return deleteAdvert_.operation(); }
+  DVJsonRequestOperationPtr postAdvertOperation() const { return postAdvert_.operation(); }
+
+  // The save body: "Id", "Title", "Description", "Price", "ContactType", "CategoryId", "Language",
+  // "Attributes" (the pairs of every value), "UserId" (the signed-in member, not the seller) and
+  // "ContactAddress". A null text is sent as JSON null.
+  nlohmann::json advertDetailToDictionary();
+  // The body for save and post; null for activate, deactivate and delete.
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
+                                            DVOptionalError* error,
+                                            const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // Reads an advert reply (statuses 200 and 201). The body is read only when it is this advert: its
+  // "Id" equals the record's id, or the record is new and this is the insert's reply; any other body
+  // (a short answer to activate, deactivate or update) is ignored and the reply accepted, except for
+  // the fetch, which refuses it.
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+
+  // The cache purge of an advert list (see AdvertCachePurge). The second argument is not used.
+  static bool deleteAdvertsOnlyInThisDetailList(std::int32_t listId, const std::vector<std::int32_t>& idsToDelete = {});
 
   // Writes the advert to the log, one line per field and per attribute value.
   void debugPrint();
@@ -204,6 +276,8 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> {
 
  private:
   PictureList picturesOfSize(std::int32_t size);
+  Ptr self();
+  void startAuthorized(DVModelOperation& kind, std::int32_t method, const std::string& path);
   // Takes the given objects for whatever the advert does not hold yet.
   void adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address, AttributeList attributes,
                           PictureList pictures);
@@ -219,6 +293,13 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> {
   bool picturesLoaded_ = false;
   PictureList pictures_;
   std::map<std::int32_t, PictureList> picturesBySize_;
+
+  DVModelOperation getAdvertDetail_{kGetAdvertDetailOperation};
+  DVModelOperation saveAdvert_{kSaveAdvertOperation};
+  DVModelOperation activateAdvert_{kActivateAdvertOperation};
+  DVModelOperation deactivateAdvert_{kDeactivateAdvertOperation};
+  DVModelOperation deleteAdvert_{kDeleteAdvertOperation};
+  DVModelOperation postAdvert_{kPostAdvertOperation};
 };
 
 }  // namespace velmo

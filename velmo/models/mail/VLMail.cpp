@@ -5,20 +5,16 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace velmo {
 
 namespace {
 
-// A member counts as logged in while the client can name one: the member model hands the client its
-// credentials exactly while it is logged in.
 bool currentMemberIsLoggedIn() {
   auto client = VLApiClient::apiClient();
-  if (!client) return false;
-  auto provider = client->credentialsProvider();
-  if (!provider) return false;
-  auto credentials = provider();
-  return credentials && !credentials->username.empty();
+  auto member = client ? client->currentMember() : nullptr;
+  return member && member->isLoggedIn();
 }
 
 }  // namespace

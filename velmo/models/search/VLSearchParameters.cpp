@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+
+#include <fmt/format.h>
 
 #include "kit/url/DVUrlHelper.h"
 #include "platform/Log.h"
@@ -46,6 +49,12 @@ VLSearchParameters::Fields VLSearchParameters::snapshot() const {
   return fields_;
 }
 
+VLSearchParameters::Fields VLSearchParameters::storageSnapshot() const {
+  std::lock_guard lock(fieldsMutex());
+  writtenIdCount_ = fields_.resultAdvertIds ? static_cast<std::int32_t>(fields_.resultAdvertIds->size()) : 0;
+  return fields_;
+}
+
 // ---- properties ----
 
 #define VL_SEARCH_GETTER(type, name)          \
@@ -72,7 +81,11 @@ VL_SEARCH_SETTER(std::int32_t, setCategoryId, categoryId)
 VL_SEARCH_GETTER(std::optional<std::string>, language)
 VL_SEARCH_SETTER(std::optional<std::string>, setLanguage, language)
 VL_SEARCH_GETTER(std::optional<std::vector<std::int32_t>>, resultAdvertIds)
-VL_SEARCH_SETTER(std::optional<std::vector<std::int32_t>>, setResultAdvertIds, resultAdvertIds)
+void VLSearchParameters::setResultAdvertIds(std::optional<std::vector<std::int32_t>> value) {
+  std::lock_guard lock(fieldsMutex());
+  fields_.resultAdvertIds = std::move(value);
+  storedIdCount_ = -1;
+}
 VL_SEARCH_GETTER(std::int32_t, searchDistance)
 VL_SEARCH_SETTER(std::int32_t, setSearchDistance, searchDistance)
 VL_SEARCH_GETTER(std::optional<std::string>, searchLocation)
@@ -161,6 +174,7 @@ bool VLSearchParameters::restart(Restart kind) {
     f.totalCount = -1;
     f.resultRows = advertDetailIdsToPrefetch();
     f.resultAdvertIds.reset();
+    storedIdCount_ = -1;
     if (kind != Restart::Rewind) {
       f.sortField.reset();
       f.sortOrder = true;
@@ -297,6 +311,7 @@ void VLSearchParameters::insertAdvertIdToList(std::int32_t advertId) {
   if (!isNew) ids.erase(held);
   ids.push_back(advertId);
   f.resultAdvertIds = std::move(ids);
+  storedIdCount_ = -1;
   if (isNew) {
     // An unknown total (-1) counts from 0: the list now holds at least this id.
     f.totalCount = std::max(f.totalCount, 0) + 1;
@@ -325,6 +340,7 @@ bool VLSearchParameters::removeAdvertFromList(std::int32_t advertId) {
       const auto held = std::find(ids.begin(), ids.end(), advertId);
       if (held != ids.end()) {
         ids.erase(held);
+        storedIdCount_ = -1;
         f.totalCount = std::max(f.totalCount - 1, 0);
         f.resultStart = std::max(f.resultStart - 1, 0);
       }
@@ -411,7 +427,7 @@ VLSearchParameters::Ptr VLSearchParameters::instanceFromResultSet(DVResultSet& r
 }
 
 DVSqlParameters VLSearchParameters::parametersForInsertOrUpdate() const {
-  const Fields f = snapshot();
+  const Fields f = storageSnapshot();
   return DVSqlParameters{
       {"id", DVSqlValue(id())},
       {"resultRows", DVSqlValue(f.resultRows)},
@@ -436,7 +452,7 @@ DVSqlParameters VLSearchParameters::parametersForInsertOrUpdate() const {
 }
 
 DVSqlArguments VLSearchParameters::argumentsForUpdate() const {
-  const Fields f = snapshot();
+  const Fields f = storageSnapshot();
   return DVSqlArguments{
       DVSqlValue(f.resultRows),        DVSqlValue(f.resultStart),    DVSqlValue(f.totalCount),
       DVSqlValue(f.attributeFilterId), DVSqlValue(f.categoryId),     textValue(f.language),
@@ -448,11 +464,92 @@ DVSqlArguments VLSearchParameters::argumentsForUpdate() const {
   };
 }
 
+// ---- result-id pages ----
+
+namespace {
+
+constexpr const char* kCreatePagesTable =
+    "CREATE TABLE IF NOT EXISTS SearchResultIdPages (searchId INTEGER NOT NULL, start INTEGER NOT NULL, "
+    "ids BLOB NOT NULL, PRIMARY KEY (searchId, start))";
+
+}  // namespace
+
+bool VLSearchParameters::didStoreInDb(DVDatabase& db, bool deleted) {
+  // The row now holds every id (or is gone): pages of earlier replies must not be added again. A
+  // database that never stored a page has no table for them.
+  if (db.tableExists(kResultIdPagesTable) &&
+      !db.executeUpdate("DELETE FROM SearchResultIdPages WHERE searchId = ?", {DVSqlValue(id())})) {
+    logLastError(db);
+    return false;
+  }
+  if (!deleted) {
+    std::lock_guard lock(fieldsMutex());
+    storedIdCount_ = writtenIdCount_;
+  }
+  return true;
+}
+
+void VLSearchParameters::didLoadFromDb(DVDatabase& db) {
+  std::vector<std::int32_t> ids;
+  {
+    std::lock_guard lock(fieldsMutex());
+    ids = fields_.resultAdvertIds.value_or(std::vector<std::int32_t>{});
+  }
+  if (db.tableExists(kResultIdPagesTable)) {
+    auto rows = db.executeQuery("SELECT start, ids FROM SearchResultIdPages WHERE searchId = ? ORDER BY start",
+                                {DVSqlValue(id())});
+    while (rows && rows->next()) {
+      // Pages follow the row's ids without gaps; anything else is not part of this array.
+      if (rows->intForColumnIndex(0) != static_cast<std::int32_t>(ids.size())) continue;
+      auto page = decodeAdvertIds(rows->dataForColumnIndex(1));
+      if (page) ids.insert(ids.end(), page->begin(), page->end());
+    }
+  }
+  std::lock_guard lock(fieldsMutex());
+  storedIdCount_ = static_cast<std::int32_t>(ids.size());
+  fields_.resultAdvertIds = std::move(ids);
+}
+
+bool VLSearchParameters::appendResultIdsPage(std::int32_t start, const std::vector<std::int32_t>& ids,
+                                             std::int32_t totalCount, std::int32_t resultStart) {
+  auto queue = dbQueue();
+  if (!queue) return false;
+  const std::int32_t rowId = id();
+  return queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    bool ok = true;
+    if (!ids.empty()) {
+      ok = db.executeUpdate(kCreatePagesTable) &&
+           db.executeUpdate("INSERT OR REPLACE INTO SearchResultIdPages (searchId, start, ids) VALUES (?, ?, ?)",
+                            {DVSqlValue(rowId), DVSqlValue(start), DVSqlValue(encodeAdvertIds(ids))});
+    }
+    ok = ok && db.executeUpdate("UPDATE VLSearchParameters SET _totalCount = ?, _resultStart = ? WHERE id = ?",
+                                {DVSqlValue(totalCount), DVSqlValue(resultStart), DVSqlValue(rowId)});
+    if (!ok) {
+      logLastError(db);
+    } else if (db.changes() == 0) {
+      logLastError(fmt::format("no row of VLSearchParameters with id {} to update", rowId));
+      ok = false;
+    }
+    rollback = !ok;
+  });
+}
+
 // ---- blob coding ----
 
 DVBlob VLSearchParameters::encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids) {
-  const std::string text = ids ? platform::dumpJson(json(*ids)) : std::string("null");
-  return DVBlob(text.begin(), text.end());
+  if (!ids) return DVBlob{'n', 'u', 'l', 'l'};
+  // The JSON text written directly: no JSON value is built for a long array of plain integers.
+  DVBlob text;
+  text.reserve(ids->size() * 8 + 2);
+  text.push_back('[');
+  char digits[16];
+  for (std::size_t i = 0; i < ids->size(); ++i) {
+    if (i > 0) text.push_back(',');
+    const auto end = std::to_chars(digits, digits + sizeof digits, (*ids)[i]).ptr;
+    text.insert(text.end(), digits, end);
+  }
+  text.push_back(']');
+  return text;
 }
 
 std::optional<std::vector<std::int32_t>> VLSearchParameters::decodeAdvertIds(const std::optional<DVBlob>& blob) {

@@ -120,6 +120,14 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   DVSqlParameters parametersForInsertOrUpdate() const override;
   DVSqlArguments argumentsForUpdate() const override;
 
+  // The result ids are stored page by page: a reply appends a row of its new ids beside the search's
+  // row (and writes the paging columns) instead of writing the whole array again, so paging through
+  // N hits costs O(N). A full save folds the pages back into "resultAdvertIds". Called by the entity
+  // base after the row was written or deleted (in the same transaction) and after it was read.
+  bool didStoreInDb(DVDatabase& db, bool deleted);
+  void didLoadFromDb(DVDatabase& db);
+  static constexpr const char* kResultIdPagesTable = "SearchResultIdPages";
+
   // Blob coding of the id array: UTF-8 JSON array of integers; JSON null for a null array.
   static DVBlob encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids);
   // Null for a NULL column, JSON null or a blob that is not an array of 32-bit integers.
@@ -188,8 +196,16 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   enum class Restart { Rewind, Reset, Clear };
   bool restart(Restart kind);
   Fields snapshot() const;
+  // The snapshot a row write stores; notes how many ids it holds.
+  Fields storageSnapshot() const;
+  bool appendResultIdsPage(std::int32_t start, const std::vector<std::int32_t>& ids, std::int32_t totalCount,
+                           std::int32_t resultStart);
 
   Fields fields_;
+  // Guarded by fieldsMutex(). How many leading ids of the array are known to be stored (-1: unknown,
+  // the next save writes the whole row), and how many the last row write took.
+  std::int32_t storedIdCount_ = -1;
+  mutable std::int32_t writtenIdCount_ = -1;
   // The result-id request's slot, observer collection and fan-out adapter.
   DVModelOperation getAdvertDetailIds_{kGetAdvertDetailIdsOperation};
   // Guards the two kept objects; never held while fieldsMutex() is taken or the database is used.

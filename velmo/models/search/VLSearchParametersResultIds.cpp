@@ -153,24 +153,35 @@ bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
 
   bool saved = false;
   auto commit = [&] {
+    std::int32_t start = 0, held = 0, newTotal = 0;
+    bool appendOnly = false;
     {
       std::lock_guard lock(fieldsMutex());
       Fields& f = fields_;
-      std::vector<std::int32_t> all = f.resultAdvertIds.value_or(std::vector<std::int32_t>{});
+      if (!f.resultAdvertIds) f.resultAdvertIds.emplace();
+      auto& all = *f.resultAdvertIds;
+      start = static_cast<std::int32_t>(all.size());
+      // Only the new ids need writing when everything held before is what the database holds.
+      appendOnly = isFromDb() && storedIdCount_ == start;
       all.insert(all.end(), received.begin(), received.end());
-      const auto held = static_cast<std::int32_t>(all.size());
-      if (received.empty()) {
-        // Nothing new although the total may promise more: asking again would bring nothing either, so
-        // the ids held are all there are (this also ends a search whose ids stay null).
-        f.resultAdvertIds = std::move(all);
-        f.totalCount = held;
-      } else {
-        f.resultAdvertIds = std::move(all);
-        f.totalCount = total;
-      }
+      held = static_cast<std::int32_t>(all.size());
+      // Nothing new although the total may promise more: asking again would bring nothing either, so
+      // the ids held are all there are (this also ends a search whose ids stay null).
+      f.totalCount = received.empty() ? held : total;
       f.resultStart = held;
+      newTotal = f.totalCount;
+      storedIdCount_ = -1;
     }
-    saved = insertOrUpdate();
+    if (appendOnly) {
+      saved = appendResultIdsPage(start, received, newTotal, held);
+      if (saved) {
+        std::lock_guard lock(fieldsMutex());
+        const auto& ids = fields_.resultAdvertIds;
+        if (storedIdCount_ == -1 && ids && ids->size() == static_cast<std::size_t>(held)) storedIdCount_ = held;
+      }
+    } else {
+      saved = insertOrUpdate();
+    }
   };
   // A cancel (a rewind, a new search) that came while the reply was read keeps these ids out.
   if (operation) {

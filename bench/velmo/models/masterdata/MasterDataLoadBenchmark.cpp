@@ -1,7 +1,9 @@
 // Loading the whole category tree with children and every attribute with its entries, as a screen
-// does from a cold process (empty identity caches; database files in the page cache), beside a
-// baseline that reads the same rows with raw sqlite3 statements on one connection. The first model
-// run takes a new connection per query, as the screens' calls do; the second walks on one connection.
+// does from a cold process (empty identity caches; database files in the page cache), beside the
+// floor of the same work: raw sqlite3 statements prepared once, on one connection, in one read
+// transaction. The model walk takes a connection per call, as the screens' calls do (from the
+// manager's pool); the second model walk runs on one connection. BM_CatalogueSideBySide runs the
+// model walk and the raw walk alternately and reports the ratio. Target: ratio <= 1.5.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -63,23 +66,15 @@ std::size_t loadTree(const std::vector<VLCategory::Ptr>& level) {
   return count;
 }
 
+std::size_t modelWalk();
+
 void BM_ModelLoadCatalogue(benchmark::State& state) {
   if (installation().masterPath.empty()) {
     state.SkipWithError("no master database");
     return;
   }
   std::size_t rows = 0;
-  for (auto _ : state) {
-    dropCaches();
-    rows = loadTree(VLCategory::rootCategories());
-    for (const auto& attribute : VLAttribute::getAll()) {
-      rows += 1;
-      for (const auto& entry : attribute->entries()) {
-        benchmark::DoNotOptimize(entry->name());
-        rows += 1;
-      }
-    }
-  }
+  for (auto _ : state) rows = modelWalk();
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ModelLoadCatalogue)->Unit(benchmark::kMicrosecond);
@@ -166,25 +161,70 @@ struct RawReader {
       tree(readRows(children, count), count);
     }
   }
+
+  std::size_t walk(bool oneTransaction = true) {
+    std::size_t rows = 0;
+    if (oneTransaction) sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+    tree(readRows(roots, rows), rows);
+    for (int attributeId : readRows(attributes, rows)) {
+      sqlite3_bind_int(entries, 1, attributeId);
+      readRows(entries, rows);
+    }
+    if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return rows;
+  }
 };
+
+std::size_t modelWalk() {
+  dropCaches();
+  std::size_t rows = loadTree(VLCategory::rootCategories());
+  for (const auto& attribute : VLAttribute::getAll()) {
+    rows += 1;
+    for (const auto& entry : attribute->entries()) {
+      benchmark::DoNotOptimize(entry->name());
+      rows += 1;
+    }
+  }
+  return rows;
+}
 
 void BM_RawLoadCatalogue(benchmark::State& state) {
   if (installation().masterPath.empty()) {
     state.SkipWithError("no master database");
     return;
   }
+  RawReader reader(installation().masterPath);
   std::size_t rows = 0;
-  for (auto _ : state) {
-    RawReader reader(installation().masterPath);
-    rows = 0;
-    reader.tree(RawReader::readRows(reader.roots, rows), rows);
-    for (int attributeId : RawReader::readRows(reader.attributes, rows)) {
-      sqlite3_bind_int(reader.entries, 1, attributeId);
-      RawReader::readRows(reader.entries, rows);
-    }
-  }
+  for (auto _ : state) rows = reader.walk();
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_RawLoadCatalogue)->Unit(benchmark::kMicrosecond);
+
+// The same raw walk with every statement in its own read transaction, as separate calls are.
+void BM_RawLoadCatalogueStatementByStatement(benchmark::State& state) {
+  if (installation().masterPath.empty()) {
+    state.SkipWithError("no master database");
+    return;
+  }
+  RawReader reader(installation().masterPath);
+  std::size_t rows = 0;
+  for (auto _ : state) rows = reader.walk(false);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_RawLoadCatalogueStatementByStatement)->Unit(benchmark::kMicrosecond);
+
+void BM_CatalogueSideBySide(benchmark::State& state) {
+  if (installation().masterPath.empty()) {
+    state.SkipWithError("no master database");
+    return;
+  }
+  RawReader reader(installation().masterPath);
+  std::size_t modelRows = 0, rawRows = 0;
+  benchsupport::sideBySide(
+      state, [&] { modelRows = modelWalk(); }, [&] { rawRows = reader.walk(); });
+  if (modelRows != rawRows) state.SkipWithError("the walks read different numbers of rows");
+  state.counters["rows"] = static_cast<double>(rawRows);
+}
+BENCHMARK(BM_CatalogueSideBySide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

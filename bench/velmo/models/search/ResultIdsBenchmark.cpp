@@ -1,10 +1,13 @@
-// Reading a reply of 1000 result ids into a search and storing it, beside the floor of the same work
-// done by hand: parsing the same bytes and writing one blob with a prepared raw sqlite3 statement on a
-// connection kept open. Target: the search's reader within 2x of the raw baseline.
+// Reading a reply of 1000 result ids into a search and storing it, with 0, 5k, 20k and 50k ids held
+// already, beside the floor of the same work done by hand: parsing the same bytes and, in one write
+// transaction on a connection kept open, inserting the page's ids as one blob and writing the paging
+// columns with prepared raw sqlite3 statements. Both run alternately in one loop and the benchmark
+// reports the ratio per row. Targets: ratio <= 1.5 and flat over the ids held.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Paths.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -26,7 +30,7 @@ constexpr std::int32_t kSearchId = 9;
 std::string idReply() {
   json ids = json::array();
   for (int id = 0; id < 1000; ++id) ids.push_back(500000 + id * 7);
-  return json{{"ObjectIds", ids}, {"TotalCount", 2345}}.dump();
+  return json{{"ObjectIds", ids}, {"TotalCount", 100000}}.dump();
 }
 
 // A private data folder with freshly installed databases, for the whole run.
@@ -36,18 +40,13 @@ struct Databases {
     fs::create_directories(dir);
     platform::paths::setDataDir(dir);
     DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    // One connection stays open for the run, as the running app always has one somewhere: without it
-    // every access would also pay for SQLite recreating and deleting the WAL files.
-    keeper = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   }
   ~Databases() {
-    keeper.reset();
     DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
   fs::path dir;
-  std::shared_ptr<DVDatabaseQueue> keeper;
 };
 
 Databases& databases() {
@@ -55,7 +54,94 @@ Databases& databases() {
   return shared;
 }
 
-void BM_SearchReadsAndStoresIdReply(benchmark::State& state) {
+// The raw floor: its own page table in the same file, statements prepared once.
+struct RawStore {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* paging = nullptr;
+  RawStore() {
+    const std::string path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS RawPages (searchId INTEGER NOT NULL, start INTEGER NOT NULL, ids BLOB, "
+                 "PRIMARY KEY (searchId, start)); INSERT OR IGNORE INTO VLSearchParameters (id) VALUES (10)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO RawPages (searchId, start, ids) VALUES (?1, ?2, ?3)", -1, &insert,
+                       nullptr);
+    sqlite3_prepare_v2(db, "UPDATE VLSearchParameters SET _totalCount = ?1, _resultStart = ?2 WHERE id = 10", -1,
+                       &paging, nullptr);
+  }
+  ~RawStore() {
+    sqlite3_finalize(insert);
+    sqlite3_finalize(paging);
+    sqlite3_close(db);
+  }
+  bool store(const std::string& bytes, int held) {
+    const json reply = json::parse(bytes, nullptr, false);
+    std::vector<std::int32_t> ids;
+    const auto& objectIds = reply["ObjectIds"];
+    ids.reserve(objectIds.size());
+    for (const auto& id : objectIds) ids.push_back(id.get<std::int32_t>());
+    const std::string blob = json(ids).dump();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_int(insert, 1, 10);
+    sqlite3_bind_int(insert, 2, held);
+    sqlite3_bind_blob(insert, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    bool ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+    sqlite3_bind_int(paging, 1, reply["TotalCount"].get<int>());
+    sqlite3_bind_int(paging, 2, held + static_cast<int>(ids.size()));
+    ok = sqlite3_step(paging) == SQLITE_DONE && ok;
+    sqlite3_reset(paging);
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+  }
+};
+
+void BM_ResultIdPageSideBySide(benchmark::State& state) {
+  databases();
+  const auto held = static_cast<std::int32_t>(state.range(0));
+  const std::string bytes = idReply();
+  std::vector<std::int32_t> heldIds(static_cast<std::size_t>(held));
+  for (std::int32_t i = 0; i < held; ++i) heldIds[static_cast<std::size_t>(i)] = 100000 + i;
+
+  auto search = velmo::VLSearchParameters::getById(kSearchId);
+  if (!search) {
+    search = velmo::VLSearchParameters::create();
+    search->setId(kSearchId);
+  }
+  RawStore raw;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> modelUs, rawUs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Back to `held` stored ids, so every round stores the same page.
+    search->setResultAdvertIds(heldIds);
+    if (!search->insertOrUpdate()) state.SkipWithError("the search could not be stored");
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    const json reply = json::parse(bytes, nullptr, false);
+    DVOptionalError error;
+    const bool ok = search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
+                                                         reply, {}, nullptr, error, nullptr);
+    const auto t1 = Clock::now();
+    const bool rawOk = raw.store(bytes, held);
+    const auto t2 = Clock::now();
+    if (!ok || !rawOk) state.SkipWithError("a store failed");
+    modelUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    rawUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  const double m = benchsupport::median(modelUs), r = benchsupport::median(rawUs);
+  state.counters["held"] = held;
+  state.counters["subject_us"] = m;
+  state.counters["raw_us"] = r;
+  state.counters["ratio"] = r > 0 ? m / r : 0;
+}
+BENCHMARK(BM_ResultIdPageSideBySide)->Arg(0)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// Paging through 50 pages of 1000 ids from nothing: linear in the ids, so the time per page stays flat.
+void BM_PagingThrough50kIds(benchmark::State& state) {
   databases();
   const std::string bytes = idReply();
   auto search = velmo::VLSearchParameters::getById(kSearchId);
@@ -63,68 +149,21 @@ void BM_SearchReadsAndStoresIdReply(benchmark::State& state) {
     search = velmo::VLSearchParameters::create();
     search->setId(kSearchId);
   }
-  if (!search->rewind()) {
-    state.SkipWithError("the search could not be stored");
-    return;
-  }
   for (auto _ : state) {
-    search->setResultAdvertIds(std::nullopt);
-    const json reply = json::parse(bytes, nullptr, false);
-    DVOptionalError error;
-    const bool ok = search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
-                                                         reply, {}, nullptr, error, nullptr);
-    if (!ok) state.SkipWithError("the reply was refused");
+    state.PauseTiming();
+    search->rewind();
+    state.ResumeTiming();
+    for (int page = 0; page < 50; ++page) {
+      const json reply = json::parse(bytes, nullptr, false);
+      DVOptionalError error;
+      search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200, reply, {},
+                                           nullptr, error, nullptr);
+    }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["per_page"] =
+      benchmark::Counter(50.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SearchReadsAndStoresIdReply)->Unit(benchmark::kMicrosecond);
-
-// Where the difference goes: every access of the storage layer opens its own connection (and SQLite
-// parses the schema for it). This is that cost alone, with nothing written.
-void BM_OpenUserDatabaseConnection(benchmark::State& state) {
-  databases();
-  for (auto _ : state) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-    queue->inDatabase([](DVDatabase& db) { db.executeQuery("SELECT 1 FROM VLSearchParameters LIMIT 1"); });
-  }
-}
-BENCHMARK(BM_OpenUserDatabaseConnection)->Unit(benchmark::kMicrosecond);
-
-void BM_RawParseAndBlobWrite(benchmark::State& state) {
-  auto& env = databases();
-  const std::string bytes = idReply();
-  sqlite3* db = nullptr;
-  const std::string path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    state.SkipWithError("cannot open the user database");
-    sqlite3_close(db);
-    return;
-  }
-  (void)env;
-  sqlite3_exec(db, "INSERT OR IGNORE INTO VLSearchParameters (id) VALUES (9)", nullptr, nullptr, nullptr);
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db,
-                     "UPDATE VLSearchParameters SET resultAdvertIds = ?1, _totalCount = ?2, _resultStart = ?3 "
-                     "WHERE id = ?4",
-                     -1, &statement, nullptr);
-  for (auto _ : state) {
-    const json reply = json::parse(bytes, nullptr, false);
-    std::vector<std::int32_t> ids;
-    const auto& objectIds = reply["ObjectIds"];
-    ids.reserve(objectIds.size());
-    for (const auto& id : objectIds) ids.push_back(id.get<std::int32_t>());
-    const std::string blob = json(ids).dump();
-    sqlite3_bind_blob(statement, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(statement, 2, reply["TotalCount"].get<int>());
-    sqlite3_bind_int(statement, 3, static_cast<int>(ids.size()));
-    sqlite3_bind_int(statement, 4, kSearchId);
-    if (sqlite3_step(statement) != SQLITE_DONE) state.SkipWithError("the update failed");
-    sqlite3_reset(statement);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_RawParseAndBlobWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PagingThrough50kIds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

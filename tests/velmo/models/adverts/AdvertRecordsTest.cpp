@@ -182,7 +182,7 @@ TEST_F(AdvertRecordsTest, PictureArraysBySizeKeepTheirFirstResultUntilTheRowsAre
 
   advert->setPictures({});
   EXPECT_EQ(advert->picturesLarge().size(), 1u) << "kept until the rows are replaced";
-  advert->replaceHeldObjects(nullptr, nullptr, std::nullopt, VLAdvertDetail::PictureList{});
+  advert->replaceHeldObjects(std::nullopt, std::nullopt, std::nullopt, VLAdvertDetail::PictureList{});
   EXPECT_TRUE(advert->picturesLarge().empty());
   EXPECT_TRUE(advert->picturesOriginal().empty());
 }

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "platform/http/HttpSession.h"
-
 #include "tests/support/backend/BackendModelFixture.h"
 
 namespace {

@@ -230,6 +230,8 @@ TEST_F(HistoryTest, LoadingTakesCachedObjectsAndMakesTheCallersKind) {
 TEST_F(HistoryTest, DeletingAHistoryForgetsItsCachedRowsAndSparesTheOthers) {
   const auto kept = storeEntry("advertdetailfavorites_1", 7001, 1);
   const auto gone = storeEntry("advertdetailhistory_1", 7002, 2);
+  // The cache holds records weakly: a screen still showing the row keeps it cached.
+  const auto shown = VLBaseHistoryEntry::getById(gone);
   ASSERT_TRUE(VLBaseHistoryEntry::sharedCache().objectForKey(gone));
   ASSERT_TRUE(VLBaseHistoryEntry::deleteAllForHistoryId("advertdetailhistory_1"));
   EXPECT_FALSE(VLBaseHistoryEntry::sharedCache().objectForKey(gone));

@@ -4,6 +4,7 @@
 
 #include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinStore.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace {
 
@@ -26,10 +27,17 @@ class VLMailTest : public BackendModelTest {
   }
 
   void logIn() {
-    client_->setCredentialsProvider([] {
-      return std::optional<velmo::VLApiClient::Credentials>(
-          velmo::VLApiClient::Credentials{standin::kMemberMax.username, standin::kMemberMax.password});
-    });
+    auto member = client_->currentMember();
+    ASSERT_TRUE(member);
+    member->setUsername(std::string(standin::kMemberMax.username));
+    member->setPassword(std::string(standin::kMemberMax.password));
+    auto heard = std::make_shared<Heard>();
+    auto adapter = recordingAdapter(heard);
+    member->addObserverForLoginOperation(adapter);
+    member->asyncLogin();
+    ASSERT_TRUE(pump([&] { return heard->finished(); }));
+    member->removeObserverForLoginOperation(adapter);
+    ASSERT_TRUE(member->isLoggedIn());
   }
 
   VLMailContent content() const {
@@ -107,6 +115,17 @@ TEST_F(VLMailTest, ContactOwnerCarriesAuthorizationOnlyWhileLoggedIn) {
       EXPECT_EQ(server_->store().mails().back().memberId, standin::kMemberMax.id);
     }
   }
+}
+
+TEST_F(VLMailTest, TypedCredentialsWithoutALogInSendNoAuthorization) {
+  auto member = client_->currentMember();
+  member->setUsername(std::string(standin::kMemberMax.username));
+  member->setPassword(std::string(standin::kMemberMax.password));
+  ASSERT_FALSE(member->isLoggedIn());
+  sendAndWait(VLMail::mailWithType(velmo::VLMailTypeContactOwner, content()));
+  const auto sent = requestsTo("POST", "mails/contactowner");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].hasHeader("Authorization"));
 }
 
 TEST_F(VLMailTest, OtherTypesNeverCarryAuthorization) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/Log.h"
@@ -483,4 +484,94 @@ TEST_F(SearchParametersTest, PagingValuesAreSafeToWriteFromAnotherThread) {
   }
   writer.join();
   EXPECT_EQ(search->resultStart(), 1999);
+}
+
+namespace {
+
+// Reads a result-id reply into the search as the request's reader does, without a request.
+bool readIdReply(VLSearchParameters& search, std::int32_t first, int count, std::int32_t total) {
+  json ids = json::array();
+  for (int i = 0; i < count; ++i) ids.push_back(first + i);
+  DVOptionalError error;
+  return search.deserializeForOperationNamed(VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
+                                             json{{"ObjectIds", ids}, {"TotalCount", total}}, {}, nullptr, error,
+                                             nullptr);
+}
+
+std::vector<std::int32_t> idRange(std::int32_t first, int count) {
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(first + i);
+  return ids;
+}
+
+}  // namespace
+
+TEST_F(SearchParametersTest, PagesOfIdsAreStoredBesideTheRowAndReadBackInOrder) {
+  auto search = newSearch(21);
+  ASSERT_TRUE(search->rewind());
+  ASSERT_TRUE(readIdReply(*search, 100, 3, 9));
+  ASSERT_TRUE(readIdReply(*search, 200, 3, 9));
+  // The row keeps the ids of its last full write; each reply added one page and the paging columns.
+  EXPECT_EQ(userText("SELECT CAST(resultAdvertIds AS TEXT) FROM VLSearchParameters WHERE id = 21"), "null");
+  EXPECT_EQ(userCount("SELECT count(*) FROM SearchResultIdPages WHERE searchId = 21"), 2);
+  EXPECT_EQ(userCount("SELECT _resultStart FROM VLSearchParameters WHERE id = 21"), 6);
+  EXPECT_EQ(userCount("SELECT _totalCount FROM VLSearchParameters WHERE id = 21"), 9);
+
+  search.reset();  // nobody holds it: the next load reads the rows
+  auto loaded = VLSearchParameters::getById(21);
+  ASSERT_TRUE(loaded);
+  std::vector<std::int32_t> expected = idRange(100, 3);
+  for (std::int32_t id : idRange(200, 3)) expected.push_back(id);
+  EXPECT_EQ(loaded->resultAdvertIds(), expected);
+  EXPECT_EQ(loaded->resultStart(), 6);
+
+  // Paging on from the loaded object appends again; the last reply, empty, ends the paging.
+  ASSERT_TRUE(readIdReply(*loaded, 300, 3, 9));
+  ASSERT_TRUE(readIdReply(*loaded, 0, 0, 9));
+  loaded.reset();
+  auto again = VLSearchParameters::getById(21);
+  ASSERT_TRUE(again && again->resultAdvertIds());
+  EXPECT_EQ(again->resultAdvertIds()->size(), 9u);
+  EXPECT_EQ(again->resultAdvertIds()->back(), 302);
+  EXPECT_EQ(again->totalCount(), 9);
+}
+
+TEST_F(SearchParametersTest, AFullSaveFoldsThePagesIntoTheRow) {
+  struct Case {
+    const char* name;
+    std::function<void(VLSearchParameters&)> change;
+    std::optional<std::vector<std::int32_t>> expected;
+  };
+  const std::vector<Case> cases{
+      {"rewind", [](VLSearchParameters& s) { ASSERT_TRUE(s.rewind()); }, std::vector<std::int32_t>{}},
+      {"insert", [](VLSearchParameters& s) { s.insertAdvertIdToList(7); ASSERT_TRUE(s.insertOrUpdate()); },
+       std::vector<std::int32_t>{100, 101, 200, 201, 7}},
+      {"remove", [](VLSearchParameters& s) { ASSERT_TRUE(s.removeAdvertFromList(101)); },
+       std::vector<std::int32_t>{100, 200, 201}},
+      // Ids set in memory and not saved: the next reply stores everything, not just its page.
+      {"unsaved ids then a reply",
+       [](VLSearchParameters& s) {
+         s.setResultAdvertIds(std::vector<std::int32_t>{5});
+         ASSERT_TRUE(readIdReply(s, 300, 2, 9));
+       },
+       std::vector<std::int32_t>{5, 300, 301}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto search = newSearch(22);
+    ASSERT_TRUE(search->rewind());
+    ASSERT_TRUE(readIdReply(*search, 100, 2, 9));
+    ASSERT_TRUE(readIdReply(*search, 200, 2, 9));
+    c.change(*search);
+    EXPECT_EQ(search->resultAdvertIds().value_or(std::vector<std::int32_t>{}), c.expected);
+    search.reset();
+    dropSearchCaches();
+    auto loaded = VLSearchParameters::getById(22);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->resultAdvertIds(), c.expected);
+    ASSERT_TRUE(loaded->deleteEntity());
+    dropSearchCaches();
+  }
+  // Deleting a search takes its pages with it.
+  EXPECT_EQ(userCount("SELECT count(*) FROM SearchResultIdPages WHERE searchId = 22"), 0);
 }

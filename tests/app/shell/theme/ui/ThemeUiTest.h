@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
+#include "kit/localization/DVLocalization.h"
+#include "kit/localization/Language.h"
+#include "platform/MainQueue.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
+
+namespace themetest {
+
+// Every theme test gets a fresh window and the shared localization without a text database, so a text
+// reads as its key (which is what the tests check); the language is German unless a test sets another.
+class ThemeUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& localization = kit::DVLocalization::sharedLocalization();
+    localization.setTextDatabaseProvider([] { return nullptr; });
+    setLanguage(kit::Language::German);
+    useDevice(ui::Device::phone());
+  }
+  void TearDown() override {
+    setLanguage(kit::Language::German);
+    platform::MainQueue::shared().clear();
+  }
+  void useDevice(const ui::Device& device) {
+    platform::MainQueue::shared().clear();
+    ui::Application::shared()->setDevice(device);
+    driver = std::make_unique<ui::testing::Driver>();
+    driver->runUntilIdle();
+  }
+  static void setLanguage(kit::Language language) {
+    kit::DVLocalization::sharedLocalization().setCurrentLanguage(kit::toInt(language));
+  }
+  static app::KivanoTheme& theme() { return dynamic_cast<app::KivanoTheme&>(app::ApplicationThemeManager::sharedTheme()); }
+  ui::Window& window() { return ui::Application::shared()->window(); }
+
+  std::unique_ptr<ui::testing::Driver> driver;
+};
+
+}  // namespace themetest

@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+
+#include "UiTestSupport.h"
+#include "platform/Log.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/StarRating.h"
+#include "platform/ui/StoryboardRegistry.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UrlOpener.h"
+
+using testing::ElementsAre;
+using uitest::UiTest;
+
+namespace {
+
+class Widgets : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    screen = recorder("Screen");
+    window().setRootViewController(screen);
+  }
+  std::shared_ptr<uitest::Recorder> screen;
+};
+
+TEST(Registries, UnknownIdentifiersAreLoudFailuresNotCrashes) {
+  auto& boards = ui::StoryboardRegistry::shared();
+  boards.clear();
+  std::vector<std::string> log;
+  boards.registerController("SearchStoryboard_iPhone", "SearchViewController",
+                            [&] { return std::make_shared<uitest::Recorder>("Search", log); });
+  auto made = boards.instantiate("SearchStoryboard_iPhone", "SearchViewController");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, boards.instantiate("SearchStoryboard_iPhone", "SearchViewController")) << "a new one each time";
+  platform::LogCapture capture;
+  EXPECT_EQ(boards.instantiate("SearchStoryboard_iPad", "SearchViewController"), nullptr);
+  EXPECT_TRUE(capture.contains("SearchStoryboard_iPad"));
+  boards.clear();
+
+  auto& nibs = ui::NibRegistry::shared();
+  nibs.clear();
+  void* seenOwner = nullptr;
+  nibs.registerNib("LoadingView", [&](void* owner) {
+    seenOwner = owner;
+    return std::vector<std::shared_ptr<ui::View>>{std::make_shared<ui::View>(), std::make_shared<ui::Label>()};
+  });
+  int owner = 0;
+  EXPECT_NE(nibs.loadFirst<ui::Label>("LoadingView", &owner), nullptr);
+  EXPECT_EQ(seenOwner, &owner);
+  EXPECT_EQ(nibs.loadFirst<ui::Button>("LoadingView"), nullptr);
+  EXPECT_TRUE(nibs.load("NoSuchNib").empty());
+  EXPECT_TRUE(capture.contains("NoSuchNib"));
+  nibs.clear();
+}
+
+TEST_F(Widgets, TextViewTypesLinesAndAsksFirst) {
+  auto tv = std::make_shared<ui::TextView>(ui::Rect{10, 100, 300, 120});
+  tv->setBorder(1, ui::Color::white(0.8));
+  screen->view()->addSubview(tv);
+  int changes = 0;
+  tv->delegate.didChange = [&](ui::TextView&) { ++changes; };
+  tv->delegate.shouldChangeText = [](ui::TextView& v, ui::TextRange r, const std::string& s) {
+    return r.location + s.size() <= 40 && v.text().size() < 40;  // a length limit, as forms do
+  };
+  driver->type(*tv, "Grüezi\nmiteinand 👋");
+  EXPECT_EQ(tv->text(), "Grüezi\nmiteinand 👋");
+  EXPECT_GT(changes, 10);
+  tv->setText("");
+  driver->type(*tv, std::string(50, 'x'));
+  EXPECT_EQ(tv->text().size(), 40u) << "the delegate refused the rest";
+  driver->snapshot("textview-phone");
+}
+
+TEST_F(Widgets, SearchBarReportsTypingSearchAndCancel) {
+  auto bar = std::make_shared<ui::SearchBar>(ui::Rect{0, 20, 320, 44});
+  bar->setPlaceholder("Suchen");
+  bar->setShowsCancelButton(true);
+  screen->view()->addSubview(bar);
+  std::vector<std::string> events;
+  bar->delegate.textDidChange = [&](ui::SearchBar&, const std::string& t) { events.push_back("text:" + t); };
+  bar->delegate.searchButtonClicked = [&](ui::SearchBar& b) { events.push_back("search:" + b.text()); };
+  bar->delegate.cancelButtonClicked = [&](ui::SearchBar&) { events.push_back("cancel"); };
+  driver->type(bar->searchField(), "Velo");
+  driver->pressReturn(bar->searchField());
+  driver->snapshot(*bar, "searchbar");
+  driver->tap(*bar->cancelButton());
+  EXPECT_THAT(events, ElementsAre("text:V", "text:Ve", "text:Vel", "text:Velo", "search:Velo", "cancel"));
+}
+
+TEST_F(Widgets, SwitchAndStarsChangeByTouch) {
+  auto toggle = std::make_shared<ui::Switch>();
+  toggle->setFrame({20, 100, 51, 31});
+  int switched = 0;
+  toggle->addTarget(ui::ValueChanged, [&](ui::Control&) { ++switched; });
+  screen->view()->addSubview(toggle);
+  driver->tap(*toggle);
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(switched, 1);
+  toggle->setOn(false);
+  EXPECT_EQ(switched, 1) << "setting the value in code sends nothing";
+
+  auto stars = std::make_shared<ui::StarRating>(ui::Rect{20, 200, 160, 28});
+  stars->setPadding(4);
+  stars->setRating(3);
+  std::vector<double> rates;
+  stars->onRateChanged = [&](ui::StarRating&, double r) { rates.push_back(r); };
+  screen->view()->addSubview(stars);
+  driver->tapAt(stars->convertRect(stars->starRect(4), nullptr).center());
+  driver->tapAt(stars->convertRect(stars->starRect(0), nullptr).center());
+  EXPECT_THAT(rates, ElementsAre(5, 1));
+  stars->setEditable(false);
+  driver->tapAt(stars->convertRect(stars->starRect(2), nullptr).center());
+  EXPECT_EQ(stars->rate(), 1);
+}
+
+TEST_F(Widgets, SpinnerHidesWhenStopped) {
+  auto spinner = std::make_shared<ui::ActivityIndicator>();
+  screen->view()->addSubview(spinner);
+  EXPECT_TRUE(spinner->isHidden());
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+}
+
+TEST(UrlOpener, OpensKnownSchemesAndRecordsThem) {
+  auto& opener = ui::UrlOpener::shared();
+  opener.clear();
+  EXPECT_TRUE(opener.canOpenURL("https://www.example.ch/inserat/1"));
+  EXPECT_TRUE(opener.canOpenURL("tel:+41441234567"));
+  EXPECT_FALSE(opener.canOpenURL("whatsapp://send?text=x"));
+  EXPECT_FALSE(opener.canOpenURL("no scheme"));
+  EXPECT_TRUE(opener.openURL("mailto:info@example.ch"));
+  platform::LogCapture capture;
+  EXPECT_FALSE(opener.openURL("whatsapp://send?text=x"));
+  opener.registerScheme("whatsapp");
+  EXPECT_TRUE(opener.openURL("whatsapp://send?text=x"));
+  EXPECT_THAT(opener.openedURLs(), ElementsAre("mailto:info@example.ch", "whatsapp://send?text=x"));
+  opener.clear();
+}
+
+}  // namespace

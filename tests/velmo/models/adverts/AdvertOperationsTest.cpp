@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
+#include "tests/velmo/models/adverts/AdvertTestFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
+
+using namespace velmo;
+using modeltest::Heard;
+using modeltest::recordingAdapter;
+using nlohmann::json;
+
+namespace {
+
+class AdvertOperationsTest : public modeltest::BackendModelTest {
+ protected:
+  void SetUp() override {
+    BackendModelTest::SetUp();
+    adverttest::dropAdvertCaches();
+    client_->setCredentialsProvider([] { return VLApiClient::Credentials{"max", "max-secret"}; });
+    client_->setMemberIdProvider([] { return 42; });
+  }
+  void TearDown() override {
+    adverttest::dropAdvertCaches();
+    BackendModelTest::TearDown();
+  }
+
+  static VLAdvertDetail::Ptr newAdvert() {
+    auto advert = VLAdvertDetail::create();
+    advert->setTitle("Helle Wohnung am See mit Balkon");
+    advert->setDescription("Schöne Wohnung mit Balkon und Seesicht");
+    advert->setLanguage("de");
+    advert->setCategoryId(11);
+    advert->setContactType(VLContactTypeForm);
+    advert->setPrice(1850);
+    advert->setUserId(55);  // another seller: the body names the signed-in member instead
+    auto address = VLAddress::create();
+    address->setFields({.city = "Zürich", .countryCode = "ch", .gender = 2, .firstname = "Anna", .lastname = "Muster",
+                        .phoneMobile = {}, .phonePrivate = "044 123 45 67", .street = "Seestrasse 1", .zip = "8001",
+                        .longitude = 8.54, .latitude = 47.37});
+    advert->setAddress(address);
+    return advert;
+  }
+};
+
+TEST_F(AdvertOperationsTest, FetchReadsTheAdvertAndASecondFetchSendsNothing) {
+  auto advert = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
+  ASSERT_TRUE(advert);
+  auto heard = std::make_shared<Heard>();
+  advert->addObserverForGetAdvertDetailOperation(recordingAdapter(heard));
+  platform::LogCapture log;
+  auto first = advert->asyncGetAdvertDetail();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(advert->asyncGetAdvertDetail()) << "refused while the first runs";
+  EXPECT_TRUE(log.contains("Operation in progress, denied."));
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_TRUE(heard->succeeded());
+  EXPECT_EQ(heard->status, 200);
+  EXPECT_EQ(heard->countOf("start"), 1);
+
+  const auto gets = requestsTo("GET", "advertdetails/5001");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0].query, "language=de");
+  EXPECT_FALSE(gets[0].hasHeader("Authorization"));
+  EXPECT_TRUE(advert->isFullyPopulated());
+  EXPECT_TRUE(advert->title());
+  EXPECT_FALSE(advert->getAdvertDetailOperation()) << "the slot is clear";
+}
+
+TEST_F(AdvertOperationsTest, SaveOfANewAdvertPostsTheBodyAuthorizedAndTakesTheReplyId) {
+  auto advert = newAdvert();
+  json saved = {{"Id", 500}, {"Title", "Helle Wohnung am See mit Balkon"}, {"State", 6}};
+  server_->script("POST", "advertdetails/insert", reply(saved.dump(), 201));
+  auto heard = std::make_shared<Heard>();
+  advert->addObserverForSaveAdvertOperation(recordingAdapter(heard));
+  platform::LogCapture log;
+  advert->asyncSaveAdvert();
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_TRUE(heard->succeeded());
+  EXPECT_EQ(heard->status, 201);
+
+  const auto posts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].query, "");
+  EXPECT_EQ(posts[0].header("Authorization"), standin::BackendStandin::basicAuthorization("max", "max-secret"));
+  const json body = bodyOf(posts[0]);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : body.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Attributes", "CategoryId", "ContactAddress", "ContactType", "Description",
+                                            "Id", "Language", "Price", "Title", "UserId"}));
+  EXPECT_EQ(body["UserId"], 42);
+  EXPECT_EQ(body["Id"], 0);
+  EXPECT_EQ(body["ContactAddress"]["Gender"], 2);
+  EXPECT_EQ(advert->id(), 500);
+  EXPECT_EQ(advert->state(), VLAdvertStateDraft);
+  EXPECT_FALSE(log.contains("Advert {")) << "the model writes the body to the request channel only";
+}
+
+TEST_F(AdvertOperationsTest, SaveRefusedWithValidationHandsTheBodyOn) {
+  auto advert = newAdvert();
+  advert->setId(5001);
+  const json validation = {{"State", 6}, {"AdvertValidationError", 258}, {"AttributeGroupValidationErrors", {207}}};
+  server_->script("POST", "advertdetails/update", reply(validation.dump(), 400));
+  auto heard = std::make_shared<Heard>();
+  advert->addObserverForSaveAdvertOperation(recordingAdapter(heard));
+  advert->asyncSaveAdvert();
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_EQ(heard->countOf("failure"), 1);
+  EXPECT_EQ(heard->status, 400);
+  ASSERT_TRUE(heard->error);
+  EXPECT_EQ(heard->error->userInfo[kDVJsonBodyKey], validation);
+  EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
+}
+
+TEST_F(AdvertOperationsTest, ActivateWithAShortBodyChangesNothingAndDeleteSendsTheLanguage) {
+  auto advert = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
+  advert->setTitle("kept");
+  ASSERT_TRUE(advert->insertOrUpdate());
+  const auto before = advert->fields();
+  server_->script("POST", "advertdetails/activate", reply(R"({"Success":true})"));
+  server_->script("DELETE", "advertdetails", reply("", 200));
+  auto activated = std::make_shared<Heard>();
+  auto deleted = std::make_shared<Heard>();
+  advert->addObserverForActivateAdvertOperation(recordingAdapter(activated));
+  advert->addObserverForDeleteAdvertOperation(recordingAdapter(deleted));
+  advert->asyncActivateAdvert();
+  advert->asyncDeleteAdvert();
+  ASSERT_TRUE(pump([&] { return activated->finished() && deleted->finished(); }));
+  EXPECT_TRUE(activated->succeeded());
+  EXPECT_TRUE(deleted->succeeded());
+  EXPECT_TRUE(advert->fields() == before);
+  adverttest::dropAdvertCaches();
+  EXPECT_EQ(VLAdvertDetail::getById(5001)->title(), "kept");
+
+  const auto activate = requestsTo("POST", "advertdetails/activate");
+  ASSERT_EQ(activate.size(), 1u);
+  EXPECT_EQ(activate[0].query, "advertId=5001");
+  EXPECT_TRUE(activate[0].body.empty());
+  EXPECT_TRUE(activate[0].hasHeader("Authorization"));
+  const auto removal = requestsTo("DELETE", "advertdetails");
+  ASSERT_EQ(removal.size(), 1u);
+  EXPECT_EQ(removal[0].query, "advertId=5001&language=de");
+}
+
+}  // namespace

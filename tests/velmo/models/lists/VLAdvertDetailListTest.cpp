@@ -1,0 +1,213 @@
+#include "velmo/models/lists/VLAdvertDetailList.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/velmo/models/adverts/AdvertTestFixture.h"
+#include "tests/support/backend/BackendModelFixture.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+using namespace velmo;
+using modeltest::Heard;
+using modeltest::recordingAdapter;
+using nlohmann::json;
+
+namespace {
+
+json searchReply(const std::vector<std::int32_t>& ids, std::int32_t total) {
+  return json{{"ObjectIds", ids}, {"TotalCount", total}};
+}
+
+std::vector<std::int32_t> idRange(std::int32_t first, std::int32_t count, std::int32_t step = 1) {
+  std::vector<std::int32_t> ids;
+  for (std::int32_t i = 0; i < count; ++i) ids.push_back(first + i * step);
+  return ids;
+}
+
+class VLAdvertDetailListTest : public modeltest::BackendModelTest {
+ protected:
+  void SetUp() override {
+    BackendModelTest::SetUp();
+    adverttest::dropAdvertCaches();
+    VLAdvertDetailList::sharedCache().removeAllObjects();
+    VLSearchParameters::sharedCache().removeAllObjects();
+    client_->setAdvertListPageSize(20);
+    client_->setAdvertDetailIdsToPrefetch(1000);
+    VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
+    client_->setCredentialsProvider([] { return VLApiClient::Credentials{"max", "max-secret"}; });
+    client_->setMemberIdProvider([] { return 42; });
+    list_ = VLAdvertDetailList::listWithId(1, "default");
+    ASSERT_TRUE(list_);
+    list_->rewindAndSave();
+    heard_ = std::make_shared<Heard>();
+    adapter_ = recordingAdapter(heard_);
+    list_->addObserverForGetAdvertDetailsOperation(adapter_);
+  }
+  void TearDown() override {
+    if (list_) list_->removeObserverForGetAdvertDetailsOperation(adapter_);
+    list_.reset();
+    adverttest::dropAdvertCaches();
+    VLAdvertDetailList::sharedCache().removeAllObjects();
+    VLSearchParameters::sharedCache().removeAllObjects();
+    BackendModelTest::TearDown();
+  }
+
+  // One fetch to its end; what the screens heard during it.
+  std::shared_ptr<Heard> fetchPage(const VLAdvertDetailList::Ptr& list) {
+    auto heard = std::make_shared<Heard>();
+    auto adapter = recordingAdapter(heard);
+    list->addObserverForGetAdvertDetailsOperation(adapter);
+    list->asyncGetAdvertDetails();
+    EXPECT_TRUE(pump([&] { return heard->finished(); }));
+    list->removeObserverForGetAdvertDetailsOperation(adapter);
+    return heard;
+  }
+
+  std::vector<std::vector<std::int32_t>> postedPages() const {
+    std::vector<std::vector<std::int32_t>> pages;
+    for (const auto& request : requestsTo("POST", "advertdetails")) {
+      pages.push_back(bodyOf(request)["List"].get<std::vector<std::int32_t>>());
+    }
+    return pages;
+  }
+
+  static std::vector<std::int32_t> idsOf(const std::vector<VLAdvertDetail::Ptr>& adverts) {
+    std::vector<std::int32_t> ids;
+    for (const auto& advert : adverts) ids.push_back(advert->id());
+    return ids;
+  }
+
+  VLAdvertDetailList::Ptr list_;
+  std::shared_ptr<Heard> heard_;
+  DVOperationObserverAdapterPtr adapter_;
+};
+
+TEST_F(VLAdvertDetailListTest, FirstPageFetchesIdsThenTheFirstTwentyAdverts) {
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
+  EXPECT_FALSE(list_->asyncGetAdvertDetails()) << "the ids come first";
+  ASSERT_TRUE(pump([&] { return heard_->finished(); }));
+  EXPECT_TRUE(heard_->succeeded());
+  EXPECT_EQ(heard_->status, 200);
+  EXPECT_EQ(heard_->countOf("start"), 2) << "one start per request";
+  EXPECT_GE(heard_->countOf("progress"), 1);
+
+  ASSERT_EQ(requestsTo("POST", "search").size(), 1u);
+  const auto pages = requestsTo("POST", "advertdetails");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].query, "");
+  EXPECT_EQ(bodyOf(pages[0])["List"], json(idRange(5001, 20)));
+  EXPECT_EQ(list_->offset(), 20);
+  EXPECT_TRUE(list_->hasMoreUnfetchedAdverts());
+  ASSERT_TRUE(list_->advertAtIndex(0));
+  EXPECT_FALSE(list_->advertAtIndex(0)->isFullyPopulated());
+}
+
+TEST_F(VLAdvertDetailListTest, FortyFiveHitsArriveInPagesOfTwentyTwentyAndFiveInResultOrder) {
+  const auto ids = idRange(5045, 45, -1);  // the result order is not the id order
+  server_->script("POST", "search", reply(searchReply(ids, 45).dump()));
+  std::vector<std::int32_t> offsets;
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(fetchPage(list_)->succeeded()) << page;
+    offsets.push_back(list_->offset());
+  }
+  EXPECT_EQ(offsets, (std::vector<std::int32_t>{20, 40, 45}));
+  EXPECT_FALSE(list_->hasMoreUnfetchedAdverts());
+  const auto pages = postedPages();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].size(), 20u);
+  EXPECT_EQ(pages[1].size(), 20u);
+  EXPECT_EQ(pages[2], (std::vector<std::int32_t>(ids.begin() + 40, ids.end())));
+  EXPECT_EQ(idsOf(list_->adverts()), ids);
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+
+  const auto before = server_->requestCount();
+  EXPECT_FALSE(list_->asyncGetAdvertDetails()) << "nothing more to fetch";
+  EXPECT_EQ(server_->requestCount(), before);
+}
+
+TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSameIds) {
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  auto failing = reply(R"({"Message":"boom"})", 500);
+  failing.times = 1;
+  server_->script("POST", "advertdetails", failing);
+  std::shared_ptr<DVOperationTarget> target;
+  auto failed = std::make_shared<Heard>();
+  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      nullptr, nullptr, nullptr,
+      [&](const std::shared_ptr<DVOperationTarget>& t, std::int32_t status, const DVOptionalError&) {
+        target = t;
+        failed->status = status;
+        failed->events.push_back("failure");
+      },
+      nullptr);
+  list_->addObserverForGetAdvertDetailsOperation(adapter);
+  list_->asyncGetAdvertDetails();
+  ASSERT_TRUE(pump([&] { return failed->finished(); }));
+  list_->removeObserverForGetAdvertDetailsOperation(adapter);
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_EQ(target, std::static_pointer_cast<DVOperationTarget>(list_));
+  EXPECT_EQ(list_->offset(), 20);
+
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  const auto pages = postedPages();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[1], pages[2]);
+  EXPECT_EQ(pages[2], idRange(5021, 20));
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u) << "no new search";
+  EXPECT_EQ(list_->offset(), 40);
+}
+
+TEST_F(VLAdvertDetailListTest, CancelThenRewindAndFetchDeliversTheNewFirstPage) {
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
+  list_->asyncGetAdvertDetails();  // the ids request is on its way
+  list_->asynCancelGetAdvertDetails();
+  list_->rewindAndSave();
+  list_->asyncGetAdvertDetails();
+  ASSERT_TRUE(pump([&] { return heard_->succeeded(); }));
+  // The late cancellation reached the screens and changed nothing of the new fetch.
+  ASSERT_TRUE(pump([&] { return heard_->countOf("cancel") == 1; }));
+  EXPECT_EQ(list_->offset(), 20);
+  EXPECT_EQ(idsOf(list_->adverts()), idRange(5001, 20));
+  EXPECT_FALSE(list_->getAdvertDetailsOperation());
+  EXPECT_FALSE(list_->getAdvertDetailsIdsOperation());
+  EXPECT_EQ(heard_->countOf("success"), 1);
+}
+
+TEST_F(VLAdvertDetailListTest, MalformedElementIsSkippedAndTheRestOfThePageStored) {
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
+  json page = json::array();
+  for (std::int32_t advertId : idRange(5001, 20)) page.push_back({{"Id", advertId}, {"Title", "Advert"}});
+  page[2]["Price"] = "not a number";
+  server_->script("POST", "advertdetails", reply(page.dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  EXPECT_EQ(list_->offset(), 20);
+  EXPECT_EQ(adverttest::userCount("SELECT count(*) FROM VLAdvertDetails"), 19);
+  EXPECT_FALSE(list_->advertAtIndex(2));
+  ASSERT_TRUE(list_->advertAtIndex(3));
+  EXPECT_EQ(list_->adverts().size(), 19u);
+}
+
+TEST_F(VLAdvertDetailListTest, OwnAdvertsHoldEveryAdvertOfTheReplyAndKeepHeldRecords) {
+  auto own = VLAdvertDetailList::listWithId(3, "loggedmember");
+  json reply25 = json::array();
+  for (std::int32_t advertId : idRange(5025, 25, -1)) reply25.push_back({{"Id", advertId}, {"Title", "Own"}});
+  server_->script("GET", "Members/42/Adverts", reply(reply25.dump()));
+  auto first = fetchPage(own);
+  ASSERT_TRUE(first->succeeded());
+  auto held = own->advertAtIndex(0);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(fetchPage(own)->succeeded()) << "every fetch reads the list again";
+
+  const auto gets = requestsTo("GET", "Members/42/Adverts");
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets[0].query, "language=de");
+  EXPECT_TRUE(gets[0].hasHeader("Authorization"));
+  EXPECT_EQ(own->offset(), 25);
+  EXPECT_EQ(idsOf(own->adverts()), idRange(5025, 25, -1));
+  EXPECT_EQ(own->advertAtIndex(0).get(), held.get()) << "the record in use stays the one the screens hold";
+  EXPECT_TRUE(held->isFromDb());
+  EXPECT_FALSE(own->hasMoreUnfetchedAdverts());
+}
+
+}  // namespace

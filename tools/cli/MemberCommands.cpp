@@ -1,0 +1,128 @@
+#include "tools/cli/MemberCommands.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "tools/cli/Args.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CommandTable.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/member/VLAutoLoginToken.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace cli {
+
+namespace {
+
+std::shared_ptr<velmo::VLMember> currentMember() {
+  auto context = velmo::VLContext::current();
+  return context ? context->currentMember() : nullptr;
+}
+
+bool noArguments(const std::vector<std::string>& words, const char* name, std::ostream& err, int& status) {
+  Args args(words);
+  std::string error;
+  if (args.parse(error)) return true;
+  status = usageError(err, std::string(name) + " takes no arguments");
+  return false;
+}
+
+// The password: the first line of standard input, without its line end. Never an argument, so that it
+// stays out of the shell history and the process list.
+std::optional<std::string> readPassword(std::ostream& err) {
+  if (isatty(STDIN_FILENO)) err << "password: " << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.positionals(1, 1);
+  std::string error;
+  if (!args.parse(error)) return usageError(err, "login needs a user name (the password is read from standard input)");
+  auto member = currentMember();
+  if (!member) return err << "kivano-cli: no member model\n", 1;
+  // The app offers the log-in only to a logged-out member; a second name would hide the first's keychain item.
+  if (member->isLoggedIn()) {
+    err << "kivano-cli: already logged in as " << member->username().value_or("") << " (kivano-cli logout first)\n";
+    return 1;
+  }
+  auto password = readPassword(err);
+  if (!password || password->empty()) return usageError(err, "login reads the password from standard input");
+
+  member->setUsername(args.positional()[0]);
+  member->setPassword(*password);
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  member->addObserverForLoginOperation(adapter);
+  if (!member->asyncLogin()) outcome.finished = true;
+  waitFor(outcome);
+  member->removeObserverForLoginOperation(adapter);
+  if (!outcome.succeeded) {
+    err << "kivano-cli: the log-in failed: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  out << "logged in as " << member->username().value_or("") << " (member " << member->id() << ")\n";
+  return 0;
+}
+
+int runLogout(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  if (!noArguments(words, "logout", err, status)) return status;
+  auto member = currentMember();
+  if (!member) return err << "kivano-cli: no member model\n", 1;
+  if (!member->isLoggedIn()) {
+    out << "not logged in\n";
+    return 0;
+  }
+  const auto name = member->username().value_or("");
+  member->logout();
+  out << "logged out " << name << "\n";
+  return 0;
+}
+
+int runMember(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  if (!noArguments(words, "member", err, status)) return status;
+  auto member = currentMember();
+  if (!member) return err << "kivano-cli: no member model\n", 1;
+  if (!member->isLoggedIn()) {
+    out << "not logged in\n";
+    return 0;
+  }
+  out << "logged in as " << member->username().value_or("") << " (member " << member->id() << ")\n"
+      << "favourites: " << member->favoritesCount() << "\n"
+      << "search jobs: " << member->searchJobsCount() << "\n"
+      << "adverts: " << member->activeAdvertsCount() << "\n";
+  return 0;
+}
+
+int runToken(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  if (!noArguments(words, "token", err, status)) return status;
+  auto member = currentMember();
+  if (!member || !member->isLoggedIn()) {
+    err << "kivano-cli: log in first (kivano-cli login USER)\n";
+    return 1;
+  }
+  auto token = velmo::VLAutoLoginToken::create();
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  token->addObserverForGetAutoLoginTokenOperation(adapter);
+  if (!token->asyncGetAutoLoginToken()) outcome.finished = true;
+  waitFor(outcome);
+  token->removeObserverForGetAutoLoginTokenOperation(adapter);
+  if (!outcome.succeeded || !token->token()) {
+    err << "kivano-cli: the auto-login token request failed: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  out << *token->token() << "\n";
+  return 0;
+}
+
+}  // namespace cli

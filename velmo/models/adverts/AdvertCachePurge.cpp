@@ -1,0 +1,114 @@
+#include "velmo/models/adverts/AdvertCachePurge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVDatabase.h"
+#include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/adverts/VLUser.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+// ?1 is the JSON array of the ids kept. Values and pictures go through the purged advert rows; addresses
+// and sellers go when no kept advert refers to them (rows left behind by earlier reads included). The
+// advert rows go last, since the other statements find their rows through them.
+struct Statement {
+  const char* collect;  // the row ids the delete removes, for the identity caches
+  const char* remove;
+};
+constexpr Statement kStatements[] = {
+    {"SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
+     "(SELECT value FROM json_each(?1)))",
+     "DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
+     "(SELECT value FROM json_each(?1)))"},
+    {"SELECT id FROM VLPictures WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
+     "(SELECT value FROM json_each(?1)))",
+     "DELETE FROM VLPictures WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
+     "(SELECT value FROM json_each(?1)))"},
+    {"SELECT id FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE id IN "
+     "(SELECT value FROM json_each(?1)) AND addressId IS NOT NULL)",
+     "DELETE FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE id IN "
+     "(SELECT value FROM json_each(?1)) AND addressId IS NOT NULL)"},
+    {"SELECT id FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE id IN "
+     "(SELECT value FROM json_each(?1)) AND userId IS NOT NULL)",
+     "DELETE FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE id IN "
+     "(SELECT value FROM json_each(?1)) AND userId IS NOT NULL)"},
+    {"SELECT id FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))",
+     "DELETE FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))"},
+};
+
+template <class T>
+void forgetRows(const std::vector<std::int32_t>& rowIds) {
+  auto& cache = T::sharedCache();
+  for (auto rowId : rowIds) {
+    if (auto cached = cache.objectForKey(rowId)) cached->setIsFromDb(false);
+    cache.removeObjectForKey(rowId);
+  }
+}
+
+}  // namespace
+
+std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, DVDatabase& db) {
+  std::set<std::int32_t> keep;
+  if (auto rows = db.executeQuery("SELECT resultAdvertIds FROM VLSearchParameters INNER JOIN VLAdvertDetailLists ON "
+                                  "searchParameterId = VLSearchParameters.id WHERE VLAdvertDetailLists.id <> ?",
+                                  {DVSqlValue(listId)})) {
+    while (rows->next()) {
+      if (auto ids = advertrows::decodeIntArray(rows->dataForColumnIndex(0))) keep.insert(ids->begin(), ids->end());
+    }
+  } else {
+    platform::log("Error: " + db.lastErrorMessage());
+  }
+  // Viewing histories and favourites of every member: their rows hold the advert id as a JSON number.
+  if (auto rows = db.executeQuery("SELECT data FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 OR "
+                                  "substr(historyId, 1, length(?2)) = ?2",
+                                  DVSqlArguments{DVSqlValue("advertdetailhistory"), DVSqlValue("advertdetailfavorites")})) {
+    while (rows->next()) {
+      const auto blob = rows->dataForColumnIndex(0);
+      if (!blob) continue;
+      const json data = json::parse(blob->begin(), blob->end(), nullptr, false);
+      if (auto advertId = JsonReader::toInt32(data)) keep.insert(*advertId);
+    }
+  } else {
+    platform::log("Error: " + db.lastErrorMessage());
+  }
+  return keep;
+}
+
+bool AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(std::int32_t listId, const std::set<std::int32_t>& alsoKeep) {
+  auto queue = VLAdvertDetail::dbQueue();
+  if (!queue) return false;
+  std::vector<std::int32_t> removed[std::size(kStatements)];
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool&) {
+    auto keep = idsToKeep(listId, db);
+    keep.insert(alsoKeep.begin(), alsoKeep.end());
+    const DVSqlArguments arguments{DVSqlValue(json(keep).dump())};
+    for (std::size_t i = 0; i < std::size(kStatements); ++i) {
+      if (auto rows = db.executeQuery(kStatements[i].collect, arguments)) {
+        while (rows->next()) removed[i].push_back(rows->intForColumnIndex(0));
+      }
+      if (!db.executeUpdate(kStatements[i].remove, arguments)) {
+        platform::log("Error: " + db.lastErrorMessage());
+        removed[i].clear();
+      }
+    }
+  });
+  if (!committed) return false;
+  forgetRows<VLAdvertDetailAttribute>(removed[0]);
+  forgetRows<VLPicture>(removed[1]);
+  forgetRows<VLAddress>(removed[2]);
+  forgetRows<VLUser>(removed[3]);
+  forgetRows<VLAdvertDetail>(removed[4]);
+  return true;
+}
+
+}  // namespace velmo

@@ -1,0 +1,349 @@
+#include "velmo/models/adverts/AdvertReplyReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVDatabase.h"
+#include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/adverts/VLUser.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+// Whatever the record's row held before (a row may exist even when the record in hand is new).
+constexpr const char* kAdvertUpsertTail =
+    " ON CONFLICT(id) DO UPDATE SET addressId = excluded.addressId, externalUrl = excluded.externalUrl, "
+    "isFullyPopulated = excluded.isFullyPopulated, abstractString = excluded.abstractString, type = excluded.type, "
+    "description = excluded.description, expiring = excluded.expiring, location = excluded.location, "
+    "modified = excluded.modified, title = excluded.title, posted = excluded.posted, thumbnail = excluded.thumbnail, "
+    "categoryId = excluded.categoryId, price = excluded.price, userId = excluded.userId, "
+    "productIds = excluded.productIds, advertDetailLinks = excluded.advertDetailLinks, state = excluded.state, "
+    "externalCode = excluded.externalCode, language = excluded.language, contactType = excluded.contactType, "
+    "hits = excluded.hits";
+constexpr const char* kUserUpsertTail =
+    " ON CONFLICT(id) DO UPDATE SET language = excluded.language, lastLogin = excluded.lastLogin, "
+    "registeredSince = excluded.registeredSince, roles = excluded.roles, username = excluded.username";
+
+// Every statement of one advert runs inside this savepoint, so a refused advert leaves none of its rows
+// while the rest of a page stays.
+constexpr const char* kSavepoint = "SAVEPOINT advert_reply";
+constexpr const char* kRelease = "RELEASE advert_reply";
+constexpr const char* kRollback = "ROLLBACK TO advert_reply";
+
+void setWhy(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+}
+
+std::vector<std::int32_t> rowIds(DVDatabase& db, const char* sql, std::int32_t advertId) {
+  std::vector<std::int32_t> ids;
+  if (auto rows = db.executeQuery(sql, {DVSqlValue(advertId)})) {
+    while (rows->next()) ids.push_back(rows->intForColumnIndex(0));
+  }
+  return ids;
+}
+
+bool insertRow(DVDatabase& db, const std::string& table, const std::string& fragment, DVBaseEntity& entity) {
+  if (!db.executeUpdate("INSERT INTO " + table + " " + fragment, entity.parametersForInsertOrUpdate())) return false;
+  entity.setId(static_cast<std::int32_t>(db.lastInsertRowId()));
+  entity.setIsFromDb(true);
+  return true;
+}
+
+// The parts of one advert object, all checked before anything is written.
+struct Parsed {
+  std::int32_t advertId = 0;
+  VLAdvertDetail::Fields fields;
+  std::vector<VLPicture::Fields> pictures;
+  std::shared_ptr<VLUser> user;
+  std::shared_ptr<VLAddress> address;
+  std::optional<std::vector<std::shared_ptr<VLAdvertDetailAttribute>>> attributes;
+};
+
+std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous, bool pageElement, std::string* why) {
+  if (!object.is_object()) {
+    setWhy(why, "the advert is not a JSON object");
+    return std::nullopt;
+  }
+  JsonReader reader(object);
+  Parsed parsed;
+  VLAdvertDetail::Fields& f = parsed.fields;
+  f = previous;
+  if (pageElement) f.isFullyPopulated = false;
+  if (!f.isFullyPopulated) f.isFullyPopulated = reader.contains("Attributes");
+  parsed.advertId = reader.int32("Id");
+  f.contactType = reader.int32("ContactType");
+  f.hits = reader.int32("Hits");
+  f.language = reader.text("Language");
+  f.categoryId = reader.int32("CategoryId");
+  f.advertDetailLinks.reset();
+  if (const json* links = reader.object("DetailLinks")) {
+    std::map<std::string, std::string> map;
+    for (const auto& [code, link] : links->items()) {
+      if (link.is_null()) continue;
+      auto text = JsonReader::toText(link);
+      if (!text) reader.fail("DetailLinks");
+      else map.emplace(code, *text);
+    }
+    f.advertDetailLinks = std::move(map);
+  }
+  f.externalUrl = reader.text("ExternalUrl");
+  f.posted = advertrows::parseApiDate(reader.text("Posted"));
+  f.expiring = advertrows::parseApiDate(reader.text("Expiring"));
+  f.modified = advertrows::parseApiDate(reader.text("Modified"));
+  f.addressId = reader.int32("AddressId");
+  if (const json* groups = reader.array("Pictures")) {
+    for (const auto& group : *groups) {
+      if (group.is_null()) continue;
+      if (!group.is_array()) {
+        reader.fail("Pictures");
+        break;
+      }
+      for (const auto& element : group) {
+        if (element.is_null()) continue;
+        JsonReader picture(element);
+        VLPicture::Fields p;
+        p.filePath = picture.text("FilePath");
+        p.size = picture.int32("Size");
+        p.sortOrder = picture.int32("SortOrder");
+        p.pictureId = picture.int32("Id");
+        if (!picture.ok()) reader.fail("Pictures");
+        parsed.pictures.push_back(std::move(p));
+      }
+    }
+  }
+  f.description = reader.text("Description");
+  f.location = reader.text("Location");
+  f.price = reader.number("Price");
+  f.thumbnail = reader.text("Thumbnail");
+  f.title = reader.text("Title");
+  f.type = reader.int32("Type");
+  f.abstractString = reader.text("Abstract");
+  f.productIds.reset();
+  if (const json* products = reader.array("ProductIds")) {
+    std::vector<std::int32_t> ids;
+    for (const auto& product : *products) {
+      auto number = JsonReader::toInt32(product);
+      if (!number) reader.fail("ProductIds");
+      else ids.push_back(*number);
+    }
+    f.productIds = std::move(ids);
+  }
+  f.state = reader.int32("State");
+  f.externalCode = reader.text("ExternalCode");
+  if (const json* user = reader.object("User")) {
+    parsed.user = VLUser::create();
+    if (!parsed.user->deserialize(*user)) reader.fail("User");
+    f.userId = parsed.user->id();
+  }
+  if (const json* address = reader.object("ContactAddress")) {
+    parsed.address = VLAddress::create();
+    if (!parsed.address->deserialize(*address)) reader.fail("ContactAddress");
+  }
+  if (const json* values = reader.array("Attributes")) {
+    parsed.attributes.emplace();
+    for (const auto& element : *values) {
+      auto value = VLAdvertDetailAttribute::create();
+      value->setAdvertDetailId(parsed.advertId);
+      if (!value->deserialize(element)) {
+        reader.fail("Attributes");
+        break;
+      }
+      parsed.attributes->push_back(std::move(value));
+    }
+  } else if (reader.contains("Attributes") && !reader.has("Attributes")) {
+    // "Attributes": null says the advert has none.
+    parsed.attributes.emplace();
+  }
+  if (!reader.ok()) {
+    setWhy(why, "the value of \"" + reader.failedKey() + "\" has the wrong type");
+    return std::nullopt;
+  }
+  if (parsed.advertId <= 0) {
+    setWhy(why, "the advert has no id");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json& object,
+                                                                     const VLAdvertDetail::Ptr& target, DVDatabase& db,
+                                                                     bool pageElement, std::string* why) {
+  VLAdvertDetail::Ptr advert = target;
+  if (!advert) {
+    const json* idValue = object.is_object() && object.contains("Id") ? &object["Id"] : nullptr;
+    const auto advertId = idValue ? JsonReader::toInt32(*idValue) : std::nullopt;
+    if (advertId && *advertId > 0) {
+      advert = VLAdvertDetail::getById(*advertId, db);
+      if (!advert) advert = VLAdvertDetail::create();
+    }
+  }
+  auto parsed = parse(object, advert ? advert->fields() : VLAdvertDetail::Fields{}, pageElement, why);
+  if (!parsed || !advert) {
+    if (!advert && why && why->empty()) *why = "the advert has no id";
+    return std::nullopt;
+  }
+
+  Read read;
+  read.advert = advert;
+  read.advertId = parsed->advertId;
+  read.fields = std::move(parsed->fields);
+  const std::int32_t advertId = read.advertId;
+
+  if (!db.executeUpdate(kSavepoint)) {
+    setWhy(why, db.lastErrorMessage());
+    return std::nullopt;
+  }
+  auto refuse = [&](std::string reason) -> std::optional<Read> {
+    db.executeUpdate(kRollback);
+    db.executeUpdate(kRelease);
+    platform::log("Error: " + reason);
+    setWhy(why, std::move(reason));
+    return std::nullopt;
+  };
+
+  // The address row the stored advert points at now, replaced below when the reply carries a new one.
+  std::int32_t previousAddressId = 0;
+  if (auto rows = db.executeQuery("SELECT addressId FROM VLAdvertDetails WHERE id = ?", {DVSqlValue(advertId)})) {
+    if (rows->next()) previousAddressId = rows->intForColumnIndex(0);
+  }
+
+  // Pictures: every row of the advert is replaced by the reply's (none when it has none).
+  read.removedPictureRows = rowIds(db, "SELECT id FROM VLPictures WHERE advertDetailId = ?", advertId);
+  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {DVSqlValue(advertId)})) {
+    return refuse(db.lastErrorMessage());
+  }
+  for (auto& fields : parsed->pictures) {
+    fields.advertDetailId = advertId;
+    auto picture = VLPicture::create(std::move(fields));
+    if (!insertRow(db, VLPicture::tableName(), VLPicture::sqlFormatStringForInsert(), *picture)) {
+      platform::log("Error: " + db.lastErrorMessage());
+      continue;
+    }
+    read.pictures.push_back(std::move(picture));
+  }
+
+  // Seller: inserted or updated; a failed write keeps the seller the record holds.
+  if (parsed->user) {
+    if (db.executeUpdate("INSERT INTO VLUsers " + VLUser::sqlFormatStringForInsert() + kUserUpsertTail,
+                         parsed->user->parametersForInsertOrUpdate())) {
+      parsed->user->setIsFromDb(true);
+      read.user = parsed->user;
+    } else {
+      platform::log("Error: " + db.lastErrorMessage());
+    }
+  }
+
+  // Contact address: a new row that takes the place of the advert's previous one.
+  if (parsed->address) {
+    if (insertRow(db, VLAddress::tableName(), VLAddress::sqlFormatStringForInsert(), *parsed->address)) {
+      read.fields.addressId = parsed->address->id();
+      read.address = parsed->address;
+      if (previousAddressId > 0 && previousAddressId != read.fields.addressId) {
+        auto others = db.executeQuery("SELECT count(*) FROM VLAdvertDetails WHERE addressId = ? AND id <> ?",
+                                      DVSqlArguments{DVSqlValue(previousAddressId), DVSqlValue(advertId)});
+        const bool shared = others && others->next() && others->longForColumnIndex(0) > 0;
+        if (others) others->close();
+        if (!shared && db.executeUpdate("DELETE FROM VLAddresses WHERE id = ?", {DVSqlValue(previousAddressId)})) {
+          read.removedAddressRow = previousAddressId;
+        }
+      }
+    } else {
+      platform::log("Error: " + db.lastErrorMessage());
+    }
+  }
+
+  // Attribute values: replaced only when the reply carries them; a reply without the key (a page, or a
+  // short reply) says nothing about them.
+  if (parsed->attributes) {
+    read.removedAttributeRows = rowIds(db, "SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", advertId);
+    if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {DVSqlValue(advertId)})) {
+      return refuse(db.lastErrorMessage());
+    }
+    read.attributes.emplace();
+    for (auto& value : *parsed->attributes) {
+      value->setAdvertDetailId(advertId);
+      if (!insertRow(db, VLAdvertDetailAttribute::tableName(), VLAdvertDetailAttribute::sqlFormatStringForInsert(),
+                     *value)) {
+        platform::log("Error creating VLAdvertDetailAttribute: " + db.lastErrorMessage());
+        continue;
+      }
+      read.attributes->push_back(value);
+    }
+  }
+
+  // The advert's own row last: its failure takes every row of this advert back.
+  VLAdvertDetail row;
+  row.setId(advertId);
+  row.setFields(read.fields);
+  if (!db.executeUpdate("INSERT INTO VLAdvertDetails " + VLAdvertDetail::sqlFormatStringForInsert() + kAdvertUpsertTail,
+                        row.parametersForInsertOrUpdate())) {
+    return refuse("the advert row could not be written: " + db.lastErrorMessage());
+  }
+  if (!db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());
+  return read;
+}
+
+void AdvertReplyReader::apply(Read& read) {
+  auto& advert = read.advert;
+  advert->setId(read.advertId);
+  advert->setFields(read.fields);
+  advert->setIsFromDb(true);
+  VLAdvertDetail::sharedCache().addIfAbsent(read.advertId, advert);
+
+  for (auto rowId : read.removedPictureRows) {
+    if (auto cached = VLPicture::sharedCache().objectForKey(rowId)) cached->setIsFromDb(false);
+    VLPicture::sharedCache().removeObjectForKey(rowId);
+  }
+  for (auto rowId : read.removedAttributeRows) {
+    if (auto cached = VLAdvertDetailAttribute::sharedCache().objectForKey(rowId)) cached->setIsFromDb(false);
+    VLAdvertDetailAttribute::sharedCache().removeObjectForKey(rowId);
+  }
+  if (read.removedAddressRow != 0) {
+    if (auto cached = VLAddress::sharedCache().objectForKey(read.removedAddressRow)) cached->setIsFromDb(false);
+    VLAddress::sharedCache().removeObjectForKey(read.removedAddressRow);
+  }
+  if (read.user && *read.user) {
+    auto fresh = *read.user;
+    auto& cache = VLUser::sharedCache();
+    if (auto cached = cache.objectForKey(fresh->id())) {
+      // Screens hold the cached seller: it takes the new values instead of being replaced.
+      cached->setFields(fresh->fields());
+      cached->setIsFromDb(true);
+      read.user = cached;
+    } else {
+      read.user = cache.addIfAbsent(fresh->id(), fresh);
+    }
+  }
+  if (read.address && *read.address) VLAddress::sharedCache().setObject((*read.address)->id(), *read.address);
+  advert->replaceHeldObjects(read.user, read.address, read.attributes, read.pictures);
+}
+
+bool AdvertReplyReader::readReply(const json& object, const VLAdvertDetail::Ptr& target, std::string* why) {
+  auto queue = VLAdvertDetail::dbQueue();
+  if (!queue) {
+    setWhy(why, "no user database");
+    return false;
+  }
+  std::optional<Read> read;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    read = readIntoDb(object, target, db, false, why);
+    rollback = !read;
+  });
+  if (!committed || !read) {
+    if (read) setWhy(why, "the reply could not be committed");
+    return false;
+  }
+  apply(*read);
+  return true;
+}
+
+}  // namespace velmo

@@ -1,0 +1,492 @@
+#include "velmo/models/lists/VLAdvertDetailList.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/db/DVDatabase.h"
+#include "platform/Log.h"
+#include "platform/ThreadCheck.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertCachePurge.h"
+#include "velmo/models/adverts/AdvertReplyReader.h"
+#include "velmo/models/history/VLSearchHistoryEntry.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace velmo {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int32_t kDefaultPageSize = 20;
+
+std::int64_t offsetFromBlob(const DVSqlValue& value) {
+  // The column is declared BLOB; rows of ours hold an integer, older rows may hold its text.
+  if (value.type() == DVSqlValue::Type::Blob && value.blob()) {
+    const std::string text(value.blob()->begin(), value.blob()->end());
+    return std::atoll(text.c_str());
+  }
+  return value.integerValue();
+}
+
+}  // namespace
+
+VLAdvertDetailList::VLAdvertDetailList() : observers_(DVOperationObserverCollection::observerCollection()) {}
+VLAdvertDetailList::~VLAdvertDetailList() = default;
+
+VLAdvertDetailList::Ptr VLAdvertDetailList::listWithId(std::int32_t listId, const std::string& name) {
+  if (auto stored = getById(listId)) return stored;
+  auto list = create();
+  list->setId(listId);
+  {
+    std::lock_guard lock(list->fieldsMutex());
+    list->fields_.name = name;
+    list->fields_.searchParameterId = listId;
+  }
+  if (list->insertOrUpdate()) return list;
+  if (auto stored = getById(listId)) return stored;
+  return dbQueue() ? list : nullptr;
+}
+
+VLAdvertDetailList::Fields VLAdvertDetailList::snapshot() const {
+  std::lock_guard lock(fieldsMutex());
+  return fields_;
+}
+
+std::string VLAdvertDetailList::name() const { return snapshot().name; }
+void VLAdvertDetailList::setName(std::string name) {
+  std::lock_guard lock(fieldsMutex());
+  fields_.name = std::move(name);
+}
+std::int32_t VLAdvertDetailList::pageSize() const { return snapshot().pageSize; }
+std::int32_t VLAdvertDetailList::searchParameterId() const { return snapshot().searchParameterId; }
+std::int32_t VLAdvertDetailList::offset() const { return snapshot().offset; }
+std::int32_t VLAdvertDetailList::totalCount() { return searchParameters()->totalCount(); }
+
+std::shared_ptr<VLSearchParameters> VLAdvertDetailList::searchParameters() {
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (searchParameters_) return searchParameters_;
+  }
+  const std::int32_t searchId = searchParameterId() != 0 ? searchParameterId() : id();
+  auto search = VLSearchParameters::getById(searchId);
+  if (!search) {
+    search = VLSearchParameters::create();
+    search->setId(searchId);
+    search->set__totalCount(-1);
+    if (!search->insertOrUpdate()) {
+      if (auto stored = VLSearchParameters::getById(searchId)) search = std::move(stored);
+    }
+  }
+  std::lock_guard lock(objectsMutex_);
+  if (!searchParameters_) searchParameters_ = std::move(search);
+  return searchParameters_;
+}
+
+void VLAdvertDetailList::setSearchParameters(std::shared_ptr<VLSearchParameters> search) {
+  if (search) {
+    std::lock_guard lock(fieldsMutex());
+    fields_.searchParameterId = search->id();
+  }
+  std::lock_guard lock(objectsMutex_);
+  searchParameters_ = std::move(search);
+}
+
+std::int32_t VLAdvertDetailList::listPageSize() const {
+  auto client = VLApiClient::apiClient();
+  const std::int32_t size = client ? client->advertListPageSize() : kDefaultPageSize;
+  return size > 0 ? size : kDefaultPageSize;
+}
+
+// ---- paging ----
+
+std::vector<std::int32_t> VLAdvertDetailList::nextPageIds() {
+  const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  const std::int64_t start = std::max(0, offset());
+  const std::int64_t count =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(listPageSize(), static_cast<std::int64_t>(held.size()) - start));
+  if (count == 0) return {};
+  return std::vector<std::int32_t>(held.begin() + start, held.begin() + start + count);
+}
+
+bool VLAdvertDetailList::hasMoreUnfetchedAdverts() {
+  auto search = searchParameters();
+  const std::int32_t total = search->totalCount();
+  const std::int32_t read = offset();
+  if (total == -1 || !search->resultAdvertIds()) return true;
+  if (isLoggedMemberList()) return read == 0;
+  return total > read;
+}
+
+template <class F>
+void VLAdvertDetailList::forEachObserver(F&& call) {
+  auto list = observers_->observersForOperationNamed(kGetAdvertDetailsOperation);
+  if (!list) return;
+  for (const auto& observer : *list) {
+    if (observer) call(observer);
+  }
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  std::lock_guard lock(lock_);
+  if (idsOperation_) return idsOperation_;
+  if (pageOperation_) return pageOperation_;
+  const auto ticket = generation_.next();
+  if (isLoggedMemberList()) {
+    startPageRequest(ticket);
+    return pageOperation_;
+  }
+  auto search = searchParameters();
+  const bool idsNeeded = search->isIdsPrefetchRequiredFor(offset(), listPageSize()) ||
+                         (nextPageIds().empty() && search->hasMoreObjectIdsToFetch());
+  if (idsNeeded) {
+    startIdsRequest(ticket);
+    return nullptr;
+  }
+  if (!hasMoreUnfetchedAdverts()) return nullptr;
+  startPageRequest(ticket);
+  return pageOperation_;
+}
+
+// The ids request belongs to the search, whose observers hear every ids request by name; each fetch
+// registers an adapter of its own that acts only on the outcome of its own request (a cancelled
+// predecessor's late cancellation must not end the fetch that replaced it).
+void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
+  auto search = searchParameters();
+  struct State {
+    DVJsonRequestOperationPtr operation;
+    DVOperationObserverAdapterPtr adapter;
+    bool ended = false;
+  };
+  auto state = std::make_shared<State>();
+  std::weak_ptr<VLAdvertDetailList> weakList = std::static_pointer_cast<VLAdvertDetailList>(weak_from_this().lock());
+  std::weak_ptr<VLSearchParameters> weakSearch = search;
+  // Ends this fetch's ids request once: unregisters the adapter; true when the fetch is still current.
+  auto end = [state, weakList, weakSearch, ticket]() -> std::shared_ptr<VLAdvertDetailList> {
+    state->ended = true;
+    if (auto s = weakSearch.lock()) s->removeObserverForGetAdvertDetailIdsOperation(state->adapter);
+    auto list = weakList.lock();
+    if (!list || !list->generation_.isCurrent(ticket)) return nullptr;
+    list->idsOperation_.reset();
+    return list;
+  };
+  auto mine = [state](bool cancellation) {
+    if (state->ended || !state->operation) return false;
+    if (cancellation) return state->operation->isCancelled();
+    return !state->operation->isCancelled() && !state->operation->isExecuting();
+  };
+  state->adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [weakList, ticket] {
+        auto list = weakList.lock();
+        if (list && list->generation_.isCurrent(ticket))
+          list->forEachObserver([](const auto& o) { if (o->startBlock()) o->startBlock()(); });
+      },
+      nullptr,
+      [state, end, mine, ticket](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+        if (!mine(false)) return;
+        if (auto list = end()) list->startPageRequest(ticket);
+      },
+      [state, end, mine, weakList](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
+                                   const DVOptionalError& error) {
+        if (!mine(false)) return;
+        end();
+        if (auto list = weakList.lock())
+          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
+      },
+      [state, end, mine, weakList] {
+        if (!mine(true)) return;
+        if (auto list = end()) {
+          if (list->pageOperation_) list->pageOperation_->cancel();
+          list->pageOperation_.reset();
+        }
+        if (auto list = weakList.lock())
+          list->forEachObserver([](const auto& o) { DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
+      });
+  search->addObserverForGetAdvertDetailIdsOperation(state->adapter);
+  state->operation = search->asyncGetAdvertDetailIds();
+  idsOperation_ = state->operation;
+  if (!state->operation) {
+    // No request could be made (no client): nothing will call back.
+    search->removeObserverForGetAdvertDetailIdsOperation(state->adapter);
+  }
+}
+
+void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
+  auto self = std::static_pointer_cast<VLAdvertDetailList>(weak_from_this().lock());
+  if (!self) return;
+  {
+    std::lock_guard lock(pageMutex_);
+    page_ = PageRequest{};
+    page_.ticket = ticket;
+    if (!isLoggedMemberList()) page_.ids = nextPageIds();
+  }
+  std::weak_ptr<VLAdvertDetailList> weakList = self;
+  auto isCurrent = [weakList, ticket] {
+    auto list = weakList.lock();
+    return list && list->generation_.isCurrent(ticket) ? list : nullptr;
+  };
+  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [weakList] {
+        if (auto list = weakList.lock())
+          list->forEachObserver([](const auto& o) { if (o->startBlock()) o->startBlock()(); });
+      },
+      [weakList](std::int32_t type, std::int32_t percent) {
+        if (auto list = weakList.lock())
+          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutProgress(o, type, percent); });
+      },
+      [weakList, isCurrent, ticket](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+        if (auto list = isCurrent()) list->pageEnded(ticket);
+        if (auto list = weakList.lock())
+          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutSuccess(o, target, status); });
+      },
+      [weakList, isCurrent](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
+                            const DVOptionalError& error) {
+        if (auto list = isCurrent()) list->pageOperation_.reset();
+        if (auto list = weakList.lock())
+          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
+      },
+      [weakList, isCurrent] {
+        if (auto list = isCurrent()) {
+          list->pageOperation_.reset();
+          if (list->idsOperation_) list->idsOperation_->cancel();
+          list->idsOperation_.reset();
+        }
+        if (auto list = weakList.lock())
+          list->forEachObserver([](const auto& o) { DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
+      });
+
+  DVJsonRequestOperationPtr operation;
+  if (isLoggedMemberList()) {
+    auto client = VLApiClient::apiClient();
+    const std::int32_t memberId = client ? client->currentMemberId() : 0;
+    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, DVHttpMethodGet,
+                                            "Members/" + std::to_string(memberId) + "/Adverts",
+                                            DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                            adapter);
+  } else {
+    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, DVHttpMethodPost, "advertdetails",
+                                            DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+  }
+  pageOperation_ = operation;
+  if (operation) operation->start();
+}
+
+// The end of a page on the main thread: the screens' view of the list changes here, in one step.
+void VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
+  pageOperation_.reset();
+  PageRequest page;
+  {
+    std::lock_guard lock(pageMutex_);
+    if (page_.ticket != ticket || !page_.read) return;
+    page = page_;
+  }
+  {
+    std::lock_guard lock(fieldsMutex());
+    fields_.offset = page.newOffset;
+  }
+  if (isLoggedMemberList()) {
+    auto search = searchParameters();
+    const auto count = static_cast<std::int32_t>(page.ownAdvertIds.size());
+    search->setResultAdvertIds(page.ownAdvertIds);
+    search->set__totalCount(count);
+    search->set__resultStart(count);
+    search->insertOrUpdate();
+    // Own adverts that are gone from the reply are purged; the ones in it stay, whatever holds them.
+    AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id(), {page.ownAdvertIds.begin(), page.ownAdvertIds.end()});
+  }
+}
+
+void VLAdvertDetailList::asynCancelGetAdvertDetails() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  generation_.invalidate();
+  if (idsOperation_) idsOperation_->cancel();
+  idsOperation_.reset();
+  if (pageOperation_) pageOperation_->cancel();
+  pageOperation_.reset();
+}
+
+DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsOperation() const { return pageOperation_; }
+DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsIdsOperation() const { return idsOperation_; }
+
+void VLAdvertDetailList::addObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer) {
+  observers_->addObserver(observer, kGetAdvertDetailsOperation);
+}
+
+void VLAdvertDetailList::removeObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer) {
+  observers_->removeObserver(observer, kGetAdvertDetailsOperation);
+}
+
+json VLAdvertDetailList::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+                                                    const std::function<void(std::int32_t percent)>&) {
+  std::lock_guard lock(pageMutex_);
+  return json{{"List", page_.ids}};
+}
+
+bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
+                                                      const platform::http::HeaderMap&, DVJsonRequestOperation*,
+                                                      DVOptionalError& error,
+                                                      const std::function<void(std::int32_t percent)>& progressBlock) {
+  PageRequest page;
+  {
+    std::lock_guard lock(pageMutex_);
+    page = page_;
+  }
+  if (!generation_.isCurrent(page.ticket)) {
+    error = refusal("VLAdvertDetailList", "the page belongs to a fetch that was cancelled or replaced");
+    return false;
+  }
+  if (!data.is_array()) {
+    error = refusal("VLAdvertDetailList", "the page is not a JSON array");
+    return false;
+  }
+  auto queue = dbQueue();
+  if (!queue) {
+    error = refusal("VLAdvertDetailList", "no user database");
+    return false;
+  }
+  const bool ownAdverts = isLoggedMemberList();
+  const std::int32_t listId = id();
+  const std::int32_t newOffset = ownAdverts ? 0 : offset() + static_cast<std::int32_t>(page.ids.size());
+  std::vector<AdvertReplyReader::Read> reads;
+  std::vector<std::int32_t> ownIds;
+  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+    const auto count = data.size();
+    std::size_t index = 0;
+    for (const auto& element : data) {
+      ++index;
+      std::string why;
+      if (auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true, &why)) {
+        if (ownAdverts && std::find(ownIds.begin(), ownIds.end(), read->advertId) == ownIds.end())
+          ownIds.push_back(read->advertId);
+        reads.push_back(std::move(*read));
+      } else {
+        platform::log("Advert " + std::to_string(index) + " of the page skipped: " + why);
+      }
+      if (progressBlock) progressBlock(static_cast<std::int32_t>(static_cast<double>(index) * 100.0 / static_cast<double>(count)));
+    }
+    const std::int32_t storedOffset = ownAdverts ? static_cast<std::int32_t>(ownIds.size()) : newOffset;
+    if (!db.executeUpdate("UPDATE VLAdvertDetailLists SET offset = ? WHERE id = ?",
+                          DVSqlArguments{DVSqlValue(storedOffset), DVSqlValue(listId)})) {
+      rollback = true;
+    }
+  });
+  if (!committed) {
+    error = refusal("VLAdvertDetailList", "the page could not be stored");
+    return false;
+  }
+  for (auto& read : reads) AdvertReplyReader::apply(read);
+  std::lock_guard lock(pageMutex_);
+  if (page_.ticket != page.ticket) return true;
+  page_.read = true;
+  page_.newOffset = ownAdverts ? static_cast<std::int32_t>(ownIds.size()) : newOffset;
+  page_.ownAdvertIds = std::move(ownIds);
+  return true;
+}
+
+// ---- reading the list ----
+
+std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() {
+  auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, offset())), held.size());
+  held.resize(count);
+  return VLAdvertDetail::advertsByAdvertIds(held);
+}
+
+VLAdvertDetail::Ptr VLAdvertDetailList::advertAtIndex(std::int32_t index) {
+  const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  if (index < 0 || static_cast<std::size_t>(index) >= held.size()) return nullptr;
+  return VLAdvertDetail::getById(held[static_cast<std::size_t>(index)]);
+}
+
+// ---- restarting and saving ----
+
+void VLAdvertDetailList::restart(bool reset) {
+  auto search = searchParameters();
+  if (reset) search->reset();
+  else search->rewind();
+  {
+    std::lock_guard lock(fieldsMutex());
+    fields_.offset = 0;
+  }
+  // Only the rows nothing names go; records still held elsewhere stay usable.
+  AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id());
+  insertOrUpdate();
+}
+
+void VLAdvertDetailList::rewindAndSave() { restart(false); }
+void VLAdvertDetailList::resetAndSave() { restart(true); }
+
+void VLAdvertDetailList::save() {
+  auto search = searchParameters();
+  auto filter = search->attributeFilter();
+  auto queue = dbQueue();
+  if (!queue) return;
+  queue->inTransaction([&](DVDatabase& db, bool& rollback) {
+    rollback = !search->insertOrUpdateInDb(db) || (filter && !filter->insertOrUpdateInDb(db)) || !insertOrUpdateInDb(db);
+  });
+}
+
+void VLAdvertDetailList::configureFromQueryString(const std::string& query) {
+  resetAndSave();
+  searchParameters()->fromString(query);
+  save();
+}
+
+void VLAdvertDetailList::configureFromSEarchHistoryEntry(const VLSearchHistoryEntry& entry) {
+  configureFromQueryString(entry.searchQueryString().value_or(std::string()));
+}
+
+std::string VLAdvertDetailList::description() {
+  const Fields f = snapshot();
+  std::string text = "\n\nVLAdvertDetailList\n\tid: " + std::to_string(id()) + "\n\toffset: " + std::to_string(f.offset) +
+                     "\n\tsearchParameterId: " + std::to_string(f.searchParameterId) +
+                     "\n\tpageSize: " + std::to_string(f.pageSize);
+  std::shared_ptr<VLSearchParameters> search;
+  {
+    std::lock_guard lock(objectsMutex_);
+    search = searchParameters_;
+  }
+  if (search) text += search->description();
+  return text;
+}
+
+// ---- entity protocol ----
+
+std::string VLAdvertDetailList::sqlFormatStringForInsert() {
+  return "(id, offset, pageSize, searchParameterId, name)  VALUES (:id, :offset, :pageSize, :searchParameterId, :name)";
+}
+
+std::string VLAdvertDetailList::sqlFormatStringForUpdate() {
+  return "offset = ?, pageSize = ?, searchParameterId = ?, name = ? WHERE id = ?";
+}
+
+VLAdvertDetailList::Ptr VLAdvertDetailList::instanceFromResultSet(DVResultSet& row) {
+  auto list = create();
+  list->setId(row.intForColumn("id"));
+  Fields& f = list->fields_;
+  f.offset = static_cast<std::int32_t>(offsetFromBlob(row.valueForColumn("offset")));
+  f.pageSize = row.intForColumn("pageSize");
+  f.searchParameterId = row.intForColumn("searchParameterId");
+  f.name = row.stringForColumn("name").value_or(std::string());
+  return list;
+}
+
+DVSqlParameters VLAdvertDetailList::parametersForInsertOrUpdate() const {
+  const Fields f = snapshot();
+  return DVSqlParameters{{"id", DVSqlValue(id())},
+                         {"offset", DVSqlValue(f.offset)},
+                         {"pageSize", DVSqlValue(f.pageSize)},
+                         {"searchParameterId", DVSqlValue(f.searchParameterId)},
+                         {"name", DVSqlValue(f.name)}};
+}
+
+DVSqlArguments VLAdvertDetailList::argumentsForUpdate() const {
+  const Fields f = snapshot();
+  return DVSqlArguments{DVSqlValue(f.offset), DVSqlValue(f.pageSize), DVSqlValue(f.searchParameterId),
+                        DVSqlValue(f.name), DVSqlValue(id())};
+}
+
+}  // namespace velmo

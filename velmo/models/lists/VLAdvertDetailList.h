@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "kit/operations/DVOperationDelegates.h"
+#include "kit/operations/DVOperationObserverAdapter.h"
+#include "kit/operations/DVOperationObserverCollection.h"
+#include "velmo/client/OperationSupport.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/base/VLBaseUserDataEntity.h"
+
+namespace velmo {
+
+class VLSearchParameters;
+class VLSearchHistoryEntry;
+
+// A named, stored list of adverts filled a page at a time ("VLAdvertDetailLists"). Lists 1 "default"
+// and 2 "member" page through their search (result ids by POST "search", then POST "advertdetails"
+// with the next page's ids); list 3 "loggedmember" holds every own advert of the signed-in member
+// (GET "Members/<id>/Adverts"), rebuilt from each reply. Each list's search row has the list's id.
+//
+// Main thread, except the reply reader (reply queue), which only writes rows and swaps records; what
+// the screens read of the list (offset, result ids) changes on the main thread, when the fetch ends.
+class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
+                           public DVSerializationDelegate,
+                           public DVDeserializationDelegate {
+ public:
+  using Ptr = std::shared_ptr<VLAdvertDetailList>;
+
+  static constexpr std::int32_t kDefaultListId = 1;
+  static constexpr std::int32_t kMemberListId = 2;
+  static constexpr std::int32_t kLoggedMemberListId = 3;
+  static constexpr const char* kGetAdvertDetailsOperation = "getAdvertDetailsOperation";
+
+  VLAdvertDetailList();
+  ~VLAdvertDetailList() override;
+  static Ptr create() { return std::make_shared<VLAdvertDetailList>(); }
+  // The stored list with that id, or a new one with the name and the search row of the same id,
+  // stored at once. Null before the database set-up.
+  static Ptr listWithId(std::int32_t listId, const std::string& name);
+
+  std::string name() const;
+  void setName(std::string name);
+  std::int32_t pageSize() const;
+  std::int32_t searchParameterId() const;
+  // How many result ids have had their page read.
+  std::int32_t offset() const;
+  std::int32_t totalCount();
+  // The bound search, loaded (or made and stored) on first use.
+  std::shared_ptr<VLSearchParameters> searchParameters();
+  void setSearchParameters(std::shared_ptr<VLSearchParameters> search);
+
+  // Starts the fetch of the next page, or returns the request of the fetch that runs (nothing sent).
+  // Null while the ids are fetched first, and when there is nothing more to fetch (then no observer
+  // hears anything).
+  DVJsonRequestOperationPtr asyncGetAdvertDetails();
+  // Cancels both requests of the running fetch and forgets them; their late callbacks only reach the
+  // observers, so a fetch started right after is not disturbed.
+  void asynCancelGetAdvertDetails();
+  // True while the result is not read to its end (always before the total is known).
+  bool hasMoreUnfetchedAdverts();
+  // The stored advert of the result id at that index; null when the index is outside the ids held or
+  // the advert is not stored.
+  VLAdvertDetail::Ptr advertAtIndex(std::int32_t index);
+  // The stored adverts of the part of the result read so far, in result order.
+  std::vector<VLAdvertDetail::Ptr> adverts();
+
+  // Start the paging again keeping (rewind) or resetting the search criteria; the adverts nothing else
+  // names are purged. A running fetch is not touched (cancel first).
+  void rewindAndSave();
+  void resetAndSave();
+  // The search, its attribute filter and the list row in one transaction.
+  void save();
+  // resetAndSave, then the search takes the query string, then save.
+  void configureFromQueryString(const std::string& query);
+  template <class SearchJob>
+  void configureFromSearchJob(const SearchJob& job) {
+    configureFromQueryString(job.searchParameters().value_or(std::string()));
+  }
+  void configureFromSEarchHistoryEntry(const VLSearchHistoryEntry& entry);
+
+  void addObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer);
+  const DVOperationObserverCollectionPtr& getAdvertDetailsOperationObserverCollection() const { return observers_; }
+  DVJsonRequestOperationPtr getAdvertDetailsOperation() const;
+  DVJsonRequestOperationPtr getAdvertDetailsIdsOperation() const;
+
+  // {"List": the ids of the page being requested}.
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
+                                            DVOptionalError* error,
+                                            const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // Reads a page (or list 3's own adverts) in one transaction: an element that cannot be read is
+  // skipped, the others are stored. Refused when it belongs to a fetch that was cancelled or replaced.
+  bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                    const platform::http::HeaderMap& responseHeaders,
+                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    const std::function<void(std::int32_t percent)>& progressBlock) override;
+
+  std::string description();
+
+  // Entity protocol.
+  static std::string tableName() { return "VLAdvertDetailLists"; }
+  static std::string sqlFormatStringForInsert();
+  static std::string sqlFormatStringForUpdate();
+  static Ptr instanceFromResultSet(DVResultSet& row);
+  DVSqlParameters parametersForInsertOrUpdate() const override;
+  DVSqlArguments argumentsForUpdate() const override;
+
+ private:
+  struct Fields {
+    std::string name;
+    std::int32_t pageSize = 0;
+    std::int32_t searchParameterId = 0;
+    std::int32_t offset = 0;
+  };
+  // The page request of one fetch: what it asked for, and what its reader produced.
+  struct PageRequest {
+    ReplyGeneration::Ticket ticket = 0;
+    std::vector<std::int32_t> ids;
+    bool read = false;
+    std::int32_t newOffset = 0;
+    std::vector<std::int32_t> ownAdvertIds;  // list 3: the reply's adverts in reply order
+  };
+
+  Fields snapshot() const;
+  std::int32_t listPageSize() const;
+  // Ids of the next page: at most a page, never past the ids held.
+  std::vector<std::int32_t> nextPageIds();
+  bool isLoggedMemberList() const { return id() == kLoggedMemberListId; }
+  void startIdsRequest(ReplyGeneration::Ticket ticket);
+  void startPageRequest(ReplyGeneration::Ticket ticket);
+  void pageEnded(ReplyGeneration::Ticket ticket);
+  void restart(bool reset);
+  template <class F>
+  void forEachObserver(F&& call);
+
+  Fields fields_;
+  mutable std::mutex objectsMutex_;
+  std::shared_ptr<VLSearchParameters> searchParameters_;
+
+  // The fetch: taken by asyncGetAdvertDetails only.
+  std::recursive_mutex lock_;
+  ReplyGeneration generation_;
+  DVOperationObserverCollectionPtr observers_;
+  DVJsonRequestOperationPtr idsOperation_;
+  DVJsonRequestOperationPtr pageOperation_;
+  // Shared with the reply queue.
+  mutable std::mutex pageMutex_;
+  PageRequest page_;
+};
+
+}  // namespace velmo

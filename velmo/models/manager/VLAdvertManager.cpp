@@ -1,0 +1,592 @@
+#include "velmo/models/manager/VLAdvertManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ThreadCheck.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace velmo {
+
+namespace {
+
+using Codes = VLAdvertValidation::Codes;
+
+// Unicode code points of UTF-8 text (continuation bytes are not counted).
+std::size_t characterCount(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(text->begin(), text->end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Pieces between single spaces: "a b" 2, "a  b" 3, "" 1.
+std::size_t wordCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1; }
+
+bool isEmptyText(const std::optional<std::string>& text) { return text && text->empty(); }
+bool isNullOrEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+// The number a text begins with (after white space, with an optional sign); 0 for null or no digit.
+long long leadingInteger(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  std::size_t i = 0;
+  while (i < text->size() && std::isspace(static_cast<unsigned char>((*text)[i]))) ++i;
+  bool negative = false;
+  if (i < text->size() && ((*text)[i] == '+' || (*text)[i] == '-')) negative = (*text)[i++] == '-';
+  long long value = 0;
+  for (; i < text->size() && std::isdigit(static_cast<unsigned char>((*text)[i])); ++i) {
+    value = std::min<long long>(value * 10 + ((*text)[i] - '0'), 1LL << 40);
+  }
+  return negative ? -value : value;
+}
+
+std::string lowerExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// Adds and clears codes of one setter call and remembers whether any rule added one.
+class Rules {
+ public:
+  void add(Codes& codes, std::int64_t code) {
+    codes.insert(code);
+    passed_ = false;
+  }
+  static void clear(Codes& codes, std::int64_t code) { codes.erase(code); }
+  void set(Codes& codes, std::int64_t code, bool failed) {
+    if (failed)
+      add(codes, code);
+    else
+      clear(codes, code);
+  }
+  bool passed() const { return passed_; }
+
+ private:
+  bool passed_ = true;
+};
+
+bool isPriceTypeWithoutAmount(std::int32_t entryId) {
+  return entryId == VLAdvertManager::kPriceTypeNegotiableEntryId || entryId == VLAdvertManager::kPriceTypeFreeEntryId;
+}
+
+}  // namespace
+
+// ----- construction ---------------------------------------------------------------------------------
+
+VLAdvertManager::Ptr VLAdvertManager::init() {
+  auto manager = std::make_shared<VLAdvertManager>();
+  manager->reset();
+  return manager;
+}
+
+VLAdvertManager::Ptr VLAdvertManager::initWithAdvert(AdvertPtr advert) {
+  auto manager = std::make_shared<VLAdvertManager>();
+  manager->advert_ = std::move(advert);
+  manager->pictureList_ = VLPictureList::initWithAdvert(manager->advert_);
+  return manager;
+}
+
+void VLAdvertManager::reset() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto advert = VLAdvertDetail::create();
+  advert->setAddress(VLAddress::create());
+  advertValidation_ = VLAdvertValidation();
+  pictureList_ = VLPictureList::initWithAdvert(advert);
+  advert_ = std::move(advert);
+  validateMinimumRequirementsForDraft();
+}
+
+std::shared_ptr<VLMember> VLAdvertManager::currentLoggedMember() const {
+  auto client = VLApiClient::apiClient();
+  return client ? client->currentMember() : nullptr;
+}
+
+// ----- pictures -------------------------------------------------------------------------------------
+
+bool VLAdvertManager::checkPictureSize(const std::string& filePath) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(filePath, ec);
+  const bool passes = !ec && size <= kMaxPictureBytes;
+  if (passes)
+    advertValidation_.states.erase(VLInsertionDataStateFailPictureTooLarge);
+  else
+    advertValidation_.states.insert(VLInsertionDataStateFailPictureTooLarge);
+  return passes;
+}
+
+bool VLAdvertManager::checkPictureMimeType(const std::string& filePath) {
+  const std::string extension = lowerExtension(filePath);
+  const bool passes = extension == "jpg" || extension == "png" || extension == "gif";
+  if (passes)
+    advertValidation_.states.erase(VLInsertionDataStateFailPictureType);
+  else
+    advertValidation_.states.insert(VLInsertionDataStateFailPictureType);
+  return passes;
+}
+
+bool VLAdvertManager::addPictureByFilePath(const std::optional<std::string>& filePath) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& states = advertValidation_.states;
+  std::error_code ec;
+  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
+    states.insert(VLInsertionDataStateFailPictureNotFound);
+    return false;
+  }
+  states.erase(VLInsertionDataStateFailPictureNotFound);
+  const bool sizePasses = checkPictureSize(*filePath);
+  const bool typePasses = checkPictureMimeType(*filePath);
+  if (getPictures().size() >= static_cast<std::size_t>(kMaxPictures)) {
+    states.insert(VLInsertionDataStateFailTooManyPictures);
+    return false;
+  }
+  states.erase(VLInsertionDataStateFailTooManyPictures);
+  if (!sizePasses || !typePasses) return false;
+  pictureList_->addPictureWithFilePath(*filePath);
+  return true;
+}
+
+bool VLAdvertManager::replacePictureByFilePath(const std::optional<std::string>& filePath,
+                                               const PicturePtr& oldPicture) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& states = advertValidation_.states;
+  std::error_code ec;
+  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
+    states.insert(VLInsertionDataStateFailPictureNotFound);
+    return false;
+  }
+  states.erase(VLInsertionDataStateFailPictureNotFound);
+  const bool sizePasses = checkPictureSize(*filePath);
+  const bool typePasses = checkPictureMimeType(*filePath);
+  if (!sizePasses || !typePasses || !oldPicture) return false;
+  pictureList_->replacePicture(oldPicture, *filePath);
+  return true;
+}
+
+bool VLAdvertManager::swapPictures(const PicturePtr& first, const PicturePtr& second) {
+  pictureList_->swapPicture(first, second);
+  return true;
+}
+
+bool VLAdvertManager::removePicture(const PicturePtr& picture) {
+  pictureList_->removePicture(picture);
+  return true;
+}
+
+VLPictureList::PictureMap VLAdvertManager::getPictures() const {
+  return pictureList_ ? pictureList_->getPicturesBySize(VLPicture::kOriginal) : VLPictureList::PictureMap{};
+}
+
+// ----- field rules ----------------------------------------------------------------------------------
+
+bool VLAdvertManager::titleRules(const std::optional<std::string>& title) {
+  Rules rules;
+  auto& errors = advertValidation_.advertValidationError;
+  rules.set(errors, VLValidationAdvertTitleEmpty, isEmptyText(title));
+  const std::size_t length = characterCount(title);
+  rules.set(errors, VLValidationAdvertTitle,
+            !title || advert_->categoryId() == kCategoryWithoutTitle || length < 10 || length > 100);
+  rules.set(errors, VLValidationAdvertTitleNumberOfWords, !title || wordCount(*title) < 3);
+  return rules.passed();
+}
+
+bool VLAdvertManager::descriptionRules(const std::optional<std::string>& description) {
+  Rules rules;
+  auto& errors = advertValidation_.advertValidationError;
+  rules.set(errors, VLValidationAdvertDescriptionEmptys, isEmptyText(description));
+  rules.set(errors, VLValidationAdvertDescription,
+            !description || wordCount(*description) < 3 || characterCount(description) > 4000);
+  return rules.passed();
+}
+
+bool VLAdvertManager::languageRules(const std::optional<std::string>& language) {
+  Rules rules;
+  const bool known = language && (*language == "de" || *language == "fr" || *language == "it" || *language == "en");
+  rules.set(advertValidation_.advertValidationError, VLValidationAdvertLanguage, !known);
+  return rules.passed();
+}
+
+bool VLAdvertManager::addressRules(const std::optional<std::string>& zip, const std::optional<std::string>& city,
+                                   const std::optional<std::string>& countryCode) {
+  Rules rules;
+  auto& errors = advertValidation_.addressContactValidationError;
+  rules.set(errors, VLValidationAddressCity, isEmptyText(city) || characterCount(city) > 30);
+  rules.set(errors, VLValidationAddressCountry, isEmptyText(countryCode) || characterCount(countryCode) > 30);
+  rules.set(errors, VLValidationAddressZip, isEmptyText(zip) || leadingInteger(zip) == 0);
+  if (countryCode && *countryCode == "ch")
+    rules.set(errors, VLValidationAddressZipLength, characterCount(zip) >= 5);
+  return rules.passed();
+}
+
+bool VLAdvertManager::phoneRules(const std::optional<std::string>& phone) {
+  Rules rules;
+  rules.set(advertValidation_.addressContactValidationError, VLValidationAddressPhone,
+            !isEmptyText(phone) && characterCount(phone) > 30);
+  return rules.passed();
+}
+
+bool VLAdvertManager::contactTypeRules(std::int32_t contactType) {
+  const bool kindChosen = (contactType & (VLContactTypeForm | VLContactTypePhone)) != 0;
+  bool phoneMissing = false;
+  if (contactType & VLContactTypePhone) {
+    auto address = advert_->address();
+    phoneMissing = !address || isNullOrEmpty(address->phonePrivate());
+  }
+  advertValidation_.isContactTypeValid = kindChosen && !phoneMissing;
+  return advertValidation_.isContactTypeValid;
+}
+
+bool VLAdvertManager::memberMayInsert() const {
+  auto member = currentLoggedMember();
+  return member && member->isLoggedIn() && member->isSmsValidated() && member->isMember();
+}
+
+// ----- field setters --------------------------------------------------------------------------------
+
+bool VLAdvertManager::setTitle(const std::optional<std::string>& title) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  advert_->setTitle(title);
+  return titleRules(title);
+}
+
+bool VLAdvertManager::setDescription(const std::optional<std::string>& description) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  advert_->setDescription(description);
+  return descriptionRules(description);
+}
+
+bool VLAdvertManager::setLanguage(const std::optional<std::string>& language) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  advert_->setLanguage(language);
+  return languageRules(language);
+}
+
+bool VLAdvertManager::setPriceType(const EntryPtr& entry) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  Rules rules;
+  rules.set(advertValidation_.attributeGroupValidationErrors, kPriceTypeAttributeId,
+            !entry || entry->attributeId() != kPriceTypeAttributeId);
+  auto priceType = getAdvertDetailAttribute(AttributeId(kPriceTypeAttributeId));
+  priceType->setAttributeEntry(entry);
+  priceType->setAttributeEntryId(entry ? entry->id() : 0);
+  if (entry && isPriceTypeWithoutAmount(entry->id())) return setPrice(0);
+  return rules.passed();
+}
+
+bool VLAdvertManager::setPrice(double price) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  Rules rules;
+  auto priceType = getAdvertDetailAttribute(AttributeId(kPriceTypeAttributeId));
+  const bool hasEntry = priceType->attributeEntry() != nullptr;
+  rules.set(advertValidation_.advertValidationError, VLValidationAdvertPrice, !hasEntry);
+  rules.set(advertValidation_.attributeGroupValidationErrors, kPriceAttributeId, !hasEntry);
+  rules.set(advertValidation_.attributeGroupValidationErrors, kPriceTypeAttributeId, !hasEntry);
+  auto priceValue = getAdvertDetailAttribute(AttributeId(kPriceAttributeId));
+  if (hasEntry && isPriceTypeWithoutAmount(priceType->attributeEntryId())) {
+    priceValue->setInputNumber(0);
+    advert_->setPrice(0);
+    return rules.passed();
+  }
+  priceValue->setInputNumber(price);
+  advert_->setPrice(price);
+  if (price > 0) return rules.passed();
+  // No amount: the price type becomes "free" (which sets the price to 0 in turn).
+  auto free = VLAttributeEntry::getById(kPriceTypeFreeEntryId);
+  if (!free) {
+    advertValidation_.attributeGroupValidationErrors.insert(kPriceTypeAttributeId);
+    return false;
+  }
+  return setPriceType(free);
+}
+
+bool VLAdvertManager::setInsertionType(const EntryPtr& entry) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  Rules rules;
+  rules.set(advertValidation_.attributeGroupValidationErrors, kInsertionTypeAttributeId,
+            !entry || entry->attributeId() != kInsertionTypeAttributeId);
+  auto insertionType = getAdvertDetailAttribute(AttributeId(kInsertionTypeAttributeId));
+  insertionType->setAttributeEntry(entry);
+  insertionType->setAttributeEntryId(entry ? entry->id() : 0);
+  return rules.passed();
+}
+
+void VLAdvertManager::keepOnlyAttributes(const std::set<std::int32_t>& keep) {
+  auto values = advert_->attributes();
+  std::erase_if(values, [&](const AttributeValuePtr& value) { return !value || !keep.contains(value->attributeId()); });
+  advert_->setAttributes(std::move(values));
+}
+
+bool VLAdvertManager::setCategory(const CategoryPtr& category) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  bool answer;
+  std::set<std::int32_t> keep = {kPriceAttributeId, kPriceTypeAttributeId, kInsertionTypeAttributeId};
+  if (category && category->id() > 0) {
+    advertValidation_.states.erase(VLInsertionDataStateFailAdvertCategoryInvalid);
+    answer = !advert_->isFromDb();
+    // Values of the old category's attributes would otherwise be sent with the new category.
+    for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id())) keep.insert(link->attributeId());
+  } else {
+    advertValidation_.states.insert(VLInsertionDataStateFailAdvertCategoryInvalid);
+    answer = false;
+  }
+  keepOnlyAttributes(keep);
+  advert_->setCategoryId(category ? category->id() : 0);
+  advert_->setCategory(category);
+  return answer;
+}
+
+bool VLAdvertManager::setContactType(std::int32_t contactType) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  advert_->setContactType(contactType);
+  return contactTypeRules(contactType);
+}
+
+std::shared_ptr<VLAddress> VLAdvertManager::addressForEditing() {
+  auto address = advert_->address();
+  if (!address) {
+    address = VLAddress::create();
+    advert_->setAddress(address);
+  }
+  return address;
+}
+
+bool VLAdvertManager::setZip(const std::optional<std::string>& zip, const std::optional<std::string>& city,
+                             const std::optional<std::string>& countryCode) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto address = addressForEditing();
+  auto fields = address->fields();
+  fields.city = city;
+  fields.zip = zip;
+  fields.countryCode = countryCode;
+  address->setFields(std::move(fields));
+  return addressRules(zip, city, countryCode);
+}
+
+bool VLAdvertManager::setPhonePrivate(const std::optional<std::string>& phone) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto address = addressForEditing();
+  auto fields = address->fields();
+  fields.phonePrivate = phone;
+  address->setFields(std::move(fields));
+  return phoneRules(phone);
+}
+
+bool VLAdvertManager::setStreet(const std::optional<std::string>& street) {
+  auto address = addressForEditing();
+  auto fields = address->fields();
+  fields.street = street;
+  address->setFields(std::move(fields));
+  return true;
+}
+
+bool VLAdvertManager::setLatitude(double latitude) {
+  auto address = addressForEditing();
+  auto fields = address->fields();
+  fields.latitude = latitude;
+  address->setFields(std::move(fields));
+  return true;
+}
+
+bool VLAdvertManager::setLongitude(double longitude) {
+  auto address = addressForEditing();
+  auto fields = address->fields();
+  fields.longitude = longitude;
+  address->setFields(std::move(fields));
+  return true;
+}
+
+bool VLAdvertManager::setCurrentStreet(const std::optional<std::string>&) { return true; }
+bool VLAdvertManager::setCurrentLatitude(double) { return true; }
+bool VLAdvertManager::setCurrentLongitude(double) { return true; }
+
+bool VLAdvertManager::setAttributeValue(AttributeId attributeId, bool empty,
+                                        const std::function<void(VLAdvertDetailAttribute&)>& store) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto category = advert_->category();
+  if (attributeId.value() <= 0 || !category) return false;
+  auto value = getAdvertDetailAttribute(attributeId);
+  auto& groups = advertValidation_.attributeGroupValidationErrors;
+  const bool mandatory = isMandatory(category, attributeId);
+  if (mandatory && empty) {
+    auto values = advert_->attributes();
+    std::erase(values, value);
+    advert_->setAttributes(std::move(values));
+    groups.insert(attributeId.value());
+    return false;
+  }
+  groups.erase(attributeId.value());
+  if (!empty) store(*value);
+  return true;
+}
+
+bool VLAdvertManager::setAdvertDetailAttributeId(AttributeId attributeId, double value) {
+  return setAttributeValue(attributeId, value < 0, [value](VLAdvertDetailAttribute& a) { a.setInputNumber(value); });
+}
+
+bool VLAdvertManager::setAdvertDetailAttributeId(AttributeId attributeId, const std::optional<std::string>& value) {
+  return setAttributeValue(attributeId, isEmptyText(value), [&value](VLAdvertDetailAttribute& a) { a.setInputText(value); });
+}
+
+bool VLAdvertManager::setAdvertDetailAttributeId(AttributeId attributeId, const std::optional<kit::DVDate>& value) {
+  return setAttributeValue(attributeId, !value, [&value](VLAdvertDetailAttribute& a) { a.setInputDate(value); });
+}
+
+bool VLAdvertManager::setAttribute(const AttributeValuePtr& value) {
+  if (!value) return true;
+  auto values = advert_->attributes();
+  values.push_back(value);
+  advert_->setAttributes(std::move(values));
+  return true;
+}
+
+bool VLAdvertManager::setAdvertAttributes(const std::vector<AttributeValuePtr>& added) {
+  auto values = advert_->attributes();
+  for (const auto& value : added)
+    if (value) values.push_back(value);
+  advert_->setAttributes(std::move(values));
+  return true;
+}
+
+// ----- category and attribute helpers ---------------------------------------------------------------
+
+bool VLAdvertManager::canSetCategory() const { return !advert_->isFromDb() && advert_->id() == 0; }
+
+VLAdvertManager::AttributeValuePtr VLAdvertManager::getAdvertDetailAttribute(AttributeId attributeId) {
+  auto values = advert_->attributes();
+  for (const auto& value : values)
+    if (value && value->attributeId() == attributeId.value()) return value;
+  auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(advert_->id(), attributeId.value());
+  values.push_back(value);
+  advert_->setAttributes(std::move(values));
+  return value;
+}
+
+std::set<std::int32_t> VLAdvertManager::getMandatoryAttributes(const CategoryPtr& category) const {
+  std::set<std::int32_t> ids;
+  if (!category) return ids;
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id()))
+    if (link && link->isMandatory()) ids.insert(link->attributeId());
+  return ids;
+}
+
+bool VLAdvertManager::isMandatory(const CategoryPtr& category, AttributeId attributeId) const {
+  return getMandatoryAttributes(category).contains(attributeId.value());
+}
+
+std::vector<std::shared_ptr<VLAttribute>> VLAdvertManager::getMandatoryAttributesByCategoryId(CategoryId categoryId) const {
+  std::vector<std::shared_ptr<VLAttribute>> attributes;
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(categoryId.value())) {
+    if (!link || !link->isMandatory()) continue;
+    if (auto attribute = link->attribute()) attributes.push_back(std::move(attribute));
+  }
+  return attributes;
+}
+
+// ----- validation -----------------------------------------------------------------------------------
+
+bool VLAdvertManager::validateLocally() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  advertValidation_ = VLAdvertValidation();
+  auto& record = advertValidation_;
+  // Every field rule again, on the values the advert holds now.
+  titleRules(advert_->title());
+  descriptionRules(advert_->description());
+  languageRules(advert_->language());
+  contactTypeRules(advert_->contactType());
+  auto address = advert_->address();
+  if (address) {
+    addressRules(address->zip(), address->city(), address->countryCode());
+    phoneRules(address->phonePrivate());
+  }
+  // Then the presence checks.
+  if (!memberMayInsert()) record.states.insert(VLInsertionDataStateFailAdvertAccessDenied);
+  if (!advert_->category() || advert_->categoryId() <= 0)
+    record.states.insert(VLInsertionDataStateFailAdvertCategoryIsMissing);
+  if (isNullOrEmpty(advert_->language())) record.advertValidationError.insert(VLValidationAdvertLanguage);
+  if (isNullOrEmpty(advert_->title())) record.advertValidationError.insert(VLValidationAdvertTitleEmpty);
+  if (isNullOrEmpty(advert_->description()))
+    record.advertValidationError.insert(VLValidationAdvertDescriptionEmptys);
+  if (advert_->contactType() == 0) record.isContactTypeValid = false;
+  if (!address) {
+    record.states.insert(VLInsertionDataStateFailAdvertHasNoContactAddress);
+    record.addressContactValidationError.insert(
+        {VLValidationAddressZip, VLValidationAddressCity, VLValidationAddressCountry});
+  } else {
+    if (isNullOrEmpty(address->countryCode())) record.addressContactValidationError.insert(VLValidationAddressCountry);
+    if (isNullOrEmpty(address->zip())) record.addressContactValidationError.insert(VLValidationAddressZip);
+    if (isNullOrEmpty(address->city())) record.addressContactValidationError.insert(VLValidationAddressCity);
+  }
+  validateAttributes();
+  if (record.states.empty()) record.states.insert(VLInsertionDataStateSuccessAdvertOnlyValidated);
+  if (record.advertValidationError.empty()) record.advertValidationError.insert(0);
+  if (record.addressContactValidationError.empty()) record.addressContactValidationError.insert(0);
+  if (record.addressLocationValidationError.empty()) record.addressLocationValidationError.insert(0);
+  return record.isValid();
+}
+
+void VLAdvertManager::validateAttributes() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& record = advertValidation_;
+  record.attributeGroupValidationErrors.clear();
+  auto category = advert_->category();
+  if (!category) {
+    record.states.insert(VLInsertionDataStateFailAdvertCategoryIsMissing);
+    return;
+  }
+  auto missing = getMandatoryAttributes(category);
+  if (missing.empty()) return;
+  for (const auto& value : advert_->attributes())
+    if (value) missing.erase(value->attributeId());
+  record.attributeGroupValidationErrors.insert(missing.begin(), missing.end());
+}
+
+bool VLAdvertManager::validateMinimumRequirementsForDraft() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& record = advertValidation_;
+  bool passed = true;
+  auto fail = [&](VLAdvertValidation::Codes& codes, std::int64_t code) {
+    codes.insert(code);
+    passed = false;
+  };
+  if (!memberMayInsert()) fail(record.states, VLInsertionDataStateFailAdvertAccessDenied);
+  if (!advert_->category() || advert_->categoryId() < 1) fail(record.states, VLInsertionDataStateFailAdvertCategoryIsMissing);
+  if (isNullOrEmpty(advert_->language())) fail(record.advertValidationError, VLValidationAdvertLanguage);
+  if (isNullOrEmpty(advert_->title())) fail(record.advertValidationError, VLValidationAdvertTitleEmpty);
+  if (isNullOrEmpty(advert_->description())) fail(record.advertValidationError, VLValidationAdvertDescriptionEmptys);
+  return passed;
+}
+
+void VLAdvertManager::getServerValidationOnFailure(const DVJsonRequestOperation*, std::int32_t status,
+                                                   const DVOptionalError& error) {
+  if (status != 400 || !error) return;
+  const auto body = error->userInfo.find(kDVJsonBodyKey);
+  if (body == error->userInfo.end()) return;
+  advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
+}
+
+// ----- forwarded operations -------------------------------------------------------------------------
+
+VLPictureList::PostPicturesStart VLAdvertManager::asyncSavePictures() { return pictureList_->asyncPostPictures(); }
+
+void VLAdvertManager::addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+  pictureList_->addObserverForPostPictureOperation(observer);
+}
+
+void VLAdvertManager::removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+  pictureList_->removeObserverForPostPictureOperation(observer);
+}
+
+}  // namespace velmo
