@@ -97,6 +97,7 @@ std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() 
   }
   return advertDetailHistoryList_;
 }
+
 std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto member = currentMember();
