@@ -7,6 +7,7 @@
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteEntry.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -45,10 +46,14 @@ int failed(std::ostream& err, const char* what, const Outcome& outcome) {
   return 1;
 }
 
+// Every favourite, newest first; the title where the advert is stored on the device (a favourite added
+// from the command line may not be).
 void printFavourites(velmo::VLAdvertDetailFavoriteList& list, std::ostream& out) {
-  for (auto id : list.favoritesSortedByAdditionDateDesc()) {
-    auto advert = velmo::VLAdvertDetail::getById(id.value());
-    out << id.value() << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
+  for (const auto& entry : list.favoriteEntries()) {
+    if (!entry) continue;
+    const auto id = entry->advertDetailId().value();
+    auto advert = velmo::VLAdvertDetail::getById(id);
+    out << id << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
   }
 }
 

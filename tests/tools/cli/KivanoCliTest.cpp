@@ -41,13 +41,17 @@ std::string quote(const std::string& text) {
   return q + "'";
 }
 
-// Runs kivano-cli in a child process with the arguments, capturing both streams.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Runs kivano-cli in a child process with the arguments, capturing both streams; `input` becomes its
+// standard input.
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+              const std::string& input = {}) {
   std::string command = quote(KIVANO_CLI_PATH);
   for (const auto& a : args) command += " " + quote(a);
   const auto outFile = scratch / "out.txt";
   const auto errFile = scratch / "err.txt";
-  command += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string()) + " </dev/null";
+  const auto inFile = scratch / "in.txt";
+  std::ofstream(inFile) << input;
+  command += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string()) + " <" + quote(inFile.string());
   CliRun run;
   int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -71,8 +75,8 @@ class KivanoCli : public ::testing::Test {
     return args;
   }
 
-  CliRun command(std::vector<std::string> command) {
-    return runCli(base(std::move(command)), scratch_.path());
+  CliRun command(std::vector<std::string> command, const std::string& input = {}) {
+    return runCli(base(std::move(command)), scratch_.path(), input);
   }
 
   testsupport::TempDir data_;
