@@ -1,38 +1,18 @@
 // The session commands end to end: the program in a child process against the in-process stand-in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace {
 
-struct CliResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
+using clitest::CliRun;
+using clitest::runCli;
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -51,21 +31,12 @@ class KivanoCliSession : public ::testing::Test {
     ASSERT_TRUE(server_->start(&error)) << error;
   }
 
-  CliResult run(const std::filesystem::path& data, const std::vector<std::string>& words, const std::string& input = {}) {
-    std::string command = quote(KIVANO_CLI_PATH) + " --data-dir " + quote(data.string()) + " --base-url " +
-                          quote(server_->baseUrl());
-    for (const auto& w : words) command += " " + quote(w);
-    std::ofstream(scratch_ / "in.txt") << input;
-    command += " >" + quote((scratch_ / "out.txt").string()) + " 2>" + quote((scratch_ / "err.txt").string()) +
-               " <" + quote((scratch_ / "in.txt").string());
-    CliResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readAll(scratch_ / "out.txt");
-    result.err = readAll(scratch_ / "err.txt");
-    return result;
+  CliRun run(const std::filesystem::path& data, const std::vector<std::string>& words, const std::string& input = {}) {
+    std::vector<std::string> args = {"--data-dir", data.string(), "--base-url", server_->baseUrl()};
+    args.insert(args.end(), words.begin(), words.end());
+    return runCli(args, scratch_, input);
   }
-  CliResult run(const std::vector<std::string>& words, const std::string& input = {}) { return run(data_.path(), words, input); }
+  CliRun run(const std::vector<std::string>& words, const std::string& input = {}) { return run(data_.path(), words, input); }
   void login() {
     auto r = run({"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -113,7 +84,7 @@ TEST_F(KivanoCliSession, AWrongPasswordExitsOneAndStoresNothing) {
   auto wrong = run({"login", standin::kMemberMax.username}, "not-the-password\n");
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("401"), std::string::npos) << wrong.err;
-  const auto keychain = readAll(data_.path() / "Keychain" / "keychain.json");
+  const auto keychain = clitest::readAll(data_.path() / "Keychain" / "keychain.json");
   EXPECT_EQ(keychain.find("not-the-password"), std::string::npos);
   auto member = run({"member"});
   EXPECT_EQ(member.out, "not logged in\n");

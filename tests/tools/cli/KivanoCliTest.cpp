@@ -13,52 +13,15 @@
 #include <sqlite3.h>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
-// Runs kivano-cli in a child process with the arguments, capturing both streams; `input` becomes its
-// standard input.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-              const std::string& input = {}) {
-  std::string command = quote(KIVANO_CLI_PATH);
-  for (const auto& a : args) command += " " + quote(a);
-  const auto outFile = scratch / "out.txt";
-  const auto errFile = scratch / "err.txt";
-  const auto inFile = scratch / "in.txt";
-  std::ofstream(inFile) << input;
-  command += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string()) + " <" + quote(inFile.string());
-  CliRun run;
-  int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readAll(outFile);
-  run.err = readAll(errFile);
-  return run;
-}
+using clitest::CliRun;
+using clitest::quote;
+using clitest::readAll;
+using clitest::runCli;
 
 class KivanoCli : public ::testing::Test {
  protected:

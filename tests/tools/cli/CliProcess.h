@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// kivano-cli run as a child process, as a user runs it: arguments, standard input, both output streams.
+namespace clitest {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Single-quoted for the shell.
+inline std::string quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+// Runs kivano-cli with the arguments; `input` becomes its standard input. The streams go through files
+// in `scratch`.
+inline CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                     const std::string& input = {}) {
+  std::string command = quote(KIVANO_CLI_PATH);
+  for (const auto& a : args) command += " " + quote(a);
+  const auto outFile = scratch / "out.txt";
+  const auto errFile = scratch / "err.txt";
+  const auto inFile = scratch / "in.txt";
+  std::ofstream(inFile) << input;
+  command += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string()) + " <" + quote(inFile.string());
+  CliRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = readAll(outFile);
+  run.err = readAll(errFile);
+  return run;
+}
+
+}  // namespace clitest
