@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,12 @@ class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
 
   // {"Id", "UserId", "EMail" (only when set), "Name", "SearchParameters", "Created", "IsEnabled"}.
   nlohmann::json toDictionary() const;
+
+  // The localized rows that describe the job's search, label text -> value text: the category path (or
+  // "all categories"), the search term, the place with its radius, and each attribute filter with its
+  // chosen entries or range. Read on a detached search and filter of its own: nothing is stored and no
+  // other search or filter changes. Rows whose data cannot be loaded are left out.
+  std::map<std::string, std::string> createSearchCriteriaDictionary() const;
 
   // Reads one job's map; false (and nothing changed) for anything but an object with a positive "Id"
   // (equal to `expectedId` when that is not 0) and readable values. The job is stored under `userId`.
