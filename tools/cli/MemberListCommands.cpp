@@ -172,9 +172,10 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     }
     if (!outcome.succeeded) return failed(err, "changing the search job", outcome);
   }
+  // Each job with the rows that describe its search, as the saved-search list shows them.
   for (const auto& job : jobs->searchJobsSortedByDateCreatedDesc()) {
-    out << job->id() << '\t' << job->name().value_or("") << '\t' << (job->isEnabled() ? "on" : "off") << '\t'
-        << job->searchParameters().value_or("") << "\n";
+    out << job->id() << '\t' << job->name().value_or("") << '\t' << (job->isEnabled() ? "on" : "off") << "\n";
+    for (const auto& [label, value] : job->createSearchCriteriaDictionary()) out << "  " << label << ": " << value << "\n";
   }
   return 0;
 }

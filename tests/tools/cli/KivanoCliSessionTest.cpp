@@ -116,6 +116,9 @@ TEST_F(KivanoCliSession, ASavedSearchIsListedAndLoggingOutForgetsIt) {
   auto listed = run({"jobs"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("Golf"), std::string::npos) << listed.out;
+  // The criteria summary: the category path of 113 and the term.
+  EXPECT_NE(listed.out.find(": Golf"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(" > "), std::string::npos) << listed.out;
   ASSERT_EQ(run({"logout"}).status, 0);
   EXPECT_EQ(run({"jobs"}).status, 1);
 }
