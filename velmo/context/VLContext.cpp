@@ -4,6 +4,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
+#include "velmo/models/adverts/AdvertReplyReader.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
@@ -109,15 +110,21 @@ std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList(
   // Loaded outside the lock: the list reads its rows. The list of a member who left stays as it was
   // (its operations were cancelled at the log-out) until nobody holds it.
   auto list = VLAdvertDetailFavoriteList::initForMemberId(memberId, member);
-  // The stored adverts and their dates. The reading of a reply element stays the list's own until the
-  // advert reader can be handed over here.
+  // The stored adverts, their dates, and the advert reader for the elements the merge takes.
   list->setAdvertStore({
       .find = [](AdvertId id, DVDatabase& db) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
         auto advert = VLAdvertDetail::getById(id.value(), db);
         if (!advert) return std::nullopt;
         return VLAdvertDetailFavoriteList::AdvertStore::Stored{advert->modified()};
       },
-      .read = {},
+      // A favourite's advert object is read as a list page reads its elements. The records take the
+      // values at once: they are the server's current values even if the merge is later rolled back.
+      .read = [](const nlohmann::json& element, bool, DVDatabase& db) {
+        auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true);
+        if (!read) return false;
+        AdvertReplyReader::apply(*read);
+        return true;
+      },
       .isStored = [](AdvertId id) { return VLAdvertDetail::getById(id.value()) != nullptr; },
   });
   member->addLogoutParticipant(list);

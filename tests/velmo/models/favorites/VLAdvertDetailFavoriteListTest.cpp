@@ -8,6 +8,7 @@
 #include "tests/velmo/models/member/MemberTestSupport.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 
@@ -252,6 +253,13 @@ TEST_F(FavoriteListTest, MergeAgainstTheStandInTakesTheServersFavourites) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, std::vector<std::int32_t>(expected.begin(), expected.end()));
   EXPECT_EQ(requestsTo("GET", "favorites").size(), 1u);
+  // The favourites' adverts came with the reply and are stored, so the favourites screen can show them.
+  for (int id : expected) {
+    auto advert = velmo::VLAdvertDetail::getById(id);
+    ASSERT_TRUE(advert) << id;
+    EXPECT_TRUE(advert->title()) << id;
+  }
+  EXPECT_EQ(list_->favoritesSortedByAdditionDateDesc().size(), expected.size());
 }
 
 TEST_F(FavoriteListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
