@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/MainQueue.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/adverts/VLAddress.h"
@@ -579,14 +580,177 @@ void VLAdvertManager::getServerValidationOnFailure(const DVJsonRequestOperation*
 
 // ----- forwarded operations -------------------------------------------------------------------------
 
+DVJsonRequestOperationPtr VLAdvertManager::asyncSaveAdvert() {
+  advert_->asyncSaveAdvert();
+  return advert_->saveAdvertOperation();
+}
+
+DVJsonRequestOperationPtr VLAdvertManager::asyncDeleteAdvert() {
+  advert_->asyncDeleteAdvert();
+  return advert_->deleteAdvertOperation();
+}
+
+DVJsonRequestOperationPtr VLAdvertManager::asyncActivateAdvert() {
+  advert_->asyncActivateAdvert();
+  return advert_->activateAdvertOperation();
+}
+
+DVJsonRequestOperationPtr VLAdvertManager::asyncDeactivateAdvert() {
+  advert_->asyncDeactivateAdvert();
+  return advert_->deactivateAdvertOperation();
+}
+
 VLPictureList::PostPicturesStart VLAdvertManager::asyncSavePictures() { return pictureList_->asyncPostPictures(); }
 
+void VLAdvertManager::addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->addObserverForSaveAdvertOperation(observer);
+}
+void VLAdvertManager::removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->removeObserverForSaveAdvertOperation(observer);
+}
+void VLAdvertManager::addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->addObserverForDeleteAdvertOperation(observer);
+}
+void VLAdvertManager::removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->removeObserverForDeleteAdvertOperation(observer);
+}
+void VLAdvertManager::addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->addObserverForActivateAdvertOperation(observer);
+}
+void VLAdvertManager::removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->removeObserverForActivateAdvertOperation(observer);
+}
+void VLAdvertManager::addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->addObserverForDeactivateAdvertOperation(observer);
+}
+void VLAdvertManager::removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+  advert_->removeObserverForDeactivateAdvertOperation(observer);
+}
 void VLAdvertManager::addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
   pictureList_->addObserverForPostPictureOperation(observer);
 }
-
 void VLAdvertManager::removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
   pictureList_->removeObserverForPostPictureOperation(observer);
+}
+
+// ----- send chain -----------------------------------------------------------------------------------
+
+// One run of the chain. The advert and the picture list are held here, not read from the manager, so
+// a setter that swaps them mid-chain cannot split the steps across two adverts.
+struct VLAdvertManager::Chain {
+  SendCompletion completion;
+  AdvertPtr advert;
+  VLPictureList::Ptr pictureList;
+  bool draft = false;
+  DVOperationObserverAdapterPtr save, pictures, activate;
+};
+
+namespace {
+
+// An adapter that hears only the outcome of one step; a cancellation counts as a failure.
+DVOperationObserverAdapterPtr stepObserver(std::function<void(std::int32_t status)> success,
+                                           std::function<void(std::int32_t status, const DVOptionalError& error)> failure) {
+  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      [] {}, [](std::int32_t, std::int32_t) {},
+      [success](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) { success(status); },
+      [failure](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+        failure(status, error);
+      },
+      [failure] { failure(0, std::nullopt); });
+}
+
+}  // namespace
+
+bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (chain_) return false;
+  auto chain = std::make_shared<Chain>();
+  chain->completion = std::move(completion);
+  chain->advert = advert_;
+  chain->pictureList = pictureList_;
+  chain->draft = advert_->state() == VLAdvertStateDraft;
+  chain_ = chain;
+
+  std::weak_ptr<VLAdvertManager> weak = weak_from_this();
+  std::weak_ptr<Chain> weakChain = chain;
+  // Ends this run (not a later one) with the step's outcome; posted, so the caller always hears it
+  // after asyncSendAdvert has returned.
+  auto finishLater = [weak, weakChain](SendStep step, std::int32_t status, DVOptionalError error) {
+    platform::MainQueue::shared().post([weak, weakChain, step, status, error] {
+      auto self = weak.lock();
+      auto running = weakChain.lock();
+      if (self && running && self->chain_ == running)
+        self->finishChain({.step = step, .status = status, .error = error});
+    });
+  };
+  auto fail = [weak, weakChain](SendStep step) {
+    return [weak, weakChain, step](std::int32_t status, const DVOptionalError& error) {
+      auto self = weak.lock();
+      auto running = weakChain.lock();
+      if (self && running && self->chain_ == running) self->finishChain({.step = step, .status = status, .error = error});
+    };
+  };
+
+  // The full validation fills the record the form shows; a draft needs only the smaller check.
+  const bool fullyValid = validateLocally();
+  const bool mayGo = chain->draft ? validateMinimumRequirementsForDraft() : fullyValid;
+  if (!mayGo) {
+    finishLater(SendStep::Validation, 0, std::nullopt);
+    return true;
+  }
+
+  auto reopen = [weak, weakChain](std::int32_t status) {
+    auto self = weak.lock();
+    auto running = weakChain.lock();
+    if (!self || !running || self->chain_ != running) return;
+    // The stored advert, opened again for editing: its pictures as stored, a fresh record.
+    if (auto stored = VLAdvertDetail::advertDetailWithId(AdvertId(running->advert->id()))) {
+      self->advert_ = stored;
+      self->pictureList_ = VLPictureList::initWithAdvert(stored);
+      self->advertValidation_ = VLAdvertValidation();
+    }
+    self->finishChain({.step = SendStep::Done, .status = status, .error = std::nullopt});
+  };
+  chain->activate = stepObserver(reopen, fail(SendStep::Activation));
+  chain->pictures = stepObserver(
+      [weakChain, reopen, finishLater](std::int32_t status) {
+        auto running = weakChain.lock();
+        if (!running) return;
+        if (running->draft) return reopen(status);
+        running->advert->asyncActivateAdvert();
+        // A start that was refused or could not be built reports to no observer.
+        if (!running->advert->activateAdvertOperation())
+          finishLater(SendStep::Activation, DVOperationStatusRejected, std::nullopt);
+      },
+      fail(SendStep::Pictures));
+  chain->save = stepObserver(
+      [weakChain, finishLater](std::int32_t) {
+        auto running = weakChain.lock();
+        if (!running) return;
+        // The list reads the advert's id, which the save's reply has just set.
+        const auto start = running->pictureList->asyncPostPictures();
+        // A refused start reports nothing to the observers (the running upload is another one's); an
+        // unreadable file reports its own failure to them.
+        if (start.refused || (!start.operation && start.failedState == 0))
+          finishLater(SendStep::Pictures, DVOperationStatusRejected, std::nullopt);
+      },
+      fail(SendStep::Save));
+  chain->advert->addObserverForSaveAdvertOperation(chain->save);
+  chain->pictureList->addObserverForPostPictureOperation(chain->pictures);
+  chain->advert->addObserverForActivateAdvertOperation(chain->activate);
+  chain->advert->asyncSaveAdvert();
+  if (!chain->advert->saveAdvertOperation()) finishLater(SendStep::Save, DVOperationStatusRejected, std::nullopt);
+  return true;
+}
+
+void VLAdvertManager::finishChain(SendOutcome outcome) {
+  auto chain = std::move(chain_);
+  chain_ = nullptr;
+  if (!chain) return;
+  chain->advert->removeObserverForSaveAdvertOperation(chain->save);
+  chain->pictureList->removeObserverForPostPictureOperation(chain->pictures);
+  chain->advert->removeObserverForActivateAdvertOperation(chain->activate);
+  if (chain->completion) chain->completion(outcome);
 }
 
 }  // namespace velmo

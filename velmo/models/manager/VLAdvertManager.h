@@ -38,7 +38,8 @@ class VLPicture;
 // category id below 1 records state 3 (category missing) there and in the draft check; only
 // setCategory() records state 4.
 //
-// The picture upload is the picture list's operation; the manager forwards it and its observers.
+// Save, delete, activate, deactivate and the picture upload are the advert's and the picture list's
+// operations; the manager forwards them and their observers, and runs them as one send chain.
 // Main thread.
 class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
  public:
@@ -137,12 +138,44 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
                                     const DVOptionalError& error);
 
   // --- forwarded operations ---
-  // The picture list's upload (save, delete, activate and deactivate are the advert's own operations).
+  // The advert's own operations; each answers the running operation of its kind (null when none could
+  // start).
+  DVJsonRequestOperationPtr asyncSaveAdvert();
+  DVJsonRequestOperationPtr asyncDeleteAdvert();
+  DVJsonRequestOperationPtr asyncActivateAdvert();
+  DVJsonRequestOperationPtr asyncDeactivateAdvert();
+  // The picture list's upload.
   VLPictureList::PostPicturesStart asyncSavePictures();
+  void addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
   void addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
   void removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
 
+  // --- the send chain of the insertion form ---
+  enum class SendStep { Validation, Save, Pictures, Activation, Done };
+  struct SendOutcome {
+    SendStep step = SendStep::Validation;  // the step that failed, or Done
+    std::int32_t status = 0;               // that step's status (the last one's on success)
+    DVOptionalError error;
+    bool succeeded() const { return step == SendStep::Done; }
+  };
+  using SendCompletion = std::function<void(const SendOutcome& outcome)>;
+  // Validates (the draft check for an advert in state 6, the full one otherwise), saves, uploads the
+  // pictures for the id the save gave, activates (not a draft) and reopens the stored advert in this
+  // manager. The first failure ends the chain and is reported once, on the main thread, with its step;
+  // what succeeded stays (a saved advert remains saved). False, and nothing started, while a chain runs.
+  bool asyncSendAdvert(SendCompletion completion);
+  bool isSending() const { return chain_ != nullptr; }
+
  private:
+  struct Chain;
+
   // The rules of each field against a value, without storing it.
   bool titleRules(const std::optional<std::string>& title);
   bool descriptionRules(const std::optional<std::string>& description);
@@ -156,10 +189,12 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   bool setAttributeValue(AttributeId attributeId, bool empty,
                          const std::function<void(VLAdvertDetailAttribute&)>& store);
   void keepOnlyAttributes(const std::set<std::int32_t>& keep);
+  void finishChain(SendOutcome outcome);
 
   AdvertPtr advert_;
   VLPictureList::Ptr pictureList_;
   VLAdvertValidation advertValidation_;
+  std::shared_ptr<Chain> chain_;
 };
 
 }  // namespace velmo

@@ -6,6 +6,8 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/BackendModelFixture.h"
+#include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
@@ -610,6 +612,154 @@ TEST_F(VLAdvertManagerTest, ThePictureUploadIsForwardedWithItsObservers) {
   const auto sent = requestsTo("POST", "pictures");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].query, "advertid=7");
+}
+
+TEST_F(VLAdvertManagerTest, TheAdvertOperationsAreForwardedWithTheirObservers) {
+  logIn(standin::kMemberMax);
+  auto m = completeManager();
+  auto saved = std::make_shared<Heard>();
+  auto onSave = recordingAdapter(saved);
+  m->addObserverForSaveAdvertOperation(onSave);
+  ASSERT_TRUE(m->asyncSaveAdvert());
+  ASSERT_TRUE(pump([&] { return saved->finished(); }));
+  ASSERT_TRUE(saved->succeeded()) << (saved->error ? saved->error->localizedDescription : "");
+  EXPECT_EQ(saved->status, 201);
+  m->removeObserverForSaveAdvertOperation(onSave);
+  const std::int32_t id = m->advert()->id();
+  ASSERT_GT(id, 0);
+  const std::string query = "advertId=" + std::to_string(id);
+
+  struct Step {
+    const char* name;
+    std::function<DVJsonRequestOperationPtr()> start;
+    std::function<void(const DVOperationObserverAdapterPtr&)> add, remove;
+    const char* method;
+    const char* path;
+  };
+  const std::vector<Step> steps = {
+      {"deactivate", [&] { return m->asyncDeactivateAdvert(); },
+       [&](auto& o) { m->addObserverForDeactivateAdvertOperation(o); },
+       [&](auto& o) { m->removeObserverForDeactivateAdvertOperation(o); }, "POST", "advertdetails/deactivate"},
+      {"activate", [&] { return m->asyncActivateAdvert(); },
+       [&](auto& o) { m->addObserverForActivateAdvertOperation(o); },
+       [&](auto& o) { m->removeObserverForActivateAdvertOperation(o); }, "POST", "advertdetails/activate"},
+      {"delete", [&] { return m->asyncDeleteAdvert(); }, [&](auto& o) { m->addObserverForDeleteAdvertOperation(o); },
+       [&](auto& o) { m->removeObserverForDeleteAdvertOperation(o); }, "DELETE", "advertdetails"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto heard = std::make_shared<Heard>();
+    auto adapter = recordingAdapter(heard);
+    step.add(adapter);
+    ASSERT_TRUE(step.start());
+    ASSERT_TRUE(pump([&] { return heard->finished(); }));
+    EXPECT_TRUE(heard->succeeded()) << (heard->error ? heard->error->localizedDescription : "");
+    step.remove(adapter);
+    const auto sent = requestsTo(step.method, step.path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].query.find(query), std::string::npos) << sent[0].query;
+  }
+  // A removed observer hears nothing more.
+  auto late = std::make_shared<Heard>();
+  auto lateAdapter = recordingAdapter(late);
+  m->addObserverForActivateAdvertOperation(lateAdapter);
+  m->removeObserverForActivateAdvertOperation(lateAdapter);
+  ASSERT_TRUE(m->asyncActivateAdvert());
+  ASSERT_TRUE(pump([&] { return !m->advert()->activateAdvertOperation(); }));
+  EXPECT_TRUE(late->events.empty());
+}
+
+TEST_F(VLAdvertManagerTest, TheSendChainSavesUploadsAndActivates) {
+  logIn(standin::kMemberMax);
+  struct Case {
+    const char* name;
+    bool draft;
+    bool uploadFails;
+    VLAdvertManager::SendStep ends;
+    std::int32_t status;
+  };
+  using Step = VLAdvertManager::SendStep;
+  const std::vector<Case> cases = {
+      {"an advert", false, false, Step::Done, 200},
+      {"a draft is not activated", true, false, Step::Done, 200},
+      {"a failed upload stops before the activation", false, true, Step::Pictures, 500},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->clearRequests();
+    if (c.uploadFails) server_->script("POST", "pictures", reply(R"({"Message":"broken"})", 500));
+    auto m = completeManager();
+    m->advert()->setState(c.draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
+    const std::string jpeg = standin::makeSampleJpeg(static_cast<unsigned>(7 + n));
+    const auto path = files_ / ("photo" + std::to_string(n++) + ".jpg");
+    { std::ofstream(path, std::ios::binary) << jpeg; }
+    ASSERT_TRUE(m->addPictureByFilePath(path.string()));
+    const auto sentAdvert = m->advert();
+
+    std::optional<VLAdvertManager::SendOutcome> outcome;
+    ASSERT_TRUE(m->asyncSendAdvert([&](const VLAdvertManager::SendOutcome& o) { outcome = o; }));
+    EXPECT_TRUE(m->isSending());
+    EXPECT_FALSE(m->asyncSendAdvert([](const VLAdvertManager::SendOutcome&) { FAIL() << "a second chain ran"; }));
+    ASSERT_TRUE(pump([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(m->isSending());
+    EXPECT_EQ(outcome->step, c.ends);
+    EXPECT_EQ(outcome->status, c.status);
+
+    const std::int32_t id = sentAdvert->id();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u);
+    const auto uploads = requestsTo("POST", "pictures");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].query, "advertid=" + std::to_string(id));
+    const auto activations = requestsTo("POST", "advertdetails/activate");
+    const bool activates = !c.draft && !c.uploadFails;
+    ASSERT_EQ(activations.size(), activates ? 1u : 0u);
+    if (activates) {
+      EXPECT_EQ(activations[0].query, "advertId=" + std::to_string(id));
+    }
+
+    // Saved stays saved, whatever came after.
+    const auto stored = server_->store().advert(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->userId, standin::kMemberMax.id);
+    EXPECT_EQ(stored->pictures.size(), c.uploadFails ? 0u : 1u);
+    if (c.ends == Step::Done) {
+      // Reopened from the store: the uploaded picture as stored, nothing pending, a fresh record.
+      EXPECT_EQ(m->advert()->id(), id);
+      EXPECT_EQ(m->getPictures().size(), 1u);
+      EXPECT_TRUE(m->pictureList()->changedPictures().empty());
+    } else {
+      EXPECT_EQ(m->advert(), sentAdvert);
+      EXPECT_EQ(m->pictureList()->changedPictures().size(), 1u);
+    }
+    server_->clearScripts();
+  }
+}
+
+TEST_F(VLAdvertManagerTest, TheSendChainStopsAtValidationAndAtARefusedSave) {
+  {
+    SCOPED_TRACE("logged out: the validation fails, nothing is sent");
+    auto m = completeManager();
+    std::optional<VLAdvertManager::SendOutcome> outcome;
+    ASSERT_TRUE(m->asyncSendAdvert([&](const VLAdvertManager::SendOutcome& o) { outcome = o; }));
+    ASSERT_TRUE(pump([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->step, VLAdvertManager::SendStep::Validation);
+    EXPECT_FALSE(m->advertValidation().isValid());
+    EXPECT_TRUE(requestsTo("POST", "advertdetails/insert").empty());
+  }
+  logIn(standin::kMemberMax);
+  {
+    SCOPED_TRACE("the save is refused: no upload");
+    server_->script("POST", "advertdetails/insert", reply(R"({"Message":"no"})", 500));
+    auto m = completeManager();
+    std::optional<VLAdvertManager::SendOutcome> outcome;
+    ASSERT_TRUE(m->asyncSendAdvert([&](const VLAdvertManager::SendOutcome& o) { outcome = o; }));
+    ASSERT_TRUE(pump([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->step, VLAdvertManager::SendStep::Save);
+    EXPECT_EQ(outcome->status, 500);
+    EXPECT_TRUE(requestsTo("POST", "pictures").empty());
+  }
 }
 
 }  // namespace
