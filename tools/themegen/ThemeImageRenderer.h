@@ -40,7 +40,7 @@ class ThemeImageRenderer {
   std::map<std::string, std::string> icons_;
 };
 
-// A rectangle [x, y, w, h] of the spec, or the fallback when the key is absent.
+// A rectangle [x, y, w, h] of the image entry, or the fallback when the key is absent.
 QRectF rectOf(const nlohmann::ordered_json& spec, const char* key, QRectF fallback);
 
 }  // namespace themegen

@@ -18,7 +18,7 @@ class VLSearchHistoryList;
 
 // The root of the model layer for one process: the API client and, through it, the databases, the
 // localization and the reply queue, plus the member and every list the client hands out. Built by the
-// start-up (app::startUp) after the client's set-up; the spec-named accessors (VLApiClient::apiClient,
+// start-up (app::startUp) after the client's set-up; the classic accessors (VLApiClient::apiClient,
 // sharedDatabaseManager, ...) are shims over the objects it holds. Tests build a fresh one per test.
 // Main thread.
 class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this<VLContext> {
