@@ -126,7 +126,7 @@ class KivanoTheme final : public ApplicationThemeDelegate {
   float popupWidth() const override { return popupWidth_; }
   void setPopupWidth(float value) override { popupWidth_ = value; }
 
-  // The image of a spec: looked up by name, then made resizable or stretchable; null for no name or a
+  // The image an entry describes: looked up by name, then made resizable or stretchable; null for no name or a
   // missing asset.
   static ui::ImagePtr imageFor(const ThemeImageSpec& spec);
   static ui::EdgeInsets insets(const ThemeInsets& i) { return {i.top, i.left, i.bottom, i.right}; }
