@@ -1,6 +1,7 @@
 #include "app/toolbox/SearchHelper.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
