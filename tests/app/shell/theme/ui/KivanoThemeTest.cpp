@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -133,7 +134,11 @@ TEST_F(KivanoThemeTest, ImagesAreSizedAsTheRulesSay) {
   ASSERT_TRUE(center);
   EXPECT_EQ(center->capInsets(), (ui::EdgeInsets{2, 6, 2, 6}));
   EXPECT_TRUE(t.kivanoImage());
-  EXPECT_TRUE(t.detailImageBackgroundPattern());
+  // A pattern colour that tiles BackgroundNoLine.
+  const ui::Color pattern = t.detailImageBackgroundColor();
+  EXPECT_EQ(lastLookup(), "BackgroundNoLine");
+  ASSERT_TRUE(pattern.isPattern());
+  EXPECT_EQ(pattern.patternImage(), ui::ImageStore::shared().named("BackgroundNoLine"));
 }
 
 TEST_F(KivanoThemeTest, ComposedImageLookups) {
@@ -222,23 +227,47 @@ TEST_F(KivanoThemeTest, SetupButtonByTypeFamily) {
 
 TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   auto& t = theme();
-  ui::Button live(ui::Rect{0, 0, 260, 36});
-  t.setupImageTextButton(&live, 36, 0);
-  EXPECT_EQ(live.title(0), "#lhr Inserat ist live");
-  ASSERT_TRUE(live.image(0));
-  EXPECT_EQ(live.titleEdgeInsets(), (ui::EdgeInsets{0, 10, 0, 0}));
-  EXPECT_LT(live.imageRect().maxX(), live.titleRect().minX());  // not mirrored: icon first
-
-  ui::Button registration(ui::Rect{0, 0, 260, 36});
-  t.setupImageTextButton(&registration, 44, 0);
-  EXPECT_EQ(registration.title(0), "#Registration starten");
-  EXPECT_EQ(registration.titleFont(), t.boldFont14());
-  EXPECT_EQ(registration.titleColor(0), kWhite);
-  ASSERT_TRUE(registration.image(0));
-  EXPECT_NEAR(registration.imageRect().minX() - registration.titleRect().maxX(), 10, 1e-9);
-  // The pair stays in the button, text first.
-  EXPECT_GE(registration.titleRect().minX(), 0);
-  EXPECT_LE(registration.imageRect().maxX(), 260);
+  const auto mirror = ui::AffineTransform::scale(-1, 1);
+  const struct {
+    std::int32_t type;
+    const char* title;
+    const char* icon;
+    ui::Color color;
+    bool bold;
+    bool mirrored;
+  } cases[] = {
+      {36, "#lhr Inserat ist live", "CheckWhite", kWhite, false, false},
+      {37, "#Web offnen & Promoten", "LinkNoneWhite", kWhite, false, true},
+      {38, "#Web offnen & Promoten", "LinkNone", kBlue, false, true},
+      {44, "#Registration starten", "LinkNoneWhite", kWhite, true, true},
+      {45, "#SMS Verifikation starten", "LinkNoneWhite", kWhite, true, true},
+  };
+  for (const auto& c : cases) {
+    ui::Button button(ui::Rect{0, 0, 260, 36});
+    t.setupImageTextButton(&button, c.type, 0);
+    EXPECT_EQ(button.title(0), c.title) << c.type;
+    EXPECT_EQ(button.image(0), ui::ImageStore::shared().named(c.icon)) << c.type;
+    EXPECT_EQ(button.titleColor(0), c.color) << c.type;
+    EXPECT_EQ(button.titleFont(), c.bold ? t.boldFont14() : t.lightFont14()) << c.type;
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets{0, 10, 0, 0})) << c.type;
+    EXPECT_TRUE(button.backgroundImage(0)) << c.type;
+    const ui::AffineTransform expected = c.mirrored ? mirror : ui::AffineTransform{};
+    EXPECT_EQ(button.transform(), expected) << c.type;
+    EXPECT_EQ(button.titleTransform(), expected) << c.type;
+    EXPECT_EQ(button.imageTransform(), expected) << c.type;
+    // As drawn: the centred pair inside the button, half the title inset between the two, the icon right of
+    // the text when mirrored.
+    const ui::Rect title = button.displayedTitleRect();
+    const ui::Rect icon = button.displayedImageRect();
+    if (c.mirrored) {
+      EXPECT_DOUBLE_EQ(icon.minX() - title.maxX(), 5) << c.type;
+    } else {
+      EXPECT_DOUBLE_EQ(title.minX() - icon.maxX(), 5) << c.type;
+    }
+    EXPECT_GE(std::min(title.minX(), icon.minX()), 0) << c.type;
+    EXPECT_LE(std::max(title.maxX(), icon.maxX()), 260) << c.type;
+    EXPECT_EQ(button.displayedTitle(), c.title) << c.type;
+  }
 
   // Through the plain set-up the same type gets the primary background and nothing else.
   ui::Button plain(ui::Rect{0, 0, 260, 36});
@@ -247,6 +276,7 @@ TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   EXPECT_EQ(plain.contentEdgeInsets(), ui::EdgeInsets{});
   EXPECT_FALSE(plain.image(0));
   EXPECT_TRUE(plain.backgroundImage(0));
+  EXPECT_TRUE(plain.transform().isIdentity());
 
   // Any other type: the type's background, white, no title, no icon.
   ui::Button other(ui::Rect{0, 0, 260, 36});
@@ -255,6 +285,53 @@ TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   EXPECT_FALSE(other.image(0));
   EXPECT_EQ(other.titleColor(0), kWhite);
   EXPECT_EQ(other.titleEdgeInsets(), ui::EdgeInsets{});
+  EXPECT_TRUE(other.transform().isIdentity());
+  t.setupImageTextButton(nullptr, 44, 0);
+}
+
+TEST_F(KivanoThemeTest, ButtonTitlesComeFromTheShippedTexts) {
+  useShippedTexts();
+  auto& t = theme();
+  ui::Button save(ui::Rect{0, 0, 200, 36});
+  t.setupButton(&save, 2, 0);
+  EXPECT_FALSE(save.title(0).empty());
+  EXPECT_NE(save.title(0), "apps.action.savesearchjob");
+  // A placeholder key without a text shows as it is.
+  ui::Button edit(ui::Rect{0, 0, 200, 36});
+  t.setupButton(&edit, 39, 0);
+  EXPECT_EQ(edit.title(0), "#Bearbeiten");
+}
+
+TEST_F(KivanoThemeTest, LayoutHelpersAddEqualConstraintsToTheContainer) {
+  auto& t = theme();
+  auto container = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 100});
+  auto label = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 20});
+  auto button = std::make_shared<ui::View>(ui::Rect{0, 0, 60, 20});
+  container->addSubview(label);
+  container->addSubview(button);
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  button->setTranslatesAutoresizingMaskIntoConstraints(false);
+
+  t.addConstraintForView(label.get(), container.get(), ui::LayoutAttribute::Left, 15);
+  ASSERT_EQ(container->constraints().size(), 1u);
+  const auto& toContainer = *container->constraints()[0];
+  EXPECT_EQ(toContainer.firstItem(), label.get());
+  EXPECT_EQ(toContainer.secondItem(), container.get());
+  EXPECT_EQ(toContainer.secondAttribute(), ui::LayoutAttribute::Left);
+  EXPECT_EQ(toContainer.relation(), ui::LayoutRelation::Equal);
+  EXPECT_EQ(toContainer.multiplier(), 1);
+  EXPECT_EQ(label->frame().x(), 15);
+
+  t.addConstraintForView(button.get(), ui::LayoutAttribute::Left, label.get(), ui::LayoutAttribute::Right, 8,
+                         container.get());
+  EXPECT_EQ(container->constraints().size(), 2u);
+  EXPECT_EQ(button->frame().x(), 123);
+
+  // Without a container the view holds it: a plain size.
+  t.addConstraintForView(button.get(), nullptr, ui::LayoutAttribute::Height, 30);
+  ASSERT_EQ(button->constraints().size(), 1u);
+  EXPECT_EQ(button->constraints()[0]->secondItem(), nullptr);
+  EXPECT_EQ(button->frame().height(), 30);
 }
 
 TEST_F(KivanoThemeTest, LinkButtonWidthAndIconPlace) {

@@ -48,14 +48,21 @@ TEST_F(ThemedControlsTest, FittingCutsToMaxWidthAndReusesItsConstraint) {
   button->fitButton(app::ButtonFitLeft);
   EXPECT_EQ(button->frame(), (ui::Rect{20, 10, 100, 30}));
   ASSERT_TRUE(button->layoutConstraint());
-  EXPECT_EQ(button->layoutConstraint()->constant, 100);
+  EXPECT_EQ(button->layoutConstraint()->constant(), 100);
+  // The button's own width constraint, with no second item; from now on its constraints size it.
+  EXPECT_EQ(button->layoutConstraint()->holder(), button.get());
+  EXPECT_EQ(button->layoutConstraint()->firstItem(), button.get());
+  EXPECT_EQ(button->layoutConstraint()->firstAttribute(), ui::LayoutAttribute::Width);
+  EXPECT_EQ(button->layoutConstraint()->secondItem(), nullptr);
+  EXPECT_FALSE(button->translatesAutoresizingMaskIntoConstraints());
 
   const auto constraint = button->layoutConstraint();
   button->setMaxWidth(0);
   button->setTitle("Kurz");
   button->fitButton(app::ButtonFitLeft);
   EXPECT_EQ(button->layoutConstraint(), constraint);  // the same constraint, new constant
-  EXPECT_EQ(constraint->constant, static_cast<int>(button->frame().width()));
+  EXPECT_EQ(button->constraints().size(), 1u);
+  EXPECT_EQ(constraint->constant(), static_cast<int>(button->frame().width()));
 }
 
 TEST_F(ThemedControlsTest, FitAlignments) {
