@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/shell/theme/KivBaseButton.h"
 #include "app/shell/theme/ThemeImageNames.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
@@ -345,12 +346,29 @@ TEST_F(KivanoThemeTest, LinkButtonWidthAndIconPlace) {
   EXPECT_EQ(after.frame(), (ui::Rect{10, 20, width + icon + 24, 21}));
   EXPECT_EQ(after.contentHorizontalAlignment(), ui::ContentHorizontalAlignment::Left);
   EXPECT_EQ(after.titleColor(0), kBlue);
-  EXPECT_GE(after.imageRect().minX(), after.titleRect().maxX());
+  // Drawn: the title at the left edge, the icon 8 points behind it, both inside the button.
+  EXPECT_DOUBLE_EQ(after.titleRect().x(), 0);
+  EXPECT_DOUBLE_EQ(after.imageRect().x(), 8 + width);
+  EXPECT_LE(after.imageRect().maxX(), after.frame().width());
+  EXPECT_EQ(after.displayedTitle(), title);
 
   ui::Button before(ui::Rect{10, 20, 50, 21});
   t.setupLinkButton(&before, title, 8, app::LinkIconBeforeTitle, 0);
   EXPECT_EQ(before.frame().width(), width + t.image(8)->size().width + 24);
-  EXPECT_LT(before.imageRect().maxX(), before.titleRect().minX());
+  EXPECT_DOUBLE_EQ(before.imageRect().x(), 0);
+  EXPECT_DOUBLE_EQ(before.titleRect().x(), t.image(8)->size().width + 8);
+  EXPECT_EQ(before.displayedTitle(), title);
+
+  // The frame drives a link again, even one that was sized by its width constraint before.
+  auto fitted = std::make_shared<app::KivBaseButton>(ui::Rect{0, 0, 50, 21});
+  fitted->setTitle("x");
+  fitted->fitButton(app::ButtonFitLeft);
+  ASSERT_FALSE(fitted->translatesAutoresizingMaskIntoConstraints());
+  t.setupLinkButton(fitted.get(), title, 4, app::LinkIconAfterTitle, 0);
+  EXPECT_TRUE(fitted->translatesAutoresizingMaskIntoConstraints());
+  fitted->setNeedsLayout();
+  fitted->layoutIfNeeded();
+  EXPECT_EQ(fitted->frame().width(), width + icon + 24);
 
   ui::Button dimmed(ui::Rect{10, 20, 50, 21});
   t.setupLinkButton(&dimmed, title, 4, app::LinkIconBeforeTitleDimmed, 0);

@@ -34,8 +34,8 @@ class ThemeUiTest : public ::testing::Test {
   static void useShippedTexts() {
     auto& localization = kit::DVLocalization::sharedLocalization();
     localization.setTextDatabaseProvider([] {
-      return DVDatabaseQueue::databaseQueueWithPath(platform::paths::resourcesDir() / "textresources.sqlite",
-                                                    DVDatabaseQueue::OpenMode::ReadOnly);
+      return kit::DVDatabaseQueue::databaseQueueWithPath(platform::paths::resourcesDir() / "textresources.sqlite",
+                                                         kit::DVDatabaseQueue::OpenMode::ReadOnly);
     });
     localization.updateTextsDictionary();
   }
