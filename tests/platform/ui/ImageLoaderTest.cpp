@@ -39,16 +39,27 @@ std::size_t filesIn(const std::filesystem::path& dir) {
 
 class ImageLoaderTest : public uitest::UiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
+  // One stand-in for the suite: stopping it waits for the client's idle keep-alive connections.
+  static void SetUpTestSuite() {
     standin::StandinOptions options;
     options.apiKey = "test-key";
     options.sharedSecret = "test-secret";
     options.advertCount = 20;
     options.threads = 8;
-    server_ = std::make_unique<standin::BackendStandin>(options);
+    server_ = new standin::BackendStandin(options);
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(server_);
+    server_->clearScripts();
+    server_->clearRequests();
     for (int id : server_->store().advertIds()) {
       auto advert = server_->store().advert(id);
       for (auto& [pictureId, order] : advert->pictures) pictureIds_.push_back(pictureId);
@@ -61,7 +72,6 @@ class ImageLoaderTest : public uitest::UiTest {
   void TearDown() override {
     drain();
     loader_.reset();
-    server_->stop();
     UiTest::TearDown();
   }
 
@@ -104,8 +114,8 @@ class ImageLoaderTest : public uitest::UiTest {
     return driver->runUntil([&] { return outcome->calls > 0; }, 10);
   }
 
+  static inline standin::BackendStandin* server_ = nullptr;
   testsupport::TempDir dir_;
-  std::unique_ptr<standin::BackendStandin> server_;
   std::vector<int> pictureIds_;
   std::unique_ptr<ImageLoader> loader_;
   ui::ImagePtr placeholder_;
