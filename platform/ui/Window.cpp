@@ -248,8 +248,28 @@ void Window::alertDidDismiss(AlertView* alert) {
                        pendingAlerts_.end());
 }
 
+namespace {
+// Showing scroll views that take the status-bar tap, depth first.
+void collectScrollsToTop(View& view, std::vector<ScrollView*>& out) {
+  if (view.isHidden() || view.alpha() < 0.01) return;
+  if (auto* s = dynamic_cast<ScrollView*>(&view); s && s->scrollsToTop()) out.push_back(s);
+  for (auto& child : view.subviews()) collectScrollsToTop(*child, out);
+}
+}  // namespace
+
 void Window::mousePressed(Point p, int tapCount) {
   layoutIfNeeded();
+  if (p.y < kStatusBarHeight) {
+    // A tap on the status bar scrolls the one scroll view that takes it to the top (none when several do).
+    std::vector<ScrollView*> candidates;
+    collectScrollsToTop(*rootView_, candidates);
+    if (candidates.size() == 1) {
+      touchView_.reset();
+      touchRecognizer_.reset();
+      candidates.front()->scrollToTop();
+      return;
+    }
+  }
   View* hit = rootView_->hitTest(p);
   touchView_.reset();
   touchRecognizer_.reset();

@@ -145,9 +145,10 @@ struct Summary {
     if (ours.frames.empty()) return;
     const double med = percentile(ours.frames, 0.5) * 1e3, p99 = percentile(ours.frames, 0.99) * 1e3;
     const double worst = percentile(ours.frames, 1.0) * 1e3;
-    std::printf("scrolling 10000 subtitle rows, %zu frames of %.0f points: median %.2f ms, p99 %.2f ms, worst %.2f ms "
-                "(target < 16)\n",
-                ours.frames.size(), kStep, med, p99, worst);
+    const auto slow = std::count_if(ours.frames.begin(), ours.frames.end(), [](double t) { return t >= 0.016; });
+    std::printf("scrolling 10000 subtitle rows, %zu frames of %.0f points: median %.2f ms, p99 %.2f ms, worst %.2f ms, "
+                "%ld frames at 16 ms or more (target: none)\n",
+                ours.frames.size(), kStep, med, p99, worst, static_cast<long>(slow));
     std::printf("  memory: resident %+ld kB from frame 100 to the end; cells held %zu -> %zu (flat: no growth with rows)\n",
                 ours.rssEnd - ours.rssStart, ours.cellsStart, ours.cellsEnd);
     if (!plain.frames.empty()) {

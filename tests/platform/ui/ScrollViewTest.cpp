@@ -198,8 +198,16 @@ TEST_F(ScrollViews, InsetsWidenTheRangeAndScrollToTopHonoursTheFlag) {
   s->setScrollsToTop(false);
   EXPECT_FALSE(s->scrollToTop());
   s->setScrollsToTop(true);
+  // A tap on the status bar goes to the one scroll view that takes it; with two, to neither.
+  auto other = std::make_shared<ui::ScrollView>(ui::Rect{0, 420, 320, 100});
+  other->setContentSize({320, 500});
+  screen->view()->addSubview(other);
+  driver->tapAt({160, 10});
+  driver->advance(1);
+  EXPECT_EQ(s->contentOffset().y, 900);
+  other->setScrollsToTop(false);
   recording.events.clear();
-  EXPECT_TRUE(s->scrollToTop());
+  driver->tapAt({160, 10});
   driver->advance(1);
   EXPECT_EQ(s->contentOffset().y, 0);
   EXPECT_THAT(recording.events, testing::ElementsAre("didEndScrollingAnimation", "didScrollToTop"));
