@@ -234,7 +234,7 @@ TEST_F(Collections, SelectionAndUpdatesWithAConsistencyCheck) {
   layout->setMinimumInteritemSpacing(5);
   Items items({12});
   add(items, {0, 20, 320, 548}, layout);
-  driver->tap(*cv->cellForItem({0, 4}));
+  EXPECT_TRUE(driver->tapItem(*cv, {0, 4}));
   driver->tap(*cv->cellForItem({0, 5}));
   EXPECT_THAT(items.events, ElementsAre("select (0, 4)", "deselect (0, 4)", "select (0, 5)"));
   EXPECT_TRUE(cv->cellForItem({0, 5})->isSelected());

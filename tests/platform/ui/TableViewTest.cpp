@@ -186,6 +186,14 @@ TEST_F(Tables, TapsSelectAndTheProgrammaticSelectionNeitherScrollsNorTells) {
   EXPECT_FALSE(table->indexPathForSelectedRow());
   EXPECT_TRUE(rows.events.empty());
 
+  // The driver brings a row into view to tap it.
+  EXPECT_TRUE(driver->tapRow(*table, {1, 38}));
+  EXPECT_THAT(rows.events, ElementsAre("select (1, 38)"));
+  EXPECT_FALSE(driver->tapRow(*table, {1, 40}));
+  rows.events.clear();
+  table->deselectRow({1, 38}, false);
+  table->setContentOffset({0, 0});
+
   // A drag that starts on a row does not select it.
   driver->swipe(*table->visibleCells().front(), 0, -120);
   driver->advance(2);
