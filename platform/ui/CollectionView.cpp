@@ -199,6 +199,7 @@ void CollectionView::recycleAll() {
 }
 
 void CollectionView::layoutVisible() {
+  auto keep = weak_from_this().lock();  // a callback below may let go of this view
   auto& st = *state_;
   if (st.laying) return;
   if (st.needsReload) {
@@ -557,6 +558,7 @@ void CollectionView::touchesCancelled(const Touch& touch) {
 }
 
 void CollectionView::touchTapped(const Touch& touch) {
+  auto keep = weak_from_this().lock();  // a callback below may let go of this view
   setHighlightedItem(std::nullopt);
   if (!allowsSelection_) return;
   auto ip = indexPathForItemAtPoint(touch.locationIn(this));

@@ -236,17 +236,10 @@ void ScrollView::touchesBegan(const Touch& touch) {
   sampleCount_ = 1;
 }
 
-namespace {
-View* forwardTarget(View* self, const Touch& touch) {
-  return ScrollView::dragTargetFor(self->superview(), touch.windowLocation.x - touch.startWindowLocation.x,
-                                   touch.windowLocation.y - touch.startWindowLocation.y);
-}
-}  // namespace
-
 void ScrollView::touchesMoved(const Touch& touch) {
   if (!tracking_) return;
   if (forwarding_) {
-    if (View* outer = forwardTarget(this, touch)) outer->touchesMoved(touch);
+    if (auto outer = forwardTo_.lock()) outer->touchesMoved(touch);
     return;
   }
   const Point p = touch.windowLocation;
@@ -259,6 +252,7 @@ void ScrollView::touchesMoved(const Touch& touch) {
       touchBecameDrag();
       if (View* outer = dragTargetFor(superview(), dx, dy)) {
         forwarding_ = true;
+        forwardTo_ = outer->weak_from_this();
         Touch began = touch;
         began.phase = TouchPhase::Began;
         began.windowLocation = began.previousWindowLocation = touch.startWindowLocation;
@@ -292,7 +286,7 @@ void ScrollView::touchesEnded(const Touch& touch) {
   tracking_ = false;
   if (forwarding_) {
     forwarding_ = false;
-    if (View* outer = forwardTarget(this, touch)) outer->touchesEnded(touch);
+    if (auto outer = forwardTo_.lock()) outer->touchesEnded(touch);
     return;
   }
   if (!dragging_) {
@@ -343,7 +337,7 @@ void ScrollView::touchesCancelled(const Touch& touch) {
   if (forwarding_) {
     forwarding_ = false;
     tracking_ = false;
-    if (View* outer = forwardTarget(this, touch)) outer->touchesCancelled(touch);
+    if (auto outer = forwardTo_.lock()) outer->touchesCancelled(touch);
     return;
   }
   const bool wasDragging = dragging_;

@@ -143,6 +143,7 @@ class ScrollView : public View {
   bool animating_ = false;  // an offset tween runs (deceleration or programmatic)
   bool stoppedMotion_ = false;  // the touch stopped a moving view: no tap
   bool forwarding_ = false;     // the touch went on to an outer scroll view
+  std::weak_ptr<View> forwardTo_;
   Point dragStartOffset_;
   Point dragStartTouch_;
   struct Sample {

@@ -484,6 +484,7 @@ void TableView::placeStaticViews() {
 }
 
 void TableView::layoutVisible() {
+  auto keep = weak_from_this().lock();  // a callback below may let go of this view
   auto& m = *model_;
   if (m.laying) return;
   if (m.needsReload) {
@@ -826,6 +827,7 @@ void TableView::touchesCancelled(const Touch& touch) {
 }
 
 void TableView::touchTapped(const Touch& touch) {
+  auto keep = weak_from_this().lock();  // a callback below may let go of this view
   setHighlightedRow(std::nullopt);
   const Point p = touch.locationIn(this);
   auto ip = indexPathForRowAtPoint(p);

@@ -157,6 +157,16 @@ TEST_F(Tables, AFooterComingIntoViewIsAnnouncedOncePerAppearance) {
   table->reloadData();
   EXPECT_THAT(rows.footerShows, ElementsAre(0, 0, 0)) << "a reload shows it anew";
   EXPECT_NE(table->footerViewForSection(0), nullptr);
+
+  // The table's own header and footer views frame the sections.
+  const double height = table->contentSize().height;
+  table->setTableHeaderView(std::make_shared<ui::View>(ui::Rect{0, 0, 100, 30}));
+  table->setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, 100, 70}));
+  driver->runUntilIdle();
+  EXPECT_EQ(table->contentSize().height, height + 100);
+  EXPECT_EQ(table->rectForRow({0, 0}).minY(), 30);
+  EXPECT_EQ(table->tableHeaderView()->frame(), (ui::Rect{0, 0, 320, 30}));
+  EXPECT_EQ(table->tableFooterView()->frame(), (ui::Rect{0, height + 30, 320, 70}));
 }
 
 TEST_F(Tables, TapsSelectAndTheProgrammaticSelectionNeitherScrollsNorTells) {
