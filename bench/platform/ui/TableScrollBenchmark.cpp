@@ -153,8 +153,11 @@ struct Summary {
                 ours.rssEnd - ours.rssStart, ours.cellsStart, ours.cellsEnd);
     if (!plain.frames.empty()) {
       const double qt = percentile(plain.frames, 0.5) * 1e3;
-      std::printf("  plain Qt list view, same rows and steps: median %.2f ms, resident %+ld kB; ratio %.2f\n", qt,
-                  plain.rssEnd - plain.rssStart, qt > 0 ? med / qt : 0);
+      const auto qtSlow = std::count_if(plain.frames.begin(), plain.frames.end(), [](double t) { return t >= 0.016; });
+      std::printf("  plain Qt list view, same rows and steps: median %.2f ms, worst %.2f ms, %ld frames at 16 ms or more, "
+                  "resident %+ld kB; ratio of the medians %.2f\n",
+                  qt, percentile(plain.frames, 1.0) * 1e3, static_cast<long>(qtSlow), plain.rssEnd - plain.rssStart,
+                  qt > 0 ? med / qt : 0);
     }
   }
 } summary;
