@@ -211,7 +211,21 @@ TEST_F(ScrollViews, InsetsWidenTheRangeAndScrollToTopHonoursTheFlag) {
   driver->advance(1);
   EXPECT_EQ(s->contentOffset().y, 0);
   EXPECT_THAT(recording.events, testing::ElementsAre("didEndScrollingAnimation", "didScrollToTop"));
+
+  // Bands down the content, held mid-drag so the indicator shows.
+  for (int i = 0; i < 30; ++i) {
+    auto band = std::make_shared<ui::View>(ui::Rect{0, i * 100.0, 320, 100});
+    band->setBackgroundColor(i % 2 ? ui::Color::rgb(200, 220, 250) : ui::Color::white());
+    s->addSubview(band);
+  }
+  s->setContentOffset({0, 950});
+  driver->press({160, 300});
+  driver->move({160, 280});
+  driver->move({160, 250});
+  EXPECT_TRUE(s->isShowingScrollIndicator());
   driver->snapshot("scrollview-phone");
+  driver->release({160, 250});
+  driver->advance(2);
 }
 
 }  // namespace
