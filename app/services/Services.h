@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/services/ServiceConfiguration.h"
+
+namespace app {
+
+class AnalyticsClient;
+class AttributionClient;
+class GTMDataLayer;
+class PingSender;
+class SharingClient;
+class TagManager;
+class TrackerManager;
+
+// The root of the shell's services for one process: configuration, the data layer, the ping sender
+// and the service clients built on them. Made by the shell's start-up (tests make one per test); the
+// classic shared accessors (GTMDataLayer::sharedDataLayer, TrackerManager::sharedTracker, ...) are
+// shims over the installed one. Main thread.
+class Services {
+ public:
+  struct Options {
+    ServiceConfiguration configuration;
+    bool isPad = false;
+    std::string appShortVersion;
+    std::filesystem::path dataDir;              // queued hits, outbox, crash reports
+    std::shared_ptr<PingSender> pingSender;     // null: HTTP through the shared session
+    // Null: the local implementations over the ping sender and the data folder.
+    std::shared_ptr<TagManager> tagManager;
+    std::shared_ptr<AttributionClient> attribution;
+    std::shared_ptr<AnalyticsClient> analytics;
+  };
+
+  explicit Services(Options options);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  static std::shared_ptr<Services> current();
+  static void setCurrent(std::shared_ptr<Services> services);
+
+  const ServiceConfiguration& configuration() const { return options_.configuration; }
+  bool isPad() const { return options_.isPad; }
+  const std::filesystem::path& dataDir() const { return options_.dataDir; }
+  const std::shared_ptr<GTMDataLayer>& dataLayer() const { return dataLayer_; }
+  const std::shared_ptr<PingSender>& pingSender() const { return options_.pingSender; }
+  const std::shared_ptr<TagManager>& tagManager() const { return options_.tagManager; }
+  const std::shared_ptr<AttributionClient>& attribution() const { return options_.attribution; }
+  const std::shared_ptr<TrackerManager>& tracker() const { return tracker_; }
+  const std::shared_ptr<SharingClient>& sharing() const { return sharing_; }
+
+ private:
+  Options options_;
+  std::shared_ptr<GTMDataLayer> dataLayer_;
+  std::shared_ptr<TrackerManager> tracker_;
+  std::shared_ptr<SharingClient> sharing_;
+};
+
+}  // namespace app
