@@ -84,8 +84,11 @@ void LocalTagManager::openContainer(const std::string& containerId, ContainerCal
     if (!available) return;
     const Json body = platform::parseJson(response.body);
     auto container = fallback;
-    if (response.status / 100 == 2 && body.is_object() && body.value("containerId", "") == fallback->containerId) {
-      container = std::make_shared<TagContainer>(TagContainer{fallback->containerId, body.value("version", "")});
+    if (response.status / 100 == 2 && body.is_object() && body.contains("containerId") &&
+        body["containerId"] == fallback->containerId) {
+      const auto version = body.find("version");
+      container = std::make_shared<TagContainer>(TagContainer{
+          fallback->containerId, version != body.end() && version->is_string() ? version->get<std::string>() : ""});
     }
     platform::MainQueue::shared().post([available, container] { available(container); });
   });

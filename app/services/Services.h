@@ -2,13 +2,22 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/services/ServiceConfiguration.h"
 
 namespace app {
 
+class ABTestingClient;
+class AdBannerClient;
 class AnalyticsClient;
+class AppEventsClient;
+class ConversionTracker;
+class CrashReporter;
+class RatePrompt;
+class UpdateChecker;
+class UserTestRecorder;
 class AttributionClient;
 class GTMDataLayer;
 class PingSender;
@@ -32,6 +41,12 @@ class Services {
     std::shared_ptr<TagManager> tagManager;
     std::shared_ptr<AttributionClient> attribution;
     std::shared_ptr<AnalyticsClient> analytics;
+    std::shared_ptr<ABTestingClient> abTesting;
+    std::shared_ptr<ConversionTracker> conversion;
+    std::shared_ptr<AppEventsClient> appEvents;
+    std::shared_ptr<UpdateChecker> updateChecker;
+    std::shared_ptr<CrashReporter> crashReporter;
+    std::shared_ptr<AdBannerClient> adBannerClient;
   };
 
   explicit Services(Options options);
@@ -51,12 +66,29 @@ class Services {
   const std::shared_ptr<AttributionClient>& attribution() const { return options_.attribution; }
   const std::shared_ptr<TrackerManager>& tracker() const { return tracker_; }
   const std::shared_ptr<SharingClient>& sharing() const { return sharing_; }
+  const std::shared_ptr<ABTestingClient>& abTesting() const { return options_.abTesting; }
+  const std::shared_ptr<AppEventsClient>& appEvents() const { return options_.appEvents; }
+  const std::shared_ptr<CrashReporter>& crashReporter() const { return options_.crashReporter; }
+  const std::shared_ptr<UpdateChecker>& updateChecker() const { return options_.updateChecker; }
+  const std::shared_ptr<AdBannerClient>& adBannerClient() const { return options_.adBannerClient; }
+  const std::shared_ptr<RatePrompt>& ratePrompt() const { return ratePrompt_; }
+  const std::shared_ptr<UserTestRecorder>& userTestRecorder() const { return recorder_; }
+
+  // The launch's outside services, in the launch's order: A/B testing with the launch URL, the
+  // attribution session, the user-test recorder's token, the conversion ping (not repeatable), the
+  // crash reports of an earlier run posted and the handler installed, the update check.
+  void launch(const std::optional<std::string>& launchUrl);
+  // A URL handed to the app: the campaign hit unless it carries the Facebook or A/B-testing marker;
+  // true when the A/B-testing client took it.
+  bool openUrl(const std::string& url);
 
  private:
   Options options_;
   std::shared_ptr<GTMDataLayer> dataLayer_;
   std::shared_ptr<TrackerManager> tracker_;
   std::shared_ptr<SharingClient> sharing_;
+  std::shared_ptr<RatePrompt> ratePrompt_;
+  std::shared_ptr<UserTestRecorder> recorder_;
 };
 
 }  // namespace app

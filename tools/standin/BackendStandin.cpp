@@ -325,6 +325,26 @@ struct BackendStandin::Impl {
       if (id.empty() || id.size() > 64) return sendError(res, 404, "no such container");
       return sendJson(res, 200, Json{{"containerId", id}, {"version", "1"}});
     }
+    if (req.method == "GET" && req.path == "/ads/request") {
+      // One banner, unless the alias asks for no fill.
+      if (req.get_param_value("alias").find(".nofill.") != std::string::npos) {
+        t_rawReply = true;
+        res.status = 204;
+        return;
+      }
+      return sendJson(res, 200, Json{{"imageUrl", "http://" + host + "/ads/creative/1.jpg"},
+                                     {"width", 320},
+                                     {"height", 50},
+                                     {"landingUrl", "https://www.kivano.example.test/promo"}});
+    }
+    if (req.method == "GET" && req.path.rfind("/ads/creative/", 0) == 0) {
+      const std::string name = req.path.substr(14);
+      const auto seed = name.size() > 4 ? parseId(name.substr(0, name.size() - 4)) : std::nullopt;
+      if (!seed) return sendError(res, 404, "no such creative");
+      res.status = 200;
+      res.set_content(makeSampleJpeg(static_cast<unsigned>(*seed), 6), "image/jpeg");
+      return;
+    }
     t_rawReply = true;
     res.status = 200;
     res.set_content("", "text/plain");

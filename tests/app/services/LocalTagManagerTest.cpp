@@ -110,7 +110,7 @@ TEST_F(LocalTagManagerTest, OpensTheContainerFromTheStandinOrFallsBackToTheDefau
   ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return opened != nullptr; }, 10));
   EXPECT_EQ(opened->containerId, "GTM-T3ST42");
   EXPECT_EQ(opened->version, "1");
-  const auto* ping = servicestest::findPing(server_->pings(), "tags.example.test", "/gtm/container");
+  const auto ping = servicestest::findPing(server_->pings(), "tags.example.test", "/gtm/container");
   ASSERT_TRUE(ping);
   EXPECT_EQ(ping->query, "id=GTM-T3ST42");
 

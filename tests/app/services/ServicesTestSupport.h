@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ inline app::ServiceConfiguration testConfiguration() {
                     "eventTokens": {"search": "k7wpzu", "advertDetailView": "p4vh8c"}},
     "ads": {"scheme": "http", "host": "ads.example.test", "networkId": 123, "subNetworkId": 1},
     "crashReporting": {"scheme": "http", "host": "crash.example.test", "key": "crash-key"},
+    "abTesting": {"scheme": "http", "host": "abtest.example.test", "key": "Vb3XqLr8NwTz5KcYp1HmSd7GfJa2Ue6P~5580713642"},
+    "conversion": {"scheme": "http", "host": "conversion.example.test", "key": "1234567890",
+                   "labelPhone": "PhoneLabel123456789", "labelPad": "PadLabel12345678901"},
+    "appEvents": {"scheme": "http", "host": "appevents.example.test", "key": "123456789012345"},
+    "updateCheck": {"scheme": "http", "host": "updates.example.test", "key": "app-1"},
+    "userTest": {"key": "Rk2mTnW8zxCbJq5Ly"},
     "sharing": {"facebook": false, "twitter": true, "mail": true, "sms": true, "whatsapp": true}
   })");
 }
@@ -41,13 +48,13 @@ inline standin::ScriptedReply once(int status) {
 }
 
 // The first ping for the host (and path, when given); transfers run in parallel, so pings are found by
-// what they are, not by arrival order.
-inline const standin::RecordedPing* findPing(const std::vector<standin::RecordedPing>& pings, const std::string& host,
-                                             const std::string& path = {}) {
+// what they are, not by arrival order. A copy, so it may be taken from a temporary list.
+inline std::optional<standin::RecordedPing> findPing(const std::vector<standin::RecordedPing>& pings,
+                                                     const std::string& host, const std::string& path = {}) {
   for (const auto& ping : pings) {
-    if (ping.host == host && (path.empty() || ping.path == path)) return &ping;
+    if (ping.host == host && (path.empty() || ping.path == path)) return ping;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // The HTTP sender with "Connection: close" on every request, so the stand-in stops at once instead of

@@ -56,12 +56,12 @@ TEST_F(TrackerManagerTest, AudiencePingsReachTheMarketplaceAndPartnerAccounts) {
   t->trackNetMetrixWithAppId("autoland", "al");
   const auto pings = waitForPings(2);
   ASSERT_EQ(pings.size(), 2u);
-  const auto* visit = servicestest::findPing(pings, "kivano.audience-test.example.test");
+  const auto visit = servicestest::findPing(pings, "kivano.audience-test.example.test");
   ASSERT_TRUE(visit);
   EXPECT_EQ(visit->method, "GET");
   EXPECT_EQ(visit->path, "/cgi-bin/ivw/CP/apps/kivano/ios/phone/de");
   EXPECT_EQ(visit->header("User-Agent"), "Mozilla/5.0 (iOS-phone; U; CPU iPhone OS like Mac OS X)");
-  const auto* partner = servicestest::findPing(pings, "al.audience-test.example.test");
+  const auto partner = servicestest::findPing(pings, "al.audience-test.example.test");
   ASSERT_TRUE(partner);
   EXPECT_EQ(partner->path, "/cgi-bin/ivw/CP/apps/autoland/ios/phone/kivano/de");
 
@@ -107,10 +107,10 @@ TEST_F(TrackerManagerTest, ListingPixelReachesTheStandinWithEncodedValues) {
   t->trackPixelWithChannel(5, "fr", "12&x=1");
   const auto pings = waitForPings(2);
   ASSERT_EQ(pings.size(), 2u);
-  const auto* live = servicestest::findPing(pings, "stats.example.test", "/track");
+  const auto live = servicestest::findPing(pings, "stats.example.test", "/track");
   ASSERT_TRUE(live);
   EXPECT_EQ(live->query, "dom=3&chn=2&vw=4&lng=de&qs=vehid%3D123");
-  const auto* stage = servicestest::findPing(pings, "int-stats.example.test", "/track");
+  const auto stage = servicestest::findPing(pings, "int-stats.example.test", "/track");
   ASSERT_TRUE(stage);
   EXPECT_EQ(stage->query, "dom=3&chn=5&vw=4&lng=fr&qs=vehid%3D12%26x%3D1") << "the id adds no parameter";
 }
@@ -220,10 +220,10 @@ TEST_F(TrackerManagerTest, AttributionEventsUseConfiguredTokensAndReachTheStandi
   client.trackEvent("k7wpzu");
   const auto pings = waitForPings(2);
   ASSERT_EQ(pings.size(), 2u);
-  const auto* session = servicestest::findPing(pings, "attribution.example.test", "/session");
+  const auto session = servicestest::findPing(pings, "attribution.example.test", "/session");
   ASSERT_TRUE(session);
   EXPECT_EQ(session->body, "app_token=app-token-1");
-  const auto* event = servicestest::findPing(pings, "attribution.example.test", "/event");
+  const auto event = servicestest::findPing(pings, "attribution.example.test", "/event");
   ASSERT_TRUE(event);
   EXPECT_EQ(event->body, "app_token=app-token-1&event_token=k7wpzu");
   EXPECT_TRUE(event->query.empty()) << "no token in the URL";
