@@ -171,7 +171,8 @@ void TrackerManager::gtmPutParametersIntoDataLayers(const nlohmann::json& dictio
 }
 
 void TrackerManager::dispatch() {
-  if (d_.tagManager) d_.tagManager->dispatch();
+  // Without a tag-manager configuration there is nothing of ours to send.
+  if (const auto& gtm = config_.googleTagManagerConfig; gtm && gtm->tagManager()) gtm->tagManager()->dispatch();
 }
 
 void TrackerManager::trackNetMetrixVisit() { trackNetMetrix(nullptr); }

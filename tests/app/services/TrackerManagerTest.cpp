@@ -138,7 +138,9 @@ TEST_F(TrackerManagerTest, TagManagerChannelMovesThroughItsThreeStates) {
   // No configuration: everything is dropped, copies too.
   t->trackEvent("app_Interaction_PI-Home", "View_Home");
   t->gtmPutParametersIntoDataLayers({{"screenType", "Standard"}});
+  t->dispatch();
   EXPECT_TRUE(tagManager_->pushes.empty());
+  EXPECT_EQ(tagManager_->dispatches, 0);
 
   int started = 0;
   t->enableGoogleTagManager(true, std::nullopt, [&started] { ++started; });
@@ -146,6 +148,8 @@ TEST_F(TrackerManagerTest, TagManagerChannelMovesThroughItsThreeStates) {
   EXPECT_EQ(tagManager_->openedContainerId, "GTM-T3ST42");
   EXPECT_EQ(tagManager_->dispatchInterval, 12);
   EXPECT_TRUE(tagManager_->previewUrl.empty());
+  t->dispatch();
+  EXPECT_EQ(tagManager_->dispatches, 1) << "the background dispatch once configured";
 
   // Configuration without container: copies reach the client, events and screen views are dropped.
   t->trackGoogleEvent("app_Search_KPI", "Keyword_Home", std::nullopt, nullptr, nullptr);
