@@ -4,9 +4,11 @@
 
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/Paths.h"
 #include "tools/cli/AdvertCommands.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/InsertionCommands.h"
 #include "tools/cli/MemberListCommands.h"
 #include "tools/cli/MessageCommands.h"
 #include "velmo/context/VLContext.h"
@@ -87,6 +89,29 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   std::ostringstream jobs;
   if (!step(&runJobs, {"add", "Wohnung Zürich", "--text", "Wohnung", "--where", "8001"}, jobs, err)) return 1;
   out << "search saved: \"Wohnung Zürich\" (" << lines(jobs.str(), 1000).size() << " saved searches)\n";
+
+  // An advert of the member's own, with the photo the build draws, then the member's own adverts.
+  const std::string photo = (platform::paths::resourcesDir() / "demo-photo.jpg").string();
+  std::ostringstream posted;
+  if (!step(&runPost,
+            {"--category", "4101", "--type", "6", "--title", "Helle 3.5-Zimmer-Wohnung mit Balkon", "--description",
+             "Ruhige Wohnung nahe am See, ab sofort frei.", "--price-type", "15219", "--price", "3300", "--attribute",
+             "28=3.5", "--attribute", "29=85", "--zip", "8001", "--city", "Zürich", "--photo", photo},
+            posted, err))
+    return 1;
+  const std::string ownId = lines(posted.str(), 1).empty() ? std::string() : lines(posted.str(), 1).front();
+  out << "advert posted: " << ownId << " (1 photo)\n";
+  std::ostringstream own;
+  if (!step(&runOwn, {}, own, err)) return 1;
+  for (const auto& line : lines(own.str(), 1000)) {
+    if (line.rfind(ownId + "\t", 0) != 0) continue;
+    std::istringstream fields(line);
+    std::string id, title, state;
+    std::getline(fields, id, '\t');
+    std::getline(fields, title, '\t');
+    std::getline(fields, state, '\t');
+    out << "own advert: " << id << "  " << title << "  " << state << "\n";
+  }
 
   std::ostringstream mail;
   if (!step(&runMail,
