@@ -204,7 +204,7 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
           << ")";
     out << "\n";
   }
-  out << "pictures: " << advert->pictures().size() << "\n";
+  out << "pictures: " << advert->picturesOriginal().size() << "\n";
   if (auto link = advert->detailLink()) out << *link << "\n";
   return 0;
 }

@@ -78,7 +78,8 @@ bool readChanges(const Args& args, bool post, Changes& changes, std::string& err
     changes.removedPhotos.push_back(*n);
   }
   if (!post) return true;
-  if (!args.intValue("--category", changes.category, error, 1) || !args.intValue("--type", changes.insertionType, error, 1))
+  if (!args.intValue("--category", changes.category, error, 1) ||
+      !args.intValue("--type", changes.insertionType, error, 1))
     return false;
   for (const auto& pair : args.values("--attribute")) {
     const auto equals = pair.find('=');
@@ -107,7 +108,8 @@ bool loggedIn(std::ostream& err) {
   return false;
 }
 
-std::shared_ptr<velmo::VLAttributeEntry> entryOf(std::int32_t attributeId, std::int32_t entryId, std::ostream& err) {
+std::shared_ptr<velmo::VLAttributeEntry> entryOf(std::int32_t attributeId, std::int32_t entryId,
+                                                 std::ostream& err) {
   auto entry = velmo::VLAttributeEntry::getById(entryId);
   if (!entry || entry->attributeId() != attributeId) {
     err << "kivano-cli: " << entryId << " is not a value of attribute " << attributeId << "\n";
@@ -124,7 +126,9 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
   const std::int32_t type = attribute->type();
   if (id == VLAdvertManager::kPriceAttributeId || velmo::attributetype::isNumericInputType(type)) {
     auto number = parseAmount(value);
-    if (!number) return err << "kivano-cli: attribute " << id << " needs a number, not \"" << printable(value) << "\"\n", false;
+    if (!number)
+      return err << "kivano-cli: attribute " << id << " needs a number, not \"" << printable(value) << "\"\n",
+             false;
     if (id == VLAdvertManager::kPriceAttributeId) return manager.setPrice(*number), true;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), *number);
     return true;
@@ -158,7 +162,8 @@ std::string photoRefusal(const velmo::VLAdvertValidation& record) {
   if (record.states.contains(velmo::VLInsertionDataStateFailPictureNotFound)) return "no such file";
   if (record.states.contains(velmo::VLInsertionDataStateFailTooManyPictures))
     return "an advert has at most " + std::to_string(VLAdvertManager::kMaxPictures) + " photos";
-  if (record.states.contains(velmo::VLInsertionDataStateFailPictureType)) return "not a .jpg, .png or .gif file";
+  if (record.states.contains(velmo::VLInsertionDataStateFailPictureType))
+    return "not a .jpg, .png or .gif file";
   if (record.states.contains(velmo::VLInsertionDataStateFailPictureTooLarge))
     return "larger than " + std::to_string(VLAdvertManager::kMaxPictureBytes) + " bytes";
   return "refused";
@@ -180,8 +185,8 @@ bool applyPhotos(VLAdvertManager& manager, const Changes& changes, std::ostream&
   for (const auto& picture : removed) manager.removePicture(picture);
   for (const auto& path : changes.photos) {
     if (!manager.addPictureByFilePath(path)) {
-      err << "kivano-cli: the photo " << printable(path) << " cannot be posted: " << photoRefusal(manager.advertValidation())
-          << "\n";
+      err << "kivano-cli: the photo " << printable(path)
+          << " cannot be posted: " << photoRefusal(manager.advertValidation()) << "\n";
       return false;
     }
   }
@@ -201,9 +206,19 @@ bool applyFields(VLAdvertManager& manager, const Changes& changes, std::ostream&
   return true;
 }
 
-// The record's bullet lines, one per failed check, indented under the line that names the failure.
+// The record's bullet text without the line of state 21 ("every precondition passed"), which among
+// failures would read as one of them.
+std::optional<std::string> failureBullets(const velmo::VLAdvertValidation& record) {
+  auto failed = record;
+  failed.states.erase(velmo::VLInsertionDataStateSuccessAdvertOnlyValidated);
+  return failed.errorInfors();
+}
+
+bool hasBullets(const velmo::VLAdvertValidation& record) { return failureBullets(record).has_value(); }
+
+// The bullet lines, one per failed check, indented under the line that names the failure.
 void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
-  auto text = record.errorInfors();
+  auto text = failureBullets(record);
   if (!text) return;
   std::istringstream lines(*text);
   for (std::string line; std::getline(lines, line);) err << "  " << line << "\n";
@@ -211,13 +226,15 @@ void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
 
 // A progress line on standard error while the chain runs, when that is a terminal.
 struct ChainProgress {
-  explicit ChainProgress(VLAdvertManager& manager) : advert(manager.advert()), pictures(manager.pictureList()) {
+  explicit ChainProgress(VLAdvertManager& manager)
+      : advert(manager.advert()), pictures(manager.pictureList()) {
     if (!isatty(STDERR_FILENO)) return;
     auto tell = [](const char* step) {
       return DVOperationObserverAdapter::observerAdapterWithStartBlock(
           [step] { std::cerr << "\r\x1b[K" << step << std::flush; },
           [step](std::int32_t type, std::int32_t percent) {
-            if (type == DVOperationProgressTypeUpload) std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
+            if (type == DVOperationProgressTypeUpload)
+              std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
           },
           nullptr, nullptr, nullptr);
     };
@@ -244,7 +261,8 @@ struct ChainProgress {
 };
 
 std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId) {
-  Outcome outcome{.finished = true, .succeeded = false, .cancelled = false, .status = sent.status, .error = sent.error};
+  Outcome outcome{
+      .finished = true, .succeeded = false, .cancelled = false, .status = sent.status, .error = sent.error};
   const std::string saved = "advert " + std::to_string(advertId) + " is saved, ";
   switch (sent.step) {
     case VLAdvertManager::SendStep::Save:
@@ -279,11 +297,17 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
     return 1;
   }
   if (!sent->succeeded()) {
-    err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
     if (sent->step == VLAdvertManager::SendStep::Save && sent->status == 400) {
+      // A refused save carries the back-end's verdict in the record's form.
+      manager->setAdvertValidation(velmo::VLAdvertValidation());
       manager->getServerValidationOnFailure(nullptr, sent->status, sent->error);
-      printBullets(manager->advertValidation(), err);
+      if (hasBullets(manager->advertValidation())) {
+        err << "kivano-cli: the back-end refused the advert (HTTP 400):\n";
+        printBullets(manager->advertValidation(), err);
+        return 1;
+      }
     }
+    err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
     return 1;
   }
   out << manager->advert()->id() << "\n";
@@ -294,12 +318,25 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
 
 int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   Args args(words);
-  args.option("--category").option("--title").option("--description").option("--price").option("--price-type")
-      .option("--type").repeated("--attribute").option("--zip").option("--city").option("--country").option("--street")
-      .option("--phone").option("--contact").repeated("--photo").flag("--draft");
+  args.option("--category")
+      .option("--title")
+      .option("--description")
+      .option("--price")
+      .option("--price-type")
+      .option("--type")
+      .repeated("--attribute")
+      .option("--zip")
+      .option("--city")
+      .option("--country")
+      .option("--street")
+      .option("--phone")
+      .option("--contact")
+      .repeated("--photo")
+      .flag("--draft");
   std::string error;
   Changes changes;
-  if (!args.parse(error) || !readChanges(args, true, changes, error)) return usageError(err, "post: " + error);
+  if (!args.parse(error) || !readChanges(args, true, changes, error))
+    return usageError(err, "post: " + error);
   if (!loggedIn(err)) return 1;
 
   // A new advert in the app's language, as the insertion form starts it.
@@ -330,8 +367,13 @@ int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostre
 
 int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   Args args(words);
-  args.positionals(1, 1).option("--title").option("--description").option("--price").option("--price-type")
-      .repeated("--photo").repeated("--remove-photo");
+  args.positionals(1, 1)
+      .option("--title")
+      .option("--description")
+      .option("--price")
+      .option("--price-type")
+      .repeated("--photo")
+      .repeated("--remove-photo");
   std::string error;
   Changes changes;
   std::optional<std::int32_t> id;

@@ -290,7 +290,8 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
       {"no category", without(complete, "--category"),
        {"did not pass the validation", "#•VLInsertionDataStateFailAdvertCategoryIsMissing"}},
       {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),
-       {"the advert could not be saved: the back-end answered HTTP 400", "#•ATTRIBUTE_PRICE_TYPE"}},
+       {"the back-end refused the advert (HTTP 400):\n", "  #•VLInsertionDataStateFailAdvertValidation\n",
+        "  #•VLValidationAdvertPrice\n", "  #•ATTRIBUTE_PRICE_TYPE\n"}},
       {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
       {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
@@ -307,6 +308,8 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     for (const auto& part : c.expected) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    // State 21 says that every precondition passed: not a line among the failures.
+    EXPECT_EQ(r.err.find("SuccessAdvertOnlyValidated"), std::string::npos) << r.err;
     // Only the back-end's own verdict needed a request, and it stored nothing.
     EXPECT_EQ(advertCount(), before);
   }
