@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Paths.h"
 #include "tools/cli/AdvertCommands.h"
@@ -55,7 +54,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
     std::getline(fields, title, '\t');
     std::getline(fields, price, '\t');
     if (!firstId) firstId = id;
-    out << "  " << id << "  " << title << "  " << price << "\n";
+    out << "  " << id << "  " << title << (price.empty() ? "" : "  " + price) << "\n";
   }
   if (!firstId) return out << "  -\n", 0;
 
@@ -109,7 +108,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   if (auto advert = velmo::VLAdvertDetail::getById(std::atoi(ownId.c_str()))) {
     const auto photos = advert->picturesOriginal().size();
     out << "advert posted: " << ownId << "  " << advert->title().value_or("") << "  "
-        << app::Helper::formattedPrice(advert->price()) << "  (" << photos << (photos == 1 ? " photo)" : " photos)")
+        << shownPrice(advert->price()) << "  (" << photos << (photos == 1 ? " photo)" : " photos)")
         << "\n";
   }
   // The member's own adverts, as the member area lists them: the new one among them.

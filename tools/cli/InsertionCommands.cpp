@@ -230,10 +230,10 @@ struct ChainProgress {
       : advert(manager.advert()), pictures(manager.pictureList()) {
     if (!isatty(STDERR_FILENO)) return;
     auto tell = [](const char* step) {
-      return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
           [step] { std::cerr << "\r\x1b[K" << step << std::flush; },
           [step](std::int32_t type, std::int32_t percent) {
-            if (type == DVOperationProgressTypeUpload)
+            if (type == kit::DVOperationProgressTypeUpload)
               std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
           },
           nullptr, nullptr, nullptr);
@@ -257,7 +257,7 @@ struct ChainProgress {
 
   std::shared_ptr<velmo::VLAdvertDetail> advert;
   velmo::VLPictureList::Ptr pictures;
-  DVOperationObserverAdapterPtr save, upload, activate;
+  kit::DVOperationObserverAdapterPtr save, upload, activate;
 };
 
 std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId) {
@@ -287,7 +287,7 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
     ChainProgress progress(*manager);
     manager->asyncSendAdvert([&sent](const VLAdvertManager::SendOutcome& outcome) { sent = outcome; });
     // Three requests, each with its own time-out.
-    const double limit = 3 * (DVJsonRequestOperation::timeoutInterval() + 10);
+    const double limit = 3 * (kit::DVJsonRequestOperation::timeoutInterval() + 10);
     platform::MainQueue::shared().runUntil([&sent] { return sent.has_value(); }, limit);
   }
   if (!sent) return err << "kivano-cli: the advert was not sent: no outcome before the time-out\n", 1;

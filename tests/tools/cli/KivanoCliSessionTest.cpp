@@ -164,6 +164,18 @@ TEST_F(KivanoCliSession, PricesAreGroupedAsTheLocaleOfTheEnvironmentGroupsThem) 
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find(std::string(": ") + c.price + "\n"), std::string::npos) << shown.out;
   }
+  // An advert without a price gets no price line, as the advert page gets no price row.
+  int unpriced = 0;
+  for (int candidate : server_->store().advertIds()) {
+    if (server_->store().advert(candidate)->price == 0) {
+      unpriced = candidate;
+      break;
+    }
+  }
+  ASSERT_GT(unpriced, 0);
+  auto shown = run({"show", std::to_string(unpriced)});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find("CHF"), std::string::npos) << shown.out;
 }
 
 // A complete advert for category 4101 (flats to rent), whose mandatory attributes are the listing type,
