@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/NotificationCenter.h"
 
 namespace platform::http {
@@ -59,7 +61,7 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
   std::string text = curl_easy_strerror(code);
   if (detail && *detail) text += std::string(": ") + detail;
   HttpError error = HttpError::make(mapped, text);
-  error.userInfo["curlCode"] = static_cast<int>(code);
+  (*error.userInfo)["curlCode"] = static_cast<int>(code);
   return error;
 }
 
@@ -310,7 +312,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     }
     t->response.error = std::move(error);
     if (t->response.error) {
-      t->response.error->userInfo["url"] = t->request.url;
+      (*t->response.error->userInfo)["url"] = t->request.url;
     }
     deliver(std::move(t));
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/BoxedJson.h"
 
 namespace platform::http {
 
@@ -44,7 +44,7 @@ struct HttpError {
   std::string domain = kHttpErrorDomain;
   int code = kHttpErrorUnknown;
   std::string localizedDescription;
-  nlohmann::json userInfo = nlohmann::json::object();
+  platform::BoxedJson userInfo;
 
   static HttpError make(int code, std::string description);
 };

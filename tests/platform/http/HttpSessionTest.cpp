@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
