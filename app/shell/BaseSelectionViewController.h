@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "app/shell/BaseViewController.h"
+
+class VLSearchParameters;
+
+namespace app {
+
+// The base of the selection lists (sort options, categories, attribute entries, ranges): the search being
+// edited, rows snapped to whole 44-point steps, and the checkmark of the chosen row.
+class BaseSelectionViewController : public BaseViewController {
+ public:
+  static constexpr double kRowHeight = 44;
+
+  static const char* nameOfController() { return "BaseSelectionViewController"; }
+
+  std::shared_ptr<VLSearchParameters> searchParameters;
+
+  // A vertical content offset that does not fall on a row boundary snaps to the nearest one (halves away
+  // from zero); one on a boundary is kept.
+  static double snappedContentOffsetY(double offsetY);
+};
+
+}  // namespace app
