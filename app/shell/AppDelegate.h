@@ -10,8 +10,6 @@
 #include "app/shell/LaunchConfiguration.h"
 #include "app/startup/StartUp.h"
 
-class VLAdvertDetail;
-
 namespace ui {
 class SplitViewController;
 class View;
@@ -21,8 +19,9 @@ class NavigationBar;
 }  // namespace ui
 
 namespace velmo {
+class VLAdvertDetail;
 class VLContext;
-}
+}  // namespace velmo
 
 namespace app {
 
@@ -139,7 +138,7 @@ class AppDelegate {
   bool isSelectedLanguage = false;
   std::string advertNumber;
   bool openMyAds = false;
-  std::shared_ptr<VLAdvertDetail> advertDetail;
+  std::shared_ptr<velmo::VLAdvertDetail> advertDetail;
   std::string backupQueryString;
   const std::optional<std::string>& appLaunchOptionsURL() const { return launchURL_; }
   PopupSettings& popupSettings() { return popupSettings_; }

@@ -135,11 +135,11 @@ bool BaseControllerDuties::isNoInternet() {
          status == platform::http::NetworkReachabilityStatus::NotReachable;
 }
 
-bool BaseControllerDuties::isConnectionTimeout(const DVOptionalError& error) {
+bool BaseControllerDuties::isConnectionTimeout(const kit::DVOptionalError& error) {
   return error && error->code == ErrorMessages::kTimedOutErrorCode;
 }
 
-int BaseControllerDuties::updateStatus(int status, const DVOptionalError& error) {
+int BaseControllerDuties::updateStatus(int status, const kit::DVOptionalError& error) {
   return ErrorMessages::updateStatus(status, isNoInternet(), error ? std::optional<int>(error->code) : std::nullopt);
 }
 
@@ -147,7 +147,7 @@ std::string BaseControllerDuties::errorMessageWithStatus(int status) {
   return text(ErrorMessages::errorMessageKey(status));
 }
 
-void BaseControllerDuties::showError(const DVOptionalError& error, int status) {
+void BaseControllerDuties::showError(const kit::DVOptionalError& error, int status) {
   showErrorWithStatus(updateStatus(status, error));
 }
 
@@ -155,12 +155,12 @@ void BaseControllerDuties::showErrorWithStatus(int status) {
   if (auto* w = window()) w->statusOverlay().showError(errorMessageWithStatus(status));
 }
 
-void BaseControllerDuties::showSendingError(const DVOptionalError& error, int status) {
+void BaseControllerDuties::showSendingError(const kit::DVOptionalError& error, int status) {
   if (auto* w = window())
     w->statusOverlay().showError(text(ErrorMessages::messageKey(ErrorMessages::Kind::Sending, updateStatus(status, error))));
 }
 
-void BaseControllerDuties::showLoginError(const DVOptionalError& error, int status) {
+void BaseControllerDuties::showLoginError(const kit::DVOptionalError& error, int status) {
   if (auto* w = window())
     w->statusOverlay().showError(text(ErrorMessages::messageKey(ErrorMessages::Kind::Login, updateStatus(status, error))));
 }

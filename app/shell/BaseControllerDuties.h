@@ -60,13 +60,13 @@ class BaseControllerDuties {
   ui::Rect frameOfView() const;
 
   static bool isNoInternet();
-  static bool isConnectionTimeout(const DVOptionalError& error);
-  static int updateStatus(int status, const DVOptionalError& error);
+  static bool isConnectionTimeout(const kit::DVOptionalError& error);
+  static int updateStatus(int status, const kit::DVOptionalError& error);
   static std::string errorMessageWithStatus(int status);
-  void showError(const DVOptionalError& error, int status);
+  void showError(const kit::DVOptionalError& error, int status);
   void showErrorWithStatus(int status);
-  void showSendingError(const DVOptionalError& error, int status);
-  void showLoginError(const DVOptionalError& error, int status);
+  void showSendingError(const kit::DVOptionalError& error, int status);
+  void showLoginError(const kit::DVOptionalError& error, int status);
 
   bool visibleAlertView() const;
   // Dropped while another alert shows.

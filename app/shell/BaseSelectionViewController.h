@@ -4,7 +4,9 @@
 
 #include "app/shell/BaseViewController.h"
 
+namespace velmo {
 class VLSearchParameters;
+}
 
 namespace app {
 
@@ -16,7 +18,7 @@ class BaseSelectionViewController : public BaseViewController {
 
   static const char* nameOfController() { return "BaseSelectionViewController"; }
 
-  std::shared_ptr<VLSearchParameters> searchParameters;
+  std::shared_ptr<velmo::VLSearchParameters> searchParameters;
 
   // A vertical content offset that does not fall on a row boundary snaps to the nearest one (halves away
   // from zero); one on a boundary is kept.

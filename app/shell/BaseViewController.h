@@ -59,13 +59,13 @@ class BaseViewController : public ui::ViewController, public LoginViewDelegate {
   ui::Rect frameOfView() const { return duties_.frameOfView(); }
 
   static bool isNoInternet() { return BaseControllerDuties::isNoInternet(); }
-  static bool isConnectionTimeout(const DVOptionalError& error) { return BaseControllerDuties::isConnectionTimeout(error); }
-  static int updateStatus(int status, const DVOptionalError& error) { return BaseControllerDuties::updateStatus(status, error); }
+  static bool isConnectionTimeout(const kit::DVOptionalError& error) { return BaseControllerDuties::isConnectionTimeout(error); }
+  static int updateStatus(int status, const kit::DVOptionalError& error) { return BaseControllerDuties::updateStatus(status, error); }
   static std::string errorMessageWithStatus(int status) { return BaseControllerDuties::errorMessageWithStatus(status); }
-  void showError(const DVOptionalError& error, int status) { duties_.showError(error, status); }
+  void showError(const kit::DVOptionalError& error, int status) { duties_.showError(error, status); }
   void showErrorWithStatus(int status) { duties_.showErrorWithStatus(status); }
-  void showSendingError(const DVOptionalError& error, int status) { duties_.showSendingError(error, status); }
-  void showLoginError(const DVOptionalError& error, int status) { duties_.showLoginError(error, status); }
+  void showSendingError(const kit::DVOptionalError& error, int status) { duties_.showSendingError(error, status); }
+  void showLoginError(const kit::DVOptionalError& error, int status) { duties_.showLoginError(error, status); }
   bool visibleAlertView() const { return duties_.visibleAlertView(); }
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& buttonTitle,
                           std::function<void(int)> onClicked = {}) {

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+namespace velmo {
 class VLAdvertDetail;
+}
 
 namespace app {
 
@@ -11,7 +13,7 @@ class DetailPane {
  public:
   virtual ~DetailPane() = default;
   // Shows that advert; null clears the pane.
-  virtual void setSelectedAdvertDetail(std::shared_ptr<VLAdvertDetail> advert) = 0;
+  virtual void setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) = 0;
 };
 
 }  // namespace app

@@ -52,7 +52,7 @@ void EmptyDetailViewController::viewDidLoad() {
     delegate->advertDetailViewController = std::dynamic_pointer_cast<DetailPane>(shared_from_this());
 }
 
-void EmptyDetailViewController::setSelectedAdvertDetail(std::shared_ptr<VLAdvertDetail> advert) {
+void EmptyDetailViewController::setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   if (!advert) ++clearCount_;
   advert_ = std::move(advert);
 }

@@ -46,12 +46,12 @@ class EmptyDetailViewController : public BaseViewController, public DetailPane {
  public:
   void viewDidLoad() override;
   bool sendsOwnScreenView() const override { return true; }
-  void setSelectedAdvertDetail(std::shared_ptr<VLAdvertDetail> advert) override;
-  const std::shared_ptr<VLAdvertDetail>& selectedAdvertDetail() const { return advert_; }
+  void setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
+  const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return advert_; }
   int clearCount() const { return clearCount_; }
 
  private:
-  std::shared_ptr<VLAdvertDetail> advert_;
+  std::shared_ptr<velmo::VLAdvertDetail> advert_;
   int clearCount_ = 0;
 };
 

@@ -26,7 +26,7 @@ std::optional<LaunchConfiguration> LaunchConfiguration::load(const std::filesyst
   const auto root = nlohmann::json::parse(in, nullptr, false);
   if (!root.is_object()) return std::nullopt;
   LaunchConfiguration c;
-  const auto it = root.find("services");
+  const auto it = root.find("launch");
   if (it == root.end() || !it->is_object()) return c;
   const auto& s = *it;
   c.abTestingToken = text(s, "abTestingToken");

@@ -6,7 +6,7 @@
 
 namespace app {
 
-// The identifiers and tokens of the outside services the launch configures: the "services" block of the
+// The identifiers and tokens of the outside services the launch configures: the "launch" block of the
 // configuration file (placeholders in resources/config.json). Never compiled in, never logged.
 struct LaunchConfiguration {
   std::string abTestingToken;           // ends in "~" and the service's project number

@@ -74,7 +74,7 @@ TEST_F(AppDelegateLaunch, CallsTheServicesAndStepsInTheLaunchOrder) {
   auto& client = delegate.context()->apiClient();
   EXPECT_EQ(client.advertDetailIdsToPrefetch(), 1000);
   EXPECT_EQ(client.advertListPageSize(), 20);
-  auto& databases = DVDatabaseManager::sharedDatabaseManager();
+  auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
   EXPECT_EQ(databases.detectNewVersion(databases.userDataDatabasePath()), 4);
   EXPECT_TRUE(delegate.isSelectedLanguage);
   EXPECT_FALSE(delegate.splitViewController()->view()->isHidden());
@@ -94,8 +94,8 @@ TEST_F(AppDelegateLaunch, TheTabletSendsItsOwnConversionLabelAndHasADetailPane) 
 // The attribution service's environment and log level come from the configuration, not the source.
 TEST_F(AppDelegateLaunch, TheAttributionEnvironmentAndLogLevelComeFromTheConfiguration) {
   auto config = configuration();
-  config["services"]["attributionEnvironment"] = "sandbox";
-  config["services"]["attributionLogLevel"] = 1;
+  config["launch"]["attributionEnvironment"] = "sandbox";
+  config["launch"]["attributionLogLevel"] = 1;
   std::ofstream(configFile_) << config.dump();
   launch();
   EXPECT_GE(indexOf("attribution.appDidLaunch m8wz2hrt5vbe sandbox 1"), 0);
@@ -141,7 +141,7 @@ TEST_F(AppDelegateLaunch, AHalfMigratedUserDatabaseIsRebuiltNotUsed) {
   const auto user = data_.path() / "userdata.sqlite";
   std::filesystem::copy_file(testsupport::builtResourcesDir() / "userdata.sqlite", user);
   {
-    DVDatabase db(user);
+    kit::DVDatabase db(user);
     ASSERT_TRUE(db.open());
     ASSERT_TRUE(db.executeUpdate("DROP TABLE VLAddresses"));
     ASSERT_TRUE(db.executeUpdate("PRAGMA user_version = 3"));
@@ -149,10 +149,10 @@ TEST_F(AppDelegateLaunch, AHalfMigratedUserDatabaseIsRebuiltNotUsed) {
   }
   auto& delegate = launch();
   ASSERT_NE(delegate.context(), nullptr) << delegate.failure();
-  auto& databases = DVDatabaseManager::sharedDatabaseManager();
+  auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
   EXPECT_EQ(databases.detectNewVersion(user), 4);
   auto queue = databases.userDataDataDatabaseQueue();
-  const bool hasAddresses = queue->withDatabase([](DVDatabase& db) {
+  const bool hasAddresses = queue->withDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT count(*) FROM sqlite_master WHERE name = 'VLAddresses'");
     return rows && rows->next() && rows->intForColumnIndex(0) == 1;
   });
@@ -165,7 +165,7 @@ TEST_F(LanguageChoice, ASupportedDeviceLanguageIsStoredWithoutAskingAndInitialis
   platform::DeviceInfo::setPreferredLanguages({"fr-CH"});
   auto& delegate = launch();
   EXPECT_EQ(window_->visibleAlertView(), nullptr);
-  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
   EXPECT_EQ(kit::DVLocalization::sharedLocalization().currentLanguage(), 3);
   EXPECT_TRUE(delegate.isDataInitialised());
   EXPECT_LT(indexOf("step:homeInitAllData"), indexOf("step:configStatusOverlay"));
@@ -188,12 +188,12 @@ TEST_F(LanguageChoice, AnotherDeviceLanguageAsksAndWaitsForTheTap) {
   EXPECT_EQ(indexOf("step:initData"), -1);
   EXPECT_EQ(delegate.context(), nullptr);
   EXPECT_TRUE(delegate.splitViewController()->view()->isHidden());
-  EXPECT_FALSE(LocalizationHelper::isLanguageSelectionCompleted());
+  EXPECT_FALSE(app::LocalizationHelper::isLanguageSelectionCompleted());
   driver_->snapshot("shell-language-alert-phone");
 
   ASSERT_TRUE(driver_->tapAlertButton(1));
   driver_->runUntilIdle();
-  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
   EXPECT_EQ(recorder_.log->countOf("step:initData"), 1);
   EXPECT_NE(delegate.context(), nullptr);
   EXPECT_GT(indexOf("step:homeInitAllData"), indexOf("step:configStatusOverlay"));
@@ -204,7 +204,7 @@ TEST_F(LanguageChoice, AnotherDeviceLanguageAsksAndWaitsForTheTap) {
 }
 
 TEST_F(LanguageChoice, AStoredChoiceNeverAsksAgain) {
-  LocalizationHelper::saveSelectedLanguage("it");
+  app::LocalizationHelper::saveSelectedLanguage("it");
   platform::DeviceInfo::setPreferredLanguages({"en-US"});
   launch();
   EXPECT_EQ(window_->visibleAlertView(), nullptr);

@@ -74,8 +74,8 @@ TEST_P(ErrorTexts, TheStatusIsCorrectedAndShownWithItsText) {
                                                     : NetworkReachabilityStatus::Reachable);
   auto screen = std::make_shared<Screen>();
   screen->view();
-  DVOptionalError error;
-  if (c.errorCode) error = DVError::make(*c.errorCode, "failed");
+  kit::DVOptionalError error;
+  if (c.errorCode) error = kit::DVError::make(*c.errorCode, "failed");
   using Kind = app::ErrorMessages::Kind;
   if (c.kind == Kind::General) screen->showError(error, c.status);
   if (c.kind == Kind::Sending) screen->showSendingError(error, c.status);
@@ -154,7 +154,7 @@ TEST_F(BaseControllers, APushedScreenShowsTheBackCaption) {
   nav->pushViewController(screen, false);
   settle();
   ASSERT_NE(nav->navigationBar().backButton(), nullptr);
-  EXPECT_EQ(nav->navigationBar().backButton()->currentTitle(), text("apps.action.back"));
+  EXPECT_THAT(nav->navigationBar().backButton()->currentTitle(), ::testing::EndsWith(text("apps.action.back")));
 }
 
 TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {

@@ -53,7 +53,7 @@ class ShellTest : public ::testing::Test {
     velmo::VLContext::setCurrent(nullptr);
     velmo::VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     kit::DVConfiguration::resetCurrent();
   }
 
@@ -63,7 +63,7 @@ class ShellTest : public ::testing::Test {
             {"liveBaseUrl", "https://api.kivano.example.test/v1/"},
             {"testBaseUrl", "https://api-test.kivano.example.test/v1/"},
             {"apiVersion", "1.0"},
-            {"services",
+            {"launch",
              {{"abTestingToken", kAbTestingToken},
               {"attributionAppToken", "m8wz2hrt5vbe"},
               {"attributionEnvironment", "production"},

@@ -90,7 +90,7 @@ TEST_P(KivanoLaunch, StartsIntoTheShellAgainstTheStandIn) {
   }
   velmo::VLContext::setCurrent(nullptr);
   velmo::VLApiClient::resetForTesting();
-  DVDatabaseManager::sharedDatabaseManager().reset();
+  kit::DVDatabaseManager::sharedDatabaseManager().reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoLaunch, ::testing::Values("phone", "pad"));
