@@ -4,6 +4,11 @@
 
 #include "app/shell/BaseViewController.h"
 
+namespace ui {
+class ScrollView;
+class TableViewCell;
+}  // namespace ui
+
 namespace velmo {
 class VLSearchParameters;
 }
@@ -23,6 +28,10 @@ class BaseSelectionViewController : public BaseViewController {
   // A vertical content offset that does not fall on a row boundary snaps to the nearest one (halves away
   // from zero); one on a boundary is kept.
   static double snappedContentOffsetY(double offsetY);
+  // Snaps the scroll view's vertical offset (the horizontal one stays).
+  static void changeTableContentOffsetIfNesessary(ui::ScrollView& scrollView);
+  // Selected: the theme's checkmark as the accessory view; else no accessory at all.
+  void tableViewCell(ui::TableViewCell& cell, bool selected);
 };
 
 }  // namespace app

@@ -10,17 +10,18 @@
 
 namespace app {
 
-BaseTableViewController::BaseTableViewController() : duties_(*this) {}
+BaseTableViewController::BaseTableViewController(ui::TableViewStyle style)
+    : ui::TableViewController(style), duties_(*this) {}
 
 BaseTableViewController::~BaseTableViewController() { removeKeyboardNotification(); }
 
 void BaseTableViewController::viewDidLoad() {
-  ui::ViewController::viewDidLoad();
+  ui::TableViewController::viewDidLoad();
   duties_.viewDidLoad(true, isModal() || isInPopup);
 }
 
 void BaseTableViewController::viewWillAppear(bool animated) {
-  ui::ViewController::viewWillAppear(animated);
+  ui::TableViewController::viewWillAppear(animated);
   duties_.updateDataLayer();
 }
 
@@ -55,6 +56,14 @@ double BaseTableViewController::heightOfPopupWithTableView(const PopupTableMetri
   auto* window = duties_.window();
   const double screenHeight = window ? window->bounds().height() : 0;
   return heightOfPopup(table, screenHeight);
+}
+
+PopupTableMetrics BaseTableViewController::metricsOf(ui::TableView& table) {
+  return {table.contentSize().height, table.frame().y(), table.contentInset().top, table.contentInset().bottom};
+}
+
+double BaseTableViewController::heightOfPopupWithTableView(ui::TableView& table) const {
+  return heightOfPopupWithTableView(metricsOf(table));
 }
 
 void BaseTableViewController::updatePopupHeight(double height) {

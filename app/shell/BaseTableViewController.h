@@ -8,7 +8,7 @@
 #include "app/shell/BaseControllerDuties.h"
 #include "app/shell/LoginViewDelegate.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/TableViewController.h"
 
 namespace app {
 
@@ -22,14 +22,14 @@ struct PopupTableMetrics {
 
 // The base of every table screen: the duties of BaseViewController (every table screen sends its screen
 // view), keyboard observers, the controller that opened it, and the height rule of table popups.
-class BaseTableViewController : public ui::ViewController, public LoginViewDelegate {
+class BaseTableViewController : public ui::TableViewController, public LoginViewDelegate {
  public:
   static constexpr double kMinimumPopupHeight = 358;
   // Kept free of the popup's top position and of the bottom margin.
   static constexpr double kPopupScreenMargin = 60;
   static constexpr double kPopupHeightDuration = 0.2;
 
-  BaseTableViewController();
+  explicit BaseTableViewController(ui::TableViewStyle style = ui::TableViewStyle::Plain);
   ~BaseTableViewController() override;
 
   static const char* nameOfController() { return "BaseTableViewController"; }
@@ -52,7 +52,7 @@ class BaseTableViewController : public ui::ViewController, public LoginViewDeleg
   std::shared_ptr<velmo::VLApiClient> apiClient() { return duties_.apiClient(); }
   void setupGTM() { duties_.setupGTM(); }
   void updateDataLayer() { duties_.updateDataLayer(); }
-  using ui::ViewController::navigationController;
+  using ui::TableViewController::navigationController;
   static std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
                                                                         const std::string& identifier,
                                                                         const std::string& stackName) {
@@ -62,8 +62,8 @@ class BaseTableViewController : public ui::ViewController, public LoginViewDeleg
                                                                           const std::string& identifier) {
     return BaseControllerDuties::viewControllerFromStoryboard(storyboard, identifier);
   }
-  using ui::ViewController::dismissViewController;
-  using ui::ViewController::presentViewController;
+  using ui::TableViewController::dismissViewController;
+  using ui::TableViewController::presentViewController;
   void presentViewController(std::shared_ptr<ui::ViewController> controller) {
     duties_.presentViewController(std::move(controller));
   }
@@ -100,10 +100,15 @@ class BaseTableViewController : public ui::ViewController, public LoginViewDeleg
   // points (tested first) and at most the screen height less 60.
   static double heightOfPopup(const PopupTableMetrics& table, double screenHeight);
   double heightOfPopupWithTableView(const PopupTableMetrics& table) const;
+  double heightOfPopupWithTableView(ui::TableView& table) const;
+  static PopupTableMetrics metricsOf(ui::TableView& table);
   // Sets the height of the navigation stack's view (or this screen's view), keeping origin and width.
   void updatePopupHeight(double height);
   // Tablet only (nothing on the phone); a duration of 0 applies the height at once.
   void updatePopupHeightWithTableView(const PopupTableMetrics& table, double duration = kPopupHeightDuration);
+  void updatePopupHeightWithTableView(ui::TableView& table, double duration = kPopupHeightDuration) {
+    updatePopupHeightWithTableView(metricsOf(table), duration);
+  }
   void updatePopupWithMinHeight(double duration = kPopupHeightDuration);
 
  private:
