@@ -39,9 +39,9 @@ void routeLogToFile(const std::filesystem::path& file) {
 // The user database's own tables; a file without them (random bytes, an empty file left by a failed
 // install, another program's database) cannot be used.
 bool userDatabaseUsable() {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   if (!queue) return false;
-  return queue->withDatabase([](DVDatabase& db) {
+  return queue->withDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
         "'VLAttributeSearchParameters', 'VLHistoryEntries')");
@@ -51,7 +51,7 @@ bool userDatabaseUsable() {
 
 // Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
 bool rebuildUserDatabase() {
-  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
   const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
   return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
 }
@@ -59,9 +59,9 @@ bool rebuildUserDatabase() {
 // A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
 // told so). False with a message when even the rebuilt one cannot be used.
 bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
-  auto& migration = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  auto& migration = velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
   if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
-  const auto path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
+  const auto path = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
   if (!rebuildUserDatabase()) {
     error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
     return false;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/DeviceInfo.h"
 #include "platform/UserDefaults.h"
+
+namespace app {
 
 namespace {
 bool isBlank(const std::string& text) {
@@ -69,3 +73,5 @@ void LocalizationHelper::saveObject(const nlohmann::json& object, const std::str
   defaults.setObject(key, object);
   defaults.synchronize();
 }
+
+}  // namespace app

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+namespace app {
 
 // The app language (German, French or Italian) chosen on first start and kept in the user defaults.
 class LocalizationHelper {
@@ -30,3 +32,5 @@ class LocalizationHelper {
   // Stores the value under the key and saves the defaults at once.
   static void saveObject(const nlohmann::json& object, const std::string& key);
 };
+
+}  // namespace app

@@ -59,7 +59,7 @@ Location::Range rangeAt(const std::vector<Location::Range>& ranges, std::int64_t
   return ranges[static_cast<std::size_t>(index)];
 }
 
-DVSqlValue textValue(const std::optional<std::string>& text) { return text ? DVSqlValue(*text) : DVSqlValue(); }
+kit::DVSqlValue textValue(const std::optional<std::string>& text) { return text ? kit::DVSqlValue(*text) : kit::DVSqlValue(); }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ std::string Location::sqlFormatStringForInsert() { return "(id, hint, label, typ
 
 std::string Location::sqlFormatStringForUpdate() { return "hint = ?, label = ?, type = ? WHERE id = ?"; }
 
-Location::Ptr Location::instanceFromResultSet(DVResultSet& row) {
+Location::Ptr Location::instanceFromResultSet(kit::DVResultSet& row) {
   auto location = std::make_shared<Location>();
   location->setId(row.intForColumn("id"));
   location->setIsFromDb(true);
@@ -143,13 +143,13 @@ Location::Ptr Location::instanceFromResultSet(DVResultSet& row) {
   return location;
 }
 
-DVSqlParameters Location::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters Location::parametersForInsertOrUpdate() const {
   // A new suggestion without an id gets one from the database.
-  return {{"id", id() == 0 ? DVSqlValue() : DVSqlValue(id())}, {"hint", textValue(hint_)}, {"label", textValue(label_)}, {"type", textValue(type_)}};
+  return {{"id", id() == 0 ? kit::DVSqlValue() : kit::DVSqlValue(id())}, {"hint", textValue(hint_)}, {"label", textValue(label_)}, {"type", textValue(type_)}};
 }
 
-DVSqlArguments Location::argumentsForUpdate() const {
-  return {textValue(hint_), textValue(label_), textValue(type_), DVSqlValue(id())};
+kit::DVSqlArguments Location::argumentsForUpdate() const {
+  return {textValue(hint_), textValue(label_), textValue(type_), kit::DVSqlValue(id())};
 }
 
 }  // namespace app

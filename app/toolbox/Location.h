@@ -74,9 +74,9 @@ class Location : public VLBaseUserDataEntity<Location> {
   static std::string tableName() { return "Locations"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   std::optional<std::string> hint_, label_, type_;

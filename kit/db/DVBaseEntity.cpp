@@ -4,6 +4,8 @@
 
 #include "platform/Log.h"
 
+namespace kit {
+
 void DVBaseEntity::logLastError(const DVDatabase& db) { logLastError(db.lastErrorMessage()); }
 
 void DVBaseEntity::logLastError(std::string_view message) { platform::log(fmt::format("Last error: {}", message)); }
@@ -47,3 +49,5 @@ bool DVBaseEntity::runDelete(DVBaseEntity& entity, DVDatabase& db, const std::st
   entity.setIsFromDb(false);
   return true;
 }
+
+}  // namespace kit

@@ -13,6 +13,8 @@
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
+namespace kit {
+
 // Per-class identity cache: one object per row id while anyone holds it. The cache itself holds its
 // records weakly, so a record nobody holds is released (DVEntity's destructor then erases its slot,
 // which also frees the record's memory block). Thread-safe.
@@ -270,3 +272,5 @@ class DVEntity : public DVBaseEntity {
     return object;
   }
 };
+
+}  // namespace kit

@@ -12,6 +12,8 @@
 #include "kit/db/DVResultSet.h"
 #include "kit/db/DVSqlValue.h"
 
+namespace kit {
+
 // A record's columns, declared once: name, how the field becomes a bound value, how a row fills it.
 // From that one list come the record protocol's statement fragments, parameters, update arguments and
 // row reading, so a column is never written in four places. `F` is the record's field struct (the
@@ -122,3 +124,5 @@ class DVColumns {
 
   std::vector<Column> columns_;
 };
+
+}  // namespace kit

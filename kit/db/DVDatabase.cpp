@@ -10,7 +10,9 @@
 #include "kit/db/DVStatement.h"
 #include "platform/Log.h"
 
-namespace dvdb_detail {
+namespace kit {
+
+namespace detail {
 
 Statement::~Statement() { finalize(); }
 
@@ -19,11 +21,11 @@ void Statement::finalize() {
   stmt = nullptr;
 }
 
-}  // namespace dvdb_detail
+}  // namespace detail
 
 namespace {
 
-using dvdb_detail::Statement;
+using detail::Statement;
 
 // Zero-length blobs need a non-null pointer: SQLite binds a null pointer as NULL.
 const std::uint8_t kEmptyBlobByte = 0;
@@ -311,3 +313,5 @@ bool DVDatabase::tableExists(std::string_view table) {
                            {DVSqlValue(table)});
   return rows && rows->next();
 }
+
+}  // namespace kit

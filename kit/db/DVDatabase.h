@@ -15,7 +15,9 @@
 
 struct sqlite3;
 
-namespace dvdb_detail {
+namespace kit {
+
+namespace detail {
 struct Statement;
 }
 
@@ -91,14 +93,14 @@ class DVDatabase {
 
  private:
   bool openWithFlags(int flags);
-  std::shared_ptr<dvdb_detail::Statement> prepare(std::string_view sql, bool useCache);
-  bool bind(dvdb_detail::Statement& statement, const DVSqlArguments& arguments);
-  bool bind(dvdb_detail::Statement& statement, const DVSqlParameters& parameters);
+  std::shared_ptr<detail::Statement> prepare(std::string_view sql, bool useCache);
+  bool bind(detail::Statement& statement, const DVSqlArguments& arguments);
+  bool bind(detail::Statement& statement, const DVSqlParameters& parameters);
   template <class Args>
   std::unique_ptr<DVResultSet> query(std::string_view sql, const Args& args);
   template <class Args>
   bool update(std::string_view sql, const Args& args);
-  bool stepToEnd(dvdb_detail::Statement& statement);
+  bool stepToEnd(detail::Statement& statement);
   void recordError(int code, std::string message);
   void recordSqliteError();
   void clearError();
@@ -116,8 +118,10 @@ class DVDatabase {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, std::shared_ptr<dvdb_detail::Statement>, TextHash, std::equal_to<>>
+  std::unordered_map<std::string, std::shared_ptr<detail::Statement>, TextHash, std::equal_to<>>
       cachedStatements_;
   // Statements lent to live result sets; finalized when the connection closes.
-  std::vector<std::weak_ptr<dvdb_detail::Statement>> openStatements_;
+  std::vector<std::weak_ptr<detail::Statement>> openStatements_;
 };
+
+}  // namespace kit

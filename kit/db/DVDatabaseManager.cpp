@@ -12,6 +12,8 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -389,3 +391,5 @@ bool DVDatabaseManager::replaceMasterDataDatabaseWithNewTempMasterDataDatabase()
   if (ec) platform::log(fmt::format("ERROR: {}", ec.message()));
   return result;
 }
+
+}  // namespace kit

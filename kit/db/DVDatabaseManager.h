@@ -10,6 +10,8 @@
 #include "kit/db/DVDatabase.h"
 #include "kit/db/DVDatabaseQueue.h"
 
+namespace kit {
+
 // Owns the app's three SQLite files: the master database (catalogue, read by the app), the user
 // database (the device's cache of adverts, lists, searches) and the text database. Set-up installs
 // them from the resources folder into the data folder. Before set-up every accessor fails (null, with
@@ -108,3 +110,5 @@ class DVDatabaseManager {
   // One per file; held by shared_ptr so a lent queue coming back after the manager is gone is closed.
   std::shared_ptr<Pool> masterPool_, tempMasterPool_, userPool_, textPool_;
 };
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 
 #include "platform/Log.h"
 
+namespace kit {
+
 std::shared_ptr<DVDatabaseQueue> DVDatabaseQueue::databaseQueueWithPath(std::optional<std::filesystem::path> path,
                                                                         OpenMode mode) {
   auto database = std::make_unique<DVDatabase>(std::move(path));
@@ -87,3 +89,5 @@ bool DVDatabaseQueue::isOpen() {
   std::lock_guard lock(mutex_);
   return database_->isOpen();
 }
+
+}  // namespace kit

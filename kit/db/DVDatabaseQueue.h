@@ -11,6 +11,8 @@
 
 #include "kit/db/DVDatabase.h"
 
+namespace kit {
+
 // A connection whose blocks run one at a time, synchronously on the caller's thread. Several queues
 // on one file are several connections; SQLite's locking (with the busy timeout) arbitrates.
 class DVDatabaseQueue {
@@ -63,3 +65,5 @@ class DVDatabaseQueue {
   std::atomic<std::thread::id> owner_{};
   std::unique_ptr<DVDatabase> database_;
 };
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include "kit/db/DVStatement.h"
 #include "platform/Log.h"
 
+namespace kit {
+
 namespace {
 
 std::string lowered(std::string_view text) {
@@ -20,7 +22,7 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-DVResultSet::DVResultSet(std::shared_ptr<dvdb_detail::Statement> statement) : statement_(std::move(statement)) {}
+DVResultSet::DVResultSet(std::shared_ptr<detail::Statement> statement) : statement_(std::move(statement)) {}
 
 DVResultSet::~DVResultSet() { close(); }
 
@@ -164,3 +166,5 @@ DVSqlValue DVResultSet::valueForColumnIndex(int index) const {
   }
 }
 DVSqlValue DVResultSet::valueForColumn(std::string_view name) const { return valueForColumnIndex(indexOrLog(name)); }
+
+}  // namespace kit

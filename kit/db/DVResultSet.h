@@ -9,7 +9,9 @@
 
 #include "kit/db/DVSqlValue.h"
 
-namespace dvdb_detail {
+namespace kit {
+
+namespace detail {
 struct Statement;
 }
 
@@ -18,7 +20,7 @@ struct Statement;
 // The result set stays usable only while its connection is open: closing the connection ends it.
 class DVResultSet {
  public:
-  explicit DVResultSet(std::shared_ptr<dvdb_detail::Statement> statement);
+  explicit DVResultSet(std::shared_ptr<detail::Statement> statement);
   ~DVResultSet();
   DVResultSet(const DVResultSet&) = delete;
   DVResultSet& operator=(const DVResultSet&) = delete;
@@ -61,6 +63,8 @@ class DVResultSet {
   int indexOrLog(std::string_view name) const;
   bool validIndex(int index) const;
 
-  std::shared_ptr<dvdb_detail::Statement> statement_;
+  std::shared_ptr<detail::Statement> statement_;
   bool finished_ = false;  // SQLite would restart the statement on a step past the end
 };
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace kit {
+
 double DVDateToSeconds(DVDate date) {
   return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
@@ -79,3 +81,5 @@ std::optional<DVBlob> DVSqlValue::blobValue() const {
   auto text = textValue();
   return DVBlob(text->begin(), text->end());
 }
+
+}  // namespace kit

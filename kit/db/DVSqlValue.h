@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+namespace kit {
+
 // Bytes of a BLOB column.
 using DVBlob = std::vector<std::uint8_t>;
 // A point in time; stored as a REAL number of seconds since 1970-01-01 00:00 UTC.
@@ -68,3 +70,5 @@ class DVSqlValue {
 using DVSqlArguments = std::vector<DVSqlValue>;
 // Named parameters: keys are the placeholder names without their leading ':' (or '@', '$').
 using DVSqlParameters = std::map<std::string, DVSqlValue, std::less<>>;
+
+}  // namespace kit

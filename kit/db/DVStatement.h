@@ -7,7 +7,9 @@
 
 struct sqlite3_stmt;
 
-namespace dvdb_detail {
+namespace kit {
+
+namespace detail {
 
 struct Statement {
   explicit Statement(sqlite3_stmt* s, std::string text) : stmt(s), sql(std::move(text)) {}
@@ -28,4 +30,6 @@ struct Statement {
   bool columnNamesBuilt = false;
 };
 
-}  // namespace dvdb_detail
+}  // namespace detail
+
+}  // namespace kit

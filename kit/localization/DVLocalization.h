@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-class DVDatabaseQueue;
-
 namespace kit {
+
+class DVDatabaseQueue;
 
 // The app's current language and every interface text of it, loaded from the text database whenever the
 // language changes. A key without a text reads as the key itself.

@@ -56,7 +56,7 @@ bool isQuelogEnabled() {
   return isLogRequestsEnabled() || isLogTrackingEnabled() || isLogImagesEnabled() || isLogPixelTrackingEnabled();
 }
 
-void logging_detail::send(std::string_view tag, std::string text) {
+void detail::send(std::string_view tag, std::string text) {
   const auto viewer = DVLogger::sharedLogger().viewer();
   if (!viewer) return;
   viewer->logMessage(std::string(tag), 0, HTTPLog::redactText(text));

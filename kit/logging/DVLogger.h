@@ -52,28 +52,28 @@ struct DVLogImage {
   int height = 0;
 };
 
-namespace logging_detail {
+namespace detail {
 // Sends one level-0 text message to the viewer with secrets redacted.
 void send(std::string_view tag, std::string text);
-}  // namespace logging_detail
+}  // namespace detail
 
 // Channel functions: with the switch on, one message of the tag and the formatted text (fmt syntax, the
 // format is compile-time checked) goes to the viewer; with it off nothing is formatted or sent.
 template <typename... Args>
 void LogRequest(std::string_view tag, fmt::format_string<Args...> format, Args&&... args) {
-  if (isLogRequestsEnabled()) logging_detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
+  if (isLogRequestsEnabled()) detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogTracking(std::string_view tag, fmt::format_string<Args...> format, Args&&... args) {
-  if (isLogTrackingEnabled()) logging_detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
+  if (isLogTrackingEnabled()) detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogPixelTracking(std::string_view tag, fmt::format_string<Args...> format, Args&&... args) {
-  if (isLogPixelTrackingEnabled()) logging_detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
+  if (isLogPixelTrackingEnabled()) detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogRedirectURL(std::string_view tag, fmt::format_string<Args...> format, Args&&... args) {
-  if (isQuelogEnabled()) logging_detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
+  if (isQuelogEnabled()) detail::send(tag, fmt::format(format, std::forward<Args>(args)...));
 }
 // With "logImagesSwitch" on: the URL (when given) as a text message tagged "Image URL", then the image
 // (when given) under the caller's tag.

@@ -10,6 +10,8 @@
 #include "platform/MainQueue.h"
 #include "platform/http/Redactor.h"
 
+namespace kit {
+
 namespace {
 
 using platform::http::HttpError;
@@ -352,3 +354,5 @@ void DVJsonRequestOperation::setAdapter(DVOperationObserverAdapterPtr adapter) {
   std::lock_guard<std::mutex> lock(fieldsMutex_);
   adapter_ = std::move(adapter);
 }
+
+}  // namespace kit

@@ -17,6 +17,8 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/JsonRequestOperation.h"
 
+namespace kit {
+
 // One named back-end call. Built by the factory (normally through the API client's factory), started
 // once on the main thread, and ending in exactly one of success, failure or cancellation, reported to
 // its adapter on the main queue. Replies are handled one at a time on the reply queue
@@ -123,3 +125,5 @@ class DVJsonRequestOperation : public platform::http::JsonRequestOperation {
 };
 
 using DVJsonRequestOperationPtr = std::shared_ptr<DVJsonRequestOperation>;
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 
 #include "platform/Log.h"
 
+namespace kit {
+
 struct DVModelOperation::State {
   std::string operationName;
   DVOperationObserverCollectionPtr collection;
@@ -167,3 +169,5 @@ void DVModelOperation::cancel() {
   }
   if (operation) operation->cancel();
 }
+
+}  // namespace kit

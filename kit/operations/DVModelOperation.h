@@ -10,6 +10,8 @@
 #include "kit/operations/DVOperationObserverAdapter.h"
 #include "kit/operations/DVOperationObserverCollection.h"
 
+namespace kit {
+
 // One kind of back-end operation of a model: the screens' observer collection, the slot holding the
 // running operation, and the fan-out adapter that passes every callback on to the adapters registered
 // under the kind's operation name. A model holds one per kind, e.g.
@@ -76,3 +78,5 @@ class DVModelOperation {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+}  // namespace kit

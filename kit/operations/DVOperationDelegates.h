@@ -11,6 +11,8 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/http/HttpTypes.h"
 
+namespace kit {
+
 class DVJsonRequestOperation;
 
 // The object an operation is built for (a model). Models derive from it, and from the protocols
@@ -54,3 +56,5 @@ class DVCacheable : public virtual DVOperationTarget {
                                    const std::optional<Date>& dateOfExpiration,
                                    const std::optional<std::string>& eTag) = 0;
 };
+
+}  // namespace kit

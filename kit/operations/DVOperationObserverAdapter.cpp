@@ -1,5 +1,7 @@
 #include "kit/operations/DVOperationObserverAdapter.h"
 
+namespace kit {
+
 std::shared_ptr<DVOperationObserverAdapter> DVOperationObserverAdapter::observerAdapterWithStartBlock(
     StartBlock start, ProgressBlock progress, SuccessBlock success, FailureBlock failure,
     CancellationBlock cancellation) {
@@ -24,3 +26,5 @@ void DVOperationObserverAdapter::setTag(std::string tag) {
   std::lock_guard<std::mutex> lock(tagMutex_);
   tag_ = std::move(tag);
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 
 #include "kit/operations/DVOperationTypes.h"
 
+namespace kit {
+
 class DVOperationTarget;
 
 // Five callbacks and a tag: what an operation reports to, and what a screen hands to a model.
@@ -48,3 +50,5 @@ class DVOperationObserverAdapter {
 };
 
 using DVOperationObserverAdapterPtr = std::shared_ptr<DVOperationObserverAdapter>;
+
+}  // namespace kit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kit {
+
 std::shared_ptr<DVOperationObserverCollection> DVOperationObserverCollection::observerCollection() {
   return std::make_shared<DVOperationObserverCollection>();
 }
@@ -37,3 +39,5 @@ std::optional<std::vector<DVOperationObserverAdapterPtr>> DVOperationObserverCol
   if (it == observers_.end()) return std::nullopt;
   return it->second;
 }
+
+}  // namespace kit

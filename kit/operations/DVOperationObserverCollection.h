@@ -8,6 +8,8 @@
 
 #include "kit/operations/DVOperationObserverAdapter.h"
 
+namespace kit {
+
 // The screens' adapters of one model, per operation name, in registration order; an adapter is held
 // at most once per name (by identity). Main thread only.
 class DVOperationObserverCollection {
@@ -32,3 +34,5 @@ class DVOperationObserverCollection {
 };
 
 using DVOperationObserverCollectionPtr = std::shared_ptr<DVOperationObserverCollection>;
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 
 #include "platform/http/HttpTypes.h"
 
+namespace kit {
+
 // The codes of a back-end operation.
 
 enum DVHttpMethod : std::int32_t {
@@ -41,3 +43,5 @@ using DVError = platform::http::HttpError;
 using DVOptionalError = std::optional<DVError>;
 
 inline constexpr const char* kDVJsonBodyKey = "JsonBody";
+
+}  // namespace kit

@@ -19,16 +19,16 @@ bool startUp(const GlobalOptions& options, std::string& error) {
   return app::startUp(startUp, error) != nullptr;
 }
 
-DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr,
-      [&outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+      [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
         outcome.finished = true;
         outcome.succeeded = true;
         outcome.status = status;
       },
-      [&outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status,
-                 const DVOptionalError& error) {
+      [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status,
+                 const kit::DVOptionalError& error) {
         outcome.finished = true;
         outcome.status = status;
         outcome.error = error;
@@ -42,7 +42,7 @@ DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
 bool waitFor(const Outcome& outcome) {
   // A quiet peer ends the request by its idle time-out within one interval; a peer that keeps trickling
   // bytes would hold it for good, so the command gives up after two.
-  const double limit = 2 * DVJsonRequestOperation::timeoutInterval() + 1;
+  const double limit = 2 * kit::DVJsonRequestOperation::timeoutInterval() + 1;
   return platform::MainQueue::shared().runUntil([&] { return outcome.finished; }, limit);
 }
 
@@ -94,8 +94,8 @@ std::string describeFailure(const Outcome& outcome) {
   std::string line = "the back-end answered HTTP " + std::to_string(outcome.status);
   if (outcome.error) {
     const auto& info = outcome.error->userInfo;
-    if (info.is_object() && info.contains(kDVJsonBodyKey)) {
-      const auto& body = info[kDVJsonBodyKey];
+    if (info.is_object() && info.contains(kit::kDVJsonBodyKey)) {
+      const auto& body = info[kit::kDVJsonBodyKey];
       for (const char* key : {"Message", "message", "Error", "error"}) {
         if (body.is_object() && body.contains(key) && body[key].is_string()) {
           line += ": " + printable(body[key].get<std::string>());

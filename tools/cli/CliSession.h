@@ -23,7 +23,7 @@ struct Outcome {
   bool succeeded = false;
   bool cancelled = false;
   std::int32_t status = 0;
-  DVOptionalError error;
+  kit::DVOptionalError error;
 };
 
 // The app's data initialisation for one run of the program: settings defaults, the back-end client
@@ -31,7 +31,7 @@ struct Outcome {
 bool startUp(const GlobalOptions& options, std::string& error);
 
 // An adapter that records the outcome of one call into `outcome`.
-DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);
+kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);
 
 // Runs the main queue until the outcome is known or the request time-out (plus a margin) has passed.
 bool waitFor(const Outcome& outcome);

@@ -125,8 +125,8 @@ bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& op
 }
 
 int runInit(std::ostream& out, std::ostream&) {
-  auto& manager = DVDatabaseManager::sharedDatabaseManager();
-  const auto folder = DVDatabaseManager::applicationDocumentsDirectory();
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  const auto folder = kit::DVDatabaseManager::applicationDocumentsDirectory();
   out << "data folder: " << folder.string() << "\n";
   for (const char* name : {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"}) {
     const auto path = folder / name;

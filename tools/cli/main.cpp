@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   // The requests' idle time-out in seconds (tests and slow networks).
   if (const char* timeout = std::getenv("KIVANO_REQUEST_TIMEOUT")) {
     const double seconds = std::atof(timeout);
-    if (seconds > 0) DVJsonRequestOperation::setTimeoutInterval(seconds);
+    if (seconds > 0) kit::DVJsonRequestOperation::setTimeoutInterval(seconds);
   }
   std::vector<std::string> args(argv + 1, argv + argc);
   cli::GlobalOptions global;

@@ -16,11 +16,11 @@ nlohmann::json languageParameters() {
   return parameters;
 }
 
-DVError refusal(const std::string& domain, const std::string& reason) {
+kit::DVError refusal(const std::string& domain, const std::string& reason) {
   platform::log(domain + ": reply refused: " + reason);
-  DVError error;
+  kit::DVError error;
   error.domain = domain;
-  error.code = DVOperationStatusRejected;
+  error.code = kit::DVOperationStatusRejected;
   error.localizedDescription = reason;
   return error;
 }

@@ -16,7 +16,7 @@ nlohmann::json languageParameters();
 
 // The failure a reader reports for a reply it will not take (status 1000), with one log line naming the
 // model and the reason.
-DVError refusal(const std::string& domain, const std::string& reason);
+kit::DVError refusal(const std::string& domain, const std::string& reason);
 
 // The stale-reply rule of models whose fetch can be cancelled and restarted, or whose owner (the member)
 // can change while a request runs. A fetch takes a ticket at its start; its callbacks act only while

@@ -78,7 +78,7 @@ VLApiClient::VLApiClient(std::string baseURL, bool forUnitTests)
   platform::http::NetworkActivityIndicator::shared().setEnabled(true);
   setDefaultHeader("Accept", "application/json; charset=utf-8");
   setDefaultHeader("Accept-Encoding", "gzip,deflate");
-  auto& manager = DVDatabaseManager::sharedDatabaseManager();
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
   if (forUnitTests)
     manager.setupForUnitTestsWithMasterDatabaseName("velmo", "userdata", "textresources");
   else
@@ -94,21 +94,21 @@ void VLApiClient::prepareRequestHeaders(std::uint32_t options) {
     addEncryptionHeaders();
   else
     removeEncryptionHeaders();
-  setAuthorizationHeaderEnabled((options & DVOperationOptionBasicAuthorization) != 0);
+  setAuthorizationHeaderEnabled((options & kit::DVOperationOptionBasicAuthorization) != 0);
 }
 
-DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& name, std::shared_ptr<DVOperationTarget> target,
+kit::DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& name, std::shared_ptr<kit::DVOperationTarget> target,
                                                       std::int32_t httpMethod, const std::string& path,
                                                       std::uint32_t options,
                                                       const std::optional<platform::http::HeaderMap>& headers,
                                                       const nlohmann::json& parameters,
-                                                      DVOperationObserverAdapterPtr adapter) {
+                                                      kit::DVOperationObserverAdapterPtr adapter) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto client = apiClient();
   if (!client) return nullptr;
   // The signature and the authorization are default headers: the request built next copies them.
   client->prepareRequestHeaders(options);
-  return DVJsonRequestOperation::operationNamed(name, std::move(target), *client, httpMethod, path, options, headers,
+  return kit::DVJsonRequestOperation::operationNamed(name, std::move(target), *client, httpMethod, path, options, headers,
                                                 parameters, std::move(adapter));
 }
 
@@ -188,32 +188,32 @@ void VLApiClient::setCategoriesReader(CategoriesReader reader) {
   gCategoriesReader = std::move(reader);
 }
 
-void VLApiClient::addObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLApiClient::addObserverForSeedCategoriesOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   seedCategories_.addObserver(observer);
 }
 
-void VLApiClient::removeObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLApiClient::removeObserverForSeedCategoriesOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   seedCategories_.removeObserver(observer);
 }
 
-DVJsonRequestOperationPtr VLApiClient::seedCategoriesOperation() const { return seedCategories_.operation(); }
+kit::DVJsonRequestOperationPtr VLApiClient::seedCategoriesOperation() const { return seedCategories_.operation(); }
 
-const DVOperationObserverCollectionPtr& VLApiClient::seedCategoriesOperationObserverCollection() const {
+const kit::DVOperationObserverCollectionPtr& VLApiClient::seedCategoriesOperationObserverCollection() const {
   return seedCategories_.observerCollection();
 }
 
-DVOperationObserverAdapterPtr VLApiClient::seedCategoriesOperationObserver() const { return seedCategories_.observer(); }
+kit::DVOperationObserverAdapterPtr VLApiClient::seedCategoriesOperationObserver() const { return seedCategories_.observer(); }
 
-DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
-  std::shared_ptr<DVOperationTarget> self = shared_from_this();
+kit::DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
+  std::shared_ptr<kit::DVOperationTarget> self = shared_from_this();
   auto result = seedCategories_.start(
-      [&](const DVOperationObserverAdapterPtr& adapter) {
+      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
         nlohmann::json parameters = nlohmann::json::object();
         if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
           parameters["language"] = *language;
         else
           parameters["language"] = nullptr;
-        return operationNamed(kSeedCategoriesOperation, self, DVHttpMethodGet, "categories", 0, std::nullopt,
+        return operationNamed(kSeedCategoriesOperation, self, kit::DVHttpMethodGet, "categories", 0, std::nullopt,
                               parameters, adapter);
       },
       "Already seeding categories");
@@ -223,7 +223,7 @@ DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
 bool VLApiClient::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
                                                const nlohmann::json& data,
                                                const platform::http::HeaderMap& responseHeaders,
-                                               DVJsonRequestOperation* operation, DVOptionalError& error,
+                                               kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                const std::function<void(std::int32_t percent)>& progressBlock) {
   if (operationName == kSeedCategoriesOperation) {
     CategoriesReader reader;

@@ -31,7 +31,7 @@ class VLSearchJobList;
 // initialisation, then reached through apiClient(). Every back-end operation is built by its factory,
 // which signs the request and switches Basic authorization for that call. Used from the main thread.
 class VLApiClient : public platform::http::HttpClient,
-                    public DVDeserializationDelegate,
+                    public kit::DVDeserializationDelegate,
                     public std::enable_shared_from_this<VLApiClient> {
  public:
   // The signed-in member's user name and password; nullopt when nobody is signed in.
@@ -58,22 +58,22 @@ class VLApiClient : public platform::http::HttpClient,
   static std::shared_ptr<VLApiClient> apiClient();
 
   // A new operation, not started: signed when signing is on, with "Authorization" only for option bit 4
-  // (DVOperationOptionBasicAuthorization) and a signed-in member. Null before the set-up and whenever the
+  // (kit::DVOperationOptionBasicAuthorization) and a signed-in member. Null before the set-up and whenever the
   // operation factory gives null.
-  static DVJsonRequestOperationPtr operationNamed(const std::string& name, std::shared_ptr<DVOperationTarget> target,
+  static kit::DVJsonRequestOperationPtr operationNamed(const std::string& name, std::shared_ptr<kit::DVOperationTarget> target,
                                                   std::int32_t httpMethod, const std::string& path,
                                                   std::uint32_t options,
                                                   const std::optional<platform::http::HeaderMap>& headers,
                                                   const nlohmann::json& parameters,
-                                                  DVOperationObserverAdapterPtr adapter);
+                                                  kit::DVOperationObserverAdapterPtr adapter);
 
   // The multipart picture upload: one file part per data item whose "ImageName" (json entry at the same
   // index) ends in jpg, png or gif, then the part "model" with the json list, pretty-printed. Signed and
   // authorized like operationNamed. Not started; null before the set-up.
-  static DVJsonRequestOperationPtr uploadImageFileOperationNamed(const std::string& name,
-                                                                 std::shared_ptr<DVOperationTarget> target,
+  static kit::DVJsonRequestOperationPtr uploadImageFileOperationNamed(const std::string& name,
+                                                                 std::shared_ptr<kit::DVOperationTarget> target,
                                                                  const std::string& path, std::uint32_t options,
-                                                                 DVOperationObserverAdapterPtr adapter,
+                                                                 kit::DVOperationObserverAdapterPtr adapter,
                                                                  const std::vector<std::string>& imageDataArray,
                                                                  const nlohmann::json& json);
   // Idle time-out of the picture upload (the operation factory's 20 seconds do not apply to it).
@@ -109,21 +109,21 @@ class VLApiClient : public platform::http::HttpClient,
   void setClock(Clock clock);
 
   // Category seeding (nothing starts it): GET "categories" with the app's language.
-  void addObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForSeedCategoriesOperation(const DVOperationObserverAdapterPtr& observer);
-  DVJsonRequestOperationPtr asyncSeedCategories();
-  DVJsonRequestOperationPtr seedCategoriesOperation() const;
-  const DVOperationObserverCollectionPtr& seedCategoriesOperationObserverCollection() const;
-  DVOperationObserverAdapterPtr seedCategoriesOperationObserver() const;
+  void addObserverForSeedCategoriesOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSeedCategoriesOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  kit::DVJsonRequestOperationPtr asyncSeedCategories();
+  kit::DVJsonRequestOperationPtr seedCategoriesOperation() const;
+  const kit::DVOperationObserverCollectionPtr& seedCategoriesOperationObserverCollection() const;
+  kit::DVOperationObserverAdapterPtr seedCategoriesOperationObserver() const;
   // The reader of the seeding reply; true always. Without a categories reader installed it reads nothing.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
   // The category tree's reply reader, installed by the catalogue models.
   using CategoriesReader = std::function<bool(std::int32_t status, const nlohmann::json& data,
                                               const platform::http::HeaderMap& responseHeaders,
-                                              DVJsonRequestOperation* operation, DVOptionalError& error,
+                                              kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                               const std::function<void(std::int32_t percent)>& progressBlock)>;
   static void setCategoriesReader(CategoriesReader reader);
 
@@ -195,7 +195,7 @@ class VLApiClient : public platform::http::HttpClient,
   std::string sharedSecret_;
   CredentialsProvider credentialsProvider_;
   Clock clock_;
-  DVModelOperation seedCategories_{kSeedCategoriesOperation};
+  kit::DVModelOperation seedCategories_{kSeedCategoriesOperation};
   mutable std::mutex membersMutex_;
   MemberIdProvider memberIdProvider_;
   std::weak_ptr<Lists> lists_;

@@ -39,10 +39,10 @@ std::string safePartName(const std::string& name) {
 
 }  // namespace
 
-DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const std::string& name,
-                                                                     std::shared_ptr<DVOperationTarget> target,
+kit::DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const std::string& name,
+                                                                     std::shared_ptr<kit::DVOperationTarget> target,
                                                                      const std::string& path, std::uint32_t options,
-                                                                     DVOperationObserverAdapterPtr adapter,
+                                                                     kit::DVOperationObserverAdapterPtr adapter,
                                                                      const std::vector<std::string>& imageDataArray,
                                                                      const nlohmann::json& json) {
   KIVANO_ASSERT_MAIN_THREAD();
@@ -77,16 +77,16 @@ DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const std::
   // libcurl has no idle limit of its own: a stalled upload would hang for ever.
   request->timeoutInterval = kUploadIdleTimeoutSeconds;
 
-  auto operation = DVJsonRequestOperation::requestOperationWithRequest(
+  auto operation = kit::DVJsonRequestOperation::requestOperationWithRequest(
       std::move(*request),
-      [target, adapter](DVJsonRequestOperation& op, const DVJsonRequestOperation::Request& req,
-                        const DVJsonRequestOperation::Response& response, const DVJsonRequestOperation::Json& body) {
-        DVJsonRequestOperation::handleSuccess(op, target, req, response, body, adapter);
+      [target, adapter](kit::DVJsonRequestOperation& op, const kit::DVJsonRequestOperation::Request& req,
+                        const kit::DVJsonRequestOperation::Response& response, const kit::DVJsonRequestOperation::Json& body) {
+        kit::DVJsonRequestOperation::handleSuccess(op, target, req, response, body, adapter);
       },
-      [target, adapter](DVJsonRequestOperation& op, const DVJsonRequestOperation::Request& req,
-                        const DVJsonRequestOperation::Response& response, const DVError& error,
-                        const DVJsonRequestOperation::Json& body) {
-        DVJsonRequestOperation::handleFailure(op, target, req, response, error, body, adapter);
+      [target, adapter](kit::DVJsonRequestOperation& op, const kit::DVJsonRequestOperation::Request& req,
+                        const kit::DVJsonRequestOperation::Response& response, const kit::DVError& error,
+                        const kit::DVJsonRequestOperation::Json& body) {
+        kit::DVJsonRequestOperation::handleFailure(op, target, req, response, error, body, adapter);
       });
   if (!operation) return nullptr;
   operation->setOperationName(name);

@@ -45,7 +45,7 @@ VLContext::VLContext(std::shared_ptr<VLApiClient> client) : client_(std::move(cl
 
 VLContext::~VLContext() = default;
 
-DVDatabaseManager& VLContext::databaseManager() const { return DVDatabaseManager::sharedDatabaseManager(); }
+kit::DVDatabaseManager& VLContext::databaseManager() const { return kit::DVDatabaseManager::sharedDatabaseManager(); }
 
 kit::DVLocalization& VLContext::localization() const { return kit::DVLocalization::sharedLocalization(); }
 
@@ -112,14 +112,14 @@ std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList(
   auto list = VLAdvertDetailFavoriteList::initForMemberId(memberId, member);
   // The stored adverts, their dates, and the advert reader for the elements the merge takes.
   list->setAdvertStore({
-      .find = [](AdvertId id, DVDatabase& db) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+      .find = [](AdvertId id, kit::DVDatabase& db) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
         auto advert = VLAdvertDetail::getById(id.value(), db);
         if (!advert) return std::nullopt;
         return VLAdvertDetailFavoriteList::AdvertStore::Stored{advert->modified()};
       },
       // A favourite's advert object is read as a list page reads its elements. The records take the
       // values at once: they are the server's current values even if the merge is later rolled back.
-      .read = [](const nlohmann::json& element, bool, DVDatabase& db) {
+      .read = [](const nlohmann::json& element, bool, kit::DVDatabase& db) {
         auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true);
         if (!read) return false;
         AdvertReplyReader::apply(*read);

@@ -8,9 +8,9 @@
 #include "velmo/client/VLApiClient.h"
 
 namespace kit {
-class DVLocalization;
-}
 class DVDatabaseManager;
+class DVLocalization;
+}  // namespace kit
 
 namespace velmo {
 
@@ -36,7 +36,7 @@ class VLContext : public VLApiClient::Lists, public std::enable_shared_from_this
 
   VLApiClient& apiClient() const { return *client_; }
   const std::shared_ptr<VLApiClient>& apiClientPtr() const { return client_; }
-  DVDatabaseManager& databaseManager() const;
+  kit::DVDatabaseManager& databaseManager() const;
   kit::DVLocalization& localization() const;
 
   // The current member's search history: made on first use and anew whenever the current member's id

@@ -7,6 +7,8 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 VLDatabaseMigrationHelper& VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper() {
@@ -77,7 +79,7 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion4() {
 }
 
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   if (!queue) {
     platform::log("Failed applying updates: the user database is not available");
     return false;
@@ -85,7 +87,7 @@ bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   return updateUserDatabaseIfNeeded(*queue);
 }
 
-bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(DVDatabaseQueue& queue) {
+bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue) {
   // A later step builds on the shape the earlier one leaves; after a failed step it would at best
   // fail too and at worst stamp a version past the missing changes.
   return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
@@ -93,11 +95,11 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(DVDatabaseQueue& queu
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,
-                                             DVDatabaseQueue& queue) {
-  const int current = queue.withDatabase([](DVDatabase& db) { return db.userVersion(); });
+                                             kit::DVDatabaseQueue& queue) {
+  const int current = queue.withDatabase([](kit::DVDatabase& db) { return db.userVersion(); });
   if (current >= version) return true;
 
-  const bool committed = queue.inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue.inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& sql : statements) {
       if (!db.executeUpdate(sql)) {
         platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
@@ -116,7 +118,7 @@ bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& sta
 }
 
 fs::path VLDatabaseMigrationHelper::filePathOfOldDatabase() const {
-  return DVDatabaseManager::applicationDocumentsDirectory() / "userdata.sqlite";
+  return kit::DVDatabaseManager::applicationDocumentsDirectory() / "userdata.sqlite";
 }
 
 bool VLDatabaseMigrationHelper::deleteOldDatabase() {
@@ -130,3 +132,5 @@ bool VLDatabaseMigrationHelper::deleteOldDatabase() {
   }
   return true;
 }
+
+}  // namespace velmo

@@ -7,6 +7,8 @@
 
 #include "kit/db/DVDatabaseQueue.h"
 
+namespace velmo {
+
 // Brings the user database ("userdata.sqlite") forward to the current schema, one step per version.
 // Each step runs its statements and its version write in one transaction: a failing statement rolls
 // the whole step back, leaves the version as it was, and stops the migration there.
@@ -20,9 +22,9 @@ class VLDatabaseMigrationHelper {
   // cannot be opened or a step failed: the caller must not carry on with a half-migrated file.
   bool updateDatabaseSchemasIfNeeded();
   // Runs the steps to versions 2, 3 and 4 in order, stopping at the first that fails. True when all succeed.
-  bool updateUserDatabaseIfNeeded(DVDatabaseQueue& queue);
+  bool updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue);
   // One step: does nothing when the database is already at `version` or later.
-  bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, DVDatabaseQueue& queue);
+  bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, kit::DVDatabaseQueue& queue);
 
   std::filesystem::path filePathOfOldDatabase() const;
   bool deleteOldDatabase();
@@ -32,3 +34,5 @@ class VLDatabaseMigrationHelper {
   static std::vector<std::string> updatesToVersion3();
   static std::vector<std::string> updatesToVersion4();
 };
+
+}  // namespace velmo

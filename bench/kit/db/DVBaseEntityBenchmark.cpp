@@ -24,27 +24,27 @@ constexpr const char* kSchema =
     "CREATE TABLE Entries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, dateModified REAL, historyId TEXT, "
     "hits INTEGER)";
 
-class Entry : public DVEntity<Entry> {
+class Entry : public kit::DVEntity<Entry> {
  public:
   static std::string tableName() { return "Entries"; }
   static std::string sqlFormatStringForInsert() {
     return "(data, dateModified, historyId, hits)  VALUES (:data, :dateModified, :historyId, :hits)";
   }
   static std::string sqlFormatStringForUpdate() { return "data = ?, dateModified = ?, historyId = ?, hits = ? WHERE id = ?"; }
-  static std::shared_ptr<Entry> instanceFromResultSet(DVResultSet& row) {
+  static std::shared_ptr<Entry> instanceFromResultSet(kit::DVResultSet& row) {
     auto entry = std::make_shared<Entry>();
-    entry->data = row.dataForColumn("data").value_or(DVBlob{});
+    entry->data = row.dataForColumn("data").value_or(kit::DVBlob{});
     entry->dateModified = row.doubleForColumn("dateModified");
     entry->historyId = row.stringForColumn("historyId").value_or("");
     entry->hits = row.intForColumn("hits");
     return entry;
   }
-  DVSqlParameters parametersForInsertOrUpdate() const override {
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override {
     return {{"data", data}, {"dateModified", dateModified}, {"historyId", historyId}, {"hits", hits}};
   }
-  DVSqlArguments argumentsForUpdate() const override { return {data, dateModified, historyId, hits, id()}; }
+  kit::DVSqlArguments argumentsForUpdate() const override { return {data, dateModified, historyId, hits, id()}; }
 
-  DVBlob data;
+  kit::DVBlob data;
   double dateModified = 0;
   std::string historyId;
   int hits = 0;
@@ -54,12 +54,12 @@ struct Fixture {
   Fixture() {
     dir = fs::temp_directory_path() / ("kivano-bench-db-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    db = std::make_unique<DVDatabase>(dir / "bench.sqlite");
+    db = std::make_unique<kit::DVDatabase>(dir / "bench.sqlite");
     db->open();
     db->executeUpdate(kSchema);
     for (int i = 0; i < kRows; ++i) {
       auto e = std::make_shared<Entry>();
-      e->data = DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
+      e->data = kit::DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
       e->dateModified = 1700000000.0 + i;
       e->historyId = "advertsearchhistory_" + std::to_string(i % 7);
       e->hits = i;
@@ -85,7 +85,7 @@ struct Fixture {
   }
 
   fs::path dir;
-  std::unique_ptr<DVDatabase> db;
+  std::unique_ptr<kit::DVDatabase> db;
   std::vector<std::shared_ptr<Entry>> entries;
 };
 
@@ -204,7 +204,7 @@ void BM_RawSelectById(benchmark::State& state) {
       sqlite3_bind_int(stmt, 1, id);
       if (sqlite3_step(stmt) == SQLITE_ROW) {
         const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 1));
-        DVBlob data(bytes, bytes + sqlite3_column_bytes(stmt, 1));
+        kit::DVBlob data(bytes, bytes + sqlite3_column_bytes(stmt, 1));
         std::string historyId(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
         benchmark::DoNotOptimize(data);
         benchmark::DoNotOptimize(historyId);

@@ -27,10 +27,10 @@ testsupport::LoopbackServer& server() {
   return *instance;
 }
 
-class Reader : public DVDeserializationDelegate {
+class Reader : public kit::DVDeserializationDelegate {
  public:
   bool deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json& data,
-                                    const platform::http::HeaderMap&, DVJsonRequestOperation*, DVOptionalError&,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation*, kit::DVOptionalError&,
                                     const std::function<void(std::int32_t)>&) override {
     return data.is_object();
   }
@@ -38,11 +38,11 @@ class Reader : public DVDeserializationDelegate {
 
 void runOperations(platform::http::HttpClient& client, const std::shared_ptr<Reader>& target, int count) {
   int done = 0;
-  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr, [&](const auto&, std::int32_t) { ++done; }, [&](const auto&, std::int32_t, const auto&) { ++done; },
       [&] { ++done; });
   for (int i = 0; i < count; ++i) {
-    DVJsonRequestOperation::operationNamed("ping", target, client, DVHttpMethodGet, "ping", 0, std::nullopt, nullptr,
+    kit::DVJsonRequestOperation::operationNamed("ping", target, client, kit::DVHttpMethodGet, "ping", 0, std::nullopt, nullptr,
                                            adapter)
         ->start();
   }

@@ -8,32 +8,32 @@
 TEST(LocalizationHelper, StoredChoiceGivesTheLanguageNumberWithFrenchForAnythingElse) {
   testsupport::ScopedDataDir data;
   auto& defaults = platform::UserDefaults::standard();
-  EXPECT_EQ(LocalizationHelper::currentSettingsLanguage(), 3) << "nothing stored";
+  EXPECT_EQ(app::LocalizationHelper::currentSettingsLanguage(), 3) << "nothing stored";
   const struct {
     nlohmann::json stored;
     std::int32_t expected;
   } cases[] = {{"de", 1}, {"fr", 3}, {"it", 4}, {"en", 3}, {"DE", 3}, {nullptr, 3}, {7, 3}};
   for (const auto& c : cases) {
-    defaults.setObject(LocalizationHelper::kPreferredLanguageCodeKey, c.stored);
-    EXPECT_EQ(LocalizationHelper::currentSettingsLanguage(), c.expected) << c.stored.dump();
+    defaults.setObject(app::LocalizationHelper::kPreferredLanguageCodeKey, c.stored);
+    EXPECT_EQ(app::LocalizationHelper::currentSettingsLanguage(), c.expected) << c.stored.dump();
   }
 }
 
 TEST(LocalizationHelper, SelectionIsCompletedOnlyWithFlagAndNonBlankCode) {
   testsupport::ScopedDataDir data;
   auto& defaults = platform::UserDefaults::standard();
-  EXPECT_FALSE(LocalizationHelper::isLanguageSelectionCompleted());
-  defaults.setBool(LocalizationHelper::kIsLanguageSelectionCompletedKey, true);
-  defaults.setString(LocalizationHelper::kPreferredLanguageCodeKey, "  ");
-  EXPECT_FALSE(LocalizationHelper::isLanguageSelectionCompleted());
-  LocalizationHelper::didSelectLanguageAtIndex(2);
-  EXPECT_TRUE(LocalizationHelper::isLanguageSelectionCompleted());
-  EXPECT_EQ(LocalizationHelper::currentSettingsLanguage(), 4);
-  LocalizationHelper::didSelectLanguageAtIndex(9);
-  EXPECT_EQ(defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_FALSE(app::LocalizationHelper::isLanguageSelectionCompleted());
+  defaults.setBool(app::LocalizationHelper::kIsLanguageSelectionCompletedKey, true);
+  defaults.setString(app::LocalizationHelper::kPreferredLanguageCodeKey, "  ");
+  EXPECT_FALSE(app::LocalizationHelper::isLanguageSelectionCompleted());
+  app::LocalizationHelper::didSelectLanguageAtIndex(2);
+  EXPECT_TRUE(app::LocalizationHelper::isLanguageSelectionCompleted());
+  EXPECT_EQ(app::LocalizationHelper::currentSettingsLanguage(), 4);
+  app::LocalizationHelper::didSelectLanguageAtIndex(9);
+  EXPECT_EQ(defaults.stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
   // Saved at once: a fresh reader of the file sees the choice.
   platform::UserDefaults fresh(defaults.file());
-  EXPECT_EQ(fresh.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_EQ(fresh.stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
 }
 
 TEST(LocalizationHelper, SupportedDeviceLanguageIsStoredWithoutAsking) {
@@ -47,16 +47,16 @@ TEST(LocalizationHelper, SupportedDeviceLanguageIsStoredWithoutAsking) {
     SCOPED_TRACE(c.device.empty() ? std::string("(none)") : c.device.front());
     testsupport::ScopedDataDir data;
     platform::DeviceInfo::setPreferredLanguages(c.device);
-    EXPECT_EQ(LocalizationHelper::shouldShowLanguageSelector(), c.asks);
-    EXPECT_EQ(platform::UserDefaults::standard().optionalStringForKey(LocalizationHelper::kPreferredLanguageCodeKey),
+    EXPECT_EQ(app::LocalizationHelper::shouldShowLanguageSelector(), c.asks);
+    EXPECT_EQ(platform::UserDefaults::standard().optionalStringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey),
               c.stored);
-    EXPECT_EQ(LocalizationHelper::isLanguageSelectionCompleted(), !c.asks);
+    EXPECT_EQ(app::LocalizationHelper::isLanguageSelectionCompleted(), !c.asks);
   }
   platform::DeviceInfo::setPreferredLanguages({});
 }
 
 TEST(LocalizationHelper, SaveObjectStoresAtOnce) {
   testsupport::ScopedDataDir data;
-  LocalizationHelper::saveObject("x", "k");
+  app::LocalizationHelper::saveObject("x", "k");
   EXPECT_EQ(platform::UserDefaults(platform::UserDefaults::standard().file()).objectForKey("k"), "x");
 }

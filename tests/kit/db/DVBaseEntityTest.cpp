@@ -14,25 +14,25 @@ namespace {
 // Where the test records live; null means "no database" (the queue cannot be made).
 fs::path gDatabasePath;
 
-std::shared_ptr<DVDatabaseQueue> testQueue() {
+std::shared_ptr<kit::DVDatabaseQueue> testQueue() {
   if (gDatabasePath.empty()) return nullptr;
-  return DVDatabaseQueue::databaseQueueWithPath(gDatabasePath);
+  return kit::DVDatabaseQueue::databaseQueueWithPath(gDatabasePath);
 }
 
 // Shared fields and row mapping of the two test record classes.
 template <class Derived>
-class NoteBase : public DVEntity<Derived> {
+class NoteBase : public kit::DVEntity<Derived> {
  public:
-  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return testQueue(); }
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue() { return testQueue(); }
   static std::string tableName() { return "Notes"; }
   static std::string sqlFormatStringForUpdate() { return "title = ?, created = ? WHERE id = ?"; }
-  static std::shared_ptr<Derived> instanceFromResultSet(DVResultSet& row) {
+  static std::shared_ptr<Derived> instanceFromResultSet(kit::DVResultSet& row) {
     auto note = std::make_shared<Derived>();
     note->setTitle(row.stringForColumn("title"));
     note->created = row.dateForColumn("created");
     return note;
   }
-  DVSqlArguments argumentsForUpdate() const override { return {title(), created, this->id()}; }
+  kit::DVSqlArguments argumentsForUpdate() const override { return {title(), created, this->id()}; }
 
   std::optional<std::string> title() const {
     std::lock_guard lock(this->fieldsMutex());
@@ -42,7 +42,7 @@ class NoteBase : public DVEntity<Derived> {
     std::lock_guard lock(this->fieldsMutex());
     title_ = std::move(title);
   }
-  std::optional<DVDate> created;
+  std::optional<kit::DVDate> created;
 
  private:
   std::optional<std::string> title_;
@@ -52,14 +52,14 @@ class NoteBase : public DVEntity<Derived> {
 class AutoNote : public NoteBase<AutoNote> {
  public:
   static std::string sqlFormatStringForInsert() { return "(title, created)  VALUES (:title, :created)"; }
-  DVSqlParameters parametersForInsertOrUpdate() const override { return {{"title", title()}, {"created", created}}; }
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override { return {{"title", title()}, {"created", created}}; }
 };
 
 // The id comes from elsewhere (a server) and is written explicitly.
 class ServerNote : public NoteBase<ServerNote> {
  public:
   static std::string sqlFormatStringForInsert() { return "(id, title, created) VALUES (:id, :title, :created)"; }
-  DVSqlParameters parametersForInsertOrUpdate() const override {
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override {
     return {{"id", id()}, {"title", title()}, {"created", created}};
   }
 };
@@ -76,7 +76,7 @@ class DVBaseEntityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gDatabasePath = dir / "entities.sqlite";
-    raw.inDatabase([](DVDatabase& db) {
+    raw.inDatabase([](kit::DVDatabase& db) {
       ASSERT_TRUE(db.executeUpdate("CREATE TABLE Notes (id INTEGER PRIMARY KEY, title VARCHAR, created REAL)"));
     });
     AutoNote::sharedCache().removeAllObjects();
@@ -84,19 +84,19 @@ class DVBaseEntityTest : public ::testing::Test {
   }
   void TearDown() override { gDatabasePath.clear(); }
 
-  void sql(const std::string& statement, const DVSqlArguments& args = {}) {
-    raw.inDatabase([&](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate(statement, args)); });
+  void sql(const std::string& statement, const kit::DVSqlArguments& args = {}) {
+    raw.inDatabase([&](kit::DVDatabase& db) { ASSERT_TRUE(db.executeUpdate(statement, args)); });
   }
   int rowCount() {
-    return raw.withDatabase([](DVDatabase& db) {
+    return raw.withDatabase([](kit::DVDatabase& db) {
       auto rows = db.executeQuery("SELECT COUNT(*) FROM Notes");
       return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
     });
   }
 
   testsupport::TempDir dir;
-  DVDatabaseQueue raw{[this] {
-    auto db = std::make_unique<DVDatabase>(dir / "entities.sqlite");
+  kit::DVDatabaseQueue raw{[this] {
+    auto db = std::make_unique<kit::DVDatabase>(dir / "entities.sqlite");
     db->open();
     return db;
   }()};
@@ -111,7 +111,7 @@ TEST_F(DVBaseEntityTest, NewObjectsStartEmpty) {
 
 TEST_F(DVBaseEntityTest, InsertTakesTheAssignedIdAndCachesTheObject) {
   auto first = note<AutoNote>("first");
-  first->created = DVDateFromSeconds(1600000000.5);
+  first->created = kit::DVDateFromSeconds(1600000000.5);
   ASSERT_TRUE(first->insertOrUpdate());
   EXPECT_TRUE(first->isFromDb());
   EXPECT_EQ(first->id(), 1);
@@ -222,7 +222,7 @@ TEST_F(DVBaseEntityTest, DeleteRules) {
 }
 
 TEST_F(DVBaseEntityTest, OneConnectionForSeveralStepsInOneTransaction) {
-  raw.inTransaction([](DVDatabase& db, bool&) {
+  raw.inTransaction([](kit::DVDatabase& db, bool&) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(note<AutoNote>("n" + std::to_string(i))->insertOrUpdateInDb(db));
     EXPECT_EQ(AutoNote::getAllInDb(db).size(), 3u);
     auto second = AutoNote::getById(2, db);
@@ -231,7 +231,7 @@ TEST_F(DVBaseEntityTest, OneConnectionForSeveralStepsInOneTransaction) {
   });
   EXPECT_EQ(rowCount(), 2);
   // A rolled-back transaction leaves no rows (the objects themselves keep what they were told).
-  raw.inTransaction([](DVDatabase& db, bool& rollback) {
+  raw.inTransaction([](kit::DVDatabase& db, bool& rollback) {
     note<AutoNote>("gone")->insertOrUpdateInDb(db);
     rollback = true;
   });
@@ -289,8 +289,8 @@ TEST_F(DVBaseEntityTest, TheCacheKeepsARecordOnlyWhileSomeoneHoldsIt) {
 
 TEST_F(DVBaseEntityTest, ManyDroppedRecordsLeaveNothingCached) {
   std::vector<std::weak_ptr<AutoNote>> seen;
-  raw.inTransaction([](DVDatabase& db, bool&) {
-    for (int i = 1; i <= 500; ++i) db.executeUpdate("INSERT INTO Notes (id, title) VALUES (?, 'row')", DVSqlArguments{i});
+  raw.inTransaction([](kit::DVDatabase& db, bool&) {
+    for (int i = 1; i <= 500; ++i) db.executeUpdate("INSERT INTO Notes (id, title) VALUES (?, 'row')", kit::DVSqlArguments{i});
   });
   for (int id = 1; id <= 500; ++id) seen.push_back(AutoNote::getById(id));
   for (const auto& weak : seen) EXPECT_TRUE(weak.expired());

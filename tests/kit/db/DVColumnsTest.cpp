@@ -17,15 +17,15 @@ struct Fields {
   std::string title;
   std::optional<std::string> note;
   std::optional<std::int32_t> parent;
-  std::optional<DVDate> created;
-  DVBlob blob;
+  std::optional<kit::DVDate> created;
+  kit::DVBlob blob;
   Kind kind = Kind::None;
   std::vector<int> ids;  // custom coding: "1,2,3"
   bool operator==(const Fields&) const = default;
 };
 
-const DVColumns<Fields>& columns() {
-  static const DVColumns<Fields> c{
+const kit::DVColumns<Fields>& columns() {
+  static const kit::DVColumns<Fields> c{
       {"count", &Fields::count},
       {"big", &Fields::big},
       {"price", &Fields::price},
@@ -40,9 +40,9 @@ const DVColumns<Fields>& columns() {
        [](const Fields& f) {
          std::string text;
          for (int id : f.ids) text += (text.empty() ? "" : ",") + std::to_string(id);
-         return DVSqlValue(text);
+         return kit::DVSqlValue(text);
        },
-       [](Fields& f, const DVResultSet& row) {
+       [](Fields& f, const kit::DVResultSet& row) {
          f.ids.clear();
          const auto text = row.stringForColumn("ids").value_or("");
          std::size_t start = 0;
@@ -75,7 +75,7 @@ class DVColumnsRoundTripTest : public ::testing::Test {
         "note TEXT, parent INTEGER, created REAL, blob BLOB, kind INTEGER, ids TEXT)"));
   }
   Fields readBack(std::int64_t id) {
-    auto rows = db.executeQuery("SELECT * FROM r WHERE id = ?", {DVSqlValue(id)});
+    auto rows = db.executeQuery("SELECT * FROM r WHERE id = ?", {kit::DVSqlValue(id)});
     EXPECT_TRUE(rows && rows->next());
     Fields read;
     read.note = "stale";  // a NULL column must clear what the struct held
@@ -84,7 +84,7 @@ class DVColumnsRoundTripTest : public ::testing::Test {
     return read;
   }
   testsupport::TempDir dir;
-  DVDatabase db{dir / "columns.sqlite"};
+  kit::DVDatabase db{dir / "columns.sqlite"};
 };
 
 TEST_F(DVColumnsRoundTripTest, InsertThenUpdateComeBackFieldForField) {
@@ -95,7 +95,7 @@ TEST_F(DVColumnsRoundTripTest, InsertThenUpdateComeBackFieldForField) {
               .title = "Zürich ½",
               .note = "n",
               .parent = 7,
-              .created = DVDateFromSeconds(1425200700),
+              .created = kit::DVDateFromSeconds(1425200700),
               .blob = {0, 1, 255},
               .kind = Kind::Business,
               .ids = {3, 1, 2}};

@@ -18,7 +18,7 @@ namespace {
 // A database file with one table "marker(origin)" holding the given text, at the given user version.
 void makeDatabase(const fs::path& file, int version, const std::string& origin) {
   fs::remove(file);
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements("CREATE TABLE marker (id INTEGER PRIMARY KEY, origin TEXT);"
                                    "CREATE INDEX ix_marker ON marker (origin);"
@@ -27,28 +27,28 @@ void makeDatabase(const fs::path& file, int version, const std::string& origin) 
   ASSERT_TRUE(db.setUserVersion(version));
 }
 
-bool hasTempTable(DVDatabase& db, const std::string& name) {
+bool hasTempTable(kit::DVDatabase& db, const std::string& name) {
   auto rows = db.executeQuery("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?", {name});
   return rows && rows->next();
 }
 
-std::string originIn(DVDatabaseQueue& queue) {
-  return queue.withDatabase([](DVDatabase& db) -> std::string {
+std::string originIn(kit::DVDatabaseQueue& queue) {
+  return queue.withDatabase([](kit::DVDatabase& db) -> std::string {
     auto rows = db.executeQuery("SELECT origin FROM marker");
     return rows && rows->next() ? rows->stringForColumn("origin").value_or("<null>") : "<empty>";
   });
 }
 
-void markConnection(DVDatabaseQueue& queue, const std::string& name) {
-  queue.inDatabase([&](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TEMP TABLE " + name + " (a)")); });
+void markConnection(kit::DVDatabaseQueue& queue, const std::string& name) {
+  queue.inDatabase([&](kit::DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TEMP TABLE " + name + " (a)")); });
 }
 
-bool isMarked(DVDatabaseQueue& queue, const std::string& name) {
-  return queue.withDatabase([&](DVDatabase& db) { return hasTempTable(db, name); });
+bool isMarked(kit::DVDatabaseQueue& queue, const std::string& name) {
+  return queue.withDatabase([&](kit::DVDatabase& db) { return hasTempTable(db, name); });
 }
 
 std::string originOf(const fs::path& file) {
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   db.setLogsErrors(false);
   if (!db.openReadOnly()) return "<none>";
   auto rows = db.executeQuery("SELECT origin FROM marker");
@@ -56,7 +56,7 @@ std::string originOf(const fs::path& file) {
 }
 
 void setOrigin(const fs::path& file, const std::string& origin) {
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeUpdate("UPDATE marker SET origin = ?", {origin}));
 }
@@ -79,7 +79,7 @@ class DVDatabaseManagerTest : public ::testing::Test {
 
   testsupport::ScopedDataDir data;
   testsupport::TempDir bundle;
-  DVDatabaseManager manager;
+  kit::DVDatabaseManager manager;
 };
 
 TEST_F(DVDatabaseManagerTest, SetupFillsNamesAndPaths) {
@@ -228,18 +228,18 @@ TEST_F(DVDatabaseManagerTest, HoldersAtTheSameTimeGetTheirOwnConnections) {
   EXPECT_TRUE(isMarked(*first, "only_here"));
   EXPECT_FALSE(isMarked(*second, "only_here"));
   // A block may reach the same file again (a record loading a related record) on another connection.
-  first->inDatabase([&](DVDatabase&) {
+  first->inDatabase([&](kit::DVDatabase&) {
     auto nested = manager.userDataDataDatabaseQueue();
     ASSERT_TRUE(nested);
     EXPECT_EQ(originIn(*nested), "bundle user");
   });
   // The user database runs in WAL mode; the master does not.
-  first->inDatabase([](DVDatabase& db) {
+  first->inDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("PRAGMA journal_mode");
     ASSERT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->stringForColumnIndex(0), "wal");
   });
-  manager.masterDataDatabaseQueue()->inDatabase([](DVDatabase& db) {
+  manager.masterDataDatabaseQueue()->inDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("PRAGMA journal_mode");
     ASSERT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->stringForColumnIndex(0), "delete");
@@ -259,30 +259,30 @@ TEST_F(DVDatabaseManagerTest, AConnectionLetGoIsLentAgainWithItsSettings) {
   {
     auto queue = manager.userDataDataDatabaseQueue();
     ASSERT_TRUE(queue);
-    queue->inDatabase([&](DVDatabase& db) { handle = db.sqliteHandle(); });
+    queue->inDatabase([&](kit::DVDatabase& db) { handle = db.sqliteHandle(); });
     markConnection(*queue, "lent_before");
   }
   auto again = manager.userDataDataDatabaseQueue();
   ASSERT_TRUE(again);
-  again->inDatabase([&](DVDatabase& db) {
+  again->inDatabase([&](kit::DVDatabase& db) {
     EXPECT_EQ(db.sqliteHandle(), handle);
     EXPECT_TRUE(hasTempTable(db, "lent_before"));
-    EXPECT_EQ(db.busyTimeout(), DVDatabase::kDefaultBusyTimeoutSeconds);
+    EXPECT_EQ(db.busyTimeout(), kit::DVDatabase::kDefaultBusyTimeoutSeconds);
     auto rows = db.executeQuery("PRAGMA synchronous");
     ASSERT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->intForColumnIndex(0), 1);  // NORMAL: the WAL is synced at checkpoints, not per commit
   });
   // A block that left a transaction open never hands it on: the queue rolled it back.
-  again->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.beginTransaction()); });
+  again->inDatabase([](kit::DVDatabase& db) { ASSERT_TRUE(db.beginTransaction()); });
   again.reset();
-  manager.userDataDataDatabaseQueue()->inDatabase([](DVDatabase& db) { EXPECT_FALSE(db.isInTransaction()); });
+  manager.userDataDataDatabaseQueue()->inDatabase([](kit::DVDatabase& db) { EXPECT_FALSE(db.isInTransaction()); });
 }
 
 TEST_F(DVDatabaseManagerTest, ReplacingTheMasterDropsItsConnections) {
   setup();
   ASSERT_TRUE(manager.createNewTempMasterDataDatabase());
   manager.tempMasterDataDatabaseQueue()->inDatabase(
-      [](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("INSERT INTO marker (origin) VALUES ('downloaded')")); });
+      [](kit::DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("INSERT INTO marker (origin) VALUES ('downloaded')")); });
 
   auto idle = manager.masterDataDatabaseQueue();
   auto lent = manager.masterDataDatabaseQueue();
@@ -328,21 +328,21 @@ TEST_F(DVDatabaseManagerTest, InstallingAFileOverAnotherDropsItsConnections) {
 TEST_F(DVDatabaseManagerTest, ThreadsWritingAtOnceAllCommit) {
   setup();
   manager.userDataDataDatabaseQueue()->inDatabase(
-      [](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE counts (thread INTEGER, n INTEGER)")); });
+      [](kit::DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE counts (thread INTEGER, n INTEGER)")); });
   constexpr int kThreads = 4, kWrites = 50;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this, t] {
       for (int n = 0; n < kWrites; ++n) {
         auto queue = manager.userDataDataDatabaseQueue();
-        EXPECT_TRUE(queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
-          rollback = !db.executeUpdate("INSERT INTO counts VALUES (?, ?)", DVSqlArguments{t, n});
+        EXPECT_TRUE(queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+          rollback = !db.executeUpdate("INSERT INTO counts VALUES (?, ?)", kit::DVSqlArguments{t, n});
         }));
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(manager.userDataDataDatabaseQueue()->withDatabase([](DVDatabase& db) {
+  EXPECT_EQ(manager.userDataDataDatabaseQueue()->withDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT count(*) FROM counts");
     return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
   }),
@@ -354,7 +354,7 @@ TEST_F(DVDatabaseManagerTest, TempMasterCopyReportsAStatementThatFails) {
   {
     // A freed page taken by a later index puts the index before its table in storage order, so the
     // copy's index statement runs before its table exists.
-    DVDatabase master(device("velmo.sqlite"));
+    kit::DVDatabase master(device("velmo.sqlite"));
     ASSERT_TRUE(master.open());
     for (const char* sql : {"CREATE TABLE zz_a (x)", "CREATE TABLE zz_b (y)", "DROP TABLE zz_a",
                             "CREATE INDEX zz_i ON zz_b (y)"})
@@ -378,7 +378,7 @@ TEST_F(DVDatabaseManagerTest, TempMasterCopyAndSwap) {
   ASSERT_TRUE(manager.createNewTempMasterDataDatabase());
   EXPECT_EQ(originOf(device("temp_velmo.sqlite")), "<empty>");  // the schema, no rows
   {
-    DVDatabase temp(device("temp_velmo.sqlite"));
+    kit::DVDatabase temp(device("temp_velmo.sqlite"));
     ASSERT_TRUE(temp.openReadOnly());
     auto rows = temp.executeQuery("SELECT COUNT(*) FROM sqlite_master");
     ASSERT_TRUE(rows && rows->next());
@@ -392,10 +392,10 @@ TEST_F(DVDatabaseManagerTest, TempMasterCopyAndSwap) {
 }
 
 TEST(DVDatabaseManagerSharedTest, OneInstanceAndUnitTestFolder) {
-  EXPECT_EQ(&DVDatabaseManager::sharedDatabaseManager(), &DVDatabaseManager::sharedDatabaseManager());
-  EXPECT_EQ(DVDatabaseManager::unitTestsDocumentsDirectory(), fs::temp_directory_path());
+  EXPECT_EQ(&kit::DVDatabaseManager::sharedDatabaseManager(), &kit::DVDatabaseManager::sharedDatabaseManager());
+  EXPECT_EQ(kit::DVDatabaseManager::unitTestsDocumentsDirectory(), fs::temp_directory_path());
   testsupport::ScopedDataDir data;
-  EXPECT_EQ(DVDatabaseManager::applicationDocumentsDirectory(), data.path());
+  EXPECT_EQ(kit::DVDatabaseManager::applicationDocumentsDirectory(), data.path());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-int countRows(DVDatabase& db, const std::string& table) {
+int countRows(kit::DVDatabase& db, const std::string& table) {
   auto rows = db.executeQuery("SELECT COUNT(*) FROM " + table);
   return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
 }
@@ -30,31 +30,31 @@ class DVDatabaseTest : public ::testing::Test {
     ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY, v, n)"));
   }
   testsupport::TempDir dir;
-  DVDatabase db{dir / "test.sqlite"};
+  kit::DVDatabase db{dir / "test.sqlite"};
 };
 
 struct RoundTrip {
   const char* name;
-  DVSqlValue value;
+  kit::DVSqlValue value;
   const char* storedType;  // SQLite's typeof()
 };
 
 TEST_F(DVDatabaseTest, BoundValuesComeBackWithTheirStorageClass) {
-  const DVDate date = DVDateFromSeconds(1700000000.25);
+  const kit::DVDate date = kit::DVDateFromSeconds(1700000000.25);
   const RoundTrip cases[] = {
-      {"null", DVSqlValue(), "null"},
-      {"empty blob", DVSqlValue(DVBlob{}), "blob"},
-      {"blob", DVSqlValue(DVBlob{0x00, 0xff, 0x10, 0x00}), "blob"},
-      {"date", DVSqlValue(date), "real"},
-      {"true", DVSqlValue(true), "integer"},
-      {"false", DVSqlValue(false), "integer"},
-      {"int64 max", DVSqlValue(std::numeric_limits<std::int64_t>::max()), "integer"},
-      {"int64 min", DVSqlValue(std::numeric_limits<std::int64_t>::min()), "integer"},
-      {"double", DVSqlValue(-1234.5678), "real"},
-      {"utf8 text", DVSqlValue("Zürich – 東京 🚲 'quoted' \"x\""), "text"},
-      {"empty text", DVSqlValue(""), "text"},
-      {"empty optional", DVSqlValue(std::optional<std::string>()), "null"},
-      {"null c string", DVSqlValue(static_cast<const char*>(nullptr)), "null"},
+      {"null", kit::DVSqlValue(), "null"},
+      {"empty blob", kit::DVSqlValue(kit::DVBlob{}), "blob"},
+      {"blob", kit::DVSqlValue(kit::DVBlob{0x00, 0xff, 0x10, 0x00}), "blob"},
+      {"date", kit::DVSqlValue(date), "real"},
+      {"true", kit::DVSqlValue(true), "integer"},
+      {"false", kit::DVSqlValue(false), "integer"},
+      {"int64 max", kit::DVSqlValue(std::numeric_limits<std::int64_t>::max()), "integer"},
+      {"int64 min", kit::DVSqlValue(std::numeric_limits<std::int64_t>::min()), "integer"},
+      {"double", kit::DVSqlValue(-1234.5678), "real"},
+      {"utf8 text", kit::DVSqlValue("Zürich – 東京 🚲 'quoted' \"x\""), "text"},
+      {"empty text", kit::DVSqlValue(""), "text"},
+      {"empty optional", kit::DVSqlValue(std::optional<std::string>()), "null"},
+      {"null c string", kit::DVSqlValue(static_cast<const char*>(nullptr)), "null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,10 +70,10 @@ TEST_F(DVDatabaseTest, BoundValuesComeBackWithTheirStorageClass) {
 }
 
 TEST_F(DVDatabaseTest, TypedReadersConvertAndTreatNullAsZeroOrAbsent) {
-  const DVDate date = DVDateFromSeconds(1234567890.5);
+  const kit::DVDate date = kit::DVDateFromSeconds(1234567890.5);
   ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (:id, :v, :n)",
-                               DVSqlParameters{{"id", 1}, {"v", date}, {"n", nullptr}}));
-  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (?, ?, ?)", {2, DVBlob{}, true}));
+                               kit::DVSqlParameters{{"id", 1}, {"v", date}, {"n", nullptr}}));
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (?, ?, ?)", {2, kit::DVBlob{}, true}));
   auto rows = db.executeQuery("SELECT * FROM t ORDER BY id");
   ASSERT_TRUE(rows && rows->next());
   EXPECT_EQ(rows->dateForColumn("v"), date);
@@ -89,7 +89,7 @@ TEST_F(DVDatabaseTest, TypedReadersConvertAndTreatNullAsZeroOrAbsent) {
 
   ASSERT_TRUE(rows->next());
   EXPECT_FALSE(rows->columnIsNull("v"));
-  EXPECT_EQ(rows->dataForColumn("v"), DVBlob{});  // an empty blob is not NULL
+  EXPECT_EQ(rows->dataForColumn("v"), kit::DVBlob{});  // an empty blob is not NULL
   EXPECT_TRUE(rows->boolForColumn("n"));
   EXPECT_FALSE(rows->next());
   EXPECT_FALSE(rows->next());
@@ -124,8 +124,8 @@ TEST_F(DVDatabaseTest, BindingMismatchesFailWithoutRunning) {
       {"too many positional", [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {1, 2, 3}); }},
       {"arguments without placeholders", [&] { return db.executeUpdate("INSERT INTO t (id) VALUES (5)", {1}); }},
       {"missing named",
-       [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (:id, :v)", DVSqlParameters{{"id", 1}}); }},
-      {"named for positional", [&] { return db.executeUpdate("INSERT INTO t (id) VALUES (?)", DVSqlParameters{{"id", 1}}); }},
+       [&] { return db.executeUpdate("INSERT INTO t (id, v) VALUES (:id, :v)", kit::DVSqlParameters{{"id", 1}}); }},
+      {"named for positional", [&] { return db.executeUpdate("INSERT INTO t (id) VALUES (?)", kit::DVSqlParameters{{"id", 1}}); }},
       {"query with too few", [&] { return db.executeQuery("SELECT * FROM t WHERE id = ? AND v = ?", {1}) != nullptr; }},
   };
   platform::LogCapture log;
@@ -138,7 +138,7 @@ TEST_F(DVDatabaseTest, BindingMismatchesFailWithoutRunning) {
   }
   EXPECT_TRUE(log.contains("DB Error:"));
   // Extra named values are simply not used.
-  EXPECT_TRUE(db.executeUpdate("INSERT INTO t (id) VALUES (:id)", DVSqlParameters{{"id", 1}, {"unused", 2}}));
+  EXPECT_TRUE(db.executeUpdate("INSERT INTO t (id) VALUES (:id)", kit::DVSqlParameters{{"id", 1}, {"unused", 2}}));
   EXPECT_EQ(db.lastErrorCode(), 0);
 }
 
@@ -178,15 +178,15 @@ TEST_F(DVDatabaseTest, UserVersionAndTableLookup) {
 }
 
 TEST(DVDatabaseOpenTest, NoPathIsPrivateInMemoryAndReadOnlyNeverCreates) {
-  DVDatabase first;
-  DVDatabase second;
+  kit::DVDatabase first;
+  kit::DVDatabase second;
   ASSERT_TRUE(first.open());
   ASSERT_TRUE(second.open());
   ASSERT_TRUE(first.executeUpdate("CREATE TABLE x (a)"));
   EXPECT_FALSE(second.tableExists("x"));
 
   testsupport::TempDir dir;
-  DVDatabase missing(dir / "absent.sqlite");
+  kit::DVDatabase missing(dir / "absent.sqlite");
   missing.setLogsErrors(false);
   EXPECT_FALSE(missing.openReadOnly());
   EXPECT_FALSE(missing.openReadWriteExisting());
@@ -195,31 +195,31 @@ TEST(DVDatabaseOpenTest, NoPathIsPrivateInMemoryAndReadOnlyNeverCreates) {
 
 TEST(DVDatabaseQueueTest, TransactionsCommitUnlessRolledBack) {
   testsupport::TempDir dir;
-  auto queue = DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
   ASSERT_TRUE(queue);
-  queue->inDatabase([](DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)")); });
+  queue->inDatabase([](kit::DVDatabase& db) { ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)")); });
 
-  EXPECT_FALSE(queue->inTransactionWithResult([](DVDatabase& db, bool& rollback) {
+  EXPECT_FALSE(queue->inTransactionWithResult([](kit::DVDatabase& db, bool& rollback) {
     EXPECT_TRUE(db.isInTransaction());
     db.executeUpdate("INSERT INTO t (id) VALUES (1)");
     db.executeUpdate("INSERT INTO t (id) VALUES (2)");
     rollback = true;
   }));
-  EXPECT_EQ(queue->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 0);
+  EXPECT_EQ(queue->withDatabase([](kit::DVDatabase& db) { return countRows(db, "t"); }), 0);
 
-  queue->inTransaction([](DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (3)"); });
+  queue->inTransaction([](kit::DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (3)"); });
   EXPECT_TRUE(queue->inTransactionWithResult(
-      [](DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (4)"); }));
-  EXPECT_EQ(queue->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 2);
+      [](kit::DVDatabase& db, bool&) { db.executeUpdate("INSERT INTO t (id) VALUES (4)"); }));
+  EXPECT_EQ(queue->withDatabase([](kit::DVDatabase& db) { return countRows(db, "t"); }), 2);
 
   // A block that leaves its own transaction open does not leak it into the next block.
   platform::LogCapture log;
-  queue->inDatabase([](DVDatabase& db) {
+  queue->inDatabase([](kit::DVDatabase& db) {
     db.beginTransaction();
     db.executeUpdate("INSERT INTO t (id) VALUES (5)");
   });
   EXPECT_TRUE(log.contains("left a transaction open"));
-  queue->inDatabase([](DVDatabase& db) {
+  queue->inDatabase([](kit::DVDatabase& db) {
     EXPECT_FALSE(db.isInTransaction());
     EXPECT_EQ(countRows(db, "t"), 2);
   });
@@ -227,16 +227,16 @@ TEST(DVDatabaseQueueTest, TransactionsCommitUnlessRolledBack) {
 
 TEST(DVDatabaseQueueTest, ReentrantUseIsRefusedAndUnopenableQueuesAreNull) {
   testsupport::TempDir dir;
-  auto queue = DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "q.sqlite");
   ASSERT_TRUE(queue);
   platform::LogCapture log;
   bool innerRan = false;
-  queue->inDatabase([&](DVDatabase&) { queue->inDatabase([&](DVDatabase&) { innerRan = true; }); });
+  queue->inDatabase([&](kit::DVDatabase&) { queue->inDatabase([&](kit::DVDatabase&) { innerRan = true; }); });
   EXPECT_FALSE(innerRan);
   EXPECT_TRUE(log.contains("called back into its own queue"));
 
-  EXPECT_EQ(DVDatabaseQueue::databaseQueueWithPath(dir / "no" / "such" / "folder.sqlite"), nullptr);
-  EXPECT_EQ(DVDatabaseQueue::databaseQueueWithPath(dir / "absent.sqlite", DVDatabaseQueue::OpenMode::ReadOnly),
+  EXPECT_EQ(kit::DVDatabaseQueue::databaseQueueWithPath(dir / "no" / "such" / "folder.sqlite"), nullptr);
+  EXPECT_EQ(kit::DVDatabaseQueue::databaseQueueWithPath(dir / "absent.sqlite", kit::DVDatabaseQueue::OpenMode::ReadOnly),
             nullptr);
 }
 
@@ -245,53 +245,53 @@ class TwoConnectionsTest : public ::testing::TestWithParam<const char*> {};
 // A main-thread read while the reply queue holds a write transaction must not fail.
 TEST_P(TwoConnectionsTest, ReadDuringAnotherConnectionsWriteTransactionSucceeds) {
   testsupport::TempDir dir;
-  auto writer = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
-  auto reader = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto writer = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto reader = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
   ASSERT_TRUE(writer && reader);
-  writer->inDatabase([&](DVDatabase& db) {
+  writer->inDatabase([&](kit::DVDatabase& db) {
     db.executeUpdate(std::string("PRAGMA journal_mode = ") + GetParam());
     db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)");
     db.executeUpdate("INSERT INTO t (id) VALUES (1)");
   });
 
   int seen = -1;
-  bool committed = writer->inTransactionWithResult([&](DVDatabase& db, bool&) {
+  bool committed = writer->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
     db.executeUpdate("INSERT INTO t (id) VALUES (2)");
-    seen = reader->withDatabase([](DVDatabase& other) { return countRows(other, "t"); });
+    seen = reader->withDatabase([](kit::DVDatabase& other) { return countRows(other, "t"); });
   });
   EXPECT_TRUE(committed);
   EXPECT_EQ(seen, 1);  // the other connection sees the last committed state
-  EXPECT_EQ(reader->withDatabase([](DVDatabase& other) { return countRows(other, "t"); }), 2);
+  EXPECT_EQ(reader->withDatabase([](kit::DVDatabase& other) { return countRows(other, "t"); }), 2);
 }
 
 // A second writer waits for the first one's commit instead of failing at once.
 TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
   testsupport::TempDir dir;
-  auto first = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
-  auto second = DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto first = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
+  auto second = kit::DVDatabaseQueue::databaseQueueWithPath(dir / "shared.sqlite");
   ASSERT_TRUE(first && second);
-  first->inDatabase([&](DVDatabase& db) {
+  first->inDatabase([&](kit::DVDatabase& db) {
     db.executeUpdate(std::string("PRAGMA journal_mode = ") + GetParam());
     db.executeUpdate("CREATE TABLE t (id INTEGER PRIMARY KEY)");
   });
 
   // Without a busy timeout the second writer gives up immediately.
-  first->inTransaction([&](DVDatabase& db, bool&) {
+  first->inTransaction([&](kit::DVDatabase& db, bool&) {
     db.executeUpdate("INSERT INTO t (id) VALUES (1)");
-    second->inDatabase([](DVDatabase& other) {
+    second->inDatabase([](kit::DVDatabase& other) {
       other.setLogsErrors(false);
       other.setBusyTimeout(0);
       EXPECT_FALSE(other.beginTransaction());
-      other.setBusyTimeout(DVDatabase::kDefaultBusyTimeoutSeconds);
+      other.setBusyTimeout(kit::DVDatabase::kDefaultBusyTimeoutSeconds);
       other.setLogsErrors(true);
     });
   });
 
   // Every connection waits for a lock by default.
-  second->inDatabase([](DVDatabase& other) {
+  second->inDatabase([](kit::DVDatabase& other) {
     auto rows = other.executeQuery("PRAGMA busy_timeout");
     ASSERT_TRUE(rows && rows->next());
-    EXPECT_EQ(rows->intForColumnIndex(0), static_cast<int>(DVDatabase::kDefaultBusyTimeoutSeconds * 1000));
+    EXPECT_EQ(rows->intForColumnIndex(0), static_cast<int>(kit::DVDatabase::kDefaultBusyTimeoutSeconds * 1000));
   });
 
   // A gate instead of a sleep: the busy handler tells the first writer that the second one has met
@@ -301,7 +301,7 @@ TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
     std::condition_variable cv;
     bool blocked = false;
   } gate;
-  second->inDatabase([&](DVDatabase& other) {
+  second->inDatabase([&](kit::DVDatabase& other) {
     sqlite3_busy_handler(
         other.sqliteHandle(),
         [](void* context, int attempts) -> int {
@@ -318,18 +318,18 @@ TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
   });
   std::atomic<bool> secondCommitted{false};
   std::thread writerThread;
-  first->inTransaction([&](DVDatabase& db, bool&) {
+  first->inTransaction([&](kit::DVDatabase& db, bool&) {
     db.executeUpdate("INSERT INTO t (id) VALUES (2)");
     writerThread = std::thread([&] {
       secondCommitted = second->inTransactionWithResult(
-          [](DVDatabase& other, bool&) { EXPECT_TRUE(other.executeUpdate("INSERT INTO t (id) VALUES (3)")); });
+          [](kit::DVDatabase& other, bool&) { EXPECT_TRUE(other.executeUpdate("INSERT INTO t (id) VALUES (3)")); });
     });
     std::unique_lock lock(gate.mutex);
     EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.blocked; }));
   });
   writerThread.join();
   EXPECT_TRUE(secondCommitted);
-  EXPECT_EQ(first->withDatabase([](DVDatabase& db) { return countRows(db, "t"); }), 3);
+  EXPECT_EQ(first->withDatabase([](kit::DVDatabase& db) { return countRows(db, "t"); }), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, TwoConnectionsTest, ::testing::Values("WAL", "DELETE"));

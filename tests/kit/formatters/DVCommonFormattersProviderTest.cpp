@@ -16,7 +16,7 @@ using kit::DVFormattable;
 namespace {
 
 // 2015-03-01 09:05:00 UTC
-const DVDate kSample = DVDate(std::chrono::seconds(1425200700));
+const kit::DVDate kSample = kit::DVDate(std::chrono::seconds(1425200700));
 
 // Puts ICU's default locale and time zone back after a test changes them.
 class ScopedIcuDefaults {
@@ -175,8 +175,8 @@ TEST(DVCommonFormattersProviderTest, NullHelpers) {
 TEST(DVCommonFormattersProviderTest, CalendarHelpers) {
   ScopedIcuDefaults defaults("de_CH", "Europe/Zurich");
   EXPECT_EQ(DVCommonFormattersProvider::calendarWeek(kSample), 9);  // ISO week of 1 March 2015 (a Sunday)
-  const DVDate midnight = DVCommonFormattersProvider::dateWithoutTime(kSample);
-  EXPECT_EQ(midnight, DVDate(std::chrono::seconds(1425164400)));  // 2015-03-01 00:00 CET
+  const kit::DVDate midnight = DVCommonFormattersProvider::dateWithoutTime(kSample);
+  EXPECT_EQ(midnight, kit::DVDate(std::chrono::seconds(1425164400)));  // 2015-03-01 00:00 CET
 }
 
 TEST(DVCommonFormattersProviderTest, SharedFormattersAreSafeAcrossThreads) {

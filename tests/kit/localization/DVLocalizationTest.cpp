@@ -18,7 +18,7 @@ class DVLocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_ / "textresources.sqlite";
-    DVDatabase db(path_);
+    kit::DVDatabase db(path_);
     ASSERT_TRUE(db.open());
     ASSERT_TRUE(db.executeStatements(
         "CREATE TABLE VLResources (resourceId INTEGER PRIMARY KEY, resourceKey VARCHAR);"
@@ -51,7 +51,7 @@ class DVLocalizationTest : public ::testing::Test {
     db.close();
     localization_.setTextDatabaseProvider([this] {
       ++queries_;
-      return DVDatabaseQueue::databaseQueueWithPath(path_, DVDatabaseQueue::OpenMode::ReadOnly);
+      return kit::DVDatabaseQueue::databaseQueueWithPath(path_, kit::DVDatabaseQueue::OpenMode::ReadOnly);
     });
   }
 
@@ -106,7 +106,7 @@ TEST_F(DVLocalizationTest, LookupRules) {
 
 TEST_F(DVLocalizationTest, MissingDatabaseLogsTwoErrorsAndEchoesKeys) {
   localization_.setTextDatabaseProvider([this] {
-    return DVDatabaseQueue::databaseQueueWithPath(dir_ / "empty.sqlite", DVDatabaseQueue::OpenMode::ReadWriteCreate);
+    return kit::DVDatabaseQueue::databaseQueueWithPath(dir_ / "empty.sqlite", kit::DVDatabaseQueue::OpenMode::ReadWriteCreate);
   });
   platform::LogCapture capture;
   localization_.setCurrentLanguage(2);

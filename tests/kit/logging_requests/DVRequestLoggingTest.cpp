@@ -75,8 +75,8 @@ TEST(RedactionTest, NoSecretPlacementReachesEitherDump) {
     placement.place(request, response, secret);
 
     const std::string channel = kit::HTTPLog::debugRequest(request, &response, std::nullopt);
-    DVJsonRequestOperation operation(request);
-    const std::string console = DVJsonRequestOperation::debugRequest(operation);
+    kit::DVJsonRequestOperation operation(request);
+    const std::string console = kit::DVJsonRequestOperation::debugRequest(operation);
     for (const auto& dump : {channel, console}) {
       EXPECT_EQ(dump.find(secret), std::string::npos) << dump;
     }
@@ -97,9 +97,9 @@ TEST(RedactionTest, SignedHeaders) {
     HttpRequest request;
     request.url = "http://127.0.0.1:9/v1/x";
     request.headers[c.header] = "value-4711";
-    DVJsonRequestOperation operation(request);
+    kit::DVJsonRequestOperation operation(request);
     for (const auto& dump :
-         {kit::HTTPLog::debugRequest(request), DVJsonRequestOperation::debugRequest(operation)}) {
+         {kit::HTTPLog::debugRequest(request), kit::DVJsonRequestOperation::debugRequest(operation)}) {
       EXPECT_EQ(dump.find("value-4711") == std::string::npos, c.secret) << c.header << "\n" << dump;
     }
   }
@@ -140,11 +140,11 @@ TEST(DVRequestLoggingTest, TheInstalledLoggerReportsAFinishedExchangeRedacted) {
   request.url = server.base() + "members";
   request.headers["X-Velmo-Api-Key"] = "k-123456";
   std::atomic<int> outcomes{0};
-  auto operation = DVJsonRequestOperation::requestOperationWithRequest(
+  auto operation = kit::DVJsonRequestOperation::requestOperationWithRequest(
       request, [&](auto&&...) { ++outcomes; }, [&](auto&&...) { ++outcomes; });
   operation->start();
   ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.load() == 1; }, 10));
-  DVJsonRequestOperation::setExchangeLogger(nullptr);
+  kit::DVJsonRequestOperation::setExchangeLogger(nullptr);
   kit::DVLogger::sharedLogger().setDefaultViewer(nullptr);
 
   const auto entries = viewer->entries();

@@ -27,16 +27,16 @@ class DVJsonRequestOperationTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.release();
-    DVJsonRequestOperation::setTimeoutInterval(20);
+    kit::DVJsonRequestOperation::setTimeoutInterval(20);
     drainOperations();
     platform::MainQueue::shared().clear();
   }
 
-  DVJsonRequestOperationPtr make(const std::string& name, std::shared_ptr<DVOperationTarget> target, std::int32_t method,
+  kit::DVJsonRequestOperationPtr make(const std::string& name, std::shared_ptr<kit::DVOperationTarget> target, std::int32_t method,
                                  const std::string& path, const nlohmann::json& parameters,
-                                 const DVOperationObserverAdapterPtr& adapter, std::uint32_t options = 0,
+                                 const kit::DVOperationObserverAdapterPtr& adapter, std::uint32_t options = 0,
                                  const std::optional<platform::http::HeaderMap>& headers = std::nullopt) {
-    return DVJsonRequestOperation::operationNamed(name, std::move(target), *client_, method, path, options, headers,
+    return kit::DVJsonRequestOperation::operationNamed(name, std::move(target), *client_, method, path, options, headers,
                                                   parameters, adapter);
   }
 
@@ -58,21 +58,21 @@ TEST_F(DVJsonRequestOperationTest, OutcomesFollowTheReplyRules) {
     bool deserialized;
     bool jsonBody;
   } cases[] = {
-      {"query", DVHttpMethodGet, "favorites", {{"language", "de"}}, ReaderMode::Accept, "/v1/favorites?language=de", "success:200", true, false},
-      {"query after ?", DVHttpMethodGet, "x?a=1", {{"language", "de"}}, ReaderMode::Accept, "/v1/x?a=1&language=de", "success:200", true, false},
-      {"no parameters", DVHttpMethodGet, "favorites", nullptr, ReaderMode::Accept, "/v1/favorites", "success:200", true, false},
-      {"head", DVHttpMethodHead, "favorites", nullptr, ReaderMode::Accept, "", "success:200", false, false},
-      {"delete json", DVHttpMethodDelete, "item", {{"advertId", 5}}, ReaderMode::Accept, "/v1/item?advertId=5", "success:200", false, false},
-      {"empty", DVHttpMethodGet, "empty", nullptr, ReaderMode::Accept, "", "success:200", false, false},
-      {"one space", DVHttpMethodGet, "space", nullptr, ReaderMode::Accept, "", "success:200", false, false},
-      {"html", DVHttpMethodGet, "html", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
-      {"malformed", DVHttpMethodGet, "badjson", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
-      {"scalar", DVHttpMethodGet, "scalar", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
-      {"401", DVHttpMethodGet, "unauth", nullptr, ReaderMode::Accept, "", "failure:401", false, true},
-      {"404", DVHttpMethodGet, "nowhere", nullptr, ReaderMode::Accept, "", "failure:404", false, false},
-      {"refused", DVHttpMethodGet, "object", nullptr, ReaderMode::Refuse, "", "failure:1000", true, false},
-      {"reader throws", DVHttpMethodGet, "object", nullptr, ReaderMode::Throw, "", "failure:1000", true, false},
-      {"gzip", DVHttpMethodGet, "gzip", nullptr, ReaderMode::Accept, "", "success:200", true, false},
+      {"query", kit::DVHttpMethodGet, "favorites", {{"language", "de"}}, ReaderMode::Accept, "/v1/favorites?language=de", "success:200", true, false},
+      {"query after ?", kit::DVHttpMethodGet, "x?a=1", {{"language", "de"}}, ReaderMode::Accept, "/v1/x?a=1&language=de", "success:200", true, false},
+      {"no parameters", kit::DVHttpMethodGet, "favorites", nullptr, ReaderMode::Accept, "/v1/favorites", "success:200", true, false},
+      {"head", kit::DVHttpMethodHead, "favorites", nullptr, ReaderMode::Accept, "", "success:200", false, false},
+      {"delete json", kit::DVHttpMethodDelete, "item", {{"advertId", 5}}, ReaderMode::Accept, "/v1/item?advertId=5", "success:200", false, false},
+      {"empty", kit::DVHttpMethodGet, "empty", nullptr, ReaderMode::Accept, "", "success:200", false, false},
+      {"one space", kit::DVHttpMethodGet, "space", nullptr, ReaderMode::Accept, "", "success:200", false, false},
+      {"html", kit::DVHttpMethodGet, "html", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
+      {"malformed", kit::DVHttpMethodGet, "badjson", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
+      {"scalar", kit::DVHttpMethodGet, "scalar", nullptr, ReaderMode::Accept, "", "failure:200", false, false},
+      {"401", kit::DVHttpMethodGet, "unauth", nullptr, ReaderMode::Accept, "", "failure:401", false, true},
+      {"404", kit::DVHttpMethodGet, "nowhere", nullptr, ReaderMode::Accept, "", "failure:404", false, false},
+      {"refused", kit::DVHttpMethodGet, "object", nullptr, ReaderMode::Refuse, "", "failure:1000", true, false},
+      {"reader throws", kit::DVHttpMethodGet, "object", nullptr, ReaderMode::Throw, "", "failure:1000", true, false},
+      {"gzip", kit::DVHttpMethodGet, "gzip", nullptr, ReaderMode::Accept, "", "success:200", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -99,7 +99,7 @@ TEST_F(DVJsonRequestOperationTest, OutcomesFollowTheReplyRules) {
     const bool failed = std::string(c.terminal).rfind("failure", 0) == 0;
     if (failed && std::string(c.terminal) != "failure:1000") {
       ASSERT_TRUE(recorder.lastError);
-      EXPECT_EQ(recorder.lastError->userInfo.contains(kDVJsonBodyKey), c.jsonBody);
+      EXPECT_EQ(recorder.lastError->userInfo.contains(kit::kDVJsonBodyKey), c.jsonBody);
     }
   }
 }
@@ -108,7 +108,7 @@ TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecod
   auto target = std::make_shared<ReaderTarget>();
   target->mode = ReaderMode::Refuse;
   Recorder recorder;
-  make("refuse", target, DVHttpMethodGet, "object", nullptr, recorder.adapter())->start();
+  make("refuse", target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter())->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   ASSERT_TRUE(recorder.lastError);
   EXPECT_EQ(recorder.lastError->code, 77);
@@ -118,7 +118,7 @@ TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecod
   auto throwing = std::make_shared<ReaderTarget>();
   throwing->mode = ReaderMode::Throw;
   Recorder second;
-  make("throwingReader", throwing, DVHttpMethodGet, "object", nullptr, second.adapter())->start();
+  make("throwingReader", throwing, kit::DVHttpMethodGet, "object", nullptr, second.adapter())->start();
   ASSERT_TRUE(second.waitForTerminals(1));
   EXPECT_EQ(second.terminal(), "failure:1000");
   EXPECT_FALSE(second.lastError);
@@ -126,7 +126,7 @@ TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecod
 
   auto reader = std::make_shared<ReaderTarget>();
   Recorder third;
-  make("gzip", reader, DVHttpMethodGet, "gzip", nullptr, third.adapter())->start();
+  make("gzip", reader, kit::DVHttpMethodGet, "gzip", nullptr, third.adapter())->start();
   ASSERT_TRUE(third.waitForTerminals(1));
   std::lock_guard<std::mutex> lock(reader->mutex);
   EXPECT_EQ(reader->lastData, nlohmann::json({{"packed", true}}));
@@ -135,17 +135,17 @@ TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecod
 
 TEST_F(DVJsonRequestOperationTest, UnauthorizedReplyKeepsItsBody) {
   Recorder recorder;
-  make("unauth", std::make_shared<PlainTarget>(), DVHttpMethodGet, "unauth", nullptr, recorder.adapter())->start();
+  make("unauth", std::make_shared<PlainTarget>(), kit::DVHttpMethodGet, "unauth", nullptr, recorder.adapter())->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.terminal(), "failure:401");
   ASSERT_TRUE(recorder.lastError);
-  EXPECT_EQ(recorder.lastError->userInfo[kDVJsonBodyKey]["Message"], "Authorization has been denied");
+  EXPECT_EQ(recorder.lastError->userInfo[kit::kDVJsonBodyKey]["Message"], "Authorization has been denied");
 }
 
 TEST_F(DVJsonRequestOperationTest, SerializingTargetReplacesTheParameters) {
   auto target = std::make_shared<SerializingTarget>();
   Recorder recorder;
-  auto operation = make("save", target, DVHttpMethodPost, "echo", {{"ignored", 1}}, recorder.adapter());
+  auto operation = make("save", target, kit::DVHttpMethodPost, "echo", {{"ignored", 1}}, recorder.adapter());
   operation->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.withoutTransferProgress(),
@@ -167,9 +167,9 @@ TEST_F(DVJsonRequestOperationTest, SerializingTargetReplacesTheParameters) {
 }
 
 TEST_F(DVJsonRequestOperationTest, TransportFailuresGiveSpecialStatuses) {
-  DVJsonRequestOperation::setTimeoutInterval(0.2);
+  kit::DVJsonRequestOperation::setTimeoutInterval(0.2);
   Recorder timedOut;
-  make("slow", std::make_shared<PlainTarget>(), DVHttpMethodGet, "slow", nullptr, timedOut.adapter())->start();
+  make("slow", std::make_shared<PlainTarget>(), kit::DVHttpMethodGet, "slow", nullptr, timedOut.adapter())->start();
   ASSERT_TRUE(timedOut.waitForTerminals(1));
   EXPECT_EQ(timedOut.terminal(), "failure:504");
   ASSERT_TRUE(timedOut.lastError);
@@ -178,7 +178,7 @@ TEST_F(DVJsonRequestOperationTest, TransportFailuresGiveSpecialStatuses) {
 
   platform::http::HttpClient closed("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/v1/");
   Recorder refused;
-  DVJsonRequestOperation::operationNamed("closed", std::make_shared<PlainTarget>(), closed, DVHttpMethodGet, "x", 0,
+  kit::DVJsonRequestOperation::operationNamed("closed", std::make_shared<PlainTarget>(), closed, kit::DVHttpMethodGet, "x", 0,
                                          std::nullopt, nullptr, refused.adapter())
       ->start();
   ASSERT_TRUE(refused.waitForTerminals(1));
@@ -189,7 +189,7 @@ TEST_F(DVJsonRequestOperationTest, TransportFailuresGiveSpecialStatuses) {
 
 TEST_F(DVJsonRequestOperationTest, DownloadProgressArrivesBeforeTheOutcome) {
   Recorder recorder;
-  make("big", std::make_shared<ReaderTarget>(), DVHttpMethodGet, "big", nullptr, recorder.adapter())->start();
+  make("big", std::make_shared<ReaderTarget>(), kit::DVHttpMethodGet, "big", nullptr, recorder.adapter())->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   std::vector<int> percents;
   size_t terminalIndex = 0;
@@ -208,11 +208,11 @@ TEST_F(DVJsonRequestOperationTest, CancelWhileTheReplyWaitsGivesCancellationOnly
   // Hold the reply queue so the reply is parked on it when the cancel comes.
   std::promise<void> gate;
   auto opened = gate.get_future().share();
-  DVJsonRequestOperation::responseQueue().async([opened] { opened.wait_for(std::chrono::seconds(10)); });
+  kit::DVJsonRequestOperation::responseQueue().async([opened] { opened.wait_for(std::chrono::seconds(10)); });
 
   auto target = std::make_shared<ReaderTarget>();
   Recorder recorder;
-  auto operation = make("parked", target, DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  auto operation = make("parked", target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
   operation->start();
   ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return operation->response().status == 200; }, 10));
   operation->cancel();
@@ -225,7 +225,7 @@ TEST_F(DVJsonRequestOperationTest, CancelWhileTheReplyWaitsGivesCancellationOnly
 
 TEST_F(DVJsonRequestOperationTest, CancelDuringTheTransferAndBeforeStart) {
   Recorder running;
-  auto operation = make("slow", std::make_shared<PlainTarget>(), DVHttpMethodGet, "slow", nullptr, running.adapter());
+  auto operation = make("slow", std::make_shared<PlainTarget>(), kit::DVHttpMethodGet, "slow", nullptr, running.adapter());
   operation->start();
   ASSERT_TRUE(server_.waitForBlockedHandlers(1));
   operation->cancel();
@@ -236,7 +236,7 @@ TEST_F(DVJsonRequestOperationTest, CancelDuringTheTransferAndBeforeStart) {
 
   Recorder early;
   auto unstarted =
-      make("early", std::make_shared<ReaderTarget>(), DVHttpMethodGet, "object?early=1", nullptr, early.adapter());
+      make("early", std::make_shared<ReaderTarget>(), kit::DVHttpMethodGet, "object?early=1", nullptr, early.adapter());
   unstarted->cancel();
   unstarted->start();
   ASSERT_TRUE(early.waitForTerminals(1));
@@ -251,7 +251,7 @@ TEST_F(DVJsonRequestOperationTest, ACancelWhileTheReplyIsReadSkipsTheCommitAndRe
   auto target = std::make_shared<ReaderTarget>();
   target->mode = ReaderMode::CancelInside;
   Recorder recorder;
-  auto operation = make("late", target, DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  auto operation = make("late", target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
   operation->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.terminal(), "cancel");
@@ -263,7 +263,7 @@ TEST_F(DVJsonRequestOperationTest, ACancelWhileTheReplyIsReadSkipsTheCommitAndRe
 TEST_F(DVJsonRequestOperationTest, AnUncancelledReaderCommits) {
   auto target = std::make_shared<ReaderTarget>();
   Recorder recorder;
-  auto operation = make("plain", target, DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  auto operation = make("plain", target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
   operation->start();
   ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.terminal(), "success:200");
@@ -274,10 +274,10 @@ TEST_F(DVJsonRequestOperationTest, StartCallbackRunsInsideStartAndOutcomesKeepTh
   auto target = std::make_shared<ReaderTarget>();
   Recorder recorder;
   constexpr int kCount = 8;
-  std::vector<DVJsonRequestOperationPtr> operations;
+  std::vector<kit::DVJsonRequestOperationPtr> operations;
   for (int i = 0; i < kCount; ++i) {
     const std::string prefix = std::to_string(i) + ":";
-    operations.push_back(make(prefix, target, DVHttpMethodGet, "object", nullptr, recorder.adapter(prefix)));
+    operations.push_back(make(prefix, target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter(prefix)));
     operations.back()->start();
     EXPECT_EQ(recorder.events.back(), prefix + "start");
   }
@@ -299,24 +299,24 @@ TEST_F(DVJsonRequestOperationTest, FactoryBuildsTheRequest) {
   EXPECT_EQ(make("bad", nullptr, 5, "x", nullptr, recorder.adapter()), nullptr);
   EXPECT_EQ(make("bad", nullptr, -1, "x", nullptr, recorder.adapter()), nullptr);
 
-  auto plain = make("plain", nullptr, DVHttpMethodGet, "x?a=1#frag", nullptr, recorder.adapter());
+  auto plain = make("plain", nullptr, kit::DVHttpMethodGet, "x?a=1#frag", nullptr, recorder.adapter());
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->request().timeoutInterval, 20);
   EXPECT_EQ(plain->request().cachePolicy, platform::http::CachePolicy::ReloadIgnoringLocalCache);
   EXPECT_EQ(plain->operationName(), "plain");
   EXPECT_EQ(plain->request().method, "GET");
 
-  auto https = make("https", nullptr, DVHttpMethodGet, "x?a=1#frag", nullptr, recorder.adapter(),
-                    DVOperationOptionForceHttps | DVOperationOptionKeepCachePolicy);
+  auto https = make("https", nullptr, kit::DVHttpMethodGet, "x?a=1#frag", nullptr, recorder.adapter(),
+                    kit::DVOperationOptionForceHttps | kit::DVOperationOptionKeepCachePolicy);
   EXPECT_EQ(https->request().url, "https://127.0.0.1:" + std::to_string(server_.port()) + "/v1/x?a=1");
   EXPECT_EQ(https->request().cachePolicy, platform::http::CachePolicy::UseProtocolDefault);
 
   platform::http::HttpClient withUser("http://user:pw@127.0.0.1:81/v1/");
-  auto noUser = DVJsonRequestOperation::operationNamed("u", nullptr, withUser, DVHttpMethodGet, "x", 1, std::nullopt,
+  auto noUser = kit::DVJsonRequestOperation::operationNamed("u", nullptr, withUser, kit::DVHttpMethodGet, "x", 1, std::nullopt,
                                                        nullptr, recorder.adapter());
   EXPECT_EQ(noUser->request().url, "https://127.0.0.1:81/v1/x");
 
-  auto extra = make("extra", nullptr, DVHttpMethodPost, "echo", {{"a", 1}}, recorder.adapter(), 0,
+  auto extra = make("extra", nullptr, kit::DVHttpMethodPost, "echo", {{"a", 1}}, recorder.adapter(), 0,
                     platform::http::HeaderMap{{"Accept", "text/plain"}, {"X-New", "1"}});
   EXPECT_EQ(extra->request().headers.at("Accept"), "application/json; charset=utf-8,text/plain");
   EXPECT_EQ(extra->request().headers.at("X-New"), "1");
@@ -324,7 +324,7 @@ TEST_F(DVJsonRequestOperationTest, FactoryBuildsTheRequest) {
   EXPECT_TRUE(recorder.events.empty());  // nothing was started
 }
 
-class CacheableTarget : public DVCacheable {
+class CacheableTarget : public kit::DVCacheable {
  public:
   std::optional<Date> modified, expiration;
   std::optional<std::string> tag;
@@ -340,19 +340,19 @@ TEST_F(DVJsonRequestOperationTest, CacheableTargetAnswersFromItsCopyOrAsksCondit
   auto fresh = std::make_shared<CacheableTarget>();
   fresh->expiration = std::chrono::system_clock::now() + std::chrono::hours(1);
   Recorder recorder;
-  EXPECT_EQ(make("cached", fresh, DVHttpMethodGet, "x", nullptr, recorder.adapter()), nullptr);
+  EXPECT_EQ(make("cached", fresh, kit::DVHttpMethodGet, "x", nullptr, recorder.adapter()), nullptr);
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"success:10"}));  // at once, on the calling thread
 
   auto stale = std::make_shared<CacheableTarget>();
   stale->expiration = std::chrono::system_clock::now() - std::chrono::hours(1);
   stale->modified = std::chrono::system_clock::time_point(std::chrono::seconds(1425200700));
   stale->tag = "\"abc\"";
-  auto conditional = make("stale", stale, DVHttpMethodGet, "x", nullptr, recorder.adapter());
+  auto conditional = make("stale", stale, kit::DVHttpMethodGet, "x", nullptr, recorder.adapter());
   ASSERT_TRUE(conditional);
   EXPECT_EQ(conditional->request().headers.at("If-Modified-Since"), "Sun, 01 Mar 2015 09:05:00 GMT");
   EXPECT_EQ(conditional->request().headers.at("If-None-Match"), "\"abc\"");
   // Writes never use the copy.
-  EXPECT_NE(make("post", fresh, DVHttpMethodPost, "echo", nullptr, recorder.adapter()), nullptr);
+  EXPECT_NE(make("post", fresh, kit::DVHttpMethodPost, "echo", nullptr, recorder.adapter()), nullptr);
 }
 
 TEST(DVJsonRequestOperationHelpers, PercentAndDumps) {
@@ -361,7 +361,7 @@ TEST(DVJsonRequestOperationHelpers, PercentAndDumps) {
     std::int32_t percent;
   } cases[] = {{333, 1000, 33}, {0, 1000, 0}, {1000, 1000, 100}, {1, 3, 33}, {2, 3, 66}, {1200, 1000, 100}, {5, 0, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(DVJsonRequestOperation::progressPercent(c.done, c.expected), c.percent) << c.done << "/" << c.expected;
+    EXPECT_EQ(kit::DVJsonRequestOperation::progressPercent(c.done, c.expected), c.percent) << c.done << "/" << c.expected;
   }
 
   platform::http::HttpRequest request;
@@ -369,15 +369,15 @@ TEST(DVJsonRequestOperationHelpers, PercentAndDumps) {
   request.url = "http://127.0.0.1:1/v1/members";
   request.headers = {{"Authorization", "Basic YWxpY2U6czNjcmV0"}, {"X-Token", "sPZQiFS3B5S4KiexyVeetw=="}, {"Accept", "a"}};
   request.body = R"({"user":{"Password":"s3cret","name":"alice"},"Token":"t0k"})";
-  DVJsonRequestOperation operation(request);
-  const std::string dump = DVJsonRequestOperation::debugRequest(operation);
+  kit::DVJsonRequestOperation operation(request);
+  const std::string dump = kit::DVJsonRequestOperation::debugRequest(operation);
   EXPECT_EQ(dump.rfind("\n\n\n> POST http://127.0.0.1:1/v1/members\n+ Accept: a", 0), 0u) << dump;
   EXPECT_NE(dump.find("alice"), std::string::npos);
   for (const char* secret : {"YWxpY2U6czNjcmV0", "sPZQiFS3B5S4KiexyVeetw==", "s3cret", "t0k"}) {
     EXPECT_EQ(dump.find(secret), std::string::npos) << secret;
   }
-  EXPECT_EQ(DVJsonRequestOperation::httpMethodName(DVHttpMethodDelete), std::string("DELETE"));
-  EXPECT_EQ(DVJsonRequestOperation::responseQueue().label(), "ch.dorvel.responsedata.processing");
+  EXPECT_EQ(kit::DVJsonRequestOperation::httpMethodName(kit::DVHttpMethodDelete), std::string("DELETE"));
+  EXPECT_EQ(kit::DVJsonRequestOperation::responseQueue().label(), "ch.dorvel.responsedata.processing");
 }
 
 }  // namespace

@@ -9,13 +9,13 @@ using namespace optest;
 namespace {
 
 auto noop() {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock([] {}, [](std::int32_t, std::int32_t) {},
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock([] {}, [](std::int32_t, std::int32_t) {},
                                                                    [](const auto&, std::int32_t) {},
                                                                    [](const auto&, std::int32_t, const auto&) {}, [] {});
 }
 
 TEST(DVOperationObserverCollectionTest, RegistersAdaptersPerName) {
-  auto collection = DVOperationObserverCollection::observerCollection();
+  auto collection = kit::DVOperationObserverCollection::observerCollection();
   auto a = noop();
   auto b = noop();
   EXPECT_FALSE(collection->observersForOperationNamed("getAdvertDetailOperation"));
@@ -51,15 +51,15 @@ class ThingModel : public ReaderTarget, public std::enable_shared_from_this<Thin
  public:
   explicit ThingModel(platform::http::HttpClient& client) : client_(client) {}
 
-  DVModelOperation getThing{"getThingOperation"};
+  kit::DVModelOperation getThing{"getThingOperation"};
   std::string path = "object";
 
-  DVJsonRequestOperationPtr asyncGetThing() {
+  kit::DVJsonRequestOperationPtr asyncGetThing() {
     return getThing
         .start(
-            [this](const DVOperationObserverAdapterPtr& adapter) {
-              return DVJsonRequestOperation::operationNamed(getThing.operationName(), shared_from_this(), client_,
-                                                            DVHttpMethodGet, path, 0, std::nullopt,
+            [this](const kit::DVOperationObserverAdapterPtr& adapter) {
+              return kit::DVJsonRequestOperation::operationNamed(getThing.operationName(), shared_from_this(), client_,
+                                                            kit::DVHttpMethodGet, path, 0, std::nullopt,
                                                             {{"language", "de"}}, adapter);
             },
             "Operation in progress, denied.")
@@ -125,8 +125,8 @@ TEST_F(DVModelOperationTest, ObserversMayRestartAndRemoveThemselvesFromCallbacks
   model_->path = "object?restart=1";
   Recorder first, second, other;
   int restarts = 0;
-  DVOperationObserverAdapterPtr self;
-  self = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  kit::DVOperationObserverAdapterPtr self;
+  self = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr,
       [&](const auto&, std::int32_t) {
         EXPECT_FALSE(model_->getThing.isRunning());  // the slot is clear before observers run
@@ -159,7 +159,7 @@ TEST_F(DVModelOperationTest, HooksRunAfterTheSlotIsClearedAndBeforeObservers) {
                                order.push_back("hook:" + std::to_string(status));
                              },
                              nullptr, nullptr});
-  model_->getThing.addObserver(DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  model_->getThing.addObserver(kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr, [&](const auto&, std::int32_t) { order.push_back("observer"); }, nullptr, nullptr));
   model_->asyncGetThing();
   ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return order.size() == 2; }, 10));
@@ -200,12 +200,12 @@ TEST_F(DVModelOperationTest, CancelledOperationClearsTheSlotAndReportsOnlyCancel
 }
 
 TEST_F(DVModelOperationTest, FactoryWithoutOperationLeavesTheSlotEmpty) {
-  DVModelOperation kind("nothing");
-  auto result = kind.start([](const DVOperationObserverAdapterPtr&) { return nullptr; });
+  kit::DVModelOperation kind("nothing");
+  auto result = kind.start([](const kit::DVOperationObserverAdapterPtr&) { return nullptr; });
   EXPECT_FALSE(result.refused);
   EXPECT_FALSE(result.operation);
   EXPECT_FALSE(kind.isRunning());
-  EXPECT_FALSE(kind.start([](const DVOperationObserverAdapterPtr&) { return nullptr; }).refused);
+  EXPECT_FALSE(kind.start([](const kit::DVOperationObserverAdapterPtr&) { return nullptr; }).refused);
 }
 
 }  // namespace

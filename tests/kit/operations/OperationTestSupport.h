@@ -23,29 +23,29 @@ namespace optest {
 // Records every callback as a text ("start", "progress:1:50", "success:200", "failure:401", "cancel").
 struct Recorder {
   std::vector<std::string> events;
-  DVOptionalError lastError;
-  std::shared_ptr<DVOperationTarget> lastTarget;
+  kit::DVOptionalError lastError;
+  std::shared_ptr<kit::DVOperationTarget> lastTarget;
   int terminals = 0;
   bool offMainThread = false;
 
-  DVOperationObserverAdapterPtr adapter(const std::string& prefix = "") {
+  kit::DVOperationObserverAdapterPtr adapter(const std::string& prefix = "") {
     auto mainCheck = [this] {
       if (!platform::MainQueue::shared().isMainThread()) offMainThread = true;
     };
-    return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+    return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
         [this, prefix] { events.push_back(prefix + "start"); },
         [this, prefix, mainCheck](std::int32_t type, std::int32_t percent) {
           mainCheck();
           events.push_back(prefix + "progress:" + std::to_string(type) + ":" + std::to_string(percent));
         },
-        [this, prefix, mainCheck](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+        [this, prefix, mainCheck](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
           mainCheck();
           lastTarget = target;
           ++terminals;
           events.push_back(prefix + "success:" + std::to_string(status));
         },
-        [this, prefix, mainCheck](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                                  const DVOptionalError& error) {
+        [this, prefix, mainCheck](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                                  const kit::DVOptionalError& error) {
           mainCheck();
           lastTarget = target;
           lastError = error;
@@ -90,14 +90,14 @@ struct Recorder {
 // no reply of one test is still travelling when the next one starts (or when the process ends).
 inline void drainOperations() {
   platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
-  DVJsonRequestOperation::responseQueue().sync([] {});
+  kit::DVJsonRequestOperation::responseQueue().sync([] {});
   platform::MainQueue::shared().runPending();
 }
 
 enum class ReaderMode { Accept, Refuse, Throw, CancelInside };
 
 // A target that reads replies on the reply queue and records what it saw.
-class ReaderTarget : public DVDeserializationDelegate {
+class ReaderTarget : public kit::DVDeserializationDelegate {
  public:
   ReaderMode mode = ReaderMode::Accept;
   std::atomic<int> calls{0};
@@ -108,11 +108,11 @@ class ReaderTarget : public DVDeserializationDelegate {
   nlohmann::json lastData;
 
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t, const nlohmann::json& data,
-                                    const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
-                                    DVOptionalError& error,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                    kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t)>& progressBlock) override {
     ++calls;
-    if (platform::SerialQueue::currentLabel() != DVJsonRequestOperation::kResponseQueueLabel) onReplyQueue = false;
+    if (platform::SerialQueue::currentLabel() != kit::DVJsonRequestOperation::kResponseQueueLabel) onReplyQueue = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       names.push_back(operationName);
@@ -138,10 +138,10 @@ class ReaderTarget : public DVDeserializationDelegate {
 };
 
 // A target that also writes the body of its PUT and POST requests.
-class SerializingTarget : public ReaderTarget, public DVSerializationDelegate {
+class SerializingTarget : public ReaderTarget, public kit::DVSerializationDelegate {
  public:
   nlohmann::json body = {{"fromTarget", true}, {"password", "hunter2"}};
-  nlohmann::json serializeForOperationNamed(const std::string&, DVJsonRequestOperation* operation, DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation* operation, kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t)>& progressBlock) override {
     EXPECT_EQ(operation, nullptr);
     EXPECT_EQ(error, nullptr);
@@ -152,7 +152,7 @@ class SerializingTarget : public ReaderTarget, public DVSerializationDelegate {
 };
 
 // A plain target that reads nothing.
-class PlainTarget : public DVOperationTarget {};
+class PlainTarget : public kit::DVOperationTarget {};
 
 // The back-end routes of the operation tests, below "/v1/".
 inline void installRoutes(testsupport::LoopbackServer& server) {

@@ -30,7 +30,7 @@ namespace modeltest {
 struct Heard {
   std::vector<std::string> events;
   std::int32_t status = -1;
-  std::optional<DVError> error;
+  std::optional<kit::DVError> error;
 
   int countOf(const std::string& event) const {
     int n = 0;
@@ -41,15 +41,15 @@ struct Heard {
   bool succeeded() const { return countOf("success") > 0; }
 };
 
-inline DVOperationObserverAdapterPtr recordingAdapter(const std::shared_ptr<Heard>& heard) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+inline kit::DVOperationObserverAdapterPtr recordingAdapter(const std::shared_ptr<Heard>& heard) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [heard] { heard->events.push_back("start"); },
       [heard](std::int32_t, std::int32_t) { heard->events.push_back("progress"); },
-      [heard](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+      [heard](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
         heard->events.push_back("success");
         heard->status = status;
       },
-      [heard](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+      [heard](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status, const kit::DVOptionalError& error) {
         heard->events.push_back("failure");
         heard->status = status;
         heard->error = error;
@@ -84,14 +84,14 @@ class BackendModelTest : public ::testing::Test {
     // A fresh context per test: the member and every list are made anew.
     context_ = velmo::VLContext::create(client_);
     velmo::VLContext::setCurrent(context_);
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
   }
 
   void TearDown() override {
     // Drain: no transfer in flight, the reply queue idle, its outcomes run.
     pump([] { return platform::http::HttpSession::shared().activeCount() == 0; });
-    DVJsonRequestOperation::responseQueue().sync([] {});
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     if (server_) server_->stop();
@@ -99,7 +99,7 @@ class BackendModelTest : public ::testing::Test {
     context_.reset();
     velmo::VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   template <class Pred>

@@ -32,10 +32,10 @@ std::chrono::system_clock::time_point march1st2015At0905() {
 }
 
 // A model that accepts every reply and remembers what it read.
-class RecordingTarget final : public DVDeserializationDelegate {
+class RecordingTarget final : public kit::DVDeserializationDelegate {
  public:
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t, const nlohmann::json&,
-                                    const platform::http::HeaderMap&, DVJsonRequestOperation*, DVOptionalError&,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation*, kit::DVOptionalError&,
                                     const std::function<void(std::int32_t)>&) override {
     std::lock_guard lock(mutex);
     names.push_back(operationName);
@@ -65,29 +65,29 @@ class VLApiClientTest : public ::testing::Test {
   void TearDown() override {
     platform::MainQueue::shared().runUntil(
         [] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
-    DVJsonRequestOperation::responseQueue().sync([] {});
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
-  static DVOperationObserverAdapterPtr adapterFor(const std::shared_ptr<Outcome>& outcome) {
-    return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  static kit::DVOperationObserverAdapterPtr adapterFor(const std::shared_ptr<Outcome>& outcome) {
+    return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
         nullptr, nullptr,
-        [outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+        [outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
           outcome->finished = outcome->succeeded = true;
           outcome->status = status;
         },
-        [outcome](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError&) {
+        [outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status, const kit::DVOptionalError&) {
           outcome->finished = true;
           outcome->status = status;
         },
         [outcome] { outcome->finished = true; });
   }
 
-  static Outcome run(const DVJsonRequestOperationPtr& operation, const std::shared_ptr<Outcome>& outcome) {
+  static Outcome run(const kit::DVJsonRequestOperationPtr& operation, const std::shared_ptr<Outcome>& outcome) {
     EXPECT_TRUE(operation);
     if (!operation) return {};
     operation->start();
@@ -97,7 +97,7 @@ class VLApiClientTest : public ::testing::Test {
 
   // Builds the operation through the client's factory, runs it and returns what the server received.
   RecordedRequest send(std::uint32_t options, const std::string& path = "echo",
-                       std::int32_t method = DVHttpMethodGet) {
+                       std::int32_t method = kit::DVHttpMethodGet) {
     auto outcome = std::make_shared<Outcome>();
     auto operation = VLApiClient::operationNamed("testOperation", target_, method, path, options, std::nullopt,
                                                  nullptr, adapterFor(outcome));
@@ -123,8 +123,8 @@ TEST_F(VLApiClientTest, SetUpMakesOneClientWithItsDefaults) {
   EXPECT_EQ(client_->advertListPageSize(), 24);
   EXPECT_EQ(client_->defaultHeader("Accept"), "application/json; charset=utf-8");
   EXPECT_EQ(client_->defaultHeader("Accept-Encoding"), "gzip,deflate");
-  EXPECT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
-  EXPECT_EQ(DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().parent_path(), dataDir_.path());
+  EXPECT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
+  EXPECT_EQ(kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().parent_path(), dataDir_.path());
 
   // A second set-up is ignored: the first one's URL, keys and flags stay.
   auto second = VLApiClient::setupWithBaseUrl("http://127.0.0.1:1/other/", false, "2.0", "k2", "s2", true);
@@ -156,7 +156,7 @@ TEST_F(VLApiClientTest, AppStartUpTakesTheConfigurationAndTheAppPaging) {
 TEST_F(VLApiClientTest, NoOperationBeforeTheSetUp) {
   VLApiClient::resetForTesting();
   EXPECT_EQ(VLApiClient::apiClient(), nullptr);
-  EXPECT_EQ(VLApiClient::operationNamed("x", target_, DVHttpMethodGet, "echo", 0, std::nullopt, nullptr, nullptr),
+  EXPECT_EQ(VLApiClient::operationNamed("x", target_, kit::DVHttpMethodGet, "echo", 0, std::nullopt, nullptr, nullptr),
             nullptr);
   EXPECT_EQ(VLApiClient::uploadImageFileOperationNamed("x", target_, "pictures", 0, nullptr, {}, nlohmann::json::array()),
             nullptr);
@@ -181,9 +181,9 @@ TEST_F(VLApiClientTest, EachRequestCarriesTheSignatureOfItsBuildTime) {
   client_->setClock([&] { return now; });
   const RecordedRequest first = send(0);
   now += 400ms;  // same second
-  const RecordedRequest sameSecond = send(0, "echo", DVHttpMethodPost);
+  const RecordedRequest sameSecond = send(0, "echo", kit::DVHttpMethodPost);
   now += 1s;
-  const RecordedRequest nextSecond = send(0, "echo", DVHttpMethodDelete);
+  const RecordedRequest nextSecond = send(0, "echo", kit::DVHttpMethodDelete);
 
   for (const auto& r : server_.requests()) {
     EXPECT_TRUE(r.signedHeadersPresent) << r.method;
@@ -267,7 +267,7 @@ TEST_F(VLApiClientTest, ServerComesFromTheDebugSettingsAtEveryRequest) {
 TEST_F(VLApiClientTest, SecretsNeverReachTheLog) {
   platform::LogCapture log;
   client_->setCredentialsProvider([] { return VLApiClient::Credentials{"alice", "s3cret"}; });
-  const RecordedRequest r = send(4, "echo", DVHttpMethodPost);
+  const RecordedRequest r = send(4, "echo", kit::DVHttpMethodPost);
   ASSERT_TRUE(r.tokenValid);
   const std::string text = log.joined();
   for (const std::string& secret : {std::string("test-secret"), std::string("s3cret"), std::string("YWxpY2U6czNjcmV0"),

@@ -84,7 +84,7 @@ std::vector<std::string> fixtureV3() {
 }
 
 void build(const fs::path& file, const std::vector<std::string>& statements, int version) {
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   for (const auto& sql : statements) ASSERT_TRUE(db.executeUpdate(sql)) << sql;
   ASSERT_TRUE(db.setUserVersion(version));
@@ -92,7 +92,7 @@ void build(const fs::path& file, const std::vector<std::string>& statements, int
 
 using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;  // name, type, notnull, default, pk
 
-std::vector<ColumnInfo> columns(DVDatabase& db, const std::string& table) {
+std::vector<ColumnInfo> columns(kit::DVDatabase& db, const std::string& table) {
   std::vector<ColumnInfo> out;
   auto rows = db.executeQuery("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table});
   while (rows && rows->next()) {
@@ -112,21 +112,21 @@ std::string shippedSchema() {
 
 class MigrationTest : public ::testing::Test {
  protected:
-  std::shared_ptr<DVDatabaseQueue> queueOn(const std::vector<std::string>& statements, int version) {
+  std::shared_ptr<kit::DVDatabaseQueue> queueOn(const std::vector<std::string>& statements, int version) {
     build(file, statements, version);
-    return DVDatabaseQueue::databaseQueueWithPath(file);
+    return kit::DVDatabaseQueue::databaseQueueWithPath(file);
   }
   template <class F>
   auto read(F&& f) {
-    DVDatabase db(file);
+    kit::DVDatabase db(file);
     EXPECT_TRUE(db.open());
     return f(db);
   }
   void expectShippedShape() {
-    DVDatabase shipped;
+    kit::DVDatabase shipped;
     ASSERT_TRUE(shipped.open());
     ASSERT_TRUE(shipped.executeStatements(shippedSchema()));
-    read([&](DVDatabase& db) {
+    read([&](kit::DVDatabase& db) {
       for (const char* table : {"VLAdvertDetails", "VLAdvertDetailLists", "VLAddresses", "VLPictures"}) {
         EXPECT_EQ(columns(db, table), columns(shipped, table)) << table;
       }
@@ -138,7 +138,7 @@ class MigrationTest : public ::testing::Test {
   }
   // Adverts joined to their addresses: the ids must still resolve after the rebuild.
   std::vector<std::string> advertCities() {
-    return read([](DVDatabase& db) {
+    return read([](kit::DVDatabase& db) {
       std::vector<std::string> out;
       auto rows = db.executeQuery(
           "SELECT a.id, ad.city, ad.lastname, ad.phonePrivate FROM VLAdvertDetails a JOIN VLAddresses ad ON ad.id = "
@@ -151,21 +151,21 @@ class MigrationTest : public ::testing::Test {
     });
   }
   int version() {
-    return read([](DVDatabase& db) { return db.userVersion(); });
+    return read([](kit::DVDatabase& db) { return db.userVersion(); });
   }
 
   testsupport::TempDir dir;
   fs::path file = dir / "userdata.sqlite";
-  VLDatabaseMigrationHelper& helper = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  velmo::VLDatabaseMigrationHelper& helper = velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
 };
 
 TEST_F(MigrationTest, ShippedDatabaseAtCurrentVersionPassesUntouched) {
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements(shippedSchema()));
   ASSERT_TRUE(db.setUserVersion(4));
   db.close();
-  auto queue = DVDatabaseQueue::databaseQueueWithPath(file);
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
   platform::LogCapture log;
   EXPECT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
   EXPECT_TRUE(log.lines().empty()) << log.joined();
@@ -179,7 +179,7 @@ TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
   EXPECT_EQ(version(), 4);
   expectShippedShape();
   EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
-  read([](DVDatabase& db) {
+  read([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT sortOrder, pictureId FROM VLPictures");
     EXPECT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->intForColumn("sortOrder"), 0);
@@ -207,7 +207,7 @@ TEST_F(MigrationTest, FromVersion2OnlyTheFirstListSurvivesAndAdvertsGoOnline) {
   ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
   EXPECT_EQ(version(), 4);
   expectShippedShape();
-  read([](DVDatabase& db) {
+  read([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT id, name, offset, searchParameterId, pageSize FROM VLAdvertDetailLists");
     EXPECT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->intForColumn("id"), 1);
@@ -234,7 +234,7 @@ TEST_F(MigrationTest, FromVersion1AllStepsRunAndKeepTheData) {
   EXPECT_EQ(version(), 4);
   expectShippedShape();
   EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
-  read([](DVDatabase& db) {
+  read([](kit::DVDatabase& db) {
     auto rows = db.executeQuery(
         "SELECT externalUrl, userId, isFullyPopulated, categoryId, title, location, thumbnail, price FROM "
         "VLAdvertDetails WHERE id = 100");
@@ -263,7 +263,7 @@ TEST_F(MigrationTest, DatabaseWithoutUserTablesKeepsItsVersionAndStopsAtTheFirst
   EXPECT_FALSE(log.contains("Failed applying updates for v3"));
   EXPECT_FALSE(log.contains("Failed applying updates for v4"));
   EXPECT_EQ(version(), 0);
-  read([](DVDatabase& db) {
+  read([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT name FROM sqlite_master");
     std::vector<std::string> names;
     while (rows && rows->next()) names.push_back(*rows->stringForColumn("name"));
@@ -278,11 +278,11 @@ TEST_F(MigrationTest, AStepThatFailsHalfWayIsRolledBack) {
   statements.push_back("INSERT INTO VLAdvertDetails (id, title) VALUES (100, 'twin')");
   auto queue = queueOn(statements, 1);
   platform::LogCapture log;
-  EXPECT_FALSE(helper.applyUpdates(VLDatabaseMigrationHelper::updatesToVersion2(), 2, *queue));
+  EXPECT_FALSE(helper.applyUpdates(velmo::VLDatabaseMigrationHelper::updatesToVersion2(), 2, *queue));
   EXPECT_TRUE(log.contains("Failed applying updates for v2"));
   EXPECT_TRUE(log.contains("Last error: UNIQUE constraint failed"));
   EXPECT_EQ(version(), 1);
-  read([](DVDatabase& db) {
+  read([](kit::DVDatabase& db) {
     EXPECT_FALSE(db.tableExists("temp_advertDetails"));
     auto rows = db.executeQuery("SELECT COUNT(*) FROM VLAdvertDetails");
     EXPECT_TRUE(rows && rows->next());
@@ -296,7 +296,7 @@ TEST_F(MigrationTest, AStepAtOrPastItsVersionDoesNothing) {
   platform::LogCapture log;
   EXPECT_TRUE(helper.applyUpdates({"DROP TABLE unrelated"}, 2, *queue));
   EXPECT_TRUE(helper.applyUpdates({"DROP TABLE unrelated"}, 3, *queue));
-  EXPECT_TRUE(read([](DVDatabase& db) { return db.tableExists("unrelated"); }));
+  EXPECT_TRUE(read([](kit::DVDatabase& db) { return db.tableExists("unrelated"); }));
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -304,10 +304,10 @@ class ManagedMigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::paths::setResourcesDir(bundle.path());
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
   void TearDown() override {
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     platform::paths::setResourcesDir(testsupport::builtResourcesDir());
   }
   testsupport::ScopedDataDir data;
@@ -316,14 +316,14 @@ class ManagedMigrationTest : public ::testing::Test {
 
 TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
   build(bundle / "userdata.sqlite", fixtureV3(), 3);
-  auto& helper = VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
+  auto& helper = velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
   platform::LogCapture log;
   EXPECT_FALSE(helper.updateDatabaseSchemasIfNeeded());  // before set-up: no database, nothing created
   EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
 
-  DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+  kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());
-  DVDatabase db(data.path() / "userdata.sqlite");
+  kit::DVDatabase db(data.path() / "userdata.sqlite");
   ASSERT_TRUE(db.open());
   EXPECT_EQ(db.userVersion(), 4);
   EXPECT_EQ(helper.filePathOfOldDatabase(), data.path() / "userdata.sqlite");
@@ -340,12 +340,12 @@ TEST_F(ManagedMigrationTest, AFailedStepIsReportedAsAFailure) {
   for (const auto& sql : rows)
     if (sql.find("VLAddresses") == std::string::npos) withoutAddresses.push_back(sql);
   build(bundle / "userdata.sqlite", withoutAddresses, 3);
-  DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata",
+  kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata",
                                                                          "textresources");
   platform::LogCapture log;
-  EXPECT_FALSE(VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded());
+  EXPECT_FALSE(velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded());
   EXPECT_TRUE(log.contains("Failed applying updates for v4"));
-  DVDatabase db(data.path() / "userdata.sqlite");
+  kit::DVDatabase db(data.path() / "userdata.sqlite");
   ASSERT_TRUE(db.open());
   EXPECT_EQ(db.userVersion(), 3);
 }
@@ -353,9 +353,9 @@ TEST_F(ManagedMigrationTest, AFailedStepIsReportedAsAFailure) {
 TEST(ShippedUserDatabaseTest, BuiltFileIsAtTheCurrentVersion) {
   const fs::path built = testsupport::builtResourcesDir() / "userdata.sqlite";
   if (!fs::exists(built)) GTEST_SKIP() << "resources not built";
-  DVDatabase db(built);
+  kit::DVDatabase db(built);
   ASSERT_TRUE(db.openReadOnly());
-  EXPECT_EQ(db.userVersion(), VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion);
+  EXPECT_EQ(db.userVersion(), velmo::VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion);
   for (const char* table : {"VLAdvertDetails", "VLAdvertDetailLists", "VLAddresses", "VLPictures",
                             "VLAdvertDetailAttributes", "VLUsers", "VLSearchParameters", "VLAttributeSearchParameters",
                             "VLHistoryEntries", "VLSearchJobs"}) {

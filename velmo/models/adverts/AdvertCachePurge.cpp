@@ -57,11 +57,11 @@ void forgetRows(const std::vector<std::int32_t>& rowIds) {
 
 }  // namespace
 
-std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, DVDatabase& db) {
+std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, kit::DVDatabase& db) {
   std::set<std::int32_t> keep;
   if (auto rows = db.executeQuery("SELECT resultAdvertIds FROM VLSearchParameters INNER JOIN VLAdvertDetailLists ON "
                                   "searchParameterId = VLSearchParameters.id WHERE VLAdvertDetailLists.id <> ?",
-                                  {DVSqlValue(listId)})) {
+                                  {kit::DVSqlValue(listId)})) {
     while (rows->next()) {
       if (auto ids = advertrows::decodeIntArray(rows->dataForColumnIndex(0))) keep.insert(ids->begin(), ids->end());
     }
@@ -71,7 +71,7 @@ std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, DVDataba
   // Viewing histories and favourites of every member: their rows hold the advert id as a JSON number.
   if (auto rows = db.executeQuery("SELECT data FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 OR "
                                   "substr(historyId, 1, length(?2)) = ?2",
-                                  DVSqlArguments{DVSqlValue("advertdetailhistory"), DVSqlValue("advertdetailfavorites")})) {
+                                  kit::DVSqlArguments{kit::DVSqlValue("advertdetailhistory"), kit::DVSqlValue("advertdetailfavorites")})) {
     while (rows->next()) {
       const auto blob = rows->dataForColumnIndex(0);
       if (!blob) continue;
@@ -88,10 +88,10 @@ bool AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(std::int32_t listId, co
   auto queue = VLAdvertDetail::dbQueue();
   if (!queue) return false;
   std::vector<std::int32_t> removed[std::size(kStatements)];
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool&) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
     auto keep = idsToKeep(listId, db);
     keep.insert(alsoKeep.begin(), alsoKeep.end());
-    const DVSqlArguments arguments{DVSqlValue(json(keep).dump())};
+    const kit::DVSqlArguments arguments{kit::DVSqlValue(json(keep).dump())};
     for (std::size_t i = 0; i < std::size(kStatements); ++i) {
       if (auto rows = db.executeQuery(kStatements[i].collect, arguments)) {
         while (rows->next()) removed[i].push_back(rows->intForColumnIndex(0));

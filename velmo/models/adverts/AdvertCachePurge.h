@@ -4,7 +4,10 @@
 #include <set>
 #include <vector>
 
+
+namespace kit {
 class DVDatabase;
+}  // namespace kit
 
 namespace velmo {
 
@@ -17,7 +20,7 @@ class AdvertCachePurge {
   // count as not stored, so a record a screen still holds is inserted again by its next save.
   static bool deleteAdvertsOnlyInThisDetailList(std::int32_t listId, const std::set<std::int32_t>& alsoKeep = {});
   // The ids kept when the list with the given id is purged (read on the given connection).
-  static std::set<std::int32_t> idsToKeep(std::int32_t listId, DVDatabase& db);
+  static std::set<std::int32_t> idsToKeep(std::int32_t listId, kit::DVDatabase& db);
 };
 
 }  // namespace velmo

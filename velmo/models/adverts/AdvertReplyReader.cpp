@@ -41,15 +41,15 @@ void setWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
-std::vector<std::int32_t> rowIds(DVDatabase& db, const char* sql, std::int32_t advertId) {
+std::vector<std::int32_t> rowIds(kit::DVDatabase& db, const char* sql, std::int32_t advertId) {
   std::vector<std::int32_t> ids;
-  if (auto rows = db.executeQuery(sql, {DVSqlValue(advertId)})) {
+  if (auto rows = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
     while (rows->next()) ids.push_back(rows->intForColumnIndex(0));
   }
   return ids;
 }
 
-bool insertRow(DVDatabase& db, const std::string& table, const std::string& fragment, DVBaseEntity& entity) {
+bool insertRow(kit::DVDatabase& db, const std::string& table, const std::string& fragment, kit::DVBaseEntity& entity) {
   if (!db.executeUpdate("INSERT INTO " + table + " " + fragment, entity.parametersForInsertOrUpdate())) return false;
   entity.setId(static_cast<std::int32_t>(db.lastInsertRowId()));
   entity.setIsFromDb(true);
@@ -175,7 +175,7 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
 }  // namespace
 
 std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json& object,
-                                                                     const VLAdvertDetail::Ptr& target, DVDatabase& db,
+                                                                     const VLAdvertDetail::Ptr& target, kit::DVDatabase& db,
                                                                      bool pageElement, std::string* why) {
   VLAdvertDetail::Ptr advert = target;
   if (!advert) {
@@ -212,13 +212,13 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // The address row the stored advert points at now, replaced below when the reply carries a new one.
   std::int32_t previousAddressId = 0;
-  if (auto rows = db.executeQuery("SELECT addressId FROM VLAdvertDetails WHERE id = ?", {DVSqlValue(advertId)})) {
+  if (auto rows = db.executeQuery("SELECT addressId FROM VLAdvertDetails WHERE id = ?", {kit::DVSqlValue(advertId)})) {
     if (rows->next()) previousAddressId = rows->intForColumnIndex(0);
   }
 
   // Pictures: every row of the advert is replaced by the reply's (none when it has none).
   read.removedPictureRows = rowIds(db, "SELECT id FROM VLPictures WHERE advertDetailId = ?", advertId);
-  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {DVSqlValue(advertId)})) {
+  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
     return refuse(db.lastErrorMessage());
   }
   for (auto& fields : parsed->pictures) {
@@ -249,10 +249,10 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
       read.address = parsed->address;
       if (previousAddressId > 0 && previousAddressId != read.fields.addressId) {
         auto others = db.executeQuery("SELECT count(*) FROM VLAdvertDetails WHERE addressId = ? AND id <> ?",
-                                      DVSqlArguments{DVSqlValue(previousAddressId), DVSqlValue(advertId)});
+                                      kit::DVSqlArguments{kit::DVSqlValue(previousAddressId), kit::DVSqlValue(advertId)});
         const bool shared = others && others->next() && others->longForColumnIndex(0) > 0;
         if (others) others->close();
-        if (!shared && db.executeUpdate("DELETE FROM VLAddresses WHERE id = ?", {DVSqlValue(previousAddressId)})) {
+        if (!shared && db.executeUpdate("DELETE FROM VLAddresses WHERE id = ?", {kit::DVSqlValue(previousAddressId)})) {
           read.removedAddressRow = previousAddressId;
         }
       }
@@ -265,7 +265,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   // short reply) says nothing about them.
   if (parsed->attributes) {
     read.removedAttributeRows = rowIds(db, "SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", advertId);
-    if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {DVSqlValue(advertId)})) {
+    if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
       return refuse(db.lastErrorMessage());
     }
     read.attributes.emplace();
@@ -334,7 +334,7 @@ bool AdvertReplyReader::readReply(const json& object, const VLAdvertDetail::Ptr&
     return false;
   }
   std::optional<Read> read;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     read = readIntoDb(object, target, db, false, why);
     rollback = !read;
   });

@@ -10,7 +10,10 @@
 
 #include "velmo/models/adverts/VLAdvertDetail.h"
 
+
+namespace kit {
 class DVDatabase;
+}  // namespace kit
 
 namespace velmo {
 
@@ -43,7 +46,7 @@ class AdvertReplyReader {
   // object left, when the object is refused: not an object, a value of the wrong type, no positive
   // "Id", or an advert row that cannot be written. `why` receives the reason.
   static std::optional<Read> readIntoDb(const nlohmann::json& object, const VLAdvertDetail::Ptr& target,
-                                        DVDatabase& db, bool pageElement, std::string* why = nullptr);
+                                        kit::DVDatabase& db, bool pageElement, std::string* why = nullptr);
   // After the commit: the record (and the cached seller, address, picture and value records) take
   // the values read.
   static void apply(Read& read);

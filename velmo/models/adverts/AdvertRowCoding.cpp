@@ -15,12 +15,12 @@ using nlohmann::json;
 
 namespace {
 
-DVBlob toBlob(const json& value) {
+kit::DVBlob toBlob(const json& value) {
   const std::string text = JsonReader::dump(value);
-  return DVBlob(text.begin(), text.end());
+  return kit::DVBlob(text.begin(), text.end());
 }
 
-json parseBlob(const std::optional<DVBlob>& blob) {
+json parseBlob(const std::optional<kit::DVBlob>& blob) {
   if (!blob) return json();
   json parsed = json::parse(blob->begin(), blob->end(), nullptr, false);
   return parsed.is_discarded() ? json() : parsed;
@@ -28,15 +28,15 @@ json parseBlob(const std::optional<DVBlob>& blob) {
 
 }  // namespace
 
-DVBlob encodeIntArray(const std::optional<std::vector<std::int32_t>>& values) {
+kit::DVBlob encodeIntArray(const std::optional<std::vector<std::int32_t>>& values) {
   return toBlob(values ? json(*values) : json(nullptr));
 }
 
-DVBlob encodeTextMap(const std::optional<std::map<std::string, std::string>>& values) {
+kit::DVBlob encodeTextMap(const std::optional<std::map<std::string, std::string>>& values) {
   return toBlob(values ? json(*values) : json(nullptr));
 }
 
-std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<DVBlob>& blob) {
+std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<kit::DVBlob>& blob) {
   const json parsed = parseBlob(blob);
   if (!parsed.is_array()) return std::nullopt;
   std::vector<std::int32_t> values;
@@ -49,7 +49,7 @@ std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<DVBl
   return values;
 }
 
-std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optional<DVBlob>& blob) {
+std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optional<kit::DVBlob>& blob) {
   const json parsed = parseBlob(blob);
   if (!parsed.is_object()) return std::nullopt;
   std::map<std::string, std::string> values;
@@ -64,7 +64,7 @@ namespace {
 
 // The exact form "yyyy-MM-ddTHH:mm:ss" read directly: a page holds a hundred dates, and the formatter
 // costs far more per date than the rest of the reader. Anything else goes to the formatter.
-std::optional<DVDate> fastApiDate(std::string_view text) {
+std::optional<kit::DVDate> fastApiDate(std::string_view text) {
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return std::nullopt;
   auto number = [&](std::size_t at, std::size_t length) -> int {
@@ -83,18 +83,18 @@ std::optional<DVDate> fastApiDate(std::string_view text) {
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
-  return DVDate(std::chrono::sys_days(date)) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+  return kit::DVDate(std::chrono::sys_days(date)) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
          std::chrono::seconds(second);
 }
 
 }  // namespace
 
-std::optional<DVDate> parseApiDate(const std::optional<std::string>& text) {
+std::optional<kit::DVDate> parseApiDate(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   if (auto fast = fastApiDate(*text)) return fast;
   return VLApiClient::sharedApiDateFormatter().dateFromString(*text);
 }
 
-std::string formatApiDate(DVDate date) { return VLApiClient::sharedApiDateFormatter().stringFromDate(date); }
+std::string formatApiDate(kit::DVDate date) { return VLApiClient::sharedApiDateFormatter().stringFromDate(date); }
 
 }  // namespace velmo::advertrows

@@ -12,17 +12,17 @@
 // object-valued columns hold UTF-8 JSON in the BLOB (JSON null for nothing, never SQL NULL).
 namespace velmo::advertrows {
 
-inline DVSqlValue textValue(const std::optional<std::string>& text) { return text ? DVSqlValue(*text) : DVSqlValue(); }
-inline DVSqlValue dateValue(const std::optional<DVDate>& date) { return date ? DVSqlValue(*date) : DVSqlValue(); }
+inline kit::DVSqlValue textValue(const std::optional<std::string>& text) { return text ? kit::DVSqlValue(*text) : kit::DVSqlValue(); }
+inline kit::DVSqlValue dateValue(const std::optional<kit::DVDate>& date) { return date ? kit::DVSqlValue(*date) : kit::DVSqlValue(); }
 
-DVBlob encodeIntArray(const std::optional<std::vector<std::int32_t>>& values);
-DVBlob encodeTextMap(const std::optional<std::map<std::string, std::string>>& values);
+kit::DVBlob encodeIntArray(const std::optional<std::vector<std::int32_t>>& values);
+kit::DVBlob encodeTextMap(const std::optional<std::map<std::string, std::string>>& values);
 // Null for a NULL column, JSON null, or a blob of another shape.
-std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<DVBlob>& blob);
-std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optional<DVBlob>& blob);
+std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<kit::DVBlob>& blob);
+std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optional<kit::DVBlob>& blob);
 
 // The API's JSON date ("yyyy-MM-ddTHH:mm:ss", GMT); null for text that does not parse.
-std::optional<DVDate> parseApiDate(const std::optional<std::string>& text);
-std::string formatApiDate(DVDate date);
+std::optional<kit::DVDate> parseApiDate(const std::optional<std::string>& text);
+std::string formatApiDate(kit::DVDate date);
 
 }  // namespace velmo::advertrows

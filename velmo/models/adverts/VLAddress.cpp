@@ -38,7 +38,7 @@ bool VLAddress::deserialize(const nlohmann::json& object) {
   return true;
 }
 
-bool VLAddress::deserializeInDb(const nlohmann::json& object, DVDatabase& db) {
+bool VLAddress::deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db) {
   if (!deserialize(object)) return false;
   return insertOrUpdateInDb(db);
 }
@@ -77,7 +77,7 @@ std::string VLAddress::sqlFormatStringForUpdate() {
          "street = ?, zip = ?, latitude = ?, longitude = ? WHERE id = ?";
 }
 
-VLAddress::Ptr VLAddress::instanceFromResultSet(DVResultSet& row) {
+VLAddress::Ptr VLAddress::instanceFromResultSet(kit::DVResultSet& row) {
   auto address = create();
   address->setId(row.intForColumn("id"));
   Fields& f = address->fields_;
@@ -95,29 +95,29 @@ VLAddress::Ptr VLAddress::instanceFromResultSet(DVResultSet& row) {
   return address;
 }
 
-DVSqlParameters VLAddress::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAddress::parametersForInsertOrUpdate() const {
   const Fields f = fields();
-  return DVSqlParameters{
+  return kit::DVSqlParameters{
       {"city", textValue(f.city)},
       {"countryCode", textValue(f.countryCode)},
-      {"gender", DVSqlValue(f.gender)},
+      {"gender", kit::DVSqlValue(f.gender)},
       {"firstname", textValue(f.firstname)},
       {"lastname", textValue(f.lastname)},
       {"phoneMobile", textValue(f.phoneMobile)},
       {"phonePrivate", textValue(f.phonePrivate)},
       {"street", textValue(f.street)},
       {"zip", textValue(f.zip)},
-      {"latitude", DVSqlValue(f.latitude)},
-      {"longitude", DVSqlValue(f.longitude)},
+      {"latitude", kit::DVSqlValue(f.latitude)},
+      {"longitude", kit::DVSqlValue(f.longitude)},
   };
 }
 
-DVSqlArguments VLAddress::argumentsForUpdate() const {
+kit::DVSqlArguments VLAddress::argumentsForUpdate() const {
   const Fields f = fields();
-  return DVSqlArguments{textValue(f.city),        textValue(f.countryCode), DVSqlValue(f.gender),
+  return kit::DVSqlArguments{textValue(f.city),        textValue(f.countryCode), kit::DVSqlValue(f.gender),
                         textValue(f.firstname),   textValue(f.lastname),    textValue(f.phoneMobile),
                         textValue(f.phonePrivate), textValue(f.street),     textValue(f.zip),
-                        DVSqlValue(f.latitude),   DVSqlValue(f.longitude),  DVSqlValue(id())};
+                        kit::DVSqlValue(f.latitude),   kit::DVSqlValue(f.longitude),  kit::DVSqlValue(id())};
 }
 
 }  // namespace velmo

@@ -54,7 +54,7 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
   // has the wrong type.
   bool deserialize(const nlohmann::json& object);
   // deserialize, then insert or update the row in the given connection; the answer is the write's.
-  bool deserializeInDb(const nlohmann::json& object, DVDatabase& db);
+  bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
   // The request form: every text ("" when unset), "Gender" an integer, the coordinates numbers.
   nlohmann::json serialize() const;
 
@@ -64,9 +64,9 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
   static std::string tableName() { return "VLAddresses"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   Fields fields_;

@@ -49,16 +49,16 @@ std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds
   if (ids.empty()) return {};
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([&ids](DVDatabase& db) { return advertsWithAdvertIds(ids, db); });
+  return queue->withDatabase([&ids](kit::DVDatabase& db) { return advertsWithAdvertIds(ids, db); });
 }
 
 std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds(const std::vector<std::int32_t>& ids,
-                                                                                  DVDatabase& db) {
+                                                                                  kit::DVDatabase& db) {
   std::map<std::int32_t, Ptr> adverts;
   if (ids.empty()) return adverts;
   // The ids travel as one bound JSON array, so the statement text is constant whatever the count.
   auto rows = db.executeQuery("SELECT * FROM VLAdvertDetails WHERE id IN (SELECT value FROM json_each(?))",
-                              {DVSqlValue(nlohmann::json(ids).dump())});
+                              {kit::DVSqlValue(nlohmann::json(ids).dump())});
   if (!rows) {
     platform::log("Last error: " + db.lastErrorMessage());
     return adverts;
@@ -102,7 +102,7 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const
   if (!queue) return {};
   std::vector<Ptr> adverts;
   // One read transaction: the rows of all five tables come from one snapshot.
-  queue->inDeferredTransaction([&](DVDatabase& db, bool&) {
+  queue->inDeferredTransaction([&](kit::DVDatabase& db, bool&) {
     auto found = advertsWithAdvertIds(ids, db);
     std::vector<std::int32_t> advertIds, userIds, addressIds;
     for (auto advertId : ids) {
@@ -124,12 +124,12 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const
     const std::string advertList = idArray(advertIds);
     // Each table's rows for every advert at once; cached objects are preferred, as the single look-ups do.
     auto each = [&db](const char* sql, const std::string& list, auto&& take) {
-      auto rows = db.executeQuery(sql, {DVSqlValue(list)});
+      auto rows = db.executeQuery(sql, {kit::DVSqlValue(list)});
       if (!rows) return;
       while (rows->next()) take(*rows);
     };
     each("SELECT * FROM VLPictures WHERE advertDetailId IN (SELECT value FROM json_each(?)) ORDER BY id", advertList,
-         [&](DVResultSet& row) {
+         [&](kit::DVResultSet& row) {
            auto picture = VLPicture::sharedCache().objectForKey(row.intForColumn("id"));
            if (!picture) {
              picture = VLPicture::instanceFromResultSet(row);
@@ -138,7 +138,7 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const
            pictures[picture->advertDetailId()].push_back(std::move(picture));
          });
     each("SELECT * FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT value FROM json_each(?)) ORDER BY id",
-         advertList, [&](DVResultSet& row) {
+         advertList, [&](kit::DVResultSet& row) {
            auto value = VLAdvertDetailAttribute::sharedCache().objectForKey(row.intForColumn("id"));
            if (!value) {
              value = VLAdvertDetailAttribute::instanceFromResultSet(row);
@@ -146,7 +146,7 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const
            }
            values[value->advertDetailId()].push_back(std::move(value));
          });
-    each("SELECT * FROM VLUsers WHERE id IN (SELECT value FROM json_each(?))", idArray(userIds), [&](DVResultSet& row) {
+    each("SELECT * FROM VLUsers WHERE id IN (SELECT value FROM json_each(?))", idArray(userIds), [&](kit::DVResultSet& row) {
       const std::int32_t rowId = row.intForColumn("id");
       auto seller = VLUser::sharedCache().objectForKey(rowId);
       if (!seller) {
@@ -157,7 +157,7 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithRelatedObjects(const
       users[rowId] = std::move(seller);
     });
     each("SELECT * FROM VLAddresses WHERE id IN (SELECT value FROM json_each(?))", idArray(addressIds),
-         [&](DVResultSet& row) {
+         [&](kit::DVResultSet& row) {
            const std::int32_t rowId = row.intForColumn("id");
            auto address = VLAddress::sharedCache().objectForKey(rowId);
            if (!address) {
@@ -222,11 +222,11 @@ VL_ADVERT_FIELD(bool, isFullyPopulated, setIsFullyPopulated)
 VL_ADVERT_FIELD(std::optional<std::string>, abstractString, setAbstractString)
 VL_ADVERT_FIELD(std::int32_t, type, setType)
 VL_ADVERT_FIELD(std::optional<std::string>, description, setDescription)
-VL_ADVERT_FIELD(std::optional<DVDate>, expiring, setExpiring)
+VL_ADVERT_FIELD(std::optional<kit::DVDate>, expiring, setExpiring)
 VL_ADVERT_FIELD(std::optional<std::string>, location, setLocation)
-VL_ADVERT_FIELD(std::optional<DVDate>, modified, setModified)
+VL_ADVERT_FIELD(std::optional<kit::DVDate>, modified, setModified)
 VL_ADVERT_FIELD(std::optional<std::string>, title, setTitle)
-VL_ADVERT_FIELD(std::optional<DVDate>, posted, setPosted)
+VL_ADVERT_FIELD(std::optional<kit::DVDate>, posted, setPosted)
 VL_ADVERT_FIELD(std::optional<std::string>, thumbnail, setThumbnail)
 VL_ADVERT_FIELD(std::int32_t, categoryId, setCategoryId)
 VL_ADVERT_FIELD(double, price, setPrice)
@@ -449,7 +449,7 @@ std::string VLAdvertDetail::sqlFormatStringForUpdate() {
          "contactType = ?, hits = ? WHERE id = ?";
 }
 
-VLAdvertDetail::Ptr VLAdvertDetail::instanceFromResultSet(DVResultSet& row) {
+VLAdvertDetail::Ptr VLAdvertDetail::instanceFromResultSet(kit::DVResultSet& row) {
   auto advert = create();
   advert->setId(row.intForColumn("id"));
   Fields& f = advert->fields_;
@@ -478,15 +478,15 @@ VLAdvertDetail::Ptr VLAdvertDetail::instanceFromResultSet(DVResultSet& row) {
   return advert;
 }
 
-DVSqlParameters VLAdvertDetail::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAdvertDetail::parametersForInsertOrUpdate() const {
   const Fields f = fields();
-  return DVSqlParameters{
-      {"id", DVSqlValue(id())},
-      {"addressId", DVSqlValue(f.addressId)},
+  return kit::DVSqlParameters{
+      {"id", kit::DVSqlValue(id())},
+      {"addressId", kit::DVSqlValue(f.addressId)},
       {"externalUrl", textValue(f.externalUrl)},
-      {"isFullyPopulated", DVSqlValue(f.isFullyPopulated)},
+      {"isFullyPopulated", kit::DVSqlValue(f.isFullyPopulated)},
       {"abstractString", textValue(f.abstractString)},
-      {"type", DVSqlValue(f.type)},
+      {"type", kit::DVSqlValue(f.type)},
       {"description", textValue(f.description)},
       {"expiring", dateValue(f.expiring)},
       {"location", textValue(f.location)},
@@ -494,27 +494,27 @@ DVSqlParameters VLAdvertDetail::parametersForInsertOrUpdate() const {
       {"title", textValue(f.title)},
       {"posted", dateValue(f.posted)},
       {"thumbnail", textValue(f.thumbnail)},
-      {"categoryId", DVSqlValue(f.categoryId)},
-      {"price", DVSqlValue(f.price)},
-      {"userId", DVSqlValue(f.userId)},
-      {"productIds", DVSqlValue(advertrows::encodeIntArray(f.productIds))},
-      {"advertDetailLinks", DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks))},
-      {"state", DVSqlValue(f.state)},
+      {"categoryId", kit::DVSqlValue(f.categoryId)},
+      {"price", kit::DVSqlValue(f.price)},
+      {"userId", kit::DVSqlValue(f.userId)},
+      {"productIds", kit::DVSqlValue(advertrows::encodeIntArray(f.productIds))},
+      {"advertDetailLinks", kit::DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks))},
+      {"state", kit::DVSqlValue(f.state)},
       {"externalCode", textValue(f.externalCode)},
       {"language", textValue(f.language)},
-      {"contactType", DVSqlValue(f.contactType)},
-      {"hits", DVSqlValue(f.hits)},
+      {"contactType", kit::DVSqlValue(f.contactType)},
+      {"hits", kit::DVSqlValue(f.hits)},
   };
 }
 
-DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
+kit::DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
   const Fields f = fields();
-  return DVSqlArguments{
-      DVSqlValue(f.addressId),
+  return kit::DVSqlArguments{
+      kit::DVSqlValue(f.addressId),
       textValue(f.externalUrl),
-      DVSqlValue(f.isFullyPopulated),
+      kit::DVSqlValue(f.isFullyPopulated),
       textValue(f.abstractString),
-      DVSqlValue(f.type),
+      kit::DVSqlValue(f.type),
       textValue(f.description),
       dateValue(f.expiring),
       textValue(f.location),
@@ -522,17 +522,17 @@ DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
       textValue(f.title),
       dateValue(f.posted),
       textValue(f.thumbnail),
-      DVSqlValue(f.categoryId),
-      DVSqlValue(f.price),
-      DVSqlValue(f.userId),
-      DVSqlValue(advertrows::encodeIntArray(f.productIds)),
-      DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks)),
-      DVSqlValue(f.state),
+      kit::DVSqlValue(f.categoryId),
+      kit::DVSqlValue(f.price),
+      kit::DVSqlValue(f.userId),
+      kit::DVSqlValue(advertrows::encodeIntArray(f.productIds)),
+      kit::DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks)),
+      kit::DVSqlValue(f.state),
       textValue(f.externalCode),
       textValue(f.language),
-      DVSqlValue(f.contactType),
-      DVSqlValue(f.hits),
-      DVSqlValue(id()),
+      kit::DVSqlValue(f.contactType),
+      kit::DVSqlValue(f.hits),
+      kit::DVSqlValue(id()),
   };
 }
 
@@ -558,56 +558,56 @@ nlohmann::json maskedForLog(nlohmann::json body) {
 
 VLAdvertDetail::Ptr VLAdvertDetail::self() { return std::static_pointer_cast<VLAdvertDetail>(weak_from_this().lock()); }
 
-DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
+kit::DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return nullptr;
   const std::string path = "advertdetails/" + std::to_string(id());
   auto result = getAdvertDetail_.start(
-      [&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailOperation, target, DVHttpMethodGet, path,
-                                           DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailOperation, target, kit::DVHttpMethodGet, path,
+                                           kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
       },
       kRefusalLogLine);
   return result.refused ? nullptr : result.operation;
 }
 
-void VLAdvertDetail::startAuthorized(DVModelOperation& kind, std::int32_t method, const std::string& path) {
+void VLAdvertDetail::startAuthorized(kit::DVModelOperation& kind, std::int32_t method, const std::string& path) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return;
   kind.start(
-      [&](const DVOperationObserverAdapterPtr& adapter) {
+      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
         return VLApiClient::operationNamed(kind.operationName(), target, method, path,
-                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
                                            adapter);
       },
       kRefusalLogLine);
 }
 
 void VLAdvertDetail::asyncSaveAdvert() {
-  startAuthorized(saveAdvert_, DVHttpMethodPost, id() > 0 ? "advertdetails/update" : "advertdetails/insert");
+  startAuthorized(saveAdvert_, kit::DVHttpMethodPost, id() > 0 ? "advertdetails/update" : "advertdetails/insert");
 }
 
 void VLAdvertDetail::asyncActivateAdvert() {
-  startAuthorized(activateAdvert_, DVHttpMethodPost, "advertdetails/activate?advertId=" + std::to_string(id()));
+  startAuthorized(activateAdvert_, kit::DVHttpMethodPost, "advertdetails/activate?advertId=" + std::to_string(id()));
 }
 
 void VLAdvertDetail::asyncDeactivateAdvert() {
-  startAuthorized(deactivateAdvert_, DVHttpMethodPost, "advertdetails/deactivate?advertId=" + std::to_string(id()));
+  startAuthorized(deactivateAdvert_, kit::DVHttpMethodPost, "advertdetails/deactivate?advertId=" + std::to_string(id()));
 }
 
 void VLAdvertDetail::asyncDeleteAdvert() {
-  startAuthorized(deleteAdvert_, DVHttpMethodDelete, "advertdetails?advertId=" + std::to_string(id()));
+  startAuthorized(deleteAdvert_, kit::DVHttpMethodDelete, "advertdetails?advertId=" + std::to_string(id()));
 }
 
-void VLAdvertDetail::asyncPostAdvert() { startAuthorized(postAdvert_, DVHttpMethodPost, "adverts?type=2&resolve=true"); }
+void VLAdvertDetail::asyncPostAdvert() { startAuthorized(postAdvert_, kit::DVHttpMethodPost, "adverts?type=2&resolve=true"); }
 
 #define VL_ADVERT_OBSERVERS(Kind, member)                                                           \
-  void VLAdvertDetail::addObserverFor##Kind##Operation(const DVOperationObserverAdapterPtr& o) {    \
+  void VLAdvertDetail::addObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) {    \
     member.addObserver(o);                                                                          \
   }                                                                                                 \
-  void VLAdvertDetail::removeObserverFor##Kind##Operation(const DVOperationObserverAdapterPtr& o) { \
+  void VLAdvertDetail::removeObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) { \
     member.removeObserver(o);                                                                       \
   }
 VL_ADVERT_OBSERVERS(GetAdvertDetail, getAdvertDetail_)
@@ -643,8 +643,8 @@ nlohmann::json VLAdvertDetail::advertDetailToDictionary() {
   };
 }
 
-nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation*,
-                                                          DVOptionalError*,
+nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation*,
+                                                          kit::DVOptionalError*,
                                                           const std::function<void(std::int32_t percent)>&) {
   if (operationName == kActivateAdvertOperation || operationName == kDeactivateAdvertOperation ||
       operationName == kDeleteAdvertOperation) {
@@ -658,7 +658,7 @@ nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& ope
 
 bool VLAdvertDetail::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
                                                   const nlohmann::json& data, const platform::http::HeaderMap&,
-                                                  DVJsonRequestOperation*, DVOptionalError& error,
+                                                  kit::DVJsonRequestOperation*, kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>&) {
   if (status != 200 && status != 201) {
     error = refusal("VLAdvertDetail", "status " + std::to_string(status));

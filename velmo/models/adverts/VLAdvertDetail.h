@@ -65,8 +65,8 @@ enum VLContactType : std::int32_t {
 // post): their start and observer methods run on the main thread, their replies are read on the reply
 // queue.
 class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
-                       public DVSerializationDelegate,
-                       public DVDeserializationDelegate {
+                       public kit::DVSerializationDelegate,
+                       public kit::DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLAdvertDetail>;
   using AttributeList = std::vector<std::shared_ptr<VLAdvertDetailAttribute>>;
@@ -81,11 +81,11 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
     std::optional<std::string> abstractString;
     std::int32_t type = 0;
     std::optional<std::string> description;
-    std::optional<DVDate> expiring;
+    std::optional<kit::DVDate> expiring;
     std::optional<std::string> location;
-    std::optional<DVDate> modified;
+    std::optional<kit::DVDate> modified;
     std::optional<std::string> title;
-    std::optional<DVDate> posted;
+    std::optional<kit::DVDate> posted;
     std::optional<std::string> thumbnail;
     std::int32_t categoryId = 0;
     double price = 0;
@@ -110,7 +110,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // Id -> advert for the ids that have a row, in one query; cached instances are preferred and the ones
   // built here are entered in the cache. An empty list is an empty answer.
   static std::map<std::int32_t, Ptr> advertsWithAdvertIds(const std::vector<std::int32_t>& ids);
-  static std::map<std::int32_t, Ptr> advertsWithAdvertIds(const std::vector<std::int32_t>& ids, DVDatabase& db);
+  static std::map<std::int32_t, Ptr> advertsWithAdvertIds(const std::vector<std::int32_t>& ids, kit::DVDatabase& db);
   // The same adverts in the order of the ids (each once; ids without a row left out).
   static std::vector<Ptr> advertsByAdvertIds(const std::vector<std::int32_t>& ids);
   // As advertsByAdvertIds, and each advert's seller, address, attribute values and pictures read with
@@ -127,11 +127,11 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   std::optional<std::string> abstractString() const;
   std::int32_t type() const;
   std::optional<std::string> description() const;
-  std::optional<DVDate> expiring() const;
+  std::optional<kit::DVDate> expiring() const;
   std::optional<std::string> location() const;
-  std::optional<DVDate> modified() const;
+  std::optional<kit::DVDate> modified() const;
   std::optional<std::string> title() const;
-  std::optional<DVDate> posted() const;
+  std::optional<kit::DVDate> posted() const;
   std::optional<std::string> thumbnail() const;
   std::int32_t categoryId() const;
   double price() const;
@@ -150,11 +150,11 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   void setAbstractString(std::optional<std::string> value);
   void setType(std::int32_t value);
   void setDescription(std::optional<std::string> value);
-  void setExpiring(std::optional<DVDate> value);
+  void setExpiring(std::optional<kit::DVDate> value);
   void setLocation(std::optional<std::string> value);
-  void setModified(std::optional<DVDate> value);
+  void setModified(std::optional<kit::DVDate> value);
   void setTitle(std::optional<std::string> value);
-  void setPosted(std::optional<DVDate> value);
+  void setPosted(std::optional<kit::DVDate> value);
   void setThumbnail(std::optional<std::string> value);
   void setCategoryId(std::int32_t value);
   void setPrice(double value);
@@ -212,7 +212,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
 
   // GET "advertdetails/<id>" with the language. The running operation; null when one of the kind runs
   // (nothing sent, the refusal logged) or before the API client's set-up.
-  DVJsonRequestOperationPtr asyncGetAdvertDetail();
+  kit::DVJsonRequestOperationPtr asyncGetAdvertDetail();
   // POST "advertdetails/insert" (id <= 0) or "advertdetails/update" with the save body, authorized.
   void asyncSaveAdvert();
   // POST "advertdetails/activate?advertId=<id>" / "advertdetails/deactivate?advertId=<id>", no body.
@@ -223,33 +223,33 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // POST "adverts?type=2&resolve=true" with the save body; nothing starts it.
   void asyncPostAdvert();
 
-  void addObserverForGetAdvertDetailOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetAdvertDetailOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForPostAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForPostAdvertOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForGetAdvertDetailOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForPostAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForPostAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
-  DVJsonRequestOperationPtr getAdvertDetailOperation() const { return getAdvertDetail_.operation(); }
-  DVJsonRequestOperationPtr saveAdvertOperation() const { return saveAdvert_.operation(); }
-  DVJsonRequestOperationPtr activateAdvertOperation() const { return activateAdvert_.operation(); }
-  DVJsonRequestOperationPtr deactivateAdvertOperation() const { return deactivateAdvert_.operation(); }
-  DVJsonRequestOperationPtr deleteAdvertOperation() const { return deleteAdvert_.operation(); }
-  DVJsonRequestOperationPtr postAdvertOperation() const { return postAdvert_.operation(); }
+  kit::DVJsonRequestOperationPtr getAdvertDetailOperation() const { return getAdvertDetail_.operation(); }
+  kit::DVJsonRequestOperationPtr saveAdvertOperation() const { return saveAdvert_.operation(); }
+  kit::DVJsonRequestOperationPtr activateAdvertOperation() const { return activateAdvert_.operation(); }
+  kit::DVJsonRequestOperationPtr deactivateAdvertOperation() const { return deactivateAdvert_.operation(); }
+  kit::DVJsonRequestOperationPtr deleteAdvertOperation() const { return deleteAdvert_.operation(); }
+  kit::DVJsonRequestOperationPtr postAdvertOperation() const { return postAdvert_.operation(); }
 
   // The save body: "Id", "Title", "Description", "Price", "ContactType", "CategoryId", "Language",
   // "Attributes" (the pairs of every value), "UserId" (the signed-in member, not the seller) and
   // "ContactAddress". A null text is sent as JSON null.
   nlohmann::json advertDetailToDictionary();
   // The body for save and post; null for activate, deactivate and delete.
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // Reads an advert reply (statuses 200 and 201). The body is read only when it is this advert: its
   // "Id" equals the record's id, or the record is new and this is the insert's reply; any other body
@@ -257,7 +257,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // the fetch, which refuses it.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // The cache purge of an advert list (see AdvertCachePurge). The second argument is not used.
@@ -270,14 +270,14 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   static std::string tableName() { return "VLAdvertDetails"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   PictureList picturesOfSize(std::int32_t size);
   Ptr self();
-  void startAuthorized(DVModelOperation& kind, std::int32_t method, const std::string& path);
+  void startAuthorized(kit::DVModelOperation& kind, std::int32_t method, const std::string& path);
   // Takes the given objects for whatever the advert does not hold yet.
   void adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address, AttributeList attributes,
                           PictureList pictures);
@@ -294,12 +294,12 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   PictureList pictures_;
   std::map<std::int32_t, PictureList> picturesBySize_;
 
-  DVModelOperation getAdvertDetail_{kGetAdvertDetailOperation};
-  DVModelOperation saveAdvert_{kSaveAdvertOperation};
-  DVModelOperation activateAdvert_{kActivateAdvertOperation};
-  DVModelOperation deactivateAdvert_{kDeactivateAdvertOperation};
-  DVModelOperation deleteAdvert_{kDeleteAdvertOperation};
-  DVModelOperation postAdvert_{kPostAdvertOperation};
+  kit::DVModelOperation getAdvertDetail_{kGetAdvertDetailOperation};
+  kit::DVModelOperation saveAdvert_{kSaveAdvertOperation};
+  kit::DVModelOperation activateAdvert_{kActivateAdvertOperation};
+  kit::DVModelOperation deactivateAdvert_{kDeactivateAdvertOperation};
+  kit::DVModelOperation deleteAdvert_{kDeleteAdvertOperation};
+  kit::DVModelOperation postAdvert_{kPostAdvertOperation};
 };
 
 }  // namespace velmo

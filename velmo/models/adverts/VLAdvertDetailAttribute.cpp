@@ -46,7 +46,7 @@ VL_VALUE_SETTER(std::int32_t, setAttributeId, attributeId)
 VL_VALUE_SETTER(std::int32_t, setAttributeEntryId, attributeEntryId)
 VL_VALUE_SETTER(std::optional<std::string>, setInputText, inputText)
 VL_VALUE_SETTER(double, setInputNumber, inputNumber)
-VL_VALUE_SETTER(std::optional<DVDate>, setInputDate, inputDate)
+VL_VALUE_SETTER(std::optional<kit::DVDate>, setInputDate, inputDate)
 #undef VL_VALUE_SETTER
 
 std::shared_ptr<VLAttribute> VLAdvertDetailAttribute::attribute() {
@@ -97,7 +97,7 @@ bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
   return true;
 }
 
-bool VLAdvertDetailAttribute::deserializeInDb(const nlohmann::json& object, DVDatabase& db) {
+bool VLAdvertDetailAttribute::deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db) {
   if (!deserialize(object)) return false;
   return insertOrUpdateInDb(db);
 }
@@ -151,14 +151,14 @@ std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWit
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase(
-      [advertDetailId](DVDatabase& db) { return attributesWithAdvertDetailId(advertDetailId, db); });
+      [advertDetailId](kit::DVDatabase& db) { return attributesWithAdvertDetailId(advertDetailId, db); });
 }
 
 std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWithAdvertDetailId(std::int32_t advertDetailId,
-                                                                                              DVDatabase& db) {
+                                                                                              kit::DVDatabase& db) {
   std::vector<Ptr> values;
   auto rows = db.executeQuery("SELECT * FROM VLAdvertDetailAttributes WHERE advertDetailId = ? ORDER BY id",
-                              {DVSqlValue(advertDetailId)});
+                              {kit::DVSqlValue(advertDetailId)});
   if (!rows) {
     platform::log("Last error: " + db.lastErrorMessage());
     return values;
@@ -175,13 +175,13 @@ std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWit
   return values;
 }
 
-bool VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db) {
+bool VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db) {
   std::vector<std::int32_t> rowIds;
   if (auto rows = db.executeQuery("SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?",
-                                  {DVSqlValue(advertDetailId)})) {
+                                  {kit::DVSqlValue(advertDetailId)})) {
     while (rows->next()) rowIds.push_back(rows->intForColumnIndex(0));
   }
-  if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {DVSqlValue(advertDetailId)})) {
+  if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {kit::DVSqlValue(advertDetailId)})) {
     platform::log("Last error: " + db.lastErrorMessage());
     return false;
   }
@@ -212,7 +212,7 @@ std::string VLAdvertDetailAttribute::sqlFormatStringForUpdate() {
          "WHERE id = ?";
 }
 
-VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::instanceFromResultSet(DVResultSet& row) {
+VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::instanceFromResultSet(kit::DVResultSet& row) {
   auto value = create();
   value->setId(row.intForColumn("id"));
   Fields& f = value->fields_;
@@ -225,20 +225,20 @@ VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::instanceFromResultSet(DVRe
   return value;
 }
 
-DVSqlParameters VLAdvertDetailAttribute::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAdvertDetailAttribute::parametersForInsertOrUpdate() const {
   const Fields f = fields();
-  return DVSqlParameters{
-      {"advertDetailId", DVSqlValue(f.advertDetailId)}, {"attributeEntryId", DVSqlValue(f.attributeEntryId)},
-      {"attributeId", DVSqlValue(f.attributeId)},       {"inputDate", dateValue(f.inputDate)},
-      {"inputNumber", DVSqlValue(f.inputNumber)},       {"inputText", textValue(f.inputText)},
+  return kit::DVSqlParameters{
+      {"advertDetailId", kit::DVSqlValue(f.advertDetailId)}, {"attributeEntryId", kit::DVSqlValue(f.attributeEntryId)},
+      {"attributeId", kit::DVSqlValue(f.attributeId)},       {"inputDate", dateValue(f.inputDate)},
+      {"inputNumber", kit::DVSqlValue(f.inputNumber)},       {"inputText", textValue(f.inputText)},
   };
 }
 
-DVSqlArguments VLAdvertDetailAttribute::argumentsForUpdate() const {
+kit::DVSqlArguments VLAdvertDetailAttribute::argumentsForUpdate() const {
   const Fields f = fields();
-  return DVSqlArguments{DVSqlValue(f.advertDetailId), DVSqlValue(f.attributeEntryId), DVSqlValue(f.attributeId),
-                        dateValue(f.inputDate),       DVSqlValue(f.inputNumber),      textValue(f.inputText),
-                        DVSqlValue(id())};
+  return kit::DVSqlArguments{kit::DVSqlValue(f.advertDetailId), kit::DVSqlValue(f.attributeEntryId), kit::DVSqlValue(f.attributeId),
+                        dateValue(f.inputDate),       kit::DVSqlValue(f.inputNumber),      textValue(f.inputText),
+                        kit::DVSqlValue(id())};
 }
 
 }  // namespace velmo

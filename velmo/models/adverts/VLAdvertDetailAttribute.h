@@ -30,7 +30,7 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
     std::int32_t attributeEntryId = 0;  // the chosen entry of a selection type; 0 otherwise
     std::optional<std::string> inputText;
     double inputNumber = 0;
-    std::optional<DVDate> inputDate;
+    std::optional<kit::DVDate> inputDate;
     bool operator==(const Fields&) const = default;
   };
 
@@ -45,13 +45,13 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   std::int32_t attributeEntryId() const { return fields().attributeEntryId; }
   std::optional<std::string> inputText() const { return fields().inputText; }
   double inputNumber() const { return fields().inputNumber; }
-  std::optional<DVDate> inputDate() const { return fields().inputDate; }
+  std::optional<kit::DVDate> inputDate() const { return fields().inputDate; }
   void setAdvertDetailId(std::int32_t value);
   void setAttributeId(std::int32_t value);
   void setAttributeEntryId(std::int32_t value);
   void setInputText(std::optional<std::string> value);
   void setInputNumber(double value);
-  void setInputDate(std::optional<DVDate> value);
+  void setInputDate(std::optional<kit::DVDate> value);
 
   // The master-data records, loaded on first use and kept (changing the ids does not drop them).
   std::shared_ptr<VLAttribute> attribute();
@@ -62,7 +62,7 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type.
   bool deserialize(const nlohmann::json& object);
   // deserialize, then insert or update in the given connection; the answer is the write's.
-  bool deserializeInDb(const nlohmann::json& object, DVDatabase& db);
+  bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
   // The pair of the save body's "Attributes", keyed by the attribute id, by the attribute's type:
   // the entry id for 1, 3, 9, 10, 11; the text for 4 and 5; the number truncated toward zero for 6;
@@ -77,9 +77,9 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // The advert's values in row order (the order of the reply's "Attributes"); cached objects are taken
   // as they are.
   static std::vector<Ptr> attributesWithAdvertDetailId(std::int32_t advertDetailId);
-  static std::vector<Ptr> attributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+  static std::vector<Ptr> attributesWithAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db);
   // Deletes the advert's value rows in the given connection and drops them from the cache.
-  static bool deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+  static bool deleteAttributesWithAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db);
 
   std::string description() const;
 
@@ -87,9 +87,9 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   static std::string tableName() { return "VLAdvertDetailAttributes"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   Fields fields_;

@@ -61,12 +61,12 @@ nlohmann::json VLPicture::serialize() const {
 std::vector<VLPicture::Ptr> VLPicture::picturesWithAdvertDetailId(std::int32_t advertDetailId) {
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([advertDetailId](DVDatabase& db) { return picturesWithAdvertDetailId(advertDetailId, db); });
+  return queue->withDatabase([advertDetailId](kit::DVDatabase& db) { return picturesWithAdvertDetailId(advertDetailId, db); });
 }
 
-std::vector<VLPicture::Ptr> VLPicture::picturesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db) {
+std::vector<VLPicture::Ptr> VLPicture::picturesWithAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db) {
   std::vector<Ptr> pictures;
-  auto rows = db.executeQuery("SELECT * FROM VLPictures WHERE advertDetailId = ? ORDER BY id", {DVSqlValue(advertDetailId)});
+  auto rows = db.executeQuery("SELECT * FROM VLPictures WHERE advertDetailId = ? ORDER BY id", {kit::DVSqlValue(advertDetailId)});
   if (!rows) {
     platform::log("Last error: " + db.lastErrorMessage());
     return pictures;
@@ -84,12 +84,12 @@ std::vector<VLPicture::Ptr> VLPicture::picturesWithAdvertDetailId(std::int32_t a
   return pictures;
 }
 
-bool VLPicture::deleteAllPicturesForAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db) {
+bool VLPicture::deleteAllPicturesForAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db) {
   std::vector<std::int32_t> rowIds;
-  if (auto rows = db.executeQuery("SELECT id FROM VLPictures WHERE advertDetailId = ?", {DVSqlValue(advertDetailId)})) {
+  if (auto rows = db.executeQuery("SELECT id FROM VLPictures WHERE advertDetailId = ?", {kit::DVSqlValue(advertDetailId)})) {
     while (rows->next()) rowIds.push_back(rows->intForColumnIndex(0));
   }
-  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {DVSqlValue(advertDetailId)})) {
+  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {kit::DVSqlValue(advertDetailId)})) {
     platform::log("Last error: " + db.lastErrorMessage());
     return false;
   }
@@ -117,7 +117,7 @@ std::string VLPicture::sqlFormatStringForUpdate() {
   return "pictureId = ?, size = ?, filePath = ?, advertDetailId = ?, sortOrder = ? WHERE id = ?";
 }
 
-VLPicture::Ptr VLPicture::instanceFromResultSet(DVResultSet& row) {
+VLPicture::Ptr VLPicture::instanceFromResultSet(kit::DVResultSet& row) {
   auto picture = create();
   picture->setId(row.intForColumn("id"));
   Fields& f = picture->fields_;
@@ -129,21 +129,21 @@ VLPicture::Ptr VLPicture::instanceFromResultSet(DVResultSet& row) {
   return picture;
 }
 
-DVSqlParameters VLPicture::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLPicture::parametersForInsertOrUpdate() const {
   const Fields f = fields();
-  return DVSqlParameters{
-      {"size", DVSqlValue(f.size)},
+  return kit::DVSqlParameters{
+      {"size", kit::DVSqlValue(f.size)},
       {"filePath", textValue(f.filePath)},
-      {"advertDetailId", DVSqlValue(f.advertDetailId)},
-      {"sortOrder", DVSqlValue(f.sortOrder)},
-      {"pictureId", DVSqlValue(f.pictureId)},
+      {"advertDetailId", kit::DVSqlValue(f.advertDetailId)},
+      {"sortOrder", kit::DVSqlValue(f.sortOrder)},
+      {"pictureId", kit::DVSqlValue(f.pictureId)},
   };
 }
 
-DVSqlArguments VLPicture::argumentsForUpdate() const {
+kit::DVSqlArguments VLPicture::argumentsForUpdate() const {
   const Fields f = fields();
-  return DVSqlArguments{DVSqlValue(f.pictureId), DVSqlValue(f.size), textValue(f.filePath),
-                        DVSqlValue(f.advertDetailId), DVSqlValue(f.sortOrder), DVSqlValue(id())};
+  return kit::DVSqlArguments{kit::DVSqlValue(f.pictureId), kit::DVSqlValue(f.size), textValue(f.filePath),
+                        kit::DVSqlValue(f.advertDetailId), kit::DVSqlValue(f.sortOrder), kit::DVSqlValue(id())};
 }
 
 }  // namespace velmo

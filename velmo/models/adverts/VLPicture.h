@@ -53,9 +53,9 @@ class VLPicture : public VLBaseUserDataEntity<VLPicture> {
 
   // Every picture row of the advert, all sizes, in row order; cached objects are taken as they are.
   static std::vector<Ptr> picturesWithAdvertDetailId(std::int32_t advertDetailId);
-  static std::vector<Ptr> picturesWithAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+  static std::vector<Ptr> picturesWithAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db);
   // Deletes the advert's picture rows (inside the caller's transaction) and drops them from the cache.
-  static bool deleteAllPicturesForAdvertDetailId(std::int32_t advertDetailId, DVDatabase& db);
+  static bool deleteAllPicturesForAdvertDetailId(std::int32_t advertDetailId, kit::DVDatabase& db);
 
   std::string description() const;
 
@@ -63,9 +63,9 @@ class VLPicture : public VLBaseUserDataEntity<VLPicture> {
   static std::string tableName() { return "VLPictures"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   Fields fields_;

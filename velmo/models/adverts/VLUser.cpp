@@ -56,7 +56,7 @@ bool VLUser::deserialize(const nlohmann::json& object) {
   return true;
 }
 
-bool VLUser::deserializeInDb(const nlohmann::json& object, DVDatabase& db) {
+bool VLUser::deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db) {
   if (!deserialize(object)) return false;
   return insertOrUpdateInDb(db);
 }
@@ -64,7 +64,7 @@ bool VLUser::deserializeInDb(const nlohmann::json& object, DVDatabase& db) {
 std::string VLUser::description() const {
   const Fields f = fields();
   auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
-  auto date = [](const std::optional<DVDate>& v) { return v ? advertrows::formatApiDate(*v) : std::string("(null)"); };
+  auto date = [](const std::optional<kit::DVDate>& v) { return v ? advertrows::formatApiDate(*v) : std::string("(null)"); };
   return "\n\nVLUser\n\tid: " + std::to_string(id()) + "\n\tlanguage: " + text(f.language) +
          "\n\tlastLogin: " + date(f.lastLogin) + "\n\tregisteredSince: " + date(f.registeredSince) +
          "\n\troles: " + text(f.roles) + "\n\tusername: " + text(f.username);
@@ -79,7 +79,7 @@ std::string VLUser::sqlFormatStringForUpdate() {
   return "language = ?, lastLogin = ?, registeredSince = ?, roles = ?, username = ? WHERE id = ?";
 }
 
-VLUser::Ptr VLUser::instanceFromResultSet(DVResultSet& row) {
+VLUser::Ptr VLUser::instanceFromResultSet(kit::DVResultSet& row) {
   auto user = create();
   user->setId(row.intForColumn("id"));
   Fields& f = user->fields_;
@@ -91,10 +91,10 @@ VLUser::Ptr VLUser::instanceFromResultSet(DVResultSet& row) {
   return user;
 }
 
-DVSqlParameters VLUser::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLUser::parametersForInsertOrUpdate() const {
   const Fields f = fields();
-  return DVSqlParameters{
-      {"id", DVSqlValue(id())},
+  return kit::DVSqlParameters{
+      {"id", kit::DVSqlValue(id())},
       {"language", textValue(f.language)},
       {"lastLogin", dateValue(f.lastLogin)},
       {"registeredSince", dateValue(f.registeredSince)},
@@ -103,10 +103,10 @@ DVSqlParameters VLUser::parametersForInsertOrUpdate() const {
   };
 }
 
-DVSqlArguments VLUser::argumentsForUpdate() const {
+kit::DVSqlArguments VLUser::argumentsForUpdate() const {
   const Fields f = fields();
-  return DVSqlArguments{textValue(f.language), dateValue(f.lastLogin), dateValue(f.registeredSince),
-                        textValue(f.roles),    textValue(f.username),  DVSqlValue(id())};
+  return kit::DVSqlArguments{textValue(f.language), dateValue(f.lastLogin), dateValue(f.registeredSince),
+                        textValue(f.roles),    textValue(f.username),  kit::DVSqlValue(id())};
 }
 
 }  // namespace velmo

@@ -20,8 +20,8 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
 
   struct Fields {
     std::optional<std::string> language;
-    std::optional<DVDate> lastLogin;
-    std::optional<DVDate> registeredSince;
+    std::optional<kit::DVDate> lastLogin;
+    std::optional<kit::DVDate> registeredSince;
     std::optional<std::string> roles;
     std::optional<std::string> username;
     bool operator==(const Fields&) const = default;
@@ -32,8 +32,8 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   Fields fields() const;
   void setFields(Fields fields);
   std::optional<std::string> language() const { return fields().language; }
-  std::optional<DVDate> lastLogin() const { return fields().lastLogin; }
-  std::optional<DVDate> registeredSince() const { return fields().registeredSince; }
+  std::optional<kit::DVDate> lastLogin() const { return fields().lastLogin; }
+  std::optional<kit::DVDate> registeredSince() const { return fields().registeredSince; }
   std::optional<std::string> roles() const { return fields().roles; }
   std::optional<std::string> username() const { return fields().username; }
 
@@ -47,7 +47,7 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   // missing). False when a value has the wrong type; nothing is changed then.
   bool deserialize(const nlohmann::json& object);
   // deserialize, then insert or update the row in the given connection; the answer is the write's.
-  bool deserializeInDb(const nlohmann::json& object, DVDatabase& db);
+  bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
   std::string description() const;
 
@@ -55,9 +55,9 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   static std::string tableName() { return "VLUsers"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   Fields fields_;

@@ -4,16 +4,16 @@
 
 namespace vlbase {
 
-std::unique_ptr<DVDatabase> masterDataDatabase() { return DVDatabaseManager::sharedDatabaseManager().masterDataDatabase(); }
+std::unique_ptr<kit::DVDatabase> masterDataDatabase() { return kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabase(); }
 
-std::shared_ptr<DVDatabaseQueue> masterDataDatabaseQueue() {
-  return DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
+std::shared_ptr<kit::DVDatabaseQueue> masterDataDatabaseQueue() {
+  return kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
 }
 
-std::unique_ptr<DVDatabase> userDataDatabase() { return DVDatabaseManager::sharedDatabaseManager().userDataDatabase(); }
+std::unique_ptr<kit::DVDatabase> userDataDatabase() { return kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabase(); }
 
-std::shared_ptr<DVDatabaseQueue> userDataDatabaseQueue() {
-  return DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+std::shared_ptr<kit::DVDatabaseQueue> userDataDatabaseQueue() {
+  return kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
 }
 
 }  // namespace vlbase

@@ -7,17 +7,17 @@
 #include "kit/db/DVDatabaseQueue.h"
 
 namespace vlbase {
-std::unique_ptr<DVDatabase> masterDataDatabase();
-std::shared_ptr<DVDatabaseQueue> masterDataDatabaseQueue();
+std::unique_ptr<kit::DVDatabase> masterDataDatabase();
+std::shared_ptr<kit::DVDatabaseQueue> masterDataDatabaseQueue();
 }  // namespace vlbase
 
 // Binds a record class to the master database (catalogue). Usage:
 //   class VLCategory : public VLBaseMasterDataEntity<VLCategory> { ... };
 template <class Derived>
-class VLBaseMasterDataEntity : public DVEntity<Derived> {
+class VLBaseMasterDataEntity : public kit::DVEntity<Derived> {
  public:
   // A new, unopened connection on the master file; null before the database set-up.
-  static std::unique_ptr<DVDatabase> db() { return vlbase::masterDataDatabase(); }
+  static std::unique_ptr<kit::DVDatabase> db() { return vlbase::masterDataDatabase(); }
   // A new queue on the master file; null before the database set-up.
-  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return vlbase::masterDataDatabaseQueue(); }
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue() { return vlbase::masterDataDatabaseQueue(); }
 };

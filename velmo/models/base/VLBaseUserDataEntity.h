@@ -7,17 +7,17 @@
 #include "kit/db/DVDatabaseQueue.h"
 
 namespace vlbase {
-std::unique_ptr<DVDatabase> userDataDatabase();
-std::shared_ptr<DVDatabaseQueue> userDataDatabaseQueue();
+std::unique_ptr<kit::DVDatabase> userDataDatabase();
+std::shared_ptr<kit::DVDatabaseQueue> userDataDatabaseQueue();
 }  // namespace vlbase
 
 // Binds a record class to the user database (the device's cache). Usage:
 //   class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail> { ... };
 template <class Derived>
-class VLBaseUserDataEntity : public DVEntity<Derived> {
+class VLBaseUserDataEntity : public kit::DVEntity<Derived> {
  public:
   // A new, unopened connection on the user file; null before the database set-up.
-  static std::unique_ptr<DVDatabase> db() { return vlbase::userDataDatabase(); }
+  static std::unique_ptr<kit::DVDatabase> db() { return vlbase::userDataDatabase(); }
   // A new queue on the user file; null before the database set-up.
-  static std::shared_ptr<DVDatabaseQueue> dbQueue() { return vlbase::userDataDatabaseQueue(); }
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue() { return vlbase::userDataDatabaseQueue(); }
 };

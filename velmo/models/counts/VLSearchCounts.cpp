@@ -44,8 +44,8 @@ std::optional<std::int32_t> VLSearchCounts::categoryIdFromKey(const std::string&
   return static_cast<std::int32_t>(value);
 }
 
-DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForSearchParameters(
-    std::shared_ptr<VLSearchParameters> searchParameters, DVOperationObserverAdapterPtr adapter) {
+kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForSearchParameters(
+    std::shared_ptr<VLSearchParameters> searchParameters, kit::DVOperationObserverAdapterPtr adapter) {
   {
     std::lock_guard lock(mutex_);
     categoriesOnly_ = false;
@@ -55,8 +55,8 @@ DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForSearchParameter
   return startRequest(std::move(adapter));
 }
 
-DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
-                                                                          DVOperationObserverAdapterPtr adapter) {
+kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
+                                                                          kit::DVOperationObserverAdapterPtr adapter) {
   {
     std::lock_guard lock(mutex_);
     categoriesOnly_ = true;
@@ -66,10 +66,10 @@ DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(std:
   return startRequest(std::move(adapter));
 }
 
-DVJsonRequestOperationPtr VLSearchCounts::startRequest(DVOperationObserverAdapterPtr adapter) {
+kit::DVJsonRequestOperationPtr VLSearchCounts::startRequest(kit::DVOperationObserverAdapterPtr adapter) {
   // The body is built inside the factory from the mode just set; it replaces these parameters.
-  auto operation = VLApiClient::operationNamed(kGetSearchCountsOperation, shared_from_this(), DVHttpMethodPost,
-                                               "searchcounts", DVOperationOptionNone, std::nullopt,
+  auto operation = VLApiClient::operationNamed(kGetSearchCountsOperation, shared_from_this(), kit::DVHttpMethodPost,
+                                               "searchcounts", kit::DVOperationOptionNone, std::nullopt,
                                                languageParameters(), std::move(adapter));
   if (operation) operation->start();
   return operation;
@@ -152,7 +152,7 @@ void VLSearchCounts::clear() {
   if (counts_) counts_->clear();
 }
 
-json VLSearchCounts::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+json VLSearchCounts::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                 const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   bool categoriesOnly = false;
@@ -174,12 +174,12 @@ json VLSearchCounts::serializeForOperationNamed(const std::string&, DVJsonReques
 }
 
 bool VLSearchCounts::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
-                                                  const platform::http::HeaderMap&, DVJsonRequestOperation*,
-                                                  DVOptionalError& error,
+                                                  const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                                  kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   if (!data.is_object()) {
-    error = DVError{"VLSearchCounts", DVOperationStatusRejected, "The hit-count reply is not a JSON object.", json::object()};
+    error = kit::DVError{"VLSearchCounts", kit::DVOperationStatusRejected, "The hit-count reply is not a JSON object.", json::object()};
     return false;
   }
   // Read first, then merge under the lock in one step.

@@ -31,8 +31,8 @@ class VLSearchParameters;
 //   counts->countForCategoryId(410); counts->allCategoriesSortedByCountDesc(true);
 //
 // Start on the main thread; replies are read on the reply queue, so the table is guarded by a mutex.
-class VLSearchCounts : public DVSerializationDelegate,
-                       public DVDeserializationDelegate,
+class VLSearchCounts : public kit::DVSerializationDelegate,
+                       public kit::DVDeserializationDelegate,
                        public std::enable_shared_from_this<VLSearchCounts> {
  public:
   using Ptr = std::shared_ptr<VLSearchCounts>;
@@ -41,11 +41,11 @@ class VLSearchCounts : public DVSerializationDelegate,
   static Ptr create() { return std::make_shared<VLSearchCounts>(); }
 
   // Counts of the search's hits per category. Null before the API client's set-up.
-  DVJsonRequestOperationPtr asyncGetSearchCountsForSearchParameters(std::shared_ptr<VLSearchParameters> searchParameters,
-                                                                    DVOperationObserverAdapterPtr adapter);
+  kit::DVJsonRequestOperationPtr asyncGetSearchCountsForSearchParameters(std::shared_ptr<VLSearchParameters> searchParameters,
+                                                                    kit::DVOperationObserverAdapterPtr adapter);
   // Counts of every category below the given one.
-  DVJsonRequestOperationPtr asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
-                                                              DVOperationObserverAdapterPtr adapter);
+  kit::DVJsonRequestOperationPtr asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
+                                                              kit::DVOperationObserverAdapterPtr adapter);
 
   // What the last request asked for (not necessarily what the last reply answered).
   bool categoriesOnly() const;
@@ -63,21 +63,21 @@ class VLSearchCounts : public DVSerializationDelegate,
   std::vector<VLCategoryCount> allCategoriesSortedByCountDesc(bool byCountDesc) const;
   void clear();
 
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // Accepts a JSON object of decimal category ids to counts; anything else is refused (status 1000).
   // Keys that are not 32-bit ids and values that are not non-negative 32-bit integers are skipped.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // The strict reading of a category-id key: optional sign-free decimal digits that fit 32 bits.
   static std::optional<std::int32_t> categoryIdFromKey(const std::string& key);
 
  private:
-  DVJsonRequestOperationPtr startRequest(DVOperationObserverAdapterPtr adapter);
+  kit::DVJsonRequestOperationPtr startRequest(kit::DVOperationObserverAdapterPtr adapter);
 
   mutable std::mutex mutex_;
   bool categoriesOnly_ = false;

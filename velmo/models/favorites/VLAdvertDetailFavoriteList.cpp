@@ -24,10 +24,10 @@ constexpr const char* kDomain = "VLAdvertDetailFavoriteList";
 // read when it names an advert.
 VLAdvertDetailFavoriteList::AdvertStore defaultAdvertStore() {
   return {
-      .find = [](AdvertId, DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+      .find = [](AdvertId, kit::DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
         return std::nullopt;
       },
-      .read = [](const json& element, bool, DVDatabase&) {
+      .read = [](const json& element, bool, kit::DVDatabase&) {
         JsonReader reader(element);
         return reader.int32("Id") > 0 && reader.ok();
       },
@@ -46,15 +46,15 @@ std::optional<std::int32_t> elementId(const json& element) {
 
 // An adapter in front of the kind's own that hands the observers `target` instead of what the
 // operation reports (the screens want the advert, not the list).
-DVOperationObserverAdapterPtr retargeted(const DVOperationObserverAdapterPtr& inner,
-                                         std::shared_ptr<DVOperationTarget> target) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr retargeted(const kit::DVOperationObserverAdapterPtr& inner,
+                                         std::shared_ptr<kit::DVOperationTarget> target) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [inner] { inner->startBlock()(); },
       [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
-      [inner, target](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+      [inner, target](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
         inner->successBlock()(target, status);
       },
-      [inner, target](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+      [inner, target](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status, const kit::DVOptionalError& error) {
         inner->failureBlock()(target, status, error);
       },
       [inner] { inner->cancellationBlock()(); });
@@ -68,7 +68,7 @@ VLAdvertDetailFavoriteList::Ptr VLAdvertDetailFavoriteList::initForMemberId(Memb
   std::weak_ptr<VLAdvertDetailFavoriteList> weak = list;
   list->fetch_.setHooks({
       .success =
-          [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+          [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
             auto self = weak.lock();
             if (!self) return;
             bool merged = false;
@@ -161,8 +161,8 @@ std::vector<AdvertId> VLAdvertDetailFavoriteList::favoritesSortedByAdditionDateD
 
 // ---- local changes ----
 
-bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, DVDatabase& db) const {
-  const DVDate now = std::chrono::system_clock::now();
+bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, kit::DVDatabase& db) const {
+  const kit::DVDate now = std::chrono::system_clock::now();
   auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
   if (it != entries.end()) {
     EntryPtr entry = *it;
@@ -186,7 +186,7 @@ bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, DVDa
   return true;
 }
 
-bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId, DVDatabase& db) {
+bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId, kit::DVDatabase& db) {
   auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
   if (it == entries.end()) return true;
   if (!(*it)->deleteInDb(db)) return false;
@@ -197,7 +197,7 @@ bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId,
 // Every change runs on a copy that follows the rows step by step (a step changes the copy only after
 // its row was written), so the copy is swapped in whatever the outcome.
 template <class Change>
-bool VLAdvertDetailFavoriteList::changeInDb(DVDatabase& db, Change change) {
+bool VLAdvertDetailFavoriteList::changeInDb(kit::DVDatabase& db, Change change) {
   Entries working = favoriteEntries();
   const bool ok = change(working, db);
   std::lock_guard lock(mutex_);
@@ -209,27 +209,27 @@ template <class Change>
 bool VLAdvertDetailFavoriteList::changeInOwnConnection(Change change) {
   auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([&](DVDatabase& db) { return changeInDb(db, change); });
+  return queue->withDatabase([&](kit::DVDatabase& db) { return changeInDb(db, change); });
 }
 
 bool VLAdvertDetailFavoriteList::addToFavorites(AdvertId advertId) {
-  return changeInOwnConnection([&](Entries& e, DVDatabase& db) { return addTo(e, advertId, db); });
+  return changeInOwnConnection([&](Entries& e, kit::DVDatabase& db) { return addTo(e, advertId, db); });
 }
 bool VLAdvertDetailFavoriteList::removeFromFavorites(AdvertId advertId) {
-  return changeInOwnConnection([&](Entries& e, DVDatabase& db) { return removeFrom(e, advertId, db); });
+  return changeInOwnConnection([&](Entries& e, kit::DVDatabase& db) { return removeFrom(e, advertId, db); });
 }
 bool VLAdvertDetailFavoriteList::clearFavorites() {
   auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([&](DVDatabase& db) { return clearFavoritesInDb(db); });
+  return queue->withDatabase([&](kit::DVDatabase& db) { return clearFavoritesInDb(db); });
 }
-bool VLAdvertDetailFavoriteList::addToFavoritesInDb(AdvertId advertId, DVDatabase& db) {
-  return changeInDb(db, [&](Entries& e, DVDatabase& conn) { return addTo(e, advertId, conn); });
+bool VLAdvertDetailFavoriteList::addToFavoritesInDb(AdvertId advertId, kit::DVDatabase& db) {
+  return changeInDb(db, [&](Entries& e, kit::DVDatabase& conn) { return addTo(e, advertId, conn); });
 }
-bool VLAdvertDetailFavoriteList::removeFromFavoritesInDb(AdvertId advertId, DVDatabase& db) {
-  return changeInDb(db, [&](Entries& e, DVDatabase& conn) { return removeFrom(e, advertId, conn); });
+bool VLAdvertDetailFavoriteList::removeFromFavoritesInDb(AdvertId advertId, kit::DVDatabase& db) {
+  return changeInDb(db, [&](Entries& e, kit::DVDatabase& conn) { return removeFrom(e, advertId, conn); });
 }
-bool VLAdvertDetailFavoriteList::clearFavoritesInDb(DVDatabase& db) {
+bool VLAdvertDetailFavoriteList::clearFavoritesInDb(kit::DVDatabase& db) {
   if (!VLBaseHistoryEntry::deleteAllForHistoryId(identifier_, db)) return false;
   std::lock_guard lock(mutex_);
   entries_.clear();
@@ -248,7 +248,7 @@ bool VLAdvertDetailFavoriteList::memberStillHere() const {
 
 // ---- back-end operations ----
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncUpdateFavorites() {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncUpdateFavorites() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = fetch_.operation()) return running;
   {
@@ -258,9 +258,9 @@ DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncUpdateFavorites() {
   }
   auto self = shared_from_this();
   return fetch_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailFavoritesOperation, self, DVHttpMethodGet, "favorites",
-                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailFavoritesOperation, self, kit::DVHttpMethodGet, "favorites",
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
                                            adapter);
       })
       .operation;
@@ -271,29 +271,29 @@ void VLAdvertDetailFavoriteList::asyncCancelUpdateFavorites() {
   fetch_.cancel();
 }
 
-DVModelOperation& VLAdvertDetailFavoriteList::perAdvertOperation(
-    std::map<std::int32_t, std::unique_ptr<DVModelOperation>>& operations,
-    const DVOperationObserverCollectionPtr& collection, const char* name, AdvertId advertId) {
+kit::DVModelOperation& VLAdvertDetailFavoriteList::perAdvertOperation(
+    std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>>& operations,
+    const kit::DVOperationObserverCollectionPtr& collection, const char* name, AdvertId advertId) {
   auto& slot = operations[advertId.value()];
-  if (!slot) slot = std::make_unique<DVModelOperation>(name, collection);
+  if (!slot) slot = std::make_unique<kit::DVModelOperation>(name, collection);
   return *slot;
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool add, AdvertId advertId,
-                                                                     std::shared_ptr<DVOperationTarget> advert) {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool add, AdvertId advertId,
+                                                                     std::shared_ptr<kit::DVOperationTarget> advert) {
   KIVANO_ASSERT_MAIN_THREAD();
   const std::string idText = std::to_string(advertId.value());
   const char* name = add ? kAddAdvertDetailFavoriteOperation : kRemoveAdvertDetailFavoriteOperation;
   const auto& collection = add ? addCollection_ : removeCollection_;
   platform::log(std::string(add ? "adding " : "removing ") + idText);
   auto self = shared_from_this();
-  std::shared_ptr<DVOperationTarget> target = advert ? std::move(advert) : std::static_pointer_cast<DVOperationTarget>(self);
+  std::shared_ptr<kit::DVOperationTarget> target = advert ? std::move(advert) : std::static_pointer_cast<kit::DVOperationTarget>(self);
 
   if (add && contains(advertId)) {
     // Already a favourite: nothing to tell the server; it only moves to the front.
     addToFavorites(advertId);
     if (auto observers = collection->observersForOperationNamed(name))
-      for (const auto& observer : *observers) DVJsonRequestOperation::notifyAboutSuccess(observer, target, 200);
+      for (const auto& observer : *observers) kit::DVJsonRequestOperation::notifyAboutSuccess(observer, target, 200);
     return nullptr;
   }
 
@@ -302,7 +302,7 @@ DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool add, A
   std::weak_ptr<VLAdvertDetailFavoriteList> weak = self;
   operation.setHooks({
       .success =
-          [weak, add, advertId, idText](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+          [weak, add, advertId, idText](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
             auto list = weak.lock();
             if (!list) return;
             platform::log(std::string(add ? "added " : "removed ") + idText);
@@ -315,34 +315,34 @@ DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool add, A
       .failure = {},
       .cancellation = {},
   });
-  const int method = add ? DVHttpMethodPut : DVHttpMethodDelete;
+  const int method = add ? kit::DVHttpMethodPut : kit::DVHttpMethodDelete;
   return operation
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
         return VLApiClient::operationNamed(name, self, method, "favorites/" + idText,
-                                           DVOperationOptionBasicAuthorization, std::nullopt, json(),
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(),
                                            retargeted(adapter, target));
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncAddToFavorites(AdvertId advertId,
-                                                                          std::shared_ptr<DVOperationTarget> advert) {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncAddToFavorites(AdvertId advertId,
+                                                                          std::shared_ptr<kit::DVOperationTarget> advert) {
   return startPerAdvert(true, advertId, std::move(advert));
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveFromFavorites(
-    AdvertId advertId, std::shared_ptr<DVOperationTarget> advert) {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveFromFavorites(
+    AdvertId advertId, std::shared_ptr<kit::DVOperationTarget> advert) {
   return startPerAdvert(false, advertId, std::move(advert));
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorites() {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorites() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = removeAll_.operation()) return running;
   auto self = shared_from_this();
   std::weak_ptr<VLAdvertDetailFavoriteList> weak = self;
   removeAll_.setHooks({
       .success =
-          [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+          [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
             if (auto list = weak.lock()) {
               list->clearFavorites();
               list->setMemberCount();
@@ -355,19 +355,19 @@ DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorites() 
   const std::string path =
       "favorites?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
   return removeAll_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveAllFavoritesOperation, self, DVHttpMethodDelete, path,
-                                           DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveAllFavoritesOperation, self, kit::DVHttpMethodDelete, path,
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::addAdvertDetailFavoriteOperation(AdvertId advertId) const {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::addAdvertDetailFavoriteOperation(AdvertId advertId) const {
   auto it = adds_.find(advertId.value());
   return it == adds_.end() ? nullptr : it->second->operation();
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::removeAdvertDetailFavoriteOperation(AdvertId advertId) const {
+kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::removeAdvertDetailFavoriteOperation(AdvertId advertId) const {
   auto it = removes_.find(advertId.value());
   return it == removes_.end() ? nullptr : it->second->operation();
 }
@@ -387,32 +387,32 @@ void VLAdvertDetailFavoriteList::memberWillLogOut(MemberId leaving) {
 
 // ---- observers ----
 
-void VLAdvertDetailFavoriteList::addObserverForGetAdvertDetailFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+void VLAdvertDetailFavoriteList::addObserverForGetAdvertDetailFavoritesOperation(const kit::DVOperationObserverAdapterPtr& o) {
   fetch_.addObserver(o);
 }
 void VLAdvertDetailFavoriteList::removeObserverForGetAdvertDetailFavoritesOperation(
-    const DVOperationObserverAdapterPtr& o) {
+    const kit::DVOperationObserverAdapterPtr& o) {
   fetch_.removeObserver(o);
 }
-void VLAdvertDetailFavoriteList::addObserverForAddAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& o) {
+void VLAdvertDetailFavoriteList::addObserverForAddAdvertDetailFavoriteOperation(const kit::DVOperationObserverAdapterPtr& o) {
   addCollection_->addObserver(o, kAddAdvertDetailFavoriteOperation);
 }
 void VLAdvertDetailFavoriteList::removeObserverForAddAdvertDetailFavoriteOperation(
-    const DVOperationObserverAdapterPtr& o) {
+    const kit::DVOperationObserverAdapterPtr& o) {
   addCollection_->removeObserver(o, kAddAdvertDetailFavoriteOperation);
 }
 void VLAdvertDetailFavoriteList::addObserverForRemoveAdvertDetailFavoriteOperation(
-    const DVOperationObserverAdapterPtr& o) {
+    const kit::DVOperationObserverAdapterPtr& o) {
   removeCollection_->addObserver(o, kRemoveAdvertDetailFavoriteOperation);
 }
 void VLAdvertDetailFavoriteList::removeObserverForRemoveAdvertDetailFavoriteOperation(
-    const DVOperationObserverAdapterPtr& o) {
+    const kit::DVOperationObserverAdapterPtr& o) {
   removeCollection_->removeObserver(o, kRemoveAdvertDetailFavoriteOperation);
 }
-void VLAdvertDetailFavoriteList::addObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+void VLAdvertDetailFavoriteList::addObserverForRemoveAllFavoritesOperation(const kit::DVOperationObserverAdapterPtr& o) {
   removeAll_.addObserver(o);
 }
-void VLAdvertDetailFavoriteList::removeObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& o) {
+void VLAdvertDetailFavoriteList::removeObserverForRemoveAllFavoritesOperation(const kit::DVOperationObserverAdapterPtr& o) {
   removeAll_.removeObserver(o);
 }
 
@@ -420,8 +420,8 @@ void VLAdvertDetailFavoriteList::removeObserverForRemoveAllFavoritesOperation(co
 
 bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string& operationName, std::int32_t,
                                                               const json& data, const platform::http::HeaderMap&,
-                                                              DVJsonRequestOperation* operation,
-                                                              DVOptionalError& error,
+                                                              kit::DVJsonRequestOperation* operation,
+                                                              kit::DVOptionalError& error,
                                                               const std::function<void(std::int32_t)>& progressBlock) {
   if (operationName != kGetAdvertDetailFavoritesOperation) return true;
   auto progress = [&](std::int32_t percent) {
@@ -453,7 +453,7 @@ bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string&
     if (auto id = elementId(element)) replyIds.insert(*id);
 
   bool leftBehind = false;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     Entries working = favoriteEntries();
     progress(0);
     for (const auto& entry : Entries(working)) {
@@ -466,7 +466,7 @@ bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string&
       ++done;
       if (auto id = elementId(element)) {
         const AdvertId advertId(*id);
-        std::optional<DVDate> modified;
+        std::optional<kit::DVDate> modified;
         if (auto text = JsonReader::toText(element.value("Modified", json()))) modified = formatter.dateFromString(*text);
         if (auto stored = store.find(advertId, db)) {
           if (stored->modified && modified && *stored->modified < *modified) store.read(element, true, db);

@@ -35,7 +35,7 @@ namespace velmo {
 //
 // Main thread, except the merge, which runs on the reply queue inside its own transaction and whose
 // outcome is swapped in on the main thread. Entries are read as copies.
-class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
+class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
                                    public VLMember::LogoutParticipant,
                                    public std::enable_shared_from_this<VLAdvertDetailFavoriteList> {
  public:
@@ -51,11 +51,11 @@ class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
   // reading of a reply element into the stored or a new advert, on the merge's connection.
   struct AdvertStore {
     struct Stored {
-      std::optional<DVDate> modified;
+      std::optional<kit::DVDate> modified;
     };
-    std::function<std::optional<Stored>(AdvertId, DVDatabase&)> find;
+    std::function<std::optional<Stored>(AdvertId, kit::DVDatabase&)> find;
     // True when the element was read and stored. `stored` tells a re-read from a first read.
-    std::function<bool(const nlohmann::json& element, bool stored, DVDatabase&)> read;
+    std::function<bool(const nlohmann::json& element, bool stored, kit::DVDatabase&)> read;
     // Whether the advert is stored (for the favourites screen).
     std::function<bool(AdvertId)> isStored;
   };
@@ -82,18 +82,18 @@ class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
   std::vector<AdvertId> favoritesSortedByAdditionDateDesc() const;
 
   // GET "favorites": starts the fetch or answers the running one.
-  DVJsonRequestOperationPtr asyncUpdateFavorites();
+  kit::DVJsonRequestOperationPtr asyncUpdateFavorites();
   void asyncCancelUpdateFavorites();
   // PUT "favorites/<id>". The observers hear `advert` (the list when null) as the target. An advert
   // already a favourite is moved to the front at once, the observers hear success 200 before this
   // returns, and the answer is null. A repeat for an advert whose add runs answers that operation;
   // adds of different adverts run side by side.
-  DVJsonRequestOperationPtr asyncAddToFavorites(AdvertId advertId, std::shared_ptr<DVOperationTarget> advert = nullptr);
+  kit::DVJsonRequestOperationPtr asyncAddToFavorites(AdvertId advertId, std::shared_ptr<kit::DVOperationTarget> advert = nullptr);
   // DELETE "favorites/<id>", also for an advert that is not a favourite; one per advert as for the add.
-  DVJsonRequestOperationPtr asyncRemoveFromFavorites(AdvertId advertId,
-                                                     std::shared_ptr<DVOperationTarget> advert = nullptr);
+  kit::DVJsonRequestOperationPtr asyncRemoveFromFavorites(AdvertId advertId,
+                                                     std::shared_ptr<kit::DVOperationTarget> advert = nullptr);
   // DELETE "favorites?language=..".
-  DVJsonRequestOperationPtr asyncRemoveAllFavorites();
+  kit::DVJsonRequestOperationPtr asyncRemoveAllFavorites();
   // Cancels every running operation and makes replies still on their way stale.
   void cancelAllOperations();
 
@@ -102,28 +102,28 @@ class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
   bool removeFromFavorites(AdvertId advertId);
   bool clearFavorites();
   // The same on a connection the caller holds (inside its transaction).
-  bool addToFavoritesInDb(AdvertId advertId, DVDatabase& db);
-  bool removeFromFavoritesInDb(AdvertId advertId, DVDatabase& db);
-  bool clearFavoritesInDb(DVDatabase& db);
+  bool addToFavoritesInDb(AdvertId advertId, kit::DVDatabase& db);
+  bool removeFromFavoritesInDb(AdvertId advertId, kit::DVDatabase& db);
+  bool clearFavoritesInDb(kit::DVDatabase& db);
 
-  void addObserverForGetAdvertDetailFavoritesOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetAdvertDetailFavoritesOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForAddAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForAddAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForRemoveAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForRemoveAdvertDetailFavoriteOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForRemoveAllFavoritesOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForGetAdvertDetailFavoritesOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailFavoritesOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForAddAdvertDetailFavoriteOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForAddAdvertDetailFavoriteOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForRemoveAdvertDetailFavoriteOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForRemoveAdvertDetailFavoriteOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForRemoveAllFavoritesOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForRemoveAllFavoritesOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
-  DVJsonRequestOperationPtr getAdvertDetailFavoritesOperation() const { return fetch_.operation(); }
-  DVJsonRequestOperationPtr addAdvertDetailFavoriteOperation(AdvertId advertId) const;
-  DVJsonRequestOperationPtr removeAdvertDetailFavoriteOperation(AdvertId advertId) const;
-  DVJsonRequestOperationPtr removeAllFavoritesOperation() const { return removeAll_.operation(); }
+  kit::DVJsonRequestOperationPtr getAdvertDetailFavoritesOperation() const { return fetch_.operation(); }
+  kit::DVJsonRequestOperationPtr addAdvertDetailFavoriteOperation(AdvertId advertId) const;
+  kit::DVJsonRequestOperationPtr removeAdvertDetailFavoriteOperation(AdvertId advertId) const;
+  kit::DVJsonRequestOperationPtr removeAllFavoritesOperation() const { return removeAll_.operation(); }
 
   // The fetch's merge; every other reply (an add's PUT with a body, say) is taken as it is.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // Log-out of this list's member: the running operations go, then the rows and entries.
@@ -132,17 +132,17 @@ class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
  private:
   using Entries = std::vector<EntryPtr>;
   // The local changes on a working copy; the caller swaps the copy in when they succeed.
-  bool addTo(Entries& entries, AdvertId advertId, DVDatabase& db) const;
-  static bool removeFrom(Entries& entries, AdvertId advertId, DVDatabase& db);
+  bool addTo(Entries& entries, AdvertId advertId, kit::DVDatabase& db) const;
+  static bool removeFrom(Entries& entries, AdvertId advertId, kit::DVDatabase& db);
   template <class Change>
   bool changeInOwnConnection(Change change);
   template <class Change>
-  bool changeInDb(DVDatabase& db, Change change);
+  bool changeInDb(kit::DVDatabase& db, Change change);
   void setMemberCount();
-  DVModelOperation& perAdvertOperation(std::map<std::int32_t, std::unique_ptr<DVModelOperation>>& operations,
-                                       const DVOperationObserverCollectionPtr& collection, const char* name,
+  kit::DVModelOperation& perAdvertOperation(std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>>& operations,
+                                       const kit::DVOperationObserverCollectionPtr& collection, const char* name,
                                        AdvertId advertId);
-  DVJsonRequestOperationPtr startPerAdvert(bool add, AdvertId advertId, std::shared_ptr<DVOperationTarget> advert);
+  kit::DVJsonRequestOperationPtr startPerAdvert(bool add, AdvertId advertId, std::shared_ptr<kit::DVOperationTarget> advert);
   bool memberStillHere() const;
   AdvertStore advertStore() const;
 
@@ -154,12 +154,12 @@ class VLAdvertDetailFavoriteList : public DVDeserializationDelegate,
   Entries entries_;
   AdvertStore advertStore_;
 
-  DVModelOperation fetch_{kGetAdvertDetailFavoritesOperation};
-  DVModelOperation removeAll_{kRemoveAllFavoritesOperation};
-  const DVOperationObserverCollectionPtr addCollection_ = DVOperationObserverCollection::observerCollection();
-  const DVOperationObserverCollectionPtr removeCollection_ = DVOperationObserverCollection::observerCollection();
-  std::map<std::int32_t, std::unique_ptr<DVModelOperation>> adds_;
-  std::map<std::int32_t, std::unique_ptr<DVModelOperation>> removes_;
+  kit::DVModelOperation fetch_{kGetAdvertDetailFavoritesOperation};
+  kit::DVModelOperation removeAll_{kRemoveAllFavoritesOperation};
+  const kit::DVOperationObserverCollectionPtr addCollection_ = kit::DVOperationObserverCollection::observerCollection();
+  const kit::DVOperationObserverCollectionPtr removeCollection_ = kit::DVOperationObserverCollection::observerCollection();
+  std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>> adds_;
+  std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>> removes_;
 
   // The fetch's ticket: taken at its start, made stale by cancellation and log-out.
   ReplyGeneration fetchGeneration_;

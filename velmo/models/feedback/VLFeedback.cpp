@@ -15,15 +15,15 @@ std::shared_ptr<VLFeedback> VLFeedback::create(Clock clock) { return std::make_s
 
 VLFeedback::VLFeedback(Clock clock) : clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)) {}
 
-void VLFeedback::addObserverForSendFeedbackOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLFeedback::addObserverForSendFeedbackOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   sendFeedback_.addObserver(observer);
 }
 
-void VLFeedback::removeObserverForSendFeedbackOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLFeedback::removeObserverForSendFeedbackOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   sendFeedback_.removeObserver(observer);
 }
 
-DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
+kit::DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
   KIVANO_ASSERT_MAIN_THREAD();
   // A running sending keeps the stamps it was sent with.
   if (auto running = sendFeedback_.operation()) return running;
@@ -35,9 +35,9 @@ DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
   // POST with a serializing target: the body replaces these parameters, so no query string is sent.
   const nlohmann::json parameters = languageParameters();
   return sendFeedback_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kSendFeedbackOperation, self, DVHttpMethodPost, "feedback",
-                                           DVOperationOptionNone, std::nullopt, parameters, adapter);
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kSendFeedbackOperation, self, kit::DVHttpMethodPost, "feedback",
+                                           kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
       })
       .operation;
 }
@@ -60,7 +60,7 @@ nlohmann::json VLFeedback::toDictionary() const {
   return body;
 }
 
-nlohmann::json VLFeedback::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+nlohmann::json VLFeedback::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                       const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   nlohmann::json body = toDictionary();
@@ -69,8 +69,8 @@ nlohmann::json VLFeedback::serializeForOperationNamed(const std::string&, DVJson
 }
 
 bool VLFeedback::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
-                                              const platform::http::HeaderMap&, DVJsonRequestOperation*,
-                                              DVOptionalError&, const std::function<void(std::int32_t percent)>&) {
+                                              const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                              kit::DVOptionalError&, const std::function<void(std::int32_t percent)>&) {
   return true;
 }
 

@@ -25,8 +25,8 @@ enum VLClientChannel : std::int32_t {
 // POST "feedback". The feedback screen makes a new object for every sending, fills in the fields it knows
 // and starts it; asyncSendFeedback() adds the moment, the member and the language. Nothing is stored.
 // Main thread.
-class VLFeedback : public DVSerializationDelegate,
-                   public DVDeserializationDelegate,
+class VLFeedback : public kit::DVSerializationDelegate,
+                   public kit::DVDeserializationDelegate,
                    public std::enable_shared_from_this<VLFeedback> {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -49,30 +49,30 @@ class VLFeedback : public DVSerializationDelegate,
   std::int32_t userId = 0;
   std::optional<std::string> language;
 
-  void addObserverForSendFeedbackOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForSendFeedbackOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForSendFeedbackOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSendFeedbackOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
   // Stamps "Created", the current member's id and the app's language, then sends. While a sending runs,
   // nothing new is stamped or sent and the running operation is returned.
-  DVJsonRequestOperationPtr asyncSendFeedback();
-  DVJsonRequestOperationPtr sendFeedbackOperation() const { return sendFeedback_.operation(); }
+  kit::DVJsonRequestOperationPtr asyncSendFeedback();
+  kit::DVJsonRequestOperationPtr sendFeedbackOperation() const { return sendFeedback_.operation(); }
 
   // The body: "Channel", "Rating", "UserId" always; "Message", "EMail", "Language", "ApiVersion",
   // "UserAgent", "DeviceId" and "Created" (an HTTP date, GMT) only when set.
   nlohmann::json toDictionary() const;
 
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // True for every reply; nothing of it is read.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
   const Clock clock_;
-  DVModelOperation sendFeedback_{kSendFeedbackOperation};
+  kit::DVModelOperation sendFeedback_{kSendFeedbackOperation};
 };
 
 using VLFeedbackPtr = std::shared_ptr<VLFeedback>;

@@ -24,17 +24,17 @@ void VLLocationList::asyncGetLocationsWithZip(const std::optional<std::string>& 
     parameters["language"] = nullptr;
   const std::string path = pathForZip(*zip);
   auto self = shared_from_this();
-  getLocations_.start([&](const DVOperationObserverAdapterPtr& adapter) {
-    return VLApiClient::operationNamed(kGetLocationsOperationName, self, DVHttpMethodGet, path,
-                                       DVOperationOptionNone, std::nullopt, parameters, adapter);
+  getLocations_.start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+    return VLApiClient::operationNamed(kGetLocationsOperationName, self, kit::DVHttpMethodGet, path,
+                                       kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
   });
 }
 
-void VLLocationList::addObserverForGetLocationsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLLocationList::addObserverForGetLocationsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   getLocations_.addObserver(observer);
 }
 
-void VLLocationList::removeObserverForGetLocationsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLLocationList::removeObserverForGetLocationsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   getLocations_.removeObserver(observer);
 }
 
@@ -44,8 +44,8 @@ std::optional<std::vector<VLLocation>> VLLocationList::locations() const {
 }
 
 bool VLLocationList::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
-                                                  const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
-                                                  DVOptionalError& error,
+                                                  const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                                  kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   // A lookup replaced while its reply was already being read: its places are stale.
@@ -54,7 +54,7 @@ bool VLLocationList::deserializeForOperationNamed(const std::string&, std::int32
     return true;
   }
   if (!data.is_array()) {
-    error = DVError{"VLLocationList", DVOperationStatusRejected, "The place reply is not a JSON array.", json::object()};
+    error = kit::DVError{"VLLocationList", kit::DVOperationStatusRejected, "The place reply is not a JSON array.", json::object()};
     return false;
   }
   std::vector<VLLocation> read;
@@ -62,7 +62,7 @@ bool VLLocationList::deserializeForOperationNamed(const std::string&, std::int32
   for (const auto& element : data) {
     VLLocation location;
     if (!location.deserializeLocationFromDict(element)) {
-      error = DVError{"VLLocationList", DVOperationStatusRejected, "A place of the reply has a value of the wrong type.",
+      error = kit::DVError{"VLLocationList", kit::DVOperationStatusRejected, "A place of the reply has a value of the wrong type.",
                       json::object()};
       return false;
     }

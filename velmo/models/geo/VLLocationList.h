@@ -26,7 +26,7 @@ namespace velmo {
 //   list->asyncGetLocationsWithZip("6900");   // on success: list->locations()
 //
 // Start and observe on the main thread; the reply is read on the reply queue.
-class VLLocationList : public DVDeserializationDelegate, public std::enable_shared_from_this<VLLocationList> {
+class VLLocationList : public kit::DVDeserializationDelegate, public std::enable_shared_from_this<VLLocationList> {
  public:
   using Ptr = std::shared_ptr<VLLocationList>;
   static constexpr const char* kGetLocationsOperationName = "kGetLocationsOperationName";
@@ -36,31 +36,31 @@ class VLLocationList : public DVDeserializationDelegate, public std::enable_shar
   // A null or empty text starts nothing.
   void asyncGetLocationsWithZip(const std::optional<std::string>& zip);
 
-  void addObserverForGetLocationsOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetLocationsOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForGetLocationsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetLocationsOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
   // Null before the first accepted reply.
   std::optional<std::vector<VLLocation>> locations() const;
   // The running lookup; null when none runs.
-  DVJsonRequestOperationPtr getLocationsOperation() const { return getLocations_.operation(); }
-  const DVOperationObserverCollectionPtr& getLocationsOperationObserverCollection() const {
+  kit::DVJsonRequestOperationPtr getLocationsOperation() const { return getLocations_.operation(); }
+  const kit::DVOperationObserverCollectionPtr& getLocationsOperationObserverCollection() const {
     return getLocations_.observerCollection();
   }
-  DVOperationObserverAdapterPtr getLocationsOperationObserver() const { return getLocations_.observer(); }
+  kit::DVOperationObserverAdapterPtr getLocationsOperationObserver() const { return getLocations_.observer(); }
 
   // Accepts a JSON array of place objects; a reply of another shape, or an element of the wrong
   // type, is refused (status 1000) and the earlier places stay. A reply of a lookup that has since
   // been replaced is ignored.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // The request path for a text: the zip goes percent-encoded, so it cannot add parameters of its own.
   static std::string pathForZip(const std::string& zip);
 
  private:
-  DVModelOperation getLocations_{kGetLocationsOperationName};
+  kit::DVModelOperation getLocations_{kGetLocationsOperationName};
   mutable std::mutex mutex_;
   std::optional<std::vector<VLLocation>> locations_;
 };

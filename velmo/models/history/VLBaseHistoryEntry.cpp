@@ -8,10 +8,10 @@ std::string VLBaseHistoryEntry::historyIdentifier(const char* word, std::int32_t
   return std::string(word) + "_" + std::to_string(memberId);
 }
 
-const DVColumns<VLBaseHistoryEntry::Fields>& VLBaseHistoryEntry::columns() {
-  static const DVColumns<Fields> columns{
-      {"data", [](const Fields& f) { return DVSqlValue(encodeData(f.data)); },
-       [](Fields& f, const DVResultSet& row) { f.data = decodeData(row.dataForColumn("data")); }},
+const kit::DVColumns<VLBaseHistoryEntry::Fields>& VLBaseHistoryEntry::columns() {
+  static const kit::DVColumns<Fields> columns{
+      {"data", [](const Fields& f) { return kit::DVSqlValue(encodeData(f.data)); },
+       [](Fields& f, const kit::DVResultSet& row) { f.data = decodeData(row.dataForColumn("data")); }},
       {"dateModified", &Fields::dateModified},
       {"historyId", &Fields::historyId},
   };
@@ -26,11 +26,11 @@ void VLBaseHistoryEntry::setData(json data) {
   std::lock_guard lock(fieldsMutex());
   fields_.data = std::move(data);
 }
-std::optional<DVDate> VLBaseHistoryEntry::dateModified() const {
+std::optional<kit::DVDate> VLBaseHistoryEntry::dateModified() const {
   std::lock_guard lock(fieldsMutex());
   return fields_.dateModified;
 }
-void VLBaseHistoryEntry::setDateModified(std::optional<DVDate> date) {
+void VLBaseHistoryEntry::setDateModified(std::optional<kit::DVDate> date) {
   std::lock_guard lock(fieldsMutex());
   fields_.dateModified = date;
 }
@@ -43,26 +43,26 @@ void VLBaseHistoryEntry::setHistoryId(std::optional<std::string> historyId) {
   fields_.historyId = std::move(historyId);
 }
 
-DVBlob VLBaseHistoryEntry::encodeData(const json& data) {
+kit::DVBlob VLBaseHistoryEntry::encodeData(const json& data) {
   const std::string text = data.dump(-1, ' ', false, json::error_handler_t::replace);
-  return DVBlob(text.begin(), text.end());
+  return kit::DVBlob(text.begin(), text.end());
 }
 
-json VLBaseHistoryEntry::decodeData(const std::optional<DVBlob>& blob) {
+json VLBaseHistoryEntry::decodeData(const std::optional<kit::DVBlob>& blob) {
   if (!blob || blob->empty()) return nullptr;
   json parsed = json::parse(blob->begin(), blob->end(), nullptr, false);
   if (parsed.is_discarded()) return nullptr;
   return parsed;
 }
 
-void VLBaseHistoryEntry::readFromResultSet(DVResultSet& row) {
+void VLBaseHistoryEntry::readFromResultSet(kit::DVResultSet& row) {
   Fields read;
   columns().read(read, row);
   std::lock_guard lock(fieldsMutex());
   fields_ = std::move(read);
 }
 
-VLBaseHistoryEntry::Ptr VLBaseHistoryEntry::instanceFromResultSet(DVResultSet& row) {
+VLBaseHistoryEntry::Ptr VLBaseHistoryEntry::instanceFromResultSet(kit::DVResultSet& row) {
   auto entry = std::make_shared<VLBaseHistoryEntry>();
   entry->readFromResultSet(row);
   return entry;
@@ -72,12 +72,12 @@ std::string VLBaseHistoryEntry::sqlFormatStringForInsert() { return columns().in
 
 std::string VLBaseHistoryEntry::sqlFormatStringForUpdate() { return columns().updateFragment(); }
 
-DVSqlParameters VLBaseHistoryEntry::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLBaseHistoryEntry::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return columns().parameters(fields_);
 }
 
-DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
+kit::DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return columns().updateArguments(fields_, id());
 }
@@ -85,19 +85,19 @@ DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
 bool VLBaseHistoryEntry::deleteAllForHistoryId(const std::string& historyId) {
   auto queue = dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([&](DVDatabase& db) { return deleteAllForHistoryId(historyId, db); });
+  return queue->withDatabase([&](kit::DVDatabase& db) { return deleteAllForHistoryId(historyId, db); });
 }
 
-bool VLBaseHistoryEntry::deleteAllForHistoryId(const std::string& historyId, DVDatabase& db) {
+bool VLBaseHistoryEntry::deleteAllForHistoryId(const std::string& historyId, kit::DVDatabase& db) {
   // The ids first, so the cache forgets exactly the rows that go.
   std::vector<std::int32_t> ids;
-  if (auto rows = db.executeQuery("SELECT id FROM VLHistoryEntries WHERE historyId = ?", {DVSqlValue(historyId)})) {
+  if (auto rows = db.executeQuery("SELECT id FROM VLHistoryEntries WHERE historyId = ?", {kit::DVSqlValue(historyId)})) {
     while (rows->next()) ids.push_back(rows->intForColumnIndex(0));
   } else {
     logLastError(db);
     return false;
   }
-  if (!db.executeUpdate("DELETE FROM VLHistoryEntries WHERE historyId = ?", {DVSqlValue(historyId)})) {
+  if (!db.executeUpdate("DELETE FROM VLHistoryEntries WHERE historyId = ?", {kit::DVSqlValue(historyId)})) {
     logLastError(db);
     return false;
   }

@@ -36,8 +36,8 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   // The item: a query string (JSON string) or an advert id (JSON number); null when unset.
   nlohmann::json data() const;
   void setData(nlohmann::json data);
-  std::optional<DVDate> dateModified() const;
-  void setDateModified(std::optional<DVDate> date);
+  std::optional<kit::DVDate> dateModified() const;
+  void setDateModified(std::optional<kit::DVDate> date);
   std::optional<std::string> historyId() const;
   void setHistoryId(std::optional<std::string> historyId);
 
@@ -54,23 +54,23 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   // (logged "Last error: ...").
   static bool deleteAllForHistoryId(const std::string& historyId);
   // The same on a connection the caller holds (e.g. inside its transaction).
-  static bool deleteAllForHistoryId(const std::string& historyId, DVDatabase& db);
+  static bool deleteAllForHistoryId(const std::string& historyId, kit::DVDatabase& db);
 
   // Entity protocol.
   static std::string tableName() { return "VLHistoryEntries"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
   // Blob coding of data: UTF-8 JSON text ("null" for null). An unreadable blob or NULL reads as null.
-  static DVBlob encodeData(const nlohmann::json& data);
-  static nlohmann::json decodeData(const std::optional<DVBlob>& blob);
+  static kit::DVBlob encodeData(const nlohmann::json& data);
+  static nlohmann::json decodeData(const std::optional<kit::DVBlob>& blob);
 
  protected:
   // Fills data, date and history id from a row (not the id).
-  void readFromResultSet(DVResultSet& row);
+  void readFromResultSet(kit::DVResultSet& row);
 
   // The loaders behind getAllForHistoryId/getAllForHistory for a kind T (VLBaseHistoryEntry or a
   // subclass that is default-constructible). A cached object of kind T is taken as it is; other rows
@@ -78,22 +78,22 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   template <class T>
   static std::vector<std::shared_ptr<T>> loadForHistoryId(const std::string& historyId) {
     return load<T>("SELECT * FROM VLHistoryEntries WHERE historyId = ? ORDER BY dateModified DESC, id DESC",
-                   {DVSqlValue(historyId)});
+                   {kit::DVSqlValue(historyId)});
   }
   template <class T>
   static std::vector<std::shared_ptr<T>> loadForHistoryPrefix(const std::string& prefix) {
     // substr/length instead of LIKE: an exact, bound prefix without wildcards.
     return load<T>("SELECT * FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 ORDER BY id",
-                   {DVSqlValue(prefix)});
+                   {kit::DVSqlValue(prefix)});
   }
 
  private:
   template <class T>
-  static std::vector<std::shared_ptr<T>> load(const char* sql, DVSqlArguments arguments) {
+  static std::vector<std::shared_ptr<T>> load(const char* sql, kit::DVSqlArguments arguments) {
     std::vector<std::shared_ptr<T>> result;
     auto queue = dbQueue();
     if (!queue) return result;
-    queue->inDatabase([&](DVDatabase& db) {
+    queue->inDatabase([&](kit::DVDatabase& db) {
       auto rows = db.executeQuery(sql, arguments);
       if (!rows) {
         logLastError(db);
@@ -118,10 +118,10 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
 
   struct Fields {
     nlohmann::json data;
-    std::optional<DVDate> dateModified;
+    std::optional<kit::DVDate> dateModified;
     std::optional<std::string> historyId;
   };
-  static const DVColumns<Fields>& columns();
+  static const kit::DVColumns<Fields>& columns();
 
   Fields fields_;
 };

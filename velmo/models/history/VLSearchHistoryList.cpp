@@ -17,7 +17,7 @@ void VLSearchHistoryList::setClock(Clock clock) {
   gClock = std::move(clock);
 }
 
-DVDate VLSearchHistoryList::now() {
+kit::DVDate VLSearchHistoryList::now() {
   std::lock_guard lock(gClockMutex);
   return gClock ? gClock() : std::chrono::system_clock::now();
 }

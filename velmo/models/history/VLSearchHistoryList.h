@@ -22,7 +22,7 @@ namespace velmo {
 class VLSearchHistoryList {
  public:
   using Ptr = std::shared_ptr<VLSearchHistoryList>;
-  using Clock = std::function<DVDate()>;
+  using Clock = std::function<kit::DVDate()>;
   static constexpr std::int32_t kMaximumEntries = 30;
 
   explicit VLSearchHistoryList(std::int32_t memberId);
@@ -47,7 +47,7 @@ class VLSearchHistoryList {
   static void setClock(Clock clock);
 
  private:
-  static DVDate now();
+  static kit::DVDate now();
 
   const std::int32_t memberId_;
   const std::string identifier_;

@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::int32_t kDefaultPageSize = 20;
 
-std::int64_t offsetFromBlob(const DVSqlValue& value) {
+std::int64_t offsetFromBlob(const kit::DVSqlValue& value) {
   // The column is declared BLOB; rows of ours hold an integer, older rows may hold its text.
-  if (value.type() == DVSqlValue::Type::Blob && value.blob()) {
+  if (value.type() == kit::DVSqlValue::Type::Blob && value.blob()) {
     const std::string text(value.blob()->begin(), value.blob()->end());
     return std::atoll(text.c_str());
   }
@@ -33,7 +33,7 @@ std::int64_t offsetFromBlob(const DVSqlValue& value) {
 
 }  // namespace
 
-VLAdvertDetailList::VLAdvertDetailList() : observers_(DVOperationObserverCollection::observerCollection()) {}
+VLAdvertDetailList::VLAdvertDetailList() : observers_(kit::DVOperationObserverCollection::observerCollection()) {}
 VLAdvertDetailList::~VLAdvertDetailList() = default;
 
 VLAdvertDetailList::Ptr VLAdvertDetailList::listWithId(std::int32_t listId, const std::string& name) {
@@ -129,7 +129,7 @@ void VLAdvertDetailList::forEachObserver(F&& call) {
   }
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
+kit::DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
   KIVANO_ASSERT_MAIN_THREAD();
   std::lock_guard lock(lock_);
   if (idsOperation_) return idsOperation_;
@@ -157,8 +157,8 @@ DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
 void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
   auto search = searchParameters();
   struct State {
-    DVJsonRequestOperationPtr operation;
-    DVOperationObserverAdapterPtr adapter;
+    kit::DVJsonRequestOperationPtr operation;
+    kit::DVOperationObserverAdapterPtr adapter;
     bool ended = false;
   };
   auto state = std::make_shared<State>();
@@ -182,23 +182,23 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
     auto search = weakSearch.lock();
     return !state->operation->isCancelled() && search && search->getAdvertDetailIdsOperation() != state->operation;
   };
-  state->adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  state->adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [weakList, ticket] {
         auto list = weakList.lock();
         if (list && list->generation_.isCurrent(ticket))
           list->forEachObserver([](const auto& o) { if (o->startBlock()) o->startBlock()(); });
       },
       nullptr,
-      [state, end, mine, ticket](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+      [state, end, mine, ticket](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
         if (!mine(false)) return;
         if (auto list = end()) list->startPageRequest(ticket);
       },
-      [state, end, mine, weakList](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                                   const DVOptionalError& error) {
+      [state, end, mine, weakList](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                                   const kit::DVOptionalError& error) {
         if (!mine(false)) return;
         end();
         if (auto list = weakList.lock())
-          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
+          list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
       },
       [state, end, mine, weakList] {
         if (!mine(true)) return;
@@ -207,7 +207,7 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
           list->pageOperation_.reset();
         }
         if (auto list = weakList.lock())
-          list->forEachObserver([](const auto& o) { DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
+          list->forEachObserver([](const auto& o) { kit::DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
       });
   search->addObserverForGetAdvertDetailIdsOperation(state->adapter);
   state->operation = search->asyncGetAdvertDetailIds();
@@ -232,25 +232,25 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
     auto list = weakList.lock();
     return list && list->generation_.isCurrent(ticket) ? list : nullptr;
   };
-  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [weakList] {
         if (auto list = weakList.lock())
           list->forEachObserver([](const auto& o) { if (o->startBlock()) o->startBlock()(); });
       },
       [weakList](std::int32_t type, std::int32_t percent) {
         if (auto list = weakList.lock())
-          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutProgress(o, type, percent); });
+          list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutProgress(o, type, percent); });
       },
-      [weakList, isCurrent, ticket](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+      [weakList, isCurrent, ticket](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
         if (auto list = isCurrent()) list->pageEnded(ticket);
         if (auto list = weakList.lock())
-          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutSuccess(o, target, status); });
+          list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutSuccess(o, target, status); });
       },
-      [weakList, isCurrent](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                            const DVOptionalError& error) {
+      [weakList, isCurrent](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                            const kit::DVOptionalError& error) {
         if (auto list = isCurrent()) list->pageOperation_.reset();
         if (auto list = weakList.lock())
-          list->forEachObserver([&](const auto& o) { DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
+          list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutFailure(o, target, status, error); });
       },
       [weakList, isCurrent] {
         if (auto list = isCurrent()) {
@@ -259,20 +259,20 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
           list->idsOperation_.reset();
         }
         if (auto list = weakList.lock())
-          list->forEachObserver([](const auto& o) { DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
+          list->forEachObserver([](const auto& o) { kit::DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
       });
 
-  DVJsonRequestOperationPtr operation;
+  kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
     auto client = VLApiClient::apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, DVHttpMethodGet,
+    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodGet,
                                             "Members/" + std::to_string(memberId) + "/Adverts",
-                                            DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+                                            kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
                                             adapter);
   } else {
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, DVHttpMethodPost, "advertdetails",
-                                            DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodPost, "advertdetails",
+                                            kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
   }
   pageOperation_ = operation;
   if (operation) operation->start();
@@ -312,26 +312,26 @@ void VLAdvertDetailList::asynCancelGetAdvertDetails() {
   pageOperation_.reset();
 }
 
-DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsOperation() const { return pageOperation_; }
-DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsIdsOperation() const { return idsOperation_; }
+kit::DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsOperation() const { return pageOperation_; }
+kit::DVJsonRequestOperationPtr VLAdvertDetailList::getAdvertDetailsIdsOperation() const { return idsOperation_; }
 
-void VLAdvertDetailList::addObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertDetailList::addObserverForGetAdvertDetailsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   observers_->addObserver(observer, kGetAdvertDetailsOperation);
 }
 
-void VLAdvertDetailList::removeObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertDetailList::removeObserverForGetAdvertDetailsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   observers_->removeObserver(observer, kGetAdvertDetailsOperation);
 }
 
-json VLAdvertDetailList::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+json VLAdvertDetailList::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                     const std::function<void(std::int32_t percent)>&) {
   std::lock_guard lock(pageMutex_);
   return json{{"List", page_.ids}};
 }
 
 bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
-                                                      const platform::http::HeaderMap&, DVJsonRequestOperation*,
-                                                      DVOptionalError& error,
+                                                      const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                                      kit::DVOptionalError& error,
                                                       const std::function<void(std::int32_t percent)>& progressBlock) {
   PageRequest page;
   {
@@ -356,7 +356,7 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
   const std::int32_t newOffset = ownAdverts ? 0 : offset() + static_cast<std::int32_t>(page.ids.size());
   std::vector<AdvertReplyReader::Read> reads;
   std::vector<std::int32_t> ownIds;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     const auto count = data.size();
     std::size_t index = 0;
     for (const auto& element : data) {
@@ -373,7 +373,7 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
     }
     const std::int32_t storedOffset = ownAdverts ? static_cast<std::int32_t>(ownIds.size()) : newOffset;
     if (!db.executeUpdate("UPDATE VLAdvertDetailLists SET offset = ? WHERE id = ?",
-                          DVSqlArguments{DVSqlValue(storedOffset), DVSqlValue(listId)})) {
+                          kit::DVSqlArguments{kit::DVSqlValue(storedOffset), kit::DVSqlValue(listId)})) {
       rollback = true;
     }
   });
@@ -428,7 +428,7 @@ void VLAdvertDetailList::save() {
   auto filter = search->attributeFilter();
   auto queue = dbQueue();
   if (!queue) return;
-  queue->inTransaction([&](DVDatabase& db, bool& rollback) {
+  queue->inTransaction([&](kit::DVDatabase& db, bool& rollback) {
     rollback = !search->insertOrUpdateInDb(db) || (filter && !filter->insertOrUpdateInDb(db)) || !insertOrUpdateInDb(db);
   });
 }
@@ -467,7 +467,7 @@ std::string VLAdvertDetailList::sqlFormatStringForUpdate() {
   return "offset = ?, pageSize = ?, searchParameterId = ?, name = ? WHERE id = ?";
 }
 
-VLAdvertDetailList::Ptr VLAdvertDetailList::instanceFromResultSet(DVResultSet& row) {
+VLAdvertDetailList::Ptr VLAdvertDetailList::instanceFromResultSet(kit::DVResultSet& row) {
   auto list = create();
   list->setId(row.intForColumn("id"));
   Fields& f = list->fields_;
@@ -478,19 +478,19 @@ VLAdvertDetailList::Ptr VLAdvertDetailList::instanceFromResultSet(DVResultSet& r
   return list;
 }
 
-DVSqlParameters VLAdvertDetailList::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAdvertDetailList::parametersForInsertOrUpdate() const {
   const Fields f = snapshot();
-  return DVSqlParameters{{"id", DVSqlValue(id())},
-                         {"offset", DVSqlValue(f.offset)},
-                         {"pageSize", DVSqlValue(f.pageSize)},
-                         {"searchParameterId", DVSqlValue(f.searchParameterId)},
-                         {"name", DVSqlValue(f.name)}};
+  return kit::DVSqlParameters{{"id", kit::DVSqlValue(id())},
+                         {"offset", kit::DVSqlValue(f.offset)},
+                         {"pageSize", kit::DVSqlValue(f.pageSize)},
+                         {"searchParameterId", kit::DVSqlValue(f.searchParameterId)},
+                         {"name", kit::DVSqlValue(f.name)}};
 }
 
-DVSqlArguments VLAdvertDetailList::argumentsForUpdate() const {
+kit::DVSqlArguments VLAdvertDetailList::argumentsForUpdate() const {
   const Fields f = snapshot();
-  return DVSqlArguments{DVSqlValue(f.offset), DVSqlValue(f.pageSize), DVSqlValue(f.searchParameterId),
-                        DVSqlValue(f.name), DVSqlValue(id())};
+  return kit::DVSqlArguments{kit::DVSqlValue(f.offset), kit::DVSqlValue(f.pageSize), kit::DVSqlValue(f.searchParameterId),
+                        kit::DVSqlValue(f.name), kit::DVSqlValue(id())};
 }
 
 }  // namespace velmo

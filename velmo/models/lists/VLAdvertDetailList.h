@@ -30,8 +30,8 @@ class VLSearchHistoryEntry;
 // Main thread, except the reply reader (reply queue), which only writes rows and swaps records; what
 // the screens read of the list (offset, result ids) changes on the main thread, when the fetch ends.
 class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
-                           public DVSerializationDelegate,
-                           public DVDeserializationDelegate {
+                           public kit::DVSerializationDelegate,
+                           public kit::DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLAdvertDetailList>;
 
@@ -61,7 +61,7 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // Starts the fetch of the next page, or returns the request of the fetch that runs (nothing sent).
   // Null while the ids are fetched first, and when there is nothing more to fetch (then no observer
   // hears anything).
-  DVJsonRequestOperationPtr asyncGetAdvertDetails();
+  kit::DVJsonRequestOperationPtr asyncGetAdvertDetails();
   // Cancels both requests of the running fetch and forgets them; their late callbacks only reach the
   // observers, so a fetch started right after is not disturbed.
   void asynCancelGetAdvertDetails();
@@ -87,21 +87,21 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   }
   void configureFromSEarchHistoryEntry(const VLSearchHistoryEntry& entry);
 
-  void addObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetAdvertDetailsOperation(const DVOperationObserverAdapterPtr& observer);
-  const DVOperationObserverCollectionPtr& getAdvertDetailsOperationObserverCollection() const { return observers_; }
-  DVJsonRequestOperationPtr getAdvertDetailsOperation() const;
-  DVJsonRequestOperationPtr getAdvertDetailsIdsOperation() const;
+  void addObserverForGetAdvertDetailsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  const kit::DVOperationObserverCollectionPtr& getAdvertDetailsOperationObserverCollection() const { return observers_; }
+  kit::DVJsonRequestOperationPtr getAdvertDetailsOperation() const;
+  kit::DVJsonRequestOperationPtr getAdvertDetailsIdsOperation() const;
 
   // {"List": the ids of the page being requested}.
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // Reads a page (or list 3's own adverts) in one transaction: an element that cannot be read is
   // skipped, the others are stored. Refused when it belongs to a fetch that was cancelled or replaced.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   std::string description();
@@ -110,9 +110,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   static std::string tableName() { return "VLAdvertDetailLists"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   struct Fields {
@@ -149,9 +149,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // The fetch: taken by asyncGetAdvertDetails only.
   std::recursive_mutex lock_;
   ReplyGeneration generation_;
-  DVOperationObserverCollectionPtr observers_;
-  DVJsonRequestOperationPtr idsOperation_;
-  DVJsonRequestOperationPtr pageOperation_;
+  kit::DVOperationObserverCollectionPtr observers_;
+  kit::DVJsonRequestOperationPtr idsOperation_;
+  kit::DVJsonRequestOperationPtr pageOperation_;
   // Shared with the reply queue.
   mutable std::mutex pageMutex_;
   PageRequest page_;

@@ -25,7 +25,7 @@ std::shared_ptr<VLMail> VLMail::mailWithType(std::int32_t type, VLMailContent co
 
 VLMail::VLMail(std::int32_t type, VLMailContent content) : type_(type), content_(std::move(content)) {}
 
-DVModelOperation* VLMail::kindOfType() {
+kit::DVModelOperation* VLMail::kindOfType() {
   switch (type_) {
     case VLMailTypeContactUs:
       return &contactUs_;
@@ -38,7 +38,7 @@ DVModelOperation* VLMail::kindOfType() {
   }
 }
 
-DVJsonRequestOperationPtr VLMail::asyncSendMail() {
+kit::DVJsonRequestOperationPtr VLMail::asyncSendMail() {
   switch (type_) {
     case VLMailTypeContactUs:
       return asyncSendContactUsMail();
@@ -51,64 +51,64 @@ DVJsonRequestOperationPtr VLMail::asyncSendMail() {
   }
 }
 
-DVJsonRequestOperationPtr VLMail::asyncSendContactUsMail() {
-  return send(contactUs_, "mails/contactus", DVOperationOptionNone);
+kit::DVJsonRequestOperationPtr VLMail::asyncSendContactUsMail() {
+  return send(contactUs_, "mails/contactus", kit::DVOperationOptionNone);
 }
 
-DVJsonRequestOperationPtr VLMail::asyncSendContactOwnerMail() {
+kit::DVJsonRequestOperationPtr VLMail::asyncSendContactOwnerMail() {
   return send(contactOwner_, "mails/contactowner",
-              currentMemberIsLoggedIn() ? DVOperationOptionBasicAuthorization : DVOperationOptionNone);
+              currentMemberIsLoggedIn() ? kit::DVOperationOptionBasicAuthorization : kit::DVOperationOptionNone);
 }
 
-DVJsonRequestOperationPtr VLMail::asyncSendAbuseWarningMail() {
-  return send(abuseWarning_, "mails/abusewarning", DVOperationOptionNone);
+kit::DVJsonRequestOperationPtr VLMail::asyncSendAbuseWarningMail() {
+  return send(abuseWarning_, "mails/abusewarning", kit::DVOperationOptionNone);
 }
 
-DVJsonRequestOperationPtr VLMail::send(DVModelOperation& kind, const char* path, std::uint32_t options) {
+kit::DVJsonRequestOperationPtr VLMail::send(kit::DVModelOperation& kind, const char* path, std::uint32_t options) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto self = shared_from_this();
   const nlohmann::json parameters = content_.toDictionary();
   return kind
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kind.operationName(), self, DVHttpMethodPost, path, options, std::nullopt,
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kind.operationName(), self, kit::DVHttpMethodPost, path, options, std::nullopt,
                                            parameters, adapter);
       })
       .operation;
 }
 
-void VLMail::addObserverForSendMailOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::addObserverForSendMailOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   if (auto* kind = kindOfType()) kind->addObserver(observer);
 }
 
-void VLMail::removeObserverForSendMailOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::removeObserverForSendMailOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   if (auto* kind = kindOfType()) kind->removeObserver(observer);
 }
 
-void VLMail::addObserverForContactUsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::addObserverForContactUsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   contactUs_.addObserver(observer);
 }
 
-void VLMail::removeObserverForContactUsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::removeObserverForContactUsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   contactUs_.removeObserver(observer);
 }
 
-void VLMail::addObserverForContactOwnerOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::addObserverForContactOwnerOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   contactOwner_.addObserver(observer);
 }
 
-void VLMail::removeObserverForContactOwnerOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::removeObserverForContactOwnerOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   contactOwner_.removeObserver(observer);
 }
 
-void VLMail::addObserverForAbuseWarningOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::addObserverForAbuseWarningOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   abuseWarning_.addObserver(observer);
 }
 
-void VLMail::removeObserverForAbuseWarningOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMail::removeObserverForAbuseWarningOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   abuseWarning_.removeObserver(observer);
 }
 
-nlohmann::json VLMail::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+nlohmann::json VLMail::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   nlohmann::json body = content_.toDictionary();
@@ -117,7 +117,7 @@ nlohmann::json VLMail::serializeForOperationNamed(const std::string&, DVJsonRequ
 }
 
 bool VLMail::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
-                                          const platform::http::HeaderMap&, DVJsonRequestOperation*, DVOptionalError&,
+                                          const platform::http::HeaderMap&, kit::DVJsonRequestOperation*, kit::DVOptionalError&,
                                           const std::function<void(std::int32_t percent)>&) {
   return true;
 }

@@ -29,8 +29,8 @@ enum VLMailType : std::int32_t {
 //
 // The reply is not read: every reply that reaches the mail is accepted, so success or failure is the HTTP
 // layer's verdict alone. Start and observe on the main thread.
-class VLMail : public DVSerializationDelegate,
-               public DVDeserializationDelegate,
+class VLMail : public kit::DVSerializationDelegate,
+               public kit::DVDeserializationDelegate,
                public std::enable_shared_from_this<VLMail> {
  public:
   static constexpr const char* kSendContactUsEmailOperation = "sendContactUsEmailOperation";
@@ -44,46 +44,46 @@ class VLMail : public DVSerializationDelegate,
   const VLMailContent& content() const { return content_; }
 
   // The send of the mail's type; null, and nothing sent, for a type other than 1 to 3.
-  DVJsonRequestOperationPtr asyncSendMail();
+  kit::DVJsonRequestOperationPtr asyncSendMail();
   // Each gives the operation of its kind: the started one, or the one already running (then nothing new
   // is sent and nothing is logged).
-  DVJsonRequestOperationPtr asyncSendContactUsMail();
-  DVJsonRequestOperationPtr asyncSendContactOwnerMail();
-  DVJsonRequestOperationPtr asyncSendAbuseWarningMail();
+  kit::DVJsonRequestOperationPtr asyncSendContactUsMail();
+  kit::DVJsonRequestOperationPtr asyncSendContactOwnerMail();
+  kit::DVJsonRequestOperationPtr asyncSendAbuseWarningMail();
 
   // Registers under the operation of the mail's type; any other type does nothing.
-  void addObserverForSendMailOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForSendMailOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForContactUsOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForContactUsOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForContactOwnerOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForContactOwnerOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForAbuseWarningOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForAbuseWarningOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForSendMailOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSendMailOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForContactUsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForContactUsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForContactOwnerOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForContactOwnerOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForAbuseWarningOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForAbuseWarningOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
-  DVJsonRequestOperationPtr sendContactUsEmailOperation() const { return contactUs_.operation(); }
-  DVJsonRequestOperationPtr sendContactOwnerEmailOperation() const { return contactOwner_.operation(); }
-  DVJsonRequestOperationPtr sendAbuseWarningEmailOperation() const { return abuseWarning_.operation(); }
+  kit::DVJsonRequestOperationPtr sendContactUsEmailOperation() const { return contactUs_.operation(); }
+  kit::DVJsonRequestOperationPtr sendContactOwnerEmailOperation() const { return contactOwner_.operation(); }
+  kit::DVJsonRequestOperationPtr sendAbuseWarningEmailOperation() const { return abuseWarning_.operation(); }
 
   // The body: progress 0, the content's dictionary, progress 100.
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // True for every reply; nothing of it is read.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
-  DVJsonRequestOperationPtr send(DVModelOperation& kind, const char* path, std::uint32_t options);
-  DVModelOperation* kindOfType();
+  kit::DVJsonRequestOperationPtr send(kit::DVModelOperation& kind, const char* path, std::uint32_t options);
+  kit::DVModelOperation* kindOfType();
 
   const std::int32_t type_;
   const VLMailContent content_;
-  DVModelOperation contactUs_{kSendContactUsEmailOperation};
-  DVModelOperation contactOwner_{kSendContactOwnerEmailOperation};
-  DVModelOperation abuseWarning_{kSendAbuseWarningEmailOperation};
+  kit::DVModelOperation contactUs_{kSendContactUsEmailOperation};
+  kit::DVModelOperation contactOwner_{kSendContactOwnerEmailOperation};
+  kit::DVModelOperation abuseWarning_{kSendAbuseWarningEmailOperation};
 };
 
 using VLMailPtr = std::shared_ptr<VLMail>;

@@ -570,66 +570,66 @@ bool VLAdvertManager::validateMinimumRequirementsForDraft() {
   return passed;
 }
 
-void VLAdvertManager::getServerValidationOnFailure(const DVJsonRequestOperation*, std::int32_t status,
-                                                   const DVOptionalError& error) {
+void VLAdvertManager::getServerValidationOnFailure(const kit::DVJsonRequestOperation*, std::int32_t status,
+                                                   const kit::DVOptionalError& error) {
   if (status != 400 || !error) return;
-  const auto body = error->userInfo.find(kDVJsonBodyKey);
+  const auto body = error->userInfo.find(kit::kDVJsonBodyKey);
   if (body == error->userInfo.end()) return;
   advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
 }
 
 // ----- forwarded operations -------------------------------------------------------------------------
 
-DVJsonRequestOperationPtr VLAdvertManager::asyncSaveAdvert() {
+kit::DVJsonRequestOperationPtr VLAdvertManager::asyncSaveAdvert() {
   advert_->asyncSaveAdvert();
   return advert_->saveAdvertOperation();
 }
 
-DVJsonRequestOperationPtr VLAdvertManager::asyncDeleteAdvert() {
+kit::DVJsonRequestOperationPtr VLAdvertManager::asyncDeleteAdvert() {
   advert_->asyncDeleteAdvert();
   return advert_->deleteAdvertOperation();
 }
 
-DVJsonRequestOperationPtr VLAdvertManager::asyncActivateAdvert() {
+kit::DVJsonRequestOperationPtr VLAdvertManager::asyncActivateAdvert() {
   advert_->asyncActivateAdvert();
   return advert_->activateAdvertOperation();
 }
 
-DVJsonRequestOperationPtr VLAdvertManager::asyncDeactivateAdvert() {
+kit::DVJsonRequestOperationPtr VLAdvertManager::asyncDeactivateAdvert() {
   advert_->asyncDeactivateAdvert();
   return advert_->deactivateAdvertOperation();
 }
 
 VLPictureList::PostPicturesStart VLAdvertManager::asyncSavePictures() { return pictureList_->asyncPostPictures(); }
 
-void VLAdvertManager::addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::addObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->addObserverForSaveAdvertOperation(observer);
 }
-void VLAdvertManager::removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::removeObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->removeObserverForSaveAdvertOperation(observer);
 }
-void VLAdvertManager::addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::addObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->addObserverForDeleteAdvertOperation(observer);
 }
-void VLAdvertManager::removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::removeObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->removeObserverForDeleteAdvertOperation(observer);
 }
-void VLAdvertManager::addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::addObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->addObserverForActivateAdvertOperation(observer);
 }
-void VLAdvertManager::removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::removeObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->removeObserverForActivateAdvertOperation(observer);
 }
-void VLAdvertManager::addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::addObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->addObserverForDeactivateAdvertOperation(observer);
 }
-void VLAdvertManager::removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::removeObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   advert_->removeObserverForDeactivateAdvertOperation(observer);
 }
-void VLAdvertManager::addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::addObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   pictureList_->addObserverForPostPictureOperation(observer);
 }
-void VLAdvertManager::removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLAdvertManager::removeObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   pictureList_->removeObserverForPostPictureOperation(observer);
 }
 
@@ -642,18 +642,18 @@ struct VLAdvertManager::Chain {
   AdvertPtr advert;
   VLPictureList::Ptr pictureList;
   bool draft = false;
-  DVOperationObserverAdapterPtr save, pictures, activate;
+  kit::DVOperationObserverAdapterPtr save, pictures, activate;
 };
 
 namespace {
 
 // An adapter that hears only the outcome of one step; a cancellation counts as a failure.
-DVOperationObserverAdapterPtr stepObserver(std::function<void(std::int32_t status)> success,
-                                           std::function<void(std::int32_t status, const DVOptionalError& error)> failure) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr stepObserver(std::function<void(std::int32_t status)> success,
+                                           std::function<void(std::int32_t status, const kit::DVOptionalError& error)> failure) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [] {}, [](std::int32_t, std::int32_t) {},
-      [success](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) { success(status); },
-      [failure](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+      [success](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) { success(status); },
+      [failure](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status, const kit::DVOptionalError& error) {
         failure(status, error);
       },
       [failure] { failure(0, std::nullopt); });
@@ -675,7 +675,7 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
   std::weak_ptr<Chain> weakChain = chain;
   // Ends this run (not a later one) with the step's outcome; posted, so the caller always hears it
   // after asyncSendAdvert has returned.
-  auto finishLater = [weak, weakChain](SendStep step, std::int32_t status, DVOptionalError error) {
+  auto finishLater = [weak, weakChain](SendStep step, std::int32_t status, kit::DVOptionalError error) {
     platform::MainQueue::shared().post([weak, weakChain, step, status, error] {
       auto self = weak.lock();
       auto running = weakChain.lock();
@@ -684,7 +684,7 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
     });
   };
   auto fail = [weak, weakChain](SendStep step) {
-    return [weak, weakChain, step](std::int32_t status, const DVOptionalError& error) {
+    return [weak, weakChain, step](std::int32_t status, const kit::DVOptionalError& error) {
       auto self = weak.lock();
       auto running = weakChain.lock();
       if (self && running && self->chain_ == running) self->finishChain({.step = step, .status = status, .error = error});
@@ -720,7 +720,7 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
         running->advert->asyncActivateAdvert();
         // A start that was refused or could not be built reports to no observer.
         if (!running->advert->activateAdvertOperation())
-          finishLater(SendStep::Activation, DVOperationStatusRejected, std::nullopt);
+          finishLater(SendStep::Activation, kit::DVOperationStatusRejected, std::nullopt);
       },
       fail(SendStep::Pictures));
   chain->save = stepObserver(
@@ -732,14 +732,14 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
         // A refused start reports nothing to the observers (the running upload is another one's); an
         // unreadable file reports its own failure to them.
         if (start.refused || (!start.operation && start.failedState == 0))
-          finishLater(SendStep::Pictures, DVOperationStatusRejected, std::nullopt);
+          finishLater(SendStep::Pictures, kit::DVOperationStatusRejected, std::nullopt);
       },
       fail(SendStep::Save));
   chain->advert->addObserverForSaveAdvertOperation(chain->save);
   chain->pictureList->addObserverForPostPictureOperation(chain->pictures);
   chain->advert->addObserverForActivateAdvertOperation(chain->activate);
   chain->advert->asyncSaveAdvert();
-  if (!chain->advert->saveAdvertOperation()) finishLater(SendStep::Save, DVOperationStatusRejected, std::nullopt);
+  if (!chain->advert->saveAdvertOperation()) finishLater(SendStep::Save, kit::DVOperationStatusRejected, std::nullopt);
   return true;
 }
 

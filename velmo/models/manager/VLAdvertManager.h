@@ -134,35 +134,35 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   void validateAttributes();
   bool validateMinimumRequirementsForDraft();
   // For status 400 only: the record takes the verdict that the error carries under "JsonBody".
-  void getServerValidationOnFailure(const DVJsonRequestOperation* operation, std::int32_t status,
-                                    const DVOptionalError& error);
+  void getServerValidationOnFailure(const kit::DVJsonRequestOperation* operation, std::int32_t status,
+                                    const kit::DVOptionalError& error);
 
   // --- forwarded operations ---
   // The advert's own operations; each answers the running operation of its kind (null when none could
   // start).
-  DVJsonRequestOperationPtr asyncSaveAdvert();
-  DVJsonRequestOperationPtr asyncDeleteAdvert();
-  DVJsonRequestOperationPtr asyncActivateAdvert();
-  DVJsonRequestOperationPtr asyncDeactivateAdvert();
+  kit::DVJsonRequestOperationPtr asyncSaveAdvert();
+  kit::DVJsonRequestOperationPtr asyncDeleteAdvert();
+  kit::DVJsonRequestOperationPtr asyncActivateAdvert();
+  kit::DVJsonRequestOperationPtr asyncDeactivateAdvert();
   // The picture list's upload.
   VLPictureList::PostPicturesStart asyncSavePictures();
-  void addObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForSaveAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForDeleteAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForActivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForDeactivateAdvertOperation(const DVOperationObserverAdapterPtr& observer);
-  void addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForSaveAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeleteAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForActivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForDeactivateAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void addObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
   // --- the send chain of the insertion form ---
   enum class SendStep { Validation, Save, Pictures, Activation, Done };
   struct SendOutcome {
     SendStep step = SendStep::Validation;  // the step that failed, or Done
     std::int32_t status = 0;               // that step's status (the last one's on success)
-    DVOptionalError error;
+    kit::DVOptionalError error;
     bool succeeded() const { return step == SendStep::Done; }
   };
   using SendCompletion = std::function<void(const SendOutcome& outcome)>;

@@ -98,7 +98,7 @@ std::string dumpJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void logLastError(const DVDatabase& db) { platform::log("Last error: " + db.lastErrorMessage()); }
+void logLastError(const kit::DVDatabase& db) { platform::log("Last error: " + db.lastErrorMessage()); }
 
 }  // namespace velmo::masterdata
 

@@ -48,20 +48,20 @@ bool readString(const nlohmann::json& object, const char* key, std::optional<std
 
 // A database value for an optional parent id: 0 (none) is stored as NULL, so that the "no parent"
 // queries, which look for NULL, find records written by the app itself.
-inline DVSqlValue parentIdValue(std::int32_t parentId) {
-  return parentId == 0 ? DVSqlValue() : DVSqlValue(parentId);
+inline kit::DVSqlValue parentIdValue(std::int32_t parentId) {
+  return parentId == 0 ? kit::DVSqlValue() : kit::DVSqlValue(parentId);
 }
 
 // JSON text for a log line; never throws (invalid UTF-8 is replaced).
 std::string dumpJson(const nlohmann::json& value);
 
 // "Last error: <message>" for a statement that failed on the connection.
-void logLastError(const DVDatabase& db);
+void logLastError(const kit::DVDatabase& db);
 
 // The record of a row: the cached object for its id when there is one; otherwise a record built
 // from the row and marked stored, put into the cache only when `cacheNew` is set.
 template <class T>
-std::shared_ptr<T> recordFromRow(DVResultSet& row, bool cacheNew) {
+std::shared_ptr<T> recordFromRow(kit::DVResultSet& row, bool cacheNew) {
   const std::int32_t id = row.intForColumn("id");
   auto& cache = T::sharedCache();
   if (auto cached = cache.objectForKey(id)) return cached;
@@ -75,7 +75,7 @@ std::shared_ptr<T> recordFromRow(DVResultSet& row, bool cacheNew) {
 
 // All records of a query with bound arguments; empty when the statement fails.
 template <class T>
-std::vector<std::shared_ptr<T>> recordsForQuery(DVDatabase& db, std::string_view sql, const DVSqlArguments& args,
+std::vector<std::shared_ptr<T>> recordsForQuery(kit::DVDatabase& db, std::string_view sql, const kit::DVSqlArguments& args,
                                                 bool cacheNew) {
   std::vector<std::shared_ptr<T>> result;
   auto rows = db.executeQuery(sql, args);

@@ -32,7 +32,7 @@ std::string VLAttribute::sqlFormatStringForUpdate() {
          "type = ?, unitDe = ?, unitEn = ?, unitFr = ?, unitIt = ? WHERE id = ?";
 }
 
-VLAttribute::Ptr VLAttribute::instanceFromResultSet(DVResultSet& row) {
+VLAttribute::Ptr VLAttribute::instanceFromResultSet(kit::DVResultSet& row) {
   auto attribute = std::make_shared<VLAttribute>();
   attribute->setId(row.intForColumn("id"));
   attribute->defaultSelectItemId_ = row.intForColumn("defaultSelectItemId");
@@ -50,7 +50,7 @@ VLAttribute::Ptr VLAttribute::instanceFromResultSet(DVResultSet& row) {
   return attribute;
 }
 
-DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
           {"defaultSelectItemId", defaultSelectItemId_},
@@ -67,7 +67,7 @@ DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
           {"unitIt", unitIt_}};
 }
 
-DVSqlArguments VLAttribute::argumentsForUpdate() const {
+kit::DVSqlArguments VLAttribute::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {defaultSelectItemId_, numericRangeId_, nameDe_, nameEn_, nameFr_, nameIt_, masterdata::parentIdValue(parentId_),
           type_,                unitDe_,         unitEn_, unitFr_, unitIt_, id()};
@@ -85,7 +85,7 @@ std::string VLAttribute::description() const {
 std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(std::int32_t parentId) {
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([parentId](DVDatabase& db) {
+  return queue->withDatabase([parentId](kit::DVDatabase& db) {
     if (parentId == 0) {
       return masterdata::recordsForQuery<VLAttribute>(db, "SELECT * FROM VLAttributes WHERE parentId IS NULL", {},
                                                       /*cacheNew=*/false);
@@ -104,7 +104,7 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
   if (!queue) return false;
   masterdata::TouchedIds<VLAttribute> touchedAttributes;
   std::vector<std::int32_t> touchedEntries, touchedRanges;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     masterdata::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;
@@ -209,10 +209,10 @@ std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries() {
     setEntries({});
     return {};
   }
-  return queue->withDatabase([this](DVDatabase& db) { return entries(db); });
+  return queue->withDatabase([this](kit::DVDatabase& db) { return entries(db); });
 }
 
-std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries(DVDatabase& db) {
+std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries(kit::DVDatabase& db) {
   auto entries = masterdata::recordsForQuery<VLAttributeEntry>(
       db, "SELECT * FROM VLAttributeEntries WHERE attributeId = ? ORDER BY sortOrder ASC", {id()}, /*cacheNew=*/false);
   setEntries(entries);

@@ -28,9 +28,9 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   static std::string tableName() { return "VLAttributes"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
   std::string description() const;
 
   // Attributes whose parentId is the given id, or whose parentId column is NULL for 0; no order.
@@ -82,7 +82,7 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   // The selectable entries in increasing sortOrder, read on every call.
   std::vector<std::shared_ptr<VLAttributeEntry>> entries();
   // The same on an open connection (a caller reading many attributes uses one connection).
-  std::vector<std::shared_ptr<VLAttributeEntry>> entries(DVDatabase& db);
+  std::vector<std::shared_ptr<VLAttributeEntry>> entries(kit::DVDatabase& db);
   void setEntries(std::vector<std::shared_ptr<VLAttributeEntry>> entries);
   // The attributes depending on this one, read on every call.
   std::vector<Ptr> children();

@@ -17,7 +17,7 @@ std::string VLAttributeEntry::sqlFormatStringForUpdate() {
   return "parentId = ?, attributeId = ?, nameDe = ?, nameEn = ?, nameFr = ?, nameIt = ? WHERE id = ?";
 }
 
-VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(DVResultSet& row) {
+VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(kit::DVResultSet& row) {
   auto entry = std::make_shared<VLAttributeEntry>();
   entry->setId(row.intForColumn("id"));
   entry->parentId_ = row.intForColumn("parentId");
@@ -29,7 +29,7 @@ VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(DVResultSet& row) 
   return entry;
 }
 
-DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
           {"parentId", masterdata::parentIdValue(parentId_)},
@@ -40,7 +40,7 @@ DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
           {"nameIt", nameIt_}};
 }
 
-DVSqlArguments VLAttributeEntry::argumentsForUpdate() const {
+kit::DVSqlArguments VLAttributeEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {masterdata::parentIdValue(parentId_), attributeId_, nameDe_, nameEn_, nameFr_, nameIt_, id()};
 }
@@ -53,7 +53,7 @@ std::string VLAttributeEntry::description() const {
                      id(), parentId_, attributeId_, text(nameDe_), text(nameEn_), text(nameFr_), text(nameIt_));
 }
 
-bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, DVDatabase& db,
+bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVDatabase& db,
                                                    const std::optional<std::string>& language, std::int32_t attributeId,
                                                    const nlohmann::json& data, std::vector<std::int32_t>* touchedEntryIds,
                                                    std::vector<std::int32_t>* touchedRangeIds) {

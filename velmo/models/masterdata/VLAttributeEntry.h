@@ -22,16 +22,16 @@ class VLAttributeEntry : public VLBaseMasterDataEntity<VLAttributeEntry> {
   static std::string tableName() { return "VLAttributeEntries"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
   std::string description() const;
 
   // Reads an attribute's "Entries" in the given language into the open database (inside the
   // attribute reader's transaction). False when the array or an element is malformed, or when a
   // numeric range of an element is refused; the caller then rolls back. Every entry id it wrote or
   // loaded is added to `touchedIds` so the caller can drop them from the cache on rollback.
-  static bool deserializeAttributeEntries(std::int32_t status, DVDatabase& db, const std::optional<std::string>& language,
+  static bool deserializeAttributeEntries(std::int32_t status, kit::DVDatabase& db, const std::optional<std::string>& language,
                                           std::int32_t attributeId, const nlohmann::json& data,
                                           std::vector<std::int32_t>* touchedEntryIds = nullptr,
                                           std::vector<std::int32_t>* touchedRangeIds = nullptr);

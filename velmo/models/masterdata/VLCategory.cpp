@@ -18,17 +18,17 @@ namespace {
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
 
 // Binds a list of ids as one JSON array, so any number of ids takes one parameter.
-DVSqlValue idListValue(const std::vector<std::int32_t>& ids) {
+kit::DVSqlValue idListValue(const std::vector<std::int32_t>& ids) {
   nlohmann::json array = nlohmann::json::array();
   for (std::int32_t id : ids) array.push_back(id);
-  return DVSqlValue(array.dump());
+  return kit::DVSqlValue(array.dump());
 }
 
-std::vector<VLCategory::Ptr> queryCategories(const std::string& sql, const DVSqlArguments& args) {
+std::vector<VLCategory::Ptr> queryCategories(const std::string& sql, const kit::DVSqlArguments& args) {
   auto queue = VLCategory::dbQueue();
   if (!queue) return {};
   return queue->withDatabase(
-      [&](DVDatabase& db) { return recordsForQuery<VLCategory>(db, sql, args, /*cacheNew=*/true); });
+      [&](kit::DVDatabase& db) { return recordsForQuery<VLCategory>(db, sql, args, /*cacheNew=*/true); });
 }
 
 std::mutex& priceSetMutex() {
@@ -51,7 +51,7 @@ std::string VLCategory::sqlFormatStringForUpdate() {
   return "nameDe = ?, nameEn = ?, nameFr = ?, nameIt = ?, parentId = ?, topSortOrder = ?, sortNumber = ? WHERE id = ?";
 }
 
-VLCategory::Ptr VLCategory::instanceFromResultSet(DVResultSet& row) {
+VLCategory::Ptr VLCategory::instanceFromResultSet(kit::DVResultSet& row) {
   auto category = std::make_shared<VLCategory>();
   category->setId(row.intForColumn("id"));
   category->parentId_ = row.intForColumn("parentId");
@@ -64,7 +64,7 @@ VLCategory::Ptr VLCategory::instanceFromResultSet(DVResultSet& row) {
   return category;
 }
 
-DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
           {"nameDe", nameDe_},
@@ -76,7 +76,7 @@ DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
           {"sortNumber", sortNumber_}};
 }
 
-DVSqlArguments VLCategory::argumentsForUpdate() const {
+kit::DVSqlArguments VLCategory::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {nameDe_,      nameEn_,     nameFr_, nameIt_, masterdata::parentIdValue(parentId_),
           topSortOrder_, sortNumber_, id()};
@@ -101,10 +101,10 @@ std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWit
 std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId) {
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([parentId](DVDatabase& db) { return categoriesWithParentId(parentId, db); });
+  return queue->withDatabase([parentId](kit::DVDatabase& db) { return categoriesWithParentId(parentId, db); });
 }
 
-std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, DVDatabase& db) {
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db) {
   // The order column is one of four constants, never a caller's text.
   const std::string column = masterdata::nameColumnForLanguage(masterdata::currentLanguage());
   if (parentId == 0) {
@@ -142,7 +142,7 @@ std::set<std::int32_t> VLCategory::categoriesWithoutPriceAttribute() {
   const std::int32_t priceAttributeId = VLSettings::integerValue(VLSettings::settingForKey("PriceGroupId", "attributes"));
   std::set<std::int32_t> ids;
   if (auto queue = dbQueue()) {
-    queue->inDatabase([&](DVDatabase& db) {
+    queue->inDatabase([&](kit::DVDatabase& db) {
       auto rows = db.executeQuery(
           "SELECT id FROM VLCategories WHERE id NOT IN (SELECT DISTINCT categoryId FROM VLCategoryAttributes WHERE "
           "attributeId = ?)",
@@ -270,7 +270,7 @@ void VLCategory::setParent(const Ptr& parent) {
 
 // MARK: reply reader
 
-bool VLCategory::applyElement(const nlohmann::json& element, DVDatabase* db) {
+bool VLCategory::applyElement(const nlohmann::json& element, kit::DVDatabase* db) {
   std::int32_t parentId = 0, sortNumber = 0;
   std::optional<std::string> language, name;
   if (!masterdata::readInt(element, "ParentId", parentId) || !masterdata::readInt(element, "SortNumber", sortNumber) ||
@@ -305,7 +305,7 @@ bool VLCategory::deserializeCategories(std::int32_t /*status*/, const nlohmann::
   if (!queue) return false;
   bool result = true;
   masterdata::TouchedIds<VLCategory> touched;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     masterdata::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;

@@ -13,8 +13,11 @@
 
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 
+
+namespace kit {
 class DVJsonRequestOperation;
 class DVOperationObserverCollection;
+}  // namespace kit
 
 namespace velmo {
 
@@ -31,9 +34,9 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   static std::string tableName() { return "VLCategories"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
   std::string description() const;
 
   // Queries (each on a new master-database queue; empty on failure).
@@ -43,7 +46,7 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   // the categories whose parentId column is NULL (a stored 0 is not a root).
   static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId);
   // The same on an open connection, so a caller walking the whole tree uses one connection.
-  static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId, DVDatabase& db);
+  static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db);
   static std::vector<Ptr> categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids);
   static std::map<std::int32_t, Ptr> categoriesByIdsUnsorted(const std::vector<std::int32_t>& ids);
   // Ids of the categories without a link to the price attribute (setting "PriceGroupId" of module
@@ -60,9 +63,9 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   // Builds, without starting it, the back-end's category list request "getAllCategories" (GET
   // "categories" with the app's language) whose callbacks go to every adapter `collection` holds under
   // that name. The category class reads nothing of this reply. Also kept as the last one built.
-  static std::shared_ptr<DVJsonRequestOperation> seedCategoriesFromServer(
-      const std::shared_ptr<DVOperationObserverCollection>& collection);
-  static std::shared_ptr<DVJsonRequestOperation> lastSeedCategoriesOperation();
+  static std::shared_ptr<kit::DVJsonRequestOperation> seedCategoriesFromServer(
+      const std::shared_ptr<kit::DVOperationObserverCollection>& collection);
+  static std::shared_ptr<kit::DVJsonRequestOperation> lastSeedCategoriesOperation();
   // Makes the API client's seeding ("seedCategoriesOperation") hand its reply to deserializeCategories;
   // called once by the start-up.
   static void installSeedingReader();
@@ -107,7 +110,7 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   bool hasPriceAttribute() const;
 
  private:
-  bool applyElement(const nlohmann::json& element, DVDatabase* db);
+  bool applyElement(const nlohmann::json& element, kit::DVDatabase* db);
 
   std::optional<std::string> nameDe_, nameEn_, nameFr_, nameIt_;
   std::int32_t parentId_ = 0;

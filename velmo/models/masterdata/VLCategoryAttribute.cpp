@@ -12,7 +12,7 @@ namespace velmo {
 namespace {
 
 // Links are new records on every query: they bypass the identity cache.
-std::vector<VLCategoryAttribute::Ptr> linksForQuery(DVDatabase& db, std::string_view sql, const DVSqlArguments& args) {
+std::vector<VLCategoryAttribute::Ptr> linksForQuery(kit::DVDatabase& db, std::string_view sql, const kit::DVSqlArguments& args) {
   std::vector<VLCategoryAttribute::Ptr> result;
   auto rows = db.executeQuery(sql, args);
   if (!rows) {
@@ -39,7 +39,7 @@ std::string VLCategoryAttribute::sqlFormatStringForUpdate() {
          "sortOrder = ? WHERE id = ?";
 }
 
-VLCategoryAttribute::Ptr VLCategoryAttribute::instanceFromResultSet(DVResultSet& row) {
+VLCategoryAttribute::Ptr VLCategoryAttribute::instanceFromResultSet(kit::DVResultSet& row) {
   auto link = std::make_shared<VLCategoryAttribute>();
   link->setId(row.intForColumn("id"));
   link->attributeId_ = row.intForColumn("attributeId");
@@ -52,14 +52,14 @@ VLCategoryAttribute::Ptr VLCategoryAttribute::instanceFromResultSet(DVResultSet&
   return link;
 }
 
-DVSqlParameters VLCategoryAttribute::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLCategoryAttribute::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"attributeId", attributeId_},   {"categoryId", categoryId_},     {"isInSummary", isInSummary_},
           {"isMainSearch", isMainSearch_}, {"isMandatory", isMandatory_},   {"isSearchable", isSearchable_},
           {"sortOrder", sortOrder_}};
 }
 
-DVSqlArguments VLCategoryAttribute::argumentsForUpdate() const {
+kit::DVSqlArguments VLCategoryAttribute::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {attributeId_, categoryId_, isInSummary_, isMainSearch_, isMandatory_, isSearchable_, sortOrder_, id()};
 }
@@ -78,10 +78,10 @@ std::string VLCategoryAttribute::description() const {
 std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId) {
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([categoryId](DVDatabase& db) { return getByCategoryId(categoryId, db); });
+  return queue->withDatabase([categoryId](kit::DVDatabase& db) { return getByCategoryId(categoryId, db); });
 }
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, DVDatabase& db) {
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, kit::DVDatabase& db) {
   return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ?", {categoryId});
 }
 
@@ -89,11 +89,11 @@ VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categ
   auto queue = dbQueue();
   if (!queue) return nullptr;
   return queue->withDatabase(
-      [categoryId, attributeId](DVDatabase& db) { return getByCategoryId(categoryId, attributeId, db); });
+      [categoryId, attributeId](kit::DVDatabase& db) { return getByCategoryId(categoryId, attributeId, db); });
 }
 
 VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, std::int32_t attributeId,
-                                                              DVDatabase& db) {
+                                                              kit::DVDatabase& db) {
   auto links = linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ? AND attributeId = ? LIMIT 1",
                              {categoryId, attributeId});
   return links.empty() ? nullptr : links.front();
@@ -102,7 +102,7 @@ VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categ
 std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByAttributeId(std::int32_t attributeId) {
   auto queue = dbQueue();
   if (!queue) return {};
-  return queue->withDatabase([attributeId](DVDatabase& db) {
+  return queue->withDatabase([attributeId](kit::DVDatabase& db) {
     return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE attributeId = ?", {attributeId});
   });
 }
@@ -114,7 +114,7 @@ bool VLCategoryAttribute::deserializeCategoryAttributes(std::int32_t /*status*/,
   auto queue = dbQueue();
   if (!queue) return false;
   masterdata::TouchedIds<VLCategoryAttribute> touched;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       if (element.is_null()) continue;
       std::int32_t categoryId = 0, attributeId = 0, sortOrder = 0;

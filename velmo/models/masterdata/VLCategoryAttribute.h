@@ -27,17 +27,17 @@ class VLCategoryAttribute : public VLBaseMasterDataEntity<VLCategoryAttribute> {
   static std::string tableName() { return "VLCategoryAttributes"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
   std::string description() const;
 
   // Link queries: every row becomes a new record (the identity cache is not used). Rows in the
   // order the database returns them; callers sort by sortOrder.
   static std::vector<Ptr> getByCategoryId(std::int32_t categoryId);
-  static std::vector<Ptr> getByCategoryId(std::int32_t categoryId, DVDatabase& db);
+  static std::vector<Ptr> getByCategoryId(std::int32_t categoryId, kit::DVDatabase& db);
   static Ptr getByCategoryId(std::int32_t categoryId, std::int32_t attributeId);
-  static Ptr getByCategoryId(std::int32_t categoryId, std::int32_t attributeId, DVDatabase& db);
+  static Ptr getByCategoryId(std::int32_t categoryId, std::int32_t attributeId, kit::DVDatabase& db);
   // The links of an attribute (new records).
   static std::vector<Ptr> getByAttributeId(std::int32_t attributeId);
 

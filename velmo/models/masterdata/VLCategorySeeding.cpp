@@ -16,11 +16,11 @@ namespace {
 constexpr const char* kGetAllCategoriesOperation = "getAllCategories";
 
 // The category class as an operation target: it has no reply mapping for this request.
-class CategoryClassTarget : public DVOperationTarget {};
+class CategoryClassTarget : public kit::DVOperationTarget {};
 
 struct LastSeeding {
   std::mutex mutex;
-  DVJsonRequestOperationPtr operation;
+  kit::DVJsonRequestOperationPtr operation;
 };
 
 LastSeeding& lastSeeding() {
@@ -28,43 +28,43 @@ LastSeeding& lastSeeding() {
   return *last;
 }
 
-DVOperationObserverAdapterPtr forwardingAdapter(const DVOperationObserverCollectionPtr& collection) {
+kit::DVOperationObserverAdapterPtr forwardingAdapter(const kit::DVOperationObserverCollectionPtr& collection) {
   auto adapters = [collection] {
     auto list =
         collection ? collection->observersForOperationNamed(kGetAllCategoriesOperation) : std::nullopt;
-    return list ? std::move(*list) : std::vector<DVOperationObserverAdapterPtr>{};
+    return list ? std::move(*list) : std::vector<kit::DVOperationObserverAdapterPtr>{};
   };
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [adapters] {
         for (auto& a : adapters())
           if (a->startBlock()) a->startBlock()();
       },
       [adapters](std::int32_t type, std::int32_t percent) {
-        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutProgress(a, type, percent);
+        for (auto& a : adapters()) kit::DVJsonRequestOperation::notifyAboutProgress(a, type, percent);
       },
-      [adapters](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
-        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutSuccess(a, target, status);
+      [adapters](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
+        for (auto& a : adapters()) kit::DVJsonRequestOperation::notifyAboutSuccess(a, target, status);
       },
-      [adapters](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                 const DVOptionalError& error) {
-        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutFailure(a, target, status, error);
+      [adapters](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                 const kit::DVOptionalError& error) {
+        for (auto& a : adapters()) kit::DVJsonRequestOperation::notifyAboutFailure(a, target, status, error);
       },
       [adapters] {
-        for (auto& a : adapters()) DVJsonRequestOperation::notifyAboutCancellationToAdapter(a);
+        for (auto& a : adapters()) kit::DVJsonRequestOperation::notifyAboutCancellationToAdapter(a);
       });
 }
 
 }  // namespace
 
-DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
-    const DVOperationObserverCollectionPtr& collection) {
+kit::DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
+    const kit::DVOperationObserverCollectionPtr& collection) {
   nlohmann::json parameters = nlohmann::json::object();
   if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
     parameters["language"] = *language;
   else
     parameters["language"] = nullptr;
   auto operation = VLApiClient::operationNamed(
-      kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), DVHttpMethodGet, "categories", 0,
+      kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), kit::DVHttpMethodGet, "categories", 0,
       std::nullopt, parameters, forwardingAdapter(collection));
   auto& last = lastSeeding();
   std::lock_guard lock(last.mutex);
@@ -72,7 +72,7 @@ DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
   return operation;
 }
 
-DVJsonRequestOperationPtr VLCategory::lastSeedCategoriesOperation() {
+kit::DVJsonRequestOperationPtr VLCategory::lastSeedCategoriesOperation() {
   auto& last = lastSeeding();
   std::lock_guard lock(last.mutex);
   return last.operation;
@@ -81,7 +81,7 @@ DVJsonRequestOperationPtr VLCategory::lastSeedCategoriesOperation() {
 void VLCategory::installSeedingReader() {
   VLApiClient::setCategoriesReader(
       [](std::int32_t status, const nlohmann::json& data, const platform::http::HeaderMap&,
-         DVJsonRequestOperation*, DVOptionalError&, const std::function<void(std::int32_t)>& progressBlock) {
+         kit::DVJsonRequestOperation*, kit::DVOptionalError&, const std::function<void(std::int32_t)>& progressBlock) {
         return deserializeCategories(status, data, progressBlock);
       });
 }

@@ -16,7 +16,7 @@ std::string VLNumericRange::sqlFormatStringForUpdate() {
          "WHERE id = ?";
 }
 
-VLNumericRange::Ptr VLNumericRange::instanceFromResultSet(DVResultSet& row) {
+VLNumericRange::Ptr VLNumericRange::instanceFromResultSet(kit::DVResultSet& row) {
   auto range = std::make_shared<VLNumericRange>();
   range->setId(row.intForColumn("id"));
   range->isDescending_ = row.boolForColumn("isDescending");
@@ -29,7 +29,7 @@ VLNumericRange::Ptr VLNumericRange::instanceFromResultSet(DVResultSet& row) {
   return range;
 }
 
-DVSqlParameters VLNumericRange::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLNumericRange::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
           {"isDescending", isDescending_},
@@ -41,7 +41,7 @@ DVSqlParameters VLNumericRange::parametersForInsertOrUpdate() const {
           {"stringFormat", stringFormat_}};
 }
 
-DVSqlArguments VLNumericRange::argumentsForUpdate() const {
+kit::DVSqlArguments VLNumericRange::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {isDescending_, isDynamic_, isInteger_, maxValue_, minValue_, stepValue_, stringFormat_, id()};
 }
@@ -55,7 +55,7 @@ std::string VLNumericRange::description() const {
       stringFormat_ ? *stringFormat_ : "(null)");
 }
 
-bool VLNumericRange::deserializeNumericRange(std::int32_t /*status*/, DVDatabase& db, const nlohmann::json& data,
+bool VLNumericRange::deserializeNumericRange(std::int32_t /*status*/, kit::DVDatabase& db, const nlohmann::json& data,
                                              std::vector<std::int32_t>* touchedIds) {
   std::int32_t id = 0;
   bool descending = false, dynamic = false, integer = false;

@@ -20,15 +20,15 @@ class VLNumericRange : public VLBaseMasterDataEntity<VLNumericRange> {
   static std::string tableName() { return "VLNumericRanges"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
   std::string description() const;
 
   // Reads one range object into the open database. False only when the object is malformed (a
   // value of the wrong type); a failed save does not change the result. The range's id is added to
   // `touchedIds` when given.
-  static bool deserializeNumericRange(std::int32_t status, DVDatabase& db, const nlohmann::json& data,
+  static bool deserializeNumericRange(std::int32_t status, kit::DVDatabase& db, const nlohmann::json& data,
                                       std::vector<std::int32_t>* touchedIds = nullptr);
 
   bool isDescending() const;

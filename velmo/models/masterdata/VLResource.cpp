@@ -9,37 +9,37 @@ std::string VLResource::sqlFormatStringForInsert() { return "(resourceId, resour
 
 std::string VLResource::sqlFormatStringForUpdate() { return "resourceKey = ? WHERE resourceId = ?"; }
 
-VLResource::Ptr VLResource::instanceFromResultSet(DVResultSet& row) {
+VLResource::Ptr VLResource::instanceFromResultSet(kit::DVResultSet& row) {
   auto resource = std::make_shared<VLResource>();
   resource->setId(row.intForColumn("resourceId"));
   resource->resourceKey_ = row.stringForColumn("resourceKey");
   return resource;
 }
 
-DVSqlParameters VLResource::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLResource::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"resourceId", id()}, {"resourceKey", resourceKey_}};
 }
 
-DVSqlArguments VLResource::argumentsForUpdate() const {
+kit::DVSqlArguments VLResource::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {resourceKey_, id()};
 }
 
-std::unique_ptr<DVDatabase> VLResource::db() { return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabase(); }
+std::unique_ptr<kit::DVDatabase> VLResource::db() { return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabase(); }
 
-std::shared_ptr<DVDatabaseQueue> VLResource::dbQueue() {
-  return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+std::shared_ptr<kit::DVDatabaseQueue> VLResource::dbQueue() {
+  return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
 }
 
 VLResource::Ptr VLResource::getById(std::int32_t resourceId) {
   if (auto cached = sharedCache().objectForKey(resourceId)) return cached;
   auto queue = dbQueue();
   if (!queue) return nullptr;
-  return queue->withDatabase([resourceId](DVDatabase& db) { return getById(resourceId, db); });
+  return queue->withDatabase([resourceId](kit::DVDatabase& db) { return getById(resourceId, db); });
 }
 
-VLResource::Ptr VLResource::getById(std::int32_t resourceId, DVDatabase& db) {
+VLResource::Ptr VLResource::getById(std::int32_t resourceId, kit::DVDatabase& db) {
   auto& cache = sharedCache();
   if (auto cached = cache.objectForKey(resourceId)) return cached;
   auto rows = db.executeQuery("SELECT * FROM VLResources WHERE resourceId = ?", {resourceId});
@@ -56,7 +56,7 @@ VLResource::Ptr VLResource::getById(std::int32_t resourceId, DVDatabase& db) {
   return cache.addIfAbsent(resourceId, std::move(resource));
 }
 
-std::vector<VLResource::Ptr> VLResource::getAllInDb(DVDatabase& db) {
+std::vector<VLResource::Ptr> VLResource::getAllInDb(kit::DVDatabase& db) {
   std::vector<Ptr> result;
   auto rows = db.executeQuery("SELECT * FROM VLResources");
   if (!rows) {
@@ -74,7 +74,7 @@ std::vector<VLResource::Ptr> VLResource::getAllInDb(DVDatabase& db) {
   return result;
 }
 
-bool VLResource::deleteInDb(DVDatabase& db) {
+bool VLResource::deleteInDb(kit::DVDatabase& db) {
   if (isNew()) return false;
   const std::int32_t resourceId = id();
   if (!db.executeUpdate("DELETE FROM VLResources WHERE resourceId = ?", {resourceId})) {
@@ -90,7 +90,7 @@ bool VLResource::deleteEntity() {
   if (isNew()) return false;
   auto queue = dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([this](DVDatabase& db) { return deleteInDb(db); });
+  return queue->withDatabase([this](kit::DVDatabase& db) { return deleteInDb(db); });
 }
 
 std::optional<std::string> VLResource::resourceKey() const {

@@ -18,21 +18,21 @@ class VLResource : public VLBaseMasterDataEntity<VLResource> {
   static std::string tableName() { return "VLResources"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
   // The rows live in the text database, so the convenience operations work on it too.
-  static std::unique_ptr<DVDatabase> db();
-  static std::shared_ptr<DVDatabaseQueue> dbQueue();
+  static std::unique_ptr<kit::DVDatabase> db();
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue();
 
   // By resource id: the cached record, else the row (then cached). The table has no "id" column,
   // so these replace the base's loaders.
   static Ptr getById(std::int32_t resourceId);
-  static Ptr getById(std::int32_t resourceId, DVDatabase& db);
-  static std::vector<Ptr> getAllInDb(DVDatabase& db);
+  static Ptr getById(std::int32_t resourceId, kit::DVDatabase& db);
+  static std::vector<Ptr> getAllInDb(kit::DVDatabase& db);
   // Deletes the row by resource id and drops it from the cache; false for a new record.
-  bool deleteInDb(DVDatabase& db);
+  bool deleteInDb(kit::DVDatabase& db);
   bool deleteEntity();
 
   std::int32_t resourceId() const { return id(); }

@@ -18,7 +18,7 @@ std::string lowerCased(const std::string& text) {
   return lowered;
 }
 
-VLSettings::Ptr settingFromRow(DVResultSet& row) {
+VLSettings::Ptr settingFromRow(kit::DVResultSet& row) {
   return std::make_shared<VLSettings>(row.stringForColumn("id"), row.stringForColumn("key"),
                                       row.stringForColumn("module"), row.stringForColumn("value"));
 }
@@ -29,13 +29,13 @@ VLSettings::VLSettings(std::optional<std::string> id, std::optional<std::string>
                        std::optional<std::string> value)
     : id_(std::move(id)), key_(std::move(key)), module_(std::move(module)), value_(std::move(value)) {}
 
-std::shared_ptr<DVDatabaseQueue> VLSettings::dbQueue() { return vlbase::masterDataDatabaseQueue(); }
+std::shared_ptr<kit::DVDatabaseQueue> VLSettings::dbQueue() { return vlbase::masterDataDatabaseQueue(); }
 
 VLSettings::Ptr VLSettings::settingForKey(const std::string& key, const std::string& module) {
   auto queue = dbQueue();
   if (!queue) return nullptr;
   const std::string id = lowerCased(module) + "." + lowerCased(key);
-  return queue->withDatabase([&id](DVDatabase& db) -> Ptr {
+  return queue->withDatabase([&id](kit::DVDatabase& db) -> Ptr {
     auto rows = db.executeQuery("SELECT * FROM VLSettings WHERE id = ? LIMIT 1", {id});
     if (!rows) {
       masterdata::logLastError(db);
@@ -49,7 +49,7 @@ std::map<std::string, VLSettings::Ptr> VLSettings::settingsInModule(const std::s
   std::map<std::string, Ptr> settings;
   auto queue = dbQueue();
   if (!queue) return settings;
-  queue->inDatabase([&](DVDatabase& db) {
+  queue->inDatabase([&](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT * FROM VLSettings WHERE module = ?", {lowerCased(module)});
     if (!rows) {
       masterdata::logLastError(db);

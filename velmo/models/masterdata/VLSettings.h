@@ -27,7 +27,7 @@ class VLSettings {
   // earlier one with the same key).
   static std::map<std::string, Ptr> settingsInModule(const std::string& module);
   // A new queue on the master database; null before the database set-up.
-  static std::shared_ptr<DVDatabaseQueue> dbQueue();
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue();
 
   // The integer value of a setting (0 when the setting is missing or its value is not a number).
   static std::int32_t integerValue(const Ptr& setting);

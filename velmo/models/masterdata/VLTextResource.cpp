@@ -15,7 +15,7 @@ std::string VLTextResource::sqlFormatStringForUpdate() {
   return "text = ?, language = ?, resourceId = ?, isHtml = ? WHERE id = ?";
 }
 
-VLTextResource::Ptr VLTextResource::instanceFromResultSet(DVResultSet& row) {
+VLTextResource::Ptr VLTextResource::instanceFromResultSet(kit::DVResultSet& row) {
   auto text = std::make_shared<VLTextResource>();
   text->id_ = row.stringForColumn("id");
   text->text_ = row.stringForColumn("text");
@@ -25,12 +25,12 @@ VLTextResource::Ptr VLTextResource::instanceFromResultSet(DVResultSet& row) {
   return text;
 }
 
-DVSqlParameters VLTextResource::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLTextResource::parametersForInsertOrUpdate() const {
   std::lock_guard lock(mutex_);
   return {{"id", id_}, {"text", text_}, {"language", language_}, {"resourceId", resourceId_}, {"isHtml", isHtml_}};
 }
 
-DVSqlArguments VLTextResource::argumentsForUpdate() const {
+kit::DVSqlArguments VLTextResource::argumentsForUpdate() const {
   std::lock_guard lock(mutex_);
   return {text_, language_, resourceId_, isHtml_, id_};
 }
@@ -40,7 +40,7 @@ std::string VLTextResource::makeId(std::int32_t resourceId, const std::string& l
 }
 
 VLTextResource::Ptr VLTextResource::getByResourceId(std::int32_t resourceId, const std::string& language,
-                                                    DVDatabase& db) {
+                                                    kit::DVDatabase& db) {
   auto rows = db.executeQuery("SELECT * FROM VLTextResources WHERE id = ?", {makeId(resourceId, language)});
   if (!rows) {
     masterdata::logLastError(db);
@@ -52,7 +52,7 @@ VLTextResource::Ptr VLTextResource::getByResourceId(std::int32_t resourceId, con
   return text;
 }
 
-bool VLTextResource::insertOrUpdateInDb(DVDatabase& db) {
+bool VLTextResource::insertOrUpdateInDb(kit::DVDatabase& db) {
   if (isNew()) {
     if (!db.executeUpdate("INSERT INTO VLTextResources " + sqlFormatStringForInsert(), parametersForInsertOrUpdate())) {
       masterdata::logLastError(db);
@@ -72,7 +72,7 @@ bool VLTextResource::insertOrUpdateInDb(DVDatabase& db) {
   return true;
 }
 
-bool VLTextResource::deleteInDb(DVDatabase& db) {
+bool VLTextResource::deleteInDb(kit::DVDatabase& db) {
   if (isNew()) return false;
   std::string rowId;
   {

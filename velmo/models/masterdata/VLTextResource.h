@@ -20,20 +20,20 @@ class VLTextResource {
   static std::string tableName() { return "VLTextResources"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const;
-  DVSqlArguments argumentsForUpdate() const;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const;
+  kit::DVSqlArguments argumentsForUpdate() const;
 
   // "<resourceId>.<language>".
   static std::string makeId(std::int32_t resourceId, const std::string& language);
   // The row of that resource and language, marked stored; null when there is none.
-  static Ptr getByResourceId(std::int32_t resourceId, const std::string& language, DVDatabase& db);
+  static Ptr getByResourceId(std::int32_t resourceId, const std::string& language, kit::DVDatabase& db);
 
   // Inserts a new record (then stored) or updates a stored one; an update that matches no row
   // fails. "Last error: ..." is logged on failure.
-  bool insertOrUpdateInDb(DVDatabase& db);
+  bool insertOrUpdateInDb(kit::DVDatabase& db);
   // Deletes the stored row (then new again); false for a new record.
-  bool deleteInDb(DVDatabase& db);
+  bool deleteInDb(kit::DVDatabase& db);
 
   std::optional<std::string> id() const;
   void setId(std::optional<std::string> id);

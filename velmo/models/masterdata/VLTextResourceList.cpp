@@ -8,8 +8,8 @@
 
 namespace velmo {
 
-std::shared_ptr<DVDatabaseQueue> VLTextResourceList::dbQueue() {
-  return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+std::shared_ptr<kit::DVDatabaseQueue> VLTextResourceList::dbQueue() {
+  return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
 }
 
 bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const nlohmann::json& data) {
@@ -17,7 +17,7 @@ bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const
   auto queue = dbQueue();
   if (!queue) return false;
   masterdata::TouchedIds<VLResource> touched;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       platform::log("dict: " + masterdata::dumpJson(element));
       std::int32_t resourceId = 0;

@@ -14,7 +14,7 @@ namespace velmo {
 class VLTextResourceList {
  public:
   // A new queue on the text database; null before the database set-up.
-  static std::shared_ptr<DVDatabaseQueue> dbQueue();
+  static std::shared_ptr<kit::DVDatabaseQueue> dbQueue();
 
   // The reply: an array of {"ResourceId", "Key", "Section", "Language", "Text", "IsHtml"}. Writes
   // all of it in one transaction; a malformed element or a failed save rolls everything back

@@ -23,7 +23,7 @@ namespace velmo {
 //   token->asyncGetAutoLoginToken();           // on success: *token->token()
 //
 // Start and observe on the main thread; the reply is read on the reply queue.
-class VLAutoLoginToken : public DVDeserializationDelegate, public std::enable_shared_from_this<VLAutoLoginToken> {
+class VLAutoLoginToken : public kit::DVDeserializationDelegate, public std::enable_shared_from_this<VLAutoLoginToken> {
  public:
   using Ptr = std::shared_ptr<VLAutoLoginToken>;
   static constexpr const char* kGetAutoLoginTokenOperation = "kGetAutoLoginTokenOperation";
@@ -31,10 +31,10 @@ class VLAutoLoginToken : public DVDeserializationDelegate, public std::enable_sh
   static Ptr create() { return std::make_shared<VLAutoLoginToken>(); }
 
   // Starts a fetch, or answers the running one.
-  DVJsonRequestOperationPtr asyncGetAutoLoginToken();
-  void addObserverForGetAutoLoginTokenOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetAutoLoginTokenOperation(const DVOperationObserverAdapterPtr& observer);
-  DVJsonRequestOperationPtr getAutoLoginTokenOperation() const { return fetch_.operation(); }
+  kit::DVJsonRequestOperationPtr asyncGetAutoLoginToken();
+  void addObserverForGetAutoLoginTokenOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAutoLoginTokenOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  kit::DVJsonRequestOperationPtr getAutoLoginTokenOperation() const { return fetch_.operation(); }
 
   // The token of the last accepted reply; null before the first. Memory only.
   std::optional<std::string> token() const;
@@ -43,15 +43,15 @@ class VLAutoLoginToken : public DVDeserializationDelegate, public std::enable_sh
   // earlier token stays.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
-  DVModelOperation fetch_{kGetAutoLoginTokenOperation};
+  kit::DVModelOperation fetch_{kGetAutoLoginTokenOperation};
   mutable std::mutex mutex_;
   std::optional<std::string> token_;
   // The operation whose reply the reader took; the success of any other is refused.
-  const DVJsonRequestOperation* acceptedOperation_ = nullptr;
+  const kit::DVJsonRequestOperation* acceptedOperation_ = nullptr;
 };
 
 }  // namespace velmo

@@ -64,10 +64,10 @@ VLMember::Ptr VLMember::create() {
   std::weak_ptr<VLMember> weak = member;
   // The profile (with the typed user name) is written whatever the outcome; the slot is already clear.
   member->login_.setHooks({
-      .success = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+      .success = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
         if (auto self = weak.lock()) self->save();
       },
-      .failure = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t, const DVOptionalError&) {
+      .failure = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) {
         if (auto self = weak.lock()) self->save();
       },
       .cancellation = {},
@@ -219,7 +219,7 @@ bool VLMember::isLoggedIn() {
 
 // ---- log-in ----
 
-DVJsonRequestOperationPtr VLMember::asyncLogin() {
+kit::DVJsonRequestOperationPtr VLMember::asyncLogin() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (login_.isRunning()) {
     platform::log("Operation in progress, denied.");
@@ -228,22 +228,22 @@ DVJsonRequestOperationPtr VLMember::asyncLogin() {
   save();
   auto self = shared_from_this();
   auto result = login_.start(
-      [&](const DVOperationObserverAdapterPtr& inner) -> DVJsonRequestOperationPtr {
+      [&](const kit::DVOperationObserverAdapterPtr& inner) -> kit::DVJsonRequestOperationPtr {
         // The operation reports here first: a success is success only when its reply was read and
         // accepted (a 2xx without a body is never read at all).
-        auto reported = std::make_shared<const DVJsonRequestOperation*>(nullptr);
+        auto reported = std::make_shared<const kit::DVJsonRequestOperation*>(nullptr);
         std::weak_ptr<VLMember> weak = self;
-        auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+        auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
             [inner] { inner->startBlock()(); },
             [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
-            [weak, inner, reported](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+            [weak, inner, reported](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
               if (auto member = weak.lock())
                 member->loginSucceeded(target, status, inner, *reported);
               else
                 inner->successBlock()(target, status);
             },
-            [weak, inner, reported](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                                    const DVOptionalError& error) {
+            [weak, inner, reported](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                                    const kit::DVOptionalError& error) {
               if (auto member = weak.lock()) {
                 std::lock_guard lock(member->mutex_);
                 member->readReplies_.erase(*reported);
@@ -259,8 +259,8 @@ DVJsonRequestOperationPtr VLMember::asyncLogin() {
               }
               inner->cancellationBlock()();
             });
-        auto operation = VLApiClient::operationNamed(kLoginOperationName, self, DVHttpMethodGet, "members",
-                                                     DVOperationOptionBasicAuthorization, std::nullopt,
+        auto operation = VLApiClient::operationNamed(kLoginOperationName, self, kit::DVHttpMethodGet, "members",
+                                                     kit::DVOperationOptionBasicAuthorization, std::nullopt,
                                                      languageParameters(), adapter);
         *reported = operation.get();
         return operation;
@@ -269,8 +269,8 @@ DVJsonRequestOperationPtr VLMember::asyncLogin() {
   return result.refused ? nullptr : result.operation;
 }
 
-void VLMember::loginSucceeded(const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                              const DVOperationObserverAdapterPtr& inner, const DVJsonRequestOperation* operation) {
+void VLMember::loginSucceeded(const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                              const kit::DVOperationObserverAdapterPtr& inner, const kit::DVJsonRequestOperation* operation) {
   std::optional<Profile> read;
   std::optional<std::string> accepted;
   std::optional<std::string> username;
@@ -295,7 +295,7 @@ void VLMember::loginSucceeded(const std::shared_ptr<DVOperationTarget>& target, 
     }
   }
   if (!read) {
-    inner->failureBlock()(target, DVOperationStatusRejected,
+    inner->failureBlock()(target, kit::DVOperationStatusRejected,
                           refusal(kDomain, "the log-in reply carries no member with a readable \"LastLogin\""));
     return;
   }
@@ -309,17 +309,17 @@ void VLMember::loginSucceeded(const std::shared_ptr<DVOperationTarget>& target, 
   notifyStatsObservers();
 }
 
-void VLMember::addObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMember::addObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   login_.addObserver(observer);
 }
 
-void VLMember::removeObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLMember::removeObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   login_.removeObserver(observer);
 }
 
 bool VLMember::deserializeForOperationNamed(const std::string&, std::int32_t status, const json& data,
-                                            const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
-                                            DVOptionalError& error, const std::function<void(std::int32_t)>&) {
+                                            const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError& error, const std::function<void(std::int32_t)>&) {
   if (status != 200) {
     error = refusal(kDomain, "a log-in reply with status " + std::to_string(status) + " is not a log-in");
     return false;
@@ -380,8 +380,8 @@ void VLMember::logout() {
   VLBaseHistoryEntry::deleteAllForHistoryId(
       VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, leaving));
   if (auto queue = vlbase::userDataDatabaseQueue()) {
-    queue->inDatabase([&](DVDatabase& db) {
-      if (!db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {DVSqlValue(leaving)}))
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      if (!db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {kit::DVSqlValue(leaving)}))
         platform::log("Last error: " + db.lastErrorMessage());
     });
   }

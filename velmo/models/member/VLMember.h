@@ -34,10 +34,10 @@ class VLApiClient;
 // Main thread. The log-in reply is read on the reply queue into a profile of its own, applied on the
 // main thread when the operation reports success; fields are mutex-guarded because the API client
 // reads the credentials wherever it builds an operation.
-class VLMember : public DVDeserializationDelegate, public std::enable_shared_from_this<VLMember> {
+class VLMember : public kit::DVDeserializationDelegate, public std::enable_shared_from_this<VLMember> {
  public:
   using Ptr = std::shared_ptr<VLMember>;
-  using Date = DVDate;
+  using Date = kit::DVDate;
   static constexpr const char* kLoginOperationName = "LoginOperationName";
   static constexpr const char* kProfileKey = "Profile";
   static constexpr const char* kKeychainService = "Velmo";
@@ -96,11 +96,11 @@ class VLMember : public DVDeserializationDelegate, public std::enable_shared_fro
   bool isLoggedIn();
 
   // GET "members" with Basic authorization. Null (and "Operation in progress, denied.") while one runs.
-  DVJsonRequestOperationPtr asyncLogin();
-  void addObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForLoginOperation(const DVOperationObserverAdapterPtr& observer);
-  DVJsonRequestOperationPtr loginOperation() const { return login_.operation(); }
-  DVOperationObserverAdapterPtr loginDetailsOperationObserver() const { return login_.observer(); }
+  kit::DVJsonRequestOperationPtr asyncLogin();
+  void addObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  kit::DVJsonRequestOperationPtr loginOperation() const { return login_.operation(); }
+  kit::DVOperationObserverAdapterPtr loginDetailsOperationObserver() const { return login_.observer(); }
 
   // Local only: the client's Authorization header goes, then the participants and the stored
   // favourites and search jobs of the member, then the keychain item and the profile.
@@ -123,7 +123,7 @@ class VLMember : public DVDeserializationDelegate, public std::enable_shared_fro
   // without a readable "LastLogin". Applied on the main thread when the operation succeeds.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // Field accessors (copies).
@@ -156,16 +156,16 @@ class VLMember : public DVDeserializationDelegate, public std::enable_shared_fro
   KeychainRead readKeychainPassword(std::optional<std::string>& password);
   bool rolesContain(const char* word) const;
   void notifyStatsObservers();
-  void loginSucceeded(const std::shared_ptr<DVOperationTarget>& target, std::int32_t status,
-                      const DVOperationObserverAdapterPtr& inner, const DVJsonRequestOperation* operation);
+  void loginSucceeded(const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                      const kit::DVOperationObserverAdapterPtr& inner, const kit::DVJsonRequestOperation* operation);
 
-  DVModelOperation login_{kLoginOperationName};
+  kit::DVModelOperation login_{kLoginOperationName};
   mutable std::mutex mutex_;
   Profile profile_;
   std::optional<std::string> password_;         // the last one read or accepted
   std::optional<std::string> pendingPassword_;  // typed, not yet accepted by the back-end
   // Log-in replies read on the reply queue, by operation, until the main thread applies them.
-  std::map<const DVJsonRequestOperation*, Profile> readReplies_;
+  std::map<const kit::DVJsonRequestOperation*, Profile> readReplies_;
   std::vector<std::shared_ptr<StatsObserver>> statsObservers_;
   std::vector<std::weak_ptr<LogoutParticipant>> logoutParticipants_;
   std::weak_ptr<VLApiClient> client_;

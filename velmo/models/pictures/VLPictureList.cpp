@@ -164,11 +164,11 @@ void VLPictureList::shift(const PicturePtr& picture, std::int32_t steps, std::in
   }
 }
 
-void VLPictureList::addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLPictureList::addObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   postPicture_.addObserver(observer);
 }
 
-void VLPictureList::removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLPictureList::removeObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   postPicture_.removeObserver(observer);
 }
 
@@ -237,7 +237,7 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
   auto data = changedImagesToDataArrayFromKeys(keys);
   if (!data) {
     const std::int32_t state = VLInsertionDataStateFailPictureNotFound;
-    DVError error;
+    kit::DVError error;
     error.domain = kDomain;
     error.code = state;
     error.localizedDescription = "A new picture's file can no longer be read.";
@@ -246,7 +246,7 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
       auto observers = collection->observersForOperationNamed(kPostPicturesOperationName);
       if (!observers) return;
       for (const auto& observer : *observers)
-        if (observer && observer->failureBlock()) observer->failureBlock()(self, DVOperationStatusRejected, error);
+        if (observer && observer->failureBlock()) observer->failureBlock()(self, kit::DVOperationStatusRejected, error);
     });
     return {.operation = nullptr, .refused = false, .failedState = state};
   }
@@ -255,7 +255,7 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
   uploadingAdvertId_ = id;
   auto self = shared_from_this();
   postPicture_.setHooks({.success =
-                             [weak = weak_from_this()](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+                             [weak = weak_from_this()](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
                                // The reply's rows are stored: show them, with nothing pending.
                                if (auto list = weak.lock()) list->reset();
                              },
@@ -263,17 +263,17 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
                          .cancellation = {}});
   const std::string path = "pictures?advertid=" + std::to_string(id);
   auto started = postPicture_.start(
-      [&](const DVOperationObserverAdapterPtr& adapter) {
+      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
         return VLApiClient::uploadImageFileOperationNamed(kPostPicturesOperationName, self, path,
-                                                          DVOperationOptionBasicAuthorization, adapter, *data, json);
+                                                          kit::DVOperationOptionBasicAuthorization, adapter, *data, json);
       },
       kAlreadyUploading);
   return {.operation = started.operation, .refused = started.refused, .failedState = 0};
 }
 
 bool VLPictureList::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json& data,
-                                                 const platform::http::HeaderMap&, DVJsonRequestOperation*,
-                                                 DVOptionalError& error,
+                                                 const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                                 kit::DVOptionalError& error,
                                                  const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   const std::int32_t id = uploadingAdvertId_.load();
@@ -308,7 +308,7 @@ bool VLPictureList::deserializeForOperationNamed(const std::string&, std::int32_
   }
   std::string failure;
   std::vector<PicturePtr> stored;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     if (!VLAdvertDetail::getById(id, db)) {
       failure = "no stored advert " + std::to_string(id);
       rollback = true;

@@ -31,7 +31,7 @@ class VLPicture;
 //
 // Edited, started and observed on the main thread; the upload's reply is read on the reply queue, and
 // the list itself is reset on the main thread before the observers hear of the success.
-class VLPictureList : public DVDeserializationDelegate, public std::enable_shared_from_this<VLPictureList> {
+class VLPictureList : public kit::DVDeserializationDelegate, public std::enable_shared_from_this<VLPictureList> {
  public:
   using Ptr = std::shared_ptr<VLPictureList>;
   using PicturePtr = std::shared_ptr<VLPicture>;
@@ -71,11 +71,11 @@ class VLPictureList : public DVDeserializationDelegate, public std::enable_share
   void shiftPictureLeft(const PicturePtr& picture, std::int32_t steps);
   void shiftPictureRight(const PicturePtr& picture, std::int32_t steps);
 
-  void addObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForPostPictureOperation(const DVOperationObserverAdapterPtr& observer);
+  void addObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForPostPictureOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
   struct PostPicturesStart {
-    DVJsonRequestOperationPtr operation;  // the started upload; the running one when refused
+    kit::DVJsonRequestOperationPtr operation;  // the started upload; the running one when refused
     bool refused = false;                 // an upload was already running
     // VLInsertionDataStateFailPictureNotFound when a pending file can no longer be read: nothing is
     // sent, and the observers hear a failure (status 1000, the error's code the state).
@@ -85,7 +85,7 @@ class VLPictureList : public DVDeserializationDelegate, public std::enable_share
   // part "model" listing every changed slot, the entries of the files first and in the files' order.
   // Pending changes stay until the upload succeeds.
   PostPicturesStart asyncPostPictures();
-  DVJsonRequestOperationPtr postPictureOperation() const { return postPicture_.operation(); }
+  kit::DVJsonRequestOperationPtr postPictureOperation() const { return postPicture_.operation(); }
 
   // The upload's two lists for the given slots: the contents of the new pictures' files in slot order
   // (null when one cannot be read), and the slot forms with the new pictures' entries first. A new
@@ -100,7 +100,7 @@ class VLPictureList : public DVDeserializationDelegate, public std::enable_share
   // nothing changed) when the reply has another shape or the advert has no row.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
@@ -114,7 +114,7 @@ class VLPictureList : public DVDeserializationDelegate, public std::enable_share
   PictureMap changedPictures_;
   std::int32_t nextFreeSortOrder_ = 1;
   std::atomic<std::int32_t> uploadingAdvertId_{0};  // read by the reply reader
-  DVModelOperation postPicture_{kPostPicturesOperationName};
+  kit::DVModelOperation postPicture_{kPostPicturesOperationName};
 };
 
 }  // namespace velmo

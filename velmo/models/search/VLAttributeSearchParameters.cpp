@@ -62,12 +62,12 @@ std::vector<std::shared_ptr<VLAttributeEntry>> loadEntries(const std::vector<std
   return entries;
 }
 
-DVBlob toBlob(const json& value) {
+kit::DVBlob toBlob(const json& value) {
   const std::string text = platform::dumpJson(value);
-  return DVBlob(text.begin(), text.end());
+  return kit::DVBlob(text.begin(), text.end());
 }
 
-std::optional<json> fromBlob(const std::optional<DVBlob>& blob) {
+std::optional<json> fromBlob(const std::optional<kit::DVBlob>& blob) {
   if (!blob) return std::nullopt;
   json parsed =
       platform::parseJson(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
@@ -499,7 +499,7 @@ std::string VLAttributeSearchParameters::sqlFormatStringForUpdate() {
   return "attributeIds = ?, attributeOrIds = ?, attributeTexts = ?, attributeRanges = ? WHERE id = ?";
 }
 
-VLAttributeSearchParameters::Ptr VLAttributeSearchParameters::instanceFromResultSet(DVResultSet& row) {
+VLAttributeSearchParameters::Ptr VLAttributeSearchParameters::instanceFromResultSet(kit::DVResultSet& row) {
   auto filter = create();
   filter->setId(row.intForColumn("id"));
   // A loaded filter has four collections, empty where nothing was stored.
@@ -510,34 +510,34 @@ VLAttributeSearchParameters::Ptr VLAttributeSearchParameters::instanceFromResult
   return filter;
 }
 
-DVSqlParameters VLAttributeSearchParameters::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLAttributeSearchParameters::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return DVSqlParameters{
-      {"id", DVSqlValue(id())},
-      {"attributeIds", DVSqlValue(encodeIdLists(attributeIds_))},
-      {"attributeOrIds", DVSqlValue(encodeIdLists(attributeOrIds_))},
-      {"attributeTexts", DVSqlValue(encodeTexts(attributeTexts_))},
-      {"attributeRanges", DVSqlValue(encodeRanges(attributeRanges_))},
+  return kit::DVSqlParameters{
+      {"id", kit::DVSqlValue(id())},
+      {"attributeIds", kit::DVSqlValue(encodeIdLists(attributeIds_))},
+      {"attributeOrIds", kit::DVSqlValue(encodeIdLists(attributeOrIds_))},
+      {"attributeTexts", kit::DVSqlValue(encodeTexts(attributeTexts_))},
+      {"attributeRanges", kit::DVSqlValue(encodeRanges(attributeRanges_))},
   };
 }
 
-DVSqlArguments VLAttributeSearchParameters::argumentsForUpdate() const {
+kit::DVSqlArguments VLAttributeSearchParameters::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return DVSqlArguments{DVSqlValue(encodeIdLists(attributeIds_)), DVSqlValue(encodeIdLists(attributeOrIds_)),
-                        DVSqlValue(encodeTexts(attributeTexts_)), DVSqlValue(encodeRanges(attributeRanges_)),
-                        DVSqlValue(id())};
+  return kit::DVSqlArguments{kit::DVSqlValue(encodeIdLists(attributeIds_)), kit::DVSqlValue(encodeIdLists(attributeOrIds_)),
+                        kit::DVSqlValue(encodeTexts(attributeTexts_)), kit::DVSqlValue(encodeRanges(attributeRanges_)),
+                        kit::DVSqlValue(id())};
 }
 
 // ---- blob coding ----
 
-DVBlob VLAttributeSearchParameters::encodeIdLists(const std::optional<VLAttributeIdLists>& lists) {
+kit::DVBlob VLAttributeSearchParameters::encodeIdLists(const std::optional<VLAttributeIdLists>& lists) {
   if (!lists) return toBlob(nullptr);
   json pairs = json::array();
   for (const auto& [attributeId, ids] : *lists) pairs.push_back(json::array({attributeId, ids}));
   return toBlob(pairs);
 }
 
-std::optional<VLAttributeIdLists> VLAttributeSearchParameters::decodeIdLists(const std::optional<DVBlob>& blob) {
+std::optional<VLAttributeIdLists> VLAttributeSearchParameters::decodeIdLists(const std::optional<kit::DVBlob>& blob) {
   const auto parsed = fromBlob(blob);
   if (!parsed || !parsed->is_array()) return std::nullopt;
   VLAttributeIdLists lists;
@@ -556,7 +556,7 @@ std::optional<VLAttributeIdLists> VLAttributeSearchParameters::decodeIdLists(con
   return lists;
 }
 
-DVBlob VLAttributeSearchParameters::encodeTexts(const std::optional<VLAttributeTexts>& texts) {
+kit::DVBlob VLAttributeSearchParameters::encodeTexts(const std::optional<VLAttributeTexts>& texts) {
   if (!texts) return toBlob(nullptr);
   json slots = json::array();
   for (const auto& slot : *texts) {
@@ -567,7 +567,7 @@ DVBlob VLAttributeSearchParameters::encodeTexts(const std::optional<VLAttributeT
   return toBlob(slots);
 }
 
-std::optional<VLAttributeTexts> VLAttributeSearchParameters::decodeTexts(const std::optional<DVBlob>& blob) {
+std::optional<VLAttributeTexts> VLAttributeSearchParameters::decodeTexts(const std::optional<kit::DVBlob>& blob) {
   const auto parsed = fromBlob(blob);
   if (!parsed || !parsed->is_array()) return std::nullopt;
   VLAttributeTexts texts;
@@ -586,7 +586,7 @@ std::optional<VLAttributeTexts> VLAttributeSearchParameters::decodeTexts(const s
   return texts;
 }
 
-DVBlob VLAttributeSearchParameters::encodeRanges(const std::optional<VLAttributeRanges>& ranges) {
+kit::DVBlob VLAttributeSearchParameters::encodeRanges(const std::optional<VLAttributeRanges>& ranges) {
   if (!ranges) return toBlob(nullptr);
   json slots = json::array();
   for (const auto& range : *ranges) {
@@ -595,7 +595,7 @@ DVBlob VLAttributeSearchParameters::encodeRanges(const std::optional<VLAttribute
   return toBlob(slots);
 }
 
-std::optional<VLAttributeRanges> VLAttributeSearchParameters::decodeRanges(const std::optional<DVBlob>& blob) {
+std::optional<VLAttributeRanges> VLAttributeSearchParameters::decodeRanges(const std::optional<kit::DVBlob>& blob) {
   const auto parsed = fromBlob(blob);
   if (!parsed || !parsed->is_array()) return std::nullopt;
   VLAttributeRanges ranges;

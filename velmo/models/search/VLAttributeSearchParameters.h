@@ -107,18 +107,18 @@ class VLAttributeSearchParameters : public VLBaseUserDataEntity<VLAttributeSearc
   static std::string tableName();
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
   // Blob coding of the four collections (UTF-8 JSON; integer-keyed maps as [key, value] pairs;
   // JSON null for a null collection). Readers accept only the shapes they write; anything else reads as null.
-  static DVBlob encodeIdLists(const std::optional<VLAttributeIdLists>& lists);
-  static std::optional<VLAttributeIdLists> decodeIdLists(const std::optional<DVBlob>& blob);
-  static DVBlob encodeTexts(const std::optional<VLAttributeTexts>& texts);
-  static std::optional<VLAttributeTexts> decodeTexts(const std::optional<DVBlob>& blob);
-  static DVBlob encodeRanges(const std::optional<VLAttributeRanges>& ranges);
-  static std::optional<VLAttributeRanges> decodeRanges(const std::optional<DVBlob>& blob);
+  static kit::DVBlob encodeIdLists(const std::optional<VLAttributeIdLists>& lists);
+  static std::optional<VLAttributeIdLists> decodeIdLists(const std::optional<kit::DVBlob>& blob);
+  static kit::DVBlob encodeTexts(const std::optional<VLAttributeTexts>& texts);
+  static std::optional<VLAttributeTexts> decodeTexts(const std::optional<kit::DVBlob>& blob);
+  static kit::DVBlob encodeRanges(const std::optional<VLAttributeRanges>& ranges);
+  static std::optional<VLAttributeRanges> decodeRanges(const std::optional<kit::DVBlob>& blob);
 
  private:
   void setRangeById(std::int32_t rangeId, const VLRange& value);

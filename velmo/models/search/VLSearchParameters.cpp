@@ -23,7 +23,7 @@ std::atomic<std::int32_t> gAdvertDetailIdsToPrefetch{1000};
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-DVSqlValue textValue(const std::optional<std::string>& text) { return text ? DVSqlValue(*text) : DVSqlValue(); }
+kit::DVSqlValue textValue(const std::optional<std::string>& text) { return text ? kit::DVSqlValue(*text) : kit::DVSqlValue(); }
 
 // The cached rows of one advert. Seller and address rows are shared by reference, so they go only when
 // no other advert still points at them; the advert row goes last so the sub-selects can still find it.
@@ -322,9 +322,9 @@ void VLSearchParameters::insertAdvertIdToList(std::int32_t advertId) {
 bool VLSearchParameters::removeAdvertFromList(std::int32_t advertId) {
   auto queue = dbQueue();
   if (!queue) return false;
-  const bool committed = queue->inTransactionWithResult([advertId](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([advertId](kit::DVDatabase& db, bool& rollback) {
     for (const char* statement : kRemoveAdvertStatements) {
-      if (!db.executeUpdate(statement, DVSqlArguments{DVSqlValue(advertId)})) {
+      if (!db.executeUpdate(statement, kit::DVSqlArguments{kit::DVSqlValue(advertId)})) {
         platform::log("Error: " + db.lastErrorMessage());
         rollback = true;
         return;
@@ -400,7 +400,7 @@ std::string VLSearchParameters::sqlFormatStringForUpdate() {
          "WHERE id = ?";
 }
 
-VLSearchParameters::Ptr VLSearchParameters::instanceFromResultSet(DVResultSet& row) {
+VLSearchParameters::Ptr VLSearchParameters::instanceFromResultSet(kit::DVResultSet& row) {
   auto search = create();
   search->setId(row.intForColumn("id"));
   Fields& f = search->fields_;
@@ -426,41 +426,41 @@ VLSearchParameters::Ptr VLSearchParameters::instanceFromResultSet(DVResultSet& r
   return search;
 }
 
-DVSqlParameters VLSearchParameters::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLSearchParameters::parametersForInsertOrUpdate() const {
   const Fields f = storageSnapshot();
-  return DVSqlParameters{
-      {"id", DVSqlValue(id())},
-      {"resultRows", DVSqlValue(f.resultRows)},
-      {"resultStart", DVSqlValue(f.resultStart)},
-      {"totalCount", DVSqlValue(f.totalCount)},
-      {"attributeFilterId", DVSqlValue(f.attributeFilterId)},
-      {"categoryId", DVSqlValue(f.categoryId)},
+  return kit::DVSqlParameters{
+      {"id", kit::DVSqlValue(id())},
+      {"resultRows", kit::DVSqlValue(f.resultRows)},
+      {"resultStart", kit::DVSqlValue(f.resultStart)},
+      {"totalCount", kit::DVSqlValue(f.totalCount)},
+      {"attributeFilterId", kit::DVSqlValue(f.attributeFilterId)},
+      {"categoryId", kit::DVSqlValue(f.categoryId)},
       {"language", textValue(f.language)},
-      {"resultAdvertIds", DVSqlValue(encodeAdvertIds(f.resultAdvertIds))},
-      {"searchDistance", DVSqlValue(f.searchDistance)},
+      {"resultAdvertIds", kit::DVSqlValue(encodeAdvertIds(f.resultAdvertIds))},
+      {"searchDistance", kit::DVSqlValue(f.searchDistance)},
       {"searchLocation", textValue(f.searchLocation)},
       {"searchText", textValue(f.searchText)},
       {"sortField", textValue(f.sortField)},
-      {"sortOrder", DVSqlValue(f.sortOrder)},
-      {"withImagesOnly", DVSqlValue(f.withImagesOnly)},
-      {"memberId", DVSqlValue(f.memberId)},
+      {"sortOrder", kit::DVSqlValue(f.sortOrder)},
+      {"withImagesOnly", kit::DVSqlValue(f.withImagesOnly)},
+      {"memberId", kit::DVSqlValue(f.memberId)},
       {"username", textValue(f.username)},
-      {"advertType", DVSqlValue(f.advertType)},
+      {"advertType", kit::DVSqlValue(f.advertType)},
       {"stateCode", textValue(f.stateCode)},
-      {"useLanguageFilter", DVSqlValue(f.useLanguageFilter)},
+      {"useLanguageFilter", kit::DVSqlValue(f.useLanguageFilter)},
   };
 }
 
-DVSqlArguments VLSearchParameters::argumentsForUpdate() const {
+kit::DVSqlArguments VLSearchParameters::argumentsForUpdate() const {
   const Fields f = storageSnapshot();
-  return DVSqlArguments{
-      DVSqlValue(f.resultRows),        DVSqlValue(f.resultStart),    DVSqlValue(f.totalCount),
-      DVSqlValue(f.attributeFilterId), DVSqlValue(f.categoryId),     textValue(f.language),
-      DVSqlValue(encodeAdvertIds(f.resultAdvertIds)), DVSqlValue(f.searchDistance), textValue(f.searchLocation),
-      textValue(f.searchText),         textValue(f.sortField),       DVSqlValue(f.sortOrder),
-      DVSqlValue(f.withImagesOnly),    DVSqlValue(f.memberId),       textValue(f.username),
-      DVSqlValue(f.advertType),        textValue(f.stateCode),       DVSqlValue(f.useLanguageFilter),
-      DVSqlValue(id()),
+  return kit::DVSqlArguments{
+      kit::DVSqlValue(f.resultRows),        kit::DVSqlValue(f.resultStart),    kit::DVSqlValue(f.totalCount),
+      kit::DVSqlValue(f.attributeFilterId), kit::DVSqlValue(f.categoryId),     textValue(f.language),
+      kit::DVSqlValue(encodeAdvertIds(f.resultAdvertIds)), kit::DVSqlValue(f.searchDistance), textValue(f.searchLocation),
+      textValue(f.searchText),         textValue(f.sortField),       kit::DVSqlValue(f.sortOrder),
+      kit::DVSqlValue(f.withImagesOnly),    kit::DVSqlValue(f.memberId),       textValue(f.username),
+      kit::DVSqlValue(f.advertType),        textValue(f.stateCode),       kit::DVSqlValue(f.useLanguageFilter),
+      kit::DVSqlValue(id()),
   };
 }
 
@@ -474,11 +474,11 @@ constexpr const char* kCreatePagesTable =
 
 }  // namespace
 
-bool VLSearchParameters::didStoreInDb(DVDatabase& db, bool deleted) {
+bool VLSearchParameters::didStoreInDb(kit::DVDatabase& db, bool deleted) {
   // The row now holds every id (or is gone): pages of earlier replies must not be added again. A
   // database that never stored a page has no table for them.
   if (db.tableExists(kResultIdPagesTable) &&
-      !db.executeUpdate("DELETE FROM SearchResultIdPages WHERE searchId = ?", {DVSqlValue(id())})) {
+      !db.executeUpdate("DELETE FROM SearchResultIdPages WHERE searchId = ?", {kit::DVSqlValue(id())})) {
     logLastError(db);
     return false;
   }
@@ -489,7 +489,7 @@ bool VLSearchParameters::didStoreInDb(DVDatabase& db, bool deleted) {
   return true;
 }
 
-void VLSearchParameters::didLoadFromDb(DVDatabase& db) {
+void VLSearchParameters::didLoadFromDb(kit::DVDatabase& db) {
   std::vector<std::int32_t> ids;
   {
     std::lock_guard lock(fieldsMutex());
@@ -497,7 +497,7 @@ void VLSearchParameters::didLoadFromDb(DVDatabase& db) {
   }
   if (db.tableExists(kResultIdPagesTable)) {
     auto rows = db.executeQuery("SELECT start, ids FROM SearchResultIdPages WHERE searchId = ? ORDER BY start",
-                                {DVSqlValue(id())});
+                                {kit::DVSqlValue(id())});
     while (rows && rows->next()) {
       // Pages follow the row's ids without gaps; anything else is not part of this array.
       if (rows->intForColumnIndex(0) != static_cast<std::int32_t>(ids.size())) continue;
@@ -515,15 +515,15 @@ bool VLSearchParameters::appendResultIdsPage(std::int32_t start, const std::vect
   auto queue = dbQueue();
   if (!queue) return false;
   const std::int32_t rowId = id();
-  return queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  return queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     bool ok = true;
     if (!ids.empty()) {
       ok = db.executeUpdate(kCreatePagesTable) &&
            db.executeUpdate("INSERT OR REPLACE INTO SearchResultIdPages (searchId, start, ids) VALUES (?, ?, ?)",
-                            {DVSqlValue(rowId), DVSqlValue(start), DVSqlValue(encodeAdvertIds(ids))});
+                            {kit::DVSqlValue(rowId), kit::DVSqlValue(start), kit::DVSqlValue(encodeAdvertIds(ids))});
     }
     ok = ok && db.executeUpdate("UPDATE VLSearchParameters SET _totalCount = ?, _resultStart = ? WHERE id = ?",
-                                {DVSqlValue(totalCount), DVSqlValue(resultStart), DVSqlValue(rowId)});
+                                {kit::DVSqlValue(totalCount), kit::DVSqlValue(resultStart), kit::DVSqlValue(rowId)});
     if (!ok) {
       logLastError(db);
     } else if (db.changes() == 0) {
@@ -536,10 +536,10 @@ bool VLSearchParameters::appendResultIdsPage(std::int32_t start, const std::vect
 
 // ---- blob coding ----
 
-DVBlob VLSearchParameters::encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids) {
-  if (!ids) return DVBlob{'n', 'u', 'l', 'l'};
+kit::DVBlob VLSearchParameters::encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids) {
+  if (!ids) return kit::DVBlob{'n', 'u', 'l', 'l'};
   // The JSON text written directly: no JSON value is built for a long array of plain integers.
-  DVBlob text;
+  kit::DVBlob text;
   text.reserve(ids->size() * 8 + 2);
   text.push_back('[');
   char digits[16];
@@ -552,7 +552,7 @@ DVBlob VLSearchParameters::encodeAdvertIds(const std::optional<std::vector<std::
   return text;
 }
 
-std::optional<std::vector<std::int32_t>> VLSearchParameters::decodeAdvertIds(const std::optional<DVBlob>& blob) {
+std::optional<std::vector<std::int32_t>> VLSearchParameters::decodeAdvertIds(const std::optional<kit::DVBlob>& blob) {
   if (!blob) return std::nullopt;
   const json parsed =
       platform::parseJson(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));

@@ -27,8 +27,8 @@ class VLCategory;
 // Reply readers write the paging values and the id array on the reply queue while screens read them on
 // the main thread: every field is guarded by the record's mutex and getters return copies.
 class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
-                           public DVSerializationDelegate,
-                           public DVDeserializationDelegate {
+                           public kit::DVSerializationDelegate,
+                           public kit::DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLSearchParameters>;
 
@@ -116,22 +116,22 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   static std::string tableName();
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
   // The result ids are stored page by page: a reply appends a row of its new ids beside the search's
   // row (and writes the paging columns) instead of writing the whole array again, so paging through
   // N hits costs O(N). A full save folds the pages back into "resultAdvertIds". Called by the entity
   // base after the row was written or deleted (in the same transaction) and after it was read.
-  bool didStoreInDb(DVDatabase& db, bool deleted);
-  void didLoadFromDb(DVDatabase& db);
+  bool didStoreInDb(kit::DVDatabase& db, bool deleted);
+  void didLoadFromDb(kit::DVDatabase& db);
   static constexpr const char* kResultIdPagesTable = "SearchResultIdPages";
 
   // Blob coding of the id array: UTF-8 JSON array of integers; JSON null for a null array.
-  static DVBlob encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids);
+  static kit::DVBlob encodeAdvertIds(const std::optional<std::vector<std::int32_t>>& ids);
   // Null for a NULL column, JSON null or a blob that is not an array of 32-bit integers.
-  static std::optional<std::vector<std::int32_t>> decodeAdvertIds(const std::optional<DVBlob>& blob);
+  static std::optional<std::vector<std::int32_t>> decodeAdvertIds(const std::optional<kit::DVBlob>& blob);
 
   // ---- result ids (POST "search"); defined in VLSearchParametersResultIds.cpp ----
   static constexpr const char* kGetAdvertDetailIdsOperation = "getAdvertDetailIdsOperation";
@@ -139,14 +139,14 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   // Starts the request for the next resultRows ids from resultStart, or returns the one running (the
   // server sees one request). A request that was cancelled no longer counts as running, even before its
   // cancellation callback arrived. Null before the API client's set-up. Main thread.
-  DVJsonRequestOperationPtr asyncGetAdvertDetailIds();
-  void addObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer);
-  void removeObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer);
+  kit::DVJsonRequestOperationPtr asyncGetAdvertDetailIds();
+  void addObserverForGetAdvertDetailIdsOperation(const kit::DVOperationObserverAdapterPtr& observer);
+  void removeObserverForGetAdvertDetailIdsOperation(const kit::DVOperationObserverAdapterPtr& observer);
   // The running request; null when none runs.
-  DVJsonRequestOperationPtr getAdvertDetailIdsOperation() const;
-  const DVOperationObserverCollectionPtr& getAdvertDetailIdsOperationObserverCollection() const;
+  kit::DVJsonRequestOperationPtr getAdvertDetailIdsOperation() const;
+  const kit::DVOperationObserverCollectionPtr& getAdvertDetailIdsOperationObserverCollection() const;
   // The search's fan-out adapter; null before the first request.
-  DVOperationObserverAdapterPtr getAdvertDetailIdsOperationObserver() const;
+  kit::DVOperationObserverAdapterPtr getAdvertDetailIdsOperationObserver() const;
 
   // True while more ids may come: no ids yet, an unknown total (-1), or fewer ids held than the total.
   bool hasMoreObjectIdsToFetch() const;
@@ -155,13 +155,13 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   bool isIdsPrefetchRequiredFor(std::int32_t offset, std::int32_t pageSize) const;
 
   // The JSON body (toDictionary) for any operation name.
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // Reads the result-id reply (for "getAdvertDetailIdsOperation"; false for any other name).
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
   // {"ObjectIds": [ids] or null, "TotalCount": n}: appends the ids, takes the total, sets resultStart
   // to the number held and saves (the answer is the save's). A reply that adds no ids ends the paging
@@ -169,7 +169,7 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   // is the reply of a request that is no longer the running one.
   bool deserializeForGetAdvertDetailIdsOperation(std::int32_t status, const nlohmann::json& data,
                                                  const platform::http::HeaderMap& responseHeaders,
-                                                 DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                 kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                  const std::function<void(std::int32_t percent)>& progressBlock);
 
  private:
@@ -207,7 +207,7 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   std::int32_t storedIdCount_ = -1;
   mutable std::int32_t writtenIdCount_ = -1;
   // The result-id request's slot, observer collection and fan-out adapter.
-  DVModelOperation getAdvertDetailIds_{kGetAdvertDetailIdsOperation};
+  kit::DVModelOperation getAdvertDetailIds_{kGetAdvertDetailIdsOperation};
   // Guards the two kept objects; never held while fieldsMutex() is taken or the database is used.
   mutable std::mutex objectsMutex_;
   std::shared_ptr<VLAttributeSearchParameters> attributeFilter_;

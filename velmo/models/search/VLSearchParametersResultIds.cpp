@@ -13,8 +13,8 @@ using nlohmann::json;
 
 namespace {
 
-DVError refusal(std::string description) {
-  return DVError{"VLSearchParameters", DVOperationStatusRejected, std::move(description), json::object()};
+kit::DVError refusal(std::string description) {
+  return kit::DVError{"VLSearchParameters", kit::DVOperationStatusRejected, std::move(description), json::object()};
 }
 
 std::optional<std::int32_t> int32From(const json& value) {
@@ -34,7 +34,7 @@ std::optional<std::int32_t> int32From(const json& value) {
 
 }  // namespace
 
-DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
+kit::DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
   // A cancelled request keeps its slot until its cancellation callback reaches the main thread; the
   // caller that cancelled it expects a new request now. Its late callback leaves the new slot alone.
   if (auto running = getAdvertDetailIds_.operation(); running && running->isCancelled()) getAdvertDetailIds_.cancel();
@@ -48,30 +48,30 @@ DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
     parameters["language"] = nullptr;
   // The search serializes itself: its JSON body replaces these parameters.
   return getAdvertDetailIds_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailIdsOperation, self, DVHttpMethodPost, "search",
-                                           DVOperationOptionNone, std::nullopt, parameters, adapter);
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetAdvertDetailIdsOperation, self, kit::DVHttpMethodPost, "search",
+                                           kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
       })
       .operation;
 }
 
-void VLSearchParameters::addObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLSearchParameters::addObserverForGetAdvertDetailIdsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   getAdvertDetailIds_.addObserver(observer);
 }
 
-void VLSearchParameters::removeObserverForGetAdvertDetailIdsOperation(const DVOperationObserverAdapterPtr& observer) {
+void VLSearchParameters::removeObserverForGetAdvertDetailIdsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   getAdvertDetailIds_.removeObserver(observer);
 }
 
-DVJsonRequestOperationPtr VLSearchParameters::getAdvertDetailIdsOperation() const {
+kit::DVJsonRequestOperationPtr VLSearchParameters::getAdvertDetailIdsOperation() const {
   return getAdvertDetailIds_.operation();
 }
 
-const DVOperationObserverCollectionPtr& VLSearchParameters::getAdvertDetailIdsOperationObserverCollection() const {
+const kit::DVOperationObserverCollectionPtr& VLSearchParameters::getAdvertDetailIdsOperationObserverCollection() const {
   return getAdvertDetailIds_.observerCollection();
 }
 
-DVOperationObserverAdapterPtr VLSearchParameters::getAdvertDetailIdsOperationObserver() const {
+kit::DVOperationObserverAdapterPtr VLSearchParameters::getAdvertDetailIdsOperationObserver() const {
   return getAdvertDetailIds_.observer();
 }
 
@@ -92,7 +92,7 @@ bool VLSearchParameters::isIdsPrefetchRequiredFor(std::int32_t offset, std::int3
   return held < f.totalCount;
 }
 
-json VLSearchParameters::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+json VLSearchParameters::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                     const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   json body = toDictionary();
@@ -103,15 +103,15 @@ json VLSearchParameters::serializeForOperationNamed(const std::string&, DVJsonRe
 bool VLSearchParameters::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
                                                       const json& data,
                                                       const platform::http::HeaderMap& responseHeaders,
-                                                      DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                      kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                       const std::function<void(std::int32_t percent)>& progressBlock) {
   if (operationName != kGetAdvertDetailIdsOperation) return false;
   return deserializeForGetAdvertDetailIdsOperation(status, data, responseHeaders, operation, error, progressBlock);
 }
 
 bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
-    std::int32_t, const json& data, const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
-    DVOptionalError& error, const std::function<void(std::int32_t percent)>& progressBlock) {
+    std::int32_t, const json& data, const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+    kit::DVOptionalError& error, const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   // A request replaced after its reply was already being read: its ids belong to an older state.
   if (operation && getAdvertDetailIds_.operation().get() != operation) {

@@ -18,8 +18,8 @@ constexpr const char* kDomain = "VLSearchJob";
 constexpr const char* kUpdateOperation = "kUpdateSearchJobOperation";
 }  // namespace
 
-const DVColumns<VLSearchJob::Fields>& VLSearchJob::columns() {
-  static const DVColumns<Fields> columns{
+const kit::DVColumns<VLSearchJob::Fields>& VLSearchJob::columns() {
+  static const kit::DVColumns<Fields> columns{
       {"created", &Fields::created},   {"email", &Fields::email},         {"searchParameters", &Fields::searchParameters},
       {"name", &Fields::name},         {"isEnabled", &Fields::isEnabled}, {"userId", &Fields::userId},
   };
@@ -42,10 +42,10 @@ std::vector<VLSearchJob::Ptr> VLSearchJob::searchJobsWithUserId(MemberId userId)
   std::vector<Ptr> result;
   auto queue = dbQueue();
   if (!queue) return result;
-  queue->inDatabase([&](DVDatabase& db) {
+  queue->inDatabase([&](kit::DVDatabase& db) {
     // A job without a date sorts last (NULL is the smallest value in SQLite).
     auto rows = db.executeQuery("SELECT * FROM VLSearchJobs WHERE userId = ? ORDER BY created DESC",
-                                DVSqlArguments{DVSqlValue(userId.value())});
+                                kit::DVSqlArguments{kit::DVSqlValue(userId.value())});
     if (!rows) {
       logLastError(db);
       return;
@@ -68,11 +68,11 @@ std::vector<VLSearchJob::Ptr> VLSearchJob::searchJobsWithUserId(MemberId userId)
 bool VLSearchJob::deleteAllSearchJobsWithUserId(MemberId userId) {
   auto queue = dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([&](DVDatabase& db) { return deleteAllSearchJobsWithUserId(userId, db); });
+  return queue->withDatabase([&](kit::DVDatabase& db) { return deleteAllSearchJobsWithUserId(userId, db); });
 }
 
-bool VLSearchJob::deleteAllSearchJobsWithUserId(MemberId userId, DVDatabase& db) {
-  const bool ok = db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", DVSqlArguments{DVSqlValue(userId.value())});
+bool VLSearchJob::deleteAllSearchJobsWithUserId(MemberId userId, kit::DVDatabase& db) {
+  const bool ok = db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", kit::DVSqlArguments{kit::DVSqlValue(userId.value())});
   if (!ok) logLastError(db);
   sharedCache().removeAllObjects();
   return ok;
@@ -82,7 +82,7 @@ VLSearchJob::Fields VLSearchJob::fields() const {
   std::lock_guard lock(fieldsMutex());
   return fields_;
 }
-std::optional<DVDate> VLSearchJob::created() const { return fields().created; }
+std::optional<kit::DVDate> VLSearchJob::created() const { return fields().created; }
 std::optional<std::string> VLSearchJob::email() const { return fields().email; }
 std::optional<std::string> VLSearchJob::searchParameters() const { return fields().searchParameters; }
 std::optional<std::string> VLSearchJob::name() const { return fields().name; }
@@ -125,7 +125,7 @@ bool VLSearchJob::readDictionary(const json& map, std::int32_t expectedId, std::
   return true;
 }
 
-bool VLSearchJob::readAndStoreInDb(const json& map, std::int32_t expectedId, std::int32_t userId, DVDatabase& db) {
+bool VLSearchJob::readAndStoreInDb(const json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db) {
   // A job read from a reply keeps its old values if the row cannot be written.
   const Fields before = fields();
   const std::int32_t idBefore = id();
@@ -139,14 +139,14 @@ bool VLSearchJob::readAndStoreInDb(const json& map, std::int32_t expectedId, std
   return false;
 }
 
-json VLSearchJob::serializeForOperationNamed(const std::string&, DVJsonRequestOperation*, DVOptionalError*,
+json VLSearchJob::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                              const std::function<void(std::int32_t)>&) {
   return toDictionary();
 }
 
 bool VLSearchJob::deserializeForOperationNamed(const std::string& operationName, std::int32_t, const json& data,
-                                               const platform::http::HeaderMap&, DVJsonRequestOperation*,
-                                               DVOptionalError& error, const std::function<void(std::int32_t)>&) {
+                                               const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                               kit::DVOptionalError& error, const std::function<void(std::int32_t)>&) {
   auto queue = dbQueue();
   if (!queue) {
     error = refusal(kDomain, "the user database is not set up");
@@ -158,7 +158,7 @@ bool VLSearchJob::deserializeForOperationNamed(const std::string& operationName,
     return false;
   }
   bool read = false;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     read = readAndStoreInDb(data, expectedId, userId(), db);
     rollback = !read;
   });
@@ -178,7 +178,7 @@ std::string VLSearchJob::sqlFormatStringForInsert() {
 
 std::string VLSearchJob::sqlFormatStringForUpdate() { return columns().updateFragment(); }
 
-VLSearchJob::Ptr VLSearchJob::instanceFromResultSet(DVResultSet& row) {
+VLSearchJob::Ptr VLSearchJob::instanceFromResultSet(kit::DVResultSet& row) {
   auto job = std::make_shared<VLSearchJob>();
   Fields f;
   columns().read(f, row);
@@ -186,14 +186,14 @@ VLSearchJob::Ptr VLSearchJob::instanceFromResultSet(DVResultSet& row) {
   return job;
 }
 
-DVSqlParameters VLSearchJob::parametersForInsertOrUpdate() const {
+kit::DVSqlParameters VLSearchJob::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   auto parameters = columns().parameters(fields_);
-  parameters.emplace("id", DVSqlValue(id()));
+  parameters.emplace("id", kit::DVSqlValue(id()));
   return parameters;
 }
 
-DVSqlArguments VLSearchJob::argumentsForUpdate() const {
+kit::DVSqlArguments VLSearchJob::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return columns().updateArguments(fields_, id());
 }

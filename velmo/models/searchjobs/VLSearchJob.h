@@ -29,13 +29,13 @@ class VLSearchParameters;
 // Made and read on the main thread; a POST or PUT reply is read on the reply queue. Fields are one
 // value guarded by the record's lock.
 class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
-                    public DVSerializationDelegate,
-                    public DVDeserializationDelegate {
+                    public kit::DVSerializationDelegate,
+                    public kit::DVDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLSearchJob>;
 
   struct Fields {
-    std::optional<DVDate> created;
+    std::optional<kit::DVDate> created;
     std::optional<std::string> email;
     std::optional<std::string> searchParameters;
     std::optional<std::string> name;
@@ -52,10 +52,10 @@ class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
   static std::vector<Ptr> searchJobsWithUserId(MemberId userId);
   // Deletes the member's rows and empties the identity cache.
   static bool deleteAllSearchJobsWithUserId(MemberId userId);
-  static bool deleteAllSearchJobsWithUserId(MemberId userId, DVDatabase& db);
+  static bool deleteAllSearchJobsWithUserId(MemberId userId, kit::DVDatabase& db);
 
   Fields fields() const;
-  std::optional<DVDate> created() const;
+  std::optional<kit::DVDate> created() const;
   std::optional<std::string> email() const;
   std::optional<std::string> searchParameters() const;
   std::optional<std::string> name() const;
@@ -76,27 +76,27 @@ class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
   // (equal to `expectedId` when that is not 0) and readable values. The job is stored under `userId`.
   bool readDictionary(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId);
   // Reads the map and writes the row on the given connection; false when either fails.
-  bool readAndStoreInDb(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId, DVDatabase& db);
+  bool readAndStoreInDb(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db);
 
-  nlohmann::json serializeForOperationNamed(const std::string& operationName, DVJsonRequestOperation* operation,
-                                            DVOptionalError* error,
+  nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError* error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) override;
   // The POST or PUT reply: read and stored in one transaction, rolled back (refused, 1000) on any fault.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // Entity protocol.
   static std::string tableName() { return "VLSearchJobs"; }
   static std::string sqlFormatStringForInsert();
   static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(DVResultSet& row);
-  DVSqlParameters parametersForInsertOrUpdate() const override;
-  DVSqlArguments argumentsForUpdate() const override;
+  static Ptr instanceFromResultSet(kit::DVResultSet& row);
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
+  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
-  static const DVColumns<Fields>& columns();
+  static const kit::DVColumns<Fields>& columns();
   Fields fields_;
 };
 

@@ -81,9 +81,9 @@ std::optional<std::string> categoryPath(std::int32_t categoryId) {
 VLAttribute::Ptr attributeOfNumericRange(std::int32_t rangeId) {
   auto queue = VLAttribute::dbQueue();
   if (!queue || rangeId <= 0) return nullptr;
-  const auto attributes = queue->withDatabase([rangeId](DVDatabase& db) {
+  const auto attributes = queue->withDatabase([rangeId](kit::DVDatabase& db) {
     return masterdata::recordsForQuery<VLAttribute>(
-        db, "SELECT * FROM VLAttributes WHERE numericRangeId = ? ORDER BY id", DVSqlArguments{DVSqlValue(rangeId)},
+        db, "SELECT * FROM VLAttributes WHERE numericRangeId = ? ORDER BY id", kit::DVSqlArguments{kit::DVSqlValue(rangeId)},
         /*cacheNew=*/false);
   });
   if (attributes.empty()) return nullptr;

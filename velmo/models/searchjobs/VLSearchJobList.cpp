@@ -19,16 +19,16 @@ namespace {
 constexpr const char* kDomain = "VLSearchJobList";
 
 // An adapter in front of the kind's own that hands the observers other targets than the operation's.
-DVOperationObserverAdapterPtr retargeted(const DVOperationObserverAdapterPtr& inner,
-                                         std::shared_ptr<DVOperationTarget> onSuccess,
-                                         std::shared_ptr<DVOperationTarget> onFailure) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr retargeted(const kit::DVOperationObserverAdapterPtr& inner,
+                                         std::shared_ptr<kit::DVOperationTarget> onSuccess,
+                                         std::shared_ptr<kit::DVOperationTarget> onFailure) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [inner] { inner->startBlock()(); },
       [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
-      [inner, onSuccess](const std::shared_ptr<DVOperationTarget>&, std::int32_t status) {
+      [inner, onSuccess](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
         inner->successBlock()(onSuccess, status);
       },
-      [inner, onFailure](const std::shared_ptr<DVOperationTarget>&, std::int32_t status, const DVOptionalError& error) {
+      [inner, onFailure](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status, const kit::DVOptionalError& error) {
         inner->failureBlock()(onFailure, status, error);
       },
       [inner] { inner->cancellationBlock()(); });
@@ -39,13 +39,13 @@ DVOperationObserverAdapterPtr retargeted(const DVOperationObserverAdapterPtr& in
 VLSearchJobList::Ptr VLSearchJobList::create(std::weak_ptr<VLMember> member) {
   auto list = std::make_shared<VLSearchJobList>(std::move(member));
   std::weak_ptr<VLSearchJobList> weak = list;
-  auto setCount = [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+  auto setCount = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
     if (auto self = weak.lock()) self->setMemberCount();
   };
   list->fetch_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
   list->add_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
   list->removeAll_.setHooks({.success =
-                                 [weak](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+                                 [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
                                    if (auto self = weak.lock()) {
                                      VLSearchJob::deleteAllSearchJobsWithUserId(MemberId(currentMemberId()));
                                      self->setMemberCount();
@@ -87,7 +87,7 @@ bool VLSearchJobList::contains(const std::string& searchQueryString) const {
   return false;
 }
 
-DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJobs() {
+kit::DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJobs() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = fetch_.operation()) return running;
   {
@@ -97,42 +97,42 @@ DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJobs() {
   }
   auto self = shared_from_this();
   return fetch_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetSearchJobsOperation, self, DVHttpMethodGet, "searchjobs",
-                                           DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kGetSearchJobsOperation, self, kit::DVHttpMethodGet, "searchjobs",
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
                                            adapter);
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearchJob::Ptr& job) {
+kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearchJob::Ptr& job) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = add_.operation()) return running;
   if (!job) return nullptr;
   auto self = shared_from_this();
   return add_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kAddSearchJobOperation, job, DVHttpMethodPost, languagePath("searchjobs"),
-                                           DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kAddSearchJobOperation, job, kit::DVHttpMethodPost, languagePath("searchjobs"),
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
                                            retargeted(adapter, self, self));
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJob(const VLSearchJob::Ptr& job) {
+kit::DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJob(const VLSearchJob::Ptr& job) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = update_.operation()) return running;
   if (!job) return nullptr;
   return update_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kUpdateSearchJobOperation, job, DVHttpMethodPut, languagePath("searchjobs"),
-                                           DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kUpdateSearchJobOperation, job, kit::DVHttpMethodPut, languagePath("searchjobs"),
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
                                            adapter);
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJob::Ptr& job) {
+kit::DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJob::Ptr& job) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = remove_.operation()) return running;
   if (!job) return nullptr;
@@ -140,7 +140,7 @@ DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJo
   std::weak_ptr<VLSearchJobList> weak = self;
   // The row goes only once the back-end accepted the delete.
   remove_.setHooks({.success =
-                        [weak, job](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+                        [weak, job](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
                           job->deleteEntity();
                           if (auto list = weak.lock()) list->setMemberCount();
                         },
@@ -148,23 +148,23 @@ DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJo
                     .cancellation = {}});
   const std::string path = languagePath("searchjobs/" + std::to_string(job->id()));
   return remove_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveSearchJobOperation, self, DVHttpMethodDelete, path,
-                                           DVOperationOptionBasicAuthorization, std::nullopt, json(),
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveSearchJobOperation, self, kit::DVHttpMethodDelete, path,
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(),
                                            retargeted(adapter, job, self));
       })
       .operation;
 }
 
-DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveAllSearchJobs() {
+kit::DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveAllSearchJobs() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = removeAll_.operation()) return running;
   auto self = shared_from_this();
   const std::string path = languagePath("searchjobs");
   return removeAll_
-      .start([&](const DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveAllSearchJobsOperation, self, DVHttpMethodDelete, path,
-                                           DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
+      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
+        return VLApiClient::operationNamed(kRemoveAllSearchJobsOperation, self, kit::DVHttpMethodDelete, path,
+                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
       })
       .operation;
 }
@@ -184,8 +184,8 @@ void VLSearchJobList::memberWillLogOut(MemberId leaving) {
 }
 
 bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationName, std::int32_t, const json& data,
-                                                   const platform::http::HeaderMap&, DVJsonRequestOperation* operation,
-                                                   DVOptionalError& error,
+                                                   const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                                   kit::DVOptionalError& error,
                                                    const std::function<void(std::int32_t)>& progressBlock) {
   if (operationName != kGetSearchJobsOperation) return true;
   auto progress = [&](std::int32_t percent) {
@@ -228,7 +228,7 @@ bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationN
   const auto stored = VLSearchJob::searchJobsWithUserId(MemberId(memberId));
   progress(0);
   bool failed = false, leftBehind = false;
-  const bool committed = queue->inTransactionWithResult([&](DVDatabase& db, bool& rollback) {
+  const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& job : stored) {
       if (replyIds.count(job->id())) continue;
       if (!job->deleteInDb(db)) failed = true;

@@ -27,7 +27,7 @@ namespace velmo {
 //   jobs->asyncUpdateSearchJobs();              // then jobs->searchJobsSortedByDateCreatedDesc()
 //
 // Main thread; the fetch reply is read on the reply queue.
-class VLSearchJobList : public DVDeserializationDelegate,
+class VLSearchJobList : public kit::DVDeserializationDelegate,
                         public VLMember::LogoutParticipant,
                         public std::enable_shared_from_this<VLSearchJobList> {
  public:
@@ -47,33 +47,33 @@ class VLSearchJobList : public DVDeserializationDelegate,
   bool contains(const std::string& searchQueryString) const;
 
   // Each answers the operation of its kind: the started one, or the one already running.
-  DVJsonRequestOperationPtr asyncUpdateSearchJobs();
-  DVJsonRequestOperationPtr asyncAddSearchJob(const VLSearchJob::Ptr& job);
-  DVJsonRequestOperationPtr asyncUpdateSearchJob(const VLSearchJob::Ptr& job);
-  DVJsonRequestOperationPtr asyncRemoveSearchJob(const VLSearchJob::Ptr& job);
-  DVJsonRequestOperationPtr asyncRemoveAllSearchJobs();
+  kit::DVJsonRequestOperationPtr asyncUpdateSearchJobs();
+  kit::DVJsonRequestOperationPtr asyncAddSearchJob(const VLSearchJob::Ptr& job);
+  kit::DVJsonRequestOperationPtr asyncUpdateSearchJob(const VLSearchJob::Ptr& job);
+  kit::DVJsonRequestOperationPtr asyncRemoveSearchJob(const VLSearchJob::Ptr& job);
+  kit::DVJsonRequestOperationPtr asyncRemoveAllSearchJobs();
   void cancelAllOperations();
 
-  void addObserverForUpdateSearchJobsOperation(const DVOperationObserverAdapterPtr& o) { fetch_.addObserver(o); }
-  void removeObserverForUpdateSearchJobsOperation(const DVOperationObserverAdapterPtr& o) { fetch_.removeObserver(o); }
-  void addObserverForAddSearchJobOperation(const DVOperationObserverAdapterPtr& o) { add_.addObserver(o); }
-  void removeObserverForAddSearchJobOperation(const DVOperationObserverAdapterPtr& o) { add_.removeObserver(o); }
-  void addObserverForUpdateJobsOperation(const DVOperationObserverAdapterPtr& o) { update_.addObserver(o); }
-  void removeObserverForUpdateJobsOperation(const DVOperationObserverAdapterPtr& o) { update_.removeObserver(o); }
-  void addObserverForRemoveSearchJobOperation(const DVOperationObserverAdapterPtr& o) { remove_.addObserver(o); }
-  void removeObserverForRemoveSearchJobOperation(const DVOperationObserverAdapterPtr& o) { remove_.removeObserver(o); }
-  void addObserverForRemoveAllSearchJobsOperation(const DVOperationObserverAdapterPtr& o) { removeAll_.addObserver(o); }
-  void removeObserverForRemoveAllSearchJobsOperation(const DVOperationObserverAdapterPtr& o) {
+  void addObserverForUpdateSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { fetch_.addObserver(o); }
+  void removeObserverForUpdateSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { fetch_.removeObserver(o); }
+  void addObserverForAddSearchJobOperation(const kit::DVOperationObserverAdapterPtr& o) { add_.addObserver(o); }
+  void removeObserverForAddSearchJobOperation(const kit::DVOperationObserverAdapterPtr& o) { add_.removeObserver(o); }
+  void addObserverForUpdateJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { update_.addObserver(o); }
+  void removeObserverForUpdateJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { update_.removeObserver(o); }
+  void addObserverForRemoveSearchJobOperation(const kit::DVOperationObserverAdapterPtr& o) { remove_.addObserver(o); }
+  void removeObserverForRemoveSearchJobOperation(const kit::DVOperationObserverAdapterPtr& o) { remove_.removeObserver(o); }
+  void addObserverForRemoveAllSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { removeAll_.addObserver(o); }
+  void removeObserverForRemoveAllSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) {
     removeAll_.removeObserver(o);
   }
 
-  DVJsonRequestOperationPtr updateSearchJobsOperation() const { return fetch_.operation(); }
+  kit::DVJsonRequestOperationPtr updateSearchJobsOperation() const { return fetch_.operation(); }
 
   // The fetch's mirror; true for every other name. Refuses (1000, nothing changed) a reply that is not
   // an array of objects with a positive "Id", and ignores one for a member who has since left.
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
                                     const platform::http::HeaderMap& responseHeaders,
-                                    DVJsonRequestOperation* operation, DVOptionalError& error,
+                                    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   void memberWillLogOut(MemberId leaving) override;
@@ -84,11 +84,11 @@ class VLSearchJobList : public DVDeserializationDelegate,
   std::string languagePath(const std::string& path) const;
 
   const std::weak_ptr<VLMember> member_;
-  DVModelOperation fetch_{kGetSearchJobsOperation};
-  DVModelOperation add_{kAddSearchJobOperation};
-  DVModelOperation update_{kUpdateSearchJobOperation};
-  DVModelOperation remove_{kRemoveSearchJobOperation};
-  DVModelOperation removeAll_{kRemoveAllSearchJobsOperation};
+  kit::DVModelOperation fetch_{kGetSearchJobsOperation};
+  kit::DVModelOperation add_{kAddSearchJobOperation};
+  kit::DVModelOperation update_{kUpdateSearchJobOperation};
+  kit::DVModelOperation remove_{kRemoveSearchJobOperation};
+  kit::DVModelOperation removeAll_{kRemoveAllSearchJobsOperation};
 
   mutable std::mutex mutex_;
   ReplyGeneration fetchGeneration_;

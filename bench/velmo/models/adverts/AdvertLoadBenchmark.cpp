@@ -66,15 +66,15 @@ struct Installation {
     std::filesystem::create_directories(dir);
     platform::paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    userPath = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    userPath = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
     auto queue = VLAdvertDetail::dbQueue();
     if (!queue) return;
-    queue->inTransaction([](DVDatabase& db, bool&) {
+    queue->inTransaction([](kit::DVDatabase& db, bool&) {
       for (auto advertId : advertIds()) {
         auto seller = VLUser::create();
         seller->setId(500 + advertId / 2);
-        seller->setFields({.language = "de", .lastLogin = DVDate{}, .registeredSince = DVDate{},
+        seller->setFields({.language = "de", .lastLogin = kit::DVDate{}, .registeredSince = kit::DVDate{},
                            .roles = "member,smsValidated", .username = "seller"});
         if (VLUser::getById(seller->id(), db) == nullptr) seller->insertOrUpdateInDb(db);
         auto address = VLAddress::create();
@@ -93,7 +93,7 @@ struct Installation {
         f.price = 1850;
         f.productIds = std::vector<std::int32_t>{1, 4};
         f.advertDetailLinks = std::map<std::string, std::string>{{"de", "http://x/de"}, {"fr", "http://x/fr"}};
-        f.posted = DVDate{};
+        f.posted = kit::DVDate{};
         advert->setFields(f);
         advert->insertOrUpdateInDb(db);
         for (int sort = 1; sort <= 2; ++sort) {
@@ -115,7 +115,7 @@ struct Installation {
     dropCaches();
   }
   ~Installation() {
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }

@@ -95,8 +95,8 @@ struct Installation {
     std::filesystem::create_directories(dir);
     platform::paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    userPath = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    userPath = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
     rawPath = (dir / "raw.sqlite").string();
     std::filesystem::copy_file(userPath, rawPath);
     bytes = pageBytes();
@@ -105,19 +105,19 @@ struct Installation {
     // (one connection kept open) never pays.
     keepOpen = VLAdvertDetail::dbQueue();
     if (keepOpen) {
-      keepOpen->inDatabase([](DVDatabase& db) {
+      keepOpen->inDatabase([](kit::DVDatabase& db) {
         if (auto rows = db.executeQuery("SELECT count(*) FROM VLAdvertDetails")) rows->next();
       });
     }
   }
   ~Installation() {
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
   std::filesystem::path dir;
   std::string userPath, rawPath, bytes;
-  std::shared_ptr<DVDatabaseQueue> keepOpen;
+  std::shared_ptr<kit::DVDatabaseQueue> keepOpen;
 };
 
 Installation& installation() {
@@ -132,7 +132,7 @@ void BM_ModelReadPage(benchmark::State& state) {
     const json page = json::parse(bytes);
     auto queue = VLAdvertDetail::dbQueue();
     std::vector<AdvertReplyReader::Read> reads;
-    queue->inTransaction([&](DVDatabase& db, bool&) {
+    queue->inTransaction([&](kit::DVDatabase& db, bool&) {
       for (const auto& element : page) {
         if (auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true)) reads.push_back(std::move(*read));
       }

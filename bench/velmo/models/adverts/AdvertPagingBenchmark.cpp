@@ -81,19 +81,19 @@ struct Installation {
     list = VLAdvertDetailList::listWithId(1, "default");
     keepOpen = VLAdvertDetail::dbQueue();
     if (keepOpen) {
-      keepOpen->inDatabase([](DVDatabase& db) {
+      keepOpen->inDatabase([](kit::DVDatabase& db) {
         if (auto rows = db.executeQuery("SELECT count(*) FROM VLAdvertDetails")) rows->next();
       });
     }
     rawPath = (dir / "raw.sqlite").string();
-    std::filesystem::copy_file(DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath(), rawPath);
+    std::filesystem::copy_file(kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath(), rawPath);
   }
   ~Installation() {
     list.reset();
     keepOpen.reset();
     if (server) server->stop();
     VLApiClient::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -101,7 +101,7 @@ struct Installation {
   std::unique_ptr<standin::BackendStandin> server;
   std::shared_ptr<VLApiClient> client;
   VLAdvertDetailList::Ptr list;
-  std::shared_ptr<DVDatabaseQueue> keepOpen;
+  std::shared_ptr<kit::DVDatabaseQueue> keepOpen;
   std::string rawPath;
 };
 
@@ -123,9 +123,9 @@ void BM_ModelPaging(benchmark::State& state) {
     pages = 0;
     bool ended = false;
     bool failed = false;
-    auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+    auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
         nullptr, nullptr, [&](const auto&, std::int32_t) { ended = true; },
-        [&](const auto&, std::int32_t, const DVOptionalError&) { ended = failed = true; }, [&] { ended = failed = true; });
+        [&](const auto&, std::int32_t, const kit::DVOptionalError&) { ended = failed = true; }, [&] { ended = failed = true; });
     setup.list->addObserverForGetAdvertDetailsOperation(adapter);
     while (!failed && setup.list->hasMoreUnfetchedAdverts()) {
       ended = false;

@@ -34,11 +34,11 @@ struct Installation {
     std::filesystem::create_directories(dir);
     platform::paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    masterPath = DVDatabaseManager::sharedDatabaseManager().masterDataDatabasePath().string();
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    masterPath = kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabasePath().string();
   }
   ~Installation() {
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -79,7 +79,7 @@ void BM_ModelLoadCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelLoadCatalogue)->Unit(benchmark::kMicrosecond);
 
-std::size_t loadTree(const std::vector<VLCategory::Ptr>& level, DVDatabase& db) {
+std::size_t loadTree(const std::vector<VLCategory::Ptr>& level, kit::DVDatabase& db) {
   std::size_t count = level.size();
   for (const auto& category : level) {
     benchmark::DoNotOptimize(category->name());
@@ -99,7 +99,7 @@ void BM_ModelLoadCatalogueOneConnection(benchmark::State& state) {
     dropCaches();
     auto queue = VLCategory::dbQueue();
     // One read transaction: a consistent snapshot, and the file lock is taken once, not per statement.
-    queue->inDeferredTransaction([&](DVDatabase& db, bool&) {
+    queue->inDeferredTransaction([&](kit::DVDatabase& db, bool&) {
       rows = loadTree(VLCategory::categoriesWithParentId(0, db), db);
       for (const auto& attribute : VLAttribute::getAllInDb(db)) {
         rows += 1;

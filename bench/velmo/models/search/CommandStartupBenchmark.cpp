@@ -39,14 +39,14 @@ struct DataFolder {
     fs::remove_all(dir, ignored);
   }
   static void start() {
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded();
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded();
   }
   // What the end of the process does to the databases: every connection is closed.
   static void end() {
     velmo::VLSearchParameters::sharedCache().removeAllObjects();
     velmo::VLCategory::sharedCache().removeAllObjects();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
   fs::path dir;
 };
@@ -92,7 +92,7 @@ void BM_SearchCommand(benchmark::State& state) {
       search->setId(velmo::VLSearchParameters::kDefaultListSearchId);
     }
     search->rewind();
-    DVOptionalError error;
+    kit::DVOptionalError error;
     search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200, reply, {},
                                          nullptr, error, nullptr);
     search.reset();

@@ -39,10 +39,10 @@ struct Databases {
     dir = fs::temp_directory_path() / ("kivano-bench-ids-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     platform::paths::setDataDir(dir);
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   }
   ~Databases() {
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -60,7 +60,7 @@ struct RawStore {
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* paging = nullptr;
   RawStore() {
-    const std::string path = DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
+    const std::string path = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -122,7 +122,7 @@ void BM_ResultIdPageSideBySide(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = Clock::now();
     const json reply = json::parse(bytes, nullptr, false);
-    DVOptionalError error;
+    kit::DVOptionalError error;
     const bool ok = search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
                                                          reply, {}, nullptr, error, nullptr);
     const auto t1 = Clock::now();
@@ -155,7 +155,7 @@ void BM_PagingThrough50kIds(benchmark::State& state) {
     state.ResumeTiming();
     for (int page = 0; page < 50; ++page) {
       const json reply = json::parse(bytes, nullptr, false);
-      DVOptionalError error;
+      kit::DVOptionalError error;
       search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200, reply, {},
                                            nullptr, error, nullptr);
     }

@@ -280,7 +280,7 @@ TEST_F(AdvertRecordsTest, AttributeValueReaderAndRowKeepEveryField) {
                                       {"InputText", "x"}, {"InputNumber", 2.5}}));
   EXPECT_EQ(value->inputDate(), at(1430438400));
   auto queue = VLAdvertDetailAttribute::dbQueue();
-  ASSERT_TRUE(queue->withDatabase([&](DVDatabase& db) { return value->insertOrUpdateInDb(db); }));
+  ASSERT_TRUE(queue->withDatabase([&](kit::DVDatabase& db) { return value->insertOrUpdateInDb(db); }));
   const auto written = value->fields();
   dropAdvertCaches();
   auto loaded = VLAdvertDetailAttribute::attributesWithAdvertDetailId(7);
@@ -294,7 +294,7 @@ TEST_F(AdvertRecordsTest, AttributeValueReaderAndRowKeepEveryField) {
   EXPECT_FALSE(nullDate->deserialize(json{{"AttributeId", "302x"}})) << "a wrong type refuses the object";
 
   ASSERT_TRUE(queue->withDatabase(
-      [](DVDatabase& db) { return VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(7, db); }));
+      [](kit::DVDatabase& db) { return VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(7, db); }));
   EXPECT_TRUE(VLAdvertDetailAttribute::attributesWithAdvertDetailId(7).empty());
 }
 
@@ -317,7 +317,7 @@ TEST_F(AdvertRecordsTest, PictureSlotFormOfAStoredAndOfANewPicture) {
   EXPECT_EQ(listed[0].get(), stored.get()) << "the cached object is reused";
 
   auto queue = VLPicture::dbQueue();
-  ASSERT_TRUE(queue->withDatabase([](DVDatabase& db) { return VLPicture::deleteAllPicturesForAdvertDetailId(7, db); }));
+  ASSERT_TRUE(queue->withDatabase([](kit::DVDatabase& db) { return VLPicture::deleteAllPicturesForAdvertDetailId(7, db); }));
   EXPECT_TRUE(VLPicture::picturesWithAdvertDetailId(7).empty());
   EXPECT_FALSE(stored->isFromDb());
 }
@@ -357,13 +357,13 @@ TEST_F(AdvertRecordsTest, AddressKeepsGenderAndCoordinatesThroughItsRow) {
 TEST_F(AdvertRecordsTest, SellerReadAgainReplacesEveryFieldInOneRow) {
   auto seller = VLUser::create();
   auto queue = VLUser::dbQueue();
-  ASSERT_TRUE(queue->withDatabase([&](DVDatabase& db) {
+  ASSERT_TRUE(queue->withDatabase([&](kit::DVDatabase& db) {
     return seller->deserializeInDb(json{{"Id", 55}, {"Username", "anna"}, {"Roles", "member"},
                                         {"LastLogin", "2015-03-01T08:00:00"}}, db);
   }));
   EXPECT_EQ(seller->lastLogin(), at(1425196800));
   ASSERT_TRUE(queue->withDatabase(
-      [&](DVDatabase& db) { return seller->deserializeInDb(json{{"Id", 55}, {"Username", "anna"}}, db); }));
+      [&](kit::DVDatabase& db) { return seller->deserializeInDb(json{{"Id", 55}, {"Username", "anna"}}, db); }));
   EXPECT_FALSE(seller->lastLogin());
   EXPECT_FALSE(seller->roles());
   EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers"), 1);

@@ -36,7 +36,7 @@ json sampleAdvert() {
 }
 
 bool readAs(const VLAdvertDetail::Ptr& advert, const char* operation, std::int32_t status, const json& body) {
-  DVOptionalError error;
+  kit::DVOptionalError error;
   return advert->deserializeForOperationNamed(operation, status, body, {}, nullptr, error, nullptr);
 }
 
@@ -120,7 +120,7 @@ TEST_F(AdvertReplyReaderTest, AdvertRowThatCannotBeWrittenLeavesNoPartialRows) {
   auto advert = VLAdvertDetail::create();
   advert->setId(7);
   platform::LogCapture log;
-  DVOptionalError error;
+  kit::DVOptionalError error;
   EXPECT_FALSE(advert->deserializeForOperationNamed(kFetch, 200, sampleAdvert(), {}, nullptr, error, nullptr));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, 1000);

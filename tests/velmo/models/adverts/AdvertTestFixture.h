@@ -19,7 +19,7 @@
 namespace adverttest {
 
 // Whole seconds since 1970, as the API's dates are.
-inline DVDate at(std::int64_t seconds) { return DVDate(std::chrono::seconds(seconds)); }
+inline kit::DVDate at(std::int64_t seconds) { return kit::DVDate(std::chrono::seconds(seconds)); }
 
 inline void dropAdvertCaches() {
   velmo::VLAdvertDetail::sharedCache().removeAllObjects();
@@ -31,14 +31,14 @@ inline void dropAdvertCaches() {
 
 // Runs SQL on the user database through its own connection.
 inline bool userSql(const std::string& sql) {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-  return queue && queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  return queue && queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); });
 }
 
 inline std::int64_t userCount(const std::string& sql) {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   if (!queue) return -1;
-  return queue->withDatabase([&](DVDatabase& db) -> std::int64_t {
+  return queue->withDatabase([&](kit::DVDatabase& db) -> std::int64_t {
     auto rows = db.executeQuery(sql);
     return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
   });
@@ -49,14 +49,14 @@ inline std::int64_t userCount(const std::string& sql) {
 class AdvertDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     dropAdvertCaches();
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
   }
   void TearDown() override {
     dropAdvertCaches();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   testsupport::ScopedDataDir dataDir_;

@@ -18,13 +18,13 @@ class Shelf : public VLBaseMasterDataEntity<Shelf> {
   static std::string tableName() { return "Shelves"; }
   static std::string sqlFormatStringForInsert() { return "(id, label) VALUES (:id, :label)"; }
   static std::string sqlFormatStringForUpdate() { return "label = ? WHERE id = ?"; }
-  static std::shared_ptr<Shelf> instanceFromResultSet(DVResultSet& row) {
+  static std::shared_ptr<Shelf> instanceFromResultSet(kit::DVResultSet& row) {
     auto shelf = std::make_shared<Shelf>();
     shelf->label = row.stringForColumn("label").value_or("");
     return shelf;
   }
-  DVSqlParameters parametersForInsertOrUpdate() const override { return {{"id", id()}, {"label", label}}; }
-  DVSqlArguments argumentsForUpdate() const override { return {label, id()}; }
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override { return {{"id", id()}, {"label", label}}; }
+  kit::DVSqlArguments argumentsForUpdate() const override { return {label, id()}; }
   std::string label;
 };
 
@@ -33,18 +33,18 @@ class Memo : public VLBaseUserDataEntity<Memo> {
   static std::string tableName() { return "Memos"; }
   static std::string sqlFormatStringForInsert() { return "(text) VALUES (:text)"; }
   static std::string sqlFormatStringForUpdate() { return "text = ? WHERE id = ?"; }
-  static std::shared_ptr<Memo> instanceFromResultSet(DVResultSet& row) {
+  static std::shared_ptr<Memo> instanceFromResultSet(kit::DVResultSet& row) {
     auto memo = std::make_shared<Memo>();
     memo->text = row.stringForColumn("text").value_or("");
     return memo;
   }
-  DVSqlParameters parametersForInsertOrUpdate() const override { return {{"text", text}}; }
-  DVSqlArguments argumentsForUpdate() const override { return {text, id()}; }
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override { return {{"text", text}}; }
+  kit::DVSqlArguments argumentsForUpdate() const override { return {text, id()}; }
   std::string text;
 };
 
 void makeDatabase(const fs::path& file, const std::string& schema) {
-  DVDatabase db(file);
+  kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements(schema));
   ASSERT_TRUE(db.setUserVersion(1));
@@ -68,7 +68,7 @@ class VLBaseEntitiesTest : public ::testing::Test {
 
   testsupport::ScopedDataDir data;
   testsupport::TempDir bundle;
-  DVDatabaseManager& manager = DVDatabaseManager::sharedDatabaseManager();
+  kit::DVDatabaseManager& manager = kit::DVDatabaseManager::sharedDatabaseManager();
 };
 
 TEST_F(VLBaseEntitiesTest, BeforeSetupNothingIsReadOrWritten) {
@@ -97,7 +97,7 @@ TEST_F(VLBaseEntitiesTest, RecordsReachTheirOwnFiles) {
   EXPECT_EQ(memo->id(), 1);
 
   // The row is in the installed user file, not in the master file.
-  DVDatabase user(data.path() / "userdata.sqlite");
+  kit::DVDatabase user(data.path() / "userdata.sqlite");
   ASSERT_TRUE(user.openReadOnly());
   auto rows = user.executeQuery("SELECT text FROM Memos WHERE id = ?", {1});
   ASSERT_TRUE(rows && rows->next());

@@ -24,23 +24,23 @@ using velmo::VLAdvertDetailFavoriteList;
 struct Progress {
   std::vector<std::int32_t> deserialization;
   std::vector<std::string> events;
-  std::shared_ptr<DVOperationTarget> target;
+  std::shared_ptr<kit::DVOperationTarget> target;
   std::int32_t status = -1;
   bool finished() const { return !events.empty(); }
 };
 
-DVOperationObserverAdapterPtr progressAdapter(const std::shared_ptr<Progress>& p) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr progressAdapter(const std::shared_ptr<Progress>& p) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [] {},
       [p](std::int32_t type, std::int32_t percent) {
-        if (type == DVOperationProgressTypeDeserialization) p->deserialization.push_back(percent);
+        if (type == kit::DVOperationProgressTypeDeserialization) p->deserialization.push_back(percent);
       },
-      [p](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+      [p](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
         p->events.push_back("success");
         p->target = target;
         p->status = status;
       },
-      [p](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status, const DVOptionalError&) {
+      [p](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status, const kit::DVOptionalError&) {
         p->events.push_back("failure");
         p->target = target;
         p->status = status;
@@ -50,9 +50,9 @@ DVOperationObserverAdapterPtr progressAdapter(const std::shared_ptr<Progress>& p
 
 int rowCount(const std::string& historyId) {
   auto queue = vlbase::userDataDatabaseQueue();
-  return queue->withDatabase([&](DVDatabase& db) {
+  return queue->withDatabase([&](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT COUNT(*) FROM VLHistoryEntries WHERE historyId = ?",
-                                DVSqlArguments{DVSqlValue(historyId)});
+                                kit::DVSqlArguments{kit::DVSqlValue(historyId)});
     return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
   });
 }
@@ -95,7 +95,7 @@ class FavoriteListTest : public MemberTest {
 TEST_F(FavoriteListTest, AddGoesToTheServerFirstThenToTheDevice) {
   const int advert = freeIds_[0];
   auto heard = watchAdds();
-  auto target = std::make_shared<DVOperationTarget>();
+  auto target = std::make_shared<kit::DVOperationTarget>();
   ASSERT_TRUE(list_->asyncAddToFavorites(AdvertId(advert), target));
   EXPECT_FALSE(list_->contains(AdvertId(advert)));
   ASSERT_TRUE(pump([&] { return heard->finished(); }));
@@ -210,11 +210,11 @@ TEST_F(FavoriteListTest, MergeLetsTheServerWinAndReReadsOnlyNewerAdverts) {
     ASSERT_TRUE(list_->addToFavorites(AdvertId(2)));
     std::vector<int> reReads, firstReads;
     VLAdvertDetailFavoriteList::AdvertStore store;
-    store.find = [&](AdvertId id, DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
+    store.find = [&](AdvertId id, kit::DVDatabase&) -> std::optional<VLAdvertDetailFavoriteList::AdvertStore::Stored> {
       if (id.value() == 1 || id.value() == 2) return VLAdvertDetailFavoriteList::AdvertStore::Stored{storedDate};
       return std::nullopt;
     };
-    store.read = [&](const json& element, bool stored, DVDatabase&) {
+    store.read = [&](const json& element, bool stored, kit::DVDatabase&) {
       (stored ? reReads : firstReads).push_back(element["Id"].get<int>());
       return true;
     };
@@ -299,13 +299,13 @@ TEST_F(FavoriteListTest, LogOutCancelsTheFetchAndEmptiesTheList) {
 TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
   const std::string history = "advertdetailfavorites_77";
   auto queue = vlbase::userDataDatabaseQueue();
-  queue->inTransaction([&](DVDatabase& db, bool&) {
+  queue->inTransaction([&](kit::DVDatabase& db, bool&) {
     const auto base = std::chrono::system_clock::now() - std::chrono::hours(24);
     for (int i = 1; i <= VLAdvertDetailFavoriteList::kMaximumEntries; ++i) {
       ASSERT_TRUE(db.executeUpdate(
           "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
-          DVSqlArguments{DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(i)),
-                         DVSqlValue(base + std::chrono::seconds(i)), DVSqlValue(history)}));
+          kit::DVSqlArguments{kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(i)),
+                         kit::DVSqlValue(base + std::chrono::seconds(i)), kit::DVSqlValue(history)}));
     }
   });
   auto list = VLAdvertDetailFavoriteList::initForMemberId(MemberId(77));

@@ -45,7 +45,7 @@ class VLFeedbackTest : public BackendModelTest {
   }
 
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
   std::shared_ptr<VLFeedback> feedback_;
 };
 

@@ -53,7 +53,7 @@ class VLLocationListTest : public BackendModelTest {
 
   VLLocationList::Ptr list_;
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
 };
 
 TEST_F(VLLocationListTest, ItalianLookupOf6900) {

@@ -28,7 +28,7 @@ class ClientSearchHistoryTest : public ::testing::Test {
     velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
     VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   testsupport::ScopedDataDir dataDir_;

@@ -24,26 +24,26 @@ using velmo::VLSearchHistoryList;
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     VLBaseHistoryEntry::sharedCache().removeAllObjects();
     auto ticks = std::make_shared<int>(0);
-    VLSearchHistoryList::setClock([ticks] { return DVDate(std::chrono::seconds(1'425'200'000 + (*ticks)++)); });
+    VLSearchHistoryList::setClock([ticks] { return kit::DVDate(std::chrono::seconds(1'425'200'000 + (*ticks)++)); });
   }
   void TearDown() override {
     VLSearchHistoryList::setClock(nullptr);
     VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   static bool userSql(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-    return queue && queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    return queue && queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); });
   }
   static std::int64_t rowsOf(const std::string& historyId) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
     if (!queue) return -1;
-    return queue->withDatabase([&](DVDatabase& db) -> std::int64_t {
+    return queue->withDatabase([&](kit::DVDatabase& db) -> std::int64_t {
       auto rows = db.executeQuery("SELECT count(*) FROM VLHistoryEntries WHERE historyId = ?", {historyId});
       return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
     });
@@ -58,7 +58,7 @@ class HistoryTest : public ::testing::Test {
     auto entry = std::make_shared<VLBaseHistoryEntry>();
     entry->setData(std::move(data));
     entry->setHistoryId(historyId);
-    entry->setDateModified(DVDate(std::chrono::seconds(1'400'000'000 + second)));
+    entry->setDateModified(kit::DVDate(std::chrono::seconds(1'400'000'000 + second)));
     EXPECT_TRUE(entry->insertOrUpdate());
     return entry->id();
   }
@@ -239,9 +239,9 @@ TEST_F(HistoryTest, DeletingAHistoryForgetsItsCachedRowsAndSparesTheOthers) {
   EXPECT_TRUE(VLBaseHistoryEntry::getById(kept));
 
   // Inside a caller's transaction that rolls back, nothing is deleted.
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   ASSERT_TRUE(queue);
-  queue->inTransaction([](DVDatabase& db, bool& rollback) {
+  queue->inTransaction([](kit::DVDatabase& db, bool& rollback) {
     EXPECT_TRUE(VLBaseHistoryEntry::deleteAllForHistoryId("advertdetailfavorites_1", db));
     rollback = true;
   });
@@ -254,8 +254,8 @@ TEST(HistoryDataCodingTest, DataBlobsRoundTripAndUnreadableBlobsReadAsNull) {
     EXPECT_EQ(VLBaseHistoryEntry::decodeData(VLBaseHistoryEntry::encodeData(value)), value) << value.dump();
   }
   EXPECT_TRUE(VLBaseHistoryEntry::decodeData(std::nullopt).is_null());
-  EXPECT_TRUE(VLBaseHistoryEntry::decodeData(DVBlob{}).is_null());
-  EXPECT_TRUE(VLBaseHistoryEntry::decodeData(DVBlob{'{', 'x'}).is_null());
+  EXPECT_TRUE(VLBaseHistoryEntry::decodeData(kit::DVBlob{}).is_null());
+  EXPECT_TRUE(VLBaseHistoryEntry::decodeData(kit::DVBlob{'{', 'x'}).is_null());
   const auto text = VLBaseHistoryEntry::encodeData("q=1");
   EXPECT_EQ(std::string(text.begin(), text.end()), "\"q=1\"");
 }

@@ -79,7 +79,7 @@ class VLAdvertDetailListTest : public modeltest::BackendModelTest {
 
   VLAdvertDetailList::Ptr list_;
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
 };
 
 TEST_F(VLAdvertDetailListTest, FirstPageFetchesIdsThenTheFirstTwentyAdverts) {
@@ -131,11 +131,11 @@ TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSam
   auto failing = reply(R"({"Message":"boom"})", 500);
   failing.times = 1;
   server_->script("POST", "advertdetails", failing);
-  std::shared_ptr<DVOperationTarget> target;
+  std::shared_ptr<kit::DVOperationTarget> target;
   auto failed = std::make_shared<Heard>();
-  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr, nullptr,
-      [&](const std::shared_ptr<DVOperationTarget>& t, std::int32_t status, const DVOptionalError&) {
+      [&](const std::shared_ptr<kit::DVOperationTarget>& t, std::int32_t status, const kit::DVOptionalError&) {
         target = t;
         failed->status = status;
         failed->events.push_back("failure");
@@ -146,7 +146,7 @@ TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSam
   ASSERT_TRUE(pump([&] { return failed->finished(); }));
   list_->removeObserverForGetAdvertDetailsOperation(adapter);
   EXPECT_EQ(failed->status, 500);
-  EXPECT_EQ(target, std::static_pointer_cast<DVOperationTarget>(list_));
+  EXPECT_EQ(target, std::static_pointer_cast<kit::DVOperationTarget>(list_));
   EXPECT_EQ(list_->offset(), 20);
 
   ASSERT_TRUE(fetchPage(list_)->succeeded());

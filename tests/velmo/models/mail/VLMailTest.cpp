@@ -59,7 +59,7 @@ class VLMailTest : public BackendModelTest {
   }
 
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
   int advertId_ = 0;
 };
 
@@ -203,7 +203,7 @@ TEST_F(VLMailTest, AFailureReachesTheObserversWithTheBody) {
   ASSERT_EQ(heard_->countOf("failure"), 1);
   EXPECT_EQ(heard_->status, 500);
   ASSERT_TRUE(heard_->error);
-  EXPECT_EQ(heard_->error->userInfo[kDVJsonBodyKey], (json{{"Message", "no"}}));
+  EXPECT_EQ(heard_->error->userInfo[kit::kDVJsonBodyKey], (json{{"Message", "no"}}));
   EXPECT_FALSE(mail->sendContactUsEmailOperation());
 }
 

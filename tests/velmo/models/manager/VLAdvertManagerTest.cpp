@@ -292,7 +292,7 @@ TEST_F(VLAdvertManagerTest, AMissingFreePriceTypeIsRecordedNotFollowed) {
   auto db = VLAttributeEntry::db();
   ASSERT_TRUE(db);
   ASSERT_TRUE(db->open());
-  ASSERT_TRUE(db->executeUpdate("DELETE FROM VLAttributeEntries WHERE id = ?", {DVSqlValue(15221)}));
+  ASSERT_TRUE(db->executeUpdate("DELETE FROM VLAttributeEntries WHERE id = ?", {kit::DVSqlValue(15221)}));
   VLAttributeEntry::sharedCache().removeObjectForKey(15221);
   auto m = VLAdvertManager::init();
   ASSERT_TRUE(m->setPriceType(entry(15219)));
@@ -575,8 +575,8 @@ TEST_F(VLAdvertManagerTest, MandatoryAttributeHelpers) {
 }
 
 TEST_F(VLAdvertManagerTest, ServerVerdictOnlyFor400) {
-  DVError error;
-  error.userInfo[kDVJsonBodyKey] = json::parse(R"({"State":6,"AdvertValidationError":258,
+  kit::DVError error;
+  error.userInfo[kit::kDVJsonBodyKey] = json::parse(R"({"State":6,"AdvertValidationError":258,
       "AddressContactValidationError":8,"AddressLocationValidationError":0,"ContactTypeValid":true,
       "AttributeGroupValidationErrors":[207]})");
   auto m = VLAdvertManager::init();
@@ -631,8 +631,8 @@ TEST_F(VLAdvertManagerTest, TheAdvertOperationsAreForwardedWithTheirObservers) {
 
   struct Step {
     const char* name;
-    std::function<DVJsonRequestOperationPtr()> start;
-    std::function<void(const DVOperationObserverAdapterPtr&)> add, remove;
+    std::function<kit::DVJsonRequestOperationPtr()> start;
+    std::function<void(const kit::DVOperationObserverAdapterPtr&)> add, remove;
     const char* method;
     const char* path;
   };

@@ -22,7 +22,7 @@ class CategorySeedingTest : public BackendModelTest {
 // The class operation builds the request and leaves starting it to the caller; its callbacks reach the
 // adapters the given collection holds under "getAllCategories".
 TEST_F(CategorySeedingTest, SeedCategoriesFromServerBuildsTheRequestForTheCollection) {
-  auto collection = DVOperationObserverCollection::observerCollection();
+  auto collection = kit::DVOperationObserverCollection::observerCollection();
   auto heard = std::make_shared<Heard>();
   auto adapter = recordingAdapter(heard);
   collection->addObserver(adapter, "getAllCategories");

@@ -121,7 +121,7 @@ TEST_F(VLSettingsTest, IntegerValueOfTexts) {
 }
 
 TEST(VLSettingsWithoutDatabaseTest, MissingDatabaseGivesNullAndEmpty) {
-  DVDatabaseManager::sharedDatabaseManager().reset();
+  kit::DVDatabaseManager::sharedDatabaseManager().reset();
   platform::LogCapture log;
   EXPECT_FALSE(VLSettings::settingForKey("PriceGroupId", "attributes"));
   EXPECT_THAT(VLSettings::settingsInModule("attributes"), IsEmpty());

@@ -21,14 +21,14 @@
 class MasterDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     dropCaches();
     setLanguage(1);
   }
   void TearDown() override {
     dropCaches();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   static void dropCaches() {
@@ -44,29 +44,29 @@ class MasterDataTest : public ::testing::Test {
   static void setLanguage(std::int32_t language) { kit::DVLocalization::sharedLocalization().setCurrentLanguage(language); }
 
   static bool masterSql(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
-    return queue && queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
+    return queue && queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); });
   }
   static bool textSql(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
-    return queue && queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+    return queue && queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); });
   }
-  static std::int64_t count(const std::shared_ptr<DVDatabaseQueue>& queue, const std::string& sql) {
+  static std::int64_t count(const std::shared_ptr<kit::DVDatabaseQueue>& queue, const std::string& sql) {
     if (!queue) return -1;
-    return queue->withDatabase([&](DVDatabase& db) -> std::int64_t {
+    return queue->withDatabase([&](kit::DVDatabase& db) -> std::int64_t {
       auto rows = db.executeQuery(sql);
       return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
     });
   }
   static std::int64_t masterCount(const std::string& sql) {
-    return count(DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue(), sql);
+    return count(kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue(), sql);
   }
   static std::int64_t textCount(const std::string& sql) {
-    return count(DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue(), sql);
+    return count(kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue(), sql);
   }
-  static std::optional<std::string> text(const std::shared_ptr<DVDatabaseQueue>& queue, const std::string& sql) {
+  static std::optional<std::string> text(const std::shared_ptr<kit::DVDatabaseQueue>& queue, const std::string& sql) {
     if (!queue) return std::nullopt;
-    return queue->withDatabase([&](DVDatabase& db) -> std::optional<std::string> {
+    return queue->withDatabase([&](kit::DVDatabase& db) -> std::optional<std::string> {
       auto rows = db.executeQuery(sql);
       return rows && rows->next() ? rows->stringForColumnIndex(0) : std::nullopt;
     });

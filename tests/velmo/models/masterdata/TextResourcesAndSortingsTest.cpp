@@ -16,8 +16,8 @@ using ::testing::IsEmpty;
 
 class TextResourcesTest : public MasterDataTest {
  protected:
-  static std::shared_ptr<DVDatabaseQueue> textQueue() {
-    return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+  static std::shared_ptr<kit::DVDatabaseQueue> textQueue() {
+    return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(TextResourcesTest, FailingReaderRollsBackEverything) {
 TEST_F(TextResourcesTest, RecordsLoadSaveAndDelete) {
   auto queue = textQueue();
   ASSERT_TRUE(queue);
-  queue->inDatabase([](DVDatabase& db) {
+  queue->inDatabase([](kit::DVDatabase& db) {
     auto about = VLTextResource::getByResourceId(1, "fr", db);
     ASSERT_TRUE(about);
     EXPECT_EQ(about->id(), "1.fr");

@@ -179,9 +179,9 @@ TEST_F(VLAttributeTest, ReaderStoresAttributeEntriesAndRange) {
 }
 
 TEST_F(VLAttributeTest, EntryReaderEdgeCases) {
-  auto queue = DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
   const auto ranges = masterCount("SELECT count(*) FROM VLNumericRanges");
-  queue->inDatabase([&](DVDatabase& db) {
+  queue->inDatabase([&](kit::DVDatabase& db) {
     EXPECT_TRUE(VLAttributeEntry::deserializeAttributeEntries(200, db, "de", 32, nlohmann::json::array()));
     EXPECT_TRUE(VLAttributeEntry::deserializeAttributeEntries(
         200, db, "de", 32, nlohmann::json::parse(R"([null,{"Id":3204,"Name":"Hybrid"}])")));

@@ -92,15 +92,15 @@ TEST_F(MemberTest, LogInWithTheRightPasswordSavesTheProfileAndStoresThePassword)
   stats->events = &events;
   member->addObserverForMemberStatsChanged(stats);
   bool loggedInAtSuccess = false;
-  auto adapter = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [] {}, [](std::int32_t, std::int32_t) {},
-      [&](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+      [&](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
         loggedInAtSuccess = member->isLoggedIn();
         EXPECT_EQ(target, member);
         EXPECT_EQ(status, 200);
         events.push_back("success");
       },
-      [&](const std::shared_ptr<DVOperationTarget>&, std::int32_t, const DVOptionalError&) { events.push_back("failure"); },
+      [&](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) { events.push_back("failure"); },
       [] {});
   member->addObserverForLoginOperation(adapter);
   member->setUsername(standin::kMemberMax.username);
@@ -242,10 +242,10 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   ASSERT_EQ(member->id(), 42);
   auto queue = vlbase::userDataDatabaseQueue();
   ASSERT_TRUE(queue);
-  queue->inDatabase([](DVDatabase& db) {
+  queue->inDatabase([](kit::DVDatabase& db) {
     for (int user : {42, 43})
       ASSERT_TRUE(db.executeUpdate("INSERT INTO VLSearchJobs (id, name, isEnabled, userId) VALUES (?, 'job', 1, ?)",
-                                   DVSqlArguments{DVSqlValue(user * 10), DVSqlValue(user)}));
+                                   kit::DVSqlArguments{kit::DVSqlValue(user * 10), kit::DVSqlValue(user)}));
   });
   for (int user : {42, 43}) {
     auto entry = std::make_shared<velmo::VLBaseHistoryEntry>();
@@ -259,8 +259,8 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   member->logout();
 
   auto count = [&](const char* sql, const std::string& key) {
-    return queue->withDatabase([&](DVDatabase& db) {
-      auto rows = db.executeQuery(sql, DVSqlArguments{DVSqlValue(key)});
+    return queue->withDatabase([&](kit::DVDatabase& db) {
+      auto rows = db.executeQuery(sql, kit::DVSqlArguments{kit::DVSqlValue(key)});
       return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
     });
   };
@@ -275,8 +275,8 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
 
   // The next Basic-authorized request goes out without credentials.
   auto heard = std::make_shared<modeltest::Heard>();
-  auto operation = velmo::VLApiClient::operationNamed("probe", nullptr, DVHttpMethodGet, "favorites",
-                                                      DVOperationOptionBasicAuthorization, std::nullopt,
+  auto operation = velmo::VLApiClient::operationNamed("probe", nullptr, kit::DVHttpMethodGet, "favorites",
+                                                      kit::DVOperationOptionBasicAuthorization, std::nullopt,
                                                       json::object(), modeltest::recordingAdapter(heard));
   ASSERT_TRUE(operation);
   operation->start();
@@ -365,7 +365,7 @@ TEST(MemberTlsTest, LogInRefusesAnUntrustedCertificate) {
   EXPECT_FALSE(member->isLoggedIn());
   server.stop();
   velmo::VLApiClient::resetForTesting();
-  DVDatabaseManager::sharedDatabaseManager().reset();
+  kit::DVDatabaseManager::sharedDatabaseManager().reset();
   kit::DVKeyChainUtils::setStore(nullptr);
 }
 

@@ -119,7 +119,7 @@ class VLPictureListTest : public BackendModelTest {
   testsupport::TempDir files_;
   std::shared_ptr<VLAdvertDetail> advert_;
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
 };
 
 TEST_F(VLPictureListTest, ANewAdvertCollectsAddedPicturesInOrder) {

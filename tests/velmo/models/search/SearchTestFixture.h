@@ -19,15 +19,15 @@
 class SearchDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     dropSearchCaches();
     velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
   }
   void TearDown() override {
     dropSearchCaches();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   // Forgets the in-memory objects so the next load reads the rows.
@@ -60,22 +60,22 @@ class SearchDatabaseTest : public ::testing::Test {
 
   // Runs SQL on the user database; false on failure.
   static bool userSql(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
     if (!queue) return false;
-    return queue->withDatabase([&](DVDatabase& db) { return db.executeStatements(sql); });
+    return queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); });
   }
   static std::int64_t userCount(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
     if (!queue) return -1;
-    return queue->withDatabase([&](DVDatabase& db) -> std::int64_t {
+    return queue->withDatabase([&](kit::DVDatabase& db) -> std::int64_t {
       auto rows = db.executeQuery(sql);
       return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
     });
   }
   static std::optional<std::string> userText(const std::string& sql) {
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
     if (!queue) return std::nullopt;
-    return queue->withDatabase([&](DVDatabase& db) -> std::optional<std::string> {
+    return queue->withDatabase([&](kit::DVDatabase& db) -> std::optional<std::string> {
       auto rows = db.executeQuery(sql);
       if (!rows || !rows->next()) return std::nullopt;
       return rows->stringForColumnIndex(0);

@@ -94,9 +94,9 @@ TEST_F(AttributeFilterTest, ChangingASingleChoiceDropsItsDependentsButReselectin
 }
 
 TEST_F(AttributeFilterTest, DependentRemovalSurvivesACycleInTheCatalogue) {
-  auto master = DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
+  auto master = kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
   ASSERT_TRUE(master);
-  ASSERT_TRUE(master->withDatabase([](DVDatabase& db) {
+  ASSERT_TRUE(master->withDatabase([](kit::DVDatabase& db) {
     return db.executeStatements(
         "INSERT INTO VLAttributes (id, parentId, type) VALUES (90, 91, 2), (91, 90, 2);"
         "INSERT INTO VLAttributeEntries (id, parentId, attributeId) VALUES (9001, 9101, 90), (9101, 9001, 91);");
@@ -283,8 +283,8 @@ TEST_F(AttributeFilterTest, StoredRowRoundTrip) {
 }
 
 TEST_F(AttributeFilterTest, BlobCoding) {
-  auto blob = [](const std::string& text) { return std::optional<DVBlob>(DVBlob(text.begin(), text.end())); };
-  auto text = [](const DVBlob& b) { return std::string(b.begin(), b.end()); };
+  auto blob = [](const std::string& text) { return std::optional<kit::DVBlob>(kit::DVBlob(text.begin(), text.end())); };
+  auto text = [](const kit::DVBlob& b) { return std::string(b.begin(), b.end()); };
   EXPECT_EQ(text(VLAttributeSearchParameters::encodeIdLists(std::nullopt)), "null");
   EXPECT_EQ(text(VLAttributeSearchParameters::encodeIdLists(VLAttributeIdLists{{32, {3201, 3202}}, {33, {}}})),
             "[[32,[3201,3202]],[33,[]]]");

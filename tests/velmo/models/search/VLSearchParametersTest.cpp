@@ -262,7 +262,7 @@ TEST_F(SearchParametersTest, IdBlobCoding) {
   using Ids = std::optional<std::vector<std::int32_t>>;
   EXPECT_EQ(VLSearchParameters::decodeAdvertIds(VLSearchParameters::encodeAdvertIds(Ids{{5, -1, 7}})), (Ids{{5, -1, 7}}));
   EXPECT_EQ(VLSearchParameters::decodeAdvertIds(VLSearchParameters::encodeAdvertIds(std::nullopt)), std::nullopt);
-  auto blob = [](const std::string& text) { return std::optional<DVBlob>(DVBlob(text.begin(), text.end())); };
+  auto blob = [](const std::string& text) { return std::optional<kit::DVBlob>(kit::DVBlob(text.begin(), text.end())); };
   for (const char* bad : {"", "{", "[1,\"2\"]", "[1.5]", "[99999999999]", "{\"a\":1}"}) {
     EXPECT_EQ(VLSearchParameters::decodeAdvertIds(blob(bad)), std::nullopt) << bad;
   }
@@ -492,7 +492,7 @@ namespace {
 bool readIdReply(VLSearchParameters& search, std::int32_t first, int count, std::int32_t total) {
   json ids = json::array();
   for (int i = 0; i < count; ++i) ids.push_back(first + i);
-  DVOptionalError error;
+  kit::DVOptionalError error;
   return search.deserializeForOperationNamed(VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
                                              json{{"ObjectIds", ids}, {"TotalCount", total}}, {}, nullptr, error,
                                              nullptr);

@@ -111,7 +111,7 @@ class VLSearchResultIdsTest : public ::testing::Test {
     client_ = velmo::VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
     ASSERT_TRUE(client_);
     client_->setDefaultHeader("Connection", "close");
-    ASSERT_TRUE(DVDatabaseManager::sharedDatabaseManager().isSetUp());
+    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
     VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
     VLSearchParameters::sharedCache().removeAllObjects();
@@ -127,13 +127,13 @@ class VLSearchResultIdsTest : public ::testing::Test {
     search_->removeObserverForGetAdvertDetailIdsOperation(adapter_);
     platform::MainQueue::shared().runUntil(
         [] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
-    DVJsonRequestOperation::responseQueue().sync([] {});
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     VLSearchParameters::sharedCache().removeAllObjects();
     velmo::VLApiClient::resetForTesting();
     kit::DVGuid::resetForTesting();
-    DVDatabaseManager::sharedDatabaseManager().reset();
+    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   int terminals() const { return heard_->countOf("success") + heard_->countOf("failure") + heard_->countOf("cancel"); }
@@ -150,7 +150,7 @@ class VLSearchResultIdsTest : public ::testing::Test {
   std::shared_ptr<velmo::VLApiClient> client_;
   VLSearchParameters::Ptr search_;
   std::shared_ptr<Heard> heard_;
-  DVOperationObserverAdapterPtr adapter_;
+  kit::DVOperationObserverAdapterPtr adapter_;
 };
 
 TEST_F(VLSearchResultIdsTest, PagingThrough2345HitsFetchesIdsBeforeThePagesThatReachTheLastIdHeld) {
@@ -329,9 +329,9 @@ TEST_F(VLSearchResultIdsTest, RefusedAndFailedRepliesLeaveThePagingAsItWas) {
 
 TEST_F(VLSearchResultIdsTest, AFailedSaveEndsAsRefusal) {
   server_.script(R"({"ObjectIds":[1,2],"TotalCount":2})");
-  auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
   ASSERT_TRUE(queue);
-  ASSERT_TRUE(queue->withDatabase([](DVDatabase& db) { return db.executeUpdate("DROP TABLE VLSearchParameters"); }));
+  ASSERT_TRUE(queue->withDatabase([](kit::DVDatabase& db) { return db.executeUpdate("DROP TABLE VLSearchParameters"); }));
   fetchIds();
   EXPECT_EQ(heard_->events.back(), "failure");
   EXPECT_EQ(heard_->status, 1000);
@@ -351,14 +351,14 @@ TEST_F(VLSearchResultIdsTest, ObserversHearEveryCallbackAndMayStartAgainFromSucc
   search_->removeObserverForGetAdvertDetailIdsOperation(otherAdapter);
 
   // An observer that asks for the next ids from its success callback is accepted.
-  DVJsonRequestOperationPtr restarted;
+  kit::DVJsonRequestOperationPtr restarted;
   auto weakSearch = std::weak_ptr<VLSearchParameters>(search_);
-  auto chaining = DVOperationObserverAdapter::observerAdapterWithStartBlock(
+  auto chaining = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [] {}, [](std::int32_t, std::int32_t) {},
-      [&restarted, weakSearch](const std::shared_ptr<DVOperationTarget>&, std::int32_t) {
+      [&restarted, weakSearch](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
         if (auto search = weakSearch.lock(); search && !restarted) restarted = search->asyncGetAdvertDetailIds();
       },
-      [](const std::shared_ptr<DVOperationTarget>&, std::int32_t, const DVOptionalError&) {}, [] {});
+      [](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) {}, [] {});
   search_->addObserverForGetAdvertDetailIdsOperation(chaining);
   fetchIds();
   search_->removeObserverForGetAdvertDetailIdsOperation(chaining);
@@ -399,7 +399,7 @@ TEST(VLSearchPagingPredicatesTest, PrefetchAndMoreIds) {
 
 TEST(VLSearchDeserializerTest, OtherOperationNamesAreRefused) {
   auto search = VLSearchParameters::create();
-  DVOptionalError error;
+  kit::DVOptionalError error;
   EXPECT_FALSE(search->deserializeForOperationNamed("kGetSearchCountsOperation", 200, json{{"ObjectIds", {1}}}, {},
                                                     nullptr, error, nullptr));
   EXPECT_FALSE(search->resultAdvertIds());

@@ -45,14 +45,14 @@ class SearchJobCriteriaTest : public SearchDatabaseTest {
   // Every row of every table of the user database, each value in SQLite's quoted form (type and bytes).
   static std::vector<std::string> userDatabaseDump() {
     std::vector<std::string> dump;
-    auto queue = DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-    queue->inDatabase([&](DVDatabase& db) {
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    queue->inDatabase([&](kit::DVDatabase& db) {
       std::vector<std::string> tables;
       auto names = db.executeQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
       while (names && names->next()) tables.push_back(names->stringForColumnIndex(0).value_or(""));
       for (const auto& table : tables) {
         std::vector<std::string> columns;
-        auto info = db.executeQuery("SELECT name FROM pragma_table_info(?)", DVSqlArguments{DVSqlValue(table)});
+        auto info = db.executeQuery("SELECT name FROM pragma_table_info(?)", kit::DVSqlArguments{kit::DVSqlValue(table)});
         while (info && info->next()) columns.push_back(info->stringForColumnIndex(0).value_or(""));
         std::string select = "SELECT '" + table + "'";
         for (const auto& column : columns) select += " || '|' || quote(\"" + column + "\")";
@@ -181,16 +181,16 @@ TEST_F(SearchJobCriteriaTest, TextsFollowTheLanguage) {
 TEST_F(SearchJobCriteriaTest, RowsWhoseDataIsMissingAreLeftOut) {
   // A range that no attribute uses has no label; an OR entry that is gone leaves the other name.
   auto master = velmo::VLNumericRange::dbQueue();
-  ASSERT_TRUE(master->withDatabase([](DVDatabase& db) {
+  ASSERT_TRUE(master->withDatabase([](kit::DVDatabase& db) {
     return db.executeUpdate("INSERT INTO VLNumericRanges (id, maxValue, minValue, stepValue) VALUES (?, 10, 0, 1)",
-                            DVSqlArguments{DVSqlValue(9999)});
+                            kit::DVSqlArguments{kit::DVSqlValue(9999)});
   }));
   EXPECT_EQ(jobWithQuery("aral=9999_1_5")->createSearchCriteriaDictionary(),
             (Rows{{text("apps.category"), text("apps.inallcategories")}}));
 
   const auto job = jobWithQuery("amid=39_3901_3903");
   ASSERT_TRUE(master->withDatabase(
-      [](DVDatabase& db) { return db.executeUpdate("DELETE FROM VLAttributeEntries WHERE id = ?", {DVSqlValue(3903)}); }));
+      [](kit::DVDatabase& db) { return db.executeUpdate("DELETE FROM VLAttributeEntries WHERE id = ?", {kit::DVSqlValue(3903)}); }));
   velmo::VLAttributeEntry::sharedCache().removeAllObjects();
   EXPECT_EQ(job->createSearchCriteriaDictionary(),
             (Rows{{text("apps.category"), text("apps.inallcategories")}, {"Arbeitspensum", "100%"}}));

@@ -20,23 +20,23 @@ using velmo::VLSearchJobList;
 struct Outcome {
   std::vector<std::int32_t> deserialization;
   std::vector<std::string> events;
-  std::shared_ptr<DVOperationTarget> target;
+  std::shared_ptr<kit::DVOperationTarget> target;
   std::int32_t status = -1;
   bool finished() const { return !events.empty(); }
 };
 
-DVOperationObserverAdapterPtr outcomeAdapter(const std::shared_ptr<Outcome>& o) {
-  return DVOperationObserverAdapter::observerAdapterWithStartBlock(
+kit::DVOperationObserverAdapterPtr outcomeAdapter(const std::shared_ptr<Outcome>& o) {
+  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       [] {},
       [o](std::int32_t type, std::int32_t percent) {
-        if (type == DVOperationProgressTypeDeserialization) o->deserialization.push_back(percent);
+        if (type == kit::DVOperationProgressTypeDeserialization) o->deserialization.push_back(percent);
       },
-      [o](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status) {
+      [o](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
         o->events.push_back("success");
         o->target = target;
         o->status = status;
       },
-      [o](const std::shared_ptr<DVOperationTarget>& target, std::int32_t status, const DVOptionalError&) {
+      [o](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status, const kit::DVOptionalError&) {
         o->events.push_back("failure");
         o->target = target;
         o->status = status;
@@ -54,7 +54,7 @@ struct Row {
 
 std::vector<Row> rows() {
   std::vector<Row> out;
-  vlbase::userDataDatabaseQueue()->inDatabase([&](DVDatabase& db) {
+  vlbase::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
     auto r = db.executeQuery("SELECT id, userId, name, isEnabled FROM VLSearchJobs ORDER BY id");
     while (r && r->next())
       out.push_back({r->intForColumnIndex(0), r->intForColumnIndex(1), r->stringForColumnIndex(2).value_or(""),
@@ -64,11 +64,11 @@ std::vector<Row> rows() {
 }
 
 void insertRow(int id, int userId, const std::string& name) {
-  vlbase::userDataDatabaseQueue()->inDatabase([&](DVDatabase& db) {
+  vlbase::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
     ASSERT_TRUE(db.executeUpdate("INSERT INTO VLSearchJobs (id, created, name, searchParameters, isEnabled, userId) "
                                  "VALUES (?, ?, ?, 'cid=1', 1, ?)",
-                                 DVSqlArguments{DVSqlValue(id), DVSqlValue(1400000000.0 + id), DVSqlValue(name),
-                                                DVSqlValue(userId)}));
+                                 kit::DVSqlArguments{kit::DVSqlValue(id), kit::DVSqlValue(1400000000.0 + id), kit::DVSqlValue(name),
+                                                kit::DVSqlValue(userId)}));
   });
 }
 
