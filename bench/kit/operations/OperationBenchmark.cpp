@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/Log.h"
