@@ -111,7 +111,9 @@ bool prepareDataFolder(const StartUpOptions& options, std::string& error) {
   }
   const auto dataDir = platform::paths::dataDir();
   // A folder that existed before may be open to others: it holds the member's keychain and caches.
-  if (::chmod(dataDir.c_str(), 0700) != 0) {
+  // Only the others' rights go; a folder its owner made read-only stays so, and is reported below.
+  struct stat folder {};
+  if (::stat(dataDir.c_str(), &folder) != 0 || ::chmod(dataDir.c_str(), folder.st_mode & 0700) != 0) {
     error = "cannot make the data folder private: " + dataDir.string();
     return false;
   }
