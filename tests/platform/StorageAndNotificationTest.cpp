@@ -107,6 +107,28 @@ TEST(Platform, PreferredLanguagesAndCapture) {
   EXPECT_TRUE(capture.contains("hello capture"));
 }
 
+// A dropped log says so, so that text built only for it is skipped; a capture or a sink keeps lines.
+TEST(Platform, DiscardedLogIsNotKept) {
+  std::vector<std::string> sunk;
+  platform::setLogSink([&](std::string_view line) { sunk.emplace_back(line); });
+  EXPECT_TRUE(platform::isLogKept());
+  platform::discardLog();
+  EXPECT_FALSE(platform::isLogKept());
+  platform::log("dropped");
+  {
+    platform::LogCapture capture;
+    EXPECT_TRUE(platform::isLogKept());
+    platform::log("captured");
+    EXPECT_TRUE(capture.contains("captured"));
+  }
+  EXPECT_FALSE(platform::isLogKept());
+  platform::setLogSink([&](std::string_view line) { sunk.emplace_back(line); });
+  platform::log("kept");
+  platform::setLogSink(nullptr);
+  EXPECT_TRUE(platform::isLogKept());
+  EXPECT_EQ(sunk, (std::vector<std::string>{"kept"}));
+}
+
 // The locale environment decides the languages a request asks for; C and POSIX name none.
 TEST(Platform, PreferredLanguagesFromTheLocaleEnvironment) {
   struct Case {
