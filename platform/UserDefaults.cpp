@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"

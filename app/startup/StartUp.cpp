@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/db/DVDatabaseManager.h"

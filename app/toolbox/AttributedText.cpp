@@ -2,6 +2,7 @@
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 namespace app {
 namespace {

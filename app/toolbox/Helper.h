@@ -12,10 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/formatters/DVFormatters.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 
 namespace velmo {
 class AttributeOption;
 }
+namespace ui {
+class Font;
+class Label;
+class Painter;
+}  // namespace ui
 
 namespace app {
 
@@ -39,6 +46,15 @@ class Helper {
   static bool isEmptyText(const nlohmann::json& value);
   // The same trimming; null for blank text.
   static std::optional<std::string> removeEndSpaceAndNewLineFrom(const std::optional<std::string>& text);
+
+  // A label on the smallest whole-point rectangle that holds the frame: clear, not opaque, unlimited lines.
+  static std::shared_ptr<ui::Label> labelWithFrame(const ui::Rect& frame, const ui::Font& font, ui::Color color,
+                                                   const std::optional<std::string>& text);
+  // The text's size and drawing as StringExtended measures and draws them (0 for no text).
+  static double widthForText(const std::optional<std::string>& text, double height, const ui::Font& font);
+  static double heightForText(const std::optional<std::string>& text, double width, const ui::Font& font);
+  static void drawText(ui::Painter& painter, const std::optional<std::string>& text, const ui::Rect& frame,
+                       const ui::Font& font, ui::Color color);
 
   // A list that is there and has elements.
   template <class T>

@@ -9,6 +9,8 @@
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/masterdata/AttributeOption.h"
@@ -73,6 +75,13 @@ bool isPresentButEmpty(const std::optional<List>& list) {
 }  // namespace
 
 SearchHelper::SearchPtr SearchHelper::currentSearch() {
+  // The search bound to the client's "default" list: an opener may have put another search object there.
+  if (auto client = velmo::VLApiClient::apiClient()) {
+    if (auto list = client->advertDetailList()) {
+      if (auto search = list->searchParameters()) return search;
+    }
+  }
+  // Without a client (tools and tests of the helper alone): the stored row of that list, or one in memory.
   const std::int32_t id = VLSearchParameters::kDefaultListSearchId;
   if (auto stored = VLSearchParameters::getById(id)) return stored;
   auto made = VLSearchParameters::create();

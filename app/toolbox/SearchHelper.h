@@ -48,8 +48,9 @@ class SearchHelper {
   static constexpr std::int32_t kRoomsAttributeId = 28;
   static constexpr std::int32_t kInsertionTypeCategoryAttributeId = 3012;
 
-  // The search the search screens edit: the stored row of the "default" list, made in memory (and kept
-  // in the identity cache) when none is stored yet.
+  // The search the search screens edit: the search parameters of the API client's "default" list. Without
+  // a client, the stored row of that list, made in memory (and kept in the identity cache) when none is
+  // stored yet.
   static SearchPtr currentSearch();
 
   // Whole search.

@@ -6,10 +6,19 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+class Font;
+class Painter;
+}  // namespace ui
+
 namespace app {
 
 // Text operations the screens call on UTF-8 strings: trimming, number checks, URL coding, HTML to
-// plain text, and the Cyrillic/Latin letter tests. Pure functions; safe on any thread.
+// plain text, and the Cyrillic/Latin letter tests. Pure functions; safe on any thread, except the text size
+// and drawing operations (main thread: they use the loaded fonts).
 class StringExtended {
  public:
   // The empty text for JSON null and for a number whose integer value is 0; any other value unchanged.
@@ -39,6 +48,14 @@ class StringExtended {
   // becomes a line break, every other tag a blank. A "<" without a closing ">" is text. Trimmed; null
   // when blank. A text without "<" is returned unchanged (untrimmed).
   static std::optional<std::string> stringByStrippingTags(std::string_view text);
+
+  // The height of the trimmed text wrapped at the width (the width of the trimmed text unwrapped), rounded up to
+  // a whole point, left aligned without paragraph spacing; 0 for blank text.
+  static double heightForWidth(std::string_view text, double width, const ui::Font& font);
+  static double widthForHeight(std::string_view text, double height, const ui::Font& font);
+  // Draws the untrimmed text into the rectangle, wrapped, left aligned, the last line that fits truncated.
+  static void drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
+                         ui::Color color);
 
   // At least one letter of the Russian alphabet / of the basic Latin alphabet.
   static bool hasRussianCharacters(std::string_view text);

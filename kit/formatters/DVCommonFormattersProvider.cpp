@@ -7,6 +7,7 @@
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include "kit/encoding/DVBase64.h"
 

@@ -1,5 +1,7 @@
 #include "kit/logging/HTTPLog.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/SafeJson.h"
 #include "platform/http/Redactor.h"
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -319,8 +320,8 @@ void DVJsonRequestOperation::handleFailure(DVJsonRequestOperation& operation, co
   reported.domain = error.domain;
   reported.code = error.code;
   reported.localizedDescription = error.localizedDescription;
-  reported.userInfo = error.userInfo.is_object() ? error.userInfo : nlohmann::json::object();
-  if (json) reported.userInfo[kDVJsonBodyKey] = *json;
+  reported.userInfo = error.userInfo->is_object() ? error.userInfo : platform::BoxedJson();
+  if (json) (*reported.userInfo)[kDVJsonBodyKey] = *json;
   const std::int32_t status =
       error.code == platform::http::kHttpErrorTimedOut ? DVOperationStatusTimedOut : response.status;
   onMain([adapter, target, status, reported = std::move(reported)] {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/http/HttpTypes.h"

@@ -45,6 +45,9 @@ std::optional<DVConfiguration> DVConfiguration::load(const std::filesystem::path
   configuration.liveBaseUrl = textOf(json, "liveBaseUrl");
   configuration.testBaseUrl = textOf(json, "testBaseUrl");
   if (auto version = textOf(json, "apiVersion"); !version.empty()) configuration.apiVersion = std::move(version);
+  if (const auto services = json.find("services"); services != json.end() && services->is_object()) {
+    configuration.services = services->dump();
+  }
   return configuration;
 }
 

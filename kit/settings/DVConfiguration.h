@@ -14,6 +14,9 @@ struct DVConfiguration {
   std::string liveBaseUrl;
   std::string testBaseUrl;
   std::string apiVersion = "1.0";
+  // The "services" block (hosts, ids and tokens of the third-party services) as compact JSON text;
+  // "{}" when the file has none. The app's services read it; never logged.
+  std::string services = "{}";
 
   static std::filesystem::path defaultPath();
   // Null when the file cannot be read or is not a JSON object; missing or non-text keys read as empty.

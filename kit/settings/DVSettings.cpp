@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/logging/DVLogger.h"

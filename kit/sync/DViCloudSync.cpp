@@ -1,6 +1,7 @@
 #include "kit/sync/DViCloudSync.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace kit {
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/DeviceInfo.h"
 

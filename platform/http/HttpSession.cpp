@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/NotificationCenter.h"
 
 namespace platform::http {
@@ -59,7 +61,7 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
   std::string text = curl_easy_strerror(code);
   if (detail && *detail) text += std::string(": ") + detail;
   HttpError error = HttpError::make(mapped, text);
-  error.userInfo["curlCode"] = static_cast<int>(code);
+  (*error.userInfo)["curlCode"] = static_cast<int>(code);
   return error;
 }
 
@@ -71,6 +73,7 @@ struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
+  curl_slist* connectToList = nullptr;
   HttpRequest request;
   HttpSession::Callbacks callbacks;
   HttpResponse response;
@@ -83,6 +86,7 @@ struct Transfer {
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
+    if (connectToList) curl_slist_free_all(connectToList);
   }
 };
 
@@ -253,6 +257,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!r.caInfoPath.empty()) set(curl_easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
+    if (!r.connectTo.empty()) {
+      // Empty host and port on the left: every host and port of this transfer goes there.
+      t.connectToList = curl_slist_append(t.connectToList, ("::" + r.connectTo).c_str());
+      set(curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList));
+    }
     if (r.connectTimeout > 0) {
       set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
     }
@@ -332,7 +341,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     }
     t->response.error = std::move(error);
     if (t->response.error) {
-      t->response.error->userInfo["url"] = t->request.url;
+      (*t->response.error->userInfo)["url"] = t->request.url;
     }
     curl_multi_remove_handle(multi, t->easy);
     recycleHandle(*t);

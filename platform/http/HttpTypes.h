@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/BoxedJson.h"
 
 namespace platform::http {
 
@@ -44,7 +44,7 @@ struct HttpError {
   std::string domain = kHttpErrorDomain;
   int code = kHttpErrorUnknown;
   std::string localizedDescription;
-  nlohmann::json userInfo = nlohmann::json::object();
+  platform::BoxedJson userInfo;
 
   static HttpError make(int code, std::string description);
 };
@@ -70,6 +70,10 @@ struct HttpRequest {
   CachePolicy cachePolicy = CachePolicy::UseProtocolDefault;
   // Extra CA bundle (PEM) to trust besides the system's, e.g. a test CA. Peers are always verified.
   std::string caInfoPath;
+  // "host:port" to connect to instead of the URL's host and port, while the URL, the Host header and
+  // the TLS name check stay the URL's (libcurl's CONNECT_TO). Pings keep their real URLs this way and
+  // still reach a local stand-in. Empty: the URL's own host.
+  std::string connectTo;
   // The most bytes of reply body accepted, counted after decoding: a larger (or endless) body stops the
   // transfer with kHttpErrorDataLengthExceedsMaximum. Far above the largest real reply.
   std::size_t maxResponseBytes = kDefaultMaxResponseBytes;

@@ -1,5 +1,7 @@
 #include "platform/http/JsonRequestOperation.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/SafeJson.h"
 
 namespace platform::http {
@@ -134,7 +136,7 @@ void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
       }
     }
     if (error) {
-      error->userInfo["statusCode"] = response.status;
+      (*error->userInfo)["statusCode"] = response.status;
       if (self->failure_) self->failure_(*self, self->request_, response, *error, json);
     } else if (self->success_) {
       self->success_(*self, self->request_, response, json);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/SerialQueue.h"
 #include "platform/http/HttpSession.h"

@@ -79,6 +79,14 @@ void Button::setImageEdgeInsets(const EdgeInsets& insets) {
   imageInsets_ = insets;
   setNeedsDisplay();
 }
+void Button::setTitleTransform(const AffineTransform& transform) {
+  titleTransform_ = transform;
+  setNeedsDisplay();
+}
+void Button::setImageTransform(const AffineTransform& transform) {
+  imageTransform_ = transform;
+  setNeedsDisplay();
+}
 
 Size Button::titleSize() const {
   const std::string t = currentTitle();
@@ -92,35 +100,38 @@ Size Button::imageSize() const {
   return img ? img->size() : Size{};
 }
 
-// The image and the title side by side (image first) as one group, aligned in the content rectangle;
-// then each moved by its own insets, as the platform does.
+// The image and the title side by side (image first) as one group. Each part is placed where the group
+// aligns inside the content rectangle inset by that part's own insets: so with a centred group an inset moves
+// its part by half its amount, and with a left or right aligned one by all of it, as the platform does.
 void Button::layoutContent(Rect& titleOut, Rect& imageOut) const {
   const Rect content = bounds().inset(contentInsets_);
-  Size is = imageSize();
+  const Size is = imageSize();
   Size ts = titleSize();
   const double maxTitle = std::max(0.0, content.width() - is.width - titleInsets_.left - titleInsets_.right);
   ts.width = std::min(ts.width, maxTitle);
   const double groupW = is.width + ts.width;
-  double x = content.x();
-  switch (contentHorizontalAlignment()) {
-    case ContentHorizontalAlignment::Center: x = content.x() + (content.width() - groupW) / 2; break;
-    case ContentHorizontalAlignment::Right: x = content.maxX() - groupW; break;
-    case ContentHorizontalAlignment::Left:
-    case ContentHorizontalAlignment::Fill: break;
-  }
-  auto placeY = [&](double h) {
+  auto groupX = [&](const Rect& area) {
+    switch (contentHorizontalAlignment()) {
+      case ContentHorizontalAlignment::Center: return area.x() + (area.width() - groupW) / 2;
+      case ContentHorizontalAlignment::Right: return area.maxX() - groupW;
+      case ContentHorizontalAlignment::Left:
+      case ContentHorizontalAlignment::Fill: break;
+    }
+    return area.x();
+  };
+  auto placeY = [&](const Rect& area, double h) {
     switch (contentVerticalAlignment()) {
-      case ContentVerticalAlignment::Top: return content.y();
-      case ContentVerticalAlignment::Bottom: return content.maxY() - h;
+      case ContentVerticalAlignment::Top: return area.y();
+      case ContentVerticalAlignment::Bottom: return area.maxY() - h;
       case ContentVerticalAlignment::Center:
       case ContentVerticalAlignment::Fill: break;
     }
-    return content.y() + (content.height() - h) / 2;
+    return area.y() + (area.height() - h) / 2;
   };
-  imageOut = Rect{x, placeY(is.height), is.width, is.height}.offsetBy(imageInsets_.left - imageInsets_.right,
-                                                                    imageInsets_.top - imageInsets_.bottom);
-  titleOut = Rect{x + is.width, placeY(ts.height), ts.width, ts.height}.offsetBy(
-      titleInsets_.left - titleInsets_.right, titleInsets_.top - titleInsets_.bottom);
+  const Rect imageArea = content.inset(imageInsets_);
+  const Rect titleArea = content.inset(titleInsets_);
+  imageOut = {groupX(imageArea), placeY(imageArea, is.height), is.width, is.height};
+  titleOut = {groupX(titleArea) + is.width, placeY(titleArea, ts.height), ts.width, ts.height};
   if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill) titleOut.size.width = maxTitle;
 }
 
@@ -162,15 +173,21 @@ void Button::drawRect(Painter& painter, const Rect& rect) {
     double alpha = 1;
     if ((s & StateHighlighted) && adjustsImageWhenHighlighted_ && !images_.count(s)) alpha = 0.6;
     if ((s & StateDisabled) && adjustsImageWhenDisabled_ && !images_.count(s)) alpha = 0.4;
+    painter.save();
+    if (!imageTransform_.isIdentity()) painter.concat(imageTransform_.about(imageR.center()));
     painter.drawImage(*img, imageR, alpha);
+    painter.restore();
   }
   const std::string t = displayedTitle();
   if (!t.empty()) {
     Color c = titleColor(s);
     if (type_ == ButtonType::Custom && (s & StateHighlighted) && !titleColors_.count(s)) c = c.withAlpha(c.alpha * 0.6);
     const double pad = (titleR.height() - (font_.ascender() + font_.descender())) / 2;
+    painter.save();
+    if (!titleTransform_.isIdentity()) painter.concat(titleTransform_.about(titleR.center()));
     painter.drawTextLine(t, {titleR.x(), titleR.y() + pad, titleR.width(), titleR.height()}, font_, c,
                          TextAlignment::Center);
+    painter.restore();
   }
 }
 

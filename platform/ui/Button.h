@@ -14,8 +14,8 @@ namespace ui {
 enum class ButtonType { Custom, System };
 
 // A control with a title, image and background image per state. A state without its own value uses the
-// selected state's (when selected) and then the normal state's. Image left of the title, the pair placed
-// per content alignment inside the content insets; painted by us.
+// selected state's (when selected) and then the normal state's. Image left of the title, the pair aligned
+// inside the content insets, each part further inside its own insets; painted by us.
 class Button : public Control {
  public:
   explicit Button(ButtonType type = ButtonType::Custom);
@@ -50,14 +50,24 @@ class Button : public Control {
   const EdgeInsets& imageEdgeInsets() const { return imageInsets_; }
   void setImageEdgeInsets(const EdgeInsets& insets);
 
+  // The transforms of the drawn title and image, each about its own centre (the platform's title label and
+  // image view transforms): a mirrored button mirrors them back to read normally.
+  const AffineTransform& titleTransform() const { return titleTransform_; }
+  void setTitleTransform(const AffineTransform& transform);
+  const AffineTransform& imageTransform() const { return imageTransform_; }
+  void setImageTransform(const AffineTransform& transform);
+
   bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
   void setAdjustsImageWhenHighlighted(bool value) { adjustsImageWhenHighlighted_ = value; }
   bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
   void setAdjustsImageWhenDisabled(bool value) { adjustsImageWhenDisabled_ = value; }
 
-  // Where the title and image are drawn for the current state, in bounds coordinates.
+  // Where the title and image are laid out for the current state, in bounds coordinates (before the view's
+  // own transform; displayedTitleRect and displayedImageRect apply it).
   Rect titleRect() const;
   Rect imageRect() const;
+  Rect displayedTitleRect() const { return displayed(titleRect()); }
+  Rect displayedImageRect() const { return displayed(imageRect()); }
   // The title as painted (truncated to its rectangle).
   std::string displayedTitle() const;
 
@@ -67,6 +77,7 @@ class Button : public Control {
  private:
   template <class T>
   static std::optional<T> lookup(const std::map<unsigned, T>& values, unsigned state);
+  Rect displayed(const Rect& r) const { return transform().about(bounds().center()).apply(r); }
   Size titleSize() const;
   Size imageSize() const;
   void layoutContent(Rect& title, Rect& image) const;
@@ -81,6 +92,8 @@ class Button : public Control {
   EdgeInsets contentInsets_;
   EdgeInsets titleInsets_;
   EdgeInsets imageInsets_;
+  AffineTransform titleTransform_;
+  AffineTransform imageTransform_;
   bool adjustsImageWhenHighlighted_ = true;
   bool adjustsImageWhenDisabled_ = true;
 };

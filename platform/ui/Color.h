@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ui {
+
+class Image;
 
 // An sRGB colour with alpha, components in 0...1.
 struct Color {
@@ -11,6 +14,8 @@ struct Color {
   double green = 0;
   double blue = 0;
   double alpha = 0;
+  // A pattern colour fills by tiling an image (0: a plain colour). Its components are opaque black.
+  std::uint32_t patternId = 0;
 
   friend bool operator==(const Color&, const Color&) = default;
 
@@ -26,6 +31,12 @@ struct Color {
   static constexpr Color gray() { return {0.5, 0.5, 0.5, 1}; }
   static constexpr Color lightGray() { return {2 / 3.0, 2 / 3.0, 2 / 3.0, 1}; }
   static constexpr Color darkGray() { return {1 / 3.0, 1 / 3.0, 1 / 3.0, 1}; }
+
+  // The colour that tiles the image from its top-left corner, at the image's size in points; clear for no
+  // image. The same image gives equal colours.
+  static Color pattern(std::shared_ptr<const Image> tile);
+  bool isPattern() const { return patternId != 0; }
+  std::shared_ptr<const Image> patternImage() const;  // null for a plain colour
 
   constexpr Color withAlpha(double a) const { return {red, green, blue, a}; }
   bool isClear() const { return alpha <= 0; }

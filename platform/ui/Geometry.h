@@ -76,4 +76,38 @@ struct Rect {
   }
 };
 
+// An affine transform (x' = a x + c y + tx, y' = b x + d y + ty). A view applies its transform about the centre
+// of its bounds, as the phone platform does.
+struct AffineTransform {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
+
+  static constexpr AffineTransform identity() { return {}; }
+  static constexpr AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+  static constexpr AffineTransform translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
+  bool isIdentity() const { return *this == AffineTransform{}; }
+
+  Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  // The transform applied about a centre point instead of the origin.
+  AffineTransform about(Point centre) const {
+    AffineTransform t = *this;
+    t.tx = centre.x + tx - (a * centre.x + c * centre.y);
+    t.ty = centre.y + ty - (b * centre.x + d * centre.y);
+    return t;
+  }
+  // The smallest rectangle holding the transformed corners.
+  Rect apply(const Rect& r) const {
+    const Point corners[] = {apply(r.origin), apply({r.maxX(), r.minY()}), apply({r.minX(), r.maxY()}),
+                             apply({r.maxX(), r.maxY()})};
+    double x1 = corners[0].x, x2 = x1, y1 = corners[0].y, y2 = y1;
+    for (const Point& p : corners) {
+      x1 = std::min(x1, p.x);
+      x2 = std::max(x2, p.x);
+      y1 = std::min(y1, p.y);
+      y2 = std::max(y2, p.y);
+    }
+    return {x1, y1, x2 - x1, y2 - y1};
+  }
+};
+
 }  // namespace ui

@@ -14,7 +14,12 @@ class ImageView : public View {
   explicit ImageView(ImagePtr image);
 
   const ImagePtr& image() const { return image_; }
+  // Ends a running transition.
   void setImage(ImagePtr image);
+  // Cross-fades from the image shown now to `image` (ease in and out, on the Animator). A later setImage or
+  // transition ends this one.
+  void transitionToImage(ImagePtr image, double duration);
+  bool isTransitioning() const { return fadingFrom_ != nullptr; }
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image);
   bool isHighlighted() const { return highlighted_; }
@@ -26,7 +31,12 @@ class ImageView : public View {
   void drawRect(Painter& painter, const Rect& rect) override;
 
  private:
+  void drawImage(Painter& painter, const ImagePtr& image, const Rect& rect, double alpha);
+
   ImagePtr image_;
+  ImagePtr fadingFrom_;  // the image fading out during a transition
+  double fadeProgress_ = 1;
+  long long transition_ = 0;
   ImagePtr highlightedImage_;
   bool highlighted_ = false;
   ContentMode contentMode_ = ContentMode::ScaleToFill;

@@ -1,6 +1,8 @@
 #include "platform/ui/Painter.h"
 
+#include <QBrush>
 #include <QPainterPath>
+#include <QTransform>
 #include <QPolygonF>
 #include <QTextLayout>
 #include <cmath>
@@ -18,6 +20,17 @@ using detail::qpoint;
 using detail::qrect;
 
 namespace {
+// A plain colour, or the tiles of a pattern colour at their size in points.
+QBrush brush(const Color& c) {
+  if (auto tile = c.patternImage()) {
+    QBrush b(tile->data().image);
+    const double s = tile->scale() > 0 ? tile->scale() : 1;
+    b.setTransform(QTransform::fromScale(1 / s, 1 / s));
+    return b;
+  }
+  return QBrush(qcolor(c));
+}
+
 QPen pen(Color c, double w) {
   QPen p(qcolor(c));
   p.setWidthF(w);
@@ -25,14 +38,14 @@ QPen pen(Color c, double w) {
 }
 }  // namespace
 
-void Painter::fillRect(const Rect& rect, Color color) { impl_->painter->fillRect(qrect(rect), qcolor(color)); }
+void Painter::fillRect(const Rect& rect, Color color) { impl_->painter->fillRect(qrect(rect), brush(color)); }
 
 void Painter::fillRoundedRect(const Rect& rect, double radius, Color color) {
   auto* p = impl_->painter;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   p->setPen(Qt::NoPen);
-  p->setBrush(qcolor(color));
+  p->setBrush(brush(color));
   p->drawRoundedRect(qrect(rect), radius, radius);
   p->restore();
 }
@@ -243,6 +256,9 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
 void Painter::save() { impl_->painter->save(); }
 void Painter::restore() { impl_->painter->restore(); }
 void Painter::translate(double dx, double dy) { impl_->painter->translate(dx, dy); }
+void Painter::concat(const AffineTransform& t) {
+  impl_->painter->setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+}
 void Painter::clipTo(const Rect& rect) { impl_->painter->setClipRect(qrect(rect), Qt::IntersectClip); }
 void Painter::setOpacity(double alpha) { impl_->painter->setOpacity(alpha); }
 

@@ -49,6 +49,8 @@ class Painter {
   void save();
   void restore();
   void translate(double dx, double dy);
+  // Later drawing goes through the transform first, then through the current one.
+  void concat(const AffineTransform& transform);
   void clipTo(const Rect& rect);
   void setOpacity(double alpha);
 

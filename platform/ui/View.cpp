@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -36,6 +37,10 @@ void ViewWidget::paintEvent(QPaintEvent*) {
   View& v = *owner_;
   const Rect local{0, 0, v.frame().width(), v.frame().height()};
   const bool rounded = v.cornerRadius() > 0;
+  if (!v.transform().isIdentity()) {
+    const AffineTransform t = v.transform().about(local.center());
+    qp.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty));
+  }
   if (rounded && v.clipsToBounds()) {
     QPainterPath path;
     path.addRoundedRect(qrect(local), v.cornerRadius(), v.cornerRadius());
@@ -84,6 +89,7 @@ View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(fr
 View::View(const Rect& frame, NativeTag) : View(frame) {}
 
 View::~View() {
+  for (auto& c : constraints_) c->holder_ = nullptr;
   for (auto& child : subviews_) {
     child->superview_ = nullptr;
     child->widget_->setParent(nullptr);
@@ -261,6 +267,12 @@ View* View::viewWithTag(int tag) {
   return nullptr;
 }
 
+void View::setTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  transform_ = transform;
+  widget_->update();
+}
+
 void View::setBackgroundColor(Color color) {
   if (color == backgroundColor_) return;
   if (Animator::isCapturing()) Animator::captureBackground(*this, backgroundColor_, color);
@@ -342,9 +354,30 @@ void View::setNeedsLayout() {
   }
 }
 
+void View::addConstraint(LayoutConstraintPtr constraint) {
+  if (!constraint) return;
+  if (constraint->holder_ && constraint->holder_ != this) constraint->holder_->removeConstraint(constraint.get());
+  if (constraint->holder_ != this) {
+    constraint->holder_ = this;
+    constraints_.push_back(constraint);
+  }
+  constraint->apply();
+}
+
+void View::removeConstraint(const LayoutConstraint* constraint) {
+  auto it = std::find_if(constraints_.begin(), constraints_.end(),
+                         [constraint](const LayoutConstraintPtr& c) { return c.get() == constraint; });
+  if (it == constraints_.end()) return;
+  (*it)->holder_ = nullptr;
+  constraints_.erase(it);
+}
+
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
+    // Copy: applying one may re-enter through a frame change.
+    auto constraints = constraints_;
+    for (const auto& c : constraints) c->apply();
     if (controller_) controller_->viewWillLayoutSubviews();
     layoutSubviews();
     if (controller_) controller_->viewDidLayoutSubviews();

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -102,6 +103,10 @@ class View : public std::enable_shared_from_this<View> {
   Color borderColor() const { return borderColor_; }
   void setShadow(const Shadow& shadow);
   const Shadow& shadow() const { return shadow_; }
+  // The view's own background, content and border are drawn through the transform, about the centre of its
+  // bounds (a mirror: scale(-1, 1)). Only the drawing: the frame, hit-testing and subviews stay as they are.
+  const AffineTransform& transform() const { return transform_; }
+  void setTransform(const AffineTransform& transform);
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool opaque) { opaque_ = opaque; }
 
@@ -115,6 +120,14 @@ class View : public std::enable_shared_from_this<View> {
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool value) { autoresizesSubviews_ = value; }
+
+  // Constraints this view holds (applied when added, when their constant changes and before each
+  // layoutSubviews; see LayoutConstraint). A view whose frame drives it (the default) ignores constraints.
+  void addConstraint(LayoutConstraintPtr constraint);
+  void removeConstraint(const LayoutConstraint* constraint);
+  const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
+  bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool value) { translatesMask_ = value; }
 
   // Layout and drawing
   void setNeedsLayout();
@@ -189,6 +202,8 @@ class View : public std::enable_shared_from_this<View> {
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
+  std::vector<LayoutConstraintPtr> constraints_;
+  bool translatesMask_ = true;
   ViewController* controller_ = nullptr;
   Window* rootOfWindow_ = nullptr;  // set on a window's root view only
   Rect frame_;
@@ -203,6 +218,7 @@ class View : public std::enable_shared_from_this<View> {
   double borderWidth_ = 0;
   Color borderColor_ = Color::black();
   Shadow shadow_;
+  AffineTransform transform_;
   bool opaque_ = false;
   bool userInteractionEnabled_ = true;
   unsigned autoresizingMask_ = AutoresizingNone;

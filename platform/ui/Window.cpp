@@ -12,6 +12,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -247,8 +248,28 @@ void Window::alertDidDismiss(AlertView* alert) {
                        pendingAlerts_.end());
 }
 
+namespace {
+// Showing scroll views that take the status-bar tap, depth first.
+void collectScrollsToTop(View& view, std::vector<ScrollView*>& out) {
+  if (view.isHidden() || view.alpha() < 0.01) return;
+  if (auto* s = dynamic_cast<ScrollView*>(&view); s && s->scrollsToTop()) out.push_back(s);
+  for (auto& child : view.subviews()) collectScrollsToTop(*child, out);
+}
+}  // namespace
+
 void Window::mousePressed(Point p, int tapCount) {
   layoutIfNeeded();
+  if (p.y < kStatusBarHeight) {
+    // A tap on the status bar scrolls the one scroll view that takes it to the top (none when several do).
+    std::vector<ScrollView*> candidates;
+    collectScrollsToTop(*rootView_, candidates);
+    if (candidates.size() == 1) {
+      touchView_.reset();
+      touchRecognizer_.reset();
+      candidates.front()->scrollToTop();
+      return;
+    }
+  }
   View* hit = rootView_->hitTest(p);
   touchView_.reset();
   touchRecognizer_.reset();
@@ -278,7 +299,24 @@ void Window::mouseMoved(Point p) {
   if (!target) return;
   Touch touch{TouchPhase::Moved, p, touchLast_, touchStart_, touchTapCount_, target.get()};
   touchLast_ = p;
-  if (std::abs(p.x - touchStart_.x) > kTapSlop || std::abs(p.y - touchStart_.y) > kTapSlop) touchRecognizerFailed_ = true;
+  if (std::abs(p.x - touchStart_.x) > kTapSlop || std::abs(p.y - touchStart_.y) > kTapSlop) {
+    touchRecognizerFailed_ = true;
+    // A control keeps its touches from the views around it; a drag that starts on one inside scrolling
+    // content still belongs to the scroll view, which takes the touch over from its start.
+    if (dynamic_cast<Control*>(target.get())) {
+      if (ScrollView* scroller = ScrollView::dragTargetFor(target->superview(), p.x - touchStart_.x, p.y - touchStart_.y)) {
+        auto taker = scroller->shared_from_this();
+        touch.phase = TouchPhase::Cancelled;
+        target->touchesCancelled(touch);
+        touchView_ = taker;
+        Touch began{TouchPhase::Began, touchStart_, touchStart_, touchStart_, touchTapCount_, touch.view};
+        taker->touchesBegan(began);
+        touch.phase = TouchPhase::Moved;
+        taker->touchesMoved(touch);
+        return;
+      }
+    }
+  }
   target->touchesMoved(touch);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"

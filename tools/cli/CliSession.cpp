@@ -1,6 +1,7 @@
 #include "tools/cli/CliSession.h"
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "app/startup/StartUp.h"
 #include "kit/operations/DVJsonRequestOperation.h"
@@ -83,7 +84,7 @@ std::string describeFailure(const Outcome& outcome) {
   }
   std::string line = "the back-end answered HTTP " + std::to_string(outcome.status);
   if (outcome.error) {
-    const auto& info = outcome.error->userInfo;
+    const auto& info = *outcome.error->userInfo;
     if (info.is_object() && info.contains(kit::kDVJsonBodyKey)) {
       const auto& body = info[kit::kDVJsonBodyKey];
       for (const char* key : {"Message", "message", "Error", "error"}) {

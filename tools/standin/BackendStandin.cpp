@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
@@ -98,6 +99,32 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
   return std::nullopt;
 }
 
+std::string RecordedPing::line() const {
+  return host + " " + method + " " + path + (query.empty() ? std::string() : "?" + query) + " (" +
+         std::to_string(body.size()) + " bytes)";
+}
+
+namespace {
+
+// The host a request names, without port, lower-cased ("" when it names none).
+std::string hostOf(const httplib::Request& req) {
+  std::string host = req.get_header_value("Host");
+  if (!host.empty() && host[0] == '[') {
+    const auto close = host.find(']');
+    host = close == std::string::npos ? host : host.substr(1, close - 1);
+  } else if (const auto colon = host.find(':'); colon != std::string::npos) {
+    host.resize(colon);
+  }
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return host;
+}
+
+bool isOwnHost(const std::string& host) {
+  return host.empty() || host == "127.0.0.1" || host == "localhost" || host == "::1";
+}
+
+}  // namespace
+
 struct BackendStandin::Impl {
   StandinOptions options;
   std::string apiKey, sharedSecret;
@@ -112,6 +139,8 @@ struct BackendStandin::Impl {
   std::deque<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
   std::size_t recordedTotal = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
+  std::vector<RecordedPing> pings;
+  std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
 
   std::chrono::system_clock::time_point now() const {
     return options.clock ? options.clock() : std::chrono::system_clock::now();
@@ -138,7 +167,13 @@ struct BackendStandin::Impl {
   }
 
   std::optional<ScriptedReply> takeScript(const std::string& method, const std::string& path) {
+    return takeScript(scripts, method, path);
+  }
+
+  std::optional<ScriptedReply> takeScript(std::map<std::pair<std::string, std::string>, ScriptedReply>& from,
+                                          const std::string& method, const std::string& path) {
     std::lock_guard lock(recordMutex);
+    auto& scripts = from;
     auto it = scripts.find({method, path});
     if (it == scripts.end()) return std::nullopt;
     ScriptedReply reply = it->second;
@@ -250,6 +285,10 @@ struct BackendStandin::Impl {
   void handle(const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
     record(req);
+    if (const std::string host = hostOf(req); !isOwnHost(host)) {
+      servePing(req, res, host);
+      return;
+    }
     const std::string& base = options.basePath;
     if (req.path.compare(0, base.size(), base) != 0) {
       serveOutsideApi(req, res);
@@ -270,6 +309,55 @@ struct BackendStandin::Impl {
       }
     }
     route(req, res, path);
+  }
+
+  void servePing(const httplib::Request& req, httplib::Response& res, const std::string& host) {
+    RecordedPing ping;
+    ping.host = host;
+    ping.method = req.method;
+    ping.path = req.path;
+    const auto question = req.target.find('?');
+    ping.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
+    for (const auto& [key, value] : req.headers) ping.headers.emplace_back(key, value);
+    ping.body = req.body;
+    {
+      std::lock_guard lock(recordMutex);
+      pings.push_back(ping);
+    }
+    if (options.onPing) options.onPing(ping);
+    if (auto script = takeScript(pingScripts, req.method, req.path)) {
+      playScript(req, res, *script);
+      return;
+    }
+    if (req.method == "GET" && req.path == "/gtm/container") {
+      // The tag-manager container: the app only needs to know it is there.
+      const std::string id = req.get_param_value("id");
+      if (id.empty() || id.size() > 64) return sendError(res, 404, "no such container");
+      return sendJson(res, 200, Json{{"containerId", id}, {"version", "1"}});
+    }
+    if (req.method == "GET" && req.path == "/ads/request") {
+      // One banner, unless the alias asks for no fill.
+      if (req.get_param_value("alias").find(".nofill.") != std::string::npos) {
+        t_rawReply = true;
+        res.status = 204;
+        return;
+      }
+      return sendJson(res, 200, Json{{"imageUrl", "http://" + host + "/ads/creative/1.jpg"},
+                                     {"width", 320},
+                                     {"height", 50},
+                                     {"landingUrl", "https://www.kivano.example.test/promo"}});
+    }
+    if (req.method == "GET" && req.path.rfind("/ads/creative/", 0) == 0) {
+      const std::string name = req.path.substr(14);
+      const auto seed = name.size() > 4 ? parseId(name.substr(0, name.size() - 4)) : std::nullopt;
+      if (!seed) return sendError(res, 404, "no such creative");
+      res.status = 200;
+      res.set_content(makeSampleJpeg(static_cast<unsigned>(*seed), 6), "image/jpeg");
+      return;
+    }
+    t_rawReply = true;
+    res.status = 200;
+    res.set_content("", "text/plain");
   }
 
   void serveOutsideApi(const httplib::Request& req, httplib::Response& res) {
@@ -727,6 +815,23 @@ void BackendStandin::clearRequests() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->recorded.clear();
   impl_->recordedTotal = 0;
+}
+
+std::vector<RecordedPing> BackendStandin::pings() const {
+  std::lock_guard lock(impl_->recordMutex);
+  return impl_->pings;
+}
+void BackendStandin::clearPings() {
+  std::lock_guard lock(impl_->recordMutex);
+  impl_->pings.clear();
+}
+void BackendStandin::scriptPing(const std::string& method, const std::string& path, ScriptedReply reply) {
+  std::lock_guard lock(impl_->recordMutex);
+  if (reply.times == 0) {
+    impl_->pingScripts.erase({method, path});
+    return;
+  }
+  impl_->pingScripts[{method, path}] = std::move(reply);
 }
 
 void BackendStandin::script(const std::string& method, const std::string& path, ScriptedReply reply) {

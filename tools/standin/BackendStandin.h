@@ -49,6 +49,14 @@ struct RecordedRequest {
   bool hasHeader(const std::string& name) const { return header(name).has_value(); }
 };
 
+// A request for another host that reached the stand-in through the client's connect-to routing: a
+// tracking ping, a tag-manager dispatch, an ad request, a crash report. Its Host header names the service.
+struct RecordedPing : RecordedRequest {
+  std::string host;  // the Host header without its port, lower-cased
+  // "HOST METHOD PATH[?QUERY] (N bytes)", the line the command-line stand-in prints.
+  std::string line() const;
+};
+
 enum class Fault {
   None,
   MalformedJson,     // the status with a JSON content type and a body that does not parse
@@ -100,6 +108,8 @@ struct StandinOptions {
   std::chrono::milliseconds requestHeadDeadline{10000};
   // The requests kept for requests(): the latest this many (a long-running stand-in stays flat).
   std::size_t maxRecordedRequests = 4096;
+  // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
+  std::function<void(const RecordedPing&)> onPing;
 };
 
 // Members the stand-in knows (passwords are stored only as salted hashes).
@@ -141,6 +151,13 @@ class BackendStandin {
   void script(const std::string& method, const std::string& path, ScriptedReply reply);
   void clearScript(const std::string& method, const std::string& path);
   void clearScripts();
+
+  // Requests for other hosts (see RecordedPing), in arrival order; they also appear in requests().
+  // Each is answered 200 with an empty body unless scripted or served by a service route below.
+  std::vector<RecordedPing> pings() const;
+  void clearPings();
+  // Scripts the reply to pings with METHOD and absolute PATH ("/track"), whatever their host.
+  void scriptPing(const std::string& method, const std::string& path, ScriptedReply reply);
 
   // The data behind the API, for assertions (mails, feedback, favourites, adverts).
   StandinStore& store();

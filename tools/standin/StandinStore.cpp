@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"

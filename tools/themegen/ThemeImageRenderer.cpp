@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace themegen {
 

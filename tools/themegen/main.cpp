@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "tools/themegen/ContactSheet.h"
 #include "tools/themegen/ThemeImageRenderer.h"

@@ -1,6 +1,7 @@
 #include "velmo/client/VLApiClient.h"
 
 #include <unicode/timezone.h>
+#include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/formatters/HttpDate.h"

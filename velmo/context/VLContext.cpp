@@ -1,5 +1,7 @@
 #include "velmo/context/VLContext.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"

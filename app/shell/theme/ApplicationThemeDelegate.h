@@ -8,9 +8,11 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutConstraint.h"
 
 namespace ui {
 class Button;
+class View;
 }
 
 namespace app {
@@ -87,10 +89,8 @@ class ApplicationThemeDelegate {
   virtual ui::ImagePtr detailSKGImage() = 0;
   virtual ui::ImagePtr detailUserSMSValidatedImage() = 0;
   virtual ui::ImagePtr detailGalleryCountImage() = 0;
-  // The toolkit has no pattern colours: the colour is the tile's ground, and the tile itself comes from
-  // detailImageBackgroundPattern() for views that tile it.
+  // A pattern colour: the image "BackgroundNoLine" tiled.
   virtual ui::Color detailImageBackgroundColor() = 0;
-  virtual ui::ImagePtr detailImageBackgroundPattern() = 0;
   virtual ui::Color detailPostedDateColor() = 0;
   virtual ui::ImagePtr detailLoadingImage() = 0;
   virtual ui::EdgeInsets buttonTextDefaultEdgeInset() = 0;
@@ -109,6 +109,14 @@ class ApplicationThemeDelegate {
   virtual void setupTextButton(ui::Button* button, const std::string& title, std::int32_t buttonType,
                                ui::ContentHorizontalAlignment alignment, unsigned state) = 0;
   virtual void setupButtonState(ui::Button* button, std::int32_t advertState) = 0;
+
+  // Layout helpers. view.attribute = container.attribute + constant, held by the container (by the view itself
+  // when there is no container: then view.attribute = constant).
+  virtual void addConstraintForView(ui::View* view, ui::View* containerView, ui::LayoutAttribute attribute,
+                                    float constant) = 0;
+  // view.attribute = relateView.relateAttribute + constant, held by the container.
+  virtual void addConstraintForView(ui::View* view, ui::LayoutAttribute attribute, ui::View* relateView,
+                                    ui::LayoutAttribute relateAttribute, float constant, ui::View* containerView) = 0;
 
   // Metrics in points.
   virtual float bigPadding() const = 0;

@@ -61,8 +61,14 @@ ui::Size KivBaseButton::sizeThatFits() const {
 }
 
 void KivBaseButton::setupConstraintWithWidth(int width) {
-  if (!layoutConstraint_) layoutConstraint_ = std::make_shared<LayoutConstraint>();
-  layoutConstraint_->constant = width;
+  if (layoutConstraint_) {
+    layoutConstraint_->setConstant(width);
+    return;
+  }
+  setTranslatesAutoresizingMaskIntoConstraints(false);
+  layoutConstraint_ = ui::LayoutConstraint::constraintWithItem(this, ui::LayoutAttribute::Width, ui::LayoutRelation::Equal,
+                                                               nullptr, ui::LayoutAttribute::NotAnAttribute, 1, width);
+  addConstraint(layoutConstraint_);
 }
 
 void KivBaseButton::setTitle(const std::string& title) {

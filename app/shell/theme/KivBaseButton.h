@@ -8,12 +8,6 @@
 
 namespace app {
 
-// The width a button asked for: the stand-in of a layout constraint "width = constant" (the toolkit lays
-// out by frames, so the fitting also sets the frame; the constraint keeps the whole-point width).
-struct LayoutConstraint {
-  double constant = 0;
-};
-
 // A button that sizes itself to its title. The title's room comes from edgeInsetForButton (subclasses say
 // how much). Its touch area follows hitTestInsets (negative values enlarge it) unless it is hidden or
 // disabled. Main thread.
@@ -31,7 +25,8 @@ class KivBaseButton : public ui::Button {
   }
 
   std::shared_ptr<ui::View> containerView() const { return containerView_.lock(); }
-  const std::shared_ptr<LayoutConstraint>& layoutConstraint() const { return layoutConstraint_; }
+  // The width constraint the button made for itself at its first fitting (null until then).
+  const ui::LayoutConstraintPtr& layoutConstraint() const { return layoutConstraint_; }
   bool dontUseConstraint() const { return dontUseConstraint_; }
   void setDontUseConstraint(bool value) { dontUseConstraint_ = value; }
   double maxWidth() const { return maxWidth_; }
@@ -49,6 +44,8 @@ class KivBaseButton : public ui::Button {
   // current frame height.
   ui::Size sizeThatFits() const;
   using ui::Button::sizeThatFits;
+  // Sets the constant of the button's width constraint, first making it (held by the button itself, which
+  // from then on is sized by its constraints).
   void setupConstraintWithWidth(int width);
   // The title of the normal and the highlighted state.
   void setTitle(const std::string& title);
@@ -66,7 +63,7 @@ class KivBaseButton : public ui::Button {
 
  private:
   std::weak_ptr<ui::View> containerView_;
-  std::shared_ptr<LayoutConstraint> layoutConstraint_;
+  ui::LayoutConstraintPtr layoutConstraint_;
   bool dontUseConstraint_ = false;
   double maxWidth_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/View.h"
 
 namespace app {
 
@@ -82,8 +83,9 @@ ui::Color KivanoTheme::backgroundColor() { return named("backgroundColor"); }
 ui::Color KivanoTheme::detailNoImageColor() { return named("detailNoImageColor"); }
 ui::Color KivanoTheme::tableViewCellSeparatorColor() { return named("tableViewCellSeparatorColor"); }
 ui::Color KivanoTheme::detailPostedDateColor() { return named("detailPostedDateColor"); }
-// The pattern tile "BackgroundNoLine" is drawn on this ground.
-ui::Color KivanoTheme::detailImageBackgroundColor() { return named("detailNoImageColor"); }
+ui::Color KivanoTheme::detailImageBackgroundColor() {
+  return ui::Color::pattern(imageFor(ThemeImageNames::fixed("detailImageBackgroundColor")));
+}
 
 ui::Color KivanoTheme::functionButtonTextColorForState(unsigned state) {
   return state == ThemeStateHighlighted ? secondaryHighlightedColor() : secondaryBlueColor();
@@ -118,9 +120,6 @@ ui::ImagePtr KivanoTheme::lineSeparatorImage() { return imageFor(ThemeImageNames
 ui::ImagePtr KivanoTheme::itemBackgroundImage() { return imageFor(ThemeImageNames::fixed("itemBackgroundImage")); }
 ui::ImagePtr KivanoTheme::itemTopBackgroundImage() { return imageFor(ThemeImageNames::fixed("itemTopBackgroundImage")); }
 ui::ImagePtr KivanoTheme::itemLoadingImage() { return imageFor(ThemeImageNames::fixed("itemLoadingImage")); }
-ui::ImagePtr KivanoTheme::detailImageBackgroundPattern() {
-  return imageFor(ThemeImageNames::fixed("detailImageBackgroundColor"));
-}
 
 ui::ImagePtr KivanoTheme::kivanoIcon(std::int32_t iconType, unsigned state) {
   return imageFor(ThemeImageNames::kivanoIcon(iconType, state));
@@ -196,19 +195,18 @@ void KivanoTheme::setupImageTextButton(ui::Button* button, std::int32_t buttonTy
   button->setTitleColor(color, state);
   button->setTitleFont(font);
   button->setTitleEdgeInsets(titleInsets);
-  button->setImageEdgeInsets({});
   if (mirrored) {
-    // The look of a horizontally mirrored button whose title and icon are mirrored back: the title first,
-    // then the padding, then the icon, the group where the unmirrored one would be. The toolkit has no
-    // view transforms, so the two are swapped by their insets.
-    const double iconWidth = icon ? icon->size().width : 0;
-    const double width = titleWidth(button->title(ui::StateNormal), font);
-    button->setTitleEdgeInsets({0, -(iconWidth + padding()), 0, 0});
-    button->setImageEdgeInsets({0, width, 0, 0});
+    // Mirrored as a whole, with the title and icon mirrored back: the icon shows right of the text, which
+    // reads normally.
+    const auto mirror = ui::AffineTransform::scale(-1, 1);
+    button->setTransform(mirror);
+    button->setTitleTransform(mirror);
+    button->setImageTransform(mirror);
   }
 }
 
 void KivanoTheme::applyLinkLook(ui::Button& button, unsigned state) {
+  button.setTranslatesAutoresizingMaskIntoConstraints(true);
   button.setBackgroundColor(ui::Color::clear());
   button.setTitleFont(lightFont14());
   button.setTitleColor(secondaryBlueColor(), state);
@@ -257,6 +255,21 @@ void KivanoTheme::setupButtonState(ui::Button* button, std::int32_t advertState)
   const auto badge = ButtonStyles::stateBadge(advertState);
   button->setBackgroundColor(named(badge.colorName));
   button->setTitle(localizedText(badge.titleKey));
+}
+
+void KivanoTheme::addConstraintForView(ui::View* view, ui::View* containerView, ui::LayoutAttribute attribute,
+                                       float constant) {
+  if (!view) return;
+  ui::View* holder = containerView ? containerView : view;
+  holder->addConstraint(ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, containerView,
+                                                                 attribute, 1, constant));
+}
+
+void KivanoTheme::addConstraintForView(ui::View* view, ui::LayoutAttribute attribute, ui::View* relateView,
+                                       ui::LayoutAttribute relateAttribute, float constant, ui::View* containerView) {
+  if (!view || !containerView) return;
+  containerView->addConstraint(ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal,
+                                                                        relateView, relateAttribute, 1, constant));
 }
 
 }  // namespace app

@@ -96,7 +96,6 @@ class KivanoTheme final : public ApplicationThemeDelegate {
   ui::ImagePtr detailUserSMSValidatedImage() override;
   ui::ImagePtr detailGalleryCountImage() override;
   ui::Color detailImageBackgroundColor() override;
-  ui::ImagePtr detailImageBackgroundPattern() override;
   ui::Color detailPostedDateColor() override;
   ui::ImagePtr detailLoadingImage() override;
   ui::EdgeInsets buttonTextDefaultEdgeInset() override;
@@ -114,6 +113,10 @@ class KivanoTheme final : public ApplicationThemeDelegate {
   void setupTextButton(ui::Button* button, const std::string& title, std::int32_t buttonType,
                        ui::ContentHorizontalAlignment alignment, unsigned state) override;
   void setupButtonState(ui::Button* button, std::int32_t advertState) override;
+  void addConstraintForView(ui::View* view, ui::View* containerView, ui::LayoutAttribute attribute,
+                            float constant) override;
+  void addConstraintForView(ui::View* view, ui::LayoutAttribute attribute, ui::View* relateView,
+                            ui::LayoutAttribute relateAttribute, float constant, ui::View* containerView) override;
 
   float bigPadding() const override { return bigPadding_; }
   void setBigPadding(float value) override { bigPadding_ = value; }

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "bench/kit/db/SideBySide.h"
 #include "kit/operations/DVJsonRequestOperation.h"

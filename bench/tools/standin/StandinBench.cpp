@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"

@@ -10,6 +10,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/TextView.h"
@@ -57,6 +59,29 @@ void Driver::tap(const View& view) {
     r = view.convertRect(view.bounds(), nullptr);
   }
   tapAt(r.center());
+}
+
+bool Driver::tapRow(TableView& table, IndexPath indexPath) {
+  runUntilIdle();
+  if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= table.numberOfRows(indexPath.section)) return false;
+  table.scrollToRow(indexPath, TableViewScrollPosition::None, false);
+  runUntilIdle();
+  auto* cell = table.cellForRow(indexPath);
+  if (!cell) return false;
+  tap(*cell);
+  return true;
+}
+
+bool Driver::tapItem(CollectionView& collection, IndexPath indexPath) {
+  runUntilIdle();
+  if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= collection.numberOfItems(indexPath.section))
+    return false;
+  collection.scrollToItem(indexPath, ScrollPositionNone, false);
+  runUntilIdle();
+  auto* cell = collection.cellForItem(indexPath);
+  if (!cell) return false;
+  tap(*cell);
+  return true;
 }
 
 void Driver::swipe(const View& view, double dx, double dy, int steps) {

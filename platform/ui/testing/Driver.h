@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/View.h"
 
 namespace ui {
 class AlertView;
+class CollectionView;
+class TableView;
 class TextField;
 class TextView;
 class Window;
@@ -34,6 +37,9 @@ class Driver {
   void press(Point windowPoint);
   void move(Point windowPoint);
   void release(Point windowPoint);
+  // Brings the row (item) into view without animation and taps its cell; false when it does not exist.
+  bool tapRow(TableView& table, IndexPath indexPath);
+  bool tapItem(CollectionView& collection, IndexPath indexPath);
   // A drag from the view's centre by (dx, dy) in steps.
   void swipe(const View& view, double dx, double dy, int steps = 8);
   // Taps button i of the visible alert; false when no alert shows or it has no such button.

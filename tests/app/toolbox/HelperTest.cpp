@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <unicode/locid.h>
+#include <nlohmann/json.hpp>
 
 #include "app/toolbox/KivanoDataFormatter.h"
 #include "kit/logging/DVLogger.h"

@@ -1,10 +1,16 @@
 #include "app/toolbox/SearchHelper.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
+#include "kit/security/DVGuid.h"
+#include "kit/security/DVKeyChainUtils.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
@@ -392,6 +398,30 @@ TEST_F(SearchHelperTest, DefaultSortDependsOnTheText) {
   SearchHelper::setDefautSortOptionForSearchParameters(search);
   EXPECT_EQ(search->sortField(), expected->sortField());
   EXPECT_EQ(search->sortOrder(), expected->isAscending());
+}
+
+TEST_F(SearchHelperTest, TheCurrentSearchIsTheSearchOfTheClientsDefaultList) {
+  testsupport::ScopedDataDir dataDir;
+  kit::DVKeyChainUtils::setStore(nullptr);
+  velmo::VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();
+  // No request is made: the URL is never reached.
+  auto client = velmo::VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "k", "s", false);
+  ASSERT_TRUE(client);
+  auto context = velmo::VLContext::create(client);
+  auto list = client->advertDetailList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(SearchHelper::currentSearch(), list->searchParameters());
+  // An opener hands the list another search object: the helper follows it.
+  auto handed = velmo::VLSearchParameters::create();
+  handed->setId(velmo::VLSearchParameters::kDefaultListSearchId);
+  handed->setSearchText("Velo");
+  list->setSearchParameters(handed);
+  EXPECT_EQ(SearchHelper::currentSearch(), handed);
+  EXPECT_EQ(SearchHelper::currentSearch()->searchText(), "Velo");
+  context.reset();
+  velmo::VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();
 }
 
 }  // namespace

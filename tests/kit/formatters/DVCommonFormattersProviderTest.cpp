@@ -8,6 +8,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <nlohmann/json.hpp>
 
 using kit::DVCommonFormattersProvider;
 using kit::DVDate;

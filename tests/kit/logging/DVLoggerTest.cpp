@@ -2,6 +2,7 @@
 #include "kit/logging/HTTPLog.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"

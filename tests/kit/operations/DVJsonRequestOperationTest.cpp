@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "tests/kit/operations/OperationTestSupport.h"
 
@@ -99,7 +100,7 @@ TEST_F(DVJsonRequestOperationTest, OutcomesFollowTheReplyRules) {
     const bool failed = std::string(c.terminal).rfind("failure", 0) == 0;
     if (failed && std::string(c.terminal) != "failure:1000") {
       ASSERT_TRUE(recorder.lastError);
-      EXPECT_EQ(recorder.lastError->userInfo.contains(kit::kDVJsonBodyKey), c.jsonBody);
+      EXPECT_EQ(recorder.lastError->userInfo->contains(kit::kDVJsonBodyKey), c.jsonBody);
     }
   }
 }
@@ -139,7 +140,7 @@ TEST_F(DVJsonRequestOperationTest, UnauthorizedReplyKeepsItsBody) {
   ASSERT_TRUE(recorder.waitForTerminals(1));
   EXPECT_EQ(recorder.terminal(), "failure:401");
   ASSERT_TRUE(recorder.lastError);
-  EXPECT_EQ(recorder.lastError->userInfo[kit::kDVJsonBodyKey]["Message"], "Authorization has been denied");
+  EXPECT_EQ((*recorder.lastError->userInfo)[kit::kDVJsonBodyKey]["Message"], "Authorization has been denied");
 }
 
 TEST_F(DVJsonRequestOperationTest, SerializingTargetReplacesTheParameters) {

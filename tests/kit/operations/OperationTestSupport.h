@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
 #include "platform/Log.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/settings/DVConfiguration.h"

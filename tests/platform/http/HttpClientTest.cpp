@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/http/HttpClient.h"
 #include "platform/http/MultipartFormData.h"

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
@@ -186,6 +188,26 @@ TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
     EXPECT_EQ(json["body"], "");
     EXPECT_EQ(json["x"], "");
   }
+}
+
+// A ping keeps its own URL and Host header while the connection goes to the address given.
+TEST_F(HttpSessionTest, ConnectToReachesAnotherAddressKeepingUrlAndHost) {
+  HttpRequest request;
+  request.url = "http://pings.example.test/v1/json?dom=3&qs=vehid%3D123";
+  request.connectTo = "127.0.0.1:" + std::to_string(server_.port());
+  Exchange exchange;
+  session_.send(request, exchange.callbacks());
+  ASSERT_TRUE(exchange.wait());
+  ASSERT_FALSE(exchange.response.error) << exchange.response.error->localizedDescription;
+  EXPECT_EQ(exchange.response.status, 200);
+  EXPECT_EQ(exchange.response.url, request.url);
+  const auto recorded = server_.requests();
+  const auto it = std::find_if(recorded.begin(), recorded.end(), [](const auto& r) {
+    return r.target == "/v1/json?dom=3&qs=vehid%3D123";
+  });
+  ASSERT_NE(it, recorded.end());
+  EXPECT_EQ(it->header("Host"), "pings.example.test");
+
 }
 
 TEST_F(HttpSessionTest, DecodesGzipAndDeflate) {

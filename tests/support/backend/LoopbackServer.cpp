@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 namespace clienttest {
 

@@ -122,6 +122,13 @@ TEST_F(KivanoCli, PlacesAndDemo) {
   auto demo = runCli({"--data-dir", data_.path().string(), "demo"}, scratch_.path());
   ASSERT_EQ(demo.status, 0) << demo.err;
   EXPECT_FALSE(demo.out.empty());
+  // The advert it posts carries the build's demo photo and is among the member's own adverts.
+  const auto posted = demo.out.find("advert posted: ");
+  ASSERT_NE(posted, std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("(1 photo)", posted), std::string::npos) << demo.out;
+  const std::string id = demo.out.substr(posted + 15, demo.out.find(' ', posted + 15) - posted - 15);
+  EXPECT_NE(demo.out.find("among them " + id + " "), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("logged out"), std::string::npos) << demo.out;
 }
 
 TEST_F(KivanoCli, FailuresExitNonZeroWithOneClearLine) {

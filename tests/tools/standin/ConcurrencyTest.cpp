@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 namespace standin::testing {
 namespace {

@@ -1,5 +1,7 @@
 #include "StandinTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
 namespace standin::testing {
 namespace {
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace standin::testing {
 namespace {

@@ -1,6 +1,7 @@
 #include "StandinTestSupport.h"
 
 #include <set>
+#include <nlohmann/json.hpp>
 
 namespace standin::testing {
 namespace {

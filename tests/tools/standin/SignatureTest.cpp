@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "tools/standin/StandinCrypto.h"
 

@@ -273,6 +273,7 @@ TEST_F(StandinTest, PictureModelListsOnlyTheChangedSlots) {
 }  // namespace standin::testing
 #include <cstdio>
 #include <jpeglib.h>
+#include <nlohmann/json.hpp>
 namespace standin::testing {
 namespace {
 TEST(StandinPictureTest, GeneratedJpegsDecode) {

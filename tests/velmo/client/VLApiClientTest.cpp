@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"

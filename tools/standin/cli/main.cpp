@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  // One line per ping, so a person running the app against the stand-in sees what it reports.
+  options.onPing = [](const standin::RecordedPing& ping) {
+    std::printf("ping %s\n", ping.line().c_str());
+    std::fflush(stdout);
+  };
   standin::BackendStandin server(options);
   std::string error;
   if (!server.start(&error)) {

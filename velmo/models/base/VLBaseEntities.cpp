@@ -2,7 +2,7 @@
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
-namespace vlbase {
+namespace velmo {
 
 std::unique_ptr<kit::DVDatabase> masterDataDatabase() { return kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabase(); }
 
@@ -16,4 +16,4 @@ std::shared_ptr<kit::DVDatabaseQueue> userDataDatabaseQueue() {
   return kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
 }
 
-}  // namespace vlbase
+}  // namespace velmo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"

@@ -1,5 +1,7 @@
 #include "velmo/models/geo/VLLocationList.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/http/HttpClient.h"

@@ -1,5 +1,7 @@
 #include "velmo/models/history/VLBaseHistoryEntry.h"
 
+#include <nlohmann/json.hpp>
+
 namespace velmo {
 
 using nlohmann::json;

@@ -573,8 +573,8 @@ bool VLAdvertManager::validateMinimumRequirementsForDraft() {
 void VLAdvertManager::getServerValidationOnFailure(const kit::DVJsonRequestOperation*, std::int32_t status,
                                                    const kit::DVOptionalError& error) {
   if (status != 400 || !error) return;
-  const auto body = error->userInfo.find(kit::kDVJsonBodyKey);
-  if (body == error->userInfo.end()) return;
+  const auto body = error->userInfo->find(kit::kDVJsonBodyKey);
+  if (body == error->userInfo->end()) return;
   advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
 }
 

@@ -1,5 +1,7 @@
 #include "velmo/models/masterdata/MasterDataSupport.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 
 namespace velmo::masterdata {

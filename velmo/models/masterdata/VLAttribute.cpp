@@ -1,6 +1,7 @@
 #include "velmo/models/masterdata/VLAttribute.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"

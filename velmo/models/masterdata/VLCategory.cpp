@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"

@@ -2,6 +2,7 @@
 // collection, and the reader the API client's own seeding hands its reply to.
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"

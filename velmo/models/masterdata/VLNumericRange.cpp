@@ -1,6 +1,7 @@
 #include "velmo/models/masterdata/VLNumericRange.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "velmo/models/masterdata/MasterDataSupport.h"
 

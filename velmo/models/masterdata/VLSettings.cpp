@@ -29,7 +29,7 @@ VLSettings::VLSettings(std::optional<std::string> id, std::optional<std::string>
                        std::optional<std::string> value)
     : id_(std::move(id)), key_(std::move(key)), module_(std::move(module)), value_(std::move(value)) {}
 
-std::shared_ptr<kit::DVDatabaseQueue> VLSettings::dbQueue() { return vlbase::masterDataDatabaseQueue(); }
+std::shared_ptr<kit::DVDatabaseQueue> VLSettings::dbQueue() { return velmo::masterDataDatabaseQueue(); }
 
 VLSettings::Ptr VLSettings::settingForKey(const std::string& key, const std::string& module) {
   auto queue = dbQueue();

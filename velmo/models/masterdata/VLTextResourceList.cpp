@@ -1,5 +1,7 @@
 #include "velmo/models/masterdata/VLTextResourceList.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"

@@ -379,7 +379,7 @@ void VLMember::logout() {
   // The stored rows go even when no list of the member was made in this process.
   VLBaseHistoryEntry::deleteAllForHistoryId(
       VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, leaving));
-  if (auto queue = vlbase::userDataDatabaseQueue()) {
+  if (auto queue = velmo::userDataDatabaseQueue()) {
     queue->inDatabase([&](kit::DVDatabase& db) {
       if (!db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {kit::DVSqlValue(leaving)}))
         platform::log("Last error: " + db.lastErrorMessage());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 #include "kit/url/DVUrlHelper.h"
 #include "platform/SafeJson.h"

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "kit/url/DVUrlHelper.h"
 #include "platform/Log.h"

@@ -1,6 +1,7 @@
 // The result-id request of a search (POST "search") and its paging predicates.
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"

@@ -108,7 +108,7 @@ TEST_F(AdvertOperationsTest, SaveRefusedWithValidationHandsTheBodyOn) {
   EXPECT_EQ(heard->countOf("failure"), 1);
   EXPECT_EQ(heard->status, 400);
   ASSERT_TRUE(heard->error);
-  EXPECT_EQ(heard->error->userInfo[kit::kDVJsonBodyKey], validation);
+  EXPECT_EQ((*heard->error->userInfo)[kit::kDVJsonBodyKey], validation);
   EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include "velmo/models/counts/VLSearchCounts.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "tests/velmo/models/member/MemberTestSupport.h"
@@ -49,7 +50,7 @@ kit::DVOperationObserverAdapterPtr progressAdapter(const std::shared_ptr<Progres
 }
 
 int rowCount(const std::string& historyId) {
-  auto queue = vlbase::userDataDatabaseQueue();
+  auto queue = velmo::userDataDatabaseQueue();
   return queue->withDatabase([&](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT COUNT(*) FROM VLHistoryEntries WHERE historyId = ?",
                                 kit::DVSqlArguments{kit::DVSqlValue(historyId)});
@@ -298,7 +299,7 @@ TEST_F(FavoriteListTest, LogOutCancelsTheFetchAndEmptiesTheList) {
 
 TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
   const std::string history = "advertdetailfavorites_77";
-  auto queue = vlbase::userDataDatabaseQueue();
+  auto queue = velmo::userDataDatabaseQueue();
   queue->inTransaction([&](kit::DVDatabase& db, bool&) {
     const auto base = std::chrono::system_clock::now() - std::chrono::hours(24);
     for (int i = 1; i <= VLAdvertDetailFavoriteList::kMaximumEntries; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinStore.h"

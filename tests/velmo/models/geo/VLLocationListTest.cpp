@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "platform/http/HttpSession.h"
 #include "tests/support/backend/BackendModelFixture.h"

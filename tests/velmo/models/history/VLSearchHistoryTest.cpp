@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"

@@ -1,6 +1,7 @@
 #include "velmo/models/mail/VLMail.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinStore.h"
@@ -203,7 +204,7 @@ TEST_F(VLMailTest, AFailureReachesTheObserversWithTheBody) {
   ASSERT_EQ(heard_->countOf("failure"), 1);
   EXPECT_EQ(heard_->status, 500);
   ASSERT_TRUE(heard_->error);
-  EXPECT_EQ(heard_->error->userInfo[kit::kDVJsonBodyKey], (json{{"Message", "no"}}));
+  EXPECT_EQ((*heard_->error->userInfo)[kit::kDVJsonBodyKey], (json{{"Message", "no"}}));
   EXPECT_FALSE(mail->sendContactUsEmailOperation());
 }
 

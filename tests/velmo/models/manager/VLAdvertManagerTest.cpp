@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/BackendModelFixture.h"
@@ -576,7 +577,7 @@ TEST_F(VLAdvertManagerTest, MandatoryAttributeHelpers) {
 
 TEST_F(VLAdvertManagerTest, ServerVerdictOnlyFor400) {
   kit::DVError error;
-  error.userInfo[kit::kDVJsonBodyKey] = json::parse(R"({"State":6,"AdvertValidationError":258,
+  (*error.userInfo)[kit::kDVJsonBodyKey] = json::parse(R"({"State":6,"AdvertValidationError":258,
       "AddressContactValidationError":8,"AddressLocationValidationError":0,"ContactTypeValid":true,
       "AttributeGroupValidationErrors":[207]})");
   auto m = VLAdvertManager::init();

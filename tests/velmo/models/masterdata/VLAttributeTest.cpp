@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "tests/velmo/models/masterdata/MasterDataTestFixture.h"

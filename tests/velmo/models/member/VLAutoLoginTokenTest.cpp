@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/velmo/models/member/MemberTestSupport.h"
 #include "velmo/models/member/VLAutoLoginToken.h"

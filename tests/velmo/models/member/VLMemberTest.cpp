@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "tests/velmo/models/member/MemberTestSupport.h"
@@ -147,7 +148,7 @@ TEST_F(MemberTest, LogInWithAWrongPasswordKeepsNothing) {
   ASSERT_EQ(heard->countOf("failure"), 1);
   EXPECT_EQ(heard->status, 401);
   ASSERT_TRUE(heard->error);
-  EXPECT_TRUE(heard->error->userInfo.contains("JsonBody")) << heard->error->userInfo.dump();
+  EXPECT_TRUE(heard->error->userInfo->contains("JsonBody")) << heard->error->userInfo->dump();
   EXPECT_FALSE(keychainPassword("max"));
   EXPECT_FALSE(member->lastLogin());
   EXPECT_FALSE(member->isLoggedIn());
@@ -240,7 +241,7 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   auto member = makeMember();
   ASSERT_TRUE(logIn(member, "max", "max-secret")->succeeded());
   ASSERT_EQ(member->id(), 42);
-  auto queue = vlbase::userDataDatabaseQueue();
+  auto queue = velmo::userDataDatabaseQueue();
   ASSERT_TRUE(queue);
   queue->inDatabase([](kit::DVDatabase& db) {
     for (int user : {42, 43})

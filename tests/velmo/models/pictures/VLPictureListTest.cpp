@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/BackendModelFixture.h"

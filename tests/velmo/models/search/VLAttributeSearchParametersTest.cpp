@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "kit/url/DVUrlHelper.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"

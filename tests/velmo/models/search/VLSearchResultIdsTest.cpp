@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/http/HttpSession.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "tests/velmo/models/member/MemberTestSupport.h"
 #include "tools/standin/StandinStore.h"
@@ -54,7 +55,7 @@ struct Row {
 
 std::vector<Row> rows() {
   std::vector<Row> out;
-  vlbase::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+  velmo::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
     auto r = db.executeQuery("SELECT id, userId, name, isEnabled FROM VLSearchJobs ORDER BY id");
     while (r && r->next())
       out.push_back({r->intForColumnIndex(0), r->intForColumnIndex(1), r->stringForColumnIndex(2).value_or(""),
@@ -64,7 +65,7 @@ std::vector<Row> rows() {
 }
 
 void insertRow(int id, int userId, const std::string& name) {
-  vlbase::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+  velmo::userDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
     ASSERT_TRUE(db.executeUpdate("INSERT INTO VLSearchJobs (id, created, name, searchParameters, isEnabled, userId) "
                                  "VALUES (?, ?, ?, 'cid=1', 1, ?)",
                                  kit::DVSqlArguments{kit::DVSqlValue(id), kit::DVSqlValue(1400000000.0 + id), kit::DVSqlValue(name),

@@ -1,5 +1,6 @@
-// A sheet of every themed button style for a person to look at, on the phone and on the tablet
-// (<build>/snapshots/theme-buttons-phone.png and theme-buttons-pad.png). Only sanity is asserted here.
+// A sheet of every themed button style with the shipped texts for a person to look at, on the phone and on the
+// tablet (<build>/snapshots/theme-buttons-phone.png, theme-buttons-pad.png) and on the phone in French, whose
+// titles run longest (theme-buttons-phone-fr.png). Beyond sanity, no title may be cut.
 
 #include <gtest/gtest.h>
 
@@ -59,20 +60,34 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     const int columns = static_cast<int>(width / 160);
     Grid grid{sheet, columns, width / columns};
 
-    // Every button type through the plain set-up (the caller's own title where the type has none).
+    // Every button type through the plain set-up, with a sample title where callers give their own (not on the
+    // image-only and image-and-text types, whose blue title is never shown on their coloured ground). Fixed-size
+    // artwork is shown at its own size and without a title: those types are the function buttons' art, shown
+    // titled below. A title that needs more room than a cell gets two.
     for (std::int32_t type = 0; type <= app::kButtonTypeCount; ++type) {
       const auto& style = app::ButtonStyles::style(type);
-      ui::Rect frame = grid.next(std::to_string(type) + " " + (*style.family ? style.family : "(none)"), t);
-      auto button = std::make_shared<ui::Button>(frame);
+      auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, grid.cellWidth - 16, 36});
       t.setupButton(button.get(), type, 0);
       const bool stretches = style.caps != app::ThemeInsets{};
-      if (!stretches && button->backgroundImage(0) && *style.family) {
-        // Fixed-size artwork is shown at its own size.
-        frame.size = button->backgroundImage(0)->size();
-        button->setFrame(frame);
+      const bool fixedArt = !stretches && *style.family;
+      std::string caption = std::to_string(type) + " " + (*style.family ? style.family : "(none)");
+      if (fixedArt && style.titleKey) {
+        button->setTitle("");
+        caption += " (art)";
       }
-      // A sample title where callers give their own, on the styles meant for text.
-      if (!style.titleKey && style.content != app::ButtonStyles::ContentInsets::Zero) button->setTitle("Button");
+      const bool textStyle = style.content != app::ButtonStyles::ContentInsets::Zero || !*style.family;
+      if (!style.titleKey && !fixedArt && textStyle) button->setTitle("Button");
+      if (!style.titleKey && !fixedArt && !textStyle) caption += " (no title)";
+      const bool wide = button->sizeThatFits({}).width > grid.cellWidth - 16;
+      ui::Rect frame = grid.next(caption, t, wide ? 2 : 1);
+      if (fixedArt && button->backgroundImage(0)) frame.size = button->backgroundImage(0)->size();
+      button->setFrame(frame);
+      if (!*style.family && button->titleColor(0) == ui::Color::white()) {
+        // A white title on the clear background: shown on the dark ground a caller would put behind it.
+        auto ground = std::make_shared<ui::View>(frame);
+        ground->setBackgroundColor(t.secondaryTextColor());
+        sheet->addSubview(ground);
+      }
       sheet->addSubview(button);
     }
 
@@ -84,7 +99,8 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     }
 
     grid.newSection();
-    for (std::int32_t type : {2, 3, 4, 5, 7, 8}) {
+    // (No screen makes a function button of type 2: it would put its title on the plain-button frame.)
+    for (std::int32_t type : {3, 4, 5, 7, 8}) {
       const ui::Rect cell = grid.next("function " + std::to_string(type), t, 2);
       auto button = std::make_shared<app::KivFunctionButton>(ui::Rect{cell.x(), cell.y(), 0, 0});
       button->funtionButtonSetupWithType(type, app::ButtonFitLeft);
@@ -154,11 +170,15 @@ class ButtonStyleSheetTest : public ThemeUiTest {
 
   void snapshotOn(const ui::Device& device, const std::string& name) {
     useDevice(device);
+    useShippedTexts();
     auto sheet = buildSheet(device.screenSize.width);
     window().contentLayer().addSubview(sheet);
     const auto path = driver->snapshot(*sheet, name);
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    for (auto* button : ui::testing::Driver::findAll<ui::Button>(*sheet)) {
+      EXPECT_EQ(button->displayedTitle(), button->currentTitle()) << name;
+    }
     sheet->removeFromSuperview();
   }
 };
@@ -166,5 +186,10 @@ class ButtonStyleSheetTest : public ThemeUiTest {
 TEST_F(ButtonStyleSheetTest, EveryButtonStyleOnThePhone) { snapshotOn(ui::Device::phone(), "theme-buttons-phone"); }
 
 TEST_F(ButtonStyleSheetTest, EveryButtonStyleOnTheTablet) { snapshotOn(ui::Device::pad(), "theme-buttons-pad"); }
+
+TEST_F(ButtonStyleSheetTest, EveryButtonStyleOnThePhoneInFrench) {
+  setLanguage(kit::Language::French);
+  snapshotOn(ui::Device::phone(), "theme-buttons-phone-fr");
+}
 
 }  // namespace

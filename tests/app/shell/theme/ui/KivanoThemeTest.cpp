@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "app/shell/theme/KivBaseButton.h"
 #include "app/shell/theme/ThemeImageNames.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
@@ -133,7 +135,11 @@ TEST_F(KivanoThemeTest, ImagesAreSizedAsTheRulesSay) {
   ASSERT_TRUE(center);
   EXPECT_EQ(center->capInsets(), (ui::EdgeInsets{2, 6, 2, 6}));
   EXPECT_TRUE(t.kivanoImage());
-  EXPECT_TRUE(t.detailImageBackgroundPattern());
+  // A pattern colour that tiles BackgroundNoLine.
+  const ui::Color pattern = t.detailImageBackgroundColor();
+  EXPECT_EQ(lastLookup(), "BackgroundNoLine");
+  ASSERT_TRUE(pattern.isPattern());
+  EXPECT_EQ(pattern.patternImage(), ui::ImageStore::shared().named("BackgroundNoLine"));
 }
 
 TEST_F(KivanoThemeTest, ComposedImageLookups) {
@@ -222,23 +228,47 @@ TEST_F(KivanoThemeTest, SetupButtonByTypeFamily) {
 
 TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   auto& t = theme();
-  ui::Button live(ui::Rect{0, 0, 260, 36});
-  t.setupImageTextButton(&live, 36, 0);
-  EXPECT_EQ(live.title(0), "#lhr Inserat ist live");
-  ASSERT_TRUE(live.image(0));
-  EXPECT_EQ(live.titleEdgeInsets(), (ui::EdgeInsets{0, 10, 0, 0}));
-  EXPECT_LT(live.imageRect().maxX(), live.titleRect().minX());  // not mirrored: icon first
-
-  ui::Button registration(ui::Rect{0, 0, 260, 36});
-  t.setupImageTextButton(&registration, 44, 0);
-  EXPECT_EQ(registration.title(0), "#Registration starten");
-  EXPECT_EQ(registration.titleFont(), t.boldFont14());
-  EXPECT_EQ(registration.titleColor(0), kWhite);
-  ASSERT_TRUE(registration.image(0));
-  EXPECT_NEAR(registration.imageRect().minX() - registration.titleRect().maxX(), 10, 1e-9);
-  // The pair stays in the button, text first.
-  EXPECT_GE(registration.titleRect().minX(), 0);
-  EXPECT_LE(registration.imageRect().maxX(), 260);
+  const auto mirror = ui::AffineTransform::scale(-1, 1);
+  const struct {
+    std::int32_t type;
+    const char* title;
+    const char* icon;
+    ui::Color color;
+    bool bold;
+    bool mirrored;
+  } cases[] = {
+      {36, "#lhr Inserat ist live", "CheckWhite", kWhite, false, false},
+      {37, "#Web offnen & Promoten", "LinkNoneWhite", kWhite, false, true},
+      {38, "#Web offnen & Promoten", "LinkNone", kBlue, false, true},
+      {44, "#Registration starten", "LinkNoneWhite", kWhite, true, true},
+      {45, "#SMS Verifikation starten", "LinkNoneWhite", kWhite, true, true},
+  };
+  for (const auto& c : cases) {
+    ui::Button button(ui::Rect{0, 0, 260, 36});
+    t.setupImageTextButton(&button, c.type, 0);
+    EXPECT_EQ(button.title(0), c.title) << c.type;
+    EXPECT_EQ(button.image(0), ui::ImageStore::shared().named(c.icon)) << c.type;
+    EXPECT_EQ(button.titleColor(0), c.color) << c.type;
+    EXPECT_EQ(button.titleFont(), c.bold ? t.boldFont14() : t.lightFont14()) << c.type;
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets{0, 10, 0, 0})) << c.type;
+    EXPECT_TRUE(button.backgroundImage(0)) << c.type;
+    const ui::AffineTransform expected = c.mirrored ? mirror : ui::AffineTransform{};
+    EXPECT_EQ(button.transform(), expected) << c.type;
+    EXPECT_EQ(button.titleTransform(), expected) << c.type;
+    EXPECT_EQ(button.imageTransform(), expected) << c.type;
+    // As drawn: the centred pair inside the button, half the title inset between the two, the icon right of
+    // the text when mirrored.
+    const ui::Rect title = button.displayedTitleRect();
+    const ui::Rect icon = button.displayedImageRect();
+    if (c.mirrored) {
+      EXPECT_DOUBLE_EQ(icon.minX() - title.maxX(), 5) << c.type;
+    } else {
+      EXPECT_DOUBLE_EQ(title.minX() - icon.maxX(), 5) << c.type;
+    }
+    EXPECT_GE(std::min(title.minX(), icon.minX()), 0) << c.type;
+    EXPECT_LE(std::max(title.maxX(), icon.maxX()), 260) << c.type;
+    EXPECT_EQ(button.displayedTitle(), c.title) << c.type;
+  }
 
   // Through the plain set-up the same type gets the primary background and nothing else.
   ui::Button plain(ui::Rect{0, 0, 260, 36});
@@ -247,6 +277,7 @@ TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   EXPECT_EQ(plain.contentEdgeInsets(), ui::EdgeInsets{});
   EXPECT_FALSE(plain.image(0));
   EXPECT_TRUE(plain.backgroundImage(0));
+  EXPECT_TRUE(plain.transform().isIdentity());
 
   // Any other type: the type's background, white, no title, no icon.
   ui::Button other(ui::Rect{0, 0, 260, 36});
@@ -255,6 +286,53 @@ TEST_F(KivanoThemeTest, ImageTextButtonsPutTheIconBehindTheTextWhenMirrored) {
   EXPECT_FALSE(other.image(0));
   EXPECT_EQ(other.titleColor(0), kWhite);
   EXPECT_EQ(other.titleEdgeInsets(), ui::EdgeInsets{});
+  EXPECT_TRUE(other.transform().isIdentity());
+  t.setupImageTextButton(nullptr, 44, 0);
+}
+
+TEST_F(KivanoThemeTest, ButtonTitlesComeFromTheShippedTexts) {
+  useShippedTexts();
+  auto& t = theme();
+  ui::Button save(ui::Rect{0, 0, 200, 36});
+  t.setupButton(&save, 2, 0);
+  EXPECT_FALSE(save.title(0).empty());
+  EXPECT_NE(save.title(0), "apps.action.savesearchjob");
+  // A placeholder key without a text shows as it is.
+  ui::Button edit(ui::Rect{0, 0, 200, 36});
+  t.setupButton(&edit, 39, 0);
+  EXPECT_EQ(edit.title(0), "#Bearbeiten");
+}
+
+TEST_F(KivanoThemeTest, LayoutHelpersAddEqualConstraintsToTheContainer) {
+  auto& t = theme();
+  auto container = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 100});
+  auto label = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 20});
+  auto button = std::make_shared<ui::View>(ui::Rect{0, 0, 60, 20});
+  container->addSubview(label);
+  container->addSubview(button);
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  button->setTranslatesAutoresizingMaskIntoConstraints(false);
+
+  t.addConstraintForView(label.get(), container.get(), ui::LayoutAttribute::Left, 15);
+  ASSERT_EQ(container->constraints().size(), 1u);
+  const auto& toContainer = *container->constraints()[0];
+  EXPECT_EQ(toContainer.firstItem(), label.get());
+  EXPECT_EQ(toContainer.secondItem(), container.get());
+  EXPECT_EQ(toContainer.secondAttribute(), ui::LayoutAttribute::Left);
+  EXPECT_EQ(toContainer.relation(), ui::LayoutRelation::Equal);
+  EXPECT_EQ(toContainer.multiplier(), 1);
+  EXPECT_EQ(label->frame().x(), 15);
+
+  t.addConstraintForView(button.get(), ui::LayoutAttribute::Left, label.get(), ui::LayoutAttribute::Right, 8,
+                         container.get());
+  EXPECT_EQ(container->constraints().size(), 2u);
+  EXPECT_EQ(button->frame().x(), 123);
+
+  // Without a container the view holds it: a plain size.
+  t.addConstraintForView(button.get(), nullptr, ui::LayoutAttribute::Height, 30);
+  ASSERT_EQ(button->constraints().size(), 1u);
+  EXPECT_EQ(button->constraints()[0]->secondItem(), nullptr);
+  EXPECT_EQ(button->frame().height(), 30);
 }
 
 TEST_F(KivanoThemeTest, LinkButtonWidthAndIconPlace) {
@@ -268,12 +346,29 @@ TEST_F(KivanoThemeTest, LinkButtonWidthAndIconPlace) {
   EXPECT_EQ(after.frame(), (ui::Rect{10, 20, width + icon + 24, 21}));
   EXPECT_EQ(after.contentHorizontalAlignment(), ui::ContentHorizontalAlignment::Left);
   EXPECT_EQ(after.titleColor(0), kBlue);
-  EXPECT_GE(after.imageRect().minX(), after.titleRect().maxX());
+  // Drawn: the title at the left edge, the icon 8 points behind it, both inside the button.
+  EXPECT_DOUBLE_EQ(after.titleRect().x(), 0);
+  EXPECT_DOUBLE_EQ(after.imageRect().x(), 8 + width);
+  EXPECT_LE(after.imageRect().maxX(), after.frame().width());
+  EXPECT_EQ(after.displayedTitle(), title);
 
   ui::Button before(ui::Rect{10, 20, 50, 21});
   t.setupLinkButton(&before, title, 8, app::LinkIconBeforeTitle, 0);
   EXPECT_EQ(before.frame().width(), width + t.image(8)->size().width + 24);
-  EXPECT_LT(before.imageRect().maxX(), before.titleRect().minX());
+  EXPECT_DOUBLE_EQ(before.imageRect().x(), 0);
+  EXPECT_DOUBLE_EQ(before.titleRect().x(), t.image(8)->size().width + 8);
+  EXPECT_EQ(before.displayedTitle(), title);
+
+  // The frame drives a link again, even one that was sized by its width constraint before.
+  auto fitted = std::make_shared<app::KivBaseButton>(ui::Rect{0, 0, 50, 21});
+  fitted->setTitle("x");
+  fitted->fitButton(app::ButtonFitLeft);
+  ASSERT_FALSE(fitted->translatesAutoresizingMaskIntoConstraints());
+  t.setupLinkButton(fitted.get(), title, 4, app::LinkIconAfterTitle, 0);
+  EXPECT_TRUE(fitted->translatesAutoresizingMaskIntoConstraints());
+  fitted->setNeedsLayout();
+  fitted->layoutIfNeeded();
+  EXPECT_EQ(fitted->frame().width(), width + icon + 24);
 
   ui::Button dimmed(ui::Rect{10, 20, 50, 21});
   t.setupLinkButton(&dimmed, title, 4, app::LinkIconBeforeTitleDimmed, 0);

@@ -7,9 +7,11 @@
 
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivanoTheme.h"
+#include "kit/db/DVDatabaseQueue.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/localization/Language.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
@@ -17,17 +19,30 @@
 namespace themetest {
 
 // Every theme test gets a fresh window and the shared localization without a text database, so a text
-// reads as its key (which is what the tests check); the language is German unless a test sets another.
+// reads as its key (which is what the tests check), unless it asks for the shipped texts; the language is
+// German unless a test sets another.
 class ThemeUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& localization = kit::DVLocalization::sharedLocalization();
     localization.setTextDatabaseProvider([] { return nullptr; });
     setLanguage(kit::Language::German);
+    localization.updateTextsDictionary();  // drops the texts an earlier test loaded
     useDevice(ui::Device::phone());
+  }
+  // The texts of the text database the build ships, in the current language.
+  static void useShippedTexts() {
+    auto& localization = kit::DVLocalization::sharedLocalization();
+    localization.setTextDatabaseProvider([] {
+      return kit::DVDatabaseQueue::databaseQueueWithPath(platform::paths::resourcesDir() / "textresources.sqlite",
+                                                         kit::DVDatabaseQueue::OpenMode::ReadOnly);
+    });
+    localization.updateTextsDictionary();
   }
   void TearDown() override {
     setLanguage(kit::Language::German);
+    kit::DVLocalization::sharedLocalization().setTextDatabaseProvider([] { return nullptr; });
+    kit::DVLocalization::sharedLocalization().updateTextsDictionary();
     platform::MainQueue::shared().clear();
   }
   void useDevice(const ui::Device& device) {

@@ -37,6 +37,9 @@ TEST_F(ThemedControlsTest, PictureCounterShowsPositionOrNoImageAndStaysCentred) 
   EXPECT_NEAR(counter->frame().midX(), centre, 1.0);
   EXPECT_FALSE(counter->layoutConstraint());  // the counter does not constrain itself
   EXPECT_TRUE(counter->backgroundImage(0));
+  // Drawn between its 15-point insets, whole.
+  EXPECT_NEAR(counter->titleRect().x(), 15, 0.5);
+  EXPECT_EQ(counter->displayedTitle(), "3 / 12");
 }
 
 TEST_F(ThemedControlsTest, FittingCutsToMaxWidthAndReusesItsConstraint) {
@@ -48,14 +51,21 @@ TEST_F(ThemedControlsTest, FittingCutsToMaxWidthAndReusesItsConstraint) {
   button->fitButton(app::ButtonFitLeft);
   EXPECT_EQ(button->frame(), (ui::Rect{20, 10, 100, 30}));
   ASSERT_TRUE(button->layoutConstraint());
-  EXPECT_EQ(button->layoutConstraint()->constant, 100);
+  EXPECT_EQ(button->layoutConstraint()->constant(), 100);
+  // The button's own width constraint, with no second item; from now on its constraints size it.
+  EXPECT_EQ(button->layoutConstraint()->holder(), button.get());
+  EXPECT_EQ(button->layoutConstraint()->firstItem(), button.get());
+  EXPECT_EQ(button->layoutConstraint()->firstAttribute(), ui::LayoutAttribute::Width);
+  EXPECT_EQ(button->layoutConstraint()->secondItem(), nullptr);
+  EXPECT_FALSE(button->translatesAutoresizingMaskIntoConstraints());
 
   const auto constraint = button->layoutConstraint();
   button->setMaxWidth(0);
   button->setTitle("Kurz");
   button->fitButton(app::ButtonFitLeft);
   EXPECT_EQ(button->layoutConstraint(), constraint);  // the same constraint, new constant
-  EXPECT_EQ(constraint->constant, static_cast<int>(button->frame().width()));
+  EXPECT_EQ(button->constraints().size(), 1u);
+  EXPECT_EQ(constraint->constant(), static_cast<int>(button->frame().width()));
 }
 
 TEST_F(ThemedControlsTest, FitAlignments) {
@@ -141,6 +151,40 @@ TEST_F(ThemedControlsTest, FavouriteToggleShowsRemoveWhenSelectedAndTheSelectedL
   EXPECT_EQ(toggle.sizeThatFits().width, std::ceil(textWidth("apps.action.removefavorite", toggle.titleFont()) + 40));
 }
 
+// Every function type: its title, its title insets, the function caps on its background, and a frame as high
+// as the art and as wide as the title with its insets, the title drawn right after the left inset.
+TEST_F(ThemedControlsTest, FunctionButtonsByType) {
+  const struct {
+    std::int32_t type;
+    const char* title;
+    double left, right;
+  } cases[] = {
+      {app::ButtonTypeSaveSearchJob, "apps.action.savesearchjob", 26, 0},
+      {app::ButtonTypeSort, "apps.action.sort", 25, 0},
+      {app::ButtonTypeDeleteSearchJobs, "apps.action.deletesearchjobs", 30, 10},
+      {app::ButtonTypeDeleteFavorites, "apps.action.deletefavorites", 30, 10},
+      {app::ButtonTypeClearField, "", 30, 0},
+      {app::ButtonTypeShare, "apps.action.share", 22, 0},
+      {app::ButtonTypePrimary, "", 30, 0},
+  };
+  for (const auto& c : cases) {
+    app::KivFunctionButton button(ui::Rect{10, 20, 0, 0});
+    button.funtionButtonSetupWithType(c.type, app::ButtonFitLeft);
+    EXPECT_EQ(button.title(0), c.title) << c.type;
+    EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets{0, c.left, 0, c.right})) << c.type;
+    ASSERT_TRUE(button.backgroundImage(0)) << c.type;
+    EXPECT_EQ(button.backgroundImage(0)->capInsets(), (ui::EdgeInsets{0, 30, 0, 6})) << c.type;
+    EXPECT_TRUE(button.backgroundImage(ui::StateHighlighted)) << c.type;
+    EXPECT_EQ(button.frame().origin, (ui::Point{10, 20})) << c.type;
+    EXPECT_EQ(button.frame().height(), button.backgroundImage(0)->size().height) << c.type;
+    EXPECT_EQ(button.frame().width(), std::ceil(textWidth(c.title, button.titleFont()) + c.left + c.right)) << c.type;
+    if (*c.title) {
+      EXPECT_NEAR(button.titleRect().x(), c.left, 0.5) << c.type;
+      EXPECT_EQ(button.displayedTitle(), c.title) << c.type;
+    }
+  }
+}
+
 TEST_F(ThemedControlsTest, SortTitleInsetDependsOnTheLanguage) {
   const struct {
     kit::Language language;
@@ -184,6 +228,12 @@ TEST_F(ThemedControlsTest, TextLinkWithExternalIcon) {
   EXPECT_TRUE(link.backgroundImage(ui::StateHighlighted));
   EXPECT_EQ(link.edgeInsetForButton(), (ui::EdgeInsets{0, 0, 0, 22}));
   EXPECT_EQ(link.titleEdgeInsets(), (ui::EdgeInsets{0, 0, 0, 22}));
+  // Fitted, the title is drawn whole left of the icon's 22 points.
+  link.setTitle("Webseite");
+  link.fitButton(app::ButtonFitLeft);
+  EXPECT_NEAR(link.titleRect().x(), 0, 0.5);
+  EXPECT_LE(link.titleRect().maxX(), link.frame().width() - 22 + 0.5);
+  EXPECT_EQ(link.displayedTitle(), "Webseite");
 }
 
 TEST_F(ThemedControlsTest, MarginTextFieldKeepsItsTextInsideTheMargins) {

@@ -1,0 +1,151 @@
+#include "app/services/SharingComposerViewController.h"
+
+#include "app/services/SharingObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace app {
+namespace {
+
+constexpr double kBarHeight = 44;
+constexpr double kMargin = 10;
+constexpr double kPicture = 72;
+
+const char* channelTitle(std::int32_t channel) {
+  switch (channel) {
+    case SharingChannelFacebook: return "Facebook";
+    case SharingChannelTwitter: return "Twitter";
+    case SharingChannelEmail: return "Mail";
+    case SharingChannelWhatsApp: return "WhatsApp";
+    default: return "Message";
+  }
+}
+
+}  // namespace
+
+SharingComposerViewController::SharingComposerViewController(SharingDraft draft,
+                                                             SharingPresenter::ComposerFinished finished)
+    : draft_(std::move(draft)), finished_(std::move(finished)) {}
+
+std::string SharingComposerViewController::plainTextOfHtml(const std::string& html) {
+  std::string text;
+  for (std::size_t i = 0; i < html.size();) {
+    if (html[i] == '<') {
+      const auto end = html.find('>', i);
+      if (end == std::string::npos) break;
+      const std::string tag = html.substr(i, end - i + 1);
+      if (tag == "<br/>" || tag == "<br>") text += '\n';
+      i = end + 1;
+      continue;
+    }
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      const std::string e(entity);
+      if (html.compare(i, e.size(), e) == 0) {
+        text += c;
+        i += e.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += html[i++];
+  }
+  const auto first = text.find_first_not_of('\n');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+void SharingComposerViewController::viewDidLoad() {
+  auto root = view();
+  root->setBackgroundColor(ui::Color::white());
+
+  bar_ = std::make_shared<ui::View>();
+  bar_->setBackgroundColor(ui::Color::hex(0xF7F7F7));
+  root->addSubview(bar_);
+  auto title = std::make_shared<ui::Label>();
+  title->setText(channelTitle(draft_.channel));
+  title->setFont(ui::Font::boldSystem(17));
+  title->setTextAlignment(ui::TextAlignment::Center);
+  title_ = title;
+  bar_->addSubview(title_);
+  cancel_ = std::make_shared<ui::Button>(ui::ButtonType::System);
+  cancel_->setTitle("Cancel");
+  cancel_->addTarget(ui::TouchUpInside, [this](ui::Control&) { finish(SharingResult::Cancelled); });
+  bar_->addSubview(cancel_);
+  send_ = std::make_shared<ui::Button>(ui::ButtonType::System);
+  send_->setTitle(draft_.channel == SharingChannelFacebook || draft_.channel == SharingChannelTwitter ? "Post" : "Send");
+  send_->setTitleFont(ui::Font::boldSystem(15));
+  send_->addTarget(ui::TouchUpInside, [this](ui::Control&) { finish(SharingResult::Sent); });
+  bar_->addSubview(send_);
+
+  if (draft_.channel == SharingChannelEmail) {
+    subject_ = std::make_shared<ui::TextField>();
+    subject_->setPlaceholder("Subject");
+    subject_->setText(draft_.subject.value_or(""));
+    root->addSubview(subject_);
+  }
+  text_ = std::make_shared<ui::TextView>();
+  text_->setFont(ui::Font::system(15));
+  text_->setText(draft_.channel == SharingChannelEmail ? plainTextOfHtml(draft_.htmlBody.value_or(""))
+                                                       : draft_.text.value_or(""));
+  // The mail's body is made from the advert; the other channels' text is the user's to edit.
+  text_->setEditable(draft_.channel != SharingChannelEmail);
+  root->addSubview(text_);
+  if (draft_.url) {
+    auto link = std::make_shared<ui::Label>();
+    link->setText(*draft_.url);
+    link->setFont(ui::Font::system(13));
+    link->setTextColor(ui::Color::hex(0x1A73C9));
+    link->setLineBreakMode(ui::LineBreakMode::TruncateMiddle);
+    link_ = link;
+    root->addSubview(link_);
+  }
+  if (draft_.png) {
+    if (auto image = ui::Image::fromData(*draft_.png)) {
+      auto picture = std::make_shared<ui::ImageView>(image);
+      picture->setContentMode(ui::ContentMode::ScaleAspectFill);
+      picture->setClipsToBounds(true);
+      picture_ = picture;
+      root->addSubview(picture_);
+    }
+  }
+}
+
+void SharingComposerViewController::viewDidLayoutSubviews() {
+  const auto bounds = view()->bounds();
+  const double width = bounds.width();
+  // The bar's background runs under the status bar; its content sits below it.
+  const double top = ui::Window::kStatusBarHeight;
+  bar_->setFrame({0, 0, width, top + kBarHeight});
+  title_->setFrame({80, top, width - 160, kBarHeight});
+  cancel_->setFrame({kMargin, top, 70, kBarHeight});
+  send_->setFrame({width - 70 - kMargin, top, 70, kBarHeight});
+  double y = top + kBarHeight + kMargin;
+  if (subject_) {
+    subject_->setFrame({kMargin, y, width - 2 * kMargin, 30});
+    y += 30 + kMargin;
+  }
+  const double textWidth = width - 2 * kMargin - (picture_ ? kPicture + kMargin : 0);
+  if (picture_) picture_->setFrame({width - kMargin - kPicture, y, kPicture, kPicture});
+  text_->setFrame({kMargin, y, textWidth, 160});
+  y += 160 + kMargin;
+  if (link_) link_->setFrame({kMargin, y, width - 2 * kMargin, 20});
+}
+
+void SharingComposerViewController::finish(SharingResult result) {
+  if (!finished_) return;
+  if (subject_) draft_.subject = subject_->text();
+  if (draft_.channel != SharingChannelEmail) draft_.text = text_->text();
+  auto finished = std::move(finished_);
+  finished_ = nullptr;
+  const SharingDraft draft = draft_;
+  dismissViewController(true, [finished, result, draft] { finished(result, draft); });
+}
+
+}  // namespace app

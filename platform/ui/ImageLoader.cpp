@@ -1,0 +1,370 @@
+#include "platform/ui/ImageLoader.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <atomic>
+#include <list>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+#include "platform/ThreadCheck.h"
+#include "platform/http/HttpSession.h"
+#include "platform/http/Redactor.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/detail/ImageData.h"
+
+namespace ui {
+
+namespace {
+
+// Every loader decodes on one thread of its own, so the network thread and the main thread never do.
+platform::SerialQueue& decodeQueue() {
+  static platform::SerialQueue queue("ui.imageloader.decode");
+  return queue;
+}
+
+std::shared_ptr<ImageLoader>& sharedSlot() {
+  static std::shared_ptr<ImageLoader> loader;
+  return loader;
+}
+
+bool isHttpUrl(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// A complete JPEG ends with its EOI marker (FF D9); a few bytes of padding after it are tolerated. Scan data
+// never holds FF D9, so a body cut off in the middle has none near its end.
+bool jpegIsComplete(const std::string& bytes) {
+  constexpr std::size_t kPadding = 16;
+  const std::size_t n = bytes.size();
+  if (n < 4) return false;
+  const std::size_t stop = n > kPadding + 2 ? n - kPadding - 2 : 0;
+  for (std::size_t i = n - 2;; --i) {
+    if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == 0xD9) return true;
+    if (i == stop) return false;
+  }
+}
+
+void logFailure(const std::string& url, const std::string& why) {
+  platform::log("ImageLoader: could not load " + platform::http::Redactor::url(url) + ": " + why);
+}
+
+// What the other threads of one load share with the main thread.
+struct Flight {
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::shared_ptr<platform::http::HttpTask> task;
+
+  void cancel() {
+    cancelled = true;
+    std::shared_ptr<platform::http::HttpTask> t;
+    {
+      std::lock_guard lock(mutex);
+      t = task;
+    }
+    if (t) t->cancel();
+  }
+};
+
+}  // namespace
+
+struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
+  Options options;
+
+  // Memory cache, least recently used first.
+  struct Entry {
+    std::string url;
+    ImagePtr image;
+    std::size_t cost;
+  };
+  std::list<Entry> lru;
+  std::unordered_map<std::string, std::list<Entry>::iterator> byUrl;
+  std::size_t cost = 0;
+
+  struct Request {
+    std::string url;
+    Completion completion;
+    std::shared_ptr<Flight> flight;
+    std::weak_ptr<View> view;
+    const View* viewKey = nullptr;
+  };
+  std::map<Token, Request> requests;
+  std::map<const View*, Token> byView;
+  Token nextToken = 1;
+
+  static std::size_t costOf(const Image& image) {
+    return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
+  }
+
+  ImagePtr memoryLookup(const std::string& url) {
+    auto it = byUrl.find(url);
+    if (it == byUrl.end()) return nullptr;
+    lru.splice(lru.end(), lru, it->second);
+    return it->second->image;
+  }
+
+  void remember(const std::string& url, const ImagePtr& image) {
+    if (auto it = byUrl.find(url); it != byUrl.end()) {
+      cost -= it->second->cost;
+      lru.erase(it->second);
+      byUrl.erase(it);
+    }
+    const std::size_t c = costOf(*image);
+    if (c > options.memoryLimitBytes) return;
+    lru.push_back({url, image, c});
+    byUrl[url] = std::prev(lru.end());
+    cost += c;
+    while (cost > options.memoryLimitBytes && !lru.empty()) {
+      cost -= lru.front().cost;
+      byUrl.erase(lru.front().url);
+      lru.pop_front();
+    }
+  }
+
+  std::filesystem::path pathFor(const std::string& url) const {
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Sha256).toHex();
+    return options.cacheDir / (hash.toStdString() + ".img");
+  }
+
+  Token start(const std::string& url, Completion completion, ImageView* view) {
+    const Token token = nextToken++;
+    Request request;
+    request.url = url;
+    request.completion = std::move(completion);
+    request.flight = std::make_shared<Flight>();
+    if (view) {
+      request.view = view->weak_from_this();
+      request.viewKey = view;
+      byView[view] = token;
+    }
+    auto flight = request.flight;
+    requests.emplace(token, std::move(request));
+    fetch(token, url, flight);
+    return token;
+  }
+
+  // Disk first (on the decoding thread), then the network; the outcome goes back to the main queue.
+  void fetch(Token token, const std::string& url, const std::shared_ptr<Flight>& flight) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    const auto file = pathFor(url);
+    const Options opts = options;
+    decodeQueue().async([weak, token, url, flight, file, opts] {
+      if (flight->cancelled) return;
+      std::string bytes;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec) && platform::paths::readFile(file, bytes)) {
+        if (auto image = decode(bytes)) {
+          deliver(weak, token, image, ImageCacheType::Disk, {});
+          return;
+        }
+        // A cache file that no longer decodes is dropped and fetched anew.
+        std::filesystem::remove(file, ec);
+      }
+      download(weak, token, url, flight, file, opts);
+    });
+  }
+
+  static void download(std::weak_ptr<Impl> weak, Token token, const std::string& url,
+                       const std::shared_ptr<Flight>& flight, const std::filesystem::path& file, const Options& opts) {
+    platform::http::HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.headers["Accept"] = "image/*";
+    request.timeoutInterval = opts.timeoutSeconds;
+    request.maxResponseBytes = opts.maxDownloadBytes;
+    std::lock_guard lock(flight->mutex);
+    if (flight->cancelled) return;
+    platform::http::HttpSession::Callbacks callbacks;
+    callbacks.completion = [weak, token, url, flight, file](platform::http::HttpResponse response) {
+      if (flight->cancelled) return;
+      decodeQueue().async([weak, token, url, flight, file, response = std::move(response)] {
+        if (flight->cancelled) return;
+        std::string why;
+        if (response.error) {
+          why = response.error->code == platform::http::kHttpErrorDataLengthExceedsMaximum
+                    ? "the picture is larger than the limit"
+                    : response.error->localizedDescription + " (" + std::to_string(response.error->code) + ")";
+        } else if (response.status < 200 || response.status > 299) {
+          why = "HTTP status " + std::to_string(response.status);
+        }
+        ImagePtr image;
+        if (why.empty()) image = decode(response.body, &why);
+        if (!image) {
+          deliver(weak, token, nullptr, ImageCacheType::None, why);
+          return;
+        }
+        if (!platform::paths::ensurePrivateDirectory(file.parent_path()) ||
+            !platform::paths::writeFileAtomically(file, response.body)) {
+          platform::log("ImageLoader: could not write the cache file " + file.string());
+        }
+        deliver(weak, token, image, ImageCacheType::None, {});
+      });
+    };
+    flight->task = platform::http::HttpSession::shared().send(std::move(request), std::move(callbacks));
+  }
+
+  static void deliver(std::weak_ptr<Impl> weak, Token token, ImagePtr image, ImageCacheType type, std::string why) {
+    platform::MainQueue::shared().post([weak, token, image = std::move(image), type, why = std::move(why)] {
+      if (auto self = weak.lock()) self->finish(token, image, type, why);
+    });
+  }
+
+  void finish(Token token, const ImagePtr& image, ImageCacheType type, const std::string& why) {
+    auto it = requests.find(token);
+    if (it == requests.end()) return;  // cancelled meanwhile
+    Request request = std::move(it->second);
+    requests.erase(it);
+    if (request.viewKey) {
+      if (auto v = byView.find(request.viewKey); v != byView.end() && v->second == token) byView.erase(v);
+    }
+    if (!image) {
+      logFailure(request.url, why);
+    } else {
+      remember(request.url, image);
+      if (request.viewKey) {
+        auto view = request.view.lock();
+        if (!view) return;
+        static_cast<ImageView&>(*view).setImage(image);
+      }
+    }
+    if (request.completion) request.completion({image, type, request.url, why});
+  }
+
+  void cancel(Token token) {
+    auto it = requests.find(token);
+    if (it == requests.end()) return;
+    it->second.flight->cancel();
+    if (it->second.viewKey) {
+      if (auto v = byView.find(it->second.viewKey); v != byView.end() && v->second == token) byView.erase(v);
+    }
+    requests.erase(it);
+  }
+};
+
+ImageLoader& ImageLoader::shared() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_shared<ImageLoader>(Options{.cacheDir = platform::paths::dataDir() / "ImageCache"});
+  return *slot;
+}
+
+void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedSlot() = std::move(loader); }
+
+ImageLoader::ImageLoader(Options options) : impl_(std::make_shared<Impl>()) { impl_->options = std::move(options); }
+
+ImageLoader::~ImageLoader() {
+  for (auto& [token, request] : impl_->requests) request.flight->cancel();
+}
+
+void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  cancel(view);
+  view.setImage(std::move(placeholder));
+  if (url.empty() || !isHttpUrl(url)) {
+    const std::string why = url.empty() ? "no URL" : "not an http(s) URL";
+    logFailure(url, why);
+    if (completion) completion({nullptr, ImageCacheType::None, url, why});
+    return;
+  }
+  if (auto image = impl_->memoryLookup(url)) {
+    view.setImage(image);
+    if (completion) completion({image, ImageCacheType::Memory, url, {}});
+    return;
+  }
+  impl_->start(url, std::move(completion), &view);
+}
+
+void ImageLoader::cancel(const View& view) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (auto it = impl_->byView.find(&view); it != impl_->byView.end()) impl_->cancel(it->second);
+}
+
+ImageLoader::Token ImageLoader::load(const std::string& url, Completion completion) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (!isHttpUrl(url)) {
+    const std::string why = url.empty() ? "no URL" : "not an http(s) URL";
+    logFailure(url, why);
+    if (completion) completion({nullptr, ImageCacheType::None, url, why});
+    return 0;
+  }
+  if (auto image = impl_->memoryLookup(url)) {
+    if (completion) completion({image, ImageCacheType::Memory, url, {}});
+    return 0;
+  }
+  return impl_->start(url, std::move(completion), nullptr);
+}
+
+void ImageLoader::cancel(Token token) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  impl_->cancel(token);
+}
+
+ImagePtr ImageLoader::memoryImage(const std::string& url) const {
+  auto it = impl_->byUrl.find(url);
+  return it == impl_->byUrl.end() ? nullptr : it->second->image;
+}
+
+ImagePtr ImageLoader::diskImage(const std::string& url) const {
+  std::string bytes;
+  std::error_code ec;
+  const auto file = impl_->pathFor(url);
+  if (!std::filesystem::is_regular_file(file, ec) || !platform::paths::readFile(file, bytes)) return nullptr;
+  return decode(bytes);
+}
+
+std::filesystem::path ImageLoader::diskPath(const std::string& url) const { return impl_->pathFor(url); }
+
+void ImageLoader::clearMemory() {
+  impl_->lru.clear();
+  impl_->byUrl.clear();
+  impl_->cost = 0;
+}
+
+std::size_t ImageLoader::memoryCost() const { return impl_->cost; }
+std::size_t ImageLoader::pendingCount() const { return impl_->requests.size(); }
+
+ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem) {
+  auto fail = [&](const char* why) -> ImagePtr {
+    if (problem) *problem = why;
+    return nullptr;
+  };
+  if (bytes.empty()) return fail("the body is empty");
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  const QByteArray format = reader.format();
+  if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp")
+    return fail("not an image");
+  if (format == "jpeg" && !jpegIsComplete(bytes)) return fail("the picture is cut off");
+  QImage image = reader.read();
+  if (image.isNull()) return fail("the picture does not decode");
+  // Opaque pictures stay in their decoded format; the painter takes both without a copy.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto d = std::make_shared<detail::ImageData>();
+  d->image = std::move(image);
+  d->scale = 1;
+  return std::make_shared<Image>(std::move(d));
+}
+
+void ImageLoader::decodeAsync(std::string bytes, std::function<void(ImagePtr image, std::string problem)> done) {
+  decodeQueue().async([bytes = std::move(bytes), done = std::move(done)]() mutable {
+    std::string problem;
+    auto image = decode(bytes, &problem);
+    platform::MainQueue::shared().post(
+        [done = std::move(done), image = std::move(image), problem = std::move(problem)] { done(image, problem); });
+  });
+}
+
+}  // namespace ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+class ImageView;
+class View;
+
+// Where a loaded picture came from.
+enum class ImageCacheType { None, Memory, Disk };
+
+// Pictures by URL: fetched through platform/http, decoded off the main thread, kept in a memory cache (least
+// recently used, bounded by pixel bytes) and a disk cache (the downloaded bytes, one file per URL, written
+// only once they decoded). A load into an image view shows the placeholder at once and replaces the view's
+// earlier load, so a reused cell never shows the picture of its previous row. A broken download (an error
+// status, a truncated or undecodable body, one over the size limit) leaves the placeholder, writes one log
+// line and stores nothing. Main thread only; completions run on the main thread.
+class ImageLoader {
+ public:
+  struct Result {
+    ImagePtr image;  // null on failure
+    ImageCacheType cacheType = ImageCacheType::None;
+    std::string url;
+    std::string error;  // why it failed; empty on success
+  };
+  using Completion = std::function<void(const Result& result)>;
+  using Token = std::uint64_t;  // 0: nothing in flight
+
+  struct Options {
+    std::filesystem::path cacheDir;  // created on first write
+    std::size_t memoryLimitBytes = 64u * 1024u * 1024u;
+    std::size_t maxDownloadBytes = 12u * 1024u * 1024u;  // far above any advert picture
+    double timeoutSeconds = 30;
+  };
+
+  // The loader of the process, caching under "<data folder>/ImageCache"; setShared replaces it (tests).
+  static ImageLoader& shared();
+  static void setShared(std::shared_ptr<ImageLoader> loader);
+
+  explicit ImageLoader(Options options);
+  ~ImageLoader();  // what is in flight is cancelled without completions
+  ImageLoader(const ImageLoader&) = delete;
+  ImageLoader& operator=(const ImageLoader&) = delete;
+
+  // Cancels the view's earlier load, shows the placeholder and loads the URL into the view. A picture in the
+  // memory cache is set (and the completion called) before this returns. The view is held weakly.
+  void setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion = {});
+  // Cancels the view's load; its completion is not called.
+  void cancel(const View& view);
+
+  // A load without a view; 0 when answered from memory before returning.
+  Token load(const std::string& url, Completion completion);
+  void cancel(Token token);
+
+  // What the caches hold for the URL, without touching the network (the disk lookup reads and decodes here).
+  ImagePtr memoryImage(const std::string& url) const;
+  ImagePtr diskImage(const std::string& url) const;
+  std::filesystem::path diskPath(const std::string& url) const;
+  void clearMemory();
+  std::size_t memoryCost() const;
+  // Loads in flight.
+  std::size_t pendingCount() const;
+
+  // Decodes picture bytes (JPEG, PNG, GIF, BMP, WebP); null with the reason for anything else, including a
+  // JPEG without its end marker (a cut-off download that the decoder would otherwise fill with grey).
+  static ImagePtr decode(const std::string& bytes, std::string* problem = nullptr);
+  // The same on the loaders' decoding thread; the result is handed to the main queue.
+  static void decodeAsync(std::string bytes, std::function<void(ImagePtr image, std::string problem)> done);
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace ui

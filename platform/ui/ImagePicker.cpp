@@ -1,0 +1,281 @@
+#include "platform/ui/ImagePicker.h"
+
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
+#include "platform/ThreadCheck.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/detail/ImageData.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kColumns = 4;
+constexpr double kSpacing = 2;
+constexpr double kCameraBarHeight = 60;
+
+std::map<ImagePickerSourceType, std::filesystem::path>& configuredFolders() {
+  static std::map<ImagePickerSourceType, std::filesystem::path> folders;
+  return folders;
+}
+
+bool isPictureFile(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+ImageOrientation orientationOf(QImageIOHandler::Transformations t) {
+  switch (static_cast<int>(t)) {
+    case QImageIOHandler::TransformationRotate180: return ImageOrientation::Down;
+    case QImageIOHandler::TransformationRotate270: return ImageOrientation::Left;
+    case QImageIOHandler::TransformationRotate90: return ImageOrientation::Right;
+    case QImageIOHandler::TransformationMirror: return ImageOrientation::UpMirrored;
+    case QImageIOHandler::TransformationFlip: return ImageOrientation::DownMirrored;
+    case QImageIOHandler::TransformationFlipAndRotate90: return ImageOrientation::LeftMirrored;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return ImageOrientation::RightMirrored;
+    default: return ImageOrientation::Up;
+  }
+}
+
+ImagePtr wrap(QImage image) {
+  if (image.isNull()) return nullptr;
+  auto d = std::make_shared<detail::ImageData>();
+  d->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return std::make_shared<Image>(std::move(d));
+}
+
+// A thumbnail decoded at about the cell's size (the decoder scales while it reads, upright).
+ImagePtr thumbnail(const std::filesystem::path& file, int side) {
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(true);
+  const QSize full = reader.size();
+  if (full.isValid() && full.width() > 0 && full.height() > 0) {
+    const double k = std::max(static_cast<double>(side) / full.width(), static_cast<double>(side) / full.height());
+    if (k < 1) reader.setScaledSize(QSize(std::max(1, static_cast<int>(full.width() * k)), std::max(1, static_cast<int>(full.height() * k))));
+  }
+  return wrap(reader.read());
+}
+
+}  // namespace
+
+// The library's grid of thumbnails; scrolls by wheel or drag, picks by tap.
+class ImagePicker::Grid : public View {
+ public:
+  explicit Grid(ImagePicker& picker) : picker_(picker) {
+    setBackgroundColor(Color::white());
+    setClipsToBounds(true);
+  }
+
+  void reload(std::size_t count) {
+    for (auto& cell : cells_) cell->removeFromSuperview();
+    cells_.clear();
+    requested_.assign(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto cell = make<ImageView>();
+      cell->setContentMode(ContentMode::ScaleAspectFill);
+      cell->setClipsToBounds(true);
+      cell->setBackgroundColor(Color::rgb(225, 225, 225));
+      addSubview(cell);
+      cells_.push_back(cell);
+    }
+    setNeedsLayout();
+  }
+
+  double side() const { return (bounds().size.width - kSpacing * (kColumns + 1)) / kColumns; }
+  Rect cellRect(std::size_t i) const {
+    const double s = side();
+    const auto row = static_cast<double>(i / kColumns), col = static_cast<double>(i % kColumns);
+    return {kSpacing + col * (s + kSpacing), kSpacing + row * (s + kSpacing), s, s};
+  }
+  double contentHeight() const {
+    if (cells_.empty()) return 0;
+    return cellRect(cells_.size() - 1).maxY() + kSpacing;
+  }
+
+  void layoutSubviews() override {
+    for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i]->setFrame(cellRect(i));
+    loadVisible();
+  }
+
+  void touchesBegan(const Touch& touch) override { last_ = touch.windowLocation; }
+  void touchesMoved(const Touch& touch) override {
+    scrollBy(last_.y - touch.windowLocation.y);
+    last_ = touch.windowLocation;
+  }
+  void touchesEnded(const Touch& touch) override {
+    const double dx = touch.windowLocation.x - touch.startWindowLocation.x;
+    const double dy = touch.windowLocation.y - touch.startWindowLocation.y;
+    if (dx * dx + dy * dy > 100) return;
+    const Point p = touch.locationIn(this);
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+      if (cellRect(i).contains(p)) {
+        picker_.pick(i);
+        return;
+      }
+  }
+  bool scrollWheel(double, double dy) override {
+    scrollBy(-dy);
+    return true;
+  }
+
+ private:
+  void scrollBy(double dy) {
+    const double maxY = std::max(0.0, contentHeight() - bounds().size.height);
+    setBoundsOrigin({0, std::clamp(bounds().origin.y + dy, 0.0, maxY)});
+    loadVisible();
+  }
+
+  // Thumbnails are decoded off the main thread, only for the rows in sight.
+  void loadVisible() {
+    const Rect visible = bounds();
+    const int px = static_cast<int>(side() * 2);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (requested_[i] || !cellRect(i).intersects(visible)) continue;
+      requested_[i] = true;
+      std::weak_ptr<View> cell = cells_[i];
+      const auto file = picker_.files()[i];
+      platform::SerialQueue::background().async([cell, file, px] {
+        auto image = thumbnail(file, px);
+        platform::MainQueue::shared().post([cell, image] {
+          if (auto view = std::static_pointer_cast<ImageView>(cell.lock())) view->setImage(image);
+        });
+      });
+    }
+  }
+
+  ImagePicker& picker_;
+  std::vector<std::shared_ptr<ImageView>> cells_;
+  std::vector<bool> requested_;
+  Point last_;
+};
+
+bool ImagePicker::isSourceTypeAvailable(ImagePickerSourceType type) {
+  std::error_code ec;
+  const auto folder = sourceFolder(type);
+  return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+void ImagePicker::setSourceFolder(ImagePickerSourceType type, const std::filesystem::path& folder) {
+  if (folder.empty()) configuredFolders().erase(type);
+  else configuredFolders()[type] = folder;
+}
+
+std::filesystem::path ImagePicker::sourceFolder(ImagePickerSourceType type) {
+  if (auto it = configuredFolders().find(type); it != configuredFolders().end()) return it->second;
+  if (type == ImagePickerSourceType::Camera) {
+    const char* camera = std::getenv("KIVANO_CAMERA");
+    return camera && *camera ? std::filesystem::path(camera) : std::filesystem::path();
+  }
+  if (const char* library = std::getenv("KIVANO_PHOTO_LIBRARY"); library && *library) return library;
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::filesystem::path(home) / "Pictures" : std::filesystem::path();
+}
+
+ImagePicker::ImagePicker(std::weak_ptr<ImagePickerDelegate> delegate) : delegate_(std::move(delegate)) {}
+
+PickedImage ImagePicker::readPicture(const std::filesystem::path& file) {
+  PickedImage picked;
+  picked.path = file.string();
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(false);
+  const QByteArray format = reader.format();
+  if (format != "jpeg" && format != "png") return picked;
+  picked.orientation = orientationOf(reader.transformation());
+  picked.originalImage = wrap(reader.read());
+  return picked;
+}
+
+void ImagePicker::scanFolder() {
+  files_.clear();
+  std::error_code ec;
+  const auto folder = sourceFolder(sourceType_);
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file(ec) && isPictureFile(it->path())) files_.push_back(it->path());
+  }
+  std::sort(files_.begin(), files_.end());
+}
+
+void ImagePicker::viewDidLoad() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  scanFolder();
+  auto& root = *view();
+  root.setBackgroundColor(Color::white());
+  if (sourceType_ == ImagePickerSourceType::PhotoLibrary) {
+    setTitle("Photos");
+    navigationItem().setRightBarButtonItem(
+        std::make_shared<BarButtonItem>("Cancel", BarButtonItemStyle::Plain, [this](BarButtonItem&) { cancel(); }));
+    grid_ = std::make_shared<Grid>(*this);
+    root.addSubview(grid_);
+    grid_->reload(files_.size());
+    return;
+  }
+  // The camera: its newest picture, to use or to cancel.
+  root.setBackgroundColor(Color::black());
+  preview_ = make<ImageView>();
+  preview_->setContentMode(ContentMode::ScaleAspectFit);
+  if (!files_.empty()) {
+    std::error_code ec;
+    std::sort(files_.begin(), files_.end(), [&ec](const auto& a, const auto& b) {
+      return std::filesystem::last_write_time(a, ec) < std::filesystem::last_write_time(b, ec);
+    });
+    files_ = {files_.back()};
+    preview_->setImage(thumbnail(files_.front(), 1024));
+  }
+  root.addSubview(preview_);
+  cameraBar_ = make<View>();
+  cameraBar_->setBackgroundColor(Color::rgb(20, 20, 20));
+  auto add = [this](const char* title, int tag, std::function<void()> action) {
+    auto button = make<Button>();
+    button->setTitle(title);
+    button->setTitleColor(Color::white());
+    button->setTag(tag);
+    button->addTarget(TouchUpInside, [action = std::move(action)](Control&) { action(); });
+    cameraBar_->addSubview(button);
+  };
+  add("Cancel", 1, [this] { cancel(); });
+  add("Use Photo", 2, [this] { pick(0); });
+  root.addSubview(cameraBar_);
+}
+
+void ImagePicker::viewDidLayoutSubviews() {
+  const Rect b = view()->bounds();
+  if (grid_) grid_->setFrame(b);
+  if (preview_) preview_->setFrame({0, 0, b.size.width, b.size.height - kCameraBarHeight});
+  if (cameraBar_) {
+    cameraBar_->setFrame({0, b.size.height - kCameraBarHeight, b.size.width, kCameraBarHeight});
+    for (auto& child : cameraBar_->subviews())
+      child->setFrame({child->tag() == 1 ? 10 : b.size.width - 110, 8, 100, kCameraBarHeight - 16});
+  }
+}
+
+bool ImagePicker::pick(std::size_t index) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (index >= files_.size()) return false;
+  PickedImage picked = readPicture(files_[index]);
+  if (!picked.originalImage) {
+    platform::log("ImagePicker: " + files_[index].filename().string() + " is not a picture");
+    return false;
+  }
+  if (auto d = delegate_.lock()) d->imagePickerDidFinishPicking(*this, picked);
+  return true;
+}
+
+void ImagePicker::cancel() {
+  if (auto d = delegate_.lock()) d->imagePickerDidCancel(*this);
+}
+
+}  // namespace ui

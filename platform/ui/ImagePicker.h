@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class ImagePicker;
+class ImageView;
+
+enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
+
+// The platform's orientation values of a picture's pixels (EXIF orientations 1, 3, 8, 6, 2, 4, 5, 7).
+enum class ImageOrientation { Up = 0, Down = 1, Left = 2, Right = 3, UpMirrored = 4, DownMirrored = 5, LeftMirrored = 6, RightMirrored = 7 };
+
+struct PickedImage {
+  ImagePtr originalImage;  // the pixels as stored, not yet turned upright
+  ImageOrientation orientation = ImageOrientation::Up;
+  std::string path;  // the file it came from
+};
+
+class ImagePickerDelegate {
+ public:
+  virtual ~ImagePickerDelegate() = default;
+  virtual void imagePickerDidFinishPicking(ImagePicker& picker, const PickedImage& image) = 0;
+  virtual void imagePickerDidCancel(ImagePicker& picker) = 0;
+};
+
+// The system picker of this platform: the photo library is a folder of pictures (JPEG, PNG) shown as a grid of
+// thumbnails, newest name last; the camera, when one is configured, is a folder whose newest picture counts
+// as the one just taken, shown for confirmation. Sources: setSourceFolder, else $KIVANO_PHOTO_LIBRARY
+// (default ~/Pictures) and $KIVANO_CAMERA (no default: no camera). Main thread only.
+class ImagePicker : public ViewController {
+ public:
+  static bool isSourceTypeAvailable(ImagePickerSourceType type);
+  // An empty path restores the environment's choice.
+  static void setSourceFolder(ImagePickerSourceType type, const std::filesystem::path& folder);
+  static std::filesystem::path sourceFolder(ImagePickerSourceType type);
+
+  explicit ImagePicker(std::weak_ptr<ImagePickerDelegate> delegate);
+
+  ImagePickerSourceType sourceType() const { return sourceType_; }
+  void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
+
+  // The pictures offered, sorted by name.
+  const std::vector<std::filesystem::path>& files() const { return files_; }
+  // What a tap on a thumbnail (or on "Use Photo") does. False when the file does not decode (logged, the
+  // picker stays).
+  bool pick(std::size_t index);
+  void cancel();
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+  // The picture's pixels and orientation as stored; null image for a file that is not a picture.
+  static PickedImage readPicture(const std::filesystem::path& file);
+
+  class Grid;
+
+ private:
+  void scanFolder();
+
+  std::weak_ptr<ImagePickerDelegate> delegate_;
+  ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
+  std::vector<std::filesystem::path> files_;
+  std::shared_ptr<Grid> grid_;
+  std::shared_ptr<ImageView> preview_;  // the camera's picture
+  std::shared_ptr<View> cameraBar_;
+};
+
+}  // namespace ui

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/http/HttpSession.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinStore.h"
+
+namespace {
+
+using ui::ImageCacheType;
+using ui::ImageLoader;
+
+bool samePixels(const ui::Image& a, const ui::Image& b) {
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+  for (int y = 0; y < a.pixelHeight(); y += 3)
+    for (int x = 0; x < a.pixelWidth(); x += 3)
+      if (a.pixelAt(x, y) != b.pixelAt(x, y)) return false;
+  return true;
+}
+
+std::size_t filesIn(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return 0;
+  std::size_t n = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir, ec)) n += entry.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+class ImageLoaderTest : public uitest::UiTest {
+ protected:
+  // One stand-in for the suite: stopping it waits for the client's idle keep-alive connections.
+  static void SetUpTestSuite() {
+    standin::StandinOptions options;
+    options.apiKey = "test-key";
+    options.sharedSecret = "test-secret";
+    options.advertCount = 20;
+    options.threads = 8;
+    server_ = new standin::BackendStandin(options);
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(server_);
+    server_->clearScripts();
+    server_->clearRequests();
+    for (int id : server_->store().advertIds()) {
+      auto advert = server_->store().advert(id);
+      for (auto& [pictureId, order] : advert->pictures) pictureIds_.push_back(pictureId);
+    }
+    ASSERT_GE(pictureIds_.size(), 3u);
+    loader_ = makeLoader();
+    placeholder_ = ui::Image::filled(ui::Color::rgb(200, 30, 30), {40, 40});
+  }
+
+  void TearDown() override {
+    drain();
+    loader_.reset();
+    UiTest::TearDown();
+  }
+
+  std::unique_ptr<ImageLoader> makeLoader() {
+    return std::make_unique<ImageLoader>(ImageLoader::Options{.cacheDir = cacheDir()});
+  }
+  std::filesystem::path cacheDir() const { return dir_ / "ImageCache"; }
+
+  std::string pictureUrl(std::size_t index, int size = 2) const {
+    return server_->origin() + "/img/" + std::to_string(pictureIds_.at(index)) + "_" + std::to_string(size) + ".jpg";
+  }
+  ui::ImagePtr expectedPicture(std::size_t index, int size = 2) const {
+    auto bytes = server_->store().picture(pictureIds_.at(index), size);
+    return bytes ? ui::Image::fromData(bytes->second) : nullptr;
+  }
+  std::size_t pictureRequests() const {
+    std::size_t n = 0;
+    for (auto& r : server_->requests()) n += r.path.rfind("/img/", 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  // Waits until nothing is in flight and every outcome has run.
+  void drain() {
+    if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10);
+    driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    driver->runUntilIdle();
+  }
+
+  struct Outcome {
+    int calls = 0;
+    ImageLoader::Result result;
+  };
+  ImageLoader::Completion recordInto(const std::shared_ptr<Outcome>& outcome) {
+    return [outcome](const ImageLoader::Result& r) {
+      ++outcome->calls;
+      outcome->result = r;
+    };
+  }
+  bool waitFor(const std::shared_ptr<Outcome>& outcome) {
+    return driver->runUntil([&] { return outcome->calls > 0; }, 10);
+  }
+
+  static inline standin::BackendStandin* server_ = nullptr;
+  testsupport::TempDir dir_;
+  std::vector<int> pictureIds_;
+  std::unique_ptr<ImageLoader> loader_;
+  ui::ImagePtr placeholder_;
+};
+
+TEST_F(ImageLoaderTest, FirstLoadFromTheNetworkThenMemoryThenDiskAfterARestart) {
+  const std::string url = pictureUrl(0);
+  auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+
+  auto first = std::make_shared<Outcome>();
+  loader_->setImage(*view, url, placeholder_, recordInto(first));
+  EXPECT_EQ(view->image(), placeholder_) << "the placeholder shows while the picture loads";
+  ASSERT_TRUE(waitFor(first));
+  ASSERT_TRUE(first->result.image) << first->result.error;
+  EXPECT_EQ(first->result.cacheType, ImageCacheType::None);
+  EXPECT_EQ(first->result.url, url);
+  EXPECT_EQ(view->image(), first->result.image);
+  EXPECT_TRUE(samePixels(*view->image(), *expectedPicture(0)));
+  EXPECT_EQ(pictureRequests(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(loader_->diskPath(url)));
+
+  auto second = std::make_shared<Outcome>();
+  auto other = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  loader_->setImage(*other, url, placeholder_, recordInto(second));
+  EXPECT_EQ(second->calls, 1) << "a memory hit is answered before setImage returns";
+  EXPECT_EQ(second->result.cacheType, ImageCacheType::Memory);
+  EXPECT_EQ(other->image(), first->result.image);
+
+  drain();
+  loader_ = makeLoader();  // a new start: same folder, empty memory
+  auto third = std::make_shared<Outcome>();
+  auto again = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  loader_->setImage(*again, url, placeholder_, recordInto(third));
+  ASSERT_TRUE(waitFor(third));
+  EXPECT_EQ(third->result.cacheType, ImageCacheType::Disk);
+  ASSERT_TRUE(again->image());
+  EXPECT_TRUE(samePixels(*again->image(), *expectedPicture(0)));
+  EXPECT_EQ(pictureRequests(), 1u) << "neither the memory nor the disk hit touches the network";
+
+  EXPECT_TRUE(loader_->diskImage(url));
+  EXPECT_FALSE(loader_->diskImage(pictureUrl(1))) << "nothing on disk for a picture never loaded";
+}
+
+TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture) {
+  // The first row's picture is slow; the view is reused for the second row before it arrives.
+  auto slowBytes = server_->store().picture(pictureIds_[0], 2);
+  ASSERT_TRUE(slowBytes);
+  server_->script("GET", "slow/first.jpg",
+                  {.contentType = "image/jpeg", .body = slowBytes->second, .delay = std::chrono::milliseconds(400)});
+  const std::string slowUrl = server_->baseUrl() + "slow/first.jpg";
+
+  auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto first = std::make_shared<Outcome>();
+  loader_->setImage(*view, slowUrl, placeholder_, recordInto(first));
+  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, 5));
+
+  auto second = std::make_shared<Outcome>();
+  loader_->setImage(*view, pictureUrl(1), placeholder_, recordInto(second));
+  ASSERT_TRUE(waitFor(second));
+  ASSERT_TRUE(second->result.image);
+  // Long enough for the slow reply to have come and gone.
+  driver->runUntil([] { return false; }, 0.8);
+  drain();
+  EXPECT_EQ(first->calls, 0) << "a cancelled load reports nothing";
+  ASSERT_TRUE(view->image());
+  EXPECT_TRUE(samePixels(*view->image(), *expectedPicture(1)));
+  EXPECT_FALSE(samePixels(*view->image(), *expectedPicture(0)));
+  EXPECT_FALSE(loader_->memoryImage(slowUrl));
+}
+
+TEST_F(ImageLoaderTest, AReuseWhileTheFirstPictureIsReadyStillShowsTheSecond) {
+  // Both are fast here: the first may well be decoded before the reuse; the view still ends on the second.
+  for (int round = 0; round < 5; ++round) {
+    loader_->clearMemory();
+    std::filesystem::remove_all(cacheDir());
+    auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+    auto first = std::make_shared<Outcome>();
+    loader_->setImage(*view, pictureUrl(0), placeholder_, recordInto(first));
+    driver->runUntil([] { return false; }, 0.005 * round);
+    const int firstCallsBeforeReuse = first->calls;
+    auto second = std::make_shared<Outcome>();
+    loader_->setImage(*view, pictureUrl(2), placeholder_, recordInto(second));
+    ASSERT_TRUE(waitFor(second));
+    drain();
+    ASSERT_TRUE(view->image());
+    EXPECT_TRUE(samePixels(*view->image(), *expectedPicture(2))) << "round " << round;
+    EXPECT_EQ(first->calls, firstCallsBeforeReuse) << "nothing of the first load comes after the reuse, round " << round;
+  }
+}
+
+TEST_F(ImageLoaderTest, ABrokenDownloadKeepsThePlaceholderLogsOnceAndCachesNothing) {
+  auto good = server_->store().picture(pictureIds_[0], 1);
+  ASSERT_TRUE(good);
+  const std::string jpeg = good->second;
+  std::string huge = jpeg.substr(0, 20);
+  huge.resize(50u * 1024u * 1024u, '\0');
+  struct Case {
+    const char* name;
+    standin::ScriptedReply reply;
+  };
+  const std::vector<Case> cases = {
+      {"404", {.status = 404, .contentType = "text/html", .body = "<html>not found</html>"}},
+      {"truncated JPEG", {.contentType = "image/jpeg", .body = jpeg.substr(0, jpeg.size() / 2)}},
+      {"cut before the end marker", {.contentType = "image/jpeg", .body = jpeg.substr(0, jpeg.size() - 2)}},
+      {"not an image", {.contentType = "image/jpeg", .body = "<html><body>Moved</body></html>"}},
+      {"a text the decoder would take as a bitmap", {.contentType = "image/jpeg", .body = "P1\n2 2\n0 1\n1 0\n"}},
+      {"empty body", {.contentType = "image/jpeg", .body = ""}},
+      {"50 MB", {.contentType = "image/jpeg", .body = huge}},
+      {"connection cut short", {.contentType = "image/jpeg", .body = jpeg, .fault = standin::Fault::TruncatedBody}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "broken/" + std::to_string(++n) + ".jpg";
+    server_->script("GET", path, c.reply);
+    const std::string url = server_->baseUrl() + path;
+    auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+    auto outcome = std::make_shared<Outcome>();
+    platform::LogCapture capture;
+    loader_->setImage(*view, url, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    drain();
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_FALSE(outcome->result.image);
+    EXPECT_FALSE(outcome->result.error.empty());
+    EXPECT_EQ(view->image(), placeholder_);
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u) << capture.joined();
+    EXPECT_NE(lines[0].find("ImageLoader: could not load"), std::string::npos) << lines[0];
+    EXPECT_EQ(filesIn(cacheDir()), 0u);
+    EXPECT_FALSE(loader_->memoryImage(url));
+  }
+  // A good picture still loads afterwards.
+  auto outcome = std::make_shared<Outcome>();
+  loader_->load(pictureUrl(0), recordInto(outcome));
+  ASSERT_TRUE(waitFor(outcome));
+  EXPECT_TRUE(outcome->result.image);
+  EXPECT_EQ(filesIn(cacheDir()), 1u);
+}
+
+TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
+  const std::string url = pictureUrl(0);
+  std::filesystem::create_directories(cacheDir());
+  platform::paths::writeFileAtomically(loader_->diskPath(url), "garbage");
+  auto outcome = std::make_shared<Outcome>();
+  loader_->load(url, recordInto(outcome));
+  ASSERT_TRUE(waitFor(outcome));
+  ASSERT_TRUE(outcome->result.image);
+  EXPECT_EQ(outcome->result.cacheType, ImageCacheType::None);
+  EXPECT_TRUE(loader_->diskImage(url)) << "the good picture replaced the broken file";
+}
+
+TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
+  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * 48 * 48 * 4});
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto outcome = std::make_shared<Outcome>();
+    small.load(pictureUrl(i), recordInto(outcome));  // 48x48 pixels each
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image);
+  }
+  EXPECT_LE(small.memoryCost(), 2u * 48 * 48 * 4);
+  EXPECT_FALSE(small.memoryImage(pictureUrl(0))) << "the least recently used went first";
+  EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
+}
+
+TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {
+  window().rootView().setBackgroundColor(ui::Color::white());
+  auto loaded = std::make_shared<ui::ImageView>(ui::Rect{20, 60, 130, 130});
+  auto broken = std::make_shared<ui::ImageView>(ui::Rect{170, 60, 130, 130});
+  loaded->setContentMode(ui::ContentMode::ScaleAspectFill);
+  loaded->setClipsToBounds(true);
+  broken->setContentMode(ui::ContentMode::ScaleAspectFit);
+  window().rootView().addSubview(loaded);
+  window().rootView().addSubview(broken);
+  server_->script("GET", "missing.jpg", {.status = 404, .body = "{}"});
+  auto a = std::make_shared<Outcome>();
+  auto b = std::make_shared<Outcome>();
+  loader_->setImage(*loaded, pictureUrl(1, 1), placeholder_, recordInto(a));
+  loader_->setImage(*broken, server_->baseUrl() + "missing.jpg", placeholder_, recordInto(b));
+  ASSERT_TRUE(waitFor(a));
+  ASSERT_TRUE(waitFor(b));
+  driver->runUntilIdle();
+  driver->snapshot("image_loader_picture_and_placeholder");
+  EXPECT_NE(loaded->image(), placeholder_);
+  EXPECT_EQ(broken->image(), placeholder_);
+}
+
+}  // namespace

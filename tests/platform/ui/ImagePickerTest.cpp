@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void writePicture(const std::filesystem::path& file, QColor color, int w = 60, int h = 40) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+}
+
+// The same JPEG with an EXIF orientation tag inserted after its start marker.
+void tagOrientation(const std::filesystem::path& file, int exifOrientation) {
+  std::string bytes;
+  ASSERT_TRUE(platform::paths::readFile(file, bytes));
+  const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A, 0, 0, 0, 8,
+                                0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0x00,
+                                static_cast<unsigned char>(exifOrientation), 0, 0, 0, 0, 0, 0};
+  bytes.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
+  ASSERT_TRUE(platform::paths::writeFileAtomically(file, bytes));
+}
+
+class Picks : public ui::ImagePickerDelegate {
+ public:
+  std::vector<ui::PickedImage> picked;
+  int cancelled = 0;
+  void imagePickerDidFinishPicking(ui::ImagePicker&, const ui::PickedImage& image) override { picked.push_back(image); }
+  void imagePickerDidCancel(ui::ImagePicker&) override { ++cancelled; }
+};
+
+class ImagePickerTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    std::filesystem::create_directories(library());
+    writePicture(library() / "b.jpg", Qt::blue);
+    writePicture(library() / "a.png", Qt::red);
+    writePicture(library() / "c.jpg", Qt::green, 40, 60);
+    platform::paths::writeFileAtomically(library() / "notes.txt", "not a picture");
+    platform::paths::writeFileAtomically(library() / "d.jpg", "not a picture either");
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, library());
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
+    delegate = std::make_shared<Picks>();
+  }
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    driver->runUntilIdle();
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, {});
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
+    UiTest::TearDown();
+  }
+  std::filesystem::path library() const { return dir / "library"; }
+
+  std::shared_ptr<ui::ImagePicker> show(ui::ImagePickerSourceType type) {
+    auto picker = std::make_shared<ui::ImagePicker>(delegate);
+    picker->setSourceType(type);
+    window().setRootViewController(std::make_shared<ui::NavigationController>(picker));
+    driver->runUntilIdle();
+    return picker;
+  }
+
+  testsupport::TempDir dir;
+  std::shared_ptr<Picks> delegate;
+};
+
+TEST_F(ImagePickerTest, TheLibraryIsTheFolderAndACameraOnlyWhenConfigured) {
+  EXPECT_TRUE(ui::ImagePicker::isSourceTypeAvailable(ui::ImagePickerSourceType::PhotoLibrary));
+  ::unsetenv("KIVANO_CAMERA");
+  EXPECT_FALSE(ui::ImagePicker::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera));
+  ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, dir / "absent");
+  EXPECT_FALSE(ui::ImagePicker::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera));
+  ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, library());
+  EXPECT_TRUE(ui::ImagePicker::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera));
+
+  auto picker = show(ui::ImagePickerSourceType::PhotoLibrary);
+  std::vector<std::string> names;
+  for (auto& f : picker->files()) names.push_back(f.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "b.jpg", "c.jpg", "d.jpg"}));
+  // The thumbnails arrive from the background.
+  ASSERT_TRUE(driver->runUntil([&] {
+    auto cells = ui::testing::Driver::findAll<ui::ImageView>(*picker->view());
+    int shown = 0;
+    for (auto* c : cells) shown += c->image() ? 1 : 0;
+    return shown == 3;
+  }));
+  driver->snapshot("image_picker_library");
+}
+
+TEST_F(ImagePickerTest, TappingAThumbnailHandsOverThePictureAndCancelReports) {
+  auto picker = show(ui::ImagePickerSourceType::PhotoLibrary);
+  // The second cell of the first row: b.jpg.
+  auto* root = picker->view().get();
+  const ui::Point inRoot{root->bounds().size.width * 3 / 8, 40};
+  driver->tapAt(root->convertPoint(inRoot, nullptr));
+  ASSERT_EQ(delegate->picked.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(delegate->picked[0].path).filename(), "b.jpg");
+  ASSERT_TRUE(delegate->picked[0].originalImage);
+  EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), 60);
+
+  platform::LogCapture capture;
+  EXPECT_FALSE(picker->pick(3)) << "d.jpg is not a picture";
+  EXPECT_TRUE(capture.contains("d.jpg"));
+  EXPECT_EQ(delegate->picked.size(), 1u);
+
+  picker->navigationItem().rightBarButtonItem()->trigger();
+  EXPECT_EQ(delegate->cancelled, 1);
+}
+
+TEST_F(ImagePickerTest, TheOrientationIsReportedAsStored) {
+  struct Case {
+    int exif;
+    ui::ImageOrientation expected;
+  };
+  const std::vector<Case> cases = {
+      {1, ui::ImageOrientation::Up},           {3, ui::ImageOrientation::Down},
+      {8, ui::ImageOrientation::Left},         {6, ui::ImageOrientation::Right},
+      {2, ui::ImageOrientation::UpMirrored},   {4, ui::ImageOrientation::DownMirrored},
+      {5, ui::ImageOrientation::LeftMirrored}, {7, ui::ImageOrientation::RightMirrored},
+  };
+  for (const auto& c : cases) {
+    const auto file = dir / ("o" + std::to_string(c.exif) + ".jpg");
+    writePicture(file, Qt::blue, 60, 40);
+    tagOrientation(file, c.exif);
+    auto picked = ui::ImagePicker::readPicture(file);
+    ASSERT_TRUE(picked.originalImage) << c.exif;
+    EXPECT_EQ(picked.orientation, c.expected) << c.exif;
+    EXPECT_EQ(picked.originalImage->pixelWidth(), 60) << "pixels as stored, not turned";
+  }
+}
+
+TEST_F(ImagePickerTest, TheCameraOffersItsNewestPicture) {
+  const auto camera = dir / "camera";
+  std::filesystem::create_directories(camera);
+  writePicture(camera / "z-old.jpg", Qt::red);
+  writePicture(camera / "a-new.jpg", Qt::darkCyan, 40, 60);
+  std::filesystem::last_write_time(camera / "z-old.jpg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, camera);
+  auto picker = show(ui::ImagePickerSourceType::Camera);
+  ASSERT_EQ(picker->files().size(), 1u);
+  EXPECT_EQ(picker->files()[0].filename(), "a-new.jpg");
+  driver->snapshot("image_picker_camera");
+  EXPECT_TRUE(picker->pick(0));
+  ASSERT_EQ(delegate->picked.size(), 1u);
+  EXPECT_EQ(delegate->picked[0].originalImage->pixelHeight(), 60);
+}
+
+}  // namespace
