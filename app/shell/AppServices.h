@@ -19,9 +19,9 @@ struct LaunchOptions {
 // that the launch is the same whatever stands behind them (the local services, or recording fakes in
 // tests). Every call happens on the main thread unless its comment says otherwise.
 
-class ABTestingClient {
+class ShellABTestingClient {
  public:
-  virtual ~ABTestingClient() = default;
+  virtual ~ShellABTestingClient() = default;
   virtual void startWithAPIToken(const std::string& token, const LaunchOptions& options) = 0;
   // True when the service took the URL.
   virtual bool handleOpenURL(const std::string& url) = 0;
@@ -33,16 +33,16 @@ struct AttributionConfig {
   int logLevel = 3;
 };
 
-class AttributionClient {
+class ShellAttributionClient {
  public:
-  virtual ~AttributionClient() = default;
+  virtual ~ShellAttributionClient() = default;
   virtual void appDidLaunch(const AttributionConfig& config) = 0;
   virtual void appWillOpenUrl(const std::string& url) = 0;
 };
 
-class RatePrompt {
+class ShellRatePrompt {
  public:
-  virtual ~RatePrompt() = default;
+  virtual ~ShellRatePrompt() = default;
   virtual void setAppStoreID(const std::string& id) = 0;
   virtual void setDebug(bool debug) = 0;
   // Counts a launch or a use; the prompt may then appear.
@@ -57,9 +57,9 @@ class UrlCache {
   virtual void removeAllCachedResponses() = 0;
 };
 
-class UserTestRecorder {
+class ShellUserTestRecorder {
  public:
-  virtual ~UserTestRecorder() = default;
+  virtual ~ShellUserTestRecorder() = default;
   virtual void setupWithAppToken(const std::string& token) = 0;
   virtual void setShakeToRecord(bool enabled) = 0;
 };
@@ -71,9 +71,9 @@ class ConversionPing {
                                       const std::string& value, bool repeatable) = 0;
 };
 
-class AdBannerClient {
+class ShellAdBannerClient {
  public:
-  virtual ~AdBannerClient() = default;
+  virtual ~ShellAdBannerClient() = default;
   virtual void setLoggingLevel(int level) = 0;
 };
 
@@ -88,15 +88,15 @@ class UpdateCheckClient {
   virtual void startManager() = 0;
 };
 
-class CrashReporter {
+class ShellCrashReporter {
  public:
-  virtual ~CrashReporter() = default;
+  virtual ~ShellCrashReporter() = default;
   virtual void startWithAPIKey(const std::string& key) = 0;
 };
 
-class AppEventsClient {
+class ShellAppEventsClient {
  public:
-  virtual ~AppEventsClient() = default;
+  virtual ~ShellAppEventsClient() = default;
   virtual void setDefaultAppID(const std::string& appId) = 0;
   virtual void activateApp() = 0;
 };
@@ -137,16 +137,16 @@ class ShellTracker {
 };
 
 struct AppServices {
-  std::shared_ptr<ABTestingClient> abTesting;
-  std::shared_ptr<AttributionClient> attribution;
-  std::shared_ptr<RatePrompt> ratePrompt;
+  std::shared_ptr<ShellABTestingClient> abTesting;
+  std::shared_ptr<ShellAttributionClient> attribution;
+  std::shared_ptr<ShellRatePrompt> ratePrompt;
   std::shared_ptr<UrlCache> urlCache;
-  std::shared_ptr<UserTestRecorder> userTestRecorder;
+  std::shared_ptr<ShellUserTestRecorder> userTestRecorder;
   std::shared_ptr<ConversionPing> conversionPing;
-  std::shared_ptr<AdBannerClient> adBanner;
+  std::shared_ptr<ShellAdBannerClient> adBanner;
   std::shared_ptr<UpdateCheckClient> updateCheck;
-  std::shared_ptr<CrashReporter> crashReporter;
-  std::shared_ptr<AppEventsClient> appEvents;
+  std::shared_ptr<ShellCrashReporter> crashReporter;
+  std::shared_ptr<ShellAppEventsClient> appEvents;
   std::shared_ptr<BackgroundTasks> backgroundTasks;
   std::shared_ptr<ShellTracker> tracker;
 };

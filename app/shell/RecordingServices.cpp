@@ -84,7 +84,7 @@ struct Recorder {
   void add(std::string call) const { log->add(std::move(call)); }
 };
 
-struct RecordingABTesting : ABTestingClient, Recorder {
+struct RecordingABTesting : ShellABTestingClient, Recorder {
   std::shared_ptr<std::string> marker;
   void startWithAPIToken(const std::string& token, const LaunchOptions& options) override {
     add("abTesting.start " + token + " " + options.url.value_or("nil"));
@@ -95,14 +95,14 @@ struct RecordingABTesting : ABTestingClient, Recorder {
   }
 };
 
-struct RecordingAttribution : AttributionClient, Recorder {
+struct RecordingAttribution : ShellAttributionClient, Recorder {
   void appDidLaunch(const AttributionConfig& c) override {
     add("attribution.appDidLaunch " + c.appToken + " " + c.environment + " " + std::to_string(c.logLevel));
   }
   void appWillOpenUrl(const std::string& url) override { add("attribution.appWillOpenUrl " + url); }
 };
 
-struct RecordingRatePrompt : RatePrompt, Recorder {
+struct RecordingRatePrompt : ShellRatePrompt, Recorder {
   void setAppStoreID(const std::string& id) override { add("ratePrompt.setAppStoreID " + id); }
   void setDebug(bool debug) override { add(std::string("ratePrompt.setDebug ") + (debug ? "YES" : "NO")); }
   void appLaunched(bool) override { add("ratePrompt.appLaunched"); }
@@ -116,7 +116,7 @@ struct RecordingUrlCache : UrlCache, Recorder {
   void removeAllCachedResponses() override { add("urlCache.removeAllCachedResponses"); }
 };
 
-struct RecordingUserTestRecorder : UserTestRecorder, Recorder {
+struct RecordingUserTestRecorder : ShellUserTestRecorder, Recorder {
   void setupWithAppToken(const std::string& token) override { add("userTestRecorder.setup " + token); }
   void setShakeToRecord(bool enabled) override {
     add(std::string("userTestRecorder.setShakeToRecord ") + (enabled ? "YES" : "NO"));
@@ -130,7 +130,7 @@ struct RecordingConversionPing : ConversionPing, Recorder {
   }
 };
 
-struct RecordingAdBanner : AdBannerClient, Recorder {
+struct RecordingAdBanner : ShellAdBannerClient, Recorder {
   void setLoggingLevel(int level) override { add("adBanner.setLoggingLevel " + std::to_string(level)); }
 };
 
@@ -143,11 +143,11 @@ struct RecordingUpdateCheck : UpdateCheckClient, Recorder {
   void startManager() override { add("updateCheck.startManager"); }
 };
 
-struct RecordingCrashReporter : CrashReporter, Recorder {
+struct RecordingCrashReporter : ShellCrashReporter, Recorder {
   void startWithAPIKey(const std::string& key) override { add("crashReporter.start " + key); }
 };
 
-struct RecordingAppEvents : AppEventsClient, Recorder {
+struct RecordingAppEvents : ShellAppEventsClient, Recorder {
   void setDefaultAppID(const std::string& id) override { add("appEvents.setDefaultAppID " + id); }
   void activateApp() override { add("appEvents.activateApp"); }
 };
