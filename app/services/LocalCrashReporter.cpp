@@ -47,14 +47,14 @@ char* appendText(char* out, const char* text, const char* end) {
 }
 
 void onFatalSignal(int signal) {
-  char path[1100];
+  char path[1100] = {};
   char* p = appendText(path, g_handler.prefix, path + sizeof path - 40);
   p = appendNumber(p, static_cast<long long>(getpid()));
   p = appendText(p, ".txt", path + sizeof path - 1);
   *p = '\0';
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd >= 0) {
-    char report[512];
+    char report[512] = {};
     char* r = appendText(report, "signal=", report + 480);
     r = appendNumber(r, signal);
     r = appendText(r, "\nversion=", report + 480);

@@ -352,9 +352,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
     t.reset();
-    active.fetch_sub(1);
     NetworkActivityIndicator::shared().decrement();
+    // Counted until its completion returned, so "nothing active" also means no completion still runs.
     if (completion) completion(std::move(response));
+    active.fetch_sub(1);
   }
 
   void run() {

@@ -43,7 +43,7 @@ class HttpSession {
 
   std::shared_ptr<HttpTask> send(HttpRequest request, Callbacks callbacks);
 
-  // Transfers queued or in flight.
+  // Transfers queued or in flight, each counted until its completion returned.
   std::size_t activeCount() const;
 
   struct Impl;  // the network thread's state (defined in the .cpp)

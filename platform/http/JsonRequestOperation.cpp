@@ -143,8 +143,9 @@ void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
     }
     self->markFinished();
   };
-  if (queue_ && onNetworkThread && session_->activeCount() == 0) {
-    // Nothing else in flight waits for the network thread while it reads this reply.
+  if (queue_ && onNetworkThread && session_->activeCount() <= 1) {
+    // Nothing else in flight (this transfer still counts) waits for the network thread while it
+    // reads this reply.
     queue_->runOrAsync(std::move(handle));
   } else if (queue_) {
     queue_->async(std::move(handle));

@@ -120,6 +120,8 @@ TEST_F(VLLocationListTest, TheTextGoesEncodedAndCannotAddParameters) {
 TEST_F(VLLocationListTest, AnEmptyTextStartsNothing) {
   server_->script("GET", "geo/locations", reply(kLugano));
   lookUp("6900");
+  // The first lookup's transfer counts until its completion returned on the network thread.
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
   server_->clearRequests();
   list_->asyncGetLocationsWithZip(std::string());
   list_->asyncGetLocationsWithZip(std::nullopt);
