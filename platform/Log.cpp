@@ -10,6 +10,7 @@ std::mutex gMutex;
 int gCaptureDepth = 0;
 std::vector<std::string> gCaptured;
 std::function<void(std::string_view)> gSink;
+bool gDiscard = false;
 }  // namespace
 
 void log(std::string_view line) {
@@ -20,6 +21,7 @@ void log(std::string_view line) {
       gCaptured.emplace_back(line);
       return;
     }
+    if (gDiscard) return;
     sink = gSink;
   }
   if (sink) {
@@ -33,6 +35,18 @@ void log(std::string_view line) {
 void setLogSink(std::function<void(std::string_view)> sink) {
   std::lock_guard lock(gMutex);
   gSink = std::move(sink);
+  gDiscard = false;
+}
+
+void discardLog() {
+  std::lock_guard lock(gMutex);
+  gSink = nullptr;
+  gDiscard = true;
+}
+
+bool isLogKept() {
+  std::lock_guard lock(gMutex);
+  return gCaptureDepth > 0 || !gDiscard;
 }
 
 LogCapture::LogCapture() {

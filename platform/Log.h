@@ -27,4 +27,9 @@ class LogCapture {
 // Routes console lines to a sink of the caller's (used to mirror the console elsewhere); empty to reset.
 void setLogSink(std::function<void(std::string_view)> sink);
 
+// Drops every line until the next setLogSink (a capture still collects them).
+void discardLog();
+// False while lines are dropped: text built only to be logged (request and reply dumps) is then not built.
+bool isLogKept();
+
 }  // namespace platform

@@ -29,6 +29,33 @@ void SerialQueue::async(std::function<void()> task) {
   wake_.notify_one();
 }
 
+void SerialQueue::runOrAsync(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (busy_ || stopping_ || !tasks_.empty()) {
+      tasks_.push_back(std::move(task));
+      wake_.notify_one();
+      return;
+    }
+    busy_ = true;
+  }
+  const SerialQueue* previous = tCurrentQueue;
+  tCurrentQueue = this;
+  struct Release {
+    SerialQueue* queue;
+    const SerialQueue* previous;
+    ~Release() {
+      tCurrentQueue = previous;
+      {
+        std::lock_guard lock(queue->mutex_);
+        queue->busy_ = false;
+      }
+      queue->wake_.notify_all();
+    }
+  } release{this, previous};
+  if (task) task();
+}
+
 void SerialQueue::sync(const std::function<void()>& task) {
   if (isCurrent()) {
     task();
@@ -56,13 +83,16 @@ void SerialQueue::loop() {
   tCurrentQueue = this;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    // Not while a task runs inline on another thread: the queue runs one task at a time.
+    wake_.wait(lock, [this] { return !busy_ && (stopping_ || !tasks_.empty()); });
     if (tasks_.empty()) break;  // stopping and drained
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
+    busy_ = true;
     lock.unlock();
     if (task) task();
     lock.lock();
+    busy_ = false;
   }
   tCurrentQueue = nullptr;
 }

@@ -20,6 +20,10 @@ class SerialQueue {
   const std::string& label() const { return label_; }
 
   void async(std::function<void()> task);
+  // When the queue has nothing queued or running, runs the task here and now on the calling thread, as
+  // the queue (isCurrent() is true inside, and the queue starts nothing else until it returns); otherwise
+  // the same as async(). Spares the hop to the queue's thread where the order would be the same.
+  void runOrAsync(std::function<void()> task);
   // Runs the task on the queue and waits for it. Called from the queue itself, it runs inline.
   void sync(const std::function<void()>& task);
   bool isCurrent() const;
@@ -38,6 +42,7 @@ class SerialQueue {
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
+  bool busy_ = false;  // a task runs, on the queue's thread or inline
   std::thread thread_;
 };
 

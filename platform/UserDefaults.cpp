@@ -111,8 +111,10 @@ std::filesystem::path UserDefaults::file() const {
 // Caller holds the lock (or is the constructor).
 void UserDefaults::load() {
   app_ = Value::object();
+  synced_.clear();
   std::string text;
   if (!paths::readFile(file_, text) || text.empty()) return;
+  synced_ = text;
   Value parsed = Value::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     log("UserDefaults: ignoring unreadable file " + file_.string());
@@ -206,11 +208,16 @@ bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     text = dumpJson(toFile(app_), 2);
     file = file_;
+    // Nothing changed since the file was read or written: no rewrite and no disk sync.
+    std::error_code ec;
+    if (!synced_.empty() && text == synced_ && std::filesystem::exists(file, ec)) return true;
   }
   if (!paths::writeFileAtomically(file, text, 0600)) {
     log("UserDefaults: could not write " + file.string());
     return false;
   }
+  std::lock_guard lock(mutex_);
+  if (file == file_) synced_ = std::move(text);
   return true;
 }
 

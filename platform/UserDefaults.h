@@ -63,6 +63,8 @@ class UserDefaults {
   std::filesystem::path file_;
   Value app_ = Value::object();
   Value registered_ = Value::object();
+  // The file's text as last read or written: a synchronize() that would write the same again is skipped.
+  std::string synced_;
 };
 
 }  // namespace platform

@@ -99,59 +99,93 @@ void deleteOldAppResourceFilesIfNeeded() {
   defaults.synchronize();
 }
 
-std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
+bool prepareDataFolder(const StartUpOptions& options, std::string& error) {
   // Everything the program writes (databases, log, preferences, keychain) is the user's alone.
   ::umask(077);
   if (options.dataDir) {
     platform::paths::setDataDir(*options.dataDir);
     if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
       error = "cannot create the data folder " + *options.dataDir;
-      return nullptr;
+      return false;
     }
   }
   const auto dataDir = platform::paths::dataDir();
   // A folder that existed before may be open to others: it holds the member's keychain and caches.
-  if (::chmod(dataDir.c_str(), 0700) != 0) {
+  // Only the others' rights go; a folder its owner made read-only stays so, and is reported below.
+  struct stat folder {};
+  if (::stat(dataDir.c_str(), &folder) != 0 || ::chmod(dataDir.c_str(), folder.st_mode & 0700) != 0) {
     error = "cannot make the data folder private: " + dataDir.string();
-    return nullptr;
+    return false;
   }
-  auto& defaults = platform::UserDefaults::standard();
-  defaults.open(dataDir / "preferences.json");
+  platform::UserDefaults::standard().open(dataDir / "preferences.json");
   if (options.logFileName) routeLogToFile(dataDir / *options.logFileName);
-  deleteOldAppResourceFilesIfNeeded();
+  return true;
+}
 
+bool loadConfiguration(const StartUpOptions& options, std::string& error) {
   if (options.configFile) {
     auto configuration = kit::DVConfiguration::load(*options.configFile);
     if (!configuration) {
       error = "cannot read the configuration " + *options.configFile;
-      return nullptr;
+      return false;
     }
     kit::DVConfiguration::setCurrent(*configuration);
   }
   const auto configuration = kit::DVConfiguration::current();
   if (configuration.apiKey.empty() || configuration.sharedSecret.empty()) {
     error = "the configuration has no API key or shared secret (see resources/config.json or --config)";
-    return nullptr;
+    return false;
   }
+  return true;
+}
 
-  auto& localization = kit::DVLocalization::sharedLocalization();
+void registerSettingsInfo() {
   auto& settings = kit::DVSettings::sharedDebugSettings();
   settings.registerDefaultsFromSettingsBundle();
   settings.updateApplicationInfomation();
-  settings.showTextkeysWithClass(localization, true);
+  settings.showTextkeysWithClass(kit::DVLocalization::sharedLocalization(), true);
   settings.configLoggerIfNeeded();
   // Every finished exchange goes to the request channel (which logs only when request logging is on).
   kit::installRequestChannelLogging();
+}
 
-  if (options.baseUrl) {
-    if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
-      error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
-      return nullptr;
-    }
-    defaults.setString("preferredBaseUrl", *options.baseUrl);
-    defaults.synchronize();
+bool applyBaseUrl(const StartUpOptions& options, std::string& error) {
+  if (!options.baseUrl) return true;
+  if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
+    error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
+    return false;
   }
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString("preferredBaseUrl", *options.baseUrl);
+  defaults.synchronize();
+  return true;
+}
 
+std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& options, std::string& error) {
+  // The client installs the three databases when it is made.
+  auto client = velmo::VLApiClient::setupWithConfiguration(kit::DVConfiguration::current());
+  if (!client) {
+    error = "the back-end client could not be set up";
+    return nullptr;
+  }
+  // The client's category seeding stores what it reads in the category tree.
+  velmo::VLCategory::installSeedingReader();
+  // The search reads its page of result ids from the client's paging setting.
+  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
+  if (!prepareUserDatabase(options, error)) return nullptr;
+  auto context = velmo::VLContext::create(client);
+  velmo::VLContext::setCurrent(context);
+  return context;
+}
+
+std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
+  if (!prepareDataFolder(options, error)) return nullptr;
+  deleteOldAppResourceFilesIfNeeded();
+  if (!loadConfiguration(options, error)) return nullptr;
+  registerSettingsInfo();
+  if (!applyBaseUrl(options, error)) return nullptr;
+
+  auto& defaults = platform::UserDefaults::standard();
   if (options.language) {
     const auto& code = *options.language;
     if (code != "de" && code != "fr" && code != "it" && code != "en") {
@@ -164,23 +198,12 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
     LocalizationHelper::shouldShowLanguageSelector();
   }
 
-  // The client installs the three databases when it is made.
-  auto client = velmo::VLApiClient::setupWithConfiguration(configuration);
-  if (!client) {
-    error = "the back-end client could not be set up";
-    return nullptr;
-  }
-  // The client's category seeding stores what it reads in the category tree.
-  velmo::VLCategory::installSeedingReader();
-  // The search reads its page of result ids from the client's paging setting.
-  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
-  if (!prepareUserDatabase(options, error)) return nullptr;
+  auto context = setUpClientAndDatabase(options, error);
+  if (!context) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  localization.setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
-
-  auto context = velmo::VLContext::create(client);
-  velmo::VLContext::setCurrent(context);
+  kit::DVLocalization::sharedLocalization().setCurrentLanguage(stored == "en" ? 2
+                                                                              : LocalizationHelper::currentSettingsLanguage());
   return context;
 }
 

@@ -29,6 +29,21 @@ struct StartUpOptions {
 // build's number. The first launch deletes nothing.
 void deleteOldAppResourceFilesIfNeeded();
 
+// The phases of the start-up, for a program that runs them in its own order with its own steps between
+// them (the app's launch). Each gives false with a one-line message on failure.
+// The data folder (made private) and the user defaults in it; the models' log file when asked for.
+bool prepareDataFolder(const StartUpOptions& options, std::string& error);
+// The configuration file named in the options, or the default one; it must hold the key and the secret.
+bool loadConfiguration(const StartUpOptions& options, std::string& error);
+// Settings-bundle defaults, application info, the text-key switch, the logger and the request channel.
+void registerSettingsInfo();
+// The options' base URL, stored as "preferredBaseUrl" once it is checked.
+bool applyBaseUrl(const StartUpOptions& options, std::string& error);
+// The back-end client (which installs the three databases) with the app's paging, then a usable user
+// database at the current schema: one that is unusable or fails to migrate is rebuilt once from the
+// shipped copy and migrated again, never used half-migrated. Null with a message on failure.
+std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& options, std::string& error);
+
 // The app's data initialisation, in the app's order: data folder and user defaults, the resource-version
 // check above, configuration,
 // settings defaults and application info, text-key and logger steps, the request-channel logging, the

@@ -31,7 +31,8 @@ using detail::Statement;
 const std::uint8_t kEmptyBlobByte = 0;
 constexpr std::size_t kMaxCachedStatements = 64;
 
-int bindValue(sqlite3_stmt* stmt, int index, const DVSqlValue& value) {
+int bindValue(sqlite3_stmt* stmt, int index, const DVSqlValue& value, bool copy) {
+  const sqlite3_destructor_type lifetime = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   switch (value.type()) {
     case DVSqlValue::Type::Null:
       return sqlite3_bind_null(stmt, index);
@@ -41,12 +42,12 @@ int bindValue(sqlite3_stmt* stmt, int index, const DVSqlValue& value) {
       return sqlite3_bind_double(stmt, index, value.doubleValue());
     case DVSqlValue::Type::Text: {
       const std::string& text = *value.text();
-      return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(stmt, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
     }
     case DVSqlValue::Type::Blob: {
       const DVBlob& blob = *value.blob();
       const void* bytes = blob.empty() ? static_cast<const void*>(&kEmptyBlobByte) : blob.data();
-      return sqlite3_bind_blob64(stmt, index, bytes, blob.size(), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(stmt, index, bytes, blob.size(), lifetime);
     }
   }
   return SQLITE_MISUSE;
@@ -172,7 +173,7 @@ std::shared_ptr<Statement> DVDatabase::prepare(std::string_view sql, bool useCac
   return statement;
 }
 
-bool DVDatabase::bind(Statement& statement, const DVSqlArguments& arguments) {
+bool DVDatabase::bind(Statement& statement, const DVSqlArguments& arguments, bool copy) {
   const int expected = sqlite3_bind_parameter_count(statement.stmt);
   if (expected != static_cast<int>(arguments.size())) {
     recordError(SQLITE_MISUSE, fmt::format("the bind count is not correct for the # of variables ({} placeholders, {} "
@@ -181,7 +182,7 @@ bool DVDatabase::bind(Statement& statement, const DVSqlArguments& arguments) {
     return false;
   }
   for (int i = 0; i < expected; ++i) {
-    if (bindValue(statement.stmt, i + 1, arguments[static_cast<std::size_t>(i)]) != SQLITE_OK) {
+    if (bindValue(statement.stmt, i + 1, arguments[static_cast<std::size_t>(i)], copy) != SQLITE_OK) {
       recordSqliteError();
       return false;
     }
@@ -189,7 +190,7 @@ bool DVDatabase::bind(Statement& statement, const DVSqlArguments& arguments) {
   return true;
 }
 
-bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters) {
+bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters, bool copy) {
   const int count = sqlite3_bind_parameter_count(statement.stmt);
   for (int i = 1; i <= count; ++i) {
     const char* name = sqlite3_bind_parameter_name(statement.stmt, i);
@@ -202,7 +203,7 @@ bool DVDatabase::bind(Statement& statement, const DVSqlParameters& parameters) {
       recordError(SQLITE_MISUSE, fmt::format("no value for the parameter '{}'", name));
       return false;
     }
-    if (bindValue(statement.stmt, i, it->second) != SQLITE_OK) {
+    if (bindValue(statement.stmt, i, it->second, copy) != SQLITE_OK) {
       recordSqliteError();
       return false;
     }
@@ -217,7 +218,8 @@ std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args&
   // (a record by id, the children of a category) come again and again.
   auto statement = prepare(sql, true);
   if (!statement) return nullptr;
-  if (!bind(*statement, args)) {
+  // The values may go before the rows are read: SQLite keeps copies.
+  if (!bind(*statement, args, true)) {
     if (statement->stmt) sqlite3_clear_bindings(statement->stmt);
     statement->inUse = false;
     return nullptr;
@@ -247,7 +249,8 @@ bool DVDatabase::update(std::string_view sql, const Args& args) {
   clearError();
   auto statement = prepare(sql, true);
   if (!statement) return false;
-  const bool ok = bind(*statement, args) && stepToEnd(*statement);
+  // Stepped to the end and unbound below while the caller's values are still alive.
+  const bool ok = bind(*statement, args, false) && stepToEnd(*statement);
   if (statement->stmt) {
     sqlite3_reset(statement->stmt);
     sqlite3_clear_bindings(statement->stmt);

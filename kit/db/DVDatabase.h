@@ -94,8 +94,10 @@ class DVDatabase {
  private:
   bool openWithFlags(int flags);
   std::shared_ptr<detail::Statement> prepare(std::string_view sql, bool useCache);
-  bool bind(detail::Statement& statement, const DVSqlArguments& arguments);
-  bool bind(detail::Statement& statement, const DVSqlParameters& parameters);
+  // `copy` false: SQLite reads texts and blobs in place, so the values must outlive the stepping (the
+  // bindings are cleared before they go).
+  bool bind(detail::Statement& statement, const DVSqlArguments& arguments, bool copy);
+  bool bind(detail::Statement& statement, const DVSqlParameters& parameters, bool copy);
   template <class Args>
   std::unique_ptr<DVResultSet> query(std::string_view sql, const Args& args);
   template <class Args>

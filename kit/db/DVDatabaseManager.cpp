@@ -78,6 +78,9 @@ std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal) {
     if (sqlite3* handle = database->sqliteHandle()) {
       int persist = 1;
       sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+      // Closing the last connection does not copy the WAL back (two disk syncs for every command);
+      // the automatic checkpoint does it once the WAL has grown, and readers read through the WAL.
+      sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
   }
   return std::make_unique<DVDatabaseQueue>(std::move(database));

@@ -260,14 +260,14 @@ std::shared_ptr<DVJsonRequestOperation> DVJsonRequestOperation::operationNamed(
     const std::int32_t percent = progressPercent(received, expected);
     onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDownload, percent); });
   });
-  platform::log(debugRequest(*operation));
+  if (platform::isLogKept()) platform::log(debugRequest(*operation));
   return operation;
 }
 
 void DVJsonRequestOperation::handleSuccess(DVJsonRequestOperation& operation, const TargetPtr& target,
                                            const Request& request, const Response& response, const Json& json,
                                            const DVOperationObserverAdapterPtr& adapter) {
-  platform::log(debugResponse(operation));
+  if (platform::isLogKept()) platform::log(debugResponse(operation));
   if (!operation.beginHandling()) {
     onMain([adapter] { notifyAboutCancellationToAdapter(adapter); });
     return;
@@ -311,7 +311,7 @@ void DVJsonRequestOperation::handleFailure(DVJsonRequestOperation& operation, co
                                            const Request& /*request*/, const Response& response,
                                            const DVError& error, const Json& json,
                                            const DVOperationObserverAdapterPtr& adapter) {
-  platform::log(debugResponse(operation));
+  if (platform::isLogKept()) platform::log(debugResponse(operation));
   if (!operation.beginHandling()) {
     onMain([adapter] { notifyAboutCancellationToAdapter(adapter); });
     return;

@@ -36,9 +36,10 @@ class DVKeyChainStore {
   virtual int deleteItems(const std::string& service, const std::optional<std::string>& account) = 0;
 };
 
-// The device's keychain: one JSON file "keychain.json" in the private folder "Keychain" of the data
-// folder (folder 0700, file 0600), rewritten atomically on every change. The folder is resolved at every
-// call, so a change of the data folder takes effect at once.
+// The keychain in one JSON file, "keychain.json" in the private folder "Keychain" of the data folder
+// (folder 0700, file 0600), rewritten atomically on every change: the whole keychain where no Secret
+// Service runs, else the device id's. The folder is resolved at every call, so a change of the data
+// folder takes effect at once.
 class DVFileKeyChainStore final : public DVKeyChainStore {
  public:
   DVFileKeyChainStore() = default;

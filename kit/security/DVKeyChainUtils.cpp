@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "kit/security/DVSecretServiceKeyChainStore.h"
+#include "platform/Log.h"
+
 namespace kit {
 
 namespace {
@@ -26,7 +29,12 @@ void DVKeyChainUtils::setStore(std::shared_ptr<DVKeyChainStore> store) {
 
 std::shared_ptr<DVKeyChainStore> DVKeyChainUtils::store() {
   std::lock_guard lock(gStoreMutex);
-  if (!gStore) gStore = std::make_shared<DVFileKeyChainStore>();
+  if (!gStore) {
+    // Chosen once per process: a Secret Service that appears later is used from the next start on.
+    const bool desktop = DVSecretServiceKeyChainStore::serviceReachable();
+    if (desktop) platform::log("Keychain: passwords are kept in the Secret Service");
+    gStore = makeDeviceKeyChainStore(desktop);
+  }
   return gStore;
 }
 

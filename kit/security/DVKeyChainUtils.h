@@ -45,7 +45,8 @@ class DVKeyChainUtils {
   static bool storeUDID(const Text& udid, const Text& serviceName, DVKeyChainErrorSlot* error = nullptr);
   static bool deleteUDID(const Text& udid, const Text& serviceName, DVKeyChainErrorSlot* error = nullptr);
 
-  // The store every call uses; null puts back the device's file store.
+  // The store every call uses; null puts back the device's own (makeDeviceKeyChainStore), chosen at the
+  // next call.
   static void setStore(std::shared_ptr<DVKeyChainStore> store);
   static std::shared_ptr<DVKeyChainStore> store();
 

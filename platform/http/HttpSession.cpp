@@ -105,6 +105,28 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   CURLM* multi = nullptr;
   std::thread thread;
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // network thread only
+  // Finished easy handles, reset and kept for the next transfers (network thread only): making one
+  // costs more than a loopback request's own work.
+  std::vector<CURL*> idleHandles;
+  static constexpr std::size_t kMaxIdleHandles = 8;
+
+  CURL* takeHandle() {
+    if (idleHandles.empty()) return curl_easy_init();
+    CURL* easy = idleHandles.back();
+    idleHandles.pop_back();
+    return easy;
+  }
+
+  // Takes the finished transfer's handle back; its options are reset, so nothing of the last request
+  // (URL, headers, body callbacks) carries over.
+  void recycleHandle(Transfer& t) {
+    if (!t.easy) return;
+    if (idleHandles.size() < kMaxIdleHandles) {
+      curl_easy_reset(t.easy);
+      idleHandles.push_back(t.easy);
+      t.easy = nullptr;
+    }
+  }
 
   Impl() {
     globalInit();
@@ -115,6 +137,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   }
   ~Impl() {
     transfers.clear();
+    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
   }
 
@@ -302,7 +325,6 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;
     curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
-    curl_multi_remove_handle(multi, t->easy);
     t->response.status = static_cast<int>(status);
     t->response.url = url ? url : t->request.url;
     if (t->tooLarge) {
@@ -321,6 +343,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     if (t->response.error) {
       (*t->response.error->userInfo)["url"] = t->request.url;
     }
+    curl_multi_remove_handle(multi, t->easy);
+    recycleHandle(*t);
     deliver(std::move(t));
   }
 
@@ -347,7 +371,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
           continue;
         }
         std::unique_ptr<Transfer> t = std::move(command.transfer);
-        t->easy = curl_easy_init();
+        t->easy = takeHandle();
         t->lastActivity = steadyNow();
         if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
           t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request.url);

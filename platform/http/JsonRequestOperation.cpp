@@ -33,7 +33,7 @@ void JsonRequestOperation::start() {
     HttpResponse response;
     response.url = request_.url;
     response.error = HttpError::make(kHttpErrorCancelled, "cancelled");
-    complete(std::move(response));
+    complete(std::move(response), false);
     return;
   }
   state_ = State::Executing;
@@ -41,7 +41,7 @@ void JsonRequestOperation::start() {
   callbacks.uploadProgress = upload_;
   callbacks.downloadProgress = download_;
   // The session keeps the operation alive until its reply is handed over.
-  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response)); };
+  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response), true); };
   // send() only queues a command, so holding the lock here cannot call back into us.
   task_ = session_->send(request_, std::move(callbacks));
 }
@@ -95,7 +95,7 @@ void JsonRequestOperation::markFinished() {
 
 HttpResponse JsonRequestOperation::response() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return response_;
+  return response_ ? *response_ : HttpResponse();
 }
 
 std::optional<nlohmann::json> JsonRequestOperation::parseJsonBody(const std::string& body) {
@@ -110,13 +110,15 @@ bool JsonRequestOperation::isAcceptableContentType(const std::string& mimeType) 
   return mimeType == "application/json" || mimeType == "text/json" || mimeType == "text/javascript";
 }
 
-void JsonRequestOperation::complete(HttpResponse response) {
+void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
+  auto shared = std::make_shared<const HttpResponse>(std::move(reply));
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    response_ = response;
+    response_ = shared;
   }
   auto self = shared_from_this();
-  auto handle = [self, response = std::move(response)]() {
+  auto handle = [self, shared = std::move(shared)]() {
+    const HttpResponse& response = *shared;
     std::optional<nlohmann::json> json = parseJsonBody(response.body);
     std::optional<HttpError> error = response.error;
     if (!error) {
@@ -141,7 +143,10 @@ void JsonRequestOperation::complete(HttpResponse response) {
     }
     self->markFinished();
   };
-  if (queue_) {
+  if (queue_ && onNetworkThread && session_->activeCount() == 0) {
+    // Nothing else in flight waits for the network thread while it reads this reply.
+    queue_->runOrAsync(std::move(handle));
+  } else if (queue_) {
     queue_->async(std::move(handle));
   } else {
     handle();

@@ -76,7 +76,9 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
 
  private:
   enum class State { Ready, Executing, Cancelled, Handling, Finished };
-  void complete(HttpResponse response);
+  // `onNetworkThread`: called by the session with the reply, which then goes to an idle completion
+  // queue without a thread hop when no other transfer is in flight.
+  void complete(HttpResponse response, bool onNetworkThread);
 
   HttpRequest request_;
   HttpSession* session_;
@@ -91,7 +93,7 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   State state_ = State::Ready;
   bool started_ = false;
   std::shared_ptr<HttpTask> task_;
-  HttpResponse response_;
+  std::shared_ptr<const HttpResponse> response_;  // shared with the handler: a reply is not copied
 };
 
 }  // namespace platform::http

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,64 @@ TEST(SerialQueue, RunsInOrderOnItsOwnThreadAndSyncWaits) {
   bool nested = false;
   queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
   EXPECT_TRUE(nested);
+}
+
+TEST(SerialQueue, RunOrAsyncRunsHereWhenIdleAsTheQueue) {
+  platform::SerialQueue queue("test.inline");
+  std::thread::id ranOn;
+  std::string label;
+  bool current = false;
+  queue.runOrAsync([&] {
+    ranOn = std::this_thread::get_id();
+    label = platform::SerialQueue::currentLabel();
+    current = queue.isCurrent();
+  });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(label, "test.inline");
+  EXPECT_TRUE(current);
+  EXPECT_FALSE(queue.isCurrent());  // the caller's thread is itself again
+  EXPECT_EQ(platform::SerialQueue::currentLabel(), "");
+}
+
+// Tasks handed in from several threads, some inline and some queued, run one at a time and a task queued
+// before a runOrAsync() call runs before it.
+TEST(SerialQueue, RunOrAsyncKeepsTheQueueSerialAndInOrder) {
+  platform::SerialQueue queue("test.mixed");
+  std::atomic<int> running{0};
+  std::atomic<bool> overlap{false};
+  std::atomic<int> done{0};
+  auto task = [&] {
+    if (running.fetch_add(1) != 0) overlap = true;
+    std::this_thread::yield();
+    running.fetch_sub(1);
+    done.fetch_add(1);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        if ((i + t) % 2) {
+          queue.runOrAsync(task);
+        } else {
+          queue.async(task);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  queue.sync([] {});
+  EXPECT_EQ(done.load(), 1200);
+  EXPECT_FALSE(overlap.load());
+
+  std::vector<int> order;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  queue.async([gate] { gate.wait(); });
+  queue.async([&] { order.push_back(1); });
+  queue.runOrAsync([&] { order.push_back(2); });  // the queue is busy: queued behind the others
+  release.set_value();
+  queue.sync([] {});
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(MainQueue, WakeHandlerRunsOnThePostingThreadAfterEveryPost) {

@@ -49,6 +49,36 @@ TEST(UserDefaults, RegisteredDefaultIsReadUntilAValueIsSetAndNeverReachesTheFile
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A synchronize() with nothing changed since the file was read or written leaves the file alone (no
+// rewrite, no disk sync); a change, or a file removed meanwhile, is written.
+TEST(UserDefaults, UnchangedValuesAreNotWrittenAgain) {
+  testsupport::TempDir dir;
+  auto file = dir / "prefs.json";
+  auto inode = [&] {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  {
+    UserDefaults defaults(file);
+    defaults.setInteger("count", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(inode(), written);  // an atomic rewrite would have replaced the file
+    defaults.setInteger("count", 2);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_NE(inode(), written);
+  }
+  UserDefaults reopened(file);
+  const auto read = inode();
+  ASSERT_TRUE(reopened.synchronize());
+  EXPECT_EQ(inode(), read);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(reopened.synchronize());
+  EXPECT_EQ(UserDefaults(file).integerForKey("count"), 2);
+}
+
 TEST(UserDefaults, ExplicitNullHidesRegistrationAndRemoveRevealsIt) {
   testsupport::TempDir dir;
   UserDefaults defaults(dir / "p.json");
@@ -106,6 +136,28 @@ TEST(Platform, PreferredLanguagesAndCapture) {
   platform::LogCapture capture;
   platform::log("hello capture");
   EXPECT_TRUE(capture.contains("hello capture"));
+}
+
+// A dropped log says so, so that text built only for it is skipped; a capture or a sink keeps lines.
+TEST(Platform, DiscardedLogIsNotKept) {
+  std::vector<std::string> sunk;
+  platform::setLogSink([&](std::string_view line) { sunk.emplace_back(line); });
+  EXPECT_TRUE(platform::isLogKept());
+  platform::discardLog();
+  EXPECT_FALSE(platform::isLogKept());
+  platform::log("dropped");
+  {
+    platform::LogCapture capture;
+    EXPECT_TRUE(platform::isLogKept());
+    platform::log("captured");
+    EXPECT_TRUE(capture.contains("captured"));
+  }
+  EXPECT_FALSE(platform::isLogKept());
+  platform::setLogSink([&](std::string_view line) { sunk.emplace_back(line); });
+  platform::log("kept");
+  platform::setLogSink(nullptr);
+  EXPECT_TRUE(platform::isLogKept());
+  EXPECT_EQ(sunk, (std::vector<std::string>{"kept"}));
 }
 
 // The locale environment decides the languages a request asks for; C and POSIX name none.

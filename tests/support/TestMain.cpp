@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 #include "platform/MainQueue.h"
 
 // Shared entry point of every test binary: the test thread is the main thread.
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+  // Tests never write into the desktop's keyring: they and the programs they start see no session bus
+  // (the Secret Service test starts a bus of its own).
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivano-tests-have-no-session-bus", 1);
   platform::MainQueue::shared().bindToCurrentThread();
   return RUN_ALL_TESTS();
 }

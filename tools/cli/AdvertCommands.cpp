@@ -20,6 +20,7 @@
 #include "velmo/models/history/VLSearchHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -36,7 +37,7 @@ std::string text(std::string_view key) { return kit::DVLocalization::sharedLocal
 
 // One advert as a line of the lists: id, title, price text, location, separated by tabs.
 void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
-  out << advert.id() << '\t' << advert.title().value_or("") << '\t' << app::Helper::formattedPrice(advert.price())
+  out << advert.id() << '\t' << advert.title().value_or("") << '\t' << shownPrice(advert.price())
       << '\t' << advert.location().value_or("") << "\n";
 }
 
@@ -130,6 +131,8 @@ int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Star
 
 }  // namespace
 
+std::string shownPrice(double price) { return price > 0.001 ? app::Helper::formattedPrice(price) : std::string(); }
+
 int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   SearchOptions options;
   std::vector<std::string> others;
@@ -188,10 +191,13 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
 
   out << advert->title().value_or("") << "\n";
-  out << text("apps.price") << ": " << app::Helper::formattedPrice(advert->price()) << "\n";
+  if (auto price = shownPrice(advert->price()); !price.empty()) out << text("apps.price") << ": " << price << "\n";
   if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << text("apps.category") << ": " << *path << "\n";
   for (const auto& value : advert->attributes()) {
-    if (!value) continue;
+    // As on the advert page: the price has its line above (none without a price), the price type none.
+    if (!value || value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId ||
+        value->attributeId() == velmo::VLAdvertManager::kPriceTypeAttributeId)
+      continue;
     auto attribute = value->attribute();
     out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId)) << ": "
         << attributeValueText(value) << "\n";
@@ -204,7 +210,7 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
           << ")";
     out << "\n";
   }
-  out << "pictures: " << advert->pictures().size() << "\n";
+  out << "pictures: " << advert->picturesOriginal().size() << "\n";
   if (auto link = advert->detailLink()) out << *link << "\n";
   return 0;
 }

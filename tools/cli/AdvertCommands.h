@@ -16,4 +16,8 @@ int runActivate(const std::vector<std::string>& words, std::ostream& out, std::o
 int runDeactivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 int runDelete(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
+// An advert's price as the lists and the advert page show it: the app's price text, or nothing for an
+// advert without a price (0.001 or less).
+std::string shownPrice(double price);
+
 }  // namespace cli

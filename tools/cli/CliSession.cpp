@@ -41,7 +41,9 @@ kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
 }
 
 bool waitFor(const Outcome& outcome) {
-  const double limit = kit::DVJsonRequestOperation::timeoutInterval() + 10;
+  // A quiet peer ends the request by its idle time-out within one interval; a peer that keeps trickling
+  // bytes would hold it for good, so the command gives up after two.
+  const double limit = 2 * kit::DVJsonRequestOperation::timeoutInterval() + 1;
   return platform::MainQueue::shared().runUntil([&] { return outcome.finished; }, limit);
 }
 
@@ -81,6 +83,14 @@ std::string describeFailure(const Outcome& outcome) {
       return "the reply was refused (status 1000)";
     default:
       break;
+  }
+  // A success status with a failure: the head came, the body did not make a reply (cut off, undecodable,
+  // over the size cap, not JSON). Saying "answered HTTP 200" would read as success.
+  if (outcome.status >= 200 && outcome.status < 300) {
+    std::string line = "the reply could not be read (HTTP " + std::to_string(outcome.status) + ")";
+    if (outcome.error && !outcome.error->localizedDescription.empty())
+      line += ": " + printable(outcome.error->localizedDescription.substr(0, 200));
+    return line;
   }
   std::string line = "the back-end answered HTTP " + std::to_string(outcome.status);
   if (outcome.error) {

@@ -4,6 +4,7 @@
 #include "tools/cli/AdvertCommands.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/Demo.h"
+#include "tools/cli/InsertionCommands.h"
 #include "tools/cli/MemberCommands.h"
 #include "tools/cli/MemberListCommands.h"
 #include "tools/cli/MessageCommands.h"
@@ -93,6 +94,19 @@ const std::vector<CommandSpec>& commandTable() {
       {"viewed", "  viewed                    the viewing history, newest first\n", &runViewed},
       {"seller", "  seller USERID [--pages N] a seller's adverts (all pages unless --pages)\n", &runSeller},
       {"own", "  own                       the logged-in member's own adverts: id, title, state\n", &runOwn},
+      {"post",
+       "  post --category N --title T --description D [--type ENTRY] [--price P] [--price-type ENTRY]\n"
+       "       [--attribute ID=VALUE]... [--zip Z --city C] [--country ch|de] [--street S] [--phone P]\n"
+       "       [--contact form|phone|both] [--photo FILE]... [--draft]\n"
+       "                            post a new advert (ENTRY: a value id of the listing type 208 or the\n"
+       "                            price type 207; VALUE: a value id, a number, yyyy-mm-dd or a text);\n"
+       "                            prints its id\n",
+       &runPost},
+      {"edit",
+       "  edit ID [--title T] [--description D] [--price P] [--price-type ENTRY] [--photo FILE]...\n"
+       "       [--remove-photo N]...\n"
+       "                            change an own advert and publish it again\n",
+       &runEdit},
       {"activate", "  activate ID               publish an own advert again\n", &runActivate},
       {"deactivate", "  deactivate ID             pause an own advert\n", &runDeactivate},
       {"delete", "  delete ID                 delete an own advert\n", &runDelete},
@@ -117,7 +131,8 @@ const std::vector<CommandSpec>& commandTable() {
       {"demo",
        "  demo                      a whole session against a back-end stand-in started in-process\n"
        "                            (unless --base-url is given): counts, search, an advert, log-in,\n"
-       "                            a favourite, a saved search, a mail, log-out\n",
+       "                            a favourite, a saved search, an advert posted\n"
+       "                            with a photo, a mail, log-out\n",
        &demo},
   };
   return table;

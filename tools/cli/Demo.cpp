@@ -1,12 +1,14 @@
 #include "tools/cli/Demo.h"
 
+#include <cstdlib>
 #include <sstream>
 
-#include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/Paths.h"
 #include "tools/cli/AdvertCommands.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/InsertionCommands.h"
 #include "tools/cli/MemberListCommands.h"
 #include "tools/cli/MessageCommands.h"
 #include "velmo/context/VLContext.h"
@@ -52,7 +54,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
     std::getline(fields, title, '\t');
     std::getline(fields, price, '\t');
     if (!firstId) firstId = id;
-    out << "  " << id << "  " << title << "  " << price << "\n";
+    out << "  " << id << "  " << title << (price.empty() ? "" : "  " + price) << "\n";
   }
   if (!firstId) return out << "  -\n", 0;
 
@@ -82,11 +84,46 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
 
   std::ostringstream favourites;
   if (!step(&runFavourites, {"add", *firstId}, favourites, err)) return 1;
-  out << "favourite added: " << *firstId << " (" << lines(favourites.str(), 1000).size() << " favourites)\n";
+  const auto favouriteCount = lines(favourites.str(), 1000).size();
+  out << "favourite added: " << *firstId << " (" << favouriteCount
+      << (favouriteCount == 1 ? " favourite)\n" : " favourites)\n");
 
   std::ostringstream jobs;
   if (!step(&runJobs, {"add", "Wohnung Zürich", "--text", "Wohnung", "--where", "8001"}, jobs, err)) return 1;
-  out << "search saved: \"Wohnung Zürich\" (" << lines(jobs.str(), 1000).size() << " saved searches)\n";
+  const auto jobCount = lines(jobs.str(), 1000).size();
+  out << "search saved: \"Wohnung Zürich\" (" << jobCount
+      << (jobCount == 1 ? " saved search)\n" : " saved searches)\n");
+
+  // An advert of the member's own, with the photo the build draws, then the member's own adverts.
+  const std::string photo = (platform::paths::resourcesDir() / "demo-photo.jpg").string();
+  std::ostringstream posted;
+  if (!step(&runPost,
+            {"--category", "4101", "--type", "6", "--title", "Helle 3.5-Zimmer-Wohnung mit Balkon", "--description",
+             "Ruhige Wohnung nahe am See, ab sofort frei.", "--price-type", "15219", "--price", "3300", "--attribute",
+             "28=3.5", "--attribute", "29=85", "--zip", "8001", "--city", "Zürich", "--photo", photo},
+            posted, err))
+    return 1;
+  const auto postedLines = lines(posted.str(), 1);
+  const std::string ownId = postedLines.empty() ? std::string() : postedLines.front();
+  if (auto advert = velmo::VLAdvertDetail::getById(std::atoi(ownId.c_str()))) {
+    const auto photos = advert->picturesOriginal().size();
+    out << "advert posted: " << ownId << "  " << advert->title().value_or("") << "  "
+        << shownPrice(advert->price()) << "  (" << photos << (photos == 1 ? " photo)" : " photos)")
+        << "\n";
+  }
+  // The member's own adverts, as the member area lists them: the new one among them.
+  std::ostringstream own;
+  if (!step(&runOwn, {}, own, err)) return 1;
+  const auto ownLines = lines(own.str(), 1000);
+  for (const auto& line : ownLines) {
+    if (line.rfind(ownId + "\t", 0) != 0) continue;
+    std::istringstream fields(line);
+    std::string id, title, state;
+    std::getline(fields, id, '\t');
+    std::getline(fields, title, '\t');
+    std::getline(fields, state, '\t');
+    out << "own adverts: " << ownLines.size() << ", among them " << id << "  " << title << "  " << state << "\n";
+  }
 
   std::ostringstream mail;
   if (!step(&runMail,

@@ -1,9 +1,11 @@
 // kivano-cli: the Kivano client's models from the command line.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
@@ -11,6 +13,11 @@
 
 int main(int argc, char** argv) {
   platform::MainQueue::shared().bindToCurrentThread();
+  // The requests' idle time-out in seconds (tests and slow networks).
+  if (const char* timeout = std::getenv("KIVANO_REQUEST_TIMEOUT")) {
+    const double seconds = std::atof(timeout);
+    if (seconds > 0) kit::DVJsonRequestOperation::setTimeoutInterval(seconds);
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   cli::GlobalOptions global;
   size_t i = 0;

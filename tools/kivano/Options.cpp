@@ -6,7 +6,8 @@ namespace kivano {
 
 const char* usage() {
   return "usage: kivano [--device phone|pad] [--scale N] [--data-dir DIR] [--base-url URL]\n"
-         "              [--language de|fr|it|en] [--screenshot FILE]\n";
+         "              [--language CODE] [--config FILE] [--screenshot FILE]\n"
+         "Without --base-url the app talks to a back-end stand-in started on 127.0.0.1.\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, const char* deviceEnv, std::string& error) {
@@ -20,7 +21,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
       continue;
     }
     const bool takesValue = a == "--device" || a == "--scale" || a == "--data-dir" || a == "--base-url" ||
-                            a == "--language" || a == "--screenshot";
+                            a == "--language" || a == "--screenshot" || a == "--config";
     if (!takesValue) {
       error = "unknown option " + a;
       return std::nullopt;
@@ -41,6 +42,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
     } else if (a == "--data-dir") o.dataDir = v;
     else if (a == "--base-url") o.baseUrl = v;
     else if (a == "--language") o.language = v;
+    else if (a == "--config") o.configFile = v;
     else o.screenshot = v;
   }
   auto device = ui::Device::named(deviceName, scale);

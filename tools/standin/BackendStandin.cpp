@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -135,7 +136,8 @@ struct BackendStandin::Impl {
   int port = 0;
 
   mutable std::mutex recordMutex;
-  std::vector<RecordedRequest> recorded;
+  std::deque<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
+  std::size_t recordedTotal = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
   std::vector<RecordedPing> pings;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
@@ -145,6 +147,11 @@ struct BackendStandin::Impl {
   }
 
   void record(const httplib::Request& req) {
+    if (options.maxRecordedRequests == 0) {
+      std::lock_guard lock(recordMutex);
+      ++recordedTotal;
+      return;
+    }
     RecordedRequest r;
     r.method = req.method;
     r.path = req.path;
@@ -154,6 +161,8 @@ struct BackendStandin::Impl {
     r.body = req.body;
     for (const auto& [name, file] : req.files) r.parts.push_back({file.name, file.filename, file.content_type, file.content});
     std::lock_guard lock(recordMutex);
+    ++recordedTotal;
+    if (recorded.size() >= options.maxRecordedRequests) recorded.pop_front();
     recorded.push_back(std::move(r));
   }
 
@@ -798,15 +807,16 @@ std::string BackendStandin::baseUrl() const { return origin() + impl_->options.b
 
 std::vector<RecordedRequest> BackendStandin::requests() const {
   std::lock_guard lock(impl_->recordMutex);
-  return impl_->recorded;
+  return {impl_->recorded.begin(), impl_->recorded.end()};
 }
 std::size_t BackendStandin::requestCount() const {
   std::lock_guard lock(impl_->recordMutex);
-  return impl_->recorded.size();
+  return impl_->recordedTotal;
 }
 void BackendStandin::clearRequests() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->recorded.clear();
+  impl_->recordedTotal = 0;
 }
 
 std::vector<RecordedPing> BackendStandin::pings() const {

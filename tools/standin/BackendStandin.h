@@ -106,6 +106,8 @@ struct StandinOptions {
   // A connection must deliver a whole request head within this time (since it opened or since its last
   // reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
+  // The requests kept for requests(): the latest this many (a long-running stand-in stays flat).
+  std::size_t maxRecordedRequests = 4096;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
   std::function<void(const RecordedPing&)> onPing;
 };
@@ -138,8 +140,9 @@ class BackendStandin {
   std::string origin() const;   // "http://127.0.0.1:<port>"
   std::string baseUrl() const;  // origin() + basePath
 
-  // Requests in arrival order.
+  // The latest requests (at most options.maxRecordedRequests) in arrival order.
   std::vector<RecordedRequest> requests() const;
+  // Every request since the start or the last clearRequests(), also those no longer kept.
   std::size_t requestCount() const;
   void clearRequests();
 

@@ -141,6 +141,13 @@ ThemeImageSpec ThemeImageNames::externalLinkBackground(unsigned state) {
 
 ThemeImageSpec ThemeImageNames::textFieldBackground() { return plain("CellTop"); }
 
+const std::vector<ThemeImageSpec>& ThemeImageNames::tabBarImages() {
+  static const std::vector<ThemeImageSpec> images{plain("TabIconSearch"),   plain("IconSearchBlue"),
+                                                  plain("TabIconInsert"),   plain("IconInsertBlue"),
+                                                  plain("TabIconMyKivano"), plain("IconMyKivanoBlue")};
+  return images;
+}
+
 std::vector<ThemeImageSpec> ThemeImageNames::allImages() {
   std::vector<ThemeImageSpec> images;
   auto add = [&](const ThemeImageSpec& spec) {
@@ -165,6 +172,7 @@ std::vector<ThemeImageSpec> ThemeImageNames::allImages() {
     add(skg(language));
   }
   add(textFieldBackground());
+  for (const auto& spec : tabBarImages()) add(spec);
   std::stable_sort(images.begin(), images.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   images.erase(std::unique(images.begin(), images.end()), images.end());
   return images;

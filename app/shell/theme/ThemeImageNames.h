@@ -40,6 +40,8 @@ struct ThemeImageNames {
   // Every image the theme's rules give for the named values of their enumerations, the states 0, 1 and 4,
   // the four app languages and the button types 0...46, sorted by name: the images the resources must hold.
   // A name that two rules size differently appears twice (a fault the tests look for).
+  // The tab bar's images (each tab's normal and selected one), asked for by name by the tab bar.
+  static const std::vector<ThemeImageSpec>& tabBarImages();
   static std::vector<ThemeImageSpec> allImages();
   static std::vector<std::string> allNames();  // the names of allImages(), without repeats
 };

@@ -1,5 +1,7 @@
 // Per-request cost of the operation path (factory, network thread, reply queue, main queue) against
-// plain curl_easy_perform on a reused handle, on a loopback server.
+// plain curl_easy_perform on a reused handle, on a loopback server. BM_OperationSideBySide runs one
+// operation and one plain GET alternately and reports the ratio (target <= 1.3), with the console log
+// dropped (the dumps are built only for a log that keeps them).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -7,6 +9,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "bench/kit/db/SideBySide.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -22,7 +25,7 @@ testsupport::LoopbackServer& server() {
     });
     s->start();
     platform::MainQueue::shared().bindToCurrentThread();
-    platform::setLogSink([](std::string_view) {});  // the request dumps would dominate the timing
+    platform::discardLog();
     return s;
   }();
   return *instance;
@@ -98,5 +101,23 @@ void BM_CurlEasyReusedHandle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CurlEasyReusedHandle)->Iterations(1000)->UseRealTime();
+
+void BM_OperationSideBySide(benchmark::State& state) {
+  platform::http::HttpClient client(server().base());
+  auto target = std::make_shared<Reader>();
+  const std::string url = server().base() + "ping";
+  CURL* easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  bool failed = false;
+  benchsupport::sideBySide(
+      state, [&] { runOperations(client, target, 1); },
+      [&] { failed = curl_easy_perform(easy) != CURLE_OK || failed; });
+  curl_easy_cleanup(easy);
+  if (failed) state.SkipWithError("request failed");
+}
+BENCHMARK(BM_OperationSideBySide)->Iterations(3000)->UseRealTime();
 
 }  // namespace

@@ -72,6 +72,11 @@ class HttpSessionTest : public ::testing::Test {
                              {"x", req.get_header_value("X-Custom")}};
       res.set_content(echo.dump(), "application/json");
     });
+    s.Get("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}, {"x", req.get_header_value("X-Custom")}}
+                          .dump(),
+                      "application/json");
+    });
     s.Put("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}}.dump(), "application/json");
     });
@@ -158,6 +163,30 @@ TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodies) {
       EXPECT_EQ(json["contentType"], *c.body ? "application/json; charset=utf-8" : "");
       EXPECT_EQ(json["x"], "v");
     }
+  }
+}
+
+// Finished transfers hand their curl handles to the next ones: nothing of a request (method, body,
+// headers) carries over into the one after it.
+TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
+  for (int round = 0; round < 3; ++round) {
+    HttpRequest post = get("echo");
+    post.method = "POST";
+    post.body = R"({"a":1})";
+    post.headers["X-Custom"] = "v";
+    post.headers["Content-Type"] = "application/json; charset=utf-8";
+    Exchange posted;
+    session_.send(post, posted.callbacks());
+    ASSERT_TRUE(posted.wait());
+    EXPECT_EQ(nlohmann::json::parse(posted.response.body)["body"], R"({"a":1})");
+    Exchange fetched;
+    session_.send(get("echo"), fetched.callbacks());
+    ASSERT_TRUE(fetched.wait());
+    ASSERT_FALSE(fetched.response.error);
+    const auto json = nlohmann::json::parse(fetched.response.body);
+    EXPECT_EQ(json["method"], "GET");
+    EXPECT_EQ(json["body"], "");
+    EXPECT_EQ(json["x"], "");
   }
 }
 

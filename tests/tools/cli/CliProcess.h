@@ -37,11 +37,17 @@ inline std::string quote(const std::string& text) {
   return q + "'";
 }
 
-// Runs kivano-cli with the arguments; `input` becomes its standard input. The streams go through files
-// in `scratch`.
+// Runs kivano-cli with the arguments; `input` becomes its standard input, `environment` ("NAME=value")
+// is added to the inherited one. The streams go through files in `scratch`.
 inline CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                     const std::string& input = {}) {
-  std::string command = quote(KIVANO_CLI_PATH);
+                     const std::string& input = {}, const std::vector<std::string>& environment = {}) {
+  std::string command;
+  if (!environment.empty()) {
+    command = "env";
+    for (const auto& assignment : environment) command += " " + quote(assignment);
+    command += " ";
+  }
+  command += quote(KIVANO_CLI_PATH);
   for (const auto& a : args) command += " " + quote(a);
   const auto outFile = scratch / "out.txt";
   const auto errFile = scratch / "err.txt";

@@ -1,6 +1,7 @@
 // The session commands end to end: the program in a child process against the in-process stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinStore.h"
 
 namespace {
 
@@ -37,6 +40,11 @@ class KivanoCliSession : public ::testing::Test {
     return runCli(args, scratch_, input);
   }
   CliRun run(const std::vector<std::string>& words, const std::string& input = {}) { return run(data_.path(), words, input); }
+  CliRun runIn(const std::string& locale, const std::vector<std::string>& words) {
+    std::vector<std::string> args = {"--data-dir", data_.path().string(), "--base-url", server_->baseUrl()};
+    args.insert(args.end(), words.begin(), words.end());
+    return runCli(args, scratch_, {}, {"LC_ALL=" + locale});
+  }
   void login() {
     auto r = run({"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -130,6 +138,217 @@ TEST_F(KivanoCliSession, MailAndFeedbackReachTheBackEnd) {
   ASSERT_EQ(feedback.status, 0) << feedback.err;
   EXPECT_EQ(run({"feedback", "--rating", "9", "--message", "x"}).status, 2);
   EXPECT_EQ(run({"mail", "owner", "--message", "x"}).status, 2);  // an owner mail needs the advert
+}
+
+
+TEST_F(KivanoCliSession, PricesAreGroupedAsTheLocaleOfTheEnvironmentGroupsThem) {
+  int id = 0;
+  for (int candidate : server_->store().advertIds()) {
+    if (server_->store().advert(candidate)->price == 3300) {
+      id = candidate;
+      break;
+    }
+  }
+  ASSERT_GT(id, 0);
+  const struct {
+    const char* locale;
+    const char* price;
+  } cases[] = {
+      {"de_CH.UTF-8", "CHF 3\u2019300.-"},
+      {"de_DE.UTF-8", "CHF 3.300,-"},
+      {"C", "CHF 3,300.-"},  // no locale of the device: English grouping, the dash kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    auto shown = runIn(c.locale, {"show", std::to_string(id)});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(std::string(": ") + c.price + "\n"), std::string::npos) << shown.out;
+  }
+  // An advert without a price gets no price line, as the advert page gets no price row.
+  int unpriced = 0;
+  for (int candidate : server_->store().advertIds()) {
+    if (server_->store().advert(candidate)->price == 0) {
+      unpriced = candidate;
+      break;
+    }
+  }
+  ASSERT_GT(unpriced, 0);
+  auto shown = run({"show", std::to_string(unpriced)});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find("CHF"), std::string::npos) << shown.out;
+}
+
+// A complete advert for category 4101 (flats to rent), whose mandatory attributes are the listing type,
+// the price type and the price.
+std::vector<std::string> completeAdvert(const std::string& title, const std::string& photo) {
+  return {"post",        "--category", "4101",  "--type",      "6",         "--title",   title,
+          "--description", "Ruhige Wohnung nahe am See, ab sofort frei.", "--price-type", "15219", "--price", "3300",
+          "--attribute", "28=3.5",   "--zip",   "8001",        "--city",    "Zürich",    "--photo", photo};
+}
+
+class KivanoCliPosting : public KivanoCliSession {
+ protected:
+  std::string writePhoto(const std::string& name, unsigned seed) {
+    const auto path = scratch_ / name;
+    std::ofstream(path, std::ios::binary) << standin::makeSampleJpeg(seed);
+    return path.string();
+  }
+  std::size_t advertCount() { return server_->store().advertIds().size(); }
+  // Posts the complete advert and answers its id.
+  int post(const std::string& title) {
+    auto posted = run(completeAdvert(title, writePhoto("first.jpg", 3)));
+    EXPECT_EQ(posted.status, 0) << posted.err;
+    const auto lines = linesOf(posted.out);
+    EXPECT_EQ(lines.size(), 1u) << posted.out;
+    return lines.empty() ? 0 : std::atoi(lines.front().c_str());
+  }
+};
+
+TEST_F(KivanoCliPosting, APostedAdvertWithAPhotoIsPublishedAndListedAsOwn) {
+  login();
+  const int id = post("Helle Wohnung mit Balkon");
+  ASSERT_GT(id, 0);
+
+  const auto stored = server_->store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->userId, standin::kMemberMax.id);
+  EXPECT_EQ(stored->title, "Helle Wohnung mit Balkon");
+  EXPECT_EQ(stored->categoryId, 4101);
+  EXPECT_EQ(stored->price, 3300);
+  EXPECT_EQ(stored->zip, "8001");
+  EXPECT_EQ(stored->state, 10);  // activated after the upload
+  ASSERT_EQ(stored->pictures.size(), 1u);
+  const auto picture = server_->store().picture(stored->pictures.front().first, 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->second, standin::makeSampleJpeg(3));
+
+  auto own = run({"own"});
+  ASSERT_EQ(own.status, 0) << own.err;
+  bool listed = false;
+  for (const auto& line : linesOf(own.out))
+    if (firstField(line) == std::to_string(id)) listed = line.find("Helle Wohnung mit Balkon") != std::string::npos;
+  EXPECT_TRUE(listed) << own.out;
+}
+
+TEST_F(KivanoCliPosting, ADraftIsSavedButNotPublished) {
+  login();
+  auto words = completeAdvert("Entwurf einer Wohnung hier", writePhoto("draft.jpg", 5));
+  words.push_back("--draft");
+  auto posted = run(words);
+  ASSERT_EQ(posted.status, 0) << posted.err;
+  const auto stored = server_->store().advert(std::atoi(posted.out.c_str()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->state, 6);
+  EXPECT_EQ(stored->pictures.size(), 1u);
+}
+
+TEST_F(KivanoCliPosting, EditChangesTheFieldsAndThePhotosOfTheOwnAdvert) {
+  login();
+  const int id = post("Helle Wohnung mit Balkon");
+  ASSERT_GT(id, 0);
+  const std::size_t before = advertCount();
+
+  auto edited = run({"edit", std::to_string(id), "--title", "Sonnige Wohnung mit Seesicht", "--price", "3150",
+                     "--remove-photo", "1", "--photo", writePhoto("second.jpg", 9)});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_EQ(edited.out, std::to_string(id) + "\n");
+  EXPECT_EQ(advertCount(), before);  // the same advert, updated
+  const auto stored = server_->store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "Sonnige Wohnung mit Seesicht");
+  EXPECT_EQ(stored->price, 3150);
+  EXPECT_EQ(stored->description, "Ruhige Wohnung nahe am See, ab sofort frei.");  // untouched fields stay
+  EXPECT_EQ(stored->zip, "8001");
+  ASSERT_EQ(stored->pictures.size(), 1u);
+  const auto picture = server_->store().picture(stored->pictures.front().first, 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->second, standin::makeSampleJpeg(9));
+
+  auto shown = run({"show", std::to_string(id)});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(linesOf(shown.out).front(), "Sonnige Wohnung mit Seesicht");
+}
+
+TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
+  login();
+  const std::string photo = writePhoto("ok.jpg", 1);
+  const std::string notAPicture = (scratch_ / "notes.txt").string();
+  std::ofstream(notAPicture) << "not a picture";
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> expected;  // in standard error
+  };
+  auto with = [&](std::vector<std::string> words, const std::vector<std::string>& more) {
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+  };
+  auto without = [&](std::vector<std::string> words, const std::string& option) {
+    auto it = std::find(words.begin(), words.end(), option);
+    words.erase(it, it + 2);
+    return words;
+  };
+  const auto complete = completeAdvert("Helle Wohnung mit Balkon", photo);
+  std::vector<Case> cases = {
+      {"a one-word title and a short description",
+       with(without(without(complete, "--title"), "--description"), {"--title", "Kurz", "--description", "zu kurz"}),
+       {"did not pass the validation", "  #•VLValidationAdvertTitle\n", "  #•VLValidationAdvertTitleNumberOfWords\n",
+        "  #•VLValidationAdvertDescription\n"}},
+      {"no address", without(without(complete, "--zip"), "--city"),
+       {"did not pass the validation", "#•VLValidationAddressZip", "#•VLValidationAddressCity",
+        "#•VLValidationAddressCountry"}},
+      {"a mandatory attribute missing", without(complete, "--type"),
+       {"did not pass the validation", "#•ATTRIBUTE_INSERTION_TYPE"}},
+      {"no category", without(complete, "--category"),
+       {"did not pass the validation", "#•VLInsertionDataStateFailAdvertCategoryIsMissing"}},
+      {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),
+       {"the back-end refused the advert (HTTP 400):\n", "  #•VLInsertionDataStateFailAdvertValidation\n",
+        "  #•VLValidationAdvertPrice\n", "  #•ATTRIBUTE_PRICE_TYPE\n"}},
+      {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
+       {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
+      {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
+       {"cannot be posted: not a .jpg, .png or .gif file"}},
+      {"an unknown category", with(without(complete, "--category"), {"--category", "99999"}),
+       {"there is no category 99999"}},
+      {"a value of another attribute", with(without(complete, "--price-type"), {"--price-type", "1"}),
+       {"1 is not a value of attribute 207"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = advertCount();
+    auto r = run(c.words);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    for (const auto& part : c.expected) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    // State 21 says that every precondition passed: not a line among the failures.
+    EXPECT_EQ(r.err.find("SuccessAdvertOnlyValidated"), std::string::npos) << r.err;
+    // Only the back-end's own verdict needed a request, and it stored nothing.
+    EXPECT_EQ(advertCount(), before);
+  }
+  EXPECT_EQ(run({"post", "--price", "a lot"}).status, 2);
+  EXPECT_EQ(run({"post", "--contact", "pigeon"}).status, 2);
+  EXPECT_EQ(run({"edit"}).status, 2);
+}
+
+TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {
+  auto loggedOut = run(completeAdvert("Helle Wohnung mit Balkon", writePhoto("a.jpg", 2)));
+  EXPECT_EQ(loggedOut.status, 1);
+  EXPECT_NE(loggedOut.err.find("log in first"), std::string::npos) << loggedOut.err;
+
+  login();
+  int foreign = 0;
+  for (int id : server_->store().advertIds()) {
+    if (server_->store().advert(id)->userId != standin::kMemberMax.id) {
+      foreign = id;
+      break;
+    }
+  }
+  ASSERT_GT(foreign, 0);
+  const auto title = server_->store().advert(foreign)->title;
+  auto r = run({"edit", std::to_string(foreign), "--title", "Nicht meine Anzeige hier"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is not one of yours"), std::string::npos) << r.err;
+  EXPECT_EQ(server_->store().advert(foreign)->title, title);
 }
 
 }  // namespace

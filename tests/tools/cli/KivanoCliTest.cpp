@@ -122,6 +122,13 @@ TEST_F(KivanoCli, PlacesAndDemo) {
   auto demo = runCli({"--data-dir", data_.path().string(), "demo"}, scratch_.path());
   ASSERT_EQ(demo.status, 0) << demo.err;
   EXPECT_FALSE(demo.out.empty());
+  // The advert it posts carries the build's demo photo and is among the member's own adverts.
+  const auto posted = demo.out.find("advert posted: ");
+  ASSERT_NE(posted, std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("(1 photo)", posted), std::string::npos) << demo.out;
+  const std::string id = demo.out.substr(posted + 15, demo.out.find(' ', posted + 15) - posted - 15);
+  EXPECT_NE(demo.out.find("among them " + id + " "), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("logged out"), std::string::npos) << demo.out;
 }
 
 TEST_F(KivanoCli, FailuresExitNonZeroWithOneClearLine) {
@@ -197,13 +204,76 @@ TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
   }
 }
 
+// Runs kivano-cli through bash with `prefix` before it (limits, another user); the streams as runCli.
+CliRun runInShell(const std::string& prefix, const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  std::string command = prefix + " " + quote(KIVANO_CLI_PATH);
+  for (const auto& a : args) command += " " + quote(a);
+  command += " >" + quote((scratch / "out.txt").string()) + " 2>" + quote((scratch / "err.txt").string()) + " </dev/null";
+  CliRun run;
+  const int raw = std::system(("bash -c " + quote(command)).c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = readAll(scratch / "out.txt");
+  run.err = readAll(scratch / "err.txt");
+  return run;
+}
+
+// A data folder the program cannot write to is reported, never taken for success. Root writes
+// everywhere, so as root the program runs as "nobody" on a folder that "nobody" owns.
 TEST_F(KivanoCli, AReadOnlyDataFolderIsReportedNotIgnored) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ASSERT_EQ(::chmod(data_.path().c_str(), 0500), 0);
-  auto init = command({"init"});
-  ::chmod(data_.path().c_str(), 0700);
-  EXPECT_NE(init.status, 0);
-  EXPECT_FALSE(init.err.empty());
+  const auto folder = data_.path() / "readonly";
+  std::filesystem::create_directories(folder);
+  std::string prefix;
+  if (::geteuid() == 0) {
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    ASSERT_EQ(::chmod(data_.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(scratch_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    if (runInShell(prefix, {"--help"}, scratch_.path()).status != 0)
+      GTEST_SKIP() << "the user nobody cannot run the built program here";
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  for (const char* command : {"init", "history", "counts"}) {
+    SCOPED_TRACE(command);
+    auto run = runInShell(prefix, {"--data-dir", folder.string(), "--base-url", server_->baseUrl(), command},
+                          scratch_.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("start-up failed"), std::string::npos) << run.err;
+  }
+  ::chmod(folder.c_str(), 0700);
+}
+
+// A full disk (here a file size limit) during the first install: the command fails with a clear line,
+// no half-written database stays under a real name, and the next run with room installs everything.
+TEST_F(KivanoCli, AFullDiskAtTheFirstInstallIsReportedAndRepairedByTheNextRun) {
+  // The shipped databases that are installed as they are (the user database is migrated after).
+  const char* names[] = {"velmo.sqlite", "textresources.sqlite"};
+  // 20 KiB: nothing fits; 60 KiB: the master database fits, the user and text databases do not.
+  for (const int kibibytes : {20, 60}) {
+    SCOPED_TRACE(kibibytes);
+    const auto folder = data_.path() / ("full" + std::to_string(kibibytes));
+    const std::string limit = "trap '' XFSZ; ulimit -f " + std::to_string(kibibytes) + ";";
+    for (const char* command : {"init", "history"}) {
+      SCOPED_TRACE(command);
+      auto full = runInShell(limit, {"--data-dir", folder.string(), "--base-url", server_->baseUrl(), command},
+                             scratch_.path());
+      EXPECT_EQ(full.status, 1) << full.out << full.err;
+      EXPECT_NE(full.err.find("start-up failed"), std::string::npos) << full.err;
+    }
+    for (const char* name : names) {
+      std::error_code ec;
+      if (!std::filesystem::exists(folder / name)) continue;
+      // What stands under a real name is a whole copy.
+      EXPECT_EQ(std::filesystem::file_size(folder / name, ec),
+                std::filesystem::file_size(testsupport::builtResourcesDir() / name))
+          << name;
+    }
+    auto init = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "init"}, scratch_.path());
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_NE(init.out.find("user version 4"), std::string::npos) << init.out;
+    auto history = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "history"},
+                          scratch_.path());
+    EXPECT_EQ(history.status, 0) << history.err;
+  }
 }
 
 // The folder may exist with looser rights: it and everything the program writes become private.
@@ -275,6 +345,39 @@ TEST_F(KivanoCli, BackEndTextIsPrintedWithControlCharactersEscaped) {
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(failed.err.find('\x1b'), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("denied\\x1b[2J"), std::string::npos) << failed.err;
+}
+
+// A corrupt keychain gives one new device id, then that id is kept; the log says so once and the
+// corrupt file is kept aside.
+TEST_F(KivanoCli, ACorruptKeychainIsReplacedOnceAndTheNewDeviceIdIsKept) {
+  auto udidOfARun = [&]() -> std::string {
+    auto run = command({"counts"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto requests = server_->requests();
+    if (requests.empty()) return "";
+    return requests.back().header("X-Udid").value_or("");
+  };
+  const std::string first = udidOfARun();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(udidOfARun(), first);
+
+  const auto keychain = data_.path() / "Keychain" / "keychain.json";
+  std::ofstream(keychain, std::ios::trunc) << "{\"items\": [garbage";
+  const std::string fresh = udidOfARun();
+  EXPECT_FALSE(fresh.empty());
+  EXPECT_EQ(udidOfARun(), fresh);
+  EXPECT_EQ(udidOfARun(), fresh);
+
+  const auto log = readAll(data_.path() / "kivano-cli.log");
+  std::size_t mentions = 0;
+  for (auto at = log.find("was unreadable; moved to"); at != std::string::npos;
+       at = log.find("was unreadable; moved to", at + 1))
+    ++mentions;
+  EXPECT_EQ(mentions, 1u) << log;
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(keychain.parent_path()))
+    aside += entry.path().filename().string().rfind("keychain.json.corrupt-", 0) == 0;
+  EXPECT_EQ(aside, 1);
 }
 
 // Many processes starting at once on an empty folder all succeed (the preset search row is made once).

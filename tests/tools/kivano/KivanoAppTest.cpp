@@ -2,7 +2,16 @@
 
 #include <filesystem>
 
+#include "app/shell/AppDelegate.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/security/DVGuid.h"
+#include "kit/security/DVKeyChainUtils.h"
+#include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -12,14 +21,14 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
 #include "tools/kivano/Options.h"
-#include "tools/kivano/SampleScreens.h"
+#include "tools/kivano/KivanoApp.h"
 
 namespace {
 
 TEST(KivanoOptions, ParsesTheDeviceScaleAndPaths) {
   std::string error;
   auto o = kivano::parseOptions({"--device", "pad", "--scale", "2", "--data-dir", "/tmp/x", "--base-url",
-                                 "http://127.0.0.1:8080/", "--language", "fr", "--screenshot", "a.png"},
+                                 "http://127.0.0.1:8080/", "--language", "fr", "--screenshot", "a.png", "--config", "c.json"},
                                 nullptr, error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->device.isPad());
@@ -29,6 +38,7 @@ TEST(KivanoOptions, ParsesTheDeviceScaleAndPaths) {
   EXPECT_EQ(o->baseUrl, "http://127.0.0.1:8080/");
   EXPECT_EQ(o->language, "fr");
   EXPECT_EQ(o->screenshot, "a.png");
+  EXPECT_EQ(o->configFile, "c.json");
 
   auto fromEnv = kivano::parseOptions({}, "pad", error);
   ASSERT_TRUE(fromEnv);
@@ -45,44 +55,44 @@ TEST(KivanoOptions, RefusesBadInput) {
   }
 }
 
-class SampleStack : public ::testing::TestWithParam<const char*> {};
+// The program's launch: the stand-in on 127.0.0.1, the shell in the window, the data initialised.
+class KivanoLaunch : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SampleStack, ShowsANavigationStackOnEachDevice) {
+TEST_P(KivanoLaunch, StartsIntoTheShellAgainstTheStandIn) {
+  kit::DVKeyChainUtils::setStore(nullptr);
+  velmo::VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();
+  testsupport::ScopedDataDir data;
+  platform::DeviceInfo::setPreferredLanguages({"de-CH"});
   auto device = *ui::Device::named(GetParam());
   platform::MainQueue::shared().clear();
   ui::Application::shared()->setDevice(device);
   auto& window = ui::Application::shared()->window();
   ui::testing::Driver driver(window);
-  auto root = kivano::makeSampleRoot(device, {"http://127.0.0.1:9000/", "de"});
-  window.setRootViewController(root);
-  driver.runUntilIdle();
-
-  auto* split = dynamic_cast<ui::SplitViewController*>(root.get());
-  ASSERT_NE(split, nullptr);
-  auto* tabs = dynamic_cast<ui::TabBarController*>(split->primaryViewController());
-  ASSERT_NE(tabs, nullptr);
-  auto* nav = dynamic_cast<ui::NavigationController*>(tabs->selectedViewController());
-  ASSERT_NE(nav, nullptr);
-  EXPECT_EQ(nav->viewControllers().size(), 2u);
-  EXPECT_EQ(split->detailViewController() != nullptr, device.isPad());
-  const auto path = driver.snapshot(std::string("kivano-sample-") + GetParam());
-  EXPECT_TRUE(std::filesystem::exists(path));
-
-  // Back to the first screen and forward again by its button.
-  ASSERT_NE(nav->navigationBar().backButton(), nullptr);
-  driver.tap(*nav->navigationBar().backButton());
-  driver.advance(1);
-  EXPECT_EQ(nav->viewControllers().size(), 1u);
-  driver.snapshot(std::string("kivano-home-") + GetParam());
-  auto* search = ui::testing::Driver::find<ui::Button>(
-      *nav->topViewController()->view(), [](ui::Button& b) { return b.accessibilityIdentifier() == "SearchButton"; });
-  ASSERT_NE(search, nullptr);
-  driver.tap(*search);
-  driver.advance(1);
-  EXPECT_EQ(nav->viewControllers().size(), 2u);
-  window.setRootViewController(nullptr);
+  kivano::Options options;
+  options.device = device;
+  options.dataDir = data.path().string();
+  {
+    kivano::KivanoApp app(options);
+    std::string error;
+    ASSERT_TRUE(app.launch(window, error)) << error;
+    driver.runUntilIdle();
+    driver.advance(1);
+    EXPECT_EQ(app.baseUrl().rfind("http://127.0.0.1:", 0), 0u) << app.baseUrl();
+    ASSERT_NE(app.delegate(), nullptr);
+    EXPECT_TRUE(app.delegate()->isDataInitialised());
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("preferredBaseUrl"), app.baseUrl());
+    auto* split = dynamic_cast<ui::SplitViewController*>(window.rootViewController());
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->detailViewController() != nullptr, device.isPad());
+    EXPECT_TRUE(std::filesystem::exists(driver.snapshot(std::string("kivano-start-") + GetParam())));
+    window.setRootViewController(nullptr);
+  }
+  velmo::VLContext::setCurrent(nullptr);
+  velmo::VLApiClient::resetForTesting();
+  kit::DVDatabaseManager::sharedDatabaseManager().reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, SampleStack, ::testing::Values("phone", "pad"));
+INSTANTIATE_TEST_SUITE_P(Devices, KivanoLaunch, ::testing::Values("phone", "pad"));
 
 }  // namespace

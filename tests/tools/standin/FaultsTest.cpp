@@ -31,6 +31,26 @@ TEST_F(StandinTest, RecordsEveryRequestAsSent) {
   EXPECT_EQ(server().requestCount(), 0u);
 }
 
+// A long-running stand-in keeps only the latest requests; the count still covers every one.
+TEST(StandinRecordingTest, KeepsARingOfTheLatestRequests) {
+  StandinOptions options = testOptions();
+  options.maxRecordedRequests = 3;
+  BackendStandin server(options);
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+  Client client(server.port());
+  for (int i = 1; i <= 5; ++i) client.send("GET", "/v1/unknown/" + std::to_string(i));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/v1/unknown/3");
+  EXPECT_EQ(requests[2].path, "/v1/unknown/5");
+  EXPECT_EQ(server.requestCount(), 5u);
+  server.clearRequests();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(server.requestCount(), 0u);
+  server.stop();
+}
+
 TEST_F(StandinTest, ScriptedRepliesReplaceTheRoute) {
   server().script("GET", "favorites", {.status = 401, .body = R"({"Message":"Authorization has been denied"})"});
   server().script("GET", "categories", {.status = 500, .body = ""});

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/AppServices.h"
+#include "app/shell/LaunchConfiguration.h"
+#include "app/startup/StartUp.h"
+
+namespace ui {
+class SplitViewController;
+class View;
+class ViewController;
+class Window;
+class NavigationBar;
+}  // namespace ui
+
+namespace velmo {
+class VLAdvertDetail;
+class VLContext;
+}  // namespace velmo
+
+namespace app {
+
+class DetailPane;
+class HomeScreen;
+class TabBarViewController;
+
+// The tabs of the main tab bar.
+enum TabBarIndex { TabBarIndexSearch = 0, TabBarIndexInsertion = 1, TabBarIndexMyArea = 2 };
+
+// The platform's orientation masks.
+enum InterfaceOrientationMask { OrientationMaskPortrait = 2, OrientationMaskLandscape = 24, OrientationMaskAll = 30 };
+
+// The platform's background-fetch results.
+enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+
+// The module-wide settings of the tablet popups (one copy per process, shared by every controller).
+struct PopupSettings {
+  double yPositionOfPopup = 20;
+  bool isPopupFullscreen = false;
+  bool transparentViewClickable = false;
+  std::shared_ptr<ui::ViewController> rootViewController;  // the controller most recently shown as a popup
+  // Who presented which popup, so that each dismissal removes its own one.
+  struct Presented {
+    const ui::ViewController* presenter;
+    std::weak_ptr<ui::ViewController> controller;
+    std::weak_ptr<ui::View> view;
+  };
+  std::vector<Presented> presented;
+};
+
+// The screens the main storyboard would hold: the roots of the three tabs and the tablet's detail pane.
+// A missing factory gives an empty screen with the tab's title.
+struct RootScreens {
+  std::function<std::shared_ptr<ui::ViewController>()> home, insertion, myArea, detail;
+};
+
+// The application delegate and the holder of app-wide state: runs the launch (outside services, settings,
+// stale database copies, root split view and tab bar, the language choice, the data initialisation once
+// per process), answers the life-cycle calls, routes URLs and answers orientation queries. Screens reach
+// it through shared(). Main thread, except where a comment says otherwise.
+class AppDelegate {
+ public:
+  struct Environment {
+    ui::Window* window = nullptr;
+    AppServices services;
+    LaunchConfiguration configuration;
+    StartUpOptions startUp;  // data folder, base URL, configuration file, log file
+    RootScreens screens;
+    // Told each step of the launch and of the data initialisation by name (tests follow the order).
+    std::function<void(const std::string& step)> trace;
+    // The data initialisation failed (no usable database, no configuration): the app cannot go on.
+    std::function<void(const std::string& error)> onFatalError;
+  };
+
+  explicit AppDelegate(Environment environment);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The delegate of the running app (the latest one made); null when none lives.
+  static AppDelegate* shared();
+
+  // Application-delegate calls.
+  bool didFinishLaunchingWithOptions(const LaunchOptions& options);
+  void applicationWillResignActive() {}
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  // The completion reports after the dispatch, by what it did.
+  void performFetchWithCompletionHandler(std::function<void(BackgroundFetchResult)> completion);
+  void applicationDidBecomeActive();
+  void applicationWillTerminate();
+  void applicationDidReceiveMemoryWarning();
+  bool openURL(const std::string& url);
+  int supportedInterfaceOrientations();
+
+  // Own operations.
+  void launchApplication();
+  bool launchLanguageSelectionOnStartup();
+  void initData();
+  std::shared_ptr<velmo::VLContext> apiClient();
+  void appStartTracking();
+  void trackStartScreen();
+  void setupAdjust();
+  void configureCacheLimits();
+  void registerSettingsInfo();
+  void setupLookback();
+  void configToSendCrashReport();
+  void deleteOldAppResourceFilesIfNeeded();
+  void configStatusOverlay();
+  // Dispatches pending tag-manager hits inside a background task while each dispatch sends hits and time
+  // is left; done (on the thread of the last dispatch) says whether any hits were sent.
+  void sendHitsInBackground(std::function<void(bool sent)> done = {});
+  void freeUpMemory();
+  // The navigation bars' look (white on the tablet, the theme's bar colour on the phone).
+  void applyNavigationBarAppearance(ui::NavigationBar& bar) const;
+
+  // The home screen: the root of the first tab (always the stack's root when the tab is a stack).
+  HomeScreen* homeScreen() const;
+
+  // App-wide state.
+  ui::Window* window() const { return env_.window; }
+  const AppServices& services() const { return env_.services; }
+  const LaunchConfiguration& configuration() const { return env_.configuration; }
+  bool isOS8() const { return isOS8_; }
+  bool isiPad() const { return isiPad_; }
+  const std::shared_ptr<ui::SplitViewController>& splitViewController() const { return split_; }
+  const std::shared_ptr<TabBarViewController>& tabBarViewController() const { return tabBar_; }
+  std::weak_ptr<ui::ViewController> myKivanoViewController;
+  std::weak_ptr<DetailPane> advertDetailViewController;
+  bool shouldRotate = false;
+  bool canSelectFirstItem = false;
+  bool isFavoritingFromDetail = false;
+  bool isSelectedLanguage = false;
+  std::string advertNumber;
+  bool openMyAds = false;
+  std::shared_ptr<velmo::VLAdvertDetail> advertDetail;
+  std::string backupQueryString;
+  const std::optional<std::string>& appLaunchOptionsURL() const { return launchURL_; }
+  PopupSettings& popupSettings() { return popupSettings_; }
+  // The model layer's root once the data initialisation ran; null before.
+  const std::shared_ptr<velmo::VLContext>& context() const { return context_; }
+  bool isDataInitialised() const { return dataInitialised_; }
+  // Why the launch or the data initialisation failed; empty while nothing failed.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void step(const std::string& name) const;
+  void fail(const std::string& error);
+
+  Environment env_;
+  bool isOS8_ = false;
+  bool isiPad_ = false;
+  std::shared_ptr<ui::SplitViewController> split_;
+  std::shared_ptr<TabBarViewController> tabBar_;
+  std::optional<std::string> launchURL_;
+  PopupSettings popupSettings_;
+  std::shared_ptr<velmo::VLContext> context_;
+  bool dataInitialised_ = false;
+  bool failed_ = false;
+  std::string failure_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it after the delegate is gone
+  AppDelegate* previous_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#include "app/shell/ErrorMessages.h"
+
+namespace app {
+
+int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
+  if (noInternet) return kNoInternet;
+  if (errorCode && *errorCode == kTimedOutErrorCode) return kTimeout;
+  return status;
+}
+
+std::string ErrorMessages::errorMessageKey(int status) {
+  switch (status) {
+    case 401: return "apps.message.failedauthetication";
+    case 500: return "apps.message.servernotavailable";
+    case kTimeout: return "apps.message.timeout";
+    case kNoInternet: return "apps.message.nointernet";
+    default: return "apps.message.otherfail";
+  }
+}
+
+std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
+  if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout)
+    return errorMessageKey(correctedStatus);
+  return kind == Kind::Sending ? "apps.message.sendfail" : "apps.message.loginfail";
+}
+
+}  // namespace app

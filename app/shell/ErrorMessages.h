@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// How a failed request is told to the user: the status corrected by what is known of the network, and
+// the text key for it.
+struct ErrorMessages {
+  static constexpr int kNoInternet = -1;
+  static constexpr int kTimeout = 504;
+  // The platform's URL-loading time-out code.
+  static constexpr int kTimedOutErrorCode = -1001;
+
+  enum class Kind { General, Sending, Login };
+
+  // No internet wins over everything (-1), then a time-out error (504), else the status unchanged.
+  static int updateStatus(int status, bool noInternet, std::optional<int> errorCode);
+  // The key of the general text for a status (401, 500, 504, -1, anything else).
+  static std::string errorMessageKey(int status);
+  // The key for an already corrected status: sending and log-in failures have their own text except
+  // for no internet and time-out.
+  static std::string messageKey(Kind kind, int correctedStatus);
+};
+
+}  // namespace app

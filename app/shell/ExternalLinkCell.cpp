@@ -1,0 +1,36 @@
+#include "app/shell/ExternalLinkCell.h"
+
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/ThemeTypes.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
+
+namespace app {
+
+void ExternalLinkCell::registerNib() {
+  auto& nibs = ui::NibRegistry::shared();
+  if (nibs.contains(nameOfCell())) return;
+  nibs.registerNib(nameOfCell(), [](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto cell = std::make_shared<ExternalLinkCell>();
+    cell->awakeFromNib();
+    return {cell};
+  });
+}
+
+ExternalLinkCell::ExternalLinkCell() : BaseTableViewCell(ui::TableViewCellStyle::Default, nameOfCell()) {
+  setFrame({0, 0, 320, 44});
+}
+
+void ExternalLinkCell::awakeFromNib() {
+  BaseTableViewCell::awakeFromNib();
+  textLabel()->setFont(theme()->lightFont14());
+  textLabel()->setTextColor(theme()->secondaryBlueColor());
+  auto mark = std::make_shared<ui::ImageView>(theme()->image(ImageTypeLinkNone));
+  mark->sizeToFit();
+  setAccessoryView(mark);
+}
+
+void ExternalLinkCell::setTitleForCell(const std::string& title) { textLabel()->setText(title); }
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#include "app/shell/KeyValueCell.h"
+
+#include <cmath>
+
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
+
+namespace app {
+
+void KeyValueCell::registerNib() {
+  auto& nibs = ui::NibRegistry::shared();
+  if (nibs.contains(nameOfCell())) return;
+  nibs.registerNib(nameOfCell(), [](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto cell = std::make_shared<KeyValueCell>();
+    cell->awakeFromNib();
+    return {cell};
+  });
+}
+
+KeyValueCell::KeyValueCell() : BaseTableViewCell(ui::TableViewCellStyle::Default, nameOfCell()) {
+  setFrame({0, 0, 320, 44});
+  title_ = std::make_shared<ui::Label>();
+  value_ = std::make_shared<ui::Label>();
+  value_->setTextAlignment(ui::TextAlignment::Right);
+  contentView().addSubview(title_);
+  contentView().addSubview(value_);
+  lblTitle = title_;
+  lblValue = value_;
+}
+
+void KeyValueCell::awakeFromNib() {
+  BaseTableViewCell::awakeFromNib();
+  title_->setFont(theme()->lightFont14());
+  value_->setFont(theme()->lightFont14());
+  title_->setTextColor(theme()->mainTextColor());
+  value_->setTextColor(theme()->secondaryTextColor());
+  setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+}
+
+void KeyValueCell::setTitle(const std::string& title, const std::string& value) {
+  title_->setText(title);
+  value_->setText(value);
+}
+
+void KeyValueCell::layoutSubviews() {
+  BaseTableViewCell::layoutSubviews();
+  const auto b = contentView().bounds();
+  const double half = std::floor((b.width() - 3 * kMargin) / 2);
+  title_->setFrame({kMargin, 0, half, b.height()});
+  value_->setFrame({b.width() - kMargin - half, 0, half, b.height()});
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The identifiers and tokens of the outside services the launch configures: the "launch" block of the
+// configuration file (placeholders in resources/config.json). Never compiled in, never logged.
+struct LaunchConfiguration {
+  std::string abTestingToken;           // ends in "~" and the service's project number
+  std::string attributionAppToken;
+  std::string attributionEnvironment = "production";  // "sandbox" only for a test deployment
+  int attributionLogLevel = 3;          // 1 verbose ... 6 assert; verbose only for a test deployment
+  std::string appStoreId;
+  std::string userTestRecorderToken;
+  std::string conversionId;
+  std::string conversionLabelPad;
+  std::string conversionLabelPhone;
+  std::string updateCheckAppId;
+  std::string crashReporterApiKey;
+  std::string facebookAppId;
+
+  // The A/B-testing project number: what follows the last "~" of its token ("" without one).
+  std::string abTestingProjectId() const;
+
+  // Missing keys read as their defaults; nothing when the file cannot be read or is not a JSON object.
+  static std::optional<LaunchConfiguration> load(const std::filesystem::path& file);
+};
+
+}  // namespace app

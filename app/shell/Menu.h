@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+
+namespace app {
+
+// What a row of the home screen's menu stands for: a category id, or the settings.
+enum MenuType : std::int32_t { MenuTypeSettings = 9 };
+
+// One row of the home screen's category menu.
+class Menu {
+ public:
+  Menu(std::string title, ui::ImagePtr icon, ui::ImagePtr iconSelected, std::int32_t openStyle = 0);
+
+  ui::ImagePtr icon;
+  ui::ImagePtr iconSelected;
+  std::string title;  // a text key or a fixed text
+  bool selected = false;
+  std::int32_t menuType = 0;
+  std::int32_t openStyle = 0;
+  std::string subTitle;  // the hit count shown on the home screen
+
+  // The index of the first item of that type, or -1.
+  static long indexOfMenu(std::int32_t menuType, const std::vector<std::shared_ptr<Menu>>& menus);
+};
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#include "app/shell/TabBarViewController.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DetailPane.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ui/ImageStore.h"
+
+namespace app {
+
+TabBarViewController::TabBarViewController() = default;
+
+void TabBarViewController::viewDidLoad() {
+  didSelectViewController = [this](ui::TabBarController&, ui::ViewController&) { didSelect(); };
+}
+
+void TabBarViewController::setupTabBars() {
+  auto& texts = kit::DVLocalization::sharedLocalization();
+  auto& images = ui::ImageStore::shared();
+  struct Tab {
+    const char* title;
+    const char* image;
+    const char* selectedImage;
+  };
+  // The texts of the three tabs and their images (grey, and blue when selected).
+  const Tab tabs[] = {{"apps.search", "TabIconSearch", "IconSearchBlue"},
+                      {"apps.insertion", "TabIconInsert", "IconInsertBlue"},
+                      {"apps.account", "TabIconMyKivano", "IconMyKivanoBlue"}};
+  const auto& controllers = viewControllers();
+  for (size_t i = 0; i < controllers.size() && i < std::size(tabs); ++i) {
+    auto item = controllers[i]->tabBarItem();
+    item.title = texts.localizedTextForKey(tabs[i].title);
+    item.image = images.named(tabs[i].image);
+    item.selectedImage = images.named(tabs[i].selectedImage);
+    controllers[i]->setTabBarItem(item);
+  }
+  tabItemsChanged();
+}
+
+void TabBarViewController::didSelect() {
+  auto* delegate = AppDelegate::shared();
+  if (!delegate || !delegate->isiPad()) return;
+  if (auto pane = delegate->advertDetailViewController.lock()) pane->setSelectedAdvertDetail(nullptr);
+}
+
+}  // namespace app

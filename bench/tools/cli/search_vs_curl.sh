@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# One `kivano-cli search` process against a stand-in on 127.0.0.1, beside one `curl` process sending the
+# same signed POST "search" with the same body. The two run alternately (the machine may be shared, so
+# only the ratio counts); prints the medians and the ratio cli/curl. Target: ratio <= 1.5.
+#
+#   bench/tools/cli/search_vs_curl.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+build=${1:-build}
+runs=${2:-40}
+cli=$build/tools/cli/kivano-cli
+standin=$build/tools/standin/cli/kivano-standin
+config=$build/resources/config.json
+[ -f "$config" ] || config=resources/config.json
+for tool in "$cli" "$standin"; do
+  [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+standin_pid=
+cleanup() {
+  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; wait "$standin_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$standin" --port 0 --data "$work/standin" --config "$config" >"$work/url" &
+standin_pid=$!
+for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
+base=$(head -n1 "$work/url")
+[ -n "$base" ] || { echo "the stand-in did not start" >&2; exit 1; }
+
+search=(search --text Golf --category 113)
+# A first run installs the databases; the runs measured find them in place, as a user's second command does.
+"$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >/dev/null
+
+# The body the program sent, from its request dump (the last POST "search" in its log).
+body=$(python3 - "$work/data/kivano-cli.log" <<'EOF'
+import json, re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+dumps = [m for m in re.finditer(r"\n> POST \S*/search\n(?:\+ [^\n]*\n)*\n(.*?)\n\n\n", text, re.S)]
+print(json.dumps(json.loads(dumps[-1].group(1)), separators=(",", ":")) if dumps else "")
+EOF
+)
+[ -n "$body" ] || { echo "no search request in the program's log" >&2; exit 1; }
+
+key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["apiKey"])' "$config")
+secret=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["sharedSecret"])' "$config")
+udid=6F9619FF-8B86-D011-B42D-00C04FC964FF
+
+# Signed once: the stand-in accepts a request date within five minutes, more than the runs take.
+date=$(LC_ALL=C TZ=GMT date '+%a, %d %b %Y %H:%M:%S GMT')
+token=$(printf '%s' "$date" | openssl dgst -md5 -hmac "$udid-$key-$secret" -binary | base64)
+curl_search() {
+  curl -sf -o /dev/null -X POST "${base}search" \
+    -H "X-Velmo-Api-Key: $key" -H "X-Velmo-Api-Version: 1.0" -H "X-Udid: $udid" \
+    -H "X-Request-Date: $date" -H "X-Token: $token" \
+    -H "Content-Type: application/json; charset=utf-8" --data-binary "$body"
+}
+
+now_us() { date +%s%6N; }
+cli_times=()
+curl_times=()
+for _ in $(seq "$runs"); do
+  t0=$(now_us)
+  "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >/dev/null
+  t1=$(now_us)
+  curl_search
+  t2=$(now_us)
+  cli_times+=($((t1 - t0)))
+  curl_times+=($((t2 - t1)))
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+cli_median=$(median "${cli_times[@]}")
+curl_median=$(median "${curl_times[@]}")
+awk -v c="$cli_median" -v r="$curl_median" -v n="$runs" 'BEGIN {
+  printf "kivano-cli search: %.1f ms, curl with the same signed POST: %.1f ms (medians of %d)\n", c / 1000, r / 1000, n
+  printf "ratio cli/curl: %.2f (target <= 1.5)\n", c / r
+}'

@@ -1,0 +1,434 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "app/shell/EmptyScreens.h"
+#include "app/shell/TabBarViewController.h"
+#include "app/toolbox/LocalizationHelper.h"
+#include "kit/db/DVDatabase.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/TabBar.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using ::testing::ElementsAreArray;
+
+class AppDelegateLaunch : public ShellTest {};
+
+// The launch configures every outside service in its order, then settles the language and runs the data
+// initialisation inside the language step, before the overlay and the status bar are styled.
+TEST_F(AppDelegateLaunch, CallsTheServicesAndStepsInTheLaunchOrder) {
+  auto& delegate = launch();
+  const std::vector<std::string> expected = {
+      "step:abTesting",
+      std::string("abTesting.start ") + kAbTestingToken + " nil",
+      "step:setupAdjust",
+      "attribution.appDidLaunch m8wz2hrt5vbe production 3",
+      "step:deviceFamily",
+      "ratePrompt.setAppStoreID 100000001",
+      "step:configureCacheLimits",
+      "urlCache.configure 4194304 33554432",
+      "step:registerSettingsInfo",
+      "step:setupLookback",
+      "userTestRecorder.setup Rk2mTnW8zxCbJq5Ly",
+      "userTestRecorder.setShakeToRecord YES",
+      "conversionPing.report 1000000001 PhoneLabel000000000 0 NO",
+      "adBanner.setLoggingLevel 4",
+      "step:configToSendCrashReport",
+      "updateCheck.configure 8d1e4b7a02f95c3e6a1d0b8f47c2e95a",
+      "updateCheck.setUpdateManagerDisabled NO",
+      "updateCheck.setCrashManagerStatus 0",
+      "updateCheck.startManager",
+      "crashReporter.start 5e0b7d19a4c38f62e07b1d94c5a28f3e6b0d7c41",
+      "step:deleteOldAppResourceFiles",
+      "step:launchApplication",
+      "step:languageSelection",
+      "step:initData",
+      "step:apiClient",
+      "step:language",
+      "step:appStartTracking",
+      "tracker.googleTagManagerEnable YES nil",
+      "tracker.trackGoogleEvent app_Interaction_PI-Static Startup_Screen englishScreenName=startup_screen "
+      "screenCategory=Standard screenType=Standard",
+      "step:showRootView",
+      "step:homeInitAllData",
+      "step:configStatusOverlay",
+      "step:statusBarStyle",
+      "ratePrompt.setDebug NO",
+      "ratePrompt.appLaunched",
+  };
+  // The screens' own data-layer pushes come and go with their views; the launch's steps are what counts.
+  std::vector<std::string> launchCalls;
+  for (const auto& call : calls())
+    if (call.rfind("tracker.dataLayer", 0) != 0 && call.rfind("tracker.trackScreenView", 0) != 0)
+      launchCalls.push_back(call);
+  EXPECT_THAT(launchCalls, ElementsAreArray(expected));
+
+  ASSERT_NE(delegate.context(), nullptr);
+  auto& client = delegate.context()->apiClient();
+  EXPECT_EQ(client.advertDetailIdsToPrefetch(), 1000);
+  EXPECT_EQ(client.advertListPageSize(), 20);
+  auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
+  EXPECT_EQ(databases.detectNewVersion(databases.userDataDatabasePath()), 4);
+  EXPECT_TRUE(delegate.isSelectedLanguage);
+  EXPECT_FALSE(delegate.splitViewController()->view()->isHidden());
+  EXPECT_EQ(window_->statusBarStyle(), ui::StatusBarStyle::LightContent);
+}
+
+TEST_F(AppDelegateLaunch, TheTabletSendsItsOwnConversionLabelAndHasADetailPane) {
+  auto& delegate = launch(ui::Device::pad());
+  EXPECT_TRUE(delegate.isiPad());
+  EXPECT_TRUE(std::count(calls().begin(), calls().end(), "conversionPing.report 1000000001 PadLabel0000000000A 0 NO"));
+  auto& split = *delegate.splitViewController();
+  EXPECT_NE(split.detailViewController(), nullptr);
+  EXPECT_FALSE(split.isCollapsed());
+  EXPECT_EQ(split.primaryViewController()->view()->frame().width(), 320);
+}
+
+// The attribution service's environment and log level come from the configuration, not the source.
+TEST_F(AppDelegateLaunch, TheAttributionEnvironmentAndLogLevelComeFromTheConfiguration) {
+  auto config = configuration();
+  config["launch"]["attributionEnvironment"] = "sandbox";
+  config["launch"]["attributionLogLevel"] = 1;
+  std::ofstream(configFile_) << config.dump();
+  launch();
+  EXPECT_GE(indexOf("attribution.appDidLaunch m8wz2hrt5vbe sandbox 1"), 0);
+}
+
+struct ResourceCase {
+  const char* name;
+  std::optional<std::string> stored;
+  bool deletes;
+};
+
+class ResourceVersionLaunch : public ShellTest, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(ResourceVersionLaunch, DeletesTheDeviceCopiesOnlyForAnotherBuildAndBeforeTheClientSetUp) {
+  const auto& c = GetParam();
+  for (const char* name : {"velmo.sqlite", "textresources.sqlite"})
+    std::filesystem::copy_file(testsupport::builtResourcesDir() / name, data_.path() / name);
+  if (c.stored) platform::UserDefaults::standard().setString("AppResourceFilesVersion", *c.stored);
+  platform::UserDefaults::standard().synchronize();
+  std::vector<bool> presentAtClientSetUp;
+  onStep = [&](const std::string& step) {
+    if (step != "apiClient") return;
+    for (const char* name : {"velmo.sqlite", "textresources.sqlite"})
+      presentAtClientSetUp.push_back(std::filesystem::exists(data_.path() / name));
+  };
+  auto& delegate = launch();
+  EXPECT_THAT(presentAtClientSetUp, ElementsAreArray({!c.deletes, !c.deletes}));
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey("AppResourceFilesVersion"),
+            platform::BundleInfo::buildNumber());
+  // The client set-up installed fresh copies where they were deleted.
+  EXPECT_NE(delegate.context(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(data_.path() / "velmo.sqlite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ResourceVersionLaunch,
+                         ::testing::Values(ResourceCase{"FirstLaunch", std::nullopt, false},
+                                           ResourceCase{"SameBuild", platform::BundleInfo::buildNumber(), false},
+                                           ResourceCase{"OtherBuild", "0-older", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user database left half-migrated is never used: it is rebuilt from the shipped copy and migrated.
+TEST_F(AppDelegateLaunch, AHalfMigratedUserDatabaseIsRebuiltNotUsed) {
+  const auto user = data_.path() / "userdata.sqlite";
+  std::filesystem::copy_file(testsupport::builtResourcesDir() / "userdata.sqlite", user);
+  {
+    kit::DVDatabase db(user);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("DROP TABLE VLAddresses"));
+    ASSERT_TRUE(db.executeUpdate("PRAGMA user_version = 3"));
+    db.close();
+  }
+  auto& delegate = launch();
+  ASSERT_NE(delegate.context(), nullptr) << delegate.failure();
+  auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
+  EXPECT_EQ(databases.detectNewVersion(user), 4);
+  auto queue = databases.userDataDataDatabaseQueue();
+  const bool hasAddresses = queue->withDatabase([](kit::DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT count(*) FROM sqlite_master WHERE name = 'VLAddresses'");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 1;
+  });
+  EXPECT_TRUE(hasAddresses);
+}
+
+class LanguageChoice : public ShellTest {};
+
+TEST_F(LanguageChoice, ASupportedDeviceLanguageIsStoredWithoutAskingAndInitialisesBeforeTheOverlay) {
+  platform::DeviceInfo::setPreferredLanguages({"fr-CH"});
+  auto& delegate = launch();
+  EXPECT_EQ(window_->visibleAlertView(), nullptr);
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_EQ(kit::DVLocalization::sharedLocalization().currentLanguage(), 3);
+  EXPECT_TRUE(delegate.isDataInitialised());
+  EXPECT_LT(indexOf("step:homeInitAllData"), indexOf("step:configStatusOverlay"));
+}
+
+TEST_F(LanguageChoice, AnotherDeviceLanguageAsksAndWaitsForTheTap) {
+  platform::DeviceInfo::setPreferredLanguages({"es-ES"});
+  auto& delegate = launch();
+  auto* alert = window_->visibleAlertView();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Choose Language");
+  EXPECT_EQ(alert->message(),
+            "Unfortunately this app is not available in your device language. Please choose from following options. "
+            "Your choice will be saved.");
+  ASSERT_EQ(alert->numberOfButtons(), 3);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), "Deutsch");
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), "Français");
+  EXPECT_EQ(alert->buttonTitleAtIndex(2), "Italiano");
+  // Nothing is initialised while the alert waits; the root stays hidden.
+  EXPECT_EQ(indexOf("step:initData"), -1);
+  EXPECT_EQ(delegate.context(), nullptr);
+  EXPECT_TRUE(delegate.splitViewController()->view()->isHidden());
+  EXPECT_FALSE(app::LocalizationHelper::isLanguageSelectionCompleted());
+  driver_->snapshot("shell-language-alert-phone");
+
+  ASSERT_TRUE(driver_->tapAlertButton(1));
+  driver_->runUntilIdle();
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(app::LocalizationHelper::kPreferredLanguageCodeKey), "fr");
+  EXPECT_EQ(recorder_.log->countOf("step:initData"), 1);
+  EXPECT_NE(delegate.context(), nullptr);
+  EXPECT_GT(indexOf("step:homeInitAllData"), indexOf("step:configStatusOverlay"));
+  EXPECT_FALSE(delegate.splitViewController()->view()->isHidden());
+  // Once per process.
+  delegate.initData();
+  EXPECT_EQ(recorder_.log->countOf("step:initData"), 1);
+}
+
+TEST_F(LanguageChoice, AStoredChoiceNeverAsksAgain) {
+  app::LocalizationHelper::saveSelectedLanguage("it");
+  platform::DeviceInfo::setPreferredLanguages({"en-US"});
+  launch();
+  EXPECT_EQ(window_->visibleAlertView(), nullptr);
+  EXPECT_EQ(kit::DVLocalization::sharedLocalization().currentLanguage(), 4);
+}
+
+class LifeCycle : public ShellTest {};
+
+TEST_F(LifeCycle, BackgroundDispatchRepeatsWhileHitsAreSentAndEndsTheTaskOnce) {
+  auto& delegate = launch();
+  recorder_.tracker->dispatchResults = {1, 1, 0};
+  std::optional<bool> sent;
+  delegate.sendHitsInBackground([&](bool s) { sent = s; });
+  EXPECT_EQ(recorder_.log->countOf("tracker.dispatch"), 3);
+  EXPECT_EQ(recorder_.backgroundTasks->ended, std::vector<app::BackgroundTasks::TaskId>{1});
+  EXPECT_EQ(sent, true);
+}
+
+// Expiry ends the task at once; the dispatch that returns later neither dispatches again nor ends twice.
+TEST_F(LifeCycle, ExpiryEndsTheTaskOnceAndStopsTheDispatches) {
+  auto& delegate = launch();
+  auto& tracker = *recorder_.tracker;
+  tracker.holdDispatches = true;
+  delegate.sendHitsInBackground();
+  ASSERT_EQ(tracker.pendingDispatches.size(), 1u);
+  recorder_.backgroundTasks->expire(1);
+  EXPECT_EQ(recorder_.backgroundTasks->ended, std::vector<app::BackgroundTasks::TaskId>{1});
+  auto handler = tracker.pendingDispatches.front();
+  tracker.pendingDispatches.clear();
+  handler(1);
+  EXPECT_TRUE(tracker.pendingDispatches.empty());
+  EXPECT_EQ(recorder_.backgroundTasks->ended.size(), 1u);
+}
+
+// Two background requests each keep their own handler and task.
+TEST_F(LifeCycle, OverlappingBackgroundRequestsEachEndTheirOwnTask) {
+  auto& delegate = launch();
+  auto& tracker = *recorder_.tracker;
+  tracker.holdDispatches = true;
+  delegate.sendHitsInBackground();
+  delegate.sendHitsInBackground();
+  ASSERT_EQ(tracker.pendingDispatches.size(), 2u);
+  auto first = tracker.pendingDispatches[0], second = tracker.pendingDispatches[1];
+  tracker.pendingDispatches.clear();
+  first(0);
+  second(0);
+  EXPECT_THAT(recorder_.backgroundTasks->ended, ElementsAreArray({1, 2}));
+}
+
+struct FetchCase {
+  const char* name;
+  bool tagManager;
+  bool refuse;
+  int dispatchResult;
+  app::BackgroundFetchResult expected;
+};
+
+class BackgroundFetch : public ShellTest, public ::testing::WithParamInterface<FetchCase> {};
+
+// The fetch reports after the dispatch, by its outcome.
+TEST_P(BackgroundFetch, ReportsAfterTheDispatchByItsOutcome) {
+  const auto& c = GetParam();
+  auto& delegate = launch();
+  recorder_.tracker->tagManager = c.tagManager;
+  recorder_.tracker->holdDispatches = true;
+  recorder_.backgroundTasks->refuse = c.refuse;
+  std::optional<app::BackgroundFetchResult> result;
+  delegate.performFetchWithCompletionHandler([&](app::BackgroundFetchResult r) { result = r; });
+  if (!recorder_.tracker->pendingDispatches.empty()) {
+    EXPECT_FALSE(result) << "reported before anything was dispatched";
+    auto handler = recorder_.tracker->pendingDispatches.front();
+    recorder_.tracker->pendingDispatches.clear();
+    handler(c.dispatchResult);
+    if (c.dispatchResult == 1) {
+      ASSERT_EQ(recorder_.tracker->pendingDispatches.size(), 1u);
+      auto next = recorder_.tracker->pendingDispatches.front();
+      recorder_.tracker->pendingDispatches.clear();
+      next(0);
+    }
+  }
+  EXPECT_EQ(result, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, BackgroundFetch,
+    ::testing::Values(FetchCase{"HitsSent", true, false, 1, app::BackgroundFetchResult::NewData},
+                      FetchCase{"NothingSent", true, false, 0, app::BackgroundFetchResult::NoData},
+                      FetchCase{"NoTagManager", false, false, 0, app::BackgroundFetchResult::NoData},
+                      FetchCase{"TaskRefused", true, true, 0, app::BackgroundFetchResult::NoData}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The system posts its own notifications; the delegate must not post them a second time.
+TEST_F(LifeCycle, BecomingActiveAndMemoryWarningsPostNoSystemNotificationAgain) {
+  auto& delegate = launch();
+  int heard = 0;
+  auto& center = platform::NotificationCenter::shared();
+  auto a = center.addObserver("UIApplicationDidBecomeActiveNotification", nullptr, [&](auto&) { ++heard; });
+  auto b = center.addObserver("UIApplicationDidReceiveMemoryWarningNotification", nullptr, [&](auto&) { ++heard; });
+  delegate.applicationDidBecomeActive();
+  delegate.applicationDidReceiveMemoryWarning();
+  center.removeObserver(a);
+  center.removeObserver(b);
+  EXPECT_EQ(heard, 0);
+  EXPECT_GE(indexOf(std::string("appEvents.setDefaultAppID ") + kFacebookAppId), 0);
+  EXPECT_GE(indexOf("appEvents.activateApp"), 0);
+  EXPECT_GE(indexOf("urlCache.removeAllCachedResponses"), 0);
+}
+
+TEST_F(LifeCycle, EnteringTheForegroundCountsAUseForTheRatePrompt) {
+  auto& delegate = launch();
+  delegate.applicationWillEnterForeground();
+  EXPECT_EQ(recorder_.log->countOf("ratePrompt.appEnteredForeground"), 1);
+}
+
+TEST_F(LifeCycle, NoDeviceIdentifierIsHandedToTheUpdateCheck) {
+  launch();
+  for (const auto& call : calls()) EXPECT_EQ(call.find(kit::DVGuid::uniqueDeviceIdentifier()), std::string::npos) << call;
+}
+
+struct UrlCase {
+  const char* name;
+  std::string url;
+  bool abTakes;
+  bool campaign;
+  bool previewAsked;
+  bool answer;
+};
+
+class UrlRouting : public ShellTest, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(UrlRouting, EveryUrlReachesAttributionAndMarkedOnesSkipTheCampaign) {
+  const auto& c = GetParam();
+  auto& delegate = launch();
+  recorder_.tracker->previewTakes = true;
+  *recorder_.abTestingMarker = c.abTakes ? "optly" : "";
+  recorder_.log->calls.clear();
+  EXPECT_EQ(delegate.openURL(c.url), c.answer);
+  EXPECT_EQ(calls().front(), "attribution.appWillOpenUrl " + c.url);
+  EXPECT_EQ(indexOf("tracker.setupGoogleCampaign") >= 0, c.campaign);
+  EXPECT_GE(indexOf("abTesting.handleOpenURL " + c.url), 0);
+  EXPECT_EQ(indexOf("tracker.handlePreviewURL") >= 0, c.previewAsked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, UrlRouting,
+    ::testing::Values(UrlCase{"Plain", "kivano://advert/5", false, true, true, true},
+                      UrlCase{"Facebook", "fb100000000000001://authorize", false, false, true, true},
+                      UrlCase{"ABTesting", "optly5580713642://preview", true, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LifeCycle, OrientationsAreLandscapeOnTheTabletPortraitOnThePhoneAndOneQueryMayRotate) {
+  auto& pad = launch(ui::Device::pad());
+  EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskLandscape);
+  pad.shouldRotate = true;
+  EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskAll);
+  EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskLandscape);
+}
+
+class RootInterface : public ShellTest {
+ protected:
+  void tapTab(size_t index) {
+    auto& bar = delegate_->tabBarViewController()->tabBar();
+    const auto rect = bar.convertRect(bar.rectForItem(index), nullptr);
+    driver_->tapAt(rect.center());
+    driver_->advance(1);
+  }
+};
+
+TEST_F(RootInterface, OnTheTabletATabChangeClearsTheDetailPane) {
+  auto& delegate = launch(ui::Device::pad());
+  auto pane = std::dynamic_pointer_cast<app::EmptyDetailViewController>(delegate.advertDetailViewController.lock());
+  ASSERT_NE(pane, nullptr) << "the pane registers itself when its view loads";
+  tapTab(1);
+  EXPECT_EQ(delegate.tabBarViewController()->selectedIndex(), 1u);
+  EXPECT_EQ(pane->clearCount(), 1);
+  driver_->snapshot("shell-insertion-tab-pad");
+}
+
+TEST_F(RootInterface, OnThePhoneATabChangeTouchesNoPane) {
+  auto& delegate = launch();
+  EXPECT_TRUE(delegate.advertDetailViewController.expired());
+  tapTab(2);
+  EXPECT_EQ(delegate.tabBarViewController()->selectedIndex(), 2u);
+}
+
+TEST_F(RootInterface, TheTabsHaveTheirTitlesAndImagesOnceTheDataIsInitialised) {
+  auto& delegate = launch();
+  auto& tabs = *delegate.tabBarViewController();
+  ASSERT_EQ(tabs.viewControllers().size(), 3u);
+  auto& texts = kit::DVLocalization::sharedLocalization();
+  const char* keys[] = {"apps.search", "apps.insertion", "apps.account"};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& item = tabs.viewControllers()[i]->tabBarItem();
+    EXPECT_EQ(item.title, texts.localizedTextForKey(keys[i]));
+    EXPECT_NE(item.image, nullptr) << i;
+    EXPECT_NE(item.selectedImage, nullptr) << i;
+  }
+}
+
+// The home screen is the root of the first tab's stack, whatever else that stack holds.
+TEST_F(RootInterface, TheHomeScreenIsTheRootOfTheFirstStack) {
+  auto home = std::make_shared<app::EmptyHomeViewController>();
+  app::RootScreens screens;
+  screens.home = [home] { return home; };
+  auto& delegate = makeDelegate(ui::Device::phone(), screens);
+  ASSERT_TRUE(delegate.didFinishLaunchingWithOptions({}));
+  EXPECT_EQ(home->initAllDataCount(), 1);
+  auto* stack = dynamic_cast<ui::NavigationController*>(delegate.tabBarViewController()->viewControllers()[0].get());
+  ASSERT_NE(stack, nullptr);
+  stack->pushViewController(std::make_shared<app::EmptyScreenViewController>("apps.about"), false);
+  EXPECT_EQ(delegate.homeScreen(), home.get());
+}
+
+class ShellSnapshots : public ShellTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShellSnapshots, TheShellAfterStartUp) {
+  auto device = *ui::Device::named(GetParam());
+  auto& delegate = launch(device);
+  driver_->advance(1);
+  EXPECT_TRUE(delegate.isDataInitialised());
+  const auto path = driver_->snapshot(std::string("shell-start-") + GetParam());
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShellSnapshots, ::testing::Values("phone", "pad"));
+
+}  // namespace

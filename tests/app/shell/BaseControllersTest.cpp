@@ -1,0 +1,360 @@
+#include <gmock/gmock.h>
+
+#include "app/shell/AccountOpener.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/BaseSelectionViewController.h"
+#include "app/shell/BaseTableViewController.h"
+#include "app/shell/BaseViewController.h"
+#include "app/shell/ErrorMessages.h"
+#include "app/shell/PopvaneViewController.h"
+#include "app/shell/TabBarViewController.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using platform::http::NetworkReachability;
+using platform::http::NetworkReachabilityStatus;
+
+std::string text(const char* key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
+
+// A screen with a fixed popup size.
+class Screen : public app::BaseViewController {
+ public:
+  void viewDidLoad() override {
+    app::BaseViewController::viewDidLoad();
+    view()->setFrame({0, 0, 320, 400});
+  }
+};
+
+class TableScreen : public app::BaseTableViewController {
+ public:
+  void viewDidLoad() override {
+    app::BaseTableViewController::viewDidLoad();
+    view()->setFrame({0, 0, 320, 400});
+  }
+};
+
+class BaseControllers : public ShellTest {
+ protected:
+  void TearDown() override {
+    NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Unknown);
+    ShellTest::TearDown();
+  }
+  // The home screen's controller (the root of the first tab).
+  ui::ViewController& home() {
+    auto* nav = dynamic_cast<ui::NavigationController*>(delegate_->tabBarViewController()->viewControllers()[0].get());
+    return *nav->viewControllers().front();
+  }
+  ui::PopupPresenter& popups() { return window_->popupPresenter(); }
+  void settle() { driver_->advance(1); }
+};
+
+struct ErrorCase {
+  const char* name;
+  bool offline;
+  std::optional<int> errorCode;
+  int status;
+  app::ErrorMessages::Kind kind;
+  const char* key;
+};
+
+class ErrorTexts : public BaseControllers, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorTexts, TheStatusIsCorrectedAndShownWithItsText) {
+  const auto& c = GetParam();
+  launch();
+  NetworkReachability::shared().setStatus(c.offline ? NetworkReachabilityStatus::NotReachable
+                                                    : NetworkReachabilityStatus::Reachable);
+  auto screen = std::make_shared<Screen>();
+  screen->view();
+  kit::DVOptionalError error;
+  if (c.errorCode) error = kit::DVError::make(*c.errorCode, "failed");
+  using Kind = app::ErrorMessages::Kind;
+  if (c.kind == Kind::General) screen->showError(error, c.status);
+  if (c.kind == Kind::Sending) screen->showSendingError(error, c.status);
+  if (c.kind == Kind::Login) screen->showLoginError(error, c.status);
+  auto& overlay = window_->statusOverlay();
+  EXPECT_EQ(overlay.kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(overlay.status(), text(c.key));
+  EXPECT_FALSE(overlay.status().empty());
+  overlay.dismiss();
+}
+
+using K = app::ErrorMessages::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ErrorTexts,
+    ::testing::Values(ErrorCase{"OfflineWith500", true, std::nullopt, 500, K::General, "apps.message.nointernet"},
+                      ErrorCase{"TimeoutError", false, -1001, 200, K::General, "apps.message.timeout"},
+                      ErrorCase{"Status504", false, std::nullopt, 504, K::General, "apps.message.timeout"},
+                      ErrorCase{"Status401", false, std::nullopt, 401, K::General, "apps.message.failedauthetication"},
+                      ErrorCase{"Status500", false, std::nullopt, 500, K::General, "apps.message.servernotavailable"},
+                      ErrorCase{"Refused1000", false, std::nullopt, 1000, K::General, "apps.message.otherfail"},
+                      ErrorCase{"SendingWith400", false, std::nullopt, 400, K::Sending, "apps.message.sendfail"},
+                      ErrorCase{"SendingOffline", true, std::nullopt, 400, K::Sending, "apps.message.nointernet"},
+                      ErrorCase{"LoginWith401", false, std::nullopt, 401, K::Login, "apps.message.loginfail"},
+                      ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BaseControllers, NotYetKnownReachabilityCountsAsNoInternet) {
+  launch();
+  NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Unknown);
+  EXPECT_EQ(app::BaseViewController::updateStatus(500, std::nullopt), -1);
+  NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
+  EXPECT_EQ(app::BaseViewController::updateStatus(500, std::nullopt), 500);
+}
+
+TEST_F(BaseControllers, ASecondAlertWhileOneShowsIsDropped) {
+  launch();
+  auto screen = std::make_shared<Screen>();
+  screen->showAlertWithTitle("First", "one", "OK");
+  ASSERT_NE(window_->visibleAlertView(), nullptr);
+  EXPECT_TRUE(screen->visibleAlertView());
+  screen->showAlertWithTitle("Second", "two", "OK");
+  EXPECT_EQ(window_->visibleAlertView()->title(), "First");
+  ASSERT_TRUE(driver_->tapAlertButton(0));
+  driver_->runUntilIdle();
+  EXPECT_EQ(window_->visibleAlertView(), nullptr) << "the dropped alert never shows";
+}
+
+// A missing type is pushed as "Standard", a missing name and category as empty texts, and kept.
+TEST_F(BaseControllers, TheTrackingIdentityIsPushedWithItsDefaultsAndTheScreenViewOnce) {
+  launch();
+  auto screen = std::make_shared<Screen>();
+  screen->screenCategory() = "Search";
+  recorder_.log->calls.clear();
+  screen->view();
+  screen->viewWillAppear(false);
+  EXPECT_EQ(recorder_.log->countOf("tracker.trackScreenView"), 1);
+  EXPECT_EQ(recorder_.log->countOf("tracker.dataLayer englishScreenName= screenCategory=Search screenType=Standard"), 2);
+  EXPECT_EQ(screen->screenType(), "Standard");
+  EXPECT_EQ(screen->screenName(), "");
+}
+
+TEST_F(BaseControllers, AScreenWithoutANavigationControllerCountsAsModalAndGetsTheCancelCaption) {
+  launch();
+  auto screen = std::make_shared<Screen>();
+  screen->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("x"));
+  EXPECT_TRUE(screen->isModal());
+  screen->view();
+  EXPECT_EQ(screen->navigationItem().leftBarButtonItem()->title(), text("apps.action.cancel"));
+  EXPECT_FALSE(dynamic_cast<app::BaseViewController&>(home()).isModal());
+}
+
+TEST_F(BaseControllers, APushedScreenShowsTheBackCaption) {
+  launch();
+  auto* nav = home().navigationController();
+  auto screen = std::make_shared<Screen>();
+  nav->pushViewController(screen, false);
+  settle();
+  ASSERT_NE(nav->navigationBar().backButton(), nullptr);
+  EXPECT_THAT(nav->navigationBar().backButton()->currentTitle(), ::testing::EndsWith(text("apps.action.back")));
+}
+
+TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {
+  launch();
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto screen = std::make_shared<Screen>();
+  auto stack = app::BaseViewController::navigationController(screen, "SearchNavigationController", "/Search");
+  EXPECT_EQ(stack->identifier, "SearchNavigationController");
+  EXPECT_EQ(stack->stackName, "/Search");
+  from.presentViewController(stack);
+  settle();
+  EXPECT_EQ(from.presentedViewController(), stack.get());
+  EXPECT_EQ(popups().count(), 0u);
+  EXPECT_TRUE(screen->isModal());
+  screen->dismissView();
+  settle();
+  EXPECT_EQ(from.presentedViewController(), nullptr);
+}
+
+TEST_F(BaseControllers, OnTheTabletScreensOpenAsPopupsThatTheBackgroundCloses) {
+  launch(ui::Device::pad());
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto screen = std::make_shared<Screen>();
+  from.presentViewController(screen);
+  settle();
+  ASSERT_EQ(popups().count(), 1u);
+  const auto* popup = popups().top();
+  EXPECT_EQ(popup->controller.get(), screen.get());
+  EXPECT_EQ(popup->view->frame(), (ui::Rect{352, 20, 320, 400})) << "centred, 20 points below the top";
+  EXPECT_EQ(popup->view->tag(), app::PopupViewTag);
+  EXPECT_EQ(popup->overlay->tag(), app::PopupOverlayViewTag);
+  EXPECT_EQ(popup->background->tag(), app::PopupBackgroundViewTag);
+  EXPECT_EQ(popup->dismissButton->tag(), 4);
+  driver_->snapshot("shell-popup-pad");
+  driver_->tapAt({40, 700});
+  settle();
+  EXPECT_EQ(popups().count(), 0u);
+}
+
+// Cancel in a tablet popup closes the popup (the screen is not presented there).
+TEST_F(BaseControllers, CancelInATabletPopupClosesThePopup) {
+  launch(ui::Device::pad());
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto screen = std::make_shared<Screen>();
+  auto stack = app::BaseViewController::navigationController(screen, "", "/SearchJob");
+  stack->view()->setFrame({0, 0, 320, 500});
+  from.presentViewController(stack);
+  settle();
+  ASSERT_EQ(popups().count(), 1u);
+  screen->dismissView();
+  settle();
+  EXPECT_EQ(popups().count(), 0u);
+}
+
+// A log-in popup over the favourites popup: each dismissal removes its own popup.
+TEST_F(BaseControllers, StackedPopupsAreEachDismissedByTheirOwnController) {
+  launch(ui::Device::pad());
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto favourites = std::make_shared<Screen>();
+  auto login = std::make_shared<TableScreen>();
+  from.presentViewController(favourites);
+  settle();
+  login->rootViewController = favourites;
+  favourites->presentViewController(login);
+  settle();
+  ASSERT_EQ(popups().count(), 2u);
+  // The log-in closes through its opener: the log-in popup goes, the favourites stay.
+  login->dismissViewController();
+  settle();
+  ASSERT_EQ(popups().count(), 1u);
+  EXPECT_EQ(popups().top()->controller.get(), favourites.get());
+  // The favourites close themselves from inside their popup.
+  favourites->presentViewController(login);
+  settle();
+  favourites->dismissView();
+  settle();
+  ASSERT_EQ(popups().count(), 1u);
+  EXPECT_EQ(popups().top()->controller.get(), favourites.get()) << "its own presented popup went first";
+  favourites->dismissView();
+  settle();
+  EXPECT_EQ(popups().count(), 0u);
+}
+
+TEST_F(BaseControllers, ATableScreenWithoutOpenerClosesItsOwnPopup) {
+  launch(ui::Device::pad());
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto table = std::make_shared<TableScreen>();
+  table->isInPopup = true;
+  table->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("x"));
+  from.presentViewController(table);
+  settle();
+  EXPECT_EQ(table->navigationItem().leftBarButtonItem()->title(), text("apps.action.cancel"));
+  table->dismissView();
+  settle();
+  EXPECT_EQ(popups().count(), 0u);
+}
+
+TEST_F(BaseControllers, KeyboardObserversHearUntilRemoved) {
+  launch();
+  auto table = std::make_shared<TableScreen>();
+  int shown = 0, hidden = 0;
+  table->setupKeyboardNotification([&](auto&) { ++shown; }, [&](auto&) { ++hidden; });
+  auto& center = platform::NotificationCenter::shared();
+  center.post(ui::Keyboard::kWillShowNotification);
+  center.post(ui::Keyboard::kWillHideNotification);
+  table->removeKeyboardNotification();
+  center.post(ui::Keyboard::kWillShowNotification);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(hidden, 1);
+}
+
+struct HeightCase {
+  double content;
+  double screenHeight;
+  double expected;
+};
+
+TEST(PopupHeight, FollowsTheMinimumAndTheScreen) {
+  const HeightCase cases[] = {
+      {100, 768, 358},   // small content: the minimum
+      {5000, 768, 708},  // very tall: the screen height less 60
+      {400, 768, 415},   // in between: content plus 15
+      {400.2, 768, 416}, // rounded up to a whole point
+      {100, 300, 358},   // the minimum is tested first, even above the bound
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(app::BaseTableViewController::heightOfPopup({c.content, 0, 0, 0}, c.screenHeight), c.expected)
+        << c.content << " in " << c.screenHeight;
+  EXPECT_EQ(app::BaseTableViewController::heightOfPopup({380, 10, 5, 5}, 768), 415);
+}
+
+TEST(RowSnapping, SnapsToWholeRows) {
+  const std::pair<double, double> cases[] = {{100, 88}, {110, 132}, {66, 88}, {88, 88}, {0, 0}, {21.9, 0}, {22, 44}};
+  for (const auto& [offset, expected] : cases)
+    EXPECT_EQ(app::BaseSelectionViewController::snappedContentOffsetY(offset), expected) << offset;
+}
+
+TEST_F(BaseControllers, PopupHeightsChangeOnTheTabletOnly) {
+  launch(ui::Device::pad());
+  auto table = std::make_shared<TableScreen>();
+  table->view();
+  table->updatePopupHeightWithTableView({100, 0, 0, 0}, 0);
+  EXPECT_EQ(table->view()->frame().height(), 358);
+  table->updatePopupHeightWithTableView({5000, 0, 0, 0}, 0);
+  EXPECT_EQ(table->view()->frame().height(), 708);
+  table->updatePopupWithMinHeight(0.2);
+  settle();
+  EXPECT_EQ(table->view()->frame().height(), 358);
+}
+
+TEST_F(BaseControllers, PopupHeightsDoNothingOnThePhone) {
+  launch();
+  auto table = std::make_shared<TableScreen>();
+  table->view();
+  table->updatePopupHeightWithTableView({5000, 0, 0, 0}, 0);
+  EXPECT_EQ(table->view()->frame().height(), 400);
+  table->updatePopupHeight(500);
+  EXPECT_EQ(table->view()->frame().height(), 500);
+}
+
+class PhotoBrowser : public Screen, public app::FullScreenPhotoBrowser {};
+
+TEST_F(BaseControllers, AStackTurnsOnlyWithThePhotoBrowserOnTop) {
+  auto& delegate = launch();
+  auto stack = std::make_shared<app::BaseNavigationController>(std::make_shared<Screen>());
+  EXPECT_FALSE(stack->shouldAutorotate());
+  EXPECT_FALSE(delegate.shouldRotate);
+  EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskPortrait);
+  EXPECT_TRUE(stack->shouldAutorotateToInterfaceOrientation(2));
+  EXPECT_FALSE(stack->shouldAutorotateToInterfaceOrientation(3));
+  stack->pushViewController(std::make_shared<PhotoBrowser>(), false);
+  EXPECT_TRUE(stack->shouldAutorotate());
+  EXPECT_TRUE(delegate.shouldRotate);
+  EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskAll);
+  EXPECT_TRUE(stack->shouldAutorotateToInterfaceOrientation(4));
+  EXPECT_EQ(std::make_shared<app::BaseNavigationController>()->supportedInterfaceOrientations(),
+            app::OrientationMaskPortrait);
+}
+
+class MemberMenu : public Screen, public app::AccountOpener {
+ public:
+  void openAccountView(std::shared_ptr<ui::ViewController> requester, int from) override {
+    this->requester = requester.get();
+    this->from = from;
+  }
+  ui::ViewController* requester = nullptr;
+  int from = -1;
+};
+
+TEST_F(BaseControllers, TheAccountOpensThroughTheMemberAreaMenu) {
+  auto menu = std::make_shared<MemberMenu>();
+  app::RootScreens screens;
+  screens.myArea = [menu] { return menu; };
+  auto& delegate = launch(ui::Device::phone(), screens);
+  auto screen = std::make_shared<Screen>();
+  screen->setFromScreen(app::AccountOpenedFromFavourites);
+  screen->openAccountView();
+  EXPECT_EQ(menu->requester, screen.get());
+  EXPECT_EQ(menu->from, app::AccountOpenedFromFavourites);
+  EXPECT_EQ(delegate.myKivanoViewController.lock(), menu);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+
+#include "app/shell/PopvaneViewController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+namespace {
+
+using app::PopvaneViewController;
+
+class Popups : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    launch(ui::Device::pad());
+    presenter_ = delegate_->splitViewController().get();
+  }
+  std::shared_ptr<ui::ViewController> popupOfSize(double w, double h) {
+    auto c = std::make_shared<ui::ViewController>();
+    c->view()->setFrame({0, 0, w, h});
+    c->view()->setBackgroundColor(ui::Color::white());
+    return c;
+  }
+  ui::PopupPresenter& popups() { return window_->popupPresenter(); }
+  ui::ViewController* presenter_ = nullptr;
+};
+
+TEST_F(Popups, SlidesUpFromBelowToTwentyPointsAndABackgroundTapSlidesItDown) {
+  auto popup = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  const auto* shown = popups().top();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->background->alpha(), 1) << "slides show the dimming at once";
+  driver_->advance(1);
+  EXPECT_EQ(popup->view()->frame(), (ui::Rect{312, 20, 400, 300}));
+  EXPECT_EQ(window_->popupLayer().tag(), app::PopupSourceViewTag);
+  EXPECT_EQ(delegate_->popupSettings().rootViewController, popup);
+  driver_->tapAt({100, 700});
+  driver_->advance(1);
+  EXPECT_EQ(popups().count(), 0u);
+  EXPECT_EQ(popup->view()->superview(), nullptr);
+}
+
+TEST_F(Popups, WithoutAClickableBackgroundTapsDoNothing) {
+  auto popup = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, false);
+  driver_->advance(1);
+  driver_->tapAt({100, 700});
+  driver_->advance(1);
+  EXPECT_EQ(popups().count(), 1u);
+}
+
+TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndASlideOutEndsIt) {
+  auto popup = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  PopvaneViewController::useNotificationForBackgroundDismiss(true);
+  driver_->advance(1);
+  int posted = 0;
+  auto& center = platform::NotificationCenter::shared();
+  auto token = center.addObserver(PopvaneViewController::kDismissNotification, nullptr, [&](auto&) { ++posted; });
+  driver_->tapAt({100, 700});
+  driver_->advance(1);
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(popups().count(), 1u);
+  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
+  driver_->advance(1);
+  center.removeObserver(token);
+  EXPECT_EQ(popups().count(), 0u);
+  EXPECT_FALSE(popups().notifiesOnBackgroundTap());
+}
+
+TEST_F(Popups, AFadeBringsTheDimmingToHalfAndFadesOut) {
+  auto popup = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupFade, true);
+  driver_->advance(1);
+  const auto* shown = popups().top();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->background->alpha(), 0.5);
+  EXPECT_EQ(shown->dismissButton->tag(), 6);
+  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupFade);
+  driver_->advance(1);
+  EXPECT_EQ(popups().count(), 0u);
+}
+
+TEST_F(Popups, PositionAndFullScreenSettingsHoldForLaterPopups) {
+  PopvaneViewController::setYPositionForPopup(147);
+  auto popup = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  driver_->advance(1);
+  EXPECT_EQ(popup->view()->frame().y(), 147);
+  EXPECT_EQ(popups().top()->background->backgroundColor(), ui::Color::clear()) << "no dimming at 147";
+  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupFade);
+  driver_->advance(1);
+  PopvaneViewController::resetYPositionForPopup();
+  PopvaneViewController::setFullScreen(true);
+  auto full = popupOfSize(400, 300);
+  PopvaneViewController::presentPopupViewController(*presenter_, full, app::PopupSlideUpThrough, true);
+  driver_->advance(1);
+  int rotations = 0;
+  double duration = 0;
+  auto token = platform::NotificationCenter::shared().addObserver(
+      PopvaneViewController::kWillAnimateRotationNotification, nullptr, [&](const platform::Notification& n) {
+        ++rotations;
+        duration = std::any_cast<double>(n.userInfo.at("duration"));
+      });
+  PopvaneViewController::willAnimateRotation(0.4);
+  platform::NotificationCenter::shared().removeObserver(token);
+  EXPECT_EQ(rotations, 1);
+  EXPECT_EQ(duration, 0.4);
+  EXPECT_EQ(full->view()->frame(), (ui::Rect{0, 20, 1024, 768}));
+  PopvaneViewController::setFullScreen(false);
+}
+
+TEST_F(Popups, DismissingWithoutAPopupChangesNothing) {
+  PopvaneViewController::useNotificationForBackgroundDismiss(true);
+  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
+  EXPECT_EQ(popups().count(), 0u);
+  EXPECT_FALSE(popups().notifiesOnBackgroundTap()) << "a slide-out still ends notification mode";
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/backend/HostileServer.h"
+#include "tests/tools/cli/CliProcess.h"
+
+// Every command that asks the back-end, against every kind of hostile reply: each run ends within a
+// bounded time with exit status 1 and one line naming what went wrong, and a command that only reads
+// leaves the user database as it was.
+namespace {
+
+namespace fs = std::filesystem;
+using clienttest::HostileServer;
+using Connection = HostileServer::Connection;
+using namespace std::chrono_literals;
+
+// The requests' idle time-out the runs get; a command gives up after two of them plus a second.
+constexpr const char* kTimeout = "2";
+
+// The rows of every table of a database, in a fixed order: "unchanged" means the same text.
+std::string databaseContent(const fs::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "<unreadable>";
+  }
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+      [](void* out, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+        return 0;
+      },
+      &tables, nullptr);
+  std::string content;
+  for (const auto& table : tables) {
+    content += "[" + table + "]\n";
+    const std::string sql = "SELECT * FROM \"" + table + "\"";
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* out, int columns, char** values, char**) {
+          auto& text = *static_cast<std::string*>(out);
+          for (int i = 0; i < columns; ++i) text += (values[i] ? values[i] : "NULL") + std::string("|");
+          text += "\n";
+          return 0;
+        },
+        &content, nullptr);
+  }
+  sqlite3_close(db);
+  return content;
+}
+
+struct Command {
+  std::vector<std::string> words;
+  std::string input;
+  bool onlyReads;
+};
+
+struct Hostile {
+  const char* name;
+  HostileServer::Reply reply;
+  const char* message;  // in the error line of every command
+};
+
+TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
+  HostileServer server;
+  HostileServer elsewhere;  // another host (port) that a redirect names: it must never be asked
+  elsewhere.setReply([](Connection& c) { c.write(HostileServer::response(200, "application/json", "{}")); });
+
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string bomb = HostileServer::gzip(std::string(64u << 20, ' '));
+  const std::string gzipped = HostileServer::gzip(R"({"Counts":[],"Total":5})");
+  auto send = [](std::string bytes) { return [bytes](Connection& c) { c.write(bytes); }; };
+  auto json = [&](int status, const std::string& body) {
+    return send(HostileServer::response(status, "application/json; charset=utf-8", body));
+  };
+  const std::string redirectToOther = elsewhere.baseUrl() + "steal";
+
+  const Hostile hostiles[] = {
+      {"truncated body",
+       send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"Total\":1,\"Cou"),
+       "the reply could not be read (HTTP 200): Transferred a partial file"},
+      {"a text where an object belongs", json(200, R"("just a text")"), "the reply could not be read (HTTP 200)"},
+      {"wrong types",
+       json(200, R"([{"ObjectIds":"none","TotalCount":"many","Id":"x","ZipCode":[],"Name":{}}, 7, null, "z"])"),
+       "the reply was refused (status 1000)"},
+      {"null", json(200, "null"), "the reply could not be read (HTTP 200)"},
+      {"HTML 503", send(HostileServer::response(503, "text/html", "<html><body><h1>Service Unavailable</h1></body></html>")),
+       "the back-end answered HTTP 503"},
+      {"no reply", [](Connection&) {}, "no reply from the back-end (status 0)"},
+      {"invalid UTF-8", json(200, "{\"Message\":\"\xff\xfe\xc3\"}"), "the reply could not be read (HTTP 200)"},
+      {"bad gzip",
+       send(HostileServer::response(200, "application/json", gzipped.substr(0, 10) + "garbage!" + gzipped.substr(18),
+                                    "Content-Encoding: gzip\r\n")),
+       "the reply could not be read (HTTP 200): Unrecognized or bad HTTP Content"},
+      {"file:// redirect", send(HostileServer::response(302, "text/plain", "", "Location: file:///etc/passwd\r\n")),
+       "the back-end answered HTTP 302"},
+      {"redirect loop",
+       [&server](Connection& c) {
+         c.write(HostileServer::response(302, "text/plain", "", "Location: " + server.baseUrl() + "loop\r\n"));
+       },
+       "the back-end answered HTTP 302"},
+      {"redirect to another host",
+       send(HostileServer::response(307, "text/plain", "", "Location: " + redirectToOther + "\r\n")),
+       "the back-end answered HTTP 307"},
+      {"deep JSON in a 500", json(500, deep), "the back-end answered HTTP 500"},
+      {"gzip bomb",
+       send(HostileServer::response(200, "application/json", bomb, "Content-Encoding: gzip\r\n")),
+       "the reply could not be read (HTTP 200): The reply is larger than 33554432 bytes"},
+      {"endless reply",
+       [](Connection& c) {
+         if (c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"))
+           c.endless(256u << 20);
+       },
+       "the reply could not be read (HTTP 200): The reply is larger than 33554432 bytes"},
+      {"slow trickle",
+       [](Connection& c) {
+         const std::string body = std::string(2000, ' ') + "{}";
+         if (c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n"))
+           c.trickle(body, 100ms, 30s);
+       },
+       "time-out"},
+  };
+
+  const Command commands[] = {
+      {{"counts"}, "", true},
+      {{"places", "6900"}, "", true},
+      {{"show", "1001"}, "", false},  // keeps a row for the advert it was asked for
+      {{"search", "--text", "Velo"}, "", false},
+      {{"login", "max"}, "max-secret\n", false},
+  };
+
+  // One initialised data folder per command (the start-up asks no back-end).
+  testsupport::TempDir root;
+  std::vector<fs::path> folders;
+  for (std::size_t i = 0; i < std::size(commands); ++i) {
+    folders.push_back(root.path() / ("data" + std::to_string(i)));
+    fs::create_directories(root.path() / ("scratch" + std::to_string(i)));
+    auto init = clitest::runCli({"--data-dir", folders.back().string(), "--base-url", server.baseUrl(), "init"},
+                                root.path() / ("scratch" + std::to_string(i)));
+    ASSERT_EQ(init.status, 0) << init.err;
+  }
+  ASSERT_EQ(server.requestCount(), 0u);
+  ::setenv("KIVANO_REQUEST_TIMEOUT", kTimeout, 1);
+
+  for (const auto& hostile : hostiles) {
+    SCOPED_TRACE(hostile.name);
+    server.setReply(hostile.reply);
+    // The commands run side by side, each on its own folder.
+    std::vector<std::future<clitest::CliRun>> runs;
+    std::vector<std::string> before;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      before.push_back(databaseContent(folders[i] / "userdata.sqlite"));
+      std::vector<std::string> args = {"--data-dir", folders[i].string(), "--base-url", server.baseUrl()};
+      args.insert(args.end(), commands[i].words.begin(), commands[i].words.end());
+      const fs::path scratch = root.path() / ("scratch" + std::to_string(i));
+      runs.push_back(std::async(std::launch::async, [args, scratch, input = commands[i].input] {
+        return clitest::runCli(args, scratch, input);
+      }));
+    }
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      const auto run = runs[i].get();
+      const std::string what = commands[i].words[0];
+      EXPECT_EQ(run.status, 1) << what << ": " << run.out << run.err;
+      EXPECT_NE(run.err.find(hostile.message), std::string::npos) << what << ": " << run.err;
+      EXPECT_EQ(run.err.find("kivano-cli"), 0u) << what << ": " << run.err;
+      EXPECT_LT(run.err.size(), 400u) << what;
+      if (commands[i].onlyReads) {
+        EXPECT_EQ(databaseContent(folders[i] / "userdata.sqlite"), before[i]) << what << " changed the user database";
+      }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
+  }
+  ::unsetenv("KIVANO_REQUEST_TIMEOUT");
+  EXPECT_EQ(elsewhere.requestCount(), 0u);
+  // The largest any run grew to (the gzip bomb and the endless reply stop at the 32 MB cap).
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 400L * 1024) << "KiB";
+  EXPECT_GE(server.requestCount(), std::size(hostiles) * std::size(commands));
+
+  // No member was stored by a log-in that failed.
+  auto member = clitest::runCli({"--data-dir", folders[4].string(), "--base-url", server.baseUrl(), "member"},
+                                root.path() / "scratch4");
+  EXPECT_EQ(member.status, 0) << member.err;
+  EXPECT_EQ(member.out.find("max"), std::string::npos) << member.out;
+  EXPECT_FALSE(fs::exists(folders[4] / "Keychain" / "keychain.json") &&
+               clitest::readAll(folders[4] / "Keychain" / "keychain.json").find("\"max\"") != std::string::npos);
+}
+
+}  // namespace

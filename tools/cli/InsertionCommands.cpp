@@ -1,0 +1,412 @@
+#include "tools/cli/InsertionCommands.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/MainQueue.h"
+#include "tools/cli/Args.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CommandTable.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace cli {
+
+namespace {
+
+using velmo::VLAdvertManager;
+
+// What the command line asks to change; only what is given is written into the advert.
+struct Changes {
+  std::optional<std::int32_t> category;
+  std::optional<std::string> title, description;
+  std::optional<double> price;
+  std::optional<std::int32_t> priceType, insertionType;
+  std::vector<std::pair<std::int32_t, std::string>> attributes;
+  std::optional<std::string> zip, city, country, street, phone;
+  std::optional<std::int32_t> contactType;
+  std::vector<std::string> photos;
+  std::vector<std::int32_t> removedPhotos;
+  bool draft = false;
+};
+
+// An amount as typed ("3300", "12.50"), whatever the process locale; at least 0.
+std::optional<double> parseAmount(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (ec != std::errc() || stop != end || !std::isfinite(value) || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> parseContactType(const std::string& text) {
+  if (text == "form") return velmo::VLContactTypeForm;
+  if (text == "phone") return velmo::VLContactTypePhone;
+  if (text == "both") return velmo::VLContactTypeFormAndPhone;
+  return std::nullopt;
+}
+
+// Reads the options both commands share, then the ones only `post` takes. False with a message.
+bool readChanges(const Args& args, bool post, Changes& changes, std::string& error) {
+  changes.title = args.value("--title");
+  changes.description = args.value("--description");
+  if (auto price = args.value("--price")) {
+    changes.price = parseAmount(*price);
+    if (!changes.price) return error = "--price needs an amount of 0 or more, e.g. 3300 or 12.50", false;
+  }
+  if (!args.intValue("--price-type", changes.priceType, error, 1)) return false;
+  changes.photos = args.values("--photo");
+  for (const auto& slot : args.values("--remove-photo")) {
+    auto n = Args::toInt(slot, 1);
+    if (!n) return error = "--remove-photo needs a photo number (1 or more)", false;
+    changes.removedPhotos.push_back(*n);
+  }
+  if (!post) return true;
+  if (!args.intValue("--category", changes.category, error, 1) ||
+      !args.intValue("--type", changes.insertionType, error, 1))
+    return false;
+  for (const auto& pair : args.values("--attribute")) {
+    const auto equals = pair.find('=');
+    auto id = equals == std::string::npos ? std::nullopt : Args::toInt(pair.substr(0, equals), 1);
+    if (!id) return error = "--attribute needs ID=VALUE, e.g. 30=3101", false;
+    changes.attributes.emplace_back(*id, pair.substr(equals + 1));
+  }
+  changes.zip = args.value("--zip");
+  changes.city = args.value("--city");
+  changes.country = args.value("--country");
+  changes.street = args.value("--street");
+  changes.phone = args.value("--phone");
+  if (auto contact = args.value("--contact")) {
+    changes.contactType = parseContactType(*contact);
+    if (!changes.contactType) return error = "--contact needs form, phone or both", false;
+  }
+  changes.draft = args.has("--draft");
+  return true;
+}
+
+bool loggedIn(std::ostream& err) {
+  auto context = velmo::VLContext::current();
+  auto member = context ? context->currentMember() : nullptr;
+  if (member && member->isLoggedIn()) return true;
+  err << "kivano-cli: log in first (kivano-cli login USER)\n";
+  return false;
+}
+
+std::shared_ptr<velmo::VLAttributeEntry> entryOf(std::int32_t attributeId, std::int32_t entryId,
+                                                 std::ostream& err) {
+  auto entry = velmo::VLAttributeEntry::getById(entryId);
+  if (!entry || entry->attributeId() != attributeId) {
+    err << "kivano-cli: " << entryId << " is not a value of attribute " << attributeId << "\n";
+    return nullptr;
+  }
+  return entry;
+}
+
+// One "--attribute ID=VALUE": an entry id for the choice attributes, a number, a date (yyyy-mm-dd) or a
+// text, by the attribute's type. Price, price type and listing type go through their own setters.
+bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string& value, std::ostream& err) {
+  auto attribute = velmo::VLAttribute::getById(id);
+  if (!attribute) return err << "kivano-cli: there is no attribute " << id << "\n", false;
+  const std::int32_t type = attribute->type();
+  if (id == VLAdvertManager::kPriceAttributeId || velmo::attributetype::isNumericInputType(type)) {
+    auto number = parseAmount(value);
+    if (!number)
+      return err << "kivano-cli: attribute " << id << " needs a number, not \"" << printable(value) << "\"\n",
+             false;
+    if (id == VLAdvertManager::kPriceAttributeId) return manager.setPrice(*number), true;
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), *number);
+    return true;
+  }
+  if (type == velmo::VLAttributeTypeDate) {
+    auto date = velmo::advertrows::parseApiDate(value + "T00:00:00");
+    if (!date) return err << "kivano-cli: attribute " << id << " needs a date (yyyy-mm-dd)\n", false;
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
+    return true;
+  }
+  if (type == velmo::VLAttributeTypeText || type == 5) {
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), std::optional<std::string>(value));
+    return true;
+  }
+  auto entryId = Args::toInt(value, 1);
+  auto entry = entryId ? entryOf(id, *entryId, err) : nullptr;
+  if (!entry) {
+    if (!entryId) err << "kivano-cli: attribute " << id << " needs the id of one of its values\n";
+    return false;
+  }
+  if (id == VLAdvertManager::kPriceTypeAttributeId) return manager.setPriceType(entry), true;
+  if (id == VLAdvertManager::kInsertionTypeAttributeId) return manager.setInsertionType(entry), true;
+  auto held = manager.getAdvertDetailAttribute(velmo::AttributeId(id));
+  held->setAttributeEntry(entry);
+  held->setAttributeEntryId(entry->id());
+  return true;
+}
+
+// Why the manager did not take a photo, from the states its check recorded.
+std::string photoRefusal(const velmo::VLAdvertValidation& record) {
+  if (record.states.contains(velmo::VLInsertionDataStateFailPictureNotFound)) return "no such file";
+  if (record.states.contains(velmo::VLInsertionDataStateFailTooManyPictures))
+    return "an advert has at most " + std::to_string(VLAdvertManager::kMaxPictures) + " photos";
+  if (record.states.contains(velmo::VLInsertionDataStateFailPictureType))
+    return "not a .jpg, .png or .gif file";
+  if (record.states.contains(velmo::VLInsertionDataStateFailPictureTooLarge))
+    return "larger than " + std::to_string(VLAdvertManager::kMaxPictureBytes) + " bytes";
+  return "refused";
+}
+
+bool applyPhotos(VLAdvertManager& manager, const Changes& changes, std::ostream& err) {
+  // Positions count the photos as they are before this edit: 1 is the first, whatever its slot.
+  std::vector<velmo::VLPictureList::PicturePtr> shown;
+  for (const auto& [slot, picture] : manager.getPictures())
+    if (picture) shown.push_back(picture);
+  std::vector<velmo::VLPictureList::PicturePtr> removed;
+  for (std::int32_t position : changes.removedPhotos) {
+    if (position > static_cast<std::int32_t>(shown.size())) {
+      err << "kivano-cli: the advert has no photo " << position << " (it has " << shown.size() << ")\n";
+      return false;
+    }
+    removed.push_back(shown[static_cast<std::size_t>(position - 1)]);
+  }
+  for (const auto& picture : removed) manager.removePicture(picture);
+  for (const auto& path : changes.photos) {
+    if (!manager.addPictureByFilePath(path)) {
+      err << "kivano-cli: the photo " << printable(path)
+          << " cannot be posted: " << photoRefusal(manager.advertValidation()) << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The fields both commands change, through the manager's setters.
+bool applyFields(VLAdvertManager& manager, const Changes& changes, std::ostream& err) {
+  if (changes.title) manager.setTitle(changes.title);
+  if (changes.description) manager.setDescription(changes.description);
+  if (changes.priceType) {
+    auto entry = entryOf(VLAdvertManager::kPriceTypeAttributeId, *changes.priceType, err);
+    if (!entry) return false;
+    manager.setPriceType(entry);
+  }
+  if (changes.price) manager.setPrice(*changes.price);
+  return true;
+}
+
+// The record's bullet text without the line of state 21 ("every precondition passed"), which among
+// failures would read as one of them.
+std::optional<std::string> failureBullets(const velmo::VLAdvertValidation& record) {
+  auto failed = record;
+  failed.states.erase(velmo::VLInsertionDataStateSuccessAdvertOnlyValidated);
+  return failed.errorInfors();
+}
+
+bool hasBullets(const velmo::VLAdvertValidation& record) { return failureBullets(record).has_value(); }
+
+// The bullet lines, one per failed check, indented under the line that names the failure.
+void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
+  auto text = failureBullets(record);
+  if (!text) return;
+  std::istringstream lines(*text);
+  for (std::string line; std::getline(lines, line);) err << "  " << line << "\n";
+}
+
+// A progress line on standard error while the chain runs, when that is a terminal.
+struct ChainProgress {
+  explicit ChainProgress(VLAdvertManager& manager)
+      : advert(manager.advert()), pictures(manager.pictureList()) {
+    if (!isatty(STDERR_FILENO)) return;
+    auto tell = [](const char* step) {
+      return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
+          [step] { std::cerr << "\r\x1b[K" << step << std::flush; },
+          [step](std::int32_t type, std::int32_t percent) {
+            if (type == kit::DVOperationProgressTypeUpload)
+              std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
+          },
+          nullptr, nullptr, nullptr);
+    };
+    save = tell("saving the advert");
+    upload = tell("uploading the photos");
+    activate = tell("publishing");
+    advert->addObserverForSaveAdvertOperation(save);
+    pictures->addObserverForPostPictureOperation(upload);
+    advert->addObserverForActivateAdvertOperation(activate);
+  }
+  ~ChainProgress() {
+    if (!save) return;
+    advert->removeObserverForSaveAdvertOperation(save);
+    pictures->removeObserverForPostPictureOperation(upload);
+    advert->removeObserverForActivateAdvertOperation(activate);
+    std::cerr << "\r\x1b[K" << std::flush;
+  }
+  ChainProgress(const ChainProgress&) = delete;
+  ChainProgress& operator=(const ChainProgress&) = delete;
+
+  std::shared_ptr<velmo::VLAdvertDetail> advert;
+  velmo::VLPictureList::Ptr pictures;
+  kit::DVOperationObserverAdapterPtr save, upload, activate;
+};
+
+std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId) {
+  Outcome outcome{
+      .finished = true, .succeeded = false, .cancelled = false, .status = sent.status, .error = sent.error};
+  const std::string saved = "advert " + std::to_string(advertId) + " is saved, ";
+  switch (sent.step) {
+    case VLAdvertManager::SendStep::Save:
+      return "the advert could not be saved: " + describeFailure(outcome);
+    case VLAdvertManager::SendStep::Pictures:
+      if (sent.error && sent.error->code == velmo::VLInsertionDataStateFailPictureNotFound)
+        return saved + "but a photo's file can no longer be read";
+      return saved + "but its photos could not be uploaded: " + describeFailure(outcome);
+    case VLAdvertManager::SendStep::Activation:
+      return saved + "but it could not be published: " + describeFailure(outcome);
+    default:
+      return describeFailure(outcome);
+  }
+}
+
+// Validates and runs the send chain; prints the advert's id on success. On a failed validation, and on
+// a save the back-end refused with its verdict, the record's bullet lines follow the failure's line.
+int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err) {
+  auto advert = manager->advert();
+  std::optional<VLAdvertManager::SendOutcome> sent;
+  {
+    ChainProgress progress(*manager);
+    manager->asyncSendAdvert([&sent](const VLAdvertManager::SendOutcome& outcome) { sent = outcome; });
+    // Three requests, each with its own time-out.
+    const double limit = 3 * (kit::DVJsonRequestOperation::timeoutInterval() + 10);
+    platform::MainQueue::shared().runUntil([&sent] { return sent.has_value(); }, limit);
+  }
+  if (!sent) return err << "kivano-cli: the advert was not sent: no outcome before the time-out\n", 1;
+  if (sent->step == VLAdvertManager::SendStep::Validation) {
+    err << "kivano-cli: the advert did not pass the validation:\n";
+    printBullets(manager->advertValidation(), err);
+    return 1;
+  }
+  if (!sent->succeeded()) {
+    if (sent->step == VLAdvertManager::SendStep::Save && sent->status == 400) {
+      // A refused save carries the back-end's verdict in the record's form.
+      manager->setAdvertValidation(velmo::VLAdvertValidation());
+      manager->getServerValidationOnFailure(nullptr, sent->status, sent->error);
+      if (hasBullets(manager->advertValidation())) {
+        err << "kivano-cli: the back-end refused the advert (HTTP 400):\n";
+        printBullets(manager->advertValidation(), err);
+        return 1;
+      }
+    }
+    err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
+    return 1;
+  }
+  out << manager->advert()->id() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.option("--category")
+      .option("--title")
+      .option("--description")
+      .option("--price")
+      .option("--price-type")
+      .option("--type")
+      .repeated("--attribute")
+      .option("--zip")
+      .option("--city")
+      .option("--country")
+      .option("--street")
+      .option("--phone")
+      .option("--contact")
+      .repeated("--photo")
+      .flag("--draft");
+  std::string error;
+  Changes changes;
+  if (!args.parse(error) || !readChanges(args, true, changes, error))
+    return usageError(err, "post: " + error);
+  if (!loggedIn(err)) return 1;
+
+  // A new advert in the app's language, as the insertion form starts it.
+  auto manager = VLAdvertManager::init();
+  manager->setLanguage(kit::DVLocalization::sharedLocalization().appLanguageIsoString());
+  if (changes.category) {
+    auto category = velmo::VLCategory::getById(*changes.category);
+    if (!category) return err << "kivano-cli: there is no category " << *changes.category << "\n", 1;
+    manager->setCategory(category);
+  }
+  if (changes.insertionType) {
+    auto entry = entryOf(VLAdvertManager::kInsertionTypeAttributeId, *changes.insertionType, err);
+    if (!entry) return 1;
+    manager->setInsertionType(entry);
+  }
+  if (!applyFields(*manager, changes, err)) return 1;
+  for (const auto& [id, value] : changes.attributes)
+    if (!applyAttribute(*manager, id, value, err)) return 1;
+  if (changes.zip || changes.city || changes.country)
+    manager->setZip(changes.zip, changes.city, changes.country.value_or("ch"));
+  if (changes.street) manager->setStreet(changes.street);
+  if (changes.phone) manager->setPhonePrivate(changes.phone);
+  manager->setContactType(changes.contactType.value_or(velmo::VLContactTypeForm));
+  if (!applyPhotos(*manager, changes, err)) return 1;
+  manager->advert()->setState(changes.draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
+  return send(manager, out, err);
+}
+
+int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  Args args(words);
+  args.positionals(1, 1)
+      .option("--title")
+      .option("--description")
+      .option("--price")
+      .option("--price-type")
+      .repeated("--photo")
+      .repeated("--remove-photo");
+  std::string error;
+  Changes changes;
+  std::optional<std::int32_t> id;
+  if (args.parse(error)) id = Args::toInt(args.positional()[0], 1);
+  if (!id) return usageError(err, "edit needs an advert id" + (error.empty() ? "" : ": " + error));
+  if (!readChanges(args, false, changes, error)) return usageError(err, "edit: " + error);
+  if (!loggedIn(err)) return 1;
+
+  // The own advert as the back-end has it, attributes and address included.
+  auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
+  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  Outcome outcome;
+  auto adapter = recordingAdapter(outcome);
+  advert->addObserverForGetAdvertDetailOperation(adapter);
+  if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
+  waitFor(outcome);
+  advert->removeObserverForGetAdvertDetailOperation(adapter);
+  if (!outcome.succeeded) {
+    err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
+    return 1;
+  }
+  if (advert->userId() != velmo::VLContext::current()->currentMember()->id()) {
+    err << "kivano-cli: advert " << *id << " is not one of yours\n";
+    return 1;
+  }
+
+  auto manager = VLAdvertManager::initWithAdvert(advert);
+  manager->setLanguage(kit::DVLocalization::sharedLocalization().appLanguageIsoString());
+  if (!applyFields(*manager, changes, err) || !applyPhotos(*manager, changes, err)) return 1;
+  // As a publication of the form: the advert's own category again, then published.
+  manager->setCategory(advert->category());
+  advert->setState(velmo::VLAdvertStateActive);
+  return send(manager, out, err);
+}
+
+}  // namespace cli
