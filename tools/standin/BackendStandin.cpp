@@ -342,7 +342,9 @@ struct BackendStandin::Impl {
         res.status = 204;
         return;
       }
-      return sendJson(res, 200, Json{{"imageUrl", "http://" + host + "/ads/creative/1.jpg"},
+      // The creative is served from where the request came, port included, so a client can fetch it.
+      const std::string authority = req.get_header_value("Host").empty() ? host : req.get_header_value("Host");
+      return sendJson(res, 200, Json{{"imageUrl", "http://" + authority + "/ads/creative/1.jpg"},
                                      {"width", 320},
                                      {"height", 50},
                                      {"landingUrl", "https://www.kivano.example.test/promo"}});
