@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -138,6 +139,16 @@ class HttpSessionTest : public ::testing::Test {
   testsupport::LoopbackServer& server_ = *server;
   HttpSession session_;
 };
+
+// A transfer counts as active until its completion returned, a moment after the completion signalled.
+bool becomesIdle(const HttpSession& session) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (session.activeCount() != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodies) {
   struct Case {
@@ -406,7 +417,7 @@ TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
   EXPECT_EQ(exchange.response.error->code, kHttpErrorCancelled);
   task->cancel();  // a second cancel after the end does nothing
   server_.release();
-  EXPECT_EQ(session_.activeCount(), 0u);
+  EXPECT_TRUE(becomesIdle(session_));
   std::lock_guard<std::mutex> lock(exchange.mutex);
   EXPECT_EQ(exchange.completions, 1);
 }
@@ -424,7 +435,7 @@ TEST_F(HttpSessionTest, RunsManyTransfersAtOnceEachCompletingOnce) {
     EXPECT_EQ(e->response.status, 200);
     EXPECT_EQ(e->completions, 1);
   }
-  EXPECT_EQ(session_.activeCount(), 0u);
+  EXPECT_TRUE(becomesIdle(session_));
   EXPECT_EQ(NetworkActivityIndicator::shared().activityCount(), before);
 }
 
