@@ -327,6 +327,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
     t->response.status = static_cast<int>(status);
     t->response.url = url ? url : t->request.url;
+    // A reply of any status proves the network works; failures say nothing certain (the server may be
+    // down while the network is up), so they leave the status as it was.
+    if (status > 0) NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
     if (t->tooLarge) {
       error = HttpError::make(
           kHttpErrorDataLengthExceedsMaximum,

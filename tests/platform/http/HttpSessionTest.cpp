@@ -406,6 +406,23 @@ TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {
   }
 }
 
+TEST_F(HttpSessionTest, AReplyMarksTheNetworkReachableAndAFailedConnectionLeavesItAsItWas) {
+  auto& reachability = NetworkReachability::shared();
+  reachability.setStatus(NetworkReachabilityStatus::Unknown);
+  Exchange refused;
+  HttpRequest closed;
+  closed.url = "http://127.0.0.1:1/";
+  session_.send(closed, refused.callbacks());
+  ASSERT_TRUE(refused.wait());
+  ASSERT_TRUE(refused.response.error);
+  EXPECT_EQ(reachability.status(), NetworkReachabilityStatus::Unknown) << "a server down says nothing of the network";
+  Exchange answered;
+  session_.send(get("json"), answered.callbacks());
+  ASSERT_TRUE(answered.wait());
+  EXPECT_TRUE(reachability.isReachable());
+  reachability.setStatus(NetworkReachabilityStatus::Unknown);
+}
+
 TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
   Exchange exchange;
   auto task = session_.send(get("slow"), exchange.callbacks());
