@@ -67,6 +67,7 @@ class Services {
   const std::shared_ptr<TrackerManager>& tracker() const { return tracker_; }
   const std::shared_ptr<SharingClient>& sharing() const { return sharing_; }
   const std::shared_ptr<ABTestingClient>& abTesting() const { return options_.abTesting; }
+  const std::shared_ptr<ConversionTracker>& conversion() const { return options_.conversion; }
   const std::shared_ptr<AppEventsClient>& appEvents() const { return options_.appEvents; }
   const std::shared_ptr<CrashReporter>& crashReporter() const { return options_.crashReporter; }
   const std::shared_ptr<UpdateChecker>& updateChecker() const { return options_.updateChecker; }

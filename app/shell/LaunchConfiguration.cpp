@@ -26,22 +26,29 @@ std::optional<LaunchConfiguration> LaunchConfiguration::load(const std::filesyst
   const auto root = nlohmann::json::parse(in, nullptr, false);
   if (!root.is_object()) return std::nullopt;
   LaunchConfiguration c;
-  const auto it = root.find("launch");
+  const auto it = root.find("services");
   if (it == root.end() || !it->is_object()) return c;
   const auto& s = *it;
-  c.abTestingToken = text(s, "abTestingToken");
-  c.attributionAppToken = text(s, "attributionAppToken");
-  c.attributionEnvironment = text(s, "attributionEnvironment", c.attributionEnvironment);
-  if (auto level = s.find("attributionLogLevel"); level != s.end() && level->is_number_integer())
+  const auto block = [&s](const char* name) -> const nlohmann::json& {
+    static const nlohmann::json empty = nlohmann::json::object();
+    auto b = s.find(name);
+    return b != s.end() && b->is_object() ? *b : empty;
+  };
+  const auto& attribution = block("attribution");
+  const auto& conversion = block("conversion");
+  c.abTestingToken = text(block("abTesting"), "key");
+  c.attributionAppToken = text(attribution, "appToken");
+  c.attributionEnvironment = text(attribution, "environment", c.attributionEnvironment);
+  if (auto level = attribution.find("logLevel"); level != attribution.end() && level->is_number_integer())
     c.attributionLogLevel = level->get<int>();
-  c.appStoreId = text(s, "appStoreId");
-  c.userTestRecorderToken = text(s, "userTestRecorderToken");
-  c.conversionId = text(s, "conversionId");
-  c.conversionLabelPad = text(s, "conversionLabelPad");
-  c.conversionLabelPhone = text(s, "conversionLabelPhone");
-  c.updateCheckAppId = text(s, "updateCheckAppId");
-  c.crashReporterApiKey = text(s, "crashReporterApiKey");
-  c.facebookAppId = text(s, "facebookAppId");
+  c.appStoreId = text(block("rating"), "appStoreId");
+  c.userTestRecorderToken = text(block("userTest"), "key");
+  c.conversionId = text(conversion, "key");
+  c.conversionLabelPad = text(conversion, "labelPad");
+  c.conversionLabelPhone = text(conversion, "labelPhone");
+  c.updateCheckAppId = text(block("updateCheck"), "key");
+  c.crashReporterApiKey = text(block("crashReporting"), "key");
+  c.facebookAppId = text(block("appEvents"), "key");
   return c;
 }
 

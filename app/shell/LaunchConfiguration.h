@@ -6,8 +6,9 @@
 
 namespace app {
 
-// The identifiers and tokens of the outside services the launch configures: the "launch" block of the
-// configuration file (placeholders in resources/config.json). Never compiled in, never logged.
+// The identifiers and tokens of the outside services the launch configures, read from the "services"
+// block of the configuration file (the one place the services' keys live; placeholders in
+// resources/config.json). Never compiled in, never logged.
 struct LaunchConfiguration {
   std::string abTestingToken;           // ends in "~" and the service's project number
   std::string attributionAppToken;

@@ -1,19 +1,39 @@
 #include "tools/kivano/KivanoApp.h"
 
+#include "app/services/ServiceConfiguration.h"
+#include "app/services/Services.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LocalServiceAdapters.h"
 #include "app/shell/RecordingServices.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
+#include "platform/ui/Window.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace kivano {
+namespace {
+
+// The embedded stand-in speaks plain HTTP: routed to it, the pings take its scheme (real hosts keep the
+// configured one, as nothing is routed then).
+void useSchemeOfStandin(app::ServiceConfiguration& c, const std::string& scheme) {
+  for (auto* endpoint : {&c.tagManager.endpoint, &c.analytics.endpoint, &c.attribution.endpoint, &c.ads.endpoint,
+                         &c.crashReporting.endpoint, &c.abTesting.endpoint, &c.conversion.endpoint,
+                         &c.appEvents.endpoint, &c.updateCheck.endpoint, &c.userTest.endpoint})
+    endpoint->scheme = scheme;
+  c.netMetrix.scheme = scheme;
+  c.pixel.scheme = scheme;
+}
+
+}  // namespace
 
 KivanoApp::KivanoApp(Options options)
-    : options_(std::move(options)), services_(std::make_unique<app::RecordingServices>()) {}
+    : options_(std::move(options)), recording_(std::make_unique<app::RecordingServices>()) {}
 
 KivanoApp::~KivanoApp() {
   delegate_.reset();
+  if (services_ && app::Services::current() == services_) app::Services::setCurrent(nullptr);
+  services_.reset();
   if (standin_) standin_->stop();
 }
 
@@ -38,9 +58,26 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   }
   if (!options_.language.empty()) platform::DeviceInfo::setPreferredLanguages({options_.language});
 
+  const auto fileConfiguration = kit::DVConfiguration::load(configFile);
+  if (!fileConfiguration) {
+    error = "cannot read the configuration " + configFile.string();
+    return false;
+  }
+  app::Services::Options serviceOptions;
+  serviceOptions.configuration = app::ServiceConfiguration::fromJsonText(fileConfiguration->services);
+  // Against a stand-in on this machine the pings reach it under their own URLs.
+  serviceOptions.configuration.connectTo = app::ServiceConfiguration::connectToForBaseUrl(baseUrl_);
+  if (!serviceOptions.configuration.connectTo.empty() && baseUrl_.rfind("http://", 0) == 0)
+    useSchemeOfStandin(serviceOptions.configuration, "http");
+  serviceOptions.isPad = window.device().isPad();
+  serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
+  serviceOptions.dataDir = options_.dataDir.empty() ? platform::paths::dataDir() : std::filesystem::path(options_.dataDir);
+  services_ = std::make_shared<app::Services>(std::move(serviceOptions));
+  app::Services::setCurrent(services_);
+
   app::AppDelegate::Environment env;
   env.window = &window;
-  env.services = services_->services;
+  env.services = app::makeLocalAppServices(services_, recording_->services.urlCache, recording_->services.backgroundTasks);
   env.configuration = *configuration;
   if (!options_.dataDir.empty()) env.startUp.dataDir = options_.dataDir;
   env.startUp.baseUrl = baseUrl_;

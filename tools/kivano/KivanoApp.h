@@ -8,6 +8,7 @@
 
 namespace app {
 class AppDelegate;
+class Services;
 struct RecordingServices;
 }  // namespace app
 
@@ -22,7 +23,7 @@ class Window;
 namespace kivano {
 
 // The app as the program runs it: the back-end stand-in on 127.0.0.1 (unless a base URL is given), the
-// outside services, and the application delegate launched into the window.
+// local outside services, and the application delegate launched into the window.
 class KivanoApp {
  public:
   explicit KivanoApp(Options options);
@@ -34,14 +35,19 @@ class KivanoApp {
   std::function<void(const std::string&)> onFatalError;
 
   app::AppDelegate* delegate() const { return delegate_.get(); }
-  app::RecordingServices& services() const { return *services_; }
+  // The local services the shell runs on (null before the launch).
+  const std::shared_ptr<app::Services>& services() const { return services_; }
+  // The embedded stand-in (null with a given base URL).
+  standin::BackendStandin* standin() const { return standin_.get(); }
   // The stand-in's base URL, or the one given.
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:
   Options options_;
   std::unique_ptr<standin::BackendStandin> standin_;
-  std::unique_ptr<app::RecordingServices> services_;
+  std::shared_ptr<app::Services> services_;
+  // Its URL cache and background tasks: no local service stands behind these yet.
+  std::unique_ptr<app::RecordingServices> recording_;
   std::unique_ptr<app::AppDelegate> delegate_;
   std::string baseUrl_;
   bool launched_ = false;

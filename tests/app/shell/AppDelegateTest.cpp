@@ -94,8 +94,8 @@ TEST_F(AppDelegateLaunch, TheTabletSendsItsOwnConversionLabelAndHasADetailPane) 
 // The attribution service's environment and log level come from the configuration, not the source.
 TEST_F(AppDelegateLaunch, TheAttributionEnvironmentAndLogLevelComeFromTheConfiguration) {
   auto config = configuration();
-  config["launch"]["attributionEnvironment"] = "sandbox";
-  config["launch"]["attributionLogLevel"] = 1;
+  config["services"]["attribution"]["environment"] = "sandbox";
+  config["services"]["attribution"]["logLevel"] = 1;
   std::ofstream(configFile_) << config.dump();
   launch();
   EXPECT_GE(indexOf("attribution.appDidLaunch m8wz2hrt5vbe sandbox 1"), 0);

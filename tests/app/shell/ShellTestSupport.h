@@ -63,19 +63,16 @@ class ShellTest : public ::testing::Test {
             {"liveBaseUrl", "https://api.kivano.example.test/v1/"},
             {"testBaseUrl", "https://api-test.kivano.example.test/v1/"},
             {"apiVersion", "1.0"},
-            {"launch",
-             {{"abTestingToken", kAbTestingToken},
-              {"attributionAppToken", "m8wz2hrt5vbe"},
-              {"attributionEnvironment", "production"},
-              {"attributionLogLevel", 3},
-              {"appStoreId", "100000001"},
-              {"userTestRecorderToken", "Rk2mTnW8zxCbJq5Ly"},
-              {"conversionId", "1000000001"},
-              {"conversionLabelPad", "PadLabel0000000000A"},
-              {"conversionLabelPhone", "PhoneLabel000000000"},
-              {"updateCheckAppId", "8d1e4b7a02f95c3e6a1d0b8f47c2e95a"},
-              {"crashReporterApiKey", "5e0b7d19a4c38f62e07b1d94c5a28f3e6b0d7c41"},
-              {"facebookAppId", kFacebookAppId}}}};
+            {"services",
+             {{"abTesting", {{"key", kAbTestingToken}}},
+              {"attribution", {{"appToken", "m8wz2hrt5vbe"}, {"environment", "production"}, {"logLevel", 3}}},
+              {"rating", {{"appStoreId", "100000001"}}},
+              {"userTest", {{"key", "Rk2mTnW8zxCbJq5Ly"}}},
+              {"conversion",
+               {{"key", "1000000001"}, {"labelPad", "PadLabel0000000000A"}, {"labelPhone", "PhoneLabel000000000"}}},
+              {"updateCheck", {{"key", "8d1e4b7a02f95c3e6a1d0b8f47c2e95a"}}},
+              {"crashReporting", {{"key", "5e0b7d19a4c38f62e07b1d94c5a28f3e6b0d7c41"}}},
+              {"appEvents", {{"key", kFacebookAppId}}}}}};
   }
 
   // The delegate for a device, not launched yet.

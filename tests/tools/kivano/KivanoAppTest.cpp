@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/shell/AppDelegate.h"
 #include "kit/db/DVDatabaseManager.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/testing/Driver.h"
 #include "tools/kivano/Options.h"
 #include "tools/kivano/KivanoApp.h"
+#include "tools/standin/BackendStandin.h"
 
 namespace {
 
@@ -94,5 +97,50 @@ TEST_P(KivanoLaunch, StartsIntoTheShellAgainstTheStandIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoLaunch, ::testing::Values("phone", "pad"));
+
+long countPings(const standin::BackendStandin& standin, const std::string& host, const std::string& pathPrefix) {
+  long n = 0;
+  for (const auto& ping : standin.pings()) n += ping.host == host && ping.path.rfind(pathPrefix, 0) == 0;
+  return n;
+}
+
+// The program runs the shell on the local services: the launch's conversion ping and the activation's
+// app-events request reach the stand-in (routed there under their own hosts), each once.
+TEST(KivanoLocalServices, TheLaunchReachesTheStandInsPingRecorderOnce) {
+  kit::DVKeyChainUtils::setStore(nullptr);
+  velmo::VLApiClient::resetForTesting();
+  kit::DVGuid::resetForTesting();
+  testsupport::ScopedDataDir data;
+  platform::DeviceInfo::setPreferredLanguages({"de-CH"});
+  platform::MainQueue::shared().clear();
+  ui::Application::shared()->setDevice(ui::Device::phone());
+  auto& window = ui::Application::shared()->window();
+  ui::testing::Driver driver(window);
+  kivano::Options options;
+  options.dataDir = data.path().string();
+  {
+    kivano::KivanoApp app(options);
+    std::string error;
+    ASSERT_TRUE(app.launch(window, error)) << error;
+    ASSERT_NE(app.services(), nullptr);
+    ASSERT_NE(app.standin(), nullptr);
+    const auto& standin = *app.standin();
+    const auto arrived = [&] {
+      return countPings(standin, "conversion.kivano.example.test", "/conversion/") > 0 &&
+             countPings(standin, "appevents.kivano.example.test", "/app-events") > 0;
+    };
+    for (int i = 0; i < 250 && !arrived(); ++i) {
+      driver.runUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    driver.runUntilIdle();
+    EXPECT_EQ(countPings(standin, "conversion.kivano.example.test", "/conversion/1000000001/"), 1);
+    EXPECT_EQ(countPings(standin, "appevents.kivano.example.test", "/app-events"), 1);
+    window.setRootViewController(nullptr);
+  }
+  velmo::VLContext::setCurrent(nullptr);
+  velmo::VLApiClient::resetForTesting();
+  kit::DVDatabaseManager::sharedDatabaseManager().reset();
+}
 
 }  // namespace
