@@ -682,9 +682,9 @@ bool BackendStandin::start(std::string* error) {
   d.apiKey = d.options.apiKey;
   d.sharedSecret = d.options.sharedSecret;
   if (d.apiKey.empty() || d.sharedSecret.empty()) {
-    const auto file = d.options.configFile.empty() ? platform::paths::resourcesDir() / "config.json" : d.options.configFile;
+    const auto file = d.options.configFile.empty() ? platform::Paths::resourcesDir() / "config.json" : d.options.configFile;
     std::string text;
-    if (platform::paths::readFile(file, text)) {
+    if (platform::Paths::readFile(file, text)) {
       const Json config = Json::parse(text, nullptr, false);
       if (config.is_object()) {
         if (d.apiKey.empty() && config.contains("apiKey") && config["apiKey"].is_string()) d.apiKey = config["apiKey"];
@@ -698,12 +698,12 @@ bool BackendStandin::start(std::string* error) {
     return fail("no API key or shared secret configured");
   }
   Catalogue catalogue;
-  const auto master = d.options.masterDatabase.empty() ? platform::paths::resourcesDir() / "velmo.sqlite"
+  const auto master = d.options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
                                                         : d.options.masterDatabase;
   if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
   std::filesystem::path file;
   if (!d.options.dataDir.empty()) {
-    if (!platform::paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
+    if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
     file = d.options.dataDir / "standin.sqlite";
   }
   std::string storeError;
