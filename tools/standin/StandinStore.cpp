@@ -340,7 +340,11 @@ bool StandinStore::loadAdverts() {
     if (it != building.end()) it->second.pictures.emplace_back(pictures.integer(0), pictures.integer(2));
   }
   for (auto& [id, a] : building) loaded[id] = freeze(std::move(a));
+  std::vector<const Advert*> all;
+  all.reserve(loaded.size());
+  for (const auto& [id, a] : loaded) all.push_back(a.get());
   std::unique_lock lock(dataMutex_);
+  orders_.assign(all);
   adverts_.swap(loaded);
   return true;
 }
@@ -708,8 +712,8 @@ bool StandinStore::parseSearch(const Json& body, SearchQuery& q, std::string& er
   return true;
 }
 
-bool StandinStore::matches(const Advert& a, const SearchQuery& q, const std::set<int>* categories,
-                           const std::optional<std::pair<double, double>>& centre, bool& locationKnown) const {
+bool StandinStore::matches(const Advert& a, const SearchQuery& q, const Criteria& criteria) const {
+  const auto& [categories, centre, locationKnown] = criteria;
   if (a.state != kStateActive) return false;
   if (categories && !categories->count(a.categoryId)) return false;
   if (q.memberId > 0 && a.userId != q.memberId) return false;
@@ -783,57 +787,57 @@ bool StandinStore::matches(const Advert& a, const SearchQuery& q, const std::set
   return true;
 }
 
-std::vector<const Advert*> StandinStore::matching(const SearchQuery& q) const {
-  const std::set<int>* categories = q.categoryId > 0 ? &catalogue_.subtree(q.categoryId) : nullptr;
-  std::optional<std::pair<double, double>> centre;
-  bool locationKnown = true;
+StandinStore::Criteria StandinStore::criteria(const SearchQuery& q) const {
+  Criteria c;
+  if (q.categoryId > 0) c.categories = &catalogue_.subtree(q.categoryId);
   if (q.searchLocation && !q.searchLocation->empty()) {
     if (auto place = findPlace(*q.searchLocation)) {
-      centre = std::make_pair(place->latitude, place->longitude);
+      c.centre = std::make_pair(place->latitude, place->longitude);
     } else if (q.searchDistance > 0) {
-      locationKnown = false;  // a radius around an unknown place finds nothing
+      c.locationKnown = false;  // a radius around an unknown place finds nothing
     }
   }
+  return c;
+}
+
+std::vector<const Advert*> StandinStore::matching(const SearchQuery& q) const {
+  const Criteria c = criteria(q);
   std::vector<const Advert*> found;
   for (const auto& [id, a] : adverts_) {
-    if (matches(*a, q, categories, centre, locationKnown)) found.push_back(a.get());
+    if (matches(*a, q, c)) found.push_back(a.get());
   }
   return found;
 }
 
 SearchResult StandinStore::search(const SearchQuery& q) const {
   std::shared_lock lock(dataMutex_);
-  std::vector<const Advert*> found = matching(q);
-  const bool ascending = q.sortAscending;
-  auto mileage = [](const Advert* a) {
-    for (const auto& v : a->values) {
-      if (v.attributeId == 35 && v.number) return *v.number;
-    }
-    return 0.0;
-  };
-  auto byKey = [&](auto key) {
-    std::stable_sort(found.begin(), found.end(), [&](const Advert* x, const Advert* y) {
-      const auto kx = key(x), ky = key(y);
-      if (kx != ky) return ascending ? kx < ky : kx > ky;
-      return x->id < y->id;
-    });
-  };
-  if (q.sortField == "pri") {
-    byKey([](const Advert* a) { return a->price; });
-  } else if (q.sortField == "km") {
-    byKey(mileage);
-  } else if (q.sortField == "rel") {
-    byKey([](const Advert* a) { return a->hits; });
-  } else {
-    byKey([](const Advert* a) { return a->posted; });  // "dat" and the default: by posting date
-  }
+  const Criteria c = criteria(q);
+  const auto start = static_cast<std::size_t>(q.resultStart);
+  const auto rows = static_cast<std::size_t>(q.resultRows);
   SearchResult result;
-  result.totalCount = static_cast<int>(found.size());
-  for (std::size_t i = static_cast<std::size_t>(q.resultStart);
-       i < found.size() && result.ids.size() < static_cast<std::size_t>(q.resultRows); ++i) {
-    result.ids.push_back(found[i]->id);
+  std::size_t found = 0;
+  // The adverts are held in each sort key's order already: the search only filters and counts.
+  for (const auto& entry : orders_.ordered(sortKeyFor(q.sortField), q.sortAscending)) {
+    if (!matches(*entry.advert, q, c)) continue;
+    if (found >= start && result.ids.size() < rows) result.ids.push_back(entry.advert->id);
+    ++found;
   }
+  result.totalCount = static_cast<int>(found);
   return result;
+}
+
+void StandinStore::putAdvert(std::shared_ptr<const Advert> advert) {
+  auto& slot = adverts_[advert->id];
+  if (slot) orders_.erase(*slot);  // before the old advert is released: its entries point at it
+  orders_.insert(*advert);
+  slot = std::move(advert);
+}
+
+void StandinStore::dropAdvert(int id) {
+  auto it = adverts_.find(id);
+  if (it == adverts_.end()) return;
+  orders_.erase(*it->second);
+  adverts_.erase(it);
 }
 
 std::map<int, int> StandinStore::countsBelow(int categoryId) const {
@@ -1153,7 +1157,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
   auto stored = freeze(a);
   {
     std::unique_lock write(dataMutex_);
-    adverts_[a.id] = stored;
+    putAdvert(stored);
   }
   std::shared_lock read(dataMutex_);
   return {insert ? 201 : 200, advertToJson(*stored, true)};
@@ -1178,7 +1182,7 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     return message(500, "the advert was not changed");
   }
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = freeze(std::move(a));
+  putAdvert(freeze(std::move(a)));
   return {200, nullptr};
 }
 
@@ -1199,7 +1203,7 @@ StoreReply StandinStore::deleteAdvert(int memberId, int advertId) {
   }
   if (!transaction.commit()) return message(500, "the advert was not deleted");
   std::unique_lock write(dataMutex_);
-  adverts_.erase(advertId);
+  dropAdvert(advertId);
   return {200, nullptr};
 }
 
@@ -1299,7 +1303,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
   a.pictures = kept;
   if (!transaction.commit()) return message(500, "the pictures were not stored");
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = freeze(a);
+  putAdvert(freeze(a));
   Json reply = Json::array();
   for (const auto& [pictureId, sortOrder] : a.pictures) {
     Json sizes = Json::array();
