@@ -115,6 +115,24 @@ TEST_F(DVDatabaseTest, ColumnsAreFoundByNameIgnoringCaseAndUnknownNamesReadAsNot
   EXPECT_EQ(rows->stringForColumnIndex(-1), std::nullopt);
 }
 
+// Lookups in any order, repeated, and of a name two columns share (the first one wins), on every row.
+TEST_F(DVDatabaseTest, ColumnLookupsInAnyOrderFindTheFirstColumnOfTheName) {
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (1, 'a', 10), (2, 'b', 20)"));
+  auto rows = db.executeQuery("SELECT id, v, n, n * 2 AS V, id AS N FROM t ORDER BY id");
+  ASSERT_TRUE(rows);
+  for (int id = 1; id <= 2; ++id) {
+    ASSERT_TRUE(rows->next());
+    const char* order[] = {"n", "id", "V", "n", "v", "ID", "N"};
+    const int expected[] = {2, 0, 1, 2, 1, 0, 2};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+      SCOPED_TRACE(order[i]);
+      EXPECT_EQ(rows->columnIndexForName(order[i]), expected[i]);
+    }
+    EXPECT_EQ(rows->stringForColumn("v"), id == 1 ? "a" : "b");
+    EXPECT_EQ(rows->intForColumn("n"), id * 10);
+  }
+}
+
 TEST_F(DVDatabaseTest, BindingMismatchesFailWithoutRunning) {
   struct Case {
     const char* name;
