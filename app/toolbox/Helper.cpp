@@ -277,7 +277,7 @@ std::filesystem::path Helper::pathForPublicFile(const std::string& fileName) { r
 
 // Read from the platform on every call: the data folder is fixed for the program, and tests point it at
 // a folder of their own.
-std::filesystem::path Helper::publicDataPath() { return platform::paths::dataDir(); }
+std::filesystem::path Helper::publicDataPath() { return platform::Paths::dataDir(); }
 
 nlohmann::json Helper::objectForKey(const std::string& key) { return platform::UserDefaults::standard().objectForKey(key); }
 

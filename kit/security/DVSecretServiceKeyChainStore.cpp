@@ -198,7 +198,7 @@ DVSecretServiceKeyChainStore::DVSecretServiceKeyChainStore(fs::path dataFolder)
     : fixedFolder_(std::move(dataFolder)) {}
 
 std::string DVSecretServiceKeyChainStore::folder() const {
-  const fs::path folder = fixedFolder_ ? *fixedFolder_ : platform::paths::dataDir();
+  const fs::path folder = fixedFolder_ ? *fixedFolder_ : platform::Paths::dataDir();
   std::error_code ec;
   const fs::path canonical = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   return (ec ? folder : canonical).lexically_normal().string();

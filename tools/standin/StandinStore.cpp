@@ -16,8 +16,8 @@
 namespace standin {
 namespace {
 
-using sql::Statement;
-using sql::Transaction;
+using detail::Statement;
+using detail::Transaction;
 
 constexpr int kStateExpired = 1, kStateInactive = 2, kStateDraft = 6, kStateActive = 10;
 constexpr std::size_t kMaxPictureBytes = 10000000;
@@ -192,7 +192,7 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
     return false;
   }
   sqlite3_busy_timeout(db_, 5000);
-  if (!file.empty()) sql::exec(db_, "PRAGMA journal_mode=WAL");
+  if (!file.empty()) detail::exec(db_, "PRAGMA journal_mode=WAL");
   if (!createSchema(error)) return false;
   if (isEmpty() && !generate(advertCount, seed, error)) return false;
   Statement members(db_, "SELECT id, username, email, language, roles, registeredSince, lastLogin FROM members");
@@ -230,7 +230,7 @@ bool StandinStore::createSchema(std::string* error) {
       "CREATE TABLE IF NOT EXISTS mails (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, memberId INTEGER, body TEXT);"
       "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT);"
       "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, memberId INTEGER, created TEXT);";
-  if (!sql::exec(db_, schema)) {
+  if (!detail::exec(db_, schema)) {
     if (error) *error = std::string("cannot create the schema: ") + sqlite3_errmsg(db_);
     return false;
   }
@@ -360,14 +360,14 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
   };
   auto addMember = [&](int id, const std::string& user, const std::string& password, const std::string& email,
                        const std::string& language, const std::string& roles, const std::string& registered) {
-    const std::string salt = crypto::randomHex(16);
+    const std::string salt = detail::randomHex(16);
     Statement insert(db_,
                      "INSERT INTO members (id, username, email, language, roles, registeredSince, lastLogin, salt,"
                      " passwordHash) VALUES (?,?,?,?,?,?,?,?,?)");
     insert.bind(1, id).bind(2, user).bind(3, email).bind(4, language).bind(5, roles).bind(6, registered);
     insert.bind(7, std::string("2015-03-01T09:05:00")).bind(8, salt);
     // A seller without log-in gets a random password nobody knows.
-    insert.bind(9, crypto::sha256Hex(salt + ":" + (password.empty() ? crypto::randomHex(16) : password)));
+    insert.bind(9, detail::sha256Hex(salt + ":" + (password.empty() ? detail::randomHex(16) : password)));
     return insert.run();
   };
   for (const auto& m : logins) {
@@ -417,9 +417,9 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
     a.contactType = random.chance(70) ? 3 : 1;
     a.hits = random.below(500);
     const auto posted = baseTime() - std::chrono::hours(i * 5);
-    a.posted = crypto::apiDate(posted);
-    a.modified = crypto::apiDate(posted + std::chrono::hours(20));
-    a.expiring = crypto::apiDate(posted + std::chrono::hours(24 * 30));
+    a.posted = detail::apiDate(posted);
+    a.modified = detail::apiDate(posted + std::chrono::hours(20));
+    a.expiring = detail::apiDate(posted + std::chrono::hours(24 * 30));
     a.externalCode = "";
     if (i % 9 == 0) a.productIds = {1, 4};
 
@@ -498,7 +498,7 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
       } else if (attribute->isText()) {
         v.text = attribute->type == 4 ? std::string(kLastNames[random.below(8)]) + " AG" : "Blau";
       } else if (attribute->type == 8) {
-        v.date = crypto::apiDate(posted + std::chrono::hours(24 * (10 + random.below(60))));
+        v.date = detail::apiDate(posted + std::chrono::hours(24 * (10 + random.below(60))));
       } else {
         continue;
       }
@@ -575,8 +575,8 @@ std::optional<MemberInfo> StandinStore::authenticate(const std::string& username
   Statement row(db_, "SELECT id, salt, passwordHash FROM members WHERE username = ?");
   row.bind(1, username);
   if (row.step() != SQLITE_ROW) return std::nullopt;
-  const std::string hash = crypto::sha256Hex(row.text(1) + ":" + password);
-  if (!crypto::constantTimeEquals(hash, row.text(2))) return std::nullopt;
+  const std::string hash = detail::sha256Hex(row.text(1) + ":" + password);
+  if (!detail::constantTimeEquals(hash, row.text(2))) return std::nullopt;
   auto it = members_.find(row.integer(0));
   if (it == members_.end()) return std::nullopt;
   return it->second;
@@ -618,10 +618,10 @@ Json StandinStore::memberJson(const MemberInfo& m) const {
 }
 
 std::string StandinStore::createToken(int memberId) {
-  const std::string token = crypto::base64Encode(crypto::randomHex(12));
+  const std::string token = detail::base64Encode(detail::randomHex(12));
   std::lock_guard lock(dbMutex_);
   Statement insert(db_, "INSERT INTO tokens (token, memberId, created) VALUES (?,?,?)");
-  if (!insert.bind(1, token).bind(2, memberId).bind(3, crypto::apiDate(std::chrono::system_clock::now())).run()) {
+  if (!insert.bind(1, token).bind(2, memberId).bind(3, detail::apiDate(std::chrono::system_clock::now())).run()) {
     return {};
   }
   return token;
@@ -1118,8 +1118,8 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
     a.id = adverts_.empty() ? 5001 : adverts_.rbegin()->first + 1;
     a.userId = memberId;
     a.state = kStateDraft;
-    a.posted = crypto::apiDate(now);
-    a.expiring = crypto::apiDate(now + std::chrono::hours(24 * 30));
+    a.posted = detail::apiDate(now);
+    a.expiring = detail::apiDate(now + std::chrono::hours(24 * 30));
   }
   a.title = t;
   a.description = d;
@@ -1128,7 +1128,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
   a.contactType = contactType;
   a.categoryId = categoryId;
   a.language = lang;
-  a.modified = crypto::apiDate(now);
+  a.modified = detail::apiDate(now);
   a.values = std::move(values);
   for (const auto& v : a.values) {
     if (v.attributeId == 208 && v.entryId > 0 && v.entryId <= 10) a.type = v.entryId;
@@ -1175,7 +1175,7 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     a = *it->second;
   }
   a.state = active ? kStateActive : kStateInactive;
-  a.modified = crypto::apiDate(std::chrono::system_clock::now());
+  a.modified = detail::apiDate(std::chrono::system_clock::now());
   Transaction transaction(db_);
   Statement update(db_, "UPDATE adverts SET state = ?, modified = ? WHERE id = ?");
   if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.id).run() || !transaction.commit()) {
@@ -1349,7 +1349,7 @@ StoreReply StandinStore::addFavorite(int memberId, int advertId) {
   if (!db_) return message(503, "the store is closed");
   Transaction transaction(db_);
   Statement insert(db_, "INSERT OR IGNORE INTO favorites (memberId, advertId, created) VALUES (?,?,?)");
-  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, crypto::apiDate(std::chrono::system_clock::now())).run() ||
+  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, detail::apiDate(std::chrono::system_clock::now())).run() ||
       !transaction.commit()) {
     return message(500, "the favourite was not stored");
   }
@@ -1413,7 +1413,7 @@ StoreReply StandinStore::addSearchJob(const MemberInfo& member, const Json& body
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO searchjobs (userId, email, name, searchParameters, created, isEnabled) VALUES (?,?,?,?,?,?)");
   insert.bind(1, member.id).bind(2, email.value_or(member.email)).bind(3, *name).bind(4, *parameters);
-  insert.bind(5, crypto::apiDate(std::chrono::system_clock::now())).bind(6, enabled ? 1 : 0);
+  insert.bind(5, detail::apiDate(std::chrono::system_clock::now())).bind(6, enabled ? 1 : 0);
   if (!insert.run()) return message(500, "the search job was not stored");
   const int id = static_cast<int>(sqlite3_last_insert_rowid(db_));
   if (!transaction.commit()) return message(500, "the search job was not stored");
