@@ -102,6 +102,9 @@ TEST_F(DVColumnsRoundTripTest, InsertThenUpdateComeBackFieldForField) {
   ASSERT_TRUE(db.executeUpdate("INSERT INTO r " + columns().insertFragment(), columns().parameters(full)));
   const auto id = db.lastInsertRowId();
   EXPECT_EQ(readBack(id), full);
+  // The same values bound by position land in the same columns.
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO r " + columns().insertFragment(), columns().insertArguments(full)));
+  EXPECT_EQ(readBack(db.lastInsertRowId()), full);
 
   Fields empty;
   ASSERT_TRUE(db.executeUpdate("UPDATE r SET " + columns().updateFragment(),

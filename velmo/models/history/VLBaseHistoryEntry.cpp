@@ -79,6 +79,11 @@ kit::DVSqlParameters VLBaseHistoryEntry::parametersForInsertOrUpdate() const {
   return columns().parameters(fields_);
 }
 
+kit::DVSqlArguments VLBaseHistoryEntry::argumentsForInsert() const {
+  std::lock_guard lock(fieldsMutex());
+  return columns().insertArguments(fields_);
+}
+
 kit::DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return columns().updateArguments(fields_, id());

@@ -63,6 +63,7 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   static Ptr instanceFromResultSet(kit::DVResultSet& row);
   kit::DVSqlParameters parametersForInsertOrUpdate() const override;
   kit::DVSqlArguments argumentsForUpdate() const override;
+  kit::DVSqlArguments argumentsForInsert() const override;
 
   // Blob coding of data: UTF-8 JSON text ("null" for null). An unreadable blob or NULL reads as null.
   static kit::DVBlob encodeData(const nlohmann::json& data);
