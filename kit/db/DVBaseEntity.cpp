@@ -15,7 +15,10 @@ bool DVBaseEntity::runInsert(DVBaseEntity& entity, DVDatabase& db, const std::st
     logLastError(fmt::format("no insert statement for {}", table));
     return false;
   }
-  if (!db.executeUpdate(sql, entity.parametersForInsertOrUpdate())) {
+  const DVSqlArguments positional = entity.argumentsForInsert();
+  const bool stored = positional.empty() ? db.executeUpdate(sql, entity.parametersForInsertOrUpdate())
+                                         : db.executeUpdate(sql, positional);
+  if (!stored) {
     logLastError(db);
     return false;
   }

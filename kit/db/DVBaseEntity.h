@@ -90,6 +90,10 @@ class DVBaseEntity : public std::enable_shared_from_this<DVBaseEntity> {
   virtual DVSqlParameters parametersForInsertOrUpdate() const { return {}; }
   // The values of the update fragment's "?" placeholders in order, ending with the id. The base has none.
   virtual DVSqlArguments argumentsForUpdate() const { return {}; }
+  // The insert fragment's values in the order of its placeholders (each named once), for a record
+  // that can give them so (one declared with DVColumns): they are bound by position, without a map
+  // of names built and looked up for every row. Empty (the base): parametersForInsertOrUpdate().
+  virtual DVSqlArguments argumentsForInsert() const { return {}; }
 
  protected:
   std::mutex& fieldsMutex() const { return fieldsMutex_; }
@@ -145,6 +149,10 @@ class DVEntity : public DVBaseEntity {
   }
   DVSqlArguments argumentsForUpdate() const override {
     if constexpr (hasColumns()) return Derived::columns().updateArguments(self().fields(), id());
+    return {};
+  }
+  DVSqlArguments argumentsForInsert() const override {
+    if constexpr (hasColumns()) return Derived::columns().insertArguments(self().fields(), id());
     return {};
   }
 

@@ -122,6 +122,14 @@ class DVColumns {
     for (const auto& c : columns_) parameters.emplace(c.name, c.get(fields));
     return parameters;
   }
+  // The insert fragment's values in its placeholders' order, for binding by position.
+  DVSqlArguments insertArguments(const F& fields, std::int32_t id = 0) const {
+    DVSqlArguments arguments;
+    arguments.reserve(columns_.size() + 1);
+    if (id_ == IdColumn::Written) arguments.emplace_back(id);
+    for (const auto& c : columns_) arguments.push_back(c.get(fields));
+    return arguments;
+  }
   DVSqlArguments updateArguments(const F& fields, std::int32_t id) const {
     DVSqlArguments arguments;
     arguments.reserve(columns_.size() + 1);

@@ -14,6 +14,7 @@
 
 #include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVBaseEntity.h"
+#include "kit/db/DVColumns.h"
 
 namespace fs = std::filesystem;
 
@@ -24,30 +25,46 @@ constexpr const char* kSchema =
     "CREATE TABLE Entries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, dateModified REAL, historyId TEXT, "
     "hits INTEGER)";
 
-class Entry : public kit::DVEntity<Entry> {
- public:
-  static std::string tableName() { return "Entries"; }
-  static std::string sqlFormatStringForInsert() {
-    return "(data, dateModified, historyId, hits)  VALUES (:data, :dateModified, :historyId, :hits)";
-  }
-  static std::string sqlFormatStringForUpdate() { return "data = ?, dateModified = ?, historyId = ?, hits = ? WHERE id = ?"; }
-  static std::shared_ptr<Entry> instanceFromResultSet(kit::DVResultSet& row) {
-    auto entry = std::make_shared<Entry>();
-    entry->data = row.dataForColumn("data").value_or(kit::DVBlob{});
-    entry->dateModified = row.doubleForColumn("dateModified");
-    entry->historyId = row.stringForColumn("historyId").value_or("");
-    entry->hits = row.intForColumn("hits");
-    return entry;
-  }
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override {
-    return {{"data", data}, {"dateModified", dateModified}, {"historyId", historyId}, {"hits", hits}};
-  }
-  kit::DVSqlArguments argumentsForUpdate() const override { return {data, dateModified, historyId, hits, id()}; }
-
+// Declared like the app's history entries: the columns once, the record protocol made from them.
+struct EntryFields {
   kit::DVBlob data;
   double dateModified = 0;
   std::string historyId;
   int hits = 0;
+};
+
+const kit::DVColumns<EntryFields>& entryColumns() {
+  static const kit::DVColumns<EntryFields> columns{{"data", &EntryFields::data},
+                                                   {"dateModified", &EntryFields::dateModified},
+                                                   {"historyId", &EntryFields::historyId},
+                                                   {"hits", &EntryFields::hits}};
+  return columns;
+}
+
+class Entry : public kit::DVEntity<Entry> {
+ public:
+  static std::string tableName() { return "Entries"; }
+  static std::string sqlFormatStringForInsert() { return entryColumns().insertFragment(); }
+  static std::string sqlFormatStringForUpdate() { return entryColumns().updateFragment(); }
+  static std::shared_ptr<Entry> instanceFromResultSet(kit::DVResultSet& row) {
+    auto entry = std::make_shared<Entry>();
+    entryColumns().read(entry->fields, row);
+    return entry;
+  }
+  kit::DVSqlParameters parametersForInsertOrUpdate() const override {
+    std::lock_guard lock(fieldsMutex());
+    return entryColumns().parameters(fields);
+  }
+  kit::DVSqlArguments argumentsForInsert() const override {
+    std::lock_guard lock(fieldsMutex());
+    return entryColumns().insertArguments(fields);
+  }
+  kit::DVSqlArguments argumentsForUpdate() const override {
+    std::lock_guard lock(fieldsMutex());
+    return entryColumns().updateArguments(fields, id());
+  }
+
+  EntryFields fields;
 };
 
 struct Fixture {
@@ -59,10 +76,10 @@ struct Fixture {
     db->executeUpdate(kSchema);
     for (int i = 0; i < kRows; ++i) {
       auto e = std::make_shared<Entry>();
-      e->data = kit::DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
-      e->dateModified = 1700000000.0 + i;
-      e->historyId = "advertsearchhistory_" + std::to_string(i % 7);
-      e->hits = i;
+      e->fields.data = kit::DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
+      e->fields.dateModified = 1700000000.0 + i;
+      e->fields.historyId = "advertsearchhistory_" + std::to_string(i % 7);
+      e->fields.hits = i;
       entries.push_back(std::move(e));
     }
   }
@@ -115,10 +132,11 @@ void BM_RawInsert(benchmark::State& state) {
     sqlite3_prepare_v2(db, "INSERT INTO Entries (data, dateModified, historyId, hits) VALUES (?, ?, ?, ?)", -1, &stmt,
                        nullptr);
     for (auto& e : f.entries) {
-      sqlite3_bind_blob(stmt, 1, e->data.data(), static_cast<int>(e->data.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(stmt, 2, e->dateModified);
-      sqlite3_bind_text(stmt, 3, e->historyId.c_str(), static_cast<int>(e->historyId.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(stmt, 4, e->hits);
+      sqlite3_bind_blob(stmt, 1, e->fields.data.data(), static_cast<int>(e->fields.data.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(stmt, 2, e->fields.dateModified);
+      sqlite3_bind_text(stmt, 3, e->fields.historyId.c_str(), static_cast<int>(e->fields.historyId.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 4, e->fields.hits);
       sqlite3_step(stmt);
       sqlite3_reset(stmt);
       benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
@@ -137,10 +155,11 @@ void rawInsertAll(Fixture& f) {
   sqlite3_prepare_v2(db, "INSERT INTO Entries (data, dateModified, historyId, hits) VALUES (?, ?, ?, ?)", -1, &stmt,
                      nullptr);
   for (auto& e : f.entries) {
-    sqlite3_bind_blob(stmt, 1, e->data.data(), static_cast<int>(e->data.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(stmt, 2, e->dateModified);
-    sqlite3_bind_text(stmt, 3, e->historyId.c_str(), static_cast<int>(e->historyId.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 4, e->hits);
+    sqlite3_bind_blob(stmt, 1, e->fields.data.data(), static_cast<int>(e->fields.data.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(stmt, 2, e->fields.dateModified);
+    sqlite3_bind_text(stmt, 3, e->fields.historyId.c_str(), static_cast<int>(e->fields.historyId.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 4, e->fields.hits);
     sqlite3_step(stmt);
     sqlite3_reset(stmt);
     benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));

@@ -104,6 +104,9 @@ TEST_F(DVColumnsRoundTripTest, InsertThenUpdateComeBackFieldForField) {
   ASSERT_TRUE(db.executeUpdate("INSERT INTO r " + columns().insertFragment(), columns().parameters(full)));
   const auto id = db.lastInsertRowId();
   EXPECT_EQ(readBack(id), full);
+  // The same values bound by position land in the same columns.
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO r " + columns().insertFragment(), columns().insertArguments(full)));
+  EXPECT_EQ(readBack(db.lastInsertRowId()), full);
 
   Fields empty;
   ASSERT_TRUE(db.executeUpdate("UPDATE r SET " + columns().updateFragment(),
@@ -183,6 +186,10 @@ TEST_F(DVColumnsRoundTripTest, CodedColumnsAndAWrittenIdRoundTripThroughAnUpsert
   const Keyed second{.ids = {}, .level = 5, .label = std::nullopt};
   ASSERT_TRUE(db.executeUpdate(upsert, keyedColumns().parameters(second, 9)));
   EXPECT_EQ(readKeyed(9), second) << "the same id again replaces the row";
+  // Bound by position the written id leads, as in the fragment.
+  const Keyed third{.ids = {8}, .level = 1, .label = "c"};
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO k " + keyedColumns().insertFragment(), keyedColumns().insertArguments(third, 11)));
+  EXPECT_EQ(readKeyed(11), third);
 
   ASSERT_TRUE(db.executeUpdate("INSERT INTO k (id, ids, level, label) VALUES (10, NULL, '4', NULL)"));
   EXPECT_EQ(readKeyed(10), (Keyed{.ids = {}, .level = 40, .label = std::nullopt}))
