@@ -11,6 +11,7 @@
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -242,7 +243,7 @@ void VLAdvertDetailFavoriteList::setMemberCount() {
 }
 
 bool VLAdvertDetailFavoriteList::memberStillHere() const {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   return !client || client->currentMemberId() == memberId_.value();
 }
 
@@ -351,7 +352,7 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorit
       .failure = {},
       .cancellation = {},
   });
-  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  const auto iso = modelContext()->localization().appLanguageIsoString();
   const std::string path =
       "favorites?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
   return removeAll_

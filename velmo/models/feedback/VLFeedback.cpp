@@ -8,6 +8,7 @@
 #include "platform/ThreadCheck.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -28,9 +29,9 @@ kit::DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
   // A running sending keeps the stamps it was sent with.
   if (auto running = sendFeedback_.operation()) return running;
   created = clock_();
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   userId = client ? client->currentMemberId() : 0;
-  language = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  language = modelContext()->localization().appLanguageIsoString();
   auto self = shared_from_this();
   // POST with a serializing target: the body replaces these parameters, so no query string is sent.
   const nlohmann::json parameters = languageParameters();

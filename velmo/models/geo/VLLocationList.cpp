@@ -6,6 +6,7 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/http/HttpClient.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -20,7 +21,7 @@ void VLLocationList::asyncGetLocationsWithZip(const std::optional<std::string>& 
   // Replaces the running lookup; its late cancellation callback leaves the new slot alone.
   getLocations_.cancel();
   json parameters = json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+  if (auto iso = modelContext()->localization().appLanguageIsoString())
     parameters["language"] = *iso;
   else
     parameters["language"] = nullptr;

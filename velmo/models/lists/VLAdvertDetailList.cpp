@@ -13,6 +13,7 @@
 #include "velmo/models/adverts/AdvertReplyReader.h"
 #include "velmo/models/history/VLSearchHistoryEntry.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -95,7 +96,7 @@ void VLAdvertDetailList::setSearchParameters(std::shared_ptr<VLSearchParameters>
 }
 
 std::int32_t VLAdvertDetailList::listPageSize() const {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   const std::int32_t size = client ? client->advertListPageSize() : kDefaultPageSize;
   return size > 0 ? size : kDefaultPageSize;
 }
@@ -264,7 +265,7 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
 
   kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
-    auto client = VLApiClient::apiClient();
+    auto client = modelContext()->apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
     operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodGet,
                                             "Members/" + std::to_string(memberId) + "/Adverts",

@@ -105,9 +105,10 @@ void logLastError(const kit::DVDatabase& db) { platform::log("Last error: " + db
 }  // namespace velmo::masterdata
 
 #include "kit/localization/DVLocalization.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo::masterdata {
 
-std::int32_t currentLanguage() { return kit::DVLocalization::sharedLocalization().currentLanguage(); }
+std::int32_t currentLanguage() { return modelContext()->localization().currentLanguage(); }
 
 }  // namespace velmo::masterdata

@@ -9,6 +9,7 @@
 #include "kit/operations/DVOperationObserverCollection.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -60,7 +61,7 @@ kit::DVOperationObserverAdapterPtr forwardingAdapter(const kit::DVOperationObser
 kit::DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
     const kit::DVOperationObserverCollectionPtr& collection) {
   nlohmann::json parameters = nlohmann::json::object();
-  if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+  if (auto language = modelContext()->localization().appLanguageIsoString())
     parameters["language"] = *language;
   else
     parameters["language"] = nullptr;

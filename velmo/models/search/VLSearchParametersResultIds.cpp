@@ -7,6 +7,7 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -43,7 +44,7 @@ kit::DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
   auto self = std::static_pointer_cast<VLSearchParameters>(weak_from_this().lock());
   if (!self) return nullptr;
   json parameters = json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+  if (auto iso = modelContext()->localization().appLanguageIsoString())
     parameters["language"] = *iso;
   else
     parameters["language"] = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/http/HttpClient.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -59,7 +60,7 @@ VLSearchJobList::Ptr VLSearchJobList::create(std::weak_ptr<VLMember> member) {
 VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member) : member_(std::move(member)) {}
 
 std::int32_t VLSearchJobList::currentMemberId() {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   return client ? client->currentMemberId() : 0;
 }
 
@@ -69,7 +70,7 @@ void VLSearchJobList::setMemberCount() {
 }
 
 std::string VLSearchJobList::languagePath(const std::string& path) const {
-  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  const auto iso = modelContext()->localization().appLanguageIsoString();
   return path + "?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
 }
 
