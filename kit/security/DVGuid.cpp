@@ -30,7 +30,7 @@ std::string DVGuid::generateUuidString() {
 std::string DVGuid::uniqueDeviceIdentifier() {
   // Held under the lock so that concurrent first calls agree on one id.
   std::lock_guard lock(gMutex);
-  const auto folder = platform::paths::dataDir();
+  const auto folder = platform::Paths::dataDir();
   if (gDeviceId && gDeviceIdFolder == folder) return *gDeviceId;
   gDeviceIdFolder = folder;
   const std::string service = platform::BundleInfo::identifier();

@@ -7,7 +7,7 @@
 #include "velmo/models/masterdata/VLNumericRange.h"
 #include "velmo/modelcontext/ModelContext.h"
 
-namespace velmo::searchdata {
+namespace velmo::detail {
 
 std::shared_ptr<VLAttributeEntry> entryById(std::int32_t id) { return VLAttributeEntry::getById(id); }
 
@@ -41,4 +41,4 @@ std::shared_ptr<VLCategory> categoryById(std::int32_t id) {
 
 std::optional<std::string> appLanguageCode() { return modelContext()->localization().appLanguageIsoString(); }
 
-}  // namespace velmo::searchdata
+}  // namespace velmo::detail

@@ -54,13 +54,13 @@ void makeDatabase(const fs::path& file, const std::string& schema) {
 class VLBaseEntitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::paths::setResourcesDir(bundle.path());
+    platform::Paths::setResourcesDir(bundle.path());
     makeDatabase(bundle / "velmo.sqlite",
                  "CREATE TABLE Shelves (id INTEGER PRIMARY KEY, label VARCHAR); INSERT INTO Shelves VALUES (1, 'top');");
     makeDatabase(bundle / "userdata.sqlite", "CREATE TABLE Memos (id INTEGER PRIMARY KEY, text VARCHAR);");
   }
   void TearDown() override {
-    platform::paths::setResourcesDir(testsupport::builtResourcesDir());
+    platform::Paths::setResourcesDir(testsupport::builtResourcesDir());
   }
 
   testsupport::ScopedDataDir data;
