@@ -68,6 +68,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     fail(error);
     return true;
   }
+  installContext();
   const auto& c = env_.configuration;
   auto& s = env_.services;
   step("abTesting");
@@ -235,9 +236,9 @@ std::shared_ptr<velmo::VLContext> AppDelegate::apiClient() {
     fail(error);
     return nullptr;
   }
-  auto& client = context->apiClient();
-  client.setAdvertDetailIdsToPrefetch(velmo::VLApiClient::kAppAdvertDetailIdsToPrefetch);
-  client.setAdvertListPageSize(velmo::VLApiClient::kAppAdvertListPageSize);
+  auto client = context->apiClient();
+  client->setAdvertDetailIdsToPrefetch(velmo::VLApiClient::kAppAdvertDetailIdsToPrefetch);
+  client->setAdvertListPageSize(velmo::VLApiClient::kAppAdvertListPageSize);
   return context;
 }
 

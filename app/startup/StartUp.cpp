@@ -20,7 +20,6 @@
 #include "velmo/context/VLContext.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
 #include "velmo/models/masterdata/VLCategory.h"
-#include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
 
@@ -161,25 +160,29 @@ bool applyBaseUrl(const StartUpOptions& options, std::string& error) {
   return true;
 }
 
+std::shared_ptr<velmo::VLContext> installContext() {
+  if (auto installed = velmo::VLContext::current()) return installed;
+  auto context = velmo::VLContext::create();
+  velmo::VLContext::setCurrent(context);
+  return context;
+}
+
 std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& options, std::string& error) {
-  // The client installs the three databases when it is made.
-  auto client = velmo::VLApiClient::setupWithConfiguration(kit::DVConfiguration::current());
-  if (!client) {
-    error = "the back-end client could not be set up";
-    return nullptr;
-  }
+  auto context = installContext();
+  if (context->apiClient()) return context;
+  context->databaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+  auto client = velmo::VLApiClient::clientWithConfiguration(kit::DVConfiguration::current());
   // The client's category seeding stores what it reads in the category tree.
   velmo::VLCategory::installSeedingReader();
-  // The search reads its page of result ids from the client's paging setting.
-  velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(client->advertDetailIdsToPrefetch());
   if (!prepareUserDatabase(options, error)) return nullptr;
-  auto context = velmo::VLContext::create(client);
-  velmo::VLContext::setCurrent(context);
+  // Given after the migration: the member it makes reads its lists from the user database.
+  context->setApiClient(client);
   return context;
 }
 
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error) {
   if (!prepareDataFolder(options, error)) return nullptr;
+  installContext();
   deleteOldAppResourceFilesIfNeeded();
   if (!loadConfiguration(options, error)) return nullptr;
   registerSettingsInfo();
@@ -202,8 +205,7 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
   if (!context) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  kit::DVLocalization::sharedLocalization().setCurrentLanguage(stored == "en" ? 2
-                                                                              : LocalizationHelper::currentSettingsLanguage());
+  context->localization().setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
   return context;
 }
 

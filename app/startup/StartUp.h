@@ -29,6 +29,11 @@ struct StartUpOptions {
 // build's number. The first launch deletes nothing.
 void deleteOldAppResourceFilesIfNeeded();
 
+// The context of the process, made and installed as current (VLContext::setCurrent) unless one is
+// installed already; its database manager and localization are the ones every model and kit's accessors
+// use from then on. Made right after the data folder, so the settings steps reach its localization.
+std::shared_ptr<velmo::VLContext> installContext();
+
 // The phases of the start-up, for a program that runs them in its own order with its own steps between
 // them (the app's launch). Each gives false with a one-line message on failure.
 // The data folder (made private) and the user defaults in it; the models' log file when asked for.
@@ -39,17 +44,19 @@ bool loadConfiguration(const StartUpOptions& options, std::string& error);
 void registerSettingsInfo();
 // The options' base URL, stored as "preferredBaseUrl" once it is checked.
 bool applyBaseUrl(const StartUpOptions& options, std::string& error);
-// The back-end client (which installs the three databases) with the app's paging, then a usable user
-// database at the current schema: one that is unusable or fails to migrate is rebuilt once from the
-// shipped copy and migrated again, never used half-migrated. Null with a message on failure.
+// Into the installed context (installContext): the three databases installed into its manager, the
+// back-end client with the app's paging, then a usable user database at the current schema (one that is
+// unusable or fails to migrate is rebuilt once from the shipped copy and migrated again, never used
+// half-migrated), then the client given to the context, which makes the member. Null with a message on
+// failure. A context that has its client already is returned as it is.
 std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& options, std::string& error);
 
-// The app's data initialisation, in the app's order: data folder and user defaults, the resource-version
-// check above, configuration,
+// The app's data initialisation, in the app's order: data folder and user defaults, the context, the
+// resource-version check above, configuration,
 // settings defaults and application info, text-key and logger steps, the request-channel logging, the
-// back-end client (which installs the databases), the paging settings, the user-database migration to
-// the current schema (an unusable or unmigratable user database is rebuilt once from the shipped copy,
-// and the user told so), the language; then the context that owns the models, installed as current.
+// databases and the back-end client with its paging, the user-database migration to the current schema
+// (an unusable or unmigratable user database is rebuilt once from the shipped copy, and the user told
+// so), the client given to the context, the language. The context, installed as current.
 // Null with a one-line message on failure.
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error);
 

@@ -12,6 +12,7 @@
 
 #include "kit/db/DVColumns.h"
 #include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
@@ -160,10 +161,10 @@ class DVEntity : public DVBaseEntity {
     if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
   }
 
-  // Never destroyed: records held by other static objects may die after it at exit.
+  // The cache of the installed database manager (the running context's), so a new context starts with
+  // none of the previous one's records. Valid while that manager stays installed.
   static DVEntityCache<Derived>& sharedCache() {
-    static auto* cache = new DVEntityCache<Derived>();
-    return *cache;
+    return DVDatabaseManager::sharedDatabaseManager().entityCache<DVEntityCache<Derived>>();
   }
 
   // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <system_error>
+#include <utility>
 #include <thread>
 
 #include <fmt/format.h>
@@ -305,9 +306,31 @@ void DVDatabaseManager::dropConnectionsTo(const fs::path& file) {
   }
 }
 
+namespace {
+// Never destroyed, like the process's manager: records that die at exit still reach their cache.
+std::mutex& installedMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+std::shared_ptr<DVDatabaseManager>& installed() {
+  static auto* slot = new std::shared_ptr<DVDatabaseManager>();
+  return *slot;
+}
+}  // namespace
+
 DVDatabaseManager& DVDatabaseManager::sharedDatabaseManager() {
-  static DVDatabaseManager manager;
-  return manager;
+  {
+    std::lock_guard lock(installedMutex());
+    if (auto& manager = installed()) return *manager;
+  }
+  static auto* processManager = new DVDatabaseManager();
+  return *processManager;
+}
+
+void DVDatabaseManager::installShared(std::shared_ptr<DVDatabaseManager> manager) {
+  std::shared_ptr<DVDatabaseManager> previous;  // released outside the lock
+  std::lock_guard lock(installedMutex());
+  previous = std::exchange(installed(), std::move(manager));
 }
 
 fs::path DVDatabaseManager::applicationDocumentsDirectory() { return platform::Paths::dataDir(); }

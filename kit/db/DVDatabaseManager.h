@@ -5,6 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/db/DVDatabase.h"
@@ -35,7 +38,11 @@ namespace kit {
 // opened (a new file renamed over it by another process): otherwise the connection is reopened.
 class DVDatabaseManager {
  public:
+  // The installed manager (the running context's); the process's own where none is installed (code
+  // that runs without a context, e.g. kit's own tests). The reference is valid while it stays installed.
   static DVDatabaseManager& sharedDatabaseManager();
+  // Makes `manager` the one sharedDatabaseManager() gives; null puts back the process's own.
+  static void installShared(std::shared_ptr<DVDatabaseManager> manager);
 
   DVDatabaseManager();
   ~DVDatabaseManager();
@@ -107,6 +114,16 @@ class DVDatabaseManager {
   static constexpr std::size_t kMaxIdleConnections = 4;
   // Closes the idle connections of every file (tests, and a file replaced behind the manager's back).
   void dropIdleConnections();
+
+  // The identity cache of one record class (DVEntity::sharedCache) for the rows of this manager's
+  // databases: a manager made anew (a new context) starts with empty caches. Made on first use.
+  template <class Cache>
+  Cache& entityCache() {
+    std::lock_guard lock(cachesMutex_);
+    auto& slot = entityCaches_[std::type_index(typeid(Cache))];
+    if (!slot) slot = std::make_shared<Cache>();
+    return *std::static_pointer_cast<Cache>(slot);
+  }
   struct Pool;
   struct Reaper;
 
@@ -120,6 +137,8 @@ class DVDatabaseManager {
   Names names_;
   // One per file; held by shared_ptr so a lent queue coming back after the manager is gone is closed.
   std::shared_ptr<Pool> masterPool_, tempMasterPool_, userPool_, textPool_;
+  std::mutex cachesMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> entityCaches_;
   std::shared_ptr<Reaper> reaper_;
 };
 

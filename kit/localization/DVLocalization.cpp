@@ -1,5 +1,7 @@
 #include "kit/localization/DVLocalization.h"
 
+#include <utility>
+
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVResultSet.h"
@@ -22,15 +24,30 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
+std::mutex gInstalledMutex;
+std::shared_ptr<DVLocalization> gInstalled;
+
 }  // namespace
 
 DVLocalization& DVLocalization::sharedLocalization() {
-  static DVLocalization* const shared = new DVLocalization();
-  return *shared;
+  {
+    std::lock_guard lock(gInstalledMutex);
+    if (gInstalled) return *gInstalled;
+  }
+  static DVLocalization* const processLocalization = new DVLocalization();
+  return *processLocalization;
+}
+
+void DVLocalization::installShared(std::shared_ptr<DVLocalization> localization) {
+  std::shared_ptr<DVLocalization> previous;  // released outside the lock
+  std::lock_guard lock(gInstalledMutex);
+  previous = std::exchange(gInstalled, std::move(localization));
 }
 
 DVLocalization::DVLocalization()
     : provider_([] { return DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue(); }) {}
+
+DVLocalization::DVLocalization(TextDatabaseProvider provider) : provider_(std::move(provider)) {}
 
 std::string DVLocalization::isoCodeForLanguage(std::int32_t language) {
   switch (language) {

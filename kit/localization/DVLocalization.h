@@ -21,9 +21,15 @@ class DVLocalization {
   // Gives a new queue on the text database (null when there is none). The default asks DVDatabaseManager.
   using TextDatabaseProvider = std::function<std::shared_ptr<DVDatabaseQueue>()>;
 
+  // The installed localization (the running context's); the process's own where none is installed. The
+  // reference is valid while it stays installed.
   static DVLocalization& sharedLocalization();
+  // Makes `localization` the one sharedLocalization() gives; null puts back the process's own.
+  static void installShared(std::shared_ptr<DVLocalization> localization);
 
+  // Texts from DVDatabaseManager::sharedDatabaseManager() at each load.
   DVLocalization();
+  explicit DVLocalization(TextDatabaseProvider provider);
   DVLocalization(const DVLocalization&) = delete;
   DVLocalization& operator=(const DVLocalization&) = delete;
 

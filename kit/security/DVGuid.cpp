@@ -2,17 +2,21 @@
 
 #include <uuid/uuid.h>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Paths.h"
 
 namespace kit {
 
 namespace {
 std::mutex gMutex;
 std::optional<std::string> gDeviceId;
+// The data folder the held id was read for: the keychain keeps its items per data folder.
+std::filesystem::path gDeviceIdFolder;
 }  // namespace
 
 std::string DVGuid::generateUuidString() {
@@ -26,7 +30,9 @@ std::string DVGuid::generateUuidString() {
 std::string DVGuid::uniqueDeviceIdentifier() {
   // Held under the lock so that concurrent first calls agree on one id.
   std::lock_guard lock(gMutex);
-  if (gDeviceId) return *gDeviceId;
+  const auto folder = platform::Paths::dataDir();
+  if (gDeviceId && gDeviceIdFolder == folder) return *gDeviceId;
+  gDeviceIdFolder = folder;
   const std::string service = platform::BundleInfo::identifier();
   if (auto stored = DVKeyChainUtils::getUDIDForServiceName(service)) {
     gDeviceId = *stored;

@@ -5,7 +5,8 @@
 namespace kit {
 
 // The device id: an upper-case UUID made on first need, kept in the keychain under the bundle
-// identifier (account "userUdid") and held in memory for the rest of the process.
+// identifier (account "userUdid") and held in memory while the data folder (whose keychain holds it)
+// stays the same.
 class DVGuid {
  public:
   static std::string uniqueDeviceIdentifier();

@@ -9,6 +9,7 @@
 #include "platform/http/HttpClient.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -19,7 +20,7 @@ std::string OperationRequest::pathFor(const Call& call) const {
   if (auto slot = built.find("{}"); slot != std::string::npos)
     built.replace(slot, 2, platform::http::HttpClient::percentEscape(call.pathArgument));
   if (language == LanguageParameter::kQuery) {
-    const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+    const auto iso = modelContext()->localization().appLanguageIsoString();
     built += built.find('?') == std::string::npos ? "?" : "&";
     built += "language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
   }

@@ -4,12 +4,13 @@
 
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 nlohmann::json languageParameters() {
   nlohmann::json parameters = nlohmann::json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
+  if (auto iso = modelContext()->localization().appLanguageIsoString())
     parameters["language"] = *iso;
   else
     parameters["language"] = nullptr;

@@ -10,13 +10,13 @@
 #include "kit/security/DVGuid.h"
 #include "platform/ThreadCheck.h"
 #include "platform/http/HttpSession.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 namespace {
 
-std::mutex gClientMutex;
-std::shared_ptr<VLApiClient> gClient;
+std::mutex gSetupMutex;
 
 std::mutex gReaderMutex;
 VLApiClient::CategoriesReader gCategoriesReader;
@@ -31,12 +31,12 @@ constexpr const char* kTokenHeader = "X-Token";
 
 }  // namespace
 
-std::shared_ptr<VLApiClient> VLApiClient::setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
-                                                           const std::string& apiVersion, const std::string& apiKey,
-                                                           const std::string& sharedSecret, bool forUnitTests) {
-  std::lock_guard lock(gClientMutex);
-  if (gClient) return gClient;
-  auto client = std::make_shared<VLApiClient>(baseUrl, forUnitTests);
+namespace {
+
+std::shared_ptr<VLApiClient> makeClient(const std::string& baseUrl, bool encryptionHeadersEnabled,
+                                       const std::string& apiVersion, const std::string& apiKey,
+                                       const std::string& sharedSecret) {
+  auto client = std::make_shared<VLApiClient>(baseUrl);
   client->setEncryptionHeadersEnabled(encryptionHeadersEnabled);
   client->setUdid(kit::DVGuid::uniqueDeviceIdentifier());
   client->setApiVersion(apiVersion);
@@ -44,8 +44,31 @@ std::shared_ptr<VLApiClient> VLApiClient::setupWithBaseUrl(const std::string& ba
   client->setSharedSecret(sharedSecret);
   client->setAdvertDetailIdsToPrefetch(96);
   client->setAdvertListPageSize(24);
-  gClient = client;
-  return gClient;
+  return client;
+}
+
+void useAppPaging(VLApiClient& client) {
+  client.setAdvertDetailIdsToPrefetch(VLApiClient::kAppAdvertDetailIdsToPrefetch);
+  client.setAdvertListPageSize(VLApiClient::kAppAdvertListPageSize);
+}
+
+}  // namespace
+
+std::shared_ptr<VLApiClient> VLApiClient::setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
+                                                           const std::string& apiVersion, const std::string& apiKey,
+                                                           const std::string& sharedSecret, bool forUnitTests) {
+  // Two first set-ups at once still make one client.
+  std::lock_guard lock(gSetupMutex);
+  auto context = ModelContext::current();
+  if (auto existing = context->apiClient()) return existing;
+  auto& manager = context->databaseManager();
+  if (forUnitTests)
+    manager.setupForUnitTestsWithMasterDatabaseName("velmo", "userdata", "textresources");
+  else
+    manager.setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+  auto client = makeClient(baseUrl, encryptionHeadersEnabled, apiVersion, apiKey, sharedSecret);
+  context->setApiClient(client);
+  return client;
 }
 
 std::shared_ptr<VLApiClient> VLApiClient::setupWithConfiguration(const kit::DVConfiguration& configuration,
@@ -53,37 +76,25 @@ std::shared_ptr<VLApiClient> VLApiClient::setupWithConfiguration(const kit::DVCo
   const bool first = apiClient() == nullptr;
   auto client = setupWithBaseUrl(configuration.liveBaseUrl, true, configuration.apiVersion, configuration.apiKey,
                                  configuration.sharedSecret, forUnitTests);
-  if (first) {
-    client->setAdvertDetailIdsToPrefetch(kAppAdvertDetailIdsToPrefetch);
-    client->setAdvertListPageSize(kAppAdvertListPageSize);
-  }
+  if (first) useAppPaging(*client);
   return client;
 }
 
-std::shared_ptr<VLApiClient> VLApiClient::apiClient() {
-  std::lock_guard lock(gClientMutex);
-  return gClient;
+std::shared_ptr<VLApiClient> VLApiClient::clientWithConfiguration(const kit::DVConfiguration& configuration) {
+  auto client = makeClient(configuration.liveBaseUrl, true, configuration.apiVersion, configuration.apiKey,
+                           configuration.sharedSecret);
+  useAppPaging(*client);
+  return client;
 }
 
-void VLApiClient::resetForTesting() {
-  std::shared_ptr<VLApiClient> old;
-  {
-    std::lock_guard lock(gClientMutex);
-    old.swap(gClient);
-  }
-}
+std::shared_ptr<VLApiClient> VLApiClient::apiClient() { return ModelContext::current()->apiClient(); }
 
-VLApiClient::VLApiClient(std::string baseURL, bool forUnitTests)
+VLApiClient::VLApiClient(std::string baseURL)
     : platform::http::HttpClient(baseURL), setupBaseURL_(std::move(baseURL)) {
   // The HTTP client gave "User-Agent" and "Accept-Language"; parameters of PUT and POST go as JSON.
   platform::http::NetworkActivityIndicator::shared().setEnabled(true);
   setDefaultHeader("Accept", "application/json; charset=utf-8");
   setDefaultHeader("Accept-Encoding", "gzip,deflate");
-  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
-  if (forUnitTests)
-    manager.setupForUnitTestsWithMasterDatabaseName("velmo", "userdata", "textresources");
-  else
-    manager.setupWithMasterDatabaseName("velmo", "userdata", "textresources");
 }
 
 VLApiClient::~VLApiClient() = default;
@@ -105,7 +116,7 @@ kit::DVJsonRequestOperationPtr VLApiClient::operationNamed(const std::string& na
                                                       const nlohmann::json& parameters,
                                                       kit::DVOperationObserverAdapterPtr adapter) {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto client = apiClient();
+  auto client = modelContext()->apiClient();
   if (!client) return nullptr;
   // The signature and the authorization are default headers: the request built next copies them.
   client->prepareRequestHeaders(options);

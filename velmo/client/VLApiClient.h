@@ -43,19 +43,24 @@ class VLApiClient : public platform::http::HttpClient,
   using CredentialsProvider = std::function<std::optional<Credentials>()>;
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Makes the client on the first call and returns it; later calls return it and ignore their arguments.
-  // The device id comes from the device identity (kit::DVGuid).
+  // Makes the current context's client on the first call and returns it; later calls return it and ignore
+  // their arguments. The databases are installed first into the context's manager (through the unit-test
+  // set-up of the database manager when forUnitTests). The device id comes from the device identity
+  // (kit::DVGuid).
   static std::shared_ptr<VLApiClient> setupWithBaseUrl(const std::string& baseUrl, bool encryptionHeadersEnabled,
                                                        const std::string& apiVersion, const std::string& apiKey,
                                                        const std::string& sharedSecret, bool forUnitTests);
-  // The app's start-up: the set-up with the configuration's live base URL, signing on, its API version,
-  // key and secret, then the app's paging (1000 result ids per search request, 20 adverts per page).
+  // The same with the configuration's live base URL, signing on, its API version, key and secret, then
+  // the app's paging (1000 result ids per search request, 20 adverts per page).
   static std::shared_ptr<VLApiClient> setupWithConfiguration(const kit::DVConfiguration& configuration,
                                                              bool forUnitTests = false);
+  // The app's client of that configuration, as setupWithConfiguration makes it, but given to nobody and
+  // with no database installed: the start-up does both in lines of its own.
+  static std::shared_ptr<VLApiClient> clientWithConfiguration(const kit::DVConfiguration& configuration);
   static constexpr std::int32_t kAppAdvertDetailIdsToPrefetch = 1000;
   static constexpr std::int32_t kAppAdvertListPageSize = 20;
 
-  // The client; null before the set-up.
+  // The current context's client; null before the set-up.
   static std::shared_ptr<VLApiClient> apiClient();
 
   // A new operation, not started: signed when signing is on, with "Authorization" only for option bit 4
@@ -83,9 +88,8 @@ class VLApiClient : public platform::http::HttpClient,
   // The formatter of the API's JSON dates: "yyyy'-'MM'-'dd'T'HH':'mm':'ss", GMT, en_GB. Thread-safe.
   static const kit::DVDateFormatter& sharedApiDateFormatter();
 
-  // Used only by the set-up: the HTTP client with the JSON defaults, the databases installed (through
-  // the unit-test set-up of the database manager when forUnitTests).
-  VLApiClient(std::string baseURL, bool forUnitTests);
+  // Used only by the set-up: the HTTP client with the JSON defaults.
+  explicit VLApiClient(std::string baseURL);
   ~VLApiClient() override;
 
   // Signing: the five signed headers as default headers, from one reading of the clock.
@@ -176,9 +180,6 @@ class VLApiClient : public platform::http::HttpClient,
   std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList();
   std::shared_ptr<VLAdvertDetailFavoriteList> advertDetailFavoriteList();
   std::shared_ptr<VLSearchJobList> searchJobList();
-
-  // Forgets the client so that the next set-up makes a new one (tests only).
-  static void resetForTesting();
 
   static constexpr const char* kSeedCategoriesOperation = "seedCategoriesOperation";
 

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -47,7 +48,7 @@ kit::DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const 
                                                                      const std::vector<std::string>& imageDataArray,
                                                                      const nlohmann::json& json) {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto client = apiClient();
+  auto client = modelContext()->apiClient();
   if (!client) return nullptr;
   client->prepareRequestHeaders(options);
 

@@ -16,44 +16,45 @@
 
 namespace velmo {
 
-namespace {
-std::mutex currentMutex;
-std::shared_ptr<VLContext>& currentSlot() {
-  static std::shared_ptr<VLContext> slot;
-  return slot;
-}
-}  // namespace
+std::shared_ptr<VLContext> VLContext::create() { return std::shared_ptr<VLContext>(new VLContext()); }
 
-std::shared_ptr<VLContext> VLContext::create(std::shared_ptr<VLApiClient> client) {
-  if (!client) return nullptr;
-  std::shared_ptr<VLContext> context(new VLContext(std::move(client)));
-  context->client_->setLists(context);
-  // The member exists from the start: every Basic-authorized request and every per-member list asks it.
-  context->currentMember();
-  return context;
-}
+std::shared_ptr<VLContext> VLContext::current() { return std::dynamic_pointer_cast<VLContext>(ModelContext::installed()); }
 
-std::shared_ptr<VLContext> VLContext::current() {
-  std::lock_guard lock(currentMutex);
-  return currentSlot();
-}
+void VLContext::setCurrent(std::shared_ptr<VLContext> context) { ModelContext::install(std::move(context)); }
 
-void VLContext::setCurrent(std::shared_ptr<VLContext> context) {
-  std::lock_guard lock(currentMutex);
-  currentSlot() = std::move(context);
-}
-
-VLContext::VLContext(std::shared_ptr<VLApiClient> client) : client_(std::move(client)) {}
+VLContext::VLContext()
+    : databaseManager_(std::make_unique<kit::DVDatabaseManager>()),
+      localization_(std::make_unique<kit::DVLocalization>(
+          [manager = databaseManager_.get()] { return manager->textResourcesDatabaseQueue(); })) {}
 
 VLContext::~VLContext() = default;
 
-kit::DVDatabaseManager& VLContext::databaseManager() const { return kit::DVDatabaseManager::sharedDatabaseManager(); }
+kit::DVDatabaseManager& VLContext::databaseManager() const { return *databaseManager_; }
 
-kit::DVLocalization& VLContext::localization() const { return kit::DVLocalization::sharedLocalization(); }
+kit::DVLocalization& VLContext::localization() const { return *localization_; }
+
+void VLContext::didSetApiClient(const std::shared_ptr<VLApiClient>& client) {
+  client->setLists(weak_from_this());
+  std::shared_ptr<VLMember> madeBefore;
+  {
+    std::lock_guard lock(mutex_);
+    madeBefore = member_;
+  }
+  // The member exists from here on: every Basic-authorized request and every per-member list asks it.
+  if (madeBefore)
+    madeBefore->installInClient(*client);
+  else
+    currentMember();
+}
+
+std::int32_t VLContext::currentMemberId() const {
+  auto client = apiClient();
+  return client ? client->currentMemberId() : 0;
+}
 
 std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
   KIVANO_ASSERT_MAIN_THREAD();
-  const std::int32_t memberId = client_->currentMemberId();
+  const std::int32_t memberId = currentMemberId();
   {
     std::lock_guard lock(mutex_);
     if (searchHistoryList_ && searchHistoryList_->memberId() == memberId) return searchHistoryList_;
@@ -71,7 +72,7 @@ std::shared_ptr<VLMember> VLContext::currentMember() {
     // Made once: it loads the saved profile and becomes the client's source of credentials and of the
     // member id.
     member_ = VLMember::create();
-    member_->installInClient(*client_);
+    if (auto client = apiClient()) member_->installInClient(*client);
   }
   return member_;
 }
@@ -94,7 +95,7 @@ std::shared_ptr<VLAdvertDetailList> VLContext::advertDetailLoggedMemberList() {
 
 std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() {
   KIVANO_ASSERT_MAIN_THREAD();
-  const std::int32_t memberId = client_->currentMemberId();
+  const std::int32_t memberId = currentMemberId();
   if (!advertDetailHistoryList_ || advertDetailHistoryList_->memberId() != memberId) {
     advertDetailHistoryList_ = VLAdvertDetailHistoryList::initForMemberId(memberId);
   }
@@ -104,7 +105,7 @@ std::shared_ptr<VLAdvertDetailHistoryList> VLContext::advertDetailHistoryList() 
 std::shared_ptr<VLAdvertDetailFavoriteList> VLContext::advertDetailFavoriteList() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto member = currentMember();
-  const MemberId memberId(client_->currentMemberId());
+  const MemberId memberId(currentMemberId());
   {
     std::lock_guard lock(mutex_);
     if (favoriteList_ && favoriteList_->memberId() == memberId) return favoriteList_;

@@ -6,6 +6,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -79,7 +80,7 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion4() {
 }
 
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
-  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
     platform::log("Failed applying updates: the user database is not available");
     return false;

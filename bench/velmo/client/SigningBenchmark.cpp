@@ -28,7 +28,6 @@ static void BM_AddEncryptionHeaders(benchmark::State& state) {
   platform::UserDefaults::standard().open(std::filesystem::path(folder) / "preferences.json");
   auto client = velmo::VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "key", "secret", false);
   for (auto _ : state) client->addEncryptionHeaders();
-  velmo::VLApiClient::resetForTesting();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }

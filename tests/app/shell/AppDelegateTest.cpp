@@ -6,7 +6,9 @@
 #include "app/shell/TabBarViewController.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/security/DVGuid.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -71,7 +73,7 @@ TEST_F(AppDelegateLaunch, CallsTheServicesAndStepsInTheLaunchOrder) {
   EXPECT_THAT(launchCalls, ElementsAreArray(expected));
 
   ASSERT_NE(delegate.context(), nullptr);
-  auto& client = delegate.context()->apiClient();
+  auto& client = *delegate.context()->apiClient();
   EXPECT_EQ(client.advertDetailIdsToPrefetch(), 1000);
   EXPECT_EQ(client.advertListPageSize(), 20);
   auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();

@@ -10,9 +10,6 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RecordingServices.h"
-#include "kit/db/DVDatabaseManager.h"
-#include "kit/security/DVGuid.h"
-#include "kit/security/DVKeyChainUtils.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
@@ -23,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 
@@ -36,9 +34,6 @@ class ShellTest : public ::testing::Test {
   static constexpr const char* kAbTestingToken = "Vb3XqLr8NwTz5KcYp1HmSd7GfJa2Ue6P~5580713642";
 
   void SetUp() override {
-    kit::DVKeyChainUtils::setStore(nullptr);
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
     platform::MainQueue::shared().clear();
     platform::DeviceInfo::setPreferredLanguages({"de-CH"});
     configFile_ = config_.path() / "config.json";
@@ -50,10 +45,6 @@ class ShellTest : public ::testing::Test {
     delegate_.reset();
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
-    velmo::VLContext::setCurrent(nullptr);
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
     kit::DVConfiguration::resetCurrent();
   }
 
@@ -120,6 +111,8 @@ class ShellTest : public ::testing::Test {
   long indexOf(const std::string& prefix) const { return recorder_.log->indexOf(prefix); }
 
   testsupport::ScopedDataDir data_;
+  // The delegate's start-up installs its databases, client and member into this context.
+  testsupport::FreshContext context_;
   testsupport::TempDir config_;
   std::filesystem::path configFile_;
   app::RecordingServices recorder_;

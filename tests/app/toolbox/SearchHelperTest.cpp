@@ -5,8 +5,6 @@
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
-#include "kit/security/DVGuid.h"
-#include "kit/security/DVKeyChainUtils.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
@@ -401,14 +399,10 @@ TEST_F(SearchHelperTest, DefaultSortDependsOnTheText) {
 }
 
 TEST_F(SearchHelperTest, TheCurrentSearchIsTheSearchOfTheClientsDefaultList) {
-  testsupport::ScopedDataDir dataDir;
-  kit::DVKeyChainUtils::setStore(nullptr);
-  velmo::VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();
   // No request is made: the URL is never reached.
-  auto client = velmo::VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "k", "s", false);
+  context_.withClient("http://127.0.0.1:9/v1/", "k", "s");
+  auto client = context_.client();
   ASSERT_TRUE(client);
-  auto context = velmo::VLContext::create(client);
   auto list = client->advertDetailList();
   ASSERT_TRUE(list);
   EXPECT_EQ(SearchHelper::currentSearch(), list->searchParameters());
@@ -419,9 +413,6 @@ TEST_F(SearchHelperTest, TheCurrentSearchIsTheSearchOfTheClientsDefaultList) {
   list->setSearchParameters(handed);
   EXPECT_EQ(SearchHelper::currentSearch(), handed);
   EXPECT_EQ(SearchHelper::currentSearch()->searchText(), "Velo");
-  context.reset();
-  velmo::VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();
 }
 
 }  // namespace

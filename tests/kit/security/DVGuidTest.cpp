@@ -65,6 +65,21 @@ TEST_F(DVGuidTest, DeviceIdIsKeptInTheKeychainAcrossRestarts) {
   EXPECT_NE(DVGuid::uniqueDeviceIdentifier(), first);
 }
 
+// The keychain keeps its items per data folder: another folder (a fresh context in the same process) reads
+// its own id instead of the one held for the previous folder.
+TEST_F(DVGuidTest, AnotherDataFolderHasItsOwnIdWithoutARestart) {
+  std::string first;
+  {
+    testsupport::ScopedDataDir dataDir;
+    first = DVGuid::uniqueDeviceIdentifier();
+  }
+  testsupport::ScopedDataDir otherDevice;
+  const std::string second = DVGuid::uniqueDeviceIdentifier();
+  EXPECT_TRUE(isUpperCaseUuid(second));
+  EXPECT_NE(second, first);
+  EXPECT_EQ(DVKeyChainUtils::getUDIDForServiceName(platform::BundleInfo::identifier()), second);
+}
+
 TEST_F(DVGuidTest, ConcurrentFirstCallsAgreeOnOneId) {
   testsupport::ScopedDataDir dataDir;
   std::vector<std::string> ids(8);

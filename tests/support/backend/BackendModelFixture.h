@@ -14,12 +14,11 @@
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
-#include "kit/security/DVGuid.h"
-#include "kit/security/DVKeyChainUtils.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/http/HttpSession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
@@ -65,9 +64,6 @@ class BackendModelTest : public ::testing::Test {
   static constexpr const char* kSecret = "test-secret";
 
   void SetUp() override {
-    kit::DVKeyChainUtils::setStore(nullptr);
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
     standin::StandinOptions options;
     options.apiKey = kApiKey;
     options.sharedSecret = kSecret;
@@ -77,15 +73,13 @@ class BackendModelTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
     platform::UserDefaults::standard().setString("preferredBaseUrl", server_->baseUrl());
-    client_ = velmo::VLApiClient::setupWithBaseUrl(server_->baseUrl(), true, "1.0", kApiKey, kSecret, false);
+    // A fresh context per test: databases, localization, client, member and every list are made anew.
+    context_.withClient(server_->baseUrl(), kApiKey, kSecret).withLanguage(1);
+    client_ = context_.client();
     ASSERT_TRUE(client_);
     // Without keep-alive the stand-in stops at once instead of waiting out idle connections.
     client_->setDefaultHeader("Connection", "close");
-    // A fresh context per test: the member and every list are made anew.
-    context_ = velmo::VLContext::create(client_);
-    velmo::VLContext::setCurrent(context_);
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
   }
 
   void TearDown() override {
@@ -95,11 +89,6 @@ class BackendModelTest : public ::testing::Test {
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
     if (server_) server_->stop();
-    velmo::VLContext::setCurrent(nullptr);
-    context_.reset();
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   template <class Pred>
@@ -128,8 +117,8 @@ class BackendModelTest : public ::testing::Test {
 
   testsupport::ScopedDataDir dataDir_;
   std::unique_ptr<standin::BackendStandin> server_;
+  testsupport::FreshContext context_;
   std::shared_ptr<velmo::VLApiClient> client_;
-  std::shared_ptr<velmo::VLContext> context_;
 };
 
 }  // namespace modeltest

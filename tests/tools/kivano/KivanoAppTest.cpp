@@ -5,13 +5,11 @@
 #include <thread>
 
 #include "app/shell/AppDelegate.h"
-#include "kit/db/DVDatabaseManager.h"
-#include "kit/security/DVGuid.h"
-#include "kit/security/DVKeyChainUtils.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 #include "platform/ui/Application.h"
@@ -62,10 +60,9 @@ TEST(KivanoOptions, RefusesBadInput) {
 class KivanoLaunch : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KivanoLaunch, StartsIntoTheShellAgainstTheStandIn) {
-  kit::DVKeyChainUtils::setStore(nullptr);
-  velmo::VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();
   testsupport::ScopedDataDir data;
+  // The launch's start-up installs its databases, client and member into this context.
+  testsupport::FreshContext context;
   platform::DeviceInfo::setPreferredLanguages({"de-CH"});
   auto device = *ui::Device::named(GetParam());
   platform::MainQueue::shared().clear();
@@ -91,9 +88,6 @@ TEST_P(KivanoLaunch, StartsIntoTheShellAgainstTheStandIn) {
     EXPECT_TRUE(std::filesystem::exists(driver.snapshot(std::string("kivano-start-") + GetParam())));
     window.setRootViewController(nullptr);
   }
-  velmo::VLContext::setCurrent(nullptr);
-  velmo::VLApiClient::resetForTesting();
-  kit::DVDatabaseManager::sharedDatabaseManager().reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoLaunch, ::testing::Values("phone", "pad"));
@@ -107,10 +101,9 @@ long countPings(const standin::BackendStandin& standin, const std::string& host,
 // The program runs the shell on the local services: the launch's conversion ping and the activation's
 // app-events request reach the stand-in (routed there under their own hosts), each once.
 TEST(KivanoLocalServices, TheLaunchReachesTheStandInsPingRecorderOnce) {
-  kit::DVKeyChainUtils::setStore(nullptr);
-  velmo::VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();
   testsupport::ScopedDataDir data;
+  // The launch's start-up installs its databases, client and member into this context.
+  testsupport::FreshContext context;
   platform::DeviceInfo::setPreferredLanguages({"de-CH"});
   platform::MainQueue::shared().clear();
   ui::Application::shared()->setDevice(ui::Device::phone());
@@ -138,9 +131,6 @@ TEST(KivanoLocalServices, TheLaunchReachesTheStandInsPingRecorderOnce) {
     EXPECT_EQ(countPings(standin, "appevents.kivano.example.test", "/app-events"), 1);
     window.setRootViewController(nullptr);
   }
-  velmo::VLContext::setCurrent(nullptr);
-  velmo::VLApiClient::resetForTesting();
-  kit::DVDatabaseManager::sharedDatabaseManager().reset();
 }
 
 }  // namespace

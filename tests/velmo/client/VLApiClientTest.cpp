@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
@@ -18,6 +19,7 @@
 #include "platform/http/HttpSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/LoopbackServer.h"
+#include "tests/support/context/FreshContext.h"
 
 namespace {
 
@@ -56,9 +58,6 @@ class VLApiClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::DeviceInfo::setPreferredLanguages({"de-CH", "fr", "en", "it", "es", "pt", "ja"});
-    kit::DVKeyChainUtils::setStore(nullptr);
-    VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
     platform::UserDefaults::standard().setString("preferredBaseUrl", server_.baseUrl());
     client_ = VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/unused/", true, "1.0", "test-key", "test-secret", false);
   }
@@ -69,9 +68,6 @@ class VLApiClientTest : public ::testing::Test {
     kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
-    VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   static kit::DVOperationObserverAdapterPtr adapterFor(const std::shared_ptr<Outcome>& outcome) {
@@ -107,6 +103,8 @@ class VLApiClientTest : public ::testing::Test {
   }
 
   testsupport::ScopedDataDir dataDir_;
+  // Made anew where a test stands for a restart of the program.
+  std::optional<testsupport::FreshContext> context_{std::in_place};
   LoopbackServer server_{"test-secret"};
   std::shared_ptr<RecordingTarget> target_ = std::make_shared<RecordingTarget>();
   std::shared_ptr<VLApiClient> client_;
@@ -136,7 +134,7 @@ TEST_F(VLApiClientTest, SetUpMakesOneClientWithItsDefaults) {
 }
 
 TEST_F(VLApiClientTest, AppStartUpTakesTheConfigurationAndTheAppPaging) {
-  VLApiClient::resetForTesting();
+  context_.emplace();
   kit::DVConfiguration configuration;
   configuration.apiKey = "conf-key";
   configuration.sharedSecret = "test-secret";
@@ -155,7 +153,7 @@ TEST_F(VLApiClientTest, AppStartUpTakesTheConfigurationAndTheAppPaging) {
 }
 
 TEST_F(VLApiClientTest, NoOperationBeforeTheSetUp) {
-  VLApiClient::resetForTesting();
+  context_.emplace();
   EXPECT_EQ(VLApiClient::apiClient(), nullptr);
   EXPECT_EQ(VLApiClient::operationNamed("x", target_, kit::DVHttpMethodGet, "echo", 0, std::nullopt, nullptr, nullptr),
             nullptr);
@@ -278,14 +276,12 @@ TEST_F(VLApiClientTest, SecretsNeverReachTheLog) {
 
 TEST_F(VLApiClientTest, DeviceIdIsStableForTheSameDataFolderAndNewForAFreshOne) {
   const std::string first = client_->udid();
-  VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();  // a restart
+  context_.emplace();  // a restart
   auto again = VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
   EXPECT_EQ(again->udid(), first);
 
   testsupport::ScopedDataDir freshDevice;
-  VLApiClient::resetForTesting();
-  kit::DVGuid::resetForTesting();
+  context_.emplace();
   auto fresh = VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
   EXPECT_NE(fresh->udid(), first);
   EXPECT_EQ(fresh->udid().size(), 36u);

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
 
 namespace fs = std::filesystem;
@@ -304,14 +305,11 @@ class ManagedMigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Paths::setResourcesDir(bundle.path());
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
-  void TearDown() override {
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
-    platform::Paths::setResourcesDir(testsupport::builtResourcesDir());
-  }
+  void TearDown() override { platform::Paths::setResourcesDir(testsupport::builtResourcesDir()); }
   testsupport::ScopedDataDir data;
   testsupport::TempDir bundle;
+  testsupport::FreshContext context;
 };
 
 TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
@@ -321,7 +319,7 @@ TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
   EXPECT_FALSE(helper.updateDatabaseSchemasIfNeeded());  // before set-up: no database, nothing created
   EXPECT_FALSE(fs::exists(data.path() / "userdata.sqlite"));
 
-  kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
+  context->databaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());
   kit::DVDatabase db(data.path() / "userdata.sqlite");
   ASSERT_TRUE(db.open());
@@ -340,8 +338,7 @@ TEST_F(ManagedMigrationTest, AFailedStepIsReportedAsAFailure) {
   for (const auto& sql : rows)
     if (sql.find("VLAddresses") == std::string::npos) withoutAddresses.push_back(sql);
   build(bundle / "userdata.sqlite", withoutAddresses, 3);
-  kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata",
-                                                                         "textresources");
+  context->databaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   platform::LogCapture log;
   EXPECT_FALSE(velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded());
   EXPECT_TRUE(log.contains("Failed applying updates for v4"));

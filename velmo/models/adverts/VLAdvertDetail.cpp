@@ -22,6 +22,7 @@
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -347,7 +348,7 @@ VLAdvertDetail::PictureList VLAdvertDetail::picturesSmall() { return picturesOfS
 VLAdvertDetail::PictureList VLAdvertDetail::picturesTiny() { return picturesOfSize(VLPicture::kTiny); }
 
 std::optional<std::string> VLAdvertDetail::detailLink() const {
-  const auto languageCode = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  const auto languageCode = modelContext()->localization().appLanguageIsoString();
   if (!languageCode) return std::nullopt;
   std::lock_guard lock(fieldsMutex());
   if (!fields_.advertDetailLinks) return std::nullopt;
@@ -535,7 +536,7 @@ nlohmann::json VLAdvertDetail::advertDetailToDictionary() {
   }
   auto contact = address();
   std::int32_t memberId = 0;
-  if (auto client = VLApiClient::apiClient()) memberId = client->currentMemberId();
+  if (auto client = modelContext()->apiClient()) memberId = client->currentMemberId();
   return nlohmann::json{
       {"Id", id()},
       {"Title", text(f.title)},

@@ -10,6 +10,7 @@
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -259,7 +260,7 @@ void VLAdvertDetailFavoriteList::setMemberCount() {
 }
 
 bool VLAdvertDetailFavoriteList::memberStillHere() const {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   return !client || client->currentMemberId() == memberId_.value();
 }
 

@@ -7,6 +7,7 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -30,9 +31,9 @@ kit::DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
   // A running sending keeps the stamps it was sent with.
   if (auto running = sendFeedback_.operation()) return running;
   created = clock_();
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   userId = client ? client->currentMemberId() : 0;
-  language = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  language = modelContext()->localization().appLanguageIsoString();
   return sendFeedback_.start(shared_from_this()).operation;
 }
 

@@ -4,23 +4,11 @@
 #include <mutex>
 
 #include "platform/ThreadCheck.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
-namespace {
-std::mutex gClockMutex;
-VLSearchHistoryList::Clock gClock;
-}  // namespace
-
-void VLSearchHistoryList::setClock(Clock clock) {
-  std::lock_guard lock(gClockMutex);
-  gClock = std::move(clock);
-}
-
-kit::DVDate VLSearchHistoryList::now() {
-  std::lock_guard lock(gClockMutex);
-  return gClock ? gClock() : std::chrono::system_clock::now();
-}
+kit::DVDate VLSearchHistoryList::now() { return modelContext()->now(); }
 
 VLSearchHistoryList::VLSearchHistoryList(std::int32_t memberId)
     : memberId_(memberId),

@@ -22,7 +22,6 @@ namespace velmo {
 class VLSearchHistoryList {
  public:
   using Ptr = std::shared_ptr<VLSearchHistoryList>;
-  using Clock = std::function<kit::DVDate()>;
   static constexpr std::int32_t kMaximumEntries = 30;
 
   explicit VLSearchHistoryList(std::int32_t memberId);
@@ -43,10 +42,8 @@ class VLSearchHistoryList {
   bool contains(const std::string& searchQueryString) const { return find(searchQueryString) != nullptr; }
   const std::vector<VLSearchHistoryEntry::Ptr>& searchesSortedByHistoryDateDesc() const { return historyEntries_; }
 
-  // "Now" of the entries' dates; the system clock unless a test sets one (empty restores it).
-  static void setClock(Clock clock);
-
  private:
+  // "Now" of the entries' dates: the context's clock.
   static kit::DVDate now();
 
   const std::int32_t memberId_;

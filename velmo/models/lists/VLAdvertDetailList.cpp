@@ -14,6 +14,7 @@
 #include "velmo/models/adverts/AdvertReplyReader.h"
 #include "velmo/models/history/VLSearchHistoryEntry.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -103,7 +104,7 @@ void VLAdvertDetailList::setSearchParameters(std::shared_ptr<VLSearchParameters>
 }
 
 std::int32_t VLAdvertDetailList::listPageSize() const {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   const std::int32_t size = client ? client->advertListPageSize() : kDefaultPageSize;
   return size > 0 ? size : kDefaultPageSize;
 }
@@ -276,7 +277,7 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
       .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
   kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
-    auto client = VLApiClient::apiClient();
+    auto client = modelContext()->apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
     operation = ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
                                             adapter);

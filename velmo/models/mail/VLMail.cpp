@@ -6,13 +6,14 @@
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 namespace {
 
 bool currentMemberIsLoggedIn() {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   auto member = client ? client->currentMember() : nullptr;
   return member && member->isLoggedIn();
 }

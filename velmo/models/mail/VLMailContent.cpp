@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 std::optional<std::string> VLMailContent::language() const {
-  return kit::DVLocalization::sharedLocalization().appLanguageIsoString();
+  return modelContext()->localization().appLanguageIsoString();
 }
 
 nlohmann::json VLMailContent::toDictionary() const {

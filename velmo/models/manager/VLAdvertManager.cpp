@@ -18,6 +18,7 @@
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -112,7 +113,7 @@ void VLAdvertManager::reset() {
 }
 
 std::shared_ptr<VLMember> VLAdvertManager::currentLoggedMember() const {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   return client ? client->currentMember() : nullptr;
 }
 

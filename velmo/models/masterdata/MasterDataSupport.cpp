@@ -105,9 +105,10 @@ void logLastError(const kit::DVDatabase& db) { platform::log("Last error: " + db
 }  // namespace velmo::detail
 
 #include "kit/localization/DVLocalization.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo::detail {
 
-std::int32_t currentLanguage() { return kit::DVLocalization::sharedLocalization().currentLanguage(); }
+std::int32_t currentLanguage() { return modelContext()->localization().currentLanguage(); }
 
 }  // namespace velmo::detail

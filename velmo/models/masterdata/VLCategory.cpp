@@ -9,6 +9,7 @@
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLSettings.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -32,14 +33,11 @@ std::vector<VLCategory::Ptr> queryCategories(const std::string& sql, const kit::
       [&](kit::DVDatabase& db) { return recordsForQuery<VLCategory>(db, sql, args, /*cacheNew=*/true); });
 }
 
-std::mutex& priceSetMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::optional<std::set<std::int32_t>>& priceSet() {
-  static std::optional<std::set<std::int32_t>> set;
-  return set;
-}
+// Kept per context: it describes the context's master database.
+struct PriceSetMemo {
+  std::mutex mutex;
+  std::optional<std::set<std::int32_t>> set;
+};
 
 }  // namespace
 
@@ -137,8 +135,9 @@ std::map<std::int32_t, VLCategory::Ptr> VLCategory::categoriesByIdsUnsorted(cons
 
 std::set<std::int32_t> VLCategory::categoriesWithoutPriceAttribute() {
   // Held under the lock while computing, so concurrent first calls compute it once.
-  std::lock_guard lock(priceSetMutex());
-  auto& kept = priceSet();
+  const auto memo = modelContext()->modelState<PriceSetMemo>();
+  std::lock_guard lock(memo->mutex);
+  auto& kept = memo->set;
   if (kept) return *kept;
   const std::int32_t priceAttributeId = VLSettings::integerValue(VLSettings::settingForKey("PriceGroupId", "attributes"));
   std::set<std::int32_t> ids;
@@ -160,8 +159,9 @@ std::set<std::int32_t> VLCategory::categoriesWithoutPriceAttribute() {
 }
 
 void VLCategory::resetCategoriesWithoutPriceAttribute() {
-  std::lock_guard lock(priceSetMutex());
-  priceSet().reset();
+  const auto memo = modelContext()->modelState<PriceSetMemo>();
+  std::lock_guard lock(memo->mutex);
+  memo->set.reset();
 }
 
 bool VLCategory::hasPriceAttribute() const { return categoriesWithoutPriceAttribute().count(id()) == 0; }

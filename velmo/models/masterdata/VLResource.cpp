@@ -2,6 +2,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -26,10 +27,10 @@ kit::DVSqlArguments VLResource::argumentsForUpdate() const {
   return {resourceKey_, id()};
 }
 
-std::unique_ptr<kit::DVDatabase> VLResource::db() { return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabase(); }
+std::unique_ptr<kit::DVDatabase> VLResource::db() { return modelContext()->databaseManager().textResourcesDatabase(); }
 
 std::shared_ptr<kit::DVDatabaseQueue> VLResource::dbQueue() {
-  return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+  return modelContext()->databaseManager().textResourcesDatabaseQueue();
 }
 
 VLResource::Ptr VLResource::getById(std::int32_t resourceId) {

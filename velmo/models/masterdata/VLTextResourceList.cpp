@@ -7,11 +7,12 @@
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLResource.h"
 #include "velmo/models/masterdata/VLTextResource.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 std::shared_ptr<kit::DVDatabaseQueue> VLTextResourceList::dbQueue() {
-  return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+  return modelContext()->databaseManager().textResourcesDatabaseQueue();
 }
 
 bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const nlohmann::json& data) {

@@ -17,6 +17,7 @@
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -373,7 +374,7 @@ void VLMember::logout() {
                                              [](const auto& weak) { return weak.expired(); }),
                               logoutParticipants_.end());
   }
-  if (!client) client = VLApiClient::apiClient();
+  if (!client) client = modelContext()->apiClient();
   if (client) client->setAuthorizationHeaderEnabled(false);
   // A log-in still running must not bring the leaving member back.
   login_.cancel();

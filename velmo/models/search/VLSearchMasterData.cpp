@@ -5,6 +5,7 @@
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo::detail {
 
@@ -38,6 +39,6 @@ std::shared_ptr<VLCategory> categoryById(std::int32_t id) {
   return VLCategory::getById(id);
 }
 
-std::optional<std::string> appLanguageCode() { return kit::DVLocalization::sharedLocalization().appLanguageIsoString(); }
+std::optional<std::string> appLanguageCode() { return modelContext()->localization().appLanguageIsoString(); }
 
 }  // namespace velmo::detail

@@ -12,14 +12,14 @@
 #include "platform/SafeJson.h"
 #include "velmo/models/search/VLSearchMasterData.h"
 #include "velmo/models/search/VLSearchQueryCoding.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 using nlohmann::json;
 
 namespace {
-
-std::atomic<std::int32_t> gAdvertDetailIdsToPrefetch{1000};
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -39,8 +39,10 @@ constexpr const char* kRemoveAdvertStatements[] = {
 
 }  // namespace
 
-void VLSearchParameters::setAdvertDetailIdsToPrefetch(std::int32_t count) { gAdvertDetailIdsToPrefetch.store(count); }
-std::int32_t VLSearchParameters::advertDetailIdsToPrefetch() { return gAdvertDetailIdsToPrefetch.load(); }
+std::int32_t VLSearchParameters::advertDetailIdsToPrefetch() {
+  if (auto client = modelContext()->apiClient()) return client->advertDetailIdsToPrefetch();
+  return VLApiClient::kAppAdvertDetailIdsToPrefetch;
+}
 
 // The search serializes itself: its JSON body replaces the language parameters.
 VLSearchParameters::VLSearchParameters()

@@ -37,9 +37,8 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   static constexpr std::int32_t kLoggedMemberListSearchId = 3;
   static constexpr std::int32_t kInsertionSearchId = 16;
 
-  // resultRows of a new or restarted search: the API client's advertDetailIdsToPrefetch. The client (or
-  // the app's set-up) installs it here; 1000 until then.
-  static void setAdvertDetailIdsToPrefetch(std::int32_t count);
+  // resultRows of a new or restarted search: the context's API client's advertDetailIdsToPrefetch; the
+  // app's 1000 before the client's set-up.
   static std::int32_t advertDetailIdsToPrefetch();
 
   VLSearchParameters();

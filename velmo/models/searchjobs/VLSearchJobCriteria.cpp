@@ -21,12 +21,13 @@
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
 namespace {
 
-std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
+std::string text(std::string_view key) { return modelContext()->localization().localizedTextForKey(key); }
 
 // Null, empty or only white space (any Unicode white space); a malformed byte counts as content.
 bool isBlank(const std::optional<std::string>& value) {

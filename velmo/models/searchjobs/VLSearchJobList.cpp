@@ -7,6 +7,7 @@
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -90,7 +91,7 @@ VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member)
       removeAll_(kRemoveAllSearchJobsOperation, jobRequest(kit::DVHttpMethodDelete, "searchjobs")) {}
 
 std::int32_t VLSearchJobList::currentMemberId() {
-  auto client = VLApiClient::apiClient();
+  auto client = modelContext()->apiClient();
   return client ? client->currentMemberId() : 0;
 }
 

@@ -77,7 +77,6 @@ struct Installation {
     if (!client) return;
     client->setAdvertListPageSize(20);
     client->setAdvertDetailIdsToPrefetch(1000);
-    VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
     list = VLAdvertDetailList::listWithId(1, "default");
     keepOpen = VLAdvertDetail::dbQueue();
     if (keepOpen) {
@@ -92,7 +91,6 @@ struct Installation {
     list.reset();
     keepOpen.reset();
     if (server) server->stop();
-    VLApiClient::resetForTesting();
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

@@ -12,6 +12,7 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
@@ -96,22 +97,17 @@ inline std::map<std::string, std::string> storedRow(const std::string& table, st
   return row;
 }
 
-// A fresh copy of the built databases in a temporary data folder, empty advert caches, German as the
-// app language.
+// A fresh context with a copy of the built databases in a temporary data folder, German as the app
+// language.
 class AdvertDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    dropAdvertCaches();
-    kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
-  }
-  void TearDown() override {
-    dropAdvertCaches();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
+    context_.withDatabases().withLanguage(1);
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
   }
 
   testsupport::ScopedDataDir dataDir_;
+  testsupport::FreshContext context_;
 };
 
 }  // namespace adverttest

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
@@ -54,21 +55,18 @@ class VLBaseEntitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Paths::setResourcesDir(bundle.path());
-    manager.reset();
     makeDatabase(bundle / "velmo.sqlite",
                  "CREATE TABLE Shelves (id INTEGER PRIMARY KEY, label VARCHAR); INSERT INTO Shelves VALUES (1, 'top');");
     makeDatabase(bundle / "userdata.sqlite", "CREATE TABLE Memos (id INTEGER PRIMARY KEY, text VARCHAR);");
-    Shelf::sharedCache().removeAllObjects();
-    Memo::sharedCache().removeAllObjects();
   }
   void TearDown() override {
-    manager.reset();
     platform::Paths::setResourcesDir(testsupport::builtResourcesDir());
   }
 
   testsupport::ScopedDataDir data;
   testsupport::TempDir bundle;
-  kit::DVDatabaseManager& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  testsupport::FreshContext context;
+  kit::DVDatabaseManager& manager = context->databaseManager();
 };
 
 TEST_F(VLBaseEntitiesTest, BeforeSetupNothingIsReadOrWritten) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kit/db/DVDatabaseManager.h"
-#include "kit/security/DVGuid.h"
-#include "kit/security/DVKeyChainUtils.h"
+#include <optional>
+
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
@@ -15,30 +15,20 @@ using velmo::VLApiClient;
 class ClientSearchHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVKeyChainUtils::setStore(nullptr);
-    VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
     // No request is made: the URL is never reached.
-    client_ = VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "test-key", "test-secret", false);
+    context_->withClient("http://127.0.0.1:9/v1/");
+    client_ = context_->client();
     ASSERT_TRUE(client_);
-    context_ = velmo::VLContext::create(client_);
-    velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
-  }
-  void TearDown() override {
-    velmo::VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   testsupport::ScopedDataDir dataDir_;
+  std::optional<testsupport::FreshContext> context_{std::in_place};
   std::shared_ptr<VLApiClient> client_;
-  std::shared_ptr<velmo::VLContext> context_;
 };
 
 TEST_F(ClientSearchHistoryTest, ListsComeFromTheInstalledContextOnly) {
   EXPECT_TRUE(client_->searchHistoryList());
-  context_.reset();  // the client holds its lists provider weakly
+  context_.reset();  // the client holds its lists provider weakly: it does not keep the context alive
   EXPECT_FALSE(client_->searchHistoryList());
 }
 

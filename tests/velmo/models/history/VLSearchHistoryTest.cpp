@@ -10,6 +10,7 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
 #include "velmo/models/history/VLSearchHistoryEntry.h"
 
@@ -20,21 +21,15 @@ using velmo::VLBaseHistoryEntry;
 using velmo::VLSearchHistoryEntry;
 using velmo::VLSearchHistoryList;
 
-// A fresh copy of the built databases, an empty identity cache and a clock that advances one second
+// A fresh context with a copy of the built databases and a clock that advances one second
 // per reading, so "newest first" never depends on the machine's clock resolution.
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
+    context_.withDatabases();
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
     auto ticks = std::make_shared<int>(0);
-    VLSearchHistoryList::setClock([ticks] { return kit::DVDate(std::chrono::seconds(1'425'200'000 + (*ticks)++)); });
-  }
-  void TearDown() override {
-    VLSearchHistoryList::setClock(nullptr);
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
+    context_->setClock([ticks] { return kit::DVDate(std::chrono::seconds(1'425'200'000 + (*ticks)++)); });
   }
 
   static bool userSql(const std::string& sql) {
@@ -65,6 +60,7 @@ class HistoryTest : public ::testing::Test {
   }
 
   testsupport::ScopedDataDir dataDir_;
+  testsupport::FreshContext context_;
 };
 
 TEST_F(HistoryTest, IdentifierIsTheFixedWordAndTheMemberId) {
@@ -240,7 +236,7 @@ TEST_F(HistoryTest, DeletingAHistoryForgetsItsCachedRowsAndSparesTheOthers) {
   EXPECT_TRUE(VLBaseHistoryEntry::getById(kept));
 
   // Inside a caller's transaction that rolls back, nothing is deleted.
-  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  auto queue = context_->databaseManager().userDataDataDatabaseQueue();
   ASSERT_TRUE(queue);
   queue->inTransaction([](kit::DVDatabase& db, bool& rollback) {
     EXPECT_TRUE(VLBaseHistoryEntry::deleteAllForHistoryId("advertdetailfavorites_1", db));

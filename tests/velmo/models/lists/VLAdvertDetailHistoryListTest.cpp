@@ -10,13 +10,7 @@ using namespace velmo;
 
 namespace {
 
-class VLAdvertDetailHistoryListTest : public adverttest::AdvertDatabaseTest {
- protected:
-  void TearDown() override {
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    AdvertDatabaseTest::TearDown();
-  }
-};
+class VLAdvertDetailHistoryListTest : public adverttest::AdvertDatabaseTest {};
 
 TEST_F(VLAdvertDetailHistoryListTest, KeepsThirtyNewestFirstAndMovesAnAdvertSeenAgainToTheFront) {
   auto history = VLAdvertDetailHistoryList::initForMemberId(7);

@@ -28,12 +28,8 @@ class VLAdvertDetailListTest : public modeltest::BackendModelTest {
  protected:
   void SetUp() override {
     BackendModelTest::SetUp();
-    adverttest::dropAdvertCaches();
-    VLAdvertDetailList::sharedCache().removeAllObjects();
-    VLSearchParameters::sharedCache().removeAllObjects();
     client_->setAdvertListPageSize(20);
     client_->setAdvertDetailIdsToPrefetch(1000);
-    VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
     client_->setCredentialsProvider([] { return VLApiClient::Credentials{"max", "max-secret"}; });
     client_->setMemberIdProvider([] { return 42; });
     list_ = VLAdvertDetailList::listWithId(1, "default");
@@ -46,9 +42,6 @@ class VLAdvertDetailListTest : public modeltest::BackendModelTest {
   void TearDown() override {
     if (list_) list_->removeObserverForGetAdvertDetailsOperation(adapter_);
     list_.reset();
-    adverttest::dropAdvertCaches();
-    VLAdvertDetailList::sharedCache().removeAllObjects();
-    VLSearchParameters::sharedCache().removeAllObjects();
     BackendModelTest::TearDown();
   }
 

@@ -122,7 +122,7 @@ TEST_F(VLSettingsTest, IntegerValueOfTexts) {
 }
 
 TEST(VLSettingsWithoutDatabaseTest, MissingDatabaseGivesNullAndEmpty) {
-  kit::DVDatabaseManager::sharedDatabaseManager().reset();
+  testsupport::FreshContext context;  // its manager is not set up
   platform::LogCapture log;
   EXPECT_FALSE(VLSettings::settingForKey("PriceGroupId", "attributes"));
   EXPECT_THAT(VLSettings::settingsInModule("attributes"), IsEmpty());

@@ -9,6 +9,7 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -16,21 +17,16 @@
 #include "velmo/models/masterdata/VLNumericRange.h"
 #include "velmo/models/masterdata/VLResource.h"
 
-// A fresh copy of the built master and text databases in a temporary data folder, empty identity
-// caches and German as the app language. Tests may add edge rows: the copy is their own.
+// A fresh context with a copy of the built master and text databases in a temporary data folder and
+// German as the app language. Tests may add edge rows: the copy is their own.
 class MasterDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    dropCaches();
-    setLanguage(1);
-  }
-  void TearDown() override {
-    dropCaches();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
+    context_.withDatabases().withLanguage(1);
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
   }
 
+  // Forgets the in-memory objects so the next load reads the rows again.
   static void dropCaches() {
     velmo::VLCategory::sharedCache().removeAllObjects();
     velmo::VLAttribute::sharedCache().removeAllObjects();
@@ -73,6 +69,7 @@ class MasterDataTest : public ::testing::Test {
   }
 
   testsupport::ScopedDataDir dataDir_;
+  testsupport::FreshContext context_;
 };
 
 template <class T>

@@ -97,7 +97,7 @@ TEST_F(VLCategoryTest, CategoriesWithoutThePriceAttribute) {
   EXPECT_THAT(VLCategory::categoriesWithoutPriceAttribute(), UnorderedElementsAre(11, 14, 1401, 1402));
   EXPECT_TRUE(VLCategory::getById(113)->hasPriceAttribute());
   EXPECT_FALSE(VLCategory::getById(1401)->hasPriceAttribute());
-  // Kept for the process: a later change of the links does not reach it.
+  // Kept for the context: a later change of the links does not reach it.
   ASSERT_TRUE(masterSql("DELETE FROM VLCategoryAttributes WHERE attributeId = 1"));
   EXPECT_EQ(VLCategory::categoriesWithoutPriceAttribute().size(), 4u);
 

@@ -338,7 +338,7 @@ TEST(MemberTlsTest, LogInRefusesAnUntrustedCertificate) {
                               " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
   kit::DVKeyChainUtils::setStore(std::make_shared<kit::DVFileKeyChainStore>(dir / "keychain.json"));
-  velmo::VLApiClient::resetForTesting();
+  testsupport::FreshContext context;
   standin::StandinOptions options;
   options.apiKey = "test-key";
   options.sharedSecret = "test-secret";
@@ -365,9 +365,7 @@ TEST(MemberTlsTest, LogInRefusesAnUntrustedCertificate) {
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_FALSE(member->isLoggedIn());
   server.stop();
-  velmo::VLApiClient::resetForTesting();
-  kit::DVDatabaseManager::sharedDatabaseManager().reset();
-  kit::DVKeyChainUtils::setStore(nullptr);
+  kit::DVKeyChainUtils::setStore(nullptr);  // the device's own again
 }
 
 }  // namespace

@@ -8,26 +8,20 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
-// A fresh copy of the built databases in a temporary data folder, empty search caches, German as the app
-// language and 1000 ids per result-id request.
+// A fresh context with a copy of the built databases in a temporary data folder, German as the app
+// language and no client (so the app's 1000 ids per result-id request).
 class SearchDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    dropSearchCaches();
-    velmo::VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
-    kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
-  }
-  void TearDown() override {
-    dropSearchCaches();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
+    context_.withDatabases().withLanguage(1);
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
   }
 
   // Forgets the in-memory objects so the next load reads the rows.
@@ -83,4 +77,5 @@ class SearchDatabaseTest : public ::testing::Test {
   }
 
   testsupport::ScopedDataDir dataDir_;
+  testsupport::FreshContext context_;
 };

@@ -195,6 +195,8 @@ TEST_F(SearchParametersTest, FromStringReadsTheStoredFormOfASavedSearch) {
 }
 
 TEST_F(SearchParametersTest, RestartsSetExactlyTheirFieldsAndSave) {
+  // The result rows come from the client's paging setting.
+  context_.withClient("http://127.0.0.1:9/v1/");
   enum Kind { Rewind, Reset, Clear };
   for (Kind kind : {Rewind, Reset, Clear}) {
     SCOPED_TRACE(kind);
@@ -204,7 +206,7 @@ TEST_F(SearchParametersTest, RestartsSetExactlyTheirFieldsAndSave) {
     search->attributeFilter()->setAndAttributeEntry(entry(3202), true);
     ASSERT_TRUE(search->attributeFilter()->save());
     ASSERT_TRUE(search->save());
-    VLSearchParameters::setAdvertDetailIdsToPrefetch(500);
+    context_.client()->setAdvertDetailIdsToPrefetch(500);
 
     const bool saved = kind == Rewind ? search->rewind() : kind == Reset ? search->reset() : search->clear();
     EXPECT_TRUE(saved);

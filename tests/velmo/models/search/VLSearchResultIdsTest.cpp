@@ -105,17 +105,13 @@ class PagingServer {
 class VLSearchResultIdsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::DVKeyChainUtils::setStore(nullptr);
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
     platform::UserDefaults::standard().setString("preferredBaseUrl", server_.baseUrl());
-    client_ = velmo::VLApiClient::setupWithBaseUrl(server_.baseUrl(), true, "1.0", "test-key", "test-secret", false);
+    context_.withClient(server_.baseUrl()).withLanguage(1);
+    client_ = context_.client();
     ASSERT_TRUE(client_);
     client_->setDefaultHeader("Connection", "close");
-    ASSERT_TRUE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-    kit::DVLocalization::sharedLocalization().setCurrentLanguage(1);
-    VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
-    VLSearchParameters::sharedCache().removeAllObjects();
+    client_->setAdvertDetailIdsToPrefetch(1000);
+    ASSERT_TRUE(context_->databaseManager().isSetUp());
     search_ = VLSearchParameters::create();
     search_->setId(5);
     search_->setCategoryId(113);
@@ -131,10 +127,6 @@ class VLSearchResultIdsTest : public ::testing::Test {
     kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     platform::MainQueue::shared().clear();
-    VLSearchParameters::sharedCache().removeAllObjects();
-    velmo::VLApiClient::resetForTesting();
-    kit::DVGuid::resetForTesting();
-    kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
 
   int terminals() const { return heard_->countOf("success") + heard_->countOf("failure") + heard_->countOf("cancel"); }
@@ -148,6 +140,7 @@ class VLSearchResultIdsTest : public ::testing::Test {
 
   testsupport::ScopedDataDir dataDir_;
   PagingServer server_;
+  testsupport::FreshContext context_;
   std::shared_ptr<velmo::VLApiClient> client_;
   VLSearchParameters::Ptr search_;
   std::shared_ptr<Heard> heard_;
@@ -410,8 +403,7 @@ TEST(VLSearchDeserializerTest, OtherOperationNamesAreRefused) {
 class VLSearchAgainstStandinTest : public modeltest::BackendModelTest {};
 
 TEST_F(VLSearchAgainstStandinTest, TheStandInsHitsArriveAndAreStored) {
-  VLSearchParameters::setAdvertDetailIdsToPrefetch(1000);
-  VLSearchParameters::sharedCache().removeAllObjects();
+  client_->setAdvertDetailIdsToPrefetch(1000);
   auto search = VLSearchParameters::create();
   search->setId(6);
   ASSERT_TRUE(search->rewind());

@@ -24,11 +24,6 @@ std::string text(const char* key) { return kit::DVLocalization::sharedLocalizati
 
 class SearchJobCriteriaTest : public SearchDatabaseTest {
  protected:
-  void SetUp() override {
-    SearchDatabaseTest::SetUp();
-    velmo::VLCategory::sharedCache().removeAllObjects();
-  }
-
   // A job of the search that `build` sets up on a detached search and filter.
   static VLSearchJob::Ptr jobOf(const std::function<void(VLSearchParameters&, VLAttributeSearchParameters&)>& build) {
     auto search = VLSearchParameters::create();

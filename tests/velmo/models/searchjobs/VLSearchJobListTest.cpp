@@ -77,16 +77,11 @@ class SearchJobListTest : public MemberTest {
  protected:
   void SetUp() override {
     MemberTest::SetUp();
-    VLSearchJob::sharedCache().removeAllObjects();
     member_ = context_->currentMember();
     ASSERT_TRUE(logIn(member_, "max", "max-secret")->succeeded());
     jobs_ = context_->searchJobList();
     ASSERT_TRUE(jobs_);
     server_->clearRequests();
-  }
-  void TearDown() override {
-    VLSearchJob::sharedCache().removeAllObjects();
-    MemberTest::TearDown();
   }
 
   std::vector<int> serverJobIds(int memberId) {
