@@ -18,14 +18,10 @@ class HttpTask {
 };
 
 // The transport: one network thread drives a curl multi handle with many transfers at once.
-// Commands (add, cancel) go through a thread-safe queue that wakes the thread. On an idle session,
-// send() starts the transfer itself (the request leaves at once); the reply is still read and
-// handed over on the network thread.
+// Commands (add, cancel) go through a thread-safe queue that wakes the thread.
 class HttpSession {
  public:
-  // The completion runs on the network thread. The progress callbacks do too, except that a reply
-  // arriving while send() starts its transfer on an idle session may report its download progress on
-  // the caller's thread. Keep them short.
+  // All callbacks run on the network thread; keep them short.
   struct Callbacks {
     // Bytes of the body handed to the connection so far, and the body's length.
     std::function<void(std::int64_t sent, std::int64_t expected)> uploadProgress;

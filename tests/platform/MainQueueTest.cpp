@@ -94,23 +94,25 @@ TEST(MainQueue, RunStopsFromATask) {
   EXPECT_EQ(count, 2);
 }
 
-// After a task the pump polls a moment before it sleeps; a stop or a post from another thread in that
-// moment must still end run() or be run, whichever comes.
+// A stop or a post from another thread right after a task (while the pump is between tasks or about to
+// sleep) must still end run() or be run.
 TEST(MainQueue, RunSeesStopsAndPostsFromOtherThreadsRightAfterATask) {
   MainQueue queue;
   std::thread other;
+  std::thread stopper;
   std::atomic<int> ran{0};
   queue.post([&] {
     other = std::thread([&] {
       queue.post([&] { ran.fetch_add(1); });
       queue.post([&] {
         ran.fetch_add(1);
-        std::thread([&] { queue.stop(); }).detach();
+        stopper = std::thread([&] { queue.stop(); });
       });
     });
   });
   queue.run();
   other.join();
+  stopper.join();  // stop() may still be notifying when run() returns
   EXPECT_EQ(ran.load(), 2);
 }
 

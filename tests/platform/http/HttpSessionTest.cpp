@@ -439,10 +439,9 @@ TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
   EXPECT_EQ(exchange.completions, 1);
 }
 
-// Once a reply came from a host, the next request there on an idle session is started by the caller
-// itself. Its reply is still handed over on the network thread, and its idle time-out and a cancel
-// still reach it.
-TEST_F(HttpSessionTest, RequestsStartedByTheCallerAreHandedOverOnTheNetworkThread) {
+// Requests one after another on a kept-alive connection and recycled handles: each reply is its own
+// and is handed over on the one network thread, never on the caller's.
+TEST_F(HttpSessionTest, SequentialRequestsAreHandedOverOnTheNetworkThread) {
   Exchange warmUp;
   session_.send(get("json"), warmUp.callbacks());
   ASSERT_TRUE(warmUp.wait());
@@ -471,7 +470,9 @@ TEST_F(HttpSessionTest, RequestsStartedByTheCallerAreHandedOverOnTheNetworkThrea
   }
 }
 
-TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachRequestsStartedByTheCaller) {
+// On an idle session with a connection kept alive, a short idle time-out and a cancel still reach the
+// next request.
+TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachARequestOnAKeptAliveConnection) {
   struct Case {
     double timeout;
     bool cancel;
@@ -496,7 +497,7 @@ TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachRequestsStartedByTheCaller) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(exchange.response.error);
     EXPECT_EQ(exchange.response.error->code, c.code);
-    // The network thread sleeps up to a second when idle; a shorter time-out must wake it.
+    // The network thread sleeps up to a second when idle; a shorter time-out must still fire on time.
     if (!c.cancel) {
       EXPECT_LT(elapsed, 0.9);
     }
