@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-namespace platform::paths {
+namespace platform {
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ fs::path defaultDataDir() {
 }
 }  // namespace
 
-fs::path dataDir() {
+fs::path Paths::dataDir() {
   fs::path dir;
   {
     std::lock_guard lock(gMutex);
@@ -48,24 +48,24 @@ fs::path dataDir() {
   return canonicalFolder(dir);
 }
 
-void setDataDir(const fs::path& dir) {
+void Paths::setDataDir(const fs::path& dir) {
   std::lock_guard lock(gMutex);
   gDataDir = dir;
 }
 
-fs::path resourcesDir() {
+fs::path Paths::resourcesDir() {
   std::lock_guard lock(gMutex);
   if (!gResourcesDir.empty()) return gResourcesDir;
   if (const char* env = std::getenv("KIVANO_RESOURCES_DIR"); env && *env) return env;
   return KIVANO_DEFAULT_RESOURCES_DIR;
 }
 
-void setResourcesDir(const fs::path& dir) {
+void Paths::setResourcesDir(const fs::path& dir) {
   std::lock_guard lock(gMutex);
   gResourcesDir = dir;
 }
 
-bool ensurePrivateDirectory(const fs::path& dir) {
+bool Paths::ensurePrivateDirectory(const fs::path& dir) {
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return true;
   if (!dir.parent_path().empty() && dir.parent_path() != dir) ensurePrivateDirectory(dir.parent_path());
@@ -73,7 +73,7 @@ bool ensurePrivateDirectory(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
-bool writeFileAtomically(const fs::path& file, const std::string& content, unsigned mode) {
+bool Paths::writeFileAtomically(const fs::path& file, const std::string& content, unsigned mode) {
   if (!file.parent_path().empty() && !ensurePrivateDirectory(file.parent_path())) return false;
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   fs::path tmp = file;
@@ -100,7 +100,7 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, unsig
   return ok;
 }
 
-bool readFile(const fs::path& file, std::string& content) {
+bool Paths::readFile(const fs::path& file, std::string& content) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -109,4 +109,4 @@ bool readFile(const fs::path& file, std::string& content) {
   return !in.bad();
 }
 
-}  // namespace platform::paths
+}  // namespace platform

@@ -3,24 +3,31 @@
 #include <filesystem>
 #include <string>
 
-namespace platform::paths {
+namespace platform {
 
-// The app's data folder (the phone's "documents" folder). Order: setDataDir(), $KIVANO_DATA_DIR,
-// $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use. Always the canonical
-// absolute path (links resolved, no "." or trailing "/"), so one folder has one spelling.
-std::filesystem::path dataDir();
-void setDataDir(const std::filesystem::path& dir);
+// The app's folders and whole-file reads and writes; process-wide, safe from any thread.
+class Paths {
+ public:
+  Paths() = delete;
 
-// Where the build puts the prebuilt databases, the settings bundle and the configuration.
-// Order: setResourcesDir(), $KIVANO_RESOURCES_DIR, the build's resources folder.
-std::filesystem::path resourcesDir();
-void setResourcesDir(const std::filesystem::path& dir);
+  // The app's data folder (the phone's "documents" folder). Order: setDataDir(), $KIVANO_DATA_DIR,
+  // $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use. Always the canonical
+  // absolute path (links resolved, no "." or trailing "/"), so one folder has one spelling.
+  static std::filesystem::path dataDir();
+  static void setDataDir(const std::filesystem::path& dir);
 
-// Creates the folder and its parents with mode 0700 for the new ones; false on failure.
-bool ensurePrivateDirectory(const std::filesystem::path& dir);
+  // Where the build puts the prebuilt databases, the settings bundle and the configuration.
+  // Order: setResourcesDir(), $KIVANO_RESOURCES_DIR, the build's resources folder.
+  static std::filesystem::path resourcesDir();
+  static void setResourcesDir(const std::filesystem::path& dir);
 
-// Writes the whole file through a temporary name and a rename, so readers never see half a file.
-bool writeFileAtomically(const std::filesystem::path& file, const std::string& content, unsigned mode = 0600);
-bool readFile(const std::filesystem::path& file, std::string& content);
+  // Creates the folder and its parents with mode 0700 for the new ones; false on failure.
+  static bool ensurePrivateDirectory(const std::filesystem::path& dir);
 
-}  // namespace platform::paths
+  // Writes the whole file through a temporary name and a rename, so readers never see half a file.
+  static bool writeFileAtomically(const std::filesystem::path& file, const std::string& content,
+                                  unsigned mode = 0600);
+  static bool readFile(const std::filesystem::path& file, std::string& content);
+};
+
+}  // namespace platform

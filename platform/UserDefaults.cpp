@@ -89,7 +89,7 @@ nlohmann::json fromFile(const nlohmann::json& v) {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults defaults(paths::dataDir() / "preferences.json");
+  static UserDefaults defaults(Paths::dataDir() / "preferences.json");
   return defaults;
 }
 
@@ -113,7 +113,7 @@ void UserDefaults::load() {
   app_ = Value::object();
   synced_.clear();
   std::string text;
-  if (!paths::readFile(file_, text) || text.empty()) return;
+  if (!Paths::readFile(file_, text) || text.empty()) return;
   synced_ = text;
   Value parsed = Value::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -212,7 +212,7 @@ bool UserDefaults::synchronize() {
     std::error_code ec;
     if (!synced_.empty() && text == synced_ && std::filesystem::exists(file, ec)) return true;
   }
-  if (!paths::writeFileAtomically(file, text, 0600)) {
+  if (!Paths::writeFileAtomically(file, text, 0600)) {
     log("UserDefaults: could not write " + file.string());
     return false;
   }

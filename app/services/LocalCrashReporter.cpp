@@ -83,7 +83,7 @@ LocalCrashReporter::LocalCrashReporter(ServiceConfiguration::Keyed configuration
       appVersion_(std::move(appVersion)) {}
 
 void LocalCrashReporter::install() {
-  if (reportsDir_.empty() || !platform::paths::ensurePrivateDirectory(reportsDir_)) return;
+  if (reportsDir_.empty() || !platform::Paths::ensurePrivateDirectory(reportsDir_)) return;
   const std::string prefix = (reportsDir_ / "crash-").string();
   if (prefix.size() >= sizeof g_handler.prefix) return;
   g_handler = HandlerState{};
@@ -126,7 +126,7 @@ void LocalCrashReporter::postPendingReports(std::function<void(int taken)> compl
   tally->pending = static_cast<int>(reports.size());
   for (const auto& path : reports) {
     std::string text;
-    if (!platform::paths::readFile(path, text)) text.clear();
+    if (!platform::Paths::readFile(path, text)) text.clear();
     platform::http::HttpRequest request;
     request.method = "POST";
     request.url = configuration_.endpoint.url("/crash/reports");

@@ -30,7 +30,7 @@ LocalTagManager::LocalTagManager(ServiceConfiguration::TagManager configuration,
       state_(std::make_unique<State>()) {
   state_->interval = configuration_.dispatchInterval;
   std::string content;
-  if (!queueFile_.empty() && platform::paths::readFile(queueFile_, content)) {
+  if (!queueFile_.empty() && platform::Paths::readFile(queueFile_, content)) {
     const Json saved = platform::parseJson(content);
     if (saved.is_array()) state_->hits = saved;
   }
@@ -111,8 +111,8 @@ std::size_t LocalTagManager::queuedHitCount() const { return state_->hits.size()
 
 void LocalTagManager::save() const {
   if (queueFile_.empty()) return;
-  platform::paths::ensurePrivateDirectory(queueFile_.parent_path());
-  platform::paths::writeFileAtomically(queueFile_, platform::dumpJson(state_->hits));
+  platform::Paths::ensurePrivateDirectory(queueFile_.parent_path());
+  platform::Paths::writeFileAtomically(queueFile_, platform::dumpJson(state_->hits));
 }
 
 void LocalTagManager::dispatch(DispatchCompletion completion) {

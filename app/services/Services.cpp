@@ -12,6 +12,7 @@
 #include "app/services/UserTestRecorder.h"
 #include "kit/logging/DVLogger.h"
 #include "platform/Log.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/UrlOpener.h"
 #include "app/services/LocalTagManager.h"
 #include "app/services/PingAnalyticsClient.h"
@@ -104,6 +105,14 @@ Services::Services(Options options) : options_(std::move(options)) {
     if (auto t = tracker.lock()) t->trackEvent(category, action);
   };
   rating.openUrl = [](const std::string& url) { return ui::UrlOpener::shared().openURL(url); };
+  // Without a cancel button the alert numbers its buttons from 0, as the prompt's answers are numbered.
+  rating.showAlert = [](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                        std::function<void(int)> answered) {
+    auto alert = std::make_shared<ui::AlertView>(title, message, "", buttons);
+    alert->setAccessibilityIdentifier("RatePromptAlert");
+    alert->onClicked = [answered = std::move(answered)](ui::AlertView&, int index) { answered(index); };
+    alert->show();
+  };
   ratePrompt_ = std::make_shared<RatePrompt>(std::move(rating));
 
   UserTestRecorder::Dependencies recording;

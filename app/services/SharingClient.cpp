@@ -242,13 +242,13 @@ void SharingClient::dismissHUD() {
 }
 
 bool SharingClient::writeOutbox(const SharingDraft& draft, const char* extension, const std::string& content) {
-  if (d_.outboxDir.empty() || !platform::paths::ensurePrivateDirectory(d_.outboxDir)) return false;
+  if (d_.outboxDir.empty() || !platform::Paths::ensurePrivateDirectory(d_.outboxDir)) return false;
   // The name is made of numbers only: nothing the user typed reaches the path.
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string name = std::string("share-") + channelName(draft.channel) + "-" + std::to_string(millis) + "-" +
                            std::to_string(++written_) + extension;
-  return platform::paths::writeFileAtomically(d_.outboxDir / name, content);
+  return platform::Paths::writeFileAtomically(d_.outboxDir / name, content);
 }
 
 bool SharingClient::writeJson(const SharingDraft& draft) {

@@ -18,7 +18,7 @@ void UserTestRecorder::handleShortcut() {
   std::error_code ec;
   while (std::filesystem::exists(d_.folder / ("recording-" + std::to_string(number)), ec)) ++number;
   current_ = d_.folder / ("recording-" + std::to_string(number));
-  if (!platform::paths::ensurePrivateDirectory(current_)) return;
+  if (!platform::Paths::ensurePrivateDirectory(current_)) return;
   recording_ = true;
   frames_ = 0;
   started_ = d_.clock ? d_.clock->now() : 0;
@@ -37,7 +37,7 @@ void UserTestRecorder::takeFrame(std::uint64_t session) {
   if (const auto png = d_.captureFramePng()) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05d.png", frames_ + 1);
-    if (platform::paths::writeFileAtomically(current_ / name, *png)) ++frames_;
+    if (platform::Paths::writeFileAtomically(current_ / name, *png)) ++frames_;
   }
   std::weak_ptr<UserTestRecorder> weak = weak_from_this();
   platform::MainQueue::shared().postAfter(d_.limits.frameInterval, [weak, session] {

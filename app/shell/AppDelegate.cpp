@@ -96,7 +96,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
   configStatusOverlay();
   step("statusBarStyle");
   if (env_.window) env_.window->setStatusBarStyle(ui::StatusBarStyle::LightContent);
-  platform::log("Documents Directory: file://" + platform::paths::dataDir().string() + "/");
+  platform::log("Documents Directory: file://" + platform::Paths::dataDir().string() + "/");
   if (s.ratePrompt) {
     s.ratePrompt->setDebug(false);
     s.ratePrompt->appLaunched(true);

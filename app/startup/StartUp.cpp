@@ -53,7 +53,7 @@ bool userDatabaseUsable() {
 // Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
 bool rebuildUserDatabase() {
   auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
-  const auto source = platform::paths::resourcesDir() / manager.userDatabaseName();
+  const auto source = platform::Paths::resourcesDir() / manager.userDatabaseName();
   return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
 }
 
@@ -88,7 +88,7 @@ void deleteOldAppResourceFilesIfNeeded() {
   const auto stored = defaults.objectForKey(kKey);
   const bool differs = !stored.is_null() && (stored.is_string() ? stored.get<std::string>() : stored.dump()) != build;
   if (differs) {
-    const auto folder = platform::paths::dataDir();
+    const auto folder = platform::Paths::dataDir();
     for (const char* name : {"textresources.sqlite", "velmo.sqlite"}) {
       std::error_code ignored;
       if (std::filesystem::remove(folder / name, ignored))
@@ -103,13 +103,13 @@ bool prepareDataFolder(const StartUpOptions& options, std::string& error) {
   // Everything the program writes (databases, log, preferences, keychain) is the user's alone.
   ::umask(077);
   if (options.dataDir) {
-    platform::paths::setDataDir(*options.dataDir);
-    if (!platform::paths::ensurePrivateDirectory(*options.dataDir)) {
+    platform::Paths::setDataDir(*options.dataDir);
+    if (!platform::Paths::ensurePrivateDirectory(*options.dataDir)) {
       error = "cannot create the data folder " + *options.dataDir;
       return false;
     }
   }
-  const auto dataDir = platform::paths::dataDir();
+  const auto dataDir = platform::Paths::dataDir();
   // A folder that existed before may be open to others: it holds the member's keychain and caches.
   // Only the others' rights go; a folder its owner made read-only stays so, and is reported below.
   struct stat folder {};

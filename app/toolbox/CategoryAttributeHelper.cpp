@@ -19,7 +19,7 @@ CategoryAttributeHelper::RowPtr CategoryAttributeHelper::categoryAttributeWithNa
   attribute->setNameEn(name);
   attribute->setType(type);
   std::shared_ptr<velmo::VLNumericRange> range;
-  if (velmo::attributetype::isNumericInputType(type)) {
+  if (velmo::isNumericInputType(type)) {
     range = std::make_shared<velmo::VLNumericRange>();
     range->setId(0);
     attribute->setNumericRange(range);

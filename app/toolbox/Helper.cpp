@@ -20,7 +20,6 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/Label.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/member/VLMember.h"
@@ -278,7 +277,7 @@ std::filesystem::path Helper::pathForPublicFile(const std::string& fileName) { r
 
 // Read from the platform on every call: the data folder is fixed for the program, and tests point it at
 // a folder of their own.
-std::filesystem::path Helper::publicDataPath() { return platform::paths::dataDir(); }
+std::filesystem::path Helper::publicDataPath() { return platform::Paths::dataDir(); }
 
 nlohmann::json Helper::objectForKey(const std::string& key) { return platform::UserDefaults::standard().objectForKey(key); }
 
@@ -304,31 +303,6 @@ std::optional<std::string> Helper::pixelTrackingCurrentLanguage() {
   const auto stored = objectForKey("preferredLanguageCode");
   if (!stored.is_string()) return std::nullopt;
   return stored.get<std::string>();
-}
-
-std::shared_ptr<ui::Label> Helper::labelWithFrame(const ui::Rect& frame, const ui::Font& font, ui::Color color,
-                                                  const std::optional<std::string>& text) {
-  auto label = std::make_shared<ui::Label>(frame.integral());
-  label->setBackgroundColor(ui::Color::clear());
-  label->setOpaque(false);
-  label->setFont(font);
-  label->setTextColor(color);
-  label->setText(text.value_or(std::string()));
-  label->setNumberOfLines(0);
-  return label;
-}
-
-double Helper::widthForText(const std::optional<std::string>& text, double height, const ui::Font& font) {
-  return text ? StringExtended::widthForHeight(*text, height, font) : 0;
-}
-
-double Helper::heightForText(const std::optional<std::string>& text, double width, const ui::Font& font) {
-  return text ? StringExtended::heightForWidth(*text, width, font) : 0;
-}
-
-void Helper::drawText(ui::Painter& painter, const std::optional<std::string>& text, const ui::Rect& frame,
-                      const ui::Font& font, ui::Color color) {
-  if (text) StringExtended::drawInRect(painter, *text, frame, font, color);
 }
 
 }  // namespace app

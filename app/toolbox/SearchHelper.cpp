@@ -62,7 +62,7 @@ std::shared_ptr<VLAttribute> attributeWhere(const char* column, std::int32_t id)
   // The column is one of two constants of this file, never data.
   const std::string sql = std::string("SELECT * FROM VLAttributes WHERE ") + column + " = ? ORDER BY id LIMIT 1";
   auto found = queue->withDatabase([&](kit::DVDatabase& db) {
-    return velmo::masterdata::recordsForQuery<VLAttribute>(db, sql, {kit::DVSqlValue(id)}, true);
+    return velmo::detail::recordsForQuery<VLAttribute>(db, sql, {kit::DVSqlValue(id)}, true);
   });
   return found.empty() ? nullptr : found.front();
 }

@@ -13,9 +13,6 @@
 #include <unicode/utf8.h>
 
 #include "app/toolbox/HtmlEntities.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Painter.h"
-#include "platform/ui/TextMeasurer.h"
 
 namespace app {
 namespace {
@@ -282,34 +279,6 @@ bool StringExtended::hasRussianCharacters(std::string_view text) {
 
 bool StringExtended::hasEnglishCharacters(std::string_view text) {
   return containsAnyCodePoint(text, [](UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
-
-double StringExtended::heightForWidth(std::string_view text, double width, const ui::Font& font) {
-  const auto trimmed = stringByRemovingNewLinesAndWhitespace(text);
-  if (!trimmed) return 0;
-  return std::ceil(ui::TextMeasurer::standard().boundingSize(*trimmed, font, width).height);
-}
-
-double StringExtended::widthForHeight(std::string_view text, double height, const ui::Font& font) {
-  const auto trimmed = stringByRemovingNewLinesAndWhitespace(text);
-  if (!trimmed) return 0;
-  // Unbounded width: the lines break only where the text does; the height bounds how many of them count.
-  const double line = font.lineHeight();
-  const int lines = line > 0 ? std::max(1, static_cast<int>(std::floor(height / line))) : 0;
-  return std::ceil(ui::TextMeasurer::standard().boundingSize(*trimmed, font, std::numeric_limits<float>::max(), lines).width);
-}
-
-void StringExtended::drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
-                                ui::Color color) {
-  if (text.empty()) return;
-  const double line = font.lineHeight();
-  const int lines = line > 0 ? std::max(1, static_cast<int>(std::floor(rect.size.height / line))) : 0;
-  const auto laidOut = ui::TextMeasurer::standard().layout(text, font, rect.size.width, lines, ui::LineBreakMode::TruncateTail);
-  double y = rect.origin.y;
-  for (const auto& l : laidOut) {
-    painter.drawTextLine(l.text, {rect.origin.x, y, rect.size.width, line}, font, color, ui::TextAlignment::Left);
-    y += line;
-  }
 }
 
 }  // namespace app

@@ -310,7 +310,7 @@ DVDatabaseManager& DVDatabaseManager::sharedDatabaseManager() {
   return manager;
 }
 
-fs::path DVDatabaseManager::applicationDocumentsDirectory() { return platform::paths::dataDir(); }
+fs::path DVDatabaseManager::applicationDocumentsDirectory() { return platform::Paths::dataDir(); }
 
 fs::path DVDatabaseManager::unitTestsDocumentsDirectory() {
   std::error_code ec;
@@ -348,7 +348,7 @@ void DVDatabaseManager::setup(const fs::path& documents, const std::string& mast
     setUp_ = true;
   }
   dropIdleConnections();
-  const fs::path resources = platform::paths::resourcesDir();
+  const fs::path resources = platform::Paths::resourcesDir();
   // The results are deliberately not looked at: a missing bundle file only means no device copy.
   createAndCheckDatabaseFromPath(resources / n.master, n.masterPath, false, true);
   createAndCheckDatabaseFromPath(resources / n.user, n.userPath, false, false);

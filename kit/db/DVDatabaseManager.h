@@ -43,7 +43,7 @@ class DVDatabaseManager {
   DVDatabaseManager& operator=(const DVDatabaseManager&) = delete;
 
   // Bare names without extension, e.g. "velmo", "userdata", "textresources". Installs the files
-  // from platform::paths::resourcesDir() into applicationDocumentsDirectory().
+  // from platform::Paths::resourcesDir() into applicationDocumentsDirectory().
   void setupWithMasterDatabaseName(const std::string& masterName, const std::string& userName,
                                    const std::string& textResourcesName);
   // The same into unitTestsDocumentsDirectory().
@@ -76,7 +76,7 @@ class DVDatabaseManager {
   bool replaceMasterDataDatabaseWithNewTempMasterDataDatabase();
   std::vector<std::string> getCreateStatements();
 
-  static std::filesystem::path applicationDocumentsDirectory();  // platform::paths::dataDir()
+  static std::filesystem::path applicationDocumentsDirectory();  // platform::Paths::dataDir()
   static std::filesystem::path unitTestsDocumentsDirectory();    // the process's temp folder
 
   // Names and paths; empty before set-up.

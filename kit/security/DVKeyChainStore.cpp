@@ -88,7 +88,7 @@ int loadItems(const fs::path& file, json& items) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return ec ? kDVKeyChainStatusIOError : kDVKeyChainStatusSuccess;
   std::string text;
-  if (!platform::paths::readFile(file, text)) return kDVKeyChainStatusIOError;
+  if (!platform::Paths::readFile(file, text)) return kDVKeyChainStatusIOError;
   json doc = platform::parseJson(text);
   auto it = doc.is_object() ? doc.find("items") : doc.end();
   if (!doc.is_object() || it == doc.end() || !it->is_array()) return moveAsideCorrupt(file);
@@ -98,11 +98,11 @@ int loadItems(const fs::path& file, json& items) {
 
 int saveItems(const fs::path& file, const json& items) {
   const fs::path folder = file.parent_path();
-  if (!platform::paths::ensurePrivateDirectory(folder)) return kDVKeyChainStatusIOError;
+  if (!platform::Paths::ensurePrivateDirectory(folder)) return kDVKeyChainStatusIOError;
   // The folder may predate us with looser rights: the keychain is for this user only.
   ::chmod(folder.c_str(), 0700);
   json doc = {{"items", items}};
-  if (!platform::paths::writeFileAtomically(file, platform::dumpJson(doc, 1), 0600))
+  if (!platform::Paths::writeFileAtomically(file, platform::dumpJson(doc, 1), 0600))
     return kDVKeyChainStatusIOError;
   return kDVKeyChainStatusSuccess;
 }
@@ -113,7 +113,7 @@ DVFileKeyChainStore::DVFileKeyChainStore(fs::path file) : fixedFile_(std::move(f
 
 fs::path DVFileKeyChainStore::file() const {
   if (fixedFile_) return *fixedFile_;
-  return platform::paths::dataDir() / "Keychain" / "keychain.json";
+  return platform::Paths::dataDir() / "Keychain" / "keychain.json";
 }
 
 int DVFileKeyChainStore::findItem(const std::string& service, const std::string& account) {

@@ -31,12 +31,12 @@ std::string textOf(const nlohmann::json& object, const char* key) {
 
 std::filesystem::path DVConfiguration::defaultPath() {
   if (const char* env = std::getenv("KIVANO_CONFIG"); env != nullptr && *env != '\0') return env;
-  return platform::paths::resourcesDir() / "config.json";
+  return platform::Paths::resourcesDir() / "config.json";
 }
 
 std::optional<DVConfiguration> DVConfiguration::load(const std::filesystem::path& file) {
   std::string content;
-  if (!platform::paths::readFile(file, content)) return std::nullopt;
+  if (!platform::Paths::readFile(file, content)) return std::nullopt;
   const nlohmann::json json = nlohmann::json::parse(content, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   DVConfiguration configuration;

@@ -24,8 +24,8 @@ bool isSafePageName(const std::string& page) {
 
 nlohmann::json readPage(const std::string& page) {
   std::string content;
-  const auto file = platform::paths::resourcesDir() / "Settings.bundle" / (page + ".json");
-  if (!platform::paths::readFile(file, content)) return nullptr;
+  const auto file = platform::Paths::resourcesDir() / "Settings.bundle" / (page + ".json");
+  if (!platform::Paths::readFile(file, content)) return nullptr;
   nlohmann::json json = nlohmann::json::parse(content, nullptr, false);
   return json.is_discarded() ? nlohmann::json(nullptr) : json;
 }
@@ -113,7 +113,7 @@ std::string DVSettings::appBuild() const { return platform::BundleInfo::buildNum
 std::string DVSettings::machineName() const {
   const std::string identifier = platform::DeviceInfo::machineIdentifier();
   std::string content;
-  if (!platform::paths::readFile(platform::paths::resourcesDir() / "iOSDeviceModelMapping.json", content)) {
+  if (!platform::Paths::readFile(platform::Paths::resourcesDir() / "iOSDeviceModelMapping.json", content)) {
     return identifier;
   }
   const nlohmann::json mapping = nlohmann::json::parse(content, nullptr, false);

@@ -56,7 +56,14 @@ struct CollectionView::State {
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<FlowLayout> layout)
     : ScrollView(frame), layout_(layout ? std::move(layout) : std::make_shared<FlowLayout>()),
-      state_(std::make_unique<State>()) {
+      state_(std::make_unique<State>()),
+      selection_(
+          [this](IndexPath ip, bool selected, bool) {
+            if (auto* cell = cellForItem(ip)) cell->setSelected(selected);
+          },
+          [this](IndexPath ip, bool highlighted) {
+            if (auto* cell = cellForItem(ip)) cell->setHighlighted(highlighted);
+          }) {
   layout_->attach(this);
   setBackgroundColor(Color::black());
 }
@@ -258,7 +265,7 @@ void CollectionView::layoutVisible() {
       if (cell->superview() != this) insertSubview(cell, 0);
       cell->setHidden(false);
       cell->setFrame(a.frame);
-      cell->setSelected(selected_ == a.indexPath);
+      cell->setSelected(selection_.isSelected(a.indexPath));
       cell->setNeedsLayout();
       cell->layoutIfNeeded();
       st.visible[a.indexPath] = cell;
@@ -305,8 +312,7 @@ void CollectionView::reloadData() {
   recycleAll();
   prepareLayout();
   st.laying = false;
-  if (selected_ && !layout_->attributesForItem(*selected_)) selected_.reset();
-  highlighted_.reset();
+  selection_.afterReload([this](IndexPath ip) { return layout_->attributesForItem(ip).has_value(); });
   if (!isTracking() && !isDecelerating()) {
     // Content that shrank below the offset: back to the last place the content may rest at.
     const Point max = maximumContentOffset();
@@ -393,20 +399,11 @@ void CollectionView::deleteItems(const std::vector<IndexPath>& indexPaths) {
     --expected[static_cast<size_t>(ip.section)];
   }
   if (!checkCounts("deleteItems", expected)) return;
-  if (selected_) {
-    if (unique.count(*selected_)) {
-      selected_.reset();
-    } else {
-      int shift = 0;
-      for (auto& ip : unique)
-        if (ip.section == selected_->section && ip.row < selected_->row) ++shift;
-      selected_->row -= shift;
-    }
-  }
-  const auto keep = selected_;
+  selection_.shiftForDeleted(unique);
+  const auto keep = selection_.selected();
   reloadData();
-  selected_ = keep;
-  for (auto& [ip, cell] : state_->visible) cell->setSelected(selected_ == ip);
+  selection_.restore(keep);
+  for (auto& [ip, cell] : state_->visible) cell->setSelected(selection_.isSelected(ip));
 }
 
 void CollectionView::insertItems(const std::vector<IndexPath>& indexPaths) {
@@ -422,14 +419,11 @@ void CollectionView::insertItems(const std::vector<IndexPath>& indexPaths) {
     ++expected[static_cast<size_t>(ip.section)];
   }
   if (!checkCounts("insertItems", expected)) return;
-  if (selected_) {
-    for (auto& ip : unique)
-      if (ip.section == selected_->section && ip.row <= selected_->row) ++selected_->row;
-  }
-  const auto keep = selected_;
+  selection_.shiftForInserted(unique);
+  const auto keep = selection_.selected();
   reloadData();
-  selected_ = keep;
-  for (auto& [ip, cell] : state_->visible) cell->setSelected(selected_ == ip);
+  selection_.restore(keep);
+  for (auto& [ip, cell] : state_->visible) cell->setSelected(selection_.isSelected(ip));
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
@@ -503,74 +497,51 @@ void CollectionView::scrollToItem(IndexPath ip, unsigned position, bool animated
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
-  if (selected_) return {*selected_};
+  if (auto selected = selection_.selected()) return {*selected};
   return {};
 }
 
 void CollectionView::selectItem(std::optional<IndexPath> ip, bool animated, unsigned position) {
   ensureLoaded();
   if (!ip) {
-    if (selected_) deselectItem(*selected_, animated);
+    if (auto selected = selection_.selected()) deselectItem(*selected, animated);
     return;
   }
   if (!layout_->attributesForItem(*ip)) {
     platform::log("CollectionView: selectItem: item " + ip->toString() + " does not exist");
     return;
   }
-  if (selected_ && *selected_ != *ip) {
-    if (auto* old = cellForItem(*selected_)) old->setSelected(false);
-  }
-  selected_ = ip;
-  if (auto* cell = cellForItem(*ip)) cell->setSelected(true);
+  selection_.select(*ip, animated);
   if (position != ScrollPositionNone) scrollToItem(*ip, position, animated);
 }
 
-void CollectionView::deselectItem(IndexPath ip, bool) {
-  if (selected_ != ip) return;
-  selected_.reset();
-  if (auto* cell = cellForItem(ip)) cell->setSelected(false);
-}
-
-void CollectionView::setHighlightedItem(std::optional<IndexPath> ip) {
-  if (highlighted_ == ip) return;
-  if (highlighted_) {
-    if (auto* cell = cellForItem(*highlighted_)) cell->setHighlighted(false);
-  }
-  highlighted_ = ip;
-  if (highlighted_) {
-    if (auto* cell = cellForItem(*highlighted_)) cell->setHighlighted(true);
-  }
-}
+void CollectionView::deselectItem(IndexPath ip, bool animated) { selection_.deselect(ip, animated); }
 
 void CollectionView::touchesBegan(const Touch& touch) {
   const bool wasMoving = isDecelerating();
   ScrollView::touchesBegan(touch);
   if (wasMoving || !allowsSelection_) return;
   auto ip = indexPathForItemAtPoint(touch.locationIn(this));
-  if (ip && (!collectionDelegate_ || collectionDelegate_->shouldHighlightItem(*this, *ip))) setHighlightedItem(ip);
+  if (ip && (!collectionDelegate_ || collectionDelegate_->shouldHighlightItem(*this, *ip))) selection_.highlight(ip);
 }
 
-void CollectionView::touchBecameDrag() { setHighlightedItem(std::nullopt); }
+void CollectionView::touchBecameDrag() { selection_.highlight(std::nullopt); }
 
 void CollectionView::touchesCancelled(const Touch& touch) {
-  setHighlightedItem(std::nullopt);
+  selection_.highlight(std::nullopt);
   ScrollView::touchesCancelled(touch);
 }
 
 void CollectionView::touchTapped(const Touch& touch) {
   auto keep = weak_from_this().lock();  // a callback below may let go of this view
-  setHighlightedItem(std::nullopt);
+  selection_.highlight(std::nullopt);
   if (!allowsSelection_) return;
   auto ip = indexPathForItemAtPoint(touch.locationIn(this));
   if (!ip) return;
   if (collectionDelegate_ && !collectionDelegate_->shouldSelectItem(*this, *ip)) return;
-  if (selected_ && *selected_ != *ip) {
-    const IndexPath old = *selected_;
-    deselectItem(old, false);
+  selection_.tap(*ip, [this](IndexPath old) {
     if (collectionDelegate_) collectionDelegate_->didDeselectItem(*this, old);
-  }
-  selected_ = ip;
-  if (auto* cell = cellForItem(*ip)) cell->setSelected(true);
+  });
   if (collectionDelegate_) collectionDelegate_->didSelectItem(*this, *ip);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListSelection.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
@@ -122,7 +123,7 @@ class CollectionView : public ScrollView {
   // Out of range: ignored with a log line.
   void scrollToItem(IndexPath indexPath, unsigned scrollPosition, bool animated);
 
-  std::optional<IndexPath> indexPathForSelectedItem() const { return selected_; }
+  std::optional<IndexPath> indexPathForSelectedItem() const { return selection_.selected(); }
   std::vector<IndexPath> indexPathsForSelectedItems() const;
   // Out of range: ignored with a log line. ScrollPositionNone does not scroll.
   void selectItem(std::optional<IndexPath> indexPath, bool animated, unsigned scrollPosition);
@@ -145,7 +146,6 @@ class CollectionView : public ScrollView {
   void prepareLayout();
   void layoutVisible();
   void recycleAll();
-  void setHighlightedItem(std::optional<IndexPath> indexPath);
   bool checkCounts(const char* what, const std::vector<int>& expected);
   std::vector<int> counts() const;
 
@@ -153,9 +153,8 @@ class CollectionView : public ScrollView {
   CollectionViewDataSource* dataSource_ = nullptr;
   CollectionViewDelegate* collectionDelegate_ = nullptr;
   bool allowsSelection_ = true;
-  std::optional<IndexPath> selected_;
-  std::optional<IndexPath> highlighted_;
   std::unique_ptr<State> state_;
+  detail::ListSelection selection_;
 };
 
 }  // namespace ui

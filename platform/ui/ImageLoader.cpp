@@ -161,7 +161,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
       if (flight->cancelled) return;
       std::string bytes;
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec) && platform::paths::readFile(file, bytes)) {
+      if (std::filesystem::is_regular_file(file, ec) && platform::Paths::readFile(file, bytes)) {
         if (auto image = decode(bytes)) {
           deliver(weak, token, image, ImageCacheType::Disk, {});
           return;
@@ -202,8 +202,8 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
           deliver(weak, token, nullptr, ImageCacheType::None, why);
           return;
         }
-        if (!platform::paths::ensurePrivateDirectory(file.parent_path()) ||
-            !platform::paths::writeFileAtomically(file, response.body)) {
+        if (!platform::Paths::ensurePrivateDirectory(file.parent_path()) ||
+            !platform::Paths::writeFileAtomically(file, response.body)) {
           platform::log("ImageLoader: could not write the cache file " + file.string());
         }
         deliver(weak, token, image, ImageCacheType::None, {});
@@ -253,7 +253,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
 ImageLoader& ImageLoader::shared() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<ImageLoader>(Options{.cacheDir = platform::paths::dataDir() / "ImageCache"});
+  if (!slot) slot = std::make_shared<ImageLoader>(Options{.cacheDir = platform::Paths::dataDir() / "ImageCache"});
   return *slot;
 }
 
@@ -317,7 +317,7 @@ ImagePtr ImageLoader::diskImage(const std::string& url) const {
   std::string bytes;
   std::error_code ec;
   const auto file = impl_->pathFor(url);
-  if (!std::filesystem::is_regular_file(file, ec) || !platform::paths::readFile(file, bytes)) return nullptr;
+  if (!std::filesystem::is_regular_file(file, ec) || !platform::Paths::readFile(file, bytes)) return nullptr;
   return decode(bytes);
 }
 

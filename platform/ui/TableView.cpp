@@ -117,7 +117,14 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
       style_(style),
       sectionHeaderHeight_(style == TableViewStyle::Plain ? 22 : 38),
       sectionFooterHeight_(style == TableViewStyle::Plain ? 22 : 38),
-      model_(std::make_unique<Model>()) {
+      model_(std::make_unique<Model>()),
+      selection_(
+          [this](IndexPath ip, bool selected, bool animated) {
+            if (auto* cell = cellForRow(ip)) cell->setSelected(selected, animated);
+          },
+          [this](IndexPath ip, bool highlighted) {
+            if (auto* cell = cellForRow(ip)) cell->setHighlighted(highlighted);
+          }) {
   setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : kGroupedBackground);
   setAlwaysBounceVertical(true);
 }
@@ -523,7 +530,7 @@ void TableView::layoutVisible() {
     auto cell = makeCell(ip);
     cell->setFrame(frame);
     applySeparator(*cell, ip);
-    cell->setSelected(selected_ == ip, false);
+    cell->setSelected(selection_.isSelected(ip), false);
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
     m.visible[ip] = cell;
@@ -597,10 +604,9 @@ void TableView::reloadData() {
   recycleAll();
   rebuildModel();
   m.laying = false;
-  if (selected_ && (selected_->section >= static_cast<int>(m.sections.size()) ||
-                    selected_->row >= m.sections[static_cast<size_t>(selected_->section)].rows))
-    selected_.reset();
-  highlighted_.reset();
+  selection_.afterReload([&m](IndexPath ip) {
+    return ip.section < static_cast<int>(m.sections.size()) && ip.row < m.sections[static_cast<size_t>(ip.section)].rows;
+  });
   placeStaticViews();
   // Content that shrank below the offset: back to the last place the content may rest at.
   setContentSize({bounds().width(), m.contentHeight});
@@ -710,20 +716,11 @@ void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRo
     --expected[static_cast<size_t>(ip.section)];
   }
   if (!updateCountsOrReload("deleteRows", expected)) return;
-  if (selected_) {
-    if (unique.count(*selected_)) {
-      selected_.reset();
-    } else {
-      int shift = 0;
-      for (auto& ip : unique)
-        if (ip.section == selected_->section && ip.row < selected_->row) ++shift;
-      selected_->row -= shift;
-    }
-  }
-  const auto keep = selected_;
+  selection_.shiftForDeleted(unique);
+  const auto keep = selection_.selected();
   reloadData();
-  selected_ = keep;
-  for (auto& [ip, cell] : model_->visible) cell->setSelected(selected_ == ip, false);
+  selection_.restore(keep);
+  for (auto& [ip, cell] : model_->visible) cell->setSelected(selection_.isSelected(ip), false);
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
@@ -741,14 +738,11 @@ void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRo
     ++expected[static_cast<size_t>(ip.section)];
   }
   if (!updateCountsOrReload("insertRows", expected)) return;
-  if (selected_) {
-    for (auto& ip : unique)
-      if (ip.section == selected_->section && ip.row <= selected_->row) ++selected_->row;
-  }
-  const auto keep = selected_;
+  selection_.shiftForInserted(unique);
+  const auto keep = selection_.selected();
   reloadData();
-  selected_ = keep;
-  for (auto& [ip, cell] : model_->visible) cell->setSelected(selected_ == ip, false);
+  selection_.restore(keep);
+  for (auto& [ip, cell] : model_->visible) cell->setSelected(selection_.isSelected(ip), false);
 }
 
 void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool animated) {
@@ -778,7 +772,7 @@ void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool
 void TableView::selectRow(std::optional<IndexPath> ip, bool animated, TableViewScrollPosition position) {
   ensureLoaded();
   if (!ip) {
-    if (selected_) deselectRow(*selected_, animated);
+    if (auto selected = selection_.selected()) deselectRow(*selected, animated);
     return;
   }
   if (ip->section < 0 || ip->section >= static_cast<int>(model_->sections.size()) || ip->row < 0 ||
@@ -786,49 +780,30 @@ void TableView::selectRow(std::optional<IndexPath> ip, bool animated, TableViewS
     platform::log("TableView: selectRow: row " + ip->toString() + " does not exist");
     return;
   }
-  if (selected_ && *selected_ != *ip) {
-    if (auto* old = cellForRow(*selected_)) old->setSelected(false, animated);
-  }
-  selected_ = ip;
-  if (auto* cell = cellForRow(*ip)) cell->setSelected(true, animated);
+  selection_.select(*ip, animated);
   if (position != TableViewScrollPosition::None) scrollToRow(*ip, position, animated);
 }
 
-void TableView::deselectRow(IndexPath ip, bool animated) {
-  if (selected_ != ip) return;
-  selected_.reset();
-  if (auto* cell = cellForRow(ip)) cell->setSelected(false, animated);
-}
-
-void TableView::setHighlightedRow(std::optional<IndexPath> ip) {
-  if (highlighted_ == ip) return;
-  if (highlighted_) {
-    if (auto* cell = cellForRow(*highlighted_)) cell->setHighlighted(false);
-  }
-  highlighted_ = ip;
-  if (highlighted_) {
-    if (auto* cell = cellForRow(*highlighted_)) cell->setHighlighted(true);
-  }
-}
+void TableView::deselectRow(IndexPath ip, bool animated) { selection_.deselect(ip, animated); }
 
 void TableView::touchesBegan(const Touch& touch) {
   const bool wasMoving = isDecelerating();
   ScrollView::touchesBegan(touch);
   if (wasMoving || !allowsSelection_) return;
   auto ip = indexPathForRowAtPoint(touch.locationIn(this));
-  if (ip && (!tableDelegate_ || tableDelegate_->shouldHighlightRow(*this, *ip))) setHighlightedRow(ip);
+  if (ip && (!tableDelegate_ || tableDelegate_->shouldHighlightRow(*this, *ip))) selection_.highlight(ip);
 }
 
-void TableView::touchBecameDrag() { setHighlightedRow(std::nullopt); }
+void TableView::touchBecameDrag() { selection_.highlight(std::nullopt); }
 
 void TableView::touchesCancelled(const Touch& touch) {
-  setHighlightedRow(std::nullopt);
+  selection_.highlight(std::nullopt);
   ScrollView::touchesCancelled(touch);
 }
 
 void TableView::touchTapped(const Touch& touch) {
   auto keep = weak_from_this().lock();  // a callback below may let go of this view
-  setHighlightedRow(std::nullopt);
+  selection_.highlight(std::nullopt);
   const Point p = touch.locationIn(this);
   auto ip = indexPathForRowAtPoint(p);
   if (!ip) return;
@@ -844,13 +819,9 @@ void TableView::touchTapped(const Touch& touch) {
   if (!allowsSelection_) return;
   std::optional<IndexPath> target = tableDelegate_ ? tableDelegate_->willSelectRow(*this, *ip) : ip;
   if (!target) return;
-  if (selected_ && *selected_ != *target) {
-    const IndexPath old = *selected_;
-    deselectRow(old, false);
+  selection_.tap(*target, [this](IndexPath old) {
     if (tableDelegate_) tableDelegate_->didDeselectRow(*this, old);
-  }
-  selected_ = target;
-  if (auto* cell = cellForRow(*target)) cell->setSelected(true, false);
+  });
   if (tableDelegate_) tableDelegate_->didSelectRow(*this, *target);
 }
 

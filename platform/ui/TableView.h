@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListSelection.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -153,7 +154,7 @@ class TableView : public ScrollView {
   void scrollToRow(IndexPath indexPath, TableViewScrollPosition position, bool animated);
 
   // Selection (single)
-  std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  std::optional<IndexPath> indexPathForSelectedRow() const { return selection_.selected(); }
   void selectRow(std::optional<IndexPath> indexPath, bool animated, TableViewScrollPosition position);
   void deselectRow(IndexPath indexPath, bool animated);
 
@@ -183,7 +184,6 @@ class TableView : public ScrollView {
   void applySeparator(TableViewCell& cell, IndexPath indexPath);
   TableViewCellPtr makeCell(IndexPath indexPath);
   std::shared_ptr<View> makeSupplementary(bool header, int section);
-  void setHighlightedRow(std::optional<IndexPath> indexPath);
   bool updateCountsOrReload(const char* what, const std::vector<int>& expected);
 
   TableViewStyle style_;
@@ -197,9 +197,8 @@ class TableView : public ScrollView {
   EdgeInsets separatorInset_{0, TableViewCell::kMargin, 0, 0};
   std::shared_ptr<View> tableHeaderView_, tableFooterView_, backgroundView_;
   bool allowsSelection_ = true;
-  std::optional<IndexPath> selected_;
-  std::optional<IndexPath> highlighted_;
   std::unique_ptr<Model> model_;
+  detail::ListSelection selection_;
 };
 
 }  // namespace ui

@@ -33,7 +33,7 @@ TEST(UserDefaults, RegisteredDefaultIsReadUntilAValueIsSetAndNeverReachesTheFile
     ASSERT_TRUE(defaults.synchronize());
   }
   std::string text;
-  ASSERT_TRUE(platform::paths::readFile(file, text));
+  ASSERT_TRUE(platform::Paths::readFile(file, text));
   EXPECT_EQ(text.find("preferredBaseUrl"), std::string::npos) << "registration values must never be written";
 
   UserDefaults fresh(file);
@@ -91,7 +91,7 @@ TEST(UserDefaults, ExplicitNullHidesRegistrationAndRemoveRevealsIt) {
 
 TEST(UserDefaults, UnreadableFileStartsEmpty) {
   testsupport::TempDir dir;
-  ASSERT_TRUE(platform::paths::writeFileAtomically(dir / "p.json", "{not json"));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(dir / "p.json", "{not json"));
   UserDefaults defaults(dir / "p.json");
   EXPECT_TRUE(defaults.appDomain().empty());
 }
@@ -202,9 +202,9 @@ TEST(Platform, PreferredLanguagesFromTheLocaleEnvironment) {
 
 TEST(Paths, ScopedDataDirIsPrivate) {
   testsupport::ScopedDataDir data;
-  auto dir = platform::paths::dataDir();
+  auto dir = platform::Paths::dataDir();
   EXPECT_EQ(dir, data.path());
-  ASSERT_TRUE(platform::paths::ensurePrivateDirectory(dir / "a" / "b"));
+  ASSERT_TRUE(platform::Paths::ensurePrivateDirectory(dir / "a" / "b"));
   struct stat st{};
   ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

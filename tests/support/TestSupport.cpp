@@ -27,7 +27,7 @@ TempDir::~TempDir() {
 }
 
 ScopedDataDir::ScopedDataDir() {
-  platform::paths::setDataDir(dir_.path());
+  platform::Paths::setDataDir(dir_.path());
   platform::UserDefaults::standard().open(dir_.path() / "preferences.json");
 }
 
@@ -35,7 +35,7 @@ ScopedDataDir::~ScopedDataDir() {
   platform::UserDefaults::standard().open(dir_.path() / "preferences.json");
 }
 
-fs::path builtResourcesDir() { return platform::paths::resourcesDir(); }
+fs::path builtResourcesDir() { return platform::Paths::resourcesDir(); }
 
 fs::path sourceDir() {
   if (const char* env = std::getenv("KIVANO_SOURCE_DIR"); env && *env) return env;

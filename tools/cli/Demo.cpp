@@ -95,7 +95,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
       << (jobCount == 1 ? " saved search)\n" : " saved searches)\n");
 
   // An advert of the member's own, with the photo the build draws, then the member's own adverts.
-  const std::string photo = (platform::paths::resourcesDir() / "demo-photo.jpg").string();
+  const std::string photo = (platform::Paths::resourcesDir() / "demo-photo.jpg").string();
   std::ostringstream posted;
   if (!step(&runPost,
             {"--category", "4101", "--type", "6", "--title", "Helle 3.5-Zimmer-Wohnung mit Balkon", "--description",

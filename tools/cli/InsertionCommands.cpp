@@ -124,7 +124,7 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
   auto attribute = velmo::VLAttribute::getById(id);
   if (!attribute) return err << "kivano-cli: there is no attribute " << id << "\n", false;
   const std::int32_t type = attribute->type();
-  if (id == VLAdvertManager::kPriceAttributeId || velmo::attributetype::isNumericInputType(type)) {
+  if (id == VLAdvertManager::kPriceAttributeId || velmo::isNumericInputType(type)) {
     auto number = parseAmount(value);
     if (!number)
       return err << "kivano-cli: attribute " << id << " needs a number, not \"" << printable(value) << "\"\n",
@@ -134,7 +134,7 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
     return true;
   }
   if (type == velmo::VLAttributeTypeDate) {
-    auto date = velmo::advertrows::parseApiDate(value + "T00:00:00");
+    auto date = velmo::AdvertRowCoding::parseApiDate(value + "T00:00:00");
     if (!date) return err << "kivano-cli: attribute " << id << " needs a date (yyyy-mm-dd)\n", false;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
     return true;

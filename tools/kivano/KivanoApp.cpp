@@ -71,7 +71,7 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     useSchemeOfStandin(serviceOptions.configuration, "http");
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
-  serviceOptions.dataDir = options_.dataDir.empty() ? platform::paths::dataDir() : std::filesystem::path(options_.dataDir);
+  serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
   services_ = std::make_shared<app::Services>(std::move(serviceOptions));
   app::Services::setCurrent(services_);
 

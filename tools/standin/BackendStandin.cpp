@@ -246,22 +246,22 @@ struct BackendStandin::Impl {
     if (key.empty() || version.empty() || udid.empty() || date.empty() || token.empty()) {
       return "a signature header is missing";
     }
-    if (!crypto::constantTimeEquals(key, apiKey)) return "unknown API key";
+    if (!detail::constantTimeEquals(key, apiKey)) return "unknown API key";
     if (version != options.apiVersion) return "unsupported API version";
     if (udid.size() > 64) return "device id too long";
-    const auto when = crypto::parseHttpDate(date);
+    const auto when = detail::parseHttpDate(date);
     if (!when) return "unreadable request date";
     const auto skew = std::chrono::abs(now() - *when);
     if (skew > options.allowedClockSkew) return "request date too far from now";
     const std::string expected = BackendStandin::token(udid, apiKey, sharedSecret, date);
-    if (!crypto::constantTimeEquals(token, expected)) return "wrong token";
+    if (!detail::constantTimeEquals(token, expected)) return "wrong token";
     return {};
   }
 
   std::optional<MemberInfo> authorize(const httplib::Request& req) const {
     const std::string header = req.get_header_value("Authorization");
     if (header.size() < 7 || header.compare(0, 6, "Basic ") != 0 || header.size() > 1024) return std::nullopt;
-    const auto decoded = crypto::base64Decode(header.substr(6));
+    const auto decoded = detail::base64Decode(header.substr(6));
     if (!decoded) return std::nullopt;
     const auto colon = decoded->find(':');
     if (colon == std::string::npos) return std::nullopt;
@@ -682,9 +682,9 @@ bool BackendStandin::start(std::string* error) {
   d.apiKey = d.options.apiKey;
   d.sharedSecret = d.options.sharedSecret;
   if (d.apiKey.empty() || d.sharedSecret.empty()) {
-    const auto file = d.options.configFile.empty() ? platform::paths::resourcesDir() / "config.json" : d.options.configFile;
+    const auto file = d.options.configFile.empty() ? platform::Paths::resourcesDir() / "config.json" : d.options.configFile;
     std::string text;
-    if (platform::paths::readFile(file, text)) {
+    if (platform::Paths::readFile(file, text)) {
       const Json config = Json::parse(text, nullptr, false);
       if (config.is_object()) {
         if (d.apiKey.empty() && config.contains("apiKey") && config["apiKey"].is_string()) d.apiKey = config["apiKey"];
@@ -698,12 +698,12 @@ bool BackendStandin::start(std::string* error) {
     return fail("no API key or shared secret configured");
   }
   Catalogue catalogue;
-  const auto master = d.options.masterDatabase.empty() ? platform::paths::resourcesDir() / "velmo.sqlite"
+  const auto master = d.options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
                                                         : d.options.masterDatabase;
   if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
   std::filesystem::path file;
   if (!d.options.dataDir.empty()) {
-    if (!platform::paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
+    if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
     file = d.options.dataDir / "standin.sqlite";
   }
   std::string storeError;
@@ -860,10 +860,10 @@ const std::string& BackendStandin::sharedSecret() const { return impl_->sharedSe
 
 std::string BackendStandin::token(const std::string& udid, const std::string& apiKey, const std::string& secret,
                                   const std::string& requestDate) {
-  return crypto::base64Encode(crypto::hmacMd5(udid + "-" + apiKey + "-" + secret, requestDate));
+  return detail::base64Encode(detail::hmacMd5(udid + "-" + apiKey + "-" + secret, requestDate));
 }
 
-std::string BackendStandin::httpDate(std::chrono::system_clock::time_point time) { return crypto::httpDate(time); }
+std::string BackendStandin::httpDate(std::chrono::system_clock::time_point time) { return detail::httpDate(time); }
 
 std::vector<std::pair<std::string, std::string>> BackendStandin::signedHeaders(
     const std::string& udid, std::chrono::system_clock::time_point time) const {
@@ -876,7 +876,7 @@ std::vector<std::pair<std::string, std::string>> BackendStandin::signedHeaders(
 }
 
 std::string BackendStandin::basicAuthorization(const std::string& username, const std::string& password) {
-  return "Basic " + crypto::base64Encode(username + ":" + password);
+  return "Basic " + detail::base64Encode(username + ":" + password);
 }
 
 }  // namespace standin

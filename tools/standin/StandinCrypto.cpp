@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace standin::crypto {
+namespace standin::detail {
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -171,4 +171,4 @@ std::string apiDate(std::chrono::system_clock::time_point time) {
   return buffer;
 }
 
-}  // namespace standin::crypto
+}  // namespace standin::detail

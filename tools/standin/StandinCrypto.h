@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace standin::crypto {
+namespace standin::detail {
 
 std::string base64Encode(const std::string& bytes);
 // Strict standard base64 (padding optional); nullopt on any other character.
@@ -25,4 +25,4 @@ std::optional<std::chrono::system_clock::time_point> parseHttpDate(const std::st
 // "2015-03-01T09:05:00" (GMT)
 std::string apiDate(std::chrono::system_clock::time_point time);
 
-}  // namespace standin::crypto
+}  // namespace standin::detail

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace standin::sql {
+namespace standin::detail {
 
 class Statement {
  public:
@@ -90,4 +90,4 @@ class Transaction {
   bool open_;
 };
 
-}  // namespace standin::sql
+}  // namespace standin::detail

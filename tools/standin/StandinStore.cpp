@@ -16,8 +16,8 @@
 namespace standin {
 namespace {
 
-using sql::Statement;
-using sql::Transaction;
+using detail::Statement;
+using detail::Transaction;
 
 constexpr int kStateExpired = 1, kStateInactive = 2, kStateDraft = 6, kStateActive = 10;
 constexpr std::size_t kMaxPictureBytes = 10000000;
@@ -192,7 +192,7 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
     return false;
   }
   sqlite3_busy_timeout(db_, 5000);
-  if (!file.empty()) sql::exec(db_, "PRAGMA journal_mode=WAL");
+  if (!file.empty()) detail::exec(db_, "PRAGMA journal_mode=WAL");
   if (!createSchema(error)) return false;
   if (isEmpty() && !generate(advertCount, seed, error)) return false;
   Statement members(db_, "SELECT id, username, email, language, roles, registeredSince, lastLogin FROM members");
@@ -230,7 +230,7 @@ bool StandinStore::createSchema(std::string* error) {
       "CREATE TABLE IF NOT EXISTS mails (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, memberId INTEGER, body TEXT);"
       "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT);"
       "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, memberId INTEGER, created TEXT);";
-  if (!sql::exec(db_, schema)) {
+  if (!detail::exec(db_, schema)) {
     if (error) *error = std::string("cannot create the schema: ") + sqlite3_errmsg(db_);
     return false;
   }
@@ -340,7 +340,11 @@ bool StandinStore::loadAdverts() {
     if (it != building.end()) it->second.pictures.emplace_back(pictures.integer(0), pictures.integer(2));
   }
   for (auto& [id, a] : building) loaded[id] = freeze(std::move(a));
+  std::vector<const Advert*> all;
+  all.reserve(loaded.size());
+  for (const auto& [id, a] : loaded) all.push_back(a.get());
   std::unique_lock lock(dataMutex_);
+  orders_.assign(all);
   adverts_.swap(loaded);
   return true;
 }
@@ -356,14 +360,14 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
   };
   auto addMember = [&](int id, const std::string& user, const std::string& password, const std::string& email,
                        const std::string& language, const std::string& roles, const std::string& registered) {
-    const std::string salt = crypto::randomHex(16);
+    const std::string salt = detail::randomHex(16);
     Statement insert(db_,
                      "INSERT INTO members (id, username, email, language, roles, registeredSince, lastLogin, salt,"
                      " passwordHash) VALUES (?,?,?,?,?,?,?,?,?)");
     insert.bind(1, id).bind(2, user).bind(3, email).bind(4, language).bind(5, roles).bind(6, registered);
     insert.bind(7, std::string("2015-03-01T09:05:00")).bind(8, salt);
     // A seller without log-in gets a random password nobody knows.
-    insert.bind(9, crypto::sha256Hex(salt + ":" + (password.empty() ? crypto::randomHex(16) : password)));
+    insert.bind(9, detail::sha256Hex(salt + ":" + (password.empty() ? detail::randomHex(16) : password)));
     return insert.run();
   };
   for (const auto& m : logins) {
@@ -413,9 +417,9 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
     a.contactType = random.chance(70) ? 3 : 1;
     a.hits = random.below(500);
     const auto posted = baseTime() - std::chrono::hours(i * 5);
-    a.posted = crypto::apiDate(posted);
-    a.modified = crypto::apiDate(posted + std::chrono::hours(20));
-    a.expiring = crypto::apiDate(posted + std::chrono::hours(24 * 30));
+    a.posted = detail::apiDate(posted);
+    a.modified = detail::apiDate(posted + std::chrono::hours(20));
+    a.expiring = detail::apiDate(posted + std::chrono::hours(24 * 30));
     a.externalCode = "";
     if (i % 9 == 0) a.productIds = {1, 4};
 
@@ -494,7 +498,7 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
       } else if (attribute->isText()) {
         v.text = attribute->type == 4 ? std::string(kLastNames[random.below(8)]) + " AG" : "Blau";
       } else if (attribute->type == 8) {
-        v.date = crypto::apiDate(posted + std::chrono::hours(24 * (10 + random.below(60))));
+        v.date = detail::apiDate(posted + std::chrono::hours(24 * (10 + random.below(60))));
       } else {
         continue;
       }
@@ -571,8 +575,8 @@ std::optional<MemberInfo> StandinStore::authenticate(const std::string& username
   Statement row(db_, "SELECT id, salt, passwordHash FROM members WHERE username = ?");
   row.bind(1, username);
   if (row.step() != SQLITE_ROW) return std::nullopt;
-  const std::string hash = crypto::sha256Hex(row.text(1) + ":" + password);
-  if (!crypto::constantTimeEquals(hash, row.text(2))) return std::nullopt;
+  const std::string hash = detail::sha256Hex(row.text(1) + ":" + password);
+  if (!detail::constantTimeEquals(hash, row.text(2))) return std::nullopt;
   auto it = members_.find(row.integer(0));
   if (it == members_.end()) return std::nullopt;
   return it->second;
@@ -614,10 +618,10 @@ Json StandinStore::memberJson(const MemberInfo& m) const {
 }
 
 std::string StandinStore::createToken(int memberId) {
-  const std::string token = crypto::base64Encode(crypto::randomHex(12));
+  const std::string token = detail::base64Encode(detail::randomHex(12));
   std::lock_guard lock(dbMutex_);
   Statement insert(db_, "INSERT INTO tokens (token, memberId, created) VALUES (?,?,?)");
-  if (!insert.bind(1, token).bind(2, memberId).bind(3, crypto::apiDate(std::chrono::system_clock::now())).run()) {
+  if (!insert.bind(1, token).bind(2, memberId).bind(3, detail::apiDate(std::chrono::system_clock::now())).run()) {
     return {};
   }
   return token;
@@ -708,8 +712,8 @@ bool StandinStore::parseSearch(const Json& body, SearchQuery& q, std::string& er
   return true;
 }
 
-bool StandinStore::matches(const Advert& a, const SearchQuery& q, const std::set<int>* categories,
-                           const std::optional<std::pair<double, double>>& centre, bool& locationKnown) const {
+bool StandinStore::matches(const Advert& a, const SearchQuery& q, const Criteria& criteria) const {
+  const auto& [categories, centre, locationKnown] = criteria;
   if (a.state != kStateActive) return false;
   if (categories && !categories->count(a.categoryId)) return false;
   if (q.memberId > 0 && a.userId != q.memberId) return false;
@@ -783,57 +787,57 @@ bool StandinStore::matches(const Advert& a, const SearchQuery& q, const std::set
   return true;
 }
 
-std::vector<const Advert*> StandinStore::matching(const SearchQuery& q) const {
-  const std::set<int>* categories = q.categoryId > 0 ? &catalogue_.subtree(q.categoryId) : nullptr;
-  std::optional<std::pair<double, double>> centre;
-  bool locationKnown = true;
+StandinStore::Criteria StandinStore::criteria(const SearchQuery& q) const {
+  Criteria c;
+  if (q.categoryId > 0) c.categories = &catalogue_.subtree(q.categoryId);
   if (q.searchLocation && !q.searchLocation->empty()) {
     if (auto place = findPlace(*q.searchLocation)) {
-      centre = std::make_pair(place->latitude, place->longitude);
+      c.centre = std::make_pair(place->latitude, place->longitude);
     } else if (q.searchDistance > 0) {
-      locationKnown = false;  // a radius around an unknown place finds nothing
+      c.locationKnown = false;  // a radius around an unknown place finds nothing
     }
   }
+  return c;
+}
+
+std::vector<const Advert*> StandinStore::matching(const SearchQuery& q) const {
+  const Criteria c = criteria(q);
   std::vector<const Advert*> found;
   for (const auto& [id, a] : adverts_) {
-    if (matches(*a, q, categories, centre, locationKnown)) found.push_back(a.get());
+    if (matches(*a, q, c)) found.push_back(a.get());
   }
   return found;
 }
 
 SearchResult StandinStore::search(const SearchQuery& q) const {
   std::shared_lock lock(dataMutex_);
-  std::vector<const Advert*> found = matching(q);
-  const bool ascending = q.sortAscending;
-  auto mileage = [](const Advert* a) {
-    for (const auto& v : a->values) {
-      if (v.attributeId == 35 && v.number) return *v.number;
-    }
-    return 0.0;
-  };
-  auto byKey = [&](auto key) {
-    std::stable_sort(found.begin(), found.end(), [&](const Advert* x, const Advert* y) {
-      const auto kx = key(x), ky = key(y);
-      if (kx != ky) return ascending ? kx < ky : kx > ky;
-      return x->id < y->id;
-    });
-  };
-  if (q.sortField == "pri") {
-    byKey([](const Advert* a) { return a->price; });
-  } else if (q.sortField == "km") {
-    byKey(mileage);
-  } else if (q.sortField == "rel") {
-    byKey([](const Advert* a) { return a->hits; });
-  } else {
-    byKey([](const Advert* a) { return a->posted; });  // "dat" and the default: by posting date
-  }
+  const Criteria c = criteria(q);
+  const auto start = static_cast<std::size_t>(q.resultStart);
+  const auto rows = static_cast<std::size_t>(q.resultRows);
   SearchResult result;
-  result.totalCount = static_cast<int>(found.size());
-  for (std::size_t i = static_cast<std::size_t>(q.resultStart);
-       i < found.size() && result.ids.size() < static_cast<std::size_t>(q.resultRows); ++i) {
-    result.ids.push_back(found[i]->id);
+  std::size_t found = 0;
+  // The adverts are held in each sort key's order already: the search only filters and counts.
+  for (const auto& entry : orders_.ordered(sortKeyFor(q.sortField), q.sortAscending)) {
+    if (!matches(*entry.advert, q, c)) continue;
+    if (found >= start && result.ids.size() < rows) result.ids.push_back(entry.advert->id);
+    ++found;
   }
+  result.totalCount = static_cast<int>(found);
   return result;
+}
+
+void StandinStore::putAdvert(std::shared_ptr<const Advert> advert) {
+  auto& slot = adverts_[advert->id];
+  if (slot) orders_.erase(*slot);  // before the old advert is released: its entries point at it
+  orders_.insert(*advert);
+  slot = std::move(advert);
+}
+
+void StandinStore::dropAdvert(int id) {
+  auto it = adverts_.find(id);
+  if (it == adverts_.end()) return;
+  orders_.erase(*it->second);
+  adverts_.erase(it);
 }
 
 std::map<int, int> StandinStore::countsBelow(int categoryId) const {
@@ -1114,8 +1118,8 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
     a.id = adverts_.empty() ? 5001 : adverts_.rbegin()->first + 1;
     a.userId = memberId;
     a.state = kStateDraft;
-    a.posted = crypto::apiDate(now);
-    a.expiring = crypto::apiDate(now + std::chrono::hours(24 * 30));
+    a.posted = detail::apiDate(now);
+    a.expiring = detail::apiDate(now + std::chrono::hours(24 * 30));
   }
   a.title = t;
   a.description = d;
@@ -1124,7 +1128,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
   a.contactType = contactType;
   a.categoryId = categoryId;
   a.language = lang;
-  a.modified = crypto::apiDate(now);
+  a.modified = detail::apiDate(now);
   a.values = std::move(values);
   for (const auto& v : a.values) {
     if (v.attributeId == 208 && v.entryId > 0 && v.entryId <= 10) a.type = v.entryId;
@@ -1153,7 +1157,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
   auto stored = freeze(a);
   {
     std::unique_lock write(dataMutex_);
-    adverts_[a.id] = stored;
+    putAdvert(stored);
   }
   std::shared_lock read(dataMutex_);
   return {insert ? 201 : 200, advertToJson(*stored, true)};
@@ -1171,14 +1175,14 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     a = *it->second;
   }
   a.state = active ? kStateActive : kStateInactive;
-  a.modified = crypto::apiDate(std::chrono::system_clock::now());
+  a.modified = detail::apiDate(std::chrono::system_clock::now());
   Transaction transaction(db_);
   Statement update(db_, "UPDATE adverts SET state = ?, modified = ? WHERE id = ?");
   if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.id).run() || !transaction.commit()) {
     return message(500, "the advert was not changed");
   }
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = freeze(std::move(a));
+  putAdvert(freeze(std::move(a)));
   return {200, nullptr};
 }
 
@@ -1199,7 +1203,7 @@ StoreReply StandinStore::deleteAdvert(int memberId, int advertId) {
   }
   if (!transaction.commit()) return message(500, "the advert was not deleted");
   std::unique_lock write(dataMutex_);
-  adverts_.erase(advertId);
+  dropAdvert(advertId);
   return {200, nullptr};
 }
 
@@ -1299,7 +1303,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
   a.pictures = kept;
   if (!transaction.commit()) return message(500, "the pictures were not stored");
   std::unique_lock write(dataMutex_);
-  adverts_[a.id] = freeze(a);
+  putAdvert(freeze(a));
   Json reply = Json::array();
   for (const auto& [pictureId, sortOrder] : a.pictures) {
     Json sizes = Json::array();
@@ -1345,7 +1349,7 @@ StoreReply StandinStore::addFavorite(int memberId, int advertId) {
   if (!db_) return message(503, "the store is closed");
   Transaction transaction(db_);
   Statement insert(db_, "INSERT OR IGNORE INTO favorites (memberId, advertId, created) VALUES (?,?,?)");
-  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, crypto::apiDate(std::chrono::system_clock::now())).run() ||
+  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, detail::apiDate(std::chrono::system_clock::now())).run() ||
       !transaction.commit()) {
     return message(500, "the favourite was not stored");
   }
@@ -1409,7 +1413,7 @@ StoreReply StandinStore::addSearchJob(const MemberInfo& member, const Json& body
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO searchjobs (userId, email, name, searchParameters, created, isEnabled) VALUES (?,?,?,?,?,?)");
   insert.bind(1, member.id).bind(2, email.value_or(member.email)).bind(3, *name).bind(4, *parameters);
-  insert.bind(5, crypto::apiDate(std::chrono::system_clock::now())).bind(6, enabled ? 1 : 0);
+  insert.bind(5, detail::apiDate(std::chrono::system_clock::now())).bind(6, enabled ? 1 : 0);
   if (!insert.run()) return message(500, "the search job was not stored");
   const int id = static_cast<int>(sqlite3_last_insert_rowid(db_));
   if (!transaction.commit()) return message(500, "the search job was not stored");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/standin/StandinAdvertOrders.h"
 #include "tools/standin/StandinCatalogue.h"
 
 struct sqlite3;
@@ -179,9 +180,19 @@ class StandinStore {
   bool loadAdverts();
   bool writeAdvert(const Advert& advert);
   Json advertToJson(const Advert& advert, bool withAttributes) const;
-  bool matches(const Advert& advert, const SearchQuery& query, const std::set<int>* categories,
-               const std::optional<std::pair<double, double>>& centre, bool& locationKnown) const;
+  // What a query's filters need once per search rather than once per advert.
+  struct Criteria {
+    const std::set<int>* categories = nullptr;  // null: every category
+    std::optional<std::pair<double, double>> centre;
+    bool locationKnown = true;
+  };
+  Criteria criteria(const SearchQuery& query) const;
+  bool matches(const Advert& advert, const SearchQuery& query, const Criteria& criteria) const;
   std::vector<const Advert*> matching(const SearchQuery& query) const;
+  // Stores or replaces (puts) and removes (drops) an advert in the mirror and its sort orders; the
+  // caller holds dataMutex_ exclusively.
+  void putAdvert(std::shared_ptr<const Advert> advert);
+  void dropAdvert(int id);
   int countFavorites(int memberId) const;
   int countSearchJobs(int memberId) const;
   int countActiveAdverts(int memberId) const;
@@ -190,8 +201,9 @@ class StandinStore {
   std::string origin_ = "http://127.0.0.1";
   mutable std::mutex dbMutex_;          // the one connection; taken before dataMutex_
   sqlite3* db_ = nullptr;
-  mutable std::shared_mutex dataMutex_;  // adverts_ and origin_
+  mutable std::shared_mutex dataMutex_;  // adverts_, orders_ and origin_
   std::map<int, std::shared_ptr<const Advert>> adverts_;
+  AdvertOrders orders_;  // adverts_ in the order of each sort key
   std::map<int, MemberInfo> members_;
 };
 

@@ -22,7 +22,7 @@ ui::Font KivanoTheme::lightFontSize(double size) { return ui::Font::named("Helve
 ui::Font KivanoTheme::regularFontSize(double size) { return ui::Font::named("HelveticaNeue", size); }
 ui::Font KivanoTheme::boldFontSize(double size) { return ui::Font::named("HelveticaNeue-Medium", size); }
 
-std::string KivanoTheme::imagesFolder() { return (platform::paths::resourcesDir() / "theme").string(); }
+std::string KivanoTheme::imagesFolder() { return (platform::Paths::resourcesDir() / "theme").string(); }
 
 std::string KivanoTheme::localizedText(const std::string& key) const { return text_ ? text_(key) : key; }
 std::string KivanoTheme::languageCode() const { return language_ ? language_() : std::string(); }

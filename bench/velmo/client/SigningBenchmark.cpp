@@ -24,7 +24,7 @@ static void BM_AddEncryptionHeaders(benchmark::State& state) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  platform::paths::setDataDir(folder);
+  platform::Paths::setDataDir(folder);
   platform::UserDefaults::standard().open(std::filesystem::path(folder) / "preferences.json");
   auto client = velmo::VLApiClient::setupWithBaseUrl("http://127.0.0.1:9/v1/", true, "1.0", "key", "secret", false);
   for (auto _ : state) client->addEncryptionHeaders();

@@ -66,12 +66,12 @@ void setOrigin(const fs::path& file, const std::string& origin) {
 class DVDatabaseManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::paths::setResourcesDir(bundle.path());
+    platform::Paths::setResourcesDir(bundle.path());
     makeDatabase(bundle / "velmo.sqlite", 3, "bundle master");
     makeDatabase(bundle / "userdata.sqlite", 4, "bundle user");
     makeDatabase(bundle / "textresources.sqlite", 1, "bundle text");
   }
-  void TearDown() override { platform::paths::setResourcesDir(testsupport::builtResourcesDir()); }
+  void TearDown() override { platform::Paths::setResourcesDir(testsupport::builtResourcesDir()); }
 
   void setup() { manager.setupWithMasterDatabaseName("velmo", "userdata", "textresources"); }
   fs::path device(const std::string& name) const { return data.path() / name; }

@@ -271,7 +271,7 @@ TEST_F(SecretServiceStoreTest, TheDevicesKeychainKeepsThePasswordInTheService) {
   EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("max"), std::string("Velmo")), "max-secret");
 
   std::string file;
-  ASSERT_TRUE(platform::paths::readFile(dataDir.path() / "Keychain" / "keychain.json", file));
+  ASSERT_TRUE(platform::Paths::readFile(dataDir.path() / "Keychain" / "keychain.json", file));
   EXPECT_EQ(file.find("max\""), std::string::npos) << "the password's item is in the file";
   EXPECT_NE(file.find("userUdid"), std::string::npos);
   kit::DVSecretServiceKeyChainStore service(dataDir.path());

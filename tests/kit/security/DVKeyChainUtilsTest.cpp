@@ -239,7 +239,7 @@ TEST_F(DVFileKeyChainStoreTest, LivesInAPrivateFileOfTheDataFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   std::string content;
-  ASSERT_TRUE(platform::paths::readFile(file, content));
+  ASSERT_TRUE(platform::Paths::readFile(file, content));
   EXPECT_EQ(content.find("pa55word"), std::string::npos);
   EXPECT_FALSE(log.contains("pa55word"));
   // No temporary files are left behind by the atomic writes.
@@ -264,7 +264,7 @@ TEST_F(DVFileKeyChainStoreTest, ACorruptFileIsMovedAsideOnceAndAFreshKeychainSta
   for (const char* corrupt : {"{not json", "[1,2]", R"({"items":7})"}) {
     SCOPED_TRACE(corrupt);
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(platform::paths::writeFileAtomically(file, corrupt, 0600));
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, corrupt, 0600));
     platform::LogCapture log;
     DVKeyChainErrorSlot error;
     EXPECT_EQ(DVKeyChainUtils::getPasswordForUsername(std::string("alice"), std::string("Velmo"), &error),
@@ -280,7 +280,7 @@ TEST_F(DVFileKeyChainStoreTest, ACorruptFileIsMovedAsideOnceAndAFreshKeychainSta
       if (entry.path().filename().string().rfind("keychain.json.corrupt-", 0) == 0) aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
     std::string content;
-    ASSERT_TRUE(platform::paths::readFile(aside[0], content));
+    ASSERT_TRUE(platform::Paths::readFile(aside[0], content));
     EXPECT_EQ(content, corrupt);
   }
 }

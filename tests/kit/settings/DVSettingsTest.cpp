@@ -26,15 +26,15 @@ namespace {
 
 void write(const std::filesystem::path& file, const std::string& content) {
   std::filesystem::create_directories(file.parent_path());
-  ASSERT_TRUE(platform::paths::writeFileAtomically(file, content));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(file, content));
 }
 
 // A settings bundle and configuration in a temporary resources folder, and fresh user defaults.
 class DVSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousResources_ = platform::paths::resourcesDir();
-    platform::paths::setResourcesDir(resources_.path());
+    previousResources_ = platform::Paths::resourcesDir();
+    platform::Paths::setResourcesDir(resources_.path());
     write(resources_ / "Settings.bundle/Root.json", R"({"PreferenceSpecifiers": [
       {"Type": "PSGroupSpecifier", "Title": "Server"},
       {"Type": "PSMultiValueSpecifier", "Key": "preferredBaseUrl", "DefaultValue": "https://live.example.test/v1/"},
@@ -56,7 +56,7 @@ class DVSettingsTest : public ::testing::Test {
     DVConfiguration::resetCurrent();
   }
   void TearDown() override {
-    platform::paths::setResourcesDir(previousResources_);
+    platform::Paths::setResourcesDir(previousResources_);
     DVConfiguration::resetCurrent();
   }
 
@@ -223,7 +223,7 @@ TEST_F(DVSettingsTest, ChangingTheBaseUrlMovesTheNextRequest) {
 
 TEST(DVConfigurationTest, ReadsTheFileOrNothing) {
   testsupport::TempDir dir;
-  ASSERT_TRUE(platform::paths::writeFileAtomically(
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(
       dir / "config.json", R"({"apiKey": "key", "sharedSecret": "secret", "liveBaseUrl": "https://u:p@live.example.test:8443/v1/",
         "testBaseUrl": 5})"));
   const auto configuration = DVConfiguration::load(dir / "config.json");
@@ -234,7 +234,7 @@ TEST(DVConfigurationTest, ReadsTheFileOrNothing) {
   EXPECT_EQ(configuration->apiVersion, "1.0");
   EXPECT_EQ(configuration->liveHost(), "live.example.test");
 
-  ASSERT_TRUE(platform::paths::writeFileAtomically(dir / "bad.json", "[1, 2"));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(dir / "bad.json", "[1, 2"));
   EXPECT_EQ(DVConfiguration::load(dir / "bad.json"), std::nullopt);
   EXPECT_EQ(DVConfiguration::load(dir / "missing.json"), std::nullopt);
 

@@ -259,7 +259,7 @@ TEST_F(ImageLoaderTest, ABrokenDownloadKeepsThePlaceholderLogsOnceAndCachesNothi
 TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
   const std::string url = pictureUrl(0);
   std::filesystem::create_directories(cacheDir());
-  platform::paths::writeFileAtomically(loader_->diskPath(url), "garbage");
+  platform::Paths::writeFileAtomically(loader_->diskPath(url), "garbage");
   auto outcome = std::make_shared<Outcome>();
   loader_->load(url, recordInto(outcome));
   ASSERT_TRUE(waitFor(outcome));

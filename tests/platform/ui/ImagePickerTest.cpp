@@ -25,12 +25,12 @@ void writePicture(const std::filesystem::path& file, QColor color, int w = 60, i
 // The same JPEG with an EXIF orientation tag inserted after its start marker.
 void tagOrientation(const std::filesystem::path& file, int exifOrientation) {
   std::string bytes;
-  ASSERT_TRUE(platform::paths::readFile(file, bytes));
+  ASSERT_TRUE(platform::Paths::readFile(file, bytes));
   const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A, 0, 0, 0, 8,
                                 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0x00,
                                 static_cast<unsigned char>(exifOrientation), 0, 0, 0, 0, 0, 0};
   bytes.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
-  ASSERT_TRUE(platform::paths::writeFileAtomically(file, bytes));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(file, bytes));
 }
 
 class Picks : public ui::ImagePickerDelegate {
@@ -49,8 +49,8 @@ class ImagePickerTest : public uitest::UiTest {
     writePicture(library() / "b.jpg", Qt::blue);
     writePicture(library() / "a.png", Qt::red);
     writePicture(library() / "c.jpg", Qt::green, 40, 60);
-    platform::paths::writeFileAtomically(library() / "notes.txt", "not a picture");
-    platform::paths::writeFileAtomically(library() / "d.jpg", "not a picture either");
+    platform::Paths::writeFileAtomically(library() / "notes.txt", "not a picture");
+    platform::Paths::writeFileAtomically(library() / "d.jpg", "not a picture either");
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, library());
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
     delegate = std::make_shared<Picks>();

@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include <algorithm>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -150,6 +151,102 @@ TEST_F(StandinTest, SortPlaceTextMemberAndTypeFilters) {
   Json pictures = searchBody(0, 0, 1000);
   pictures["WithImagesOnly"] = true;
   for (int id : ids(client().post("/v1/search", pictures).json())) EXPECT_FALSE(store().advert(id)->pictures.empty());
+}
+
+// The active adverts in the order a search promises, worked out with a plain sort: the key's direction,
+// equal keys by id ascending.
+std::vector<int> plainSort(StandinStore& store, const std::string& field, bool ascending) {
+  struct Row {
+    int id;
+    std::string posted;
+    double number;
+  };
+  std::vector<Row> rows;
+  for (int id : store.advertIds()) {
+    const auto a = store.advert(id);
+    if (a->state != 10) continue;
+    double number = 0;
+    if (field == "pri") {
+      number = a->price;
+    } else if (field == "rel") {
+      number = a->hits;
+    } else if (field == "km") {
+      for (const auto& v : a->values)
+        if (v.attributeId == 35 && v.number) number = *v.number;
+    }
+    rows.push_back({id, a->posted, number});
+  }
+  const bool byDate = field != "pri" && field != "rel" && field != "km";
+  std::sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+    if (byDate ? x.posted != y.posted : x.number != y.number) {
+      const bool less = byDate ? x.posted < y.posted : x.number < y.number;
+      return ascending ? less : !less;
+    }
+    return x.id < y.id;
+  });
+  std::vector<int> out;
+  for (const auto& row : rows) out.push_back(row.id);
+  return out;
+}
+
+// Equal neighbours under the key: the cases where the id decides.
+int ties(StandinStore& store, const std::string& field, const std::vector<int>& order) {
+  int n = 0;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const auto x = store.advert(order[i - 1]), y = store.advert(order[i]);
+    if (field == "pri") n += x->price == y->price;
+    if (field == "rel") n += x->hits == y->hits;
+    if (field == "dat") n += x->posted == y->posted;
+  }
+  return n;
+}
+
+TEST_F(StandinTest, EverySortKeyGivesThePlainSortIncludingTiesAndAfterChanges) {
+  struct Case {
+    std::string field;
+    bool ascending;
+  };
+  const std::vector<Case> cases = {{"dat", false}, {"dat", true}, {"pri", false}, {"pri", true}, {"km", false},
+                                   {"km", true},   {"rel", false}, {"rel", true}, {"", false},   {"xyz", true}};
+  auto searchAll = [&](const Case& c, int start, int rows) {
+    SearchQuery query;
+    query.sortField = c.field;
+    query.sortAscending = c.ascending;
+    query.resultStart = start;
+    query.resultRows = rows;
+    return store().search(query);
+  };
+  auto checkAll = [&](const char* stage) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(stage) + ": sort \"" + c.field + "\" " + (c.ascending ? "ascending" : "descending"));
+      const auto expected = plainSort(store(), c.field, c.ascending);
+      const auto all = searchAll(c, 0, 5000);
+      EXPECT_EQ(all.totalCount, static_cast<int>(expected.size()));
+      EXPECT_EQ(all.ids, expected);
+      // A page from the middle is the same slice of that order.
+      const auto page = searchAll(c, 7, 11);
+      EXPECT_EQ(page.totalCount, static_cast<int>(expected.size()));
+      ASSERT_GE(expected.size(), 18u);
+      EXPECT_EQ(page.ids, std::vector<int>(expected.begin() + 7, expected.begin() + 18));
+    }
+  };
+  // The sample data has equal keys for the id to break (most adverts carry no mileage).
+  int tied = 0;
+  for (const char* field : {"dat", "pri", "rel"}) tied += ties(store(), field, plainSort(store(), field, true));
+  EXPECT_GT(tied, 0);
+  checkAll("as generated");
+
+  // Changes replace an advert in every order: off and on again, and deleted.
+  const auto byPrice = plainSort(store(), "pri", true);
+  const auto first = store().advert(byPrice[3]);
+  const auto second = store().advert(byPrice[40]);
+  ASSERT_EQ(store().setAdvertState(first->userId, first->id, false).status, 200);
+  checkAll("one advert off");
+  ASSERT_EQ(store().setAdvertState(first->userId, first->id, true).status, 200);
+  checkAll("on again");
+  ASSERT_EQ(store().deleteAdvert(second->userId, second->id).status, 200);
+  checkAll("one deleted");
+  EXPECT_EQ(plainSort(store(), "pri", true).size(), byPrice.size() - 1);
 }
 
 TEST_F(StandinTest, CountsAddUpToTheSearch) {

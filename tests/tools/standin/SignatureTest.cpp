@@ -18,20 +18,20 @@ TEST(StandinSigningTest, TokenMatchesKnownVector) {
 }
 
 TEST(StandinSigningTest, HttpDateParsingIsStrict) {
-  EXPECT_EQ(crypto::parseHttpDate("Sun, 01 Mar 2015 09:05:00 GMT"), fixedNow());
+  EXPECT_EQ(detail::parseHttpDate("Sun, 01 Mar 2015 09:05:00 GMT"), fixedNow());
   for (const char* bad : {"", "Sun, 01 Mar 2015 09:05:00", "Sun 01 Mar 2015 09:05:00 GMT", "Sun, 01 Foo 2015 09:05:00 GMT",
                           "Sun, 32 Mar 2015 09:05:00 GMT", "Sun, 01 Mar 2015 25:05:00 GMT", "Sun, 01 Mar 2015 09:05:00 GMTX",
                           "2015-03-01T09:05:00"}) {
-    EXPECT_FALSE(crypto::parseHttpDate(bad).has_value()) << bad;
+    EXPECT_FALSE(detail::parseHttpDate(bad).has_value()) << bad;
   }
 }
 
 TEST(StandinSigningTest, Base64RoundTripAndStrictDecoding) {
-  EXPECT_EQ(crypto::base64Encode("abc"), "YWJj");
-  EXPECT_EQ(crypto::base64Encode("ab"), "YWI=");
-  EXPECT_EQ(crypto::base64Decode("YWxpY2U6czNjcmV0"), std::optional<std::string>("alice:s3cret"));
-  EXPECT_FALSE(crypto::base64Decode("YW*j").has_value());
-  EXPECT_FALSE(crypto::base64Decode("YW=j").has_value());
+  EXPECT_EQ(detail::base64Encode("abc"), "YWJj");
+  EXPECT_EQ(detail::base64Encode("ab"), "YWI=");
+  EXPECT_EQ(detail::base64Decode("YWxpY2U6czNjcmV0"), std::optional<std::string>("alice:s3cret"));
+  EXPECT_FALSE(detail::base64Decode("YW*j").has_value());
+  EXPECT_FALSE(detail::base64Decode("YW=j").has_value());
 }
 
 TEST_F(StandinTest, CorrectSignaturePasses) {

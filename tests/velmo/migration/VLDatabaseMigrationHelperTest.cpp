@@ -105,8 +105,8 @@ std::vector<ColumnInfo> columns(kit::DVDatabase& db, const std::string& table) {
 std::string shippedSchema() {
   std::string sql;
   const fs::path relative = "resources/sql/userdata.sql";
-  if (platform::paths::readFile(testsupport::sourceDir() / relative, sql)) return sql;
-  EXPECT_TRUE(platform::paths::readFile(fs::path(KIVANO_TEST_SOURCE_DIR) / relative, sql));
+  if (platform::Paths::readFile(testsupport::sourceDir() / relative, sql)) return sql;
+  EXPECT_TRUE(platform::Paths::readFile(fs::path(KIVANO_TEST_SOURCE_DIR) / relative, sql));
   return sql;
 }
 
@@ -303,12 +303,12 @@ TEST_F(MigrationTest, AStepAtOrPastItsVersionDoesNothing) {
 class ManagedMigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::paths::setResourcesDir(bundle.path());
+    platform::Paths::setResourcesDir(bundle.path());
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
   void TearDown() override {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
-    platform::paths::setResourcesDir(testsupport::builtResourcesDir());
+    platform::Paths::setResourcesDir(testsupport::builtResourcesDir());
   }
   testsupport::ScopedDataDir data;
   testsupport::TempDir bundle;

@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 
-namespace velmo::masterdata {
+namespace velmo::detail {
 
 std::optional<std::string> textForLanguage(std::int32_t language, const std::optional<std::string>& de,
                                            const std::optional<std::string>& en,
@@ -102,12 +102,12 @@ std::string dumpJson(const nlohmann::json& value) {
 
 void logLastError(const kit::DVDatabase& db) { platform::log("Last error: " + db.lastErrorMessage()); }
 
-}  // namespace velmo::masterdata
+}  // namespace velmo::detail
 
 #include "kit/localization/DVLocalization.h"
 
-namespace velmo::masterdata {
+namespace velmo::detail {
 
 std::int32_t currentLanguage() { return kit::DVLocalization::sharedLocalization().currentLanguage(); }
 
-}  // namespace velmo::masterdata
+}  // namespace velmo::detail

@@ -18,7 +18,7 @@
 #include "kit/db/DVBaseEntity.h"
 #include "kit/db/DVResultSet.h"
 
-namespace velmo::masterdata {
+namespace velmo::detail {
 
 // The current language of the localization: 1 de, 2 en, 3 fr, 4 it; anything else is unsupported.
 std::int32_t currentLanguage();
@@ -159,4 +159,4 @@ std::shared_ptr<T> weakRelated(std::mutex& mutex, std::weak_ptr<T>& kept, const 
   return loaded;
 }
 
-}  // namespace velmo::masterdata
+}  // namespace velmo::detail

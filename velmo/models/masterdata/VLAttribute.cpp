@@ -60,7 +60,7 @@ kit::DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
           {"nameEn", nameEn_},
           {"nameFr", nameFr_},
           {"nameIt", nameIt_},
-          {"parentId", masterdata::parentIdValue(parentId_)},
+          {"parentId", detail::parentIdValue(parentId_)},
           {"type", type_},
           {"unitDe", unitDe_},
           {"unitEn", unitEn_},
@@ -70,7 +70,7 @@ kit::DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
 
 kit::DVSqlArguments VLAttribute::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {defaultSelectItemId_, numericRangeId_, nameDe_, nameEn_, nameFr_, nameIt_, masterdata::parentIdValue(parentId_),
+  return {defaultSelectItemId_, numericRangeId_, nameDe_, nameEn_, nameFr_, nameIt_, detail::parentIdValue(parentId_),
           type_,                unitDe_,         unitEn_, unitFr_, unitIt_, id()};
 }
 
@@ -88,10 +88,10 @@ std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(std::int32_t p
   if (!queue) return {};
   return queue->withDatabase([parentId](kit::DVDatabase& db) {
     if (parentId == 0) {
-      return masterdata::recordsForQuery<VLAttribute>(db, "SELECT * FROM VLAttributes WHERE parentId IS NULL", {},
+      return detail::recordsForQuery<VLAttribute>(db, "SELECT * FROM VLAttributes WHERE parentId IS NULL", {},
                                                       /*cacheNew=*/false);
     }
-    return masterdata::recordsForQuery<VLAttribute>(db, "SELECT * FROM VLAttributes WHERE parentId = ?", {parentId},
+    return detail::recordsForQuery<VLAttribute>(db, "SELECT * FROM VLAttributes WHERE parentId = ?", {parentId},
                                                     /*cacheNew=*/false);
   });
 }
@@ -103,22 +103,22 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
   if (!data.is_array()) return false;
   auto queue = dbQueue();
   if (!queue) return false;
-  masterdata::TouchedIds<VLAttribute> touchedAttributes;
+  detail::TouchedIds<VLAttribute> touchedAttributes;
   std::vector<std::int32_t> touchedEntries, touchedRanges;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
-    masterdata::ProgressReporter progress(data.size(), progressBlock);
+    detail::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;
       std::int32_t id = 0, defaultSelectItemId = 0, numericRangeId = 0, parentId = 0, type = 0;
       std::optional<std::string> language, name, unit;
       Ptr attribute;
-      bool ok = element.is_object() && masterdata::readInt(element, "Id", id) &&
-                masterdata::readString(element, "Language", language) &&
-                masterdata::readString(element, "Name", name) &&
-                masterdata::readInt(element, "DefaultSelectItemId", defaultSelectItemId) &&
-                masterdata::readInt(element, "NumericRangeId", numericRangeId) &&
-                masterdata::readInt(element, "ParentId", parentId) && masterdata::readInt(element, "Type", type) &&
-                masterdata::readString(element, "Unit", unit);
+      bool ok = element.is_object() && detail::readInt(element, "Id", id) &&
+                detail::readString(element, "Language", language) &&
+                detail::readString(element, "Name", name) &&
+                detail::readInt(element, "DefaultSelectItemId", defaultSelectItemId) &&
+                detail::readInt(element, "NumericRangeId", numericRangeId) &&
+                detail::readInt(element, "ParentId", parentId) && detail::readInt(element, "Type", type) &&
+                detail::readString(element, "Unit", unit);
       if (ok) {
         attribute = getById(id, db);
         if (!attribute) attribute = std::make_shared<VLAttribute>();
@@ -126,7 +126,7 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
         touchedAttributes.add(id);
         {
           std::lock_guard lock(attribute->fieldsMutex());
-          const int slot = masterdata::languageSlot(language);
+          const int slot = detail::languageSlot(language);
           std::optional<std::string>* names[] = {&attribute->nameDe_, &attribute->nameEn_, &attribute->nameFr_,
                                                  &attribute->nameIt_};
           std::optional<std::string>* units[] = {&attribute->unitDe_, &attribute->unitEn_, &attribute->unitFr_,
@@ -148,7 +148,7 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
       }
       if (!ok) {
         platform::log("Couldn't save attribute: " +
-                      (attribute ? attribute->description() : masterdata::dumpJson(element)));
+                      (attribute ? attribute->description() : detail::dumpJson(element)));
         rollback = true;
         return;
       }
@@ -191,15 +191,15 @@ VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitIt, setUnitIt, unitIt_)
 #undef VL_ATTRIBUTE_FIELD
 
 std::optional<std::string> VLAttribute::name() const {
-  const std::int32_t language = masterdata::currentLanguage();
+  const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return masterdata::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
 }
 
 std::optional<std::string> VLAttribute::unit() const {
-  const std::int32_t language = masterdata::currentLanguage();
+  const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return masterdata::textForLanguage(language, unitDe_, unitEn_, unitFr_, unitIt_);
+  return detail::textForLanguage(language, unitDe_, unitEn_, unitFr_, unitIt_);
 }
 
 // MARK: relations
@@ -214,7 +214,7 @@ std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries() {
 }
 
 std::vector<std::shared_ptr<VLAttributeEntry>> VLAttribute::entries(kit::DVDatabase& db) {
-  auto entries = masterdata::recordsForQuery<VLAttributeEntry>(
+  auto entries = detail::recordsForQuery<VLAttributeEntry>(
       db, "SELECT * FROM VLAttributeEntries WHERE attributeId = ? ORDER BY sortOrder ASC", {id()}, /*cacheNew=*/false);
   setEntries(entries);
   return entries;
@@ -248,7 +248,7 @@ void VLAttribute::setCategoryAttributes(std::vector<std::shared_ptr<VLCategoryAt
 }
 
 VLAttribute::Ptr VLAttribute::parent() {
-  return masterdata::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
+  return detail::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
 }
 
 void VLAttribute::setParent(const Ptr& parent) {
@@ -257,7 +257,7 @@ void VLAttribute::setParent(const Ptr& parent) {
 }
 
 std::shared_ptr<VLNumericRange> VLAttribute::numericRange() {
-  return masterdata::keptRelated(fieldsMutex(), numericRange_, numericRangeId_,
+  return detail::keptRelated(fieldsMutex(), numericRange_, numericRangeId_,
                                  [](std::int32_t id) { return VLNumericRange::getById(id); });
 }
 

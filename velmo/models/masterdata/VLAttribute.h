@@ -43,11 +43,11 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   static bool deserializeAttributes(std::int32_t status, const nlohmann::json& data, const ProgressBlock& progressBlock);
 
   // Type predicates.
-  bool isInputType() const { return attributetype::isInputType(type()); }
-  bool isSelectType() const { return attributetype::isSelectType(type()); }
-  bool isNumericInputType() const { return attributetype::isNumericInputType(type()); }
-  bool isSingleSelectionForSearch() const { return attributetype::isSingleSelectionForSearch(type()); }
-  bool isMultiSelectionForSearch() const { return attributetype::isMultiSelectionForSearch(type()); }
+  bool isInputType() const { return velmo::isInputType(type()); }
+  bool isSelectType() const { return velmo::isSelectType(type()); }
+  bool isNumericInputType() const { return velmo::isNumericInputType(type()); }
+  bool isSingleSelectionForSearch() const { return velmo::isSingleSelectionForSearch(type()); }
+  bool isMultiSelectionForSearch() const { return velmo::isMultiSelectionForSearch(type()); }
 
   std::int32_t defaultSelectItemId() const;
   void setDefaultSelectItemId(std::int32_t value);

@@ -33,7 +33,7 @@ VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(kit::DVResultSet& 
 kit::DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
-          {"parentId", masterdata::parentIdValue(parentId_)},
+          {"parentId", detail::parentIdValue(parentId_)},
           {"attributeId", attributeId_},
           {"nameDe", nameDe_},
           {"nameEn", nameEn_},
@@ -43,7 +43,7 @@ kit::DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
 
 kit::DVSqlArguments VLAttributeEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {masterdata::parentIdValue(parentId_), attributeId_, nameDe_, nameEn_, nameFr_, nameIt_, id()};
+  return {detail::parentIdValue(parentId_), attributeId_, nameDe_, nameEn_, nameFr_, nameIt_, id()};
 }
 
 std::string VLAttributeEntry::description() const {
@@ -60,13 +60,13 @@ bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVD
                                                    std::vector<std::int32_t>* touchedRangeIds) {
   if (data.is_null()) return true;  // an attribute without "Entries"
   if (!data.is_array()) return false;
-  const int slot = masterdata::languageSlot(language);
+  const int slot = detail::languageSlot(language);
   for (const auto& element : data) {
     if (element.is_null()) continue;
     std::int32_t id = 0, parentId = 0;
     std::optional<std::string> name;
-    if (!element.is_object() || !masterdata::readInt(element, "Id", id) ||
-        !masterdata::readInt(element, "ParentId", parentId) || !masterdata::readString(element, "Name", name)) {
+    if (!element.is_object() || !detail::readInt(element, "Id", id) ||
+        !detail::readInt(element, "ParentId", parentId) || !detail::readString(element, "Name", name)) {
       return false;
     }
     Ptr entry = getById(id, db);
@@ -131,9 +131,9 @@ void VLAttributeEntry::setNameIt(std::optional<std::string> value) {
   nameIt_ = std::move(value);
 }
 std::optional<std::string> VLAttributeEntry::name() const {
-  const std::int32_t language = masterdata::currentLanguage();
+  const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return masterdata::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
 }
 
 std::int32_t VLAttributeEntry::attributeId() const {
@@ -154,7 +154,7 @@ void VLAttributeEntry::setParentId(std::int32_t value) {
 }
 
 std::shared_ptr<VLAttribute> VLAttributeEntry::attribute() {
-  return masterdata::keptRelated(fieldsMutex(), attribute_, attributeId_,
+  return detail::keptRelated(fieldsMutex(), attribute_, attributeId_,
                                  [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLAttributeEntry::setAttribute(std::shared_ptr<VLAttribute> attribute) {
@@ -163,7 +163,7 @@ void VLAttributeEntry::setAttribute(std::shared_ptr<VLAttribute> attribute) {
 }
 
 std::shared_ptr<VLAttribute> VLAttributeEntry::parent() {
-  return masterdata::keptRelated(fieldsMutex(), parent_, parentId_,
+  return detail::keptRelated(fieldsMutex(), parent_, parentId_,
                                  [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLAttributeEntry::setParent(std::shared_ptr<VLAttribute> parent) {

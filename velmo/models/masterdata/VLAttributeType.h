@@ -20,8 +20,6 @@ enum VLAttributeType : std::int32_t {
 
 // How the forms and the search filter treat a type. Values outside 1-11 count as select types,
 // so an unknown type coming with new data still gets a picker rather than a text field.
-namespace attributetype {
-
 constexpr bool isInputType(std::int32_t type) {
   return type == VLAttributeTypeText || type == VLAttributeTypeInteger || type == VLAttributeTypeDecimal ||
          type == VLAttributeTypeDate;
@@ -38,5 +36,4 @@ constexpr bool isMultiSelectionForSearch(std::int32_t type) {
   return type == VLAttributeTypeSelectMulti || type == VLAttributeTypeSelectSingleSearchMulti;
 }
 
-}  // namespace attributetype
 }  // namespace velmo

@@ -12,7 +12,7 @@
 
 namespace velmo {
 
-using masterdata::recordsForQuery;
+using detail::recordsForQuery;
 
 namespace {
 
@@ -72,14 +72,14 @@ kit::DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
           {"nameEn", nameEn_},
           {"nameFr", nameFr_},
           {"nameIt", nameIt_},
-          {"parentId", masterdata::parentIdValue(parentId_)},
+          {"parentId", detail::parentIdValue(parentId_)},
           {"topSortOrder", topSortOrder_},
           {"sortNumber", sortNumber_}};
 }
 
 kit::DVSqlArguments VLCategory::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {nameDe_,      nameEn_,     nameFr_, nameIt_, masterdata::parentIdValue(parentId_),
+  return {nameDe_,      nameEn_,     nameFr_, nameIt_, detail::parentIdValue(parentId_),
           topSortOrder_, sortNumber_, id()};
 }
 
@@ -107,7 +107,7 @@ std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t par
 
 std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db) {
   // The order column is one of four constants, never a caller's text.
-  const std::string column = masterdata::nameColumnForLanguage(masterdata::currentLanguage());
+  const std::string column = detail::nameColumnForLanguage(detail::currentLanguage());
   if (parentId == 0) {
     return recordsForQuery<VLCategory>(
         db, "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {},
@@ -149,7 +149,7 @@ std::set<std::int32_t> VLCategory::categoriesWithoutPriceAttribute() {
           "attributeId = ?)",
           {priceAttributeId});
       if (!rows) {
-        masterdata::logLastError(db);
+        detail::logLastError(db);
         return;
       }
       while (rows->next()) ids.insert(rows->intForColumn("id"));
@@ -201,9 +201,9 @@ void VLCategory::setNameIt(std::optional<std::string> name) {
   nameIt_ = std::move(name);
 }
 std::optional<std::string> VLCategory::name() const {
-  const std::int32_t language = masterdata::currentLanguage();
+  const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return masterdata::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
 }
 
 std::int32_t VLCategory::parentId() const {
@@ -261,7 +261,7 @@ void VLCategory::setChildren(std::vector<Ptr> children) {
 }
 
 VLCategory::Ptr VLCategory::parent() {
-  return masterdata::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
+  return detail::weakRelated(fieldsMutex(), parent_, parentId_, [](std::int32_t id) { return getById(id); });
 }
 
 void VLCategory::setParent(const Ptr& parent) {
@@ -274,8 +274,8 @@ void VLCategory::setParent(const Ptr& parent) {
 bool VLCategory::applyElement(const nlohmann::json& element, kit::DVDatabase* db) {
   std::int32_t parentId = 0, sortNumber = 0;
   std::optional<std::string> language, name;
-  if (!masterdata::readInt(element, "ParentId", parentId) || !masterdata::readInt(element, "SortNumber", sortNumber) ||
-      !masterdata::readString(element, "Language", language) || !masterdata::readString(element, "Name", name)) {
+  if (!detail::readInt(element, "ParentId", parentId) || !detail::readInt(element, "SortNumber", sortNumber) ||
+      !detail::readString(element, "Language", language) || !detail::readString(element, "Name", name)) {
     return false;
   }
   Ptr parent;
@@ -283,7 +283,7 @@ bool VLCategory::applyElement(const nlohmann::json& element, kit::DVDatabase* db
   std::lock_guard lock(fieldsMutex());
   parentId_ = parentId;
   if (parent) parent_ = parent;
-  switch (masterdata::languageSlot(language)) {
+  switch (detail::languageSlot(language)) {
     case 0: nameDe_ = name; break;
     case 1: nameEn_ = name; break;
     case 2: nameFr_ = name; break;
@@ -305,14 +305,14 @@ bool VLCategory::deserializeCategories(std::int32_t /*status*/, const nlohmann::
   auto queue = dbQueue();
   if (!queue) return false;
   bool result = true;
-  masterdata::TouchedIds<VLCategory> touched;
+  detail::TouchedIds<VLCategory> touched;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
-    masterdata::ProgressReporter progress(data.size(), progressBlock);
+    detail::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;
       std::int32_t id = 0;
       Ptr category;
-      bool ok = element.is_object() && masterdata::readInt(element, "Id", id);
+      bool ok = element.is_object() && detail::readInt(element, "Id", id);
       if (ok) {
         category = getById(id, db);
         if (!category) category = std::make_shared<VLCategory>();
@@ -321,7 +321,7 @@ bool VLCategory::deserializeCategories(std::int32_t /*status*/, const nlohmann::
         ok = category->applyElement(element, &db) && category->insertOrUpdateInDb(db);
       }
       if (!ok) {
-        platform::log("Couldn't save category: " + (category ? category->description() : masterdata::dumpJson(element)));
+        platform::log("Couldn't save category: " + (category ? category->description() : detail::dumpJson(element)));
         rollback = true;
         result = false;
         return;

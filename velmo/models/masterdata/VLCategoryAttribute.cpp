@@ -17,7 +17,7 @@ std::vector<VLCategoryAttribute::Ptr> linksForQuery(kit::DVDatabase& db, std::st
   std::vector<VLCategoryAttribute::Ptr> result;
   auto rows = db.executeQuery(sql, args);
   if (!rows) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return result;
   }
   while (rows->next()) {
@@ -114,20 +114,20 @@ bool VLCategoryAttribute::deserializeCategoryAttributes(std::int32_t /*status*/,
   if (!data.is_array()) return false;
   auto queue = dbQueue();
   if (!queue) return false;
-  masterdata::TouchedIds<VLCategoryAttribute> touched;
+  detail::TouchedIds<VLCategoryAttribute> touched;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       if (element.is_null()) continue;
       std::int32_t categoryId = 0, attributeId = 0, sortOrder = 0;
       bool mandatory = false, mainSearch = false, inSummary = false, searchable = false;
       Ptr link;
-      bool ok = element.is_object() && masterdata::readInt(element, "CategoryId", categoryId) &&
-                masterdata::readInt(element, "AttributeId", attributeId) &&
-                masterdata::readInt(element, "SortOrder", sortOrder) &&
-                masterdata::readBool(element, "IsMandatory", mandatory) &&
-                masterdata::readBool(element, "IsMainSearch", mainSearch) &&
-                masterdata::readBool(element, "IsInSummary", inSummary) &&
-                masterdata::readBool(element, "IsSearchable", searchable);
+      bool ok = element.is_object() && detail::readInt(element, "CategoryId", categoryId) &&
+                detail::readInt(element, "AttributeId", attributeId) &&
+                detail::readInt(element, "SortOrder", sortOrder) &&
+                detail::readBool(element, "IsMandatory", mandatory) &&
+                detail::readBool(element, "IsMainSearch", mainSearch) &&
+                detail::readBool(element, "IsInSummary", inSummary) &&
+                detail::readBool(element, "IsSearchable", searchable);
       if (ok) {
         link = getByCategoryId(categoryId, attributeId, db);
         if (!link) link = std::make_shared<VLCategoryAttribute>();
@@ -215,7 +215,7 @@ void VLCategoryAttribute::setSortOrder(std::int32_t value) {
 }
 
 std::shared_ptr<VLAttribute> VLCategoryAttribute::attribute() {
-  return masterdata::keptRelated(fieldsMutex(), attribute_, attributeId_,
+  return detail::keptRelated(fieldsMutex(), attribute_, attributeId_,
                                  [](std::int32_t id) { return VLAttribute::getById(id); });
 }
 void VLCategoryAttribute::setAttribute(std::shared_ptr<VLAttribute> attribute) {
@@ -224,7 +224,7 @@ void VLCategoryAttribute::setAttribute(std::shared_ptr<VLAttribute> attribute) {
 }
 
 std::shared_ptr<VLCategory> VLCategoryAttribute::category() {
-  return masterdata::weakRelated(fieldsMutex(), category_, categoryId_,
+  return detail::weakRelated(fieldsMutex(), category_, categoryId_,
                                  [](std::int32_t id) { return VLCategory::getById(id); });
 }
 void VLCategoryAttribute::setCategory(const std::shared_ptr<VLCategory>& category) {

@@ -62,11 +62,11 @@ bool VLNumericRange::deserializeNumericRange(std::int32_t /*status*/, kit::DVDat
   bool descending = false, dynamic = false, integer = false;
   double maxValue = 0, minValue = 0, stepValue = 0;
   std::optional<std::string> format;
-  if (!data.is_object() || !masterdata::readInt(data, "Id", id) ||
-      !masterdata::readBool(data, "IsDescending", descending) || !masterdata::readBool(data, "IsDynamic", dynamic) ||
-      !masterdata::readBool(data, "IsInteger", integer) || !masterdata::readDouble(data, "MaxValue", maxValue) ||
-      !masterdata::readDouble(data, "MinValue", minValue) || !masterdata::readDouble(data, "StepValue", stepValue) ||
-      !masterdata::readString(data, "StringFormat", format)) {
+  if (!data.is_object() || !detail::readInt(data, "Id", id) ||
+      !detail::readBool(data, "IsDescending", descending) || !detail::readBool(data, "IsDynamic", dynamic) ||
+      !detail::readBool(data, "IsInteger", integer) || !detail::readDouble(data, "MaxValue", maxValue) ||
+      !detail::readDouble(data, "MinValue", minValue) || !detail::readDouble(data, "StepValue", stepValue) ||
+      !detail::readString(data, "StringFormat", format)) {
     return false;
   }
   Ptr range = getById(id, db);

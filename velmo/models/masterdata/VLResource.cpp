@@ -44,7 +44,7 @@ VLResource::Ptr VLResource::getById(std::int32_t resourceId, kit::DVDatabase& db
   if (auto cached = cache.objectForKey(resourceId)) return cached;
   auto rows = db.executeQuery("SELECT * FROM VLResources WHERE resourceId = ?", {resourceId});
   if (!rows) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return nullptr;
   }
   Ptr resource;
@@ -60,7 +60,7 @@ std::vector<VLResource::Ptr> VLResource::getAllInDb(kit::DVDatabase& db) {
   std::vector<Ptr> result;
   auto rows = db.executeQuery("SELECT * FROM VLResources");
   if (!rows) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return result;
   }
   while (rows->next()) {
@@ -78,7 +78,7 @@ bool VLResource::deleteInDb(kit::DVDatabase& db) {
   if (isNew()) return false;
   const std::int32_t resourceId = id();
   if (!db.executeUpdate("DELETE FROM VLResources WHERE resourceId = ?", {resourceId})) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return false;
   }
   setIsFromDb(false);

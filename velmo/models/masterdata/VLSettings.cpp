@@ -38,7 +38,7 @@ VLSettings::Ptr VLSettings::settingForKey(const std::string& key, const std::str
   return queue->withDatabase([&id](kit::DVDatabase& db) -> Ptr {
     auto rows = db.executeQuery("SELECT * FROM VLSettings WHERE id = ? LIMIT 1", {id});
     if (!rows) {
-      masterdata::logLastError(db);
+      detail::logLastError(db);
       return nullptr;
     }
     return rows->next() ? settingFromRow(*rows) : nullptr;
@@ -52,7 +52,7 @@ std::map<std::string, VLSettings::Ptr> VLSettings::settingsInModule(const std::s
   queue->inDatabase([&](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT * FROM VLSettings WHERE module = ?", {lowerCased(module)});
     if (!rows) {
-      masterdata::logLastError(db);
+      detail::logLastError(db);
       return;
     }
     while (rows->next()) {

@@ -43,7 +43,7 @@ VLTextResource::Ptr VLTextResource::getByResourceId(std::int32_t resourceId, con
                                                     kit::DVDatabase& db) {
   auto rows = db.executeQuery("SELECT * FROM VLTextResources WHERE id = ?", {makeId(resourceId, language)});
   if (!rows) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return nullptr;
   }
   if (!rows->next()) return nullptr;
@@ -55,14 +55,14 @@ VLTextResource::Ptr VLTextResource::getByResourceId(std::int32_t resourceId, con
 bool VLTextResource::insertOrUpdateInDb(kit::DVDatabase& db) {
   if (isNew()) {
     if (!db.executeUpdate("INSERT INTO VLTextResources " + sqlFormatStringForInsert(), parametersForInsertOrUpdate())) {
-      masterdata::logLastError(db);
+      detail::logLastError(db);
       return false;
     }
     setIsFromDb(true);
     return true;
   }
   if (!db.executeUpdate("UPDATE VLTextResources SET " + sqlFormatStringForUpdate(), argumentsForUpdate())) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return false;
   }
   if (db.changes() == 0) {  // the row is gone: the change was not stored
@@ -80,7 +80,7 @@ bool VLTextResource::deleteInDb(kit::DVDatabase& db) {
     rowId = makeId(resourceId_, language_.value_or(""));
   }
   if (!db.executeUpdate("DELETE FROM VLTextResources WHERE id = ?", {rowId})) {
-    masterdata::logLastError(db);
+    detail::logLastError(db);
     return false;
   }
   setIsFromDb(false);

@@ -18,17 +18,17 @@ bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const
   if (!data.is_array()) return false;
   auto queue = dbQueue();
   if (!queue) return false;
-  masterdata::TouchedIds<VLResource> touched;
+  detail::TouchedIds<VLResource> touched;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
-      platform::log("dict: " + masterdata::dumpJson(element));
+      platform::log("dict: " + detail::dumpJson(element));
       std::int32_t resourceId = 0;
       bool isHtml = false;
       std::optional<std::string> key, section, language, text;
-      bool ok = element.is_object() && masterdata::readInt(element, "ResourceId", resourceId) &&
-                masterdata::readString(element, "Key", key) && masterdata::readString(element, "Section", section) &&
-                masterdata::readString(element, "Language", language) &&
-                masterdata::readString(element, "Text", text) && masterdata::readBool(element, "IsHtml", isHtml);
+      bool ok = element.is_object() && detail::readInt(element, "ResourceId", resourceId) &&
+                detail::readString(element, "Key", key) && detail::readString(element, "Section", section) &&
+                detail::readString(element, "Language", language) &&
+                detail::readString(element, "Text", text) && detail::readBool(element, "IsHtml", isHtml);
       if (ok) {
         auto resource = VLResource::getById(resourceId, db);
         if (!resource) resource = std::make_shared<VLResource>();

@@ -13,7 +13,6 @@
 
 namespace velmo {
 
-namespace sq = searchquery;
 using nlohmann::json;
 
 namespace {
@@ -58,7 +57,7 @@ std::vector<std::int32_t> allIds(const VLAttributeIdLists& lists) {
 std::vector<std::shared_ptr<VLAttributeEntry>> loadEntries(const std::vector<std::int32_t>& ids) {
   std::vector<std::shared_ptr<VLAttributeEntry>> entries;
   for (std::int32_t id : ids) {
-    if (auto entry = searchdata::entryById(id)) entries.push_back(std::move(entry));
+    if (auto entry = detail::entryById(id)) entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -124,10 +123,10 @@ void VLAttributeSearchParameters::setAttributeRanges(std::optional<VLAttributeRa
 
 void VLAttributeSearchParameters::setAttributeEntry(const std::shared_ptr<VLAttributeEntry>& entry, bool selected) {
   if (!entry) return;
-  const auto attribute = searchdata::attributeOfEntry(entry);
+  const auto attribute = detail::attributeOfEntry(entry);
   if (!attribute) return;
-  const auto type = searchdata::attributeInfo(*attribute).type;
-  if (!attributetype::isSelectType(type)) return;
+  const auto type = detail::attributeInfo(*attribute).type;
+  if (!isSelectType(type)) return;
   if (type == VLAttributeTypeSelectSingleSearchMulti) {
     setOrAttributeEntry(entry, selected);
   } else {
@@ -138,11 +137,10 @@ void VLAttributeSearchParameters::setAttributeEntry(const std::shared_ptr<VLAttr
 void VLAttributeSearchParameters::setAndAttributeEntry(const std::shared_ptr<VLAttributeEntry>& entry,
                                                        bool selected) {
   if (!entry) return;
-  const auto info = searchdata::entryInfo(*entry);
+  const auto info = detail::entryInfo(*entry);
   if (selected) {
-    const auto attribute = searchdata::attributeOfEntry(entry);
-    const bool single =
-        attribute && attributetype::isSingleSelectionForSearch(searchdata::attributeInfo(*attribute).type);
+    const auto attribute = detail::attributeOfEntry(entry);
+    const bool single = attribute && isSingleSelectionForSearch(detail::attributeInfo(*attribute).type);
     if (single) {
       // A single choice replaces the others (and what depends on them); choosing the held entry again
       // keeps its dependent selections.
@@ -170,7 +168,7 @@ void VLAttributeSearchParameters::setAndAttributeEntry(const std::shared_ptr<VLA
 
 void VLAttributeSearchParameters::setOrAttributeEntry(const std::shared_ptr<VLAttributeEntry>& entry, bool selected) {
   if (!entry) return;
-  const auto info = searchdata::entryInfo(*entry);
+  const auto info = detail::entryInfo(*entry);
   std::lock_guard lock(fieldsMutex());
   if (selected) {
     appendUnique(listCreating(attributeOrIds_, info.attributeId), info.id);
@@ -196,19 +194,19 @@ void VLAttributeSearchParameters::removeAndEntryIds(const std::vector<std::int32
     const std::int32_t entryId = pending.back();
     pending.pop_back();
     if (!visited.insert(entryId).second) continue;
-    const auto entry = searchdata::entryById(entryId);
+    const auto entry = detail::entryById(entryId);
     if (!entry) {
       removals.emplace_back(0, entryId);
       continue;
     }
-    const auto info = searchdata::entryInfo(*entry);
+    const auto info = detail::entryInfo(*entry);
     removals.emplace_back(info.attributeId, entryId);
-    for (std::int32_t childAttributeId : searchdata::childAttributeIds(info.attributeId)) {
+    for (std::int32_t childAttributeId : detail::childAttributeIds(info.attributeId)) {
       const auto* selected = listFor(snapshot, childAttributeId);
       if (!selected) continue;
       for (std::int32_t childEntryId : *selected) {
-        const auto childEntry = searchdata::entryById(childEntryId);
-        if (childEntry && searchdata::entryInfo(*childEntry).parentId == entryId) pending.push_back(childEntryId);
+        const auto childEntry = detail::entryById(childEntryId);
+        if (childEntry && detail::entryInfo(*childEntry).parentId == entryId) pending.push_back(childEntryId);
       }
     }
   }
@@ -228,8 +226,8 @@ void VLAttributeSearchParameters::removeAndEntryIds(const std::vector<std::int32
 std::optional<std::vector<std::shared_ptr<VLAttributeEntry>>>
 VLAttributeSearchParameters::selectedAttributeEntriesForAttribute(const std::shared_ptr<VLAttribute>& attribute) const {
   if (!attribute) return std::nullopt;
-  const auto type = searchdata::attributeInfo(*attribute).type;
-  if (!attributetype::isSelectType(type)) return std::nullopt;
+  const auto type = detail::attributeInfo(*attribute).type;
+  if (!isSelectType(type)) return std::nullopt;
   if (type == VLAttributeTypeSelectSingleSearchMulti) return selectedOrAttributeEntriesForAttribute(attribute);
   return selectedAndAttributeEntriesForAttribute(attribute);
 }
@@ -240,7 +238,7 @@ std::vector<std::shared_ptr<VLAttributeEntry>> VLAttributeSearchParameters::sele
   std::vector<std::int32_t> ids;
   {
     std::lock_guard lock(fieldsMutex());
-    if (const auto* list = listFor(attributeIds_, searchdata::attributeInfo(*attribute).id)) ids = *list;
+    if (const auto* list = listFor(attributeIds_, detail::attributeInfo(*attribute).id)) ids = *list;
   }
   return loadEntries(ids);
 }
@@ -251,17 +249,17 @@ std::vector<std::shared_ptr<VLAttributeEntry>> VLAttributeSearchParameters::sele
   std::vector<std::int32_t> ids;
   {
     std::lock_guard lock(fieldsMutex());
-    if (const auto* list = listFor(attributeOrIds_, searchdata::attributeInfo(*attribute).id)) ids = *list;
+    if (const auto* list = listFor(attributeOrIds_, detail::attributeInfo(*attribute).id)) ids = *list;
   }
   return loadEntries(ids);
 }
 
 bool VLAttributeSearchParameters::isAttributeEntrySelected(const std::shared_ptr<VLAttributeEntry>& entry) const {
   if (!entry) return false;
-  const auto info = searchdata::entryInfo(*entry);
-  const auto attribute = searchdata::attributeOfEntry(entry);
+  const auto info = detail::entryInfo(*entry);
+  const auto attribute = detail::attributeOfEntry(entry);
   const bool orList =
-      attribute && searchdata::attributeInfo(*attribute).type == VLAttributeTypeSelectSingleSearchMulti;
+      attribute && detail::attributeInfo(*attribute).type == VLAttributeTypeSelectSingleSearchMulti;
   std::lock_guard lock(fieldsMutex());
   const auto* list = listFor(orList ? attributeOrIds_ : attributeIds_, info.attributeId);
   return list && std::find(list->begin(), list->end(), info.id) != list->end();
@@ -272,7 +270,7 @@ bool VLAttributeSearchParameters::isAttributeEntrySelected(const std::shared_ptr
 void VLAttributeSearchParameters::attribute(const std::shared_ptr<VLAttribute>& attribute,
                                             const std::optional<std::string>& text) {
   if (!attribute) return;
-  setTextById(searchdata::attributeInfo(*attribute).defaultSelectItemId, text);
+  setTextById(detail::attributeInfo(*attribute).defaultSelectItemId, text);
 }
 
 void VLAttributeSearchParameters::setTextById(std::int32_t key, const std::optional<std::string>& text) {
@@ -294,7 +292,7 @@ void VLAttributeSearchParameters::setTextById(std::int32_t key, const std::optio
 std::optional<std::string> VLAttributeSearchParameters::selectedTextForAttribute(
     const std::shared_ptr<VLAttribute>& attribute) const {
   if (!attribute) return std::nullopt;
-  const auto key = searchdata::attributeInfo(*attribute).defaultSelectItemId;
+  const auto key = detail::attributeInfo(*attribute).defaultSelectItemId;
   std::lock_guard lock(fieldsMutex());
   if (!attributeTexts_) return std::nullopt;
   for (const auto& slot : *attributeTexts_) {
@@ -307,7 +305,7 @@ std::optional<std::string> VLAttributeSearchParameters::selectedTextForAttribute
 
 void VLAttributeSearchParameters::numericRange(const std::shared_ptr<VLNumericRange>& range, const VLRange& value) {
   if (!range) return;
-  setRangeById(searchdata::numericRangeId(*range), value);
+  setRangeById(detail::numericRangeId(*range), value);
 }
 
 void VLAttributeSearchParameters::setRangeById(std::int32_t rangeId, const VLRange& value) {
@@ -333,7 +331,7 @@ VLRange VLAttributeSearchParameters::selectedRangeForAttribute(const std::shared
     result.notFound = true;
     return result;
   }
-  const auto key = searchdata::attributeInfo(*attribute).numericRangeId;
+  const auto key = detail::attributeInfo(*attribute).numericRangeId;
   std::lock_guard lock(fieldsMutex());
   if (!attributeRanges_) {
     result.notFound = true;
@@ -382,14 +380,14 @@ void VLAttributeSearchParameters::addToSearchParameters(kit::DVUrlHelper& helper
   if (ids && !ids->empty()) {
     std::vector<std::string> items;
     for (std::int32_t id : allIds(*ids)) items.push_back(std::to_string(id));
-    helper.setValue(sq::join(items, ","), "aidl");
+    helper.setValue(detail::join(items, ","), "aidl");
   }
   if (texts && !texts->empty()) {
     std::vector<std::string> items;
     for (const auto& slot : *texts) {
-      if (slot) items.push_back(std::to_string(slot->id) + "_" + sq::percentEncode(slot->text));
+      if (slot) items.push_back(std::to_string(slot->id) + "_" + detail::percentEncode(slot->text));
     }
-    helper.setValue(sq::join(items, ","), "atxl");
+    helper.setValue(detail::join(items, ","), "atxl");
   }
   if (orIds && !orIds->empty()) {
     std::vector<std::string> items;
@@ -399,56 +397,57 @@ void VLAttributeSearchParameters::addToSearchParameters(kit::DVUrlHelper& helper
       for (std::int32_t id : list) item += "_" + std::to_string(id);
       items.push_back(std::move(item));
     }
-    helper.setValue(sq::join(items, ","), "amid");
+    helper.setValue(detail::join(items, ","), "amid");
   }
   if (ranges && !ranges->empty()) {
     std::vector<std::string> items;
     for (const auto& range : *ranges) {
-      items.push_back(std::to_string(range.id) + "_" + (range.from > 0 ? sq::shortestNumberText(range.from) : "") +
-                      "_" + (range.to > 0 ? sq::shortestNumberText(range.to) : ""));
+      items.push_back(std::to_string(range.id) + "_" +
+                      (range.from > 0 ? detail::shortestNumberText(range.from) : "") + "_" +
+                      (range.to > 0 ? detail::shortestNumberText(range.to) : ""));
     }
-    helper.setValue(sq::join(items, ","), "aral");
+    helper.setValue(detail::join(items, ","), "aral");
   }
 }
 
 void VLAttributeSearchParameters::fromString(const std::string& key, const std::string& value) {
   const bool known = key == "aidl" || key == "atxl" || key == "amid" || key == "aral";
   if (!known) return;
-  for (const std::string& item : sq::split(value, ',')) {
+  for (const std::string& item : detail::split(value, ',')) {
     if (key == "aidl") {
-      const auto entryId = sq::parseStrictInt(item);
+      const auto entryId = detail::parseStrictInt(item);
       if (!entryId) continue;
-      if (auto entry = searchdata::entryById(*entryId)) setAndAttributeEntry(entry, true);
+      if (auto entry = detail::entryById(*entryId)) setAndAttributeEntry(entry, true);
     } else if (key == "atxl") {
       // "<default select item>_<encoded text>". A raw "_" can only come from an older writer that did
       // not escape it: the text is then everything after the first "_".
-      const auto pieces = sq::split(item, '_');
+      const auto pieces = detail::split(item, '_');
       if (pieces.size() < 2) continue;
-      const auto entryId = sq::parseStrictInt(pieces[0]);
+      const auto entryId = detail::parseStrictInt(pieces[0]);
       if (!entryId) continue;
-      const auto entry = searchdata::entryById(*entryId);
-      const auto attribute = entry ? searchdata::attributeOfEntry(entry) : nullptr;
+      const auto entry = detail::entryById(*entryId);
+      const auto attribute = entry ? detail::attributeOfEntry(entry) : nullptr;
       if (!attribute) continue;
       const std::vector<std::string> rest(pieces.begin() + 1, pieces.end());
       // Query strings come from the server too: a text that is not UTF-8 is a bad item, skipped.
-      const std::string text = sq::percentDecode(sq::join(rest, "_"));
+      const std::string text = detail::percentDecode(detail::join(rest, "_"));
       if (!platform::isValidUtf8(text)) continue;
       this->attribute(attribute, text);
     } else if (key == "amid") {
-      const auto pieces = sq::split(item, '_');
-      if (pieces.size() < 2 || !sq::parseStrictInt(pieces[0])) continue;
+      const auto pieces = detail::split(item, '_');
+      if (pieces.size() < 2 || !detail::parseStrictInt(pieces[0])) continue;
       for (size_t i = 1; i < pieces.size(); ++i) {
-        const auto entryId = sq::parseStrictInt(pieces[i]);
+        const auto entryId = detail::parseStrictInt(pieces[i]);
         if (!entryId) continue;
-        if (auto entry = searchdata::entryById(*entryId)) setOrAttributeEntry(entry, true);
+        if (auto entry = detail::entryById(*entryId)) setOrAttributeEntry(entry, true);
       }
     } else {  // "aral": "<range>_<from>_<to>", an empty bound is open
-      const auto pieces = sq::split(item, '_');
+      const auto pieces = detail::split(item, '_');
       if (pieces.size() != 3) continue;
-      const auto rangeId = sq::parseStrictInt(pieces[0]);
-      if (!rangeId || !searchdata::numericRangeById(*rangeId)) continue;
-      const auto from = pieces[1].empty() ? std::optional<double>(0) : sq::parseStrictDouble(pieces[1]);
-      const auto to = pieces[2].empty() ? std::optional<double>(0) : sq::parseStrictDouble(pieces[2]);
+      const auto rangeId = detail::parseStrictInt(pieces[0]);
+      if (!rangeId || !detail::numericRangeById(*rangeId)) continue;
+      const auto from = pieces[1].empty() ? std::optional<double>(0) : detail::parseStrictDouble(pieces[1]);
+      const auto to = pieces[2].empty() ? std::optional<double>(0) : detail::parseStrictDouble(pieces[2]);
       if (!from || !to) continue;
       setRangeById(*rangeId, VLRange{*from, *to, false});
     }

@@ -6,7 +6,7 @@
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
 
-namespace velmo::searchdata {
+namespace velmo::detail {
 
 std::shared_ptr<VLAttributeEntry> entryById(std::int32_t id) { return VLAttributeEntry::getById(id); }
 
@@ -40,4 +40,4 @@ std::shared_ptr<VLCategory> categoryById(std::int32_t id) {
 
 std::optional<std::string> appLanguageCode() { return kit::DVLocalization::sharedLocalization().appLanguageIsoString(); }
 
-}  // namespace velmo::searchdata
+}  // namespace velmo::detail

@@ -14,7 +14,7 @@ class VLAttributeEntry;
 class VLNumericRange;
 class VLCategory;
 
-namespace searchdata {
+namespace detail {
 
 struct EntryInfo {
   std::int32_t id = 0;
@@ -41,5 +41,5 @@ std::shared_ptr<VLCategory> categoryById(std::int32_t id);
 // The app's two-letter language code; null before a language is set.
 std::optional<std::string> appLanguageCode();
 
-}  // namespace searchdata
+}  // namespace detail
 }  // namespace velmo

@@ -15,7 +15,6 @@
 
 namespace velmo {
 
-namespace sq = searchquery;
 using nlohmann::json;
 
 namespace {
@@ -43,7 +42,18 @@ constexpr const char* kRemoveAdvertStatements[] = {
 void VLSearchParameters::setAdvertDetailIdsToPrefetch(std::int32_t count) { gAdvertDetailIdsToPrefetch.store(count); }
 std::int32_t VLSearchParameters::advertDetailIdsToPrefetch() { return gAdvertDetailIdsToPrefetch.load(); }
 
-VLSearchParameters::VLSearchParameters() { fields_.resultRows = advertDetailIdsToPrefetch(); }
+// The search serializes itself: its JSON body replaces the language parameters.
+VLSearchParameters::VLSearchParameters()
+    : getAdvertDetailIds_(
+          kGetAdvertDetailIdsOperation, {.method = kit::DVHttpMethodPost, .path = "search"},
+          {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readResultIds(reply, error); },
+           .reportsProgress = true,
+           .stale = StaleReply::kRefuse,
+           .staleError = kit::DVError{"VLSearchParameters", kit::DVOperationStatusRejected,
+                                      "The result-id reply belongs to a request that was replaced.",
+                                      nlohmann::json::object()}}) {
+  fields_.resultRows = advertDetailIdsToPrefetch();
+}
 
 VLSearchParameters::Fields VLSearchParameters::snapshot() const {
   std::lock_guard lock(fieldsMutex());
@@ -116,7 +126,7 @@ VL_SEARCH_SETTER(bool, setUseLanguageFilter, useLanguageFilter)
 // ---- related records ----
 
 std::shared_ptr<VLCategory> VLSearchParameters::category() {
-  auto loaded = searchdata::categoryById(categoryId());
+  auto loaded = detail::categoryById(categoryId());
   std::lock_guard lock(objectsMutex_);
   category_ = loaded;
   return loaded;
@@ -207,19 +217,19 @@ std::string VLSearchParameters::toString() {
   // Every text goes in percent-encoded down to the unreserved characters, so no value can break the
   // "&", "=", "," structure and the identity is always a valid query.
   if (f.categoryId > 0) helper.setValue(std::to_string(f.categoryId), "cid");
-  const auto language = nonEmpty(f.language) ? f.language : searchdata::appLanguageCode();
-  if (nonEmpty(language)) helper.setValue(sq::percentEncode(*language), "alng");
+  const auto language = nonEmpty(f.language) ? f.language : detail::appLanguageCode();
+  if (nonEmpty(language)) helper.setValue(detail::percentEncode(*language), "alng");
   if (f.withImagesOnly) helper.setValue("1", "wio");
-  if (nonEmpty(f.searchText)) helper.setValue(sq::percentEncode(*f.searchText), "fts");
-  if (nonEmpty(f.searchLocation)) helper.setValue(sq::percentEncode(*f.searchLocation), "loc");
+  if (nonEmpty(f.searchText)) helper.setValue(detail::percentEncode(*f.searchText), "fts");
+  if (nonEmpty(f.searchLocation)) helper.setValue(detail::percentEncode(*f.searchLocation), "loc");
   if (f.searchDistance > 0) helper.setValue(std::to_string(f.searchDistance), "sdc");
   if (f.resultStart > 0) helper.setValue(std::to_string(f.resultStart), "pi");
   if (f.resultRows > 0) helper.setValue(std::to_string(f.resultRows), "ps");
-  if (nonEmpty(f.sortField)) helper.setValue(sq::percentEncode(*f.sortField), "sf");
+  if (nonEmpty(f.sortField)) helper.setValue(detail::percentEncode(*f.sortField), "sf");
   if (f.memberId > 0) helper.setValue(std::to_string(f.memberId), "mid");
-  if (nonEmpty(f.username)) helper.setValue(sq::percentEncode(*f.username), "sun");
+  if (nonEmpty(f.username)) helper.setValue(detail::percentEncode(*f.username), "sun");
   if (f.advertType > 0) helper.setValue(std::to_string(f.advertType), "aty");
-  if (nonEmpty(f.stateCode)) helper.setValue(sq::percentEncode(*f.stateCode), "sct");
+  if (nonEmpty(f.stateCode)) helper.setValue(detail::percentEncode(*f.stateCode), "sct");
   if (f.useLanguageFilter) helper.setValue("true", "ualf");
   helper.setValue(f.sortOrder ? "a" : "b", "so");
 
@@ -240,29 +250,29 @@ void VLSearchParameters::fromString(const std::string& query) {
   auto valueFor = [&](const char* key) -> std::optional<std::string> {
     auto values = helper.valuesForParameter(key);
     if (!values) return std::nullopt;
-    return sq::join(*values, ",");
+    return detail::join(*values, ",");
   };
   auto decoded = [&](const char* key) -> std::optional<std::string> {
     auto value = valueFor(key);
     if (!value) return std::nullopt;
-    return sq::percentDecode(*value);
+    return detail::percentDecode(*value);
   };
 
   {
     std::lock_guard lock(fieldsMutex());
     Fields& f = fields_;
-    if (auto v = valueFor("cid")) f.categoryId = sq::leadingIntValue(*v);
-    if (auto v = valueFor("sdc")) f.searchDistance = sq::leadingIntValue(*v);
-    if (auto v = valueFor("mid")) f.memberId = sq::leadingIntValue(*v);
-    if (auto v = valueFor("aty")) f.advertType = sq::leadingIntValue(*v);
+    if (auto v = valueFor("cid")) f.categoryId = detail::leadingIntValue(*v);
+    if (auto v = valueFor("sdc")) f.searchDistance = detail::leadingIntValue(*v);
+    if (auto v = valueFor("mid")) f.memberId = detail::leadingIntValue(*v);
+    if (auto v = valueFor("aty")) f.advertType = detail::leadingIntValue(*v);
     if (auto v = decoded("alng")) f.language = *v;
     if (auto v = decoded("sf")) f.sortField = *v;
     if (auto v = decoded("sun")) f.username = *v;
     if (auto v = decoded("sct")) f.stateCode = *v;
     if (auto v = decoded("fts")) f.searchText = *v;
     if (auto v = decoded("loc")) f.searchLocation = *v;
-    if (auto v = valueFor("wio")) f.withImagesOnly = sq::leadingBoolValue(*v);
-    if (auto v = valueFor("ualf")) f.useLanguageFilter = sq::leadingBoolValue(*v);
+    if (auto v = valueFor("wio")) f.withImagesOnly = detail::leadingBoolValue(*v);
+    if (auto v = valueFor("ualf")) f.useLanguageFilter = detail::leadingBoolValue(*v);
     if (auto v = valueFor("so")) f.sortOrder = v->empty() || *v == "a";
   }
 
@@ -287,7 +297,7 @@ json VLSearchParameters::toDictionary() {
   body["SearchDistance"] = f.searchDistance;
   if (nonEmpty(f.sortField)) body["SortField"] = *f.sortField;
   body["SortOrder"] = f.sortOrder;
-  const auto language = f.language ? f.language : searchdata::appLanguageCode();
+  const auto language = f.language ? f.language : detail::appLanguageCode();
   body["Language"] = language ? json(*language) : json(nullptr);
   body["WithImagesOnly"] = f.withImagesOnly;
   if (f.memberId > 0) body["MemberId"] = f.memberId;

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace velmo::searchquery {
+namespace velmo::detail {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::string shortestNumberText(double value) {
   return fmt::format("{}", value);
 }
 
-}  // namespace velmo::searchquery
+}  // namespace velmo::detail

@@ -9,7 +9,7 @@
 // Value coding of the query-string form of a search. Every value part is percent-encoded down to the
 // unreserved characters (ALPHA, DIGIT, "-", ".", "~") before it is joined with the list separators "_"
 // and ",", so a text can never be cut or mangled by the separators "&", "=", "," and "_".
-namespace velmo::searchquery {
+namespace velmo::detail {
 
 std::string percentEncode(std::string_view text);
 // Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
@@ -31,4 +31,4 @@ bool leadingBoolValue(std::string_view text);
 // The shortest decimal text that reads back as the same double (1500, 2.5).
 std::string shortestNumberText(double value);
 
-}  // namespace velmo::searchquery
+}  // namespace velmo::detail

@@ -82,7 +82,7 @@ VLAttribute::Ptr attributeOfNumericRange(std::int32_t rangeId) {
   auto queue = VLAttribute::dbQueue();
   if (!queue || rangeId <= 0) return nullptr;
   const auto attributes = queue->withDatabase([rangeId](kit::DVDatabase& db) {
-    return masterdata::recordsForQuery<VLAttribute>(
+    return detail::recordsForQuery<VLAttribute>(
         db, "SELECT * FROM VLAttributes WHERE numericRangeId = ? ORDER BY id", kit::DVSqlArguments{kit::DVSqlValue(rangeId)},
         /*cacheNew=*/false);
   });

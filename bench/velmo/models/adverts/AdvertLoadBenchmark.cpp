@@ -64,7 +64,7 @@ struct Installation {
   Installation() {
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-adverts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    platform::paths::setDataDir(dir);
+    platform::Paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
     kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
     userPath = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();

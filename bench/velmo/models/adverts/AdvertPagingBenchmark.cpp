@@ -61,7 +61,7 @@ struct Installation {
   Installation() {
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-paging-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    platform::paths::setDataDir(dir);
+    platform::Paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
     platform::MainQueue::shared().bindToCurrentThread();
     standin::StandinOptions options;

@@ -29,7 +29,7 @@ struct DataFolder {
     benchsupport::CountingVfs::install();
     dir = fs::temp_directory_path() / ("kivano-bench-command-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    platform::paths::setDataDir(dir);
+    platform::Paths::setDataDir(dir);
     platform::UserDefaults::standard().open(dir / "preferences.json");
     start();
     end();

@@ -38,7 +38,7 @@ struct Databases {
   Databases() {
     dir = fs::temp_directory_path() / ("kivano-bench-ids-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    platform::paths::setDataDir(dir);
+    platform::Paths::setDataDir(dir);
     kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   }
   ~Databases() {

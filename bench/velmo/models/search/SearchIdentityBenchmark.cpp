@@ -38,7 +38,7 @@ BENCHMARK(BM_SearchFromStringWithoutFilter);
 
 void BM_PercentEncode(benchmark::State& state) {
   const std::string text = "Schöne 3½-Zimmer-Wohnung, Seesicht & Balkon_gross";
-  for (auto _ : state) benchmark::DoNotOptimize(velmo::searchquery::percentEncode(text));
+  for (auto _ : state) benchmark::DoNotOptimize(velmo::detail::percentEncode(text));
 }
 BENCHMARK(BM_PercentEncode);
 

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
@@ -42,6 +44,27 @@ inline std::int64_t userCount(const std::string& sql) {
     auto rows = db.executeQuery(sql);
     return rows && rows->next() ? rows->longForColumnIndex(0) : -1;
   });
+}
+
+// Column -> "<storage class>:<value as text>" of one row of the user database, e.g. "real:1850.5",
+// "blob:[1,4]", "null:": what a file written by the app holds, whatever reads it.
+inline std::map<std::string, std::string> storedRow(const std::string& table, std::int32_t id) {
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  std::map<std::string, std::string> row;
+  if (!queue) return row;
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    std::vector<std::string> names;
+    if (auto info = db.executeQuery("PRAGMA table_info(" + table + ")")) {
+      while (info->next()) names.push_back(info->stringForColumn("name").value_or(""));
+    }
+    for (const auto& name : names) {
+      auto value = db.executeQuery("SELECT typeof(" + name + ") || ':' || coalesce(CAST(" + name + " AS TEXT), '') FROM " +
+                                       table + " WHERE id = ?",
+                                   {kit::DVSqlValue(id)});
+      if (value && value->next()) row[name] = value->stringForColumnIndex(0).value_or("?");
+    }
+  });
+  return row;
 }
 
 // A fresh copy of the built databases in a temporary data folder, empty advert caches, German as the

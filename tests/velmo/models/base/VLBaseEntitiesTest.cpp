@@ -53,7 +53,7 @@ void makeDatabase(const fs::path& file, const std::string& schema) {
 class VLBaseEntitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::paths::setResourcesDir(bundle.path());
+    platform::Paths::setResourcesDir(bundle.path());
     manager.reset();
     makeDatabase(bundle / "velmo.sqlite",
                  "CREATE TABLE Shelves (id INTEGER PRIMARY KEY, label VARCHAR); INSERT INTO Shelves VALUES (1, 'top');");
@@ -63,7 +63,7 @@ class VLBaseEntitiesTest : public ::testing::Test {
   }
   void TearDown() override {
     manager.reset();
-    platform::paths::setResourcesDir(testsupport::builtResourcesDir());
+    platform::Paths::setResourcesDir(testsupport::builtResourcesDir());
   }
 
   testsupport::ScopedDataDir data;

@@ -72,11 +72,11 @@ TEST(VLAttributeTypeTest, PredicateTableForEveryType) {
   };
   for (const TypeRow& row : rows) {
     SCOPED_TRACE(row.type);
-    EXPECT_EQ(attributetype::isInputType(row.type), row.input);
-    EXPECT_EQ(attributetype::isSelectType(row.type), row.select);
-    EXPECT_EQ(attributetype::isNumericInputType(row.type), row.numeric);
-    EXPECT_EQ(attributetype::isSingleSelectionForSearch(row.type), row.single);
-    EXPECT_EQ(attributetype::isMultiSelectionForSearch(row.type), row.multi);
+    EXPECT_EQ(isInputType(row.type), row.input);
+    EXPECT_EQ(isSelectType(row.type), row.select);
+    EXPECT_EQ(isNumericInputType(row.type), row.numeric);
+    EXPECT_EQ(isSingleSelectionForSearch(row.type), row.single);
+    EXPECT_EQ(isMultiSelectionForSearch(row.type), row.multi);
   }
 }
 

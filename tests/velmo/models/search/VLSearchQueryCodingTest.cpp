@@ -8,8 +8,6 @@
 
 #include "velmo/models/search/VLSearchQueryCoding.h"
 
-namespace sq = velmo::searchquery;
-
 TEST(SearchQueryCoding, EncodesEverythingButUnreservedAndDecodesBack) {
   struct Case {
     std::string text;
@@ -28,23 +26,23 @@ TEST(SearchQueryCoding, EncodesEverythingButUnreservedAndDecodesBack) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sq::percentEncode(c.text), c.encoded) << c.text;
-    EXPECT_EQ(sq::percentDecode(c.encoded), c.text) << c.encoded;
+    EXPECT_EQ(velmo::detail::percentEncode(c.text), c.encoded) << c.text;
+    EXPECT_EQ(velmo::detail::percentDecode(c.encoded), c.text) << c.encoded;
   }
 }
 
 TEST(SearchQueryCoding, DecodingKeepsBrokenEscapes) {
-  EXPECT_EQ(sq::percentDecode("%zz"), "%zz");
-  EXPECT_EQ(sq::percentDecode("50%"), "50%");
-  EXPECT_EQ(sq::percentDecode("%4"), "%4");
-  EXPECT_EQ(sq::percentDecode("%4a%4A"), "JJ");
+  EXPECT_EQ(velmo::detail::percentDecode("%zz"), "%zz");
+  EXPECT_EQ(velmo::detail::percentDecode("50%"), "50%");
+  EXPECT_EQ(velmo::detail::percentDecode("%4"), "%4");
+  EXPECT_EQ(velmo::detail::percentDecode("%4a%4A"), "JJ");
 }
 
 TEST(SearchQueryCoding, SplitKeepsEmptyPieces) {
-  EXPECT_EQ(sq::split("31_1000_", '_'), (std::vector<std::string>{"31", "1000", ""}));
-  EXPECT_EQ(sq::split("31__500", '_'), (std::vector<std::string>{"31", "", "500"}));
-  EXPECT_EQ(sq::split("", ','), (std::vector<std::string>{""}));
-  EXPECT_EQ(sq::join({"a", "", "b"}, "_"), "a__b");
+  EXPECT_EQ(velmo::detail::split("31_1000_", '_'), (std::vector<std::string>{"31", "1000", ""}));
+  EXPECT_EQ(velmo::detail::split("31__500", '_'), (std::vector<std::string>{"31", "", "500"}));
+  EXPECT_EQ(velmo::detail::split("", ','), (std::vector<std::string>{""}));
+  EXPECT_EQ(velmo::detail::join({"a", "", "b"}, "_"), "a__b");
 }
 
 TEST(SearchQueryCoding, NumberReaders) {
@@ -65,8 +63,8 @@ TEST(SearchQueryCoding, NumberReaders) {
       {"-99999999999", std::nullopt, std::numeric_limits<std::int32_t>::min()},
   };
   for (const auto& c : ints) {
-    EXPECT_EQ(sq::parseStrictInt(c.text), c.strict) << c.text;
-    EXPECT_EQ(sq::leadingIntValue(c.text), c.leading) << c.text;
+    EXPECT_EQ(velmo::detail::parseStrictInt(c.text), c.strict) << c.text;
+    EXPECT_EQ(velmo::detail::leadingIntValue(c.text), c.leading) << c.text;
   }
 
   struct DoubleCase {
@@ -76,18 +74,20 @@ TEST(SearchQueryCoding, NumberReaders) {
   const DoubleCase doubles[] = {{"1000", 1000.0}, {"2.5", 2.5}, {"-1", -1.0}, {"", std::nullopt},
                                 {"1e3", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
                                 {"0x10", std::nullopt}, {"1.2.3", std::nullopt}, {".", std::nullopt}};
-  for (const auto& c : doubles) EXPECT_EQ(sq::parseStrictDouble(c.text), c.value) << c.text;
+  for (const auto& c : doubles) EXPECT_EQ(velmo::detail::parseStrictDouble(c.text), c.value) << c.text;
 }
 
 TEST(SearchQueryCoding, BooleanReaderLooksAtTheFirstCharacter) {
-  for (const char* yes : {"1", "9", "true", "True", "yes", "Y", "t"}) EXPECT_TRUE(sq::leadingBoolValue(yes)) << yes;
-  for (const char* no : {"", "0", "false", "no", "N", " 1", "-1"}) EXPECT_FALSE(sq::leadingBoolValue(no)) << no;
+  for (const char* yes : {"1", "9", "true", "True", "yes", "Y", "t"})
+    EXPECT_TRUE(velmo::detail::leadingBoolValue(yes)) << yes;
+  for (const char* no : {"", "0", "false", "no", "N", " 1", "-1"})
+    EXPECT_FALSE(velmo::detail::leadingBoolValue(no)) << no;
 }
 
 TEST(SearchQueryCoding, ShortestNumberText) {
-  EXPECT_EQ(sq::shortestNumberText(1500), "1500");
-  EXPECT_EQ(sq::shortestNumberText(2.5), "2.5");
-  EXPECT_EQ(sq::shortestNumberText(0.1), "0.1");
-  EXPECT_EQ(sq::shortestNumberText(10000000), "10000000");
-  EXPECT_EQ(sq::parseStrictDouble(sq::shortestNumberText(1234.5678)), 1234.5678);
+  EXPECT_EQ(velmo::detail::shortestNumberText(1500), "1500");
+  EXPECT_EQ(velmo::detail::shortestNumberText(2.5), "2.5");
+  EXPECT_EQ(velmo::detail::shortestNumberText(0.1), "0.1");
+  EXPECT_EQ(velmo::detail::shortestNumberText(10000000), "10000000");
+  EXPECT_EQ(velmo::detail::parseStrictDouble(velmo::detail::shortestNumberText(1234.5678)), 1234.5678);
 }

@@ -48,16 +48,16 @@ CategorySearchSortings::CategorySearchSortings(const std::optional<std::string>&
   if (lists == json.end() || !lists->is_array()) return;
   for (const auto& list : *lists) {
     std::int32_t categoryId = 0;
-    if (!list.is_object() || !masterdata::readInt(list, "CategoryId", categoryId)) continue;
+    if (!list.is_object() || !detail::readInt(list, "CategoryId", categoryId)) continue;
     Entries entries;
     auto items = list.find("SearchSortEntries");
     if (items != list.end() && items->is_array()) {
       for (const auto& item : *items) {
         std::optional<std::string> textKey, sortField;
         bool ascending = false;
-        if (!item.is_object() || !masterdata::readString(item, "TextKey", textKey) ||
-            !masterdata::readString(item, "SortField", sortField) ||
-            !masterdata::readBool(item, "IsAscending", ascending)) {
+        if (!item.is_object() || !detail::readString(item, "TextKey", textKey) ||
+            !detail::readString(item, "SortField", sortField) ||
+            !detail::readBool(item, "IsAscending", ascending)) {
           continue;  // a malformed option is left out rather than shown half-filled
         }
         auto entry = std::make_shared<SearchSortEntry>(textKey, sortField, ascending);

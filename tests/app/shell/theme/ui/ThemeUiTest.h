@@ -34,7 +34,7 @@ class ThemeUiTest : public ::testing::Test {
   static void useShippedTexts() {
     auto& localization = kit::DVLocalization::sharedLocalization();
     localization.setTextDatabaseProvider([] {
-      return kit::DVDatabaseQueue::databaseQueueWithPath(platform::paths::resourcesDir() / "textresources.sqlite",
+      return kit::DVDatabaseQueue::databaseQueueWithPath(platform::Paths::resourcesDir() / "textresources.sqlite",
                                                          kit::DVDatabaseQueue::OpenMode::ReadOnly);
     });
     localization.updateTextsDictionary();
