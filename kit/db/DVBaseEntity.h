@@ -12,7 +12,6 @@
 
 #include "kit/db/DVColumns.h"
 #include "kit/db/DVDatabase.h"
-#include "kit/db/DVDatabaseManager.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
@@ -153,7 +152,11 @@ class DVEntity : public DVBaseEntity {
     return {};
   }
   DVSqlArguments argumentsForInsert() const override {
-    if constexpr (hasColumns()) return Derived::columns().insertArguments(self().fields(), id());
+    if constexpr (hasColumns()) {
+      // Only while the insert is the columns' own fragment, whose placeholders follow the columns.
+      static const bool ownFragment = Derived::sqlFormatStringForInsert() == Derived::columns().insertFragment();
+      if (ownFragment) return Derived::columns().insertArguments(self().fields(), id());
+    }
     return {};
   }
 
@@ -161,10 +164,10 @@ class DVEntity : public DVBaseEntity {
     if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
   }
 
-  // The cache of the installed database manager (the running context's), so a new context starts with
-  // none of the previous one's records. Valid while that manager stays installed.
+  // Never destroyed: records held by other static objects may die after it at exit.
   static DVEntityCache<Derived>& sharedCache() {
-    return DVDatabaseManager::sharedDatabaseManager().entityCache<DVEntityCache<Derived>>();
+    static auto* cache = new DVEntityCache<Derived>();
+    return *cache;
   }
 
   // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);

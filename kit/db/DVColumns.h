@@ -122,7 +122,8 @@ class DVColumns {
     for (const auto& c : columns_) parameters.emplace(c.name, c.get(fields));
     return parameters;
   }
-  // The insert fragment's values in its placeholders' order, for binding by position.
+  // The insert fragment's values in its placeholders' order, for binding by position; `id` first
+  // when the record writes its id.
   DVSqlArguments insertArguments(const F& fields, std::int32_t id = 0) const {
     DVSqlArguments arguments;
     arguments.reserve(columns_.size() + 1);

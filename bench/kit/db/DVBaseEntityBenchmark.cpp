@@ -25,7 +25,7 @@ constexpr const char* kSchema =
     "CREATE TABLE Entries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, dateModified REAL, historyId TEXT, "
     "hits INTEGER)";
 
-// Declared like the app's history entries: the columns once, the record protocol made from them.
+// Declared like the app's records: the columns once, the record protocol made from them.
 struct EntryFields {
   kit::DVBlob data;
   double dateModified = 0;
@@ -44,27 +44,17 @@ const kit::DVColumns<EntryFields>& entryColumns() {
 class Entry : public kit::DVEntity<Entry> {
  public:
   static std::string tableName() { return "Entries"; }
-  static std::string sqlFormatStringForInsert() { return entryColumns().insertFragment(); }
-  static std::string sqlFormatStringForUpdate() { return entryColumns().updateFragment(); }
-  static std::shared_ptr<Entry> instanceFromResultSet(kit::DVResultSet& row) {
-    auto entry = std::make_shared<Entry>();
-    entryColumns().read(entry->fields, row);
-    return entry;
-  }
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override {
+  static const kit::DVColumns<EntryFields>& columns() { return entryColumns(); }
+  EntryFields fields() const {
     std::lock_guard lock(fieldsMutex());
-    return entryColumns().parameters(fields);
+    return fields_;
   }
-  kit::DVSqlArguments argumentsForInsert() const override {
+  void setFields(EntryFields fields) {
     std::lock_guard lock(fieldsMutex());
-    return entryColumns().insertArguments(fields);
-  }
-  kit::DVSqlArguments argumentsForUpdate() const override {
-    std::lock_guard lock(fieldsMutex());
-    return entryColumns().updateArguments(fields, id());
+    fields_ = std::move(fields);
   }
 
-  EntryFields fields;
+  EntryFields fields_;
 };
 
 struct Fixture {
@@ -76,10 +66,10 @@ struct Fixture {
     db->executeUpdate(kSchema);
     for (int i = 0; i < kRows; ++i) {
       auto e = std::make_shared<Entry>();
-      e->fields.data = kit::DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
-      e->fields.dateModified = 1700000000.0 + i;
-      e->fields.historyId = "advertsearchhistory_" + std::to_string(i % 7);
-      e->fields.hits = i;
+      e->fields_.data = kit::DVBlob{'"', 'q', '=', static_cast<std::uint8_t>('0' + i % 10), '"'};
+      e->fields_.dateModified = 1700000000.0 + i;
+      e->fields_.historyId = "advertsearchhistory_" + std::to_string(i % 7);
+      e->fields_.hits = i;
       entries.push_back(std::move(e));
     }
   }
@@ -132,11 +122,11 @@ void BM_RawInsert(benchmark::State& state) {
     sqlite3_prepare_v2(db, "INSERT INTO Entries (data, dateModified, historyId, hits) VALUES (?, ?, ?, ?)", -1, &stmt,
                        nullptr);
     for (auto& e : f.entries) {
-      sqlite3_bind_blob(stmt, 1, e->fields.data.data(), static_cast<int>(e->fields.data.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(stmt, 2, e->fields.dateModified);
-      sqlite3_bind_text(stmt, 3, e->fields.historyId.c_str(), static_cast<int>(e->fields.historyId.size()),
+      sqlite3_bind_blob(stmt, 1, e->fields_.data.data(), static_cast<int>(e->fields_.data.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(stmt, 2, e->fields_.dateModified);
+      sqlite3_bind_text(stmt, 3, e->fields_.historyId.c_str(), static_cast<int>(e->fields_.historyId.size()),
                         SQLITE_TRANSIENT);
-      sqlite3_bind_int64(stmt, 4, e->fields.hits);
+      sqlite3_bind_int64(stmt, 4, e->fields_.hits);
       sqlite3_step(stmt);
       sqlite3_reset(stmt);
       benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
@@ -155,11 +145,11 @@ void rawInsertAll(Fixture& f) {
   sqlite3_prepare_v2(db, "INSERT INTO Entries (data, dateModified, historyId, hits) VALUES (?, ?, ?, ?)", -1, &stmt,
                      nullptr);
   for (auto& e : f.entries) {
-    sqlite3_bind_blob(stmt, 1, e->fields.data.data(), static_cast<int>(e->fields.data.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(stmt, 2, e->fields.dateModified);
-    sqlite3_bind_text(stmt, 3, e->fields.historyId.c_str(), static_cast<int>(e->fields.historyId.size()),
+    sqlite3_bind_blob(stmt, 1, e->fields_.data.data(), static_cast<int>(e->fields_.data.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(stmt, 2, e->fields_.dateModified);
+    sqlite3_bind_text(stmt, 3, e->fields_.historyId.c_str(), static_cast<int>(e->fields_.historyId.size()),
                       SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 4, e->fields.hits);
+    sqlite3_bind_int64(stmt, 4, e->fields_.hits);
     sqlite3_step(stmt);
     sqlite3_reset(stmt);
     benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));

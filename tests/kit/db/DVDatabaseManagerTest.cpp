@@ -484,7 +484,13 @@ TEST_F(DVDatabaseManagerTest, AFileRenamedOverTheMasterBehindTheManagerIsSeen) {
   EXPECT_EQ(seen, "renamed over it");
   EXPECT_LT(secondsSince(start), 1.0);
   EXPECT_EQ(originIn(*kept), "bundle master");
+  // Let go, it may serve the rest of its lease; after that it is reopened on the new file.
   kept.reset();
+  const auto letGo = std::chrono::steady_clock::now();
+  while (originIn(*manager.masterDataDatabaseQueue()) != "renamed over it" && secondsSince(letGo) < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_LT(secondsSince(letGo), 1.0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "renamed over it");
 }
 

@@ -2,8 +2,9 @@
 // does from a cold process (empty identity caches; database files in the page cache), beside the
 // floor of the same work: raw sqlite3 statements prepared once, on one connection, in one read
 // transaction. The model walk takes a connection per call, as the screens' calls do (from the
-// manager's pool); the second model walk runs on one connection. BM_CatalogueSideBySide runs the
-// model walk and the raw walk alternately and reports the ratio. Target: ratio <= 1.5.
+// manager's pool, whose master connections keep their read lease between calls); the second model
+// walk runs on one connection. BM_CatalogueSideBySide (the master-data load) runs the model walk and
+// the raw walk alternately and reports the ratio. Target: ratio <= 1.5.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
