@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "velmo/client/OperationKind.h"
 #include "kit/operations/DVOperationDelegates.h"
@@ -267,13 +268,10 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // Writes the advert to the log, one line per field and per attribute value.
   void debugPrint();
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLAdvertDetails"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  // Keyed by the back-end's advert id, written with the row.
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   PictureList picturesOfSize(std::int32_t size);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -121,39 +123,65 @@ void VLMember::installInClient(VLApiClient& client) {
 
 // ---- profile ----
 
+namespace {
+
+// The saved profile's keys, each once: how a field goes into the map (left out when null) and comes
+// back from it (a missing key or a value of another type reads as unset).
+struct ProfileKey {
+  const char* key;
+  std::function<json(const VLMember::Profile&)> write;
+  std::function<void(VLMember::Profile&, const json&)> read;
+};
+
+ProfileKey countKey(const char* key, std::int32_t VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return json(p.*member); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = countFromValue(value); }};
+}
+ProfileKey textKey(const char* key, std::optional<std::string> VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return p.*member ? json(*(p.*member)) : json(); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = textFromValue(value); }};
+}
+ProfileKey dateKey(const char* key, std::optional<VLMember::Date> VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return p.*member ? dateValue(*(p.*member)) : json(); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = dateFromValue(value); }};
+}
+
+const std::vector<ProfileKey>& profileKeys() {
+  using P = VLMember::Profile;
+  static const std::vector<ProfileKey> keys{
+      countKey("id", &P::id),
+      textKey("username", &P::username),
+      dateKey("registeredSince", &P::registeredSince),
+      dateKey("lastLogin", &P::lastLogin),
+      textKey("language", &P::language),
+      textKey("roles", &P::roles),
+      textKey("eMail", &P::eMail),
+      countKey("favoritesCount", &P::favoritesCount),
+      countKey("searchJobsCount", &P::searchJobsCount),
+      countKey("activeAdvertsCount", &P::activeAdvertsCount),
+  };
+  return keys;
+}
+
+}  // namespace
+
 json VLMember::profileToDictionary(const Profile& p) {
   json map = json::object();
-  map["id"] = p.id;
-  if (p.username) map["username"] = *p.username;
-  if (p.registeredSince) map["registeredSince"] = dateValue(*p.registeredSince);
-  if (p.lastLogin) map["lastLogin"] = dateValue(*p.lastLogin);
-  if (p.language) map["language"] = *p.language;
-  if (p.roles) map["roles"] = *p.roles;
-  if (p.eMail) map["eMail"] = *p.eMail;
-  map["favoritesCount"] = p.favoritesCount;
-  map["searchJobsCount"] = p.searchJobsCount;
-  map["activeAdvertsCount"] = p.activeAdvertsCount;
+  for (const auto& k : profileKeys()) {
+    json value = k.write(p);
+    if (!value.is_null()) map[k.key] = std::move(value);
+  }
   return map;
 }
 
 VLMember::Profile VLMember::profileFromDictionary(const json& map) {
   Profile p;
   if (!map.is_object()) return p;
-  auto field = [&](const char* key) -> const json& {
-    static const json null;
-    auto it = map.find(key);
-    return it == map.end() ? null : *it;
-  };
-  p.id = countFromValue(field("id"));
-  p.username = textFromValue(field("username"));
-  p.registeredSince = dateFromValue(field("registeredSince"));
-  p.lastLogin = dateFromValue(field("lastLogin"));
-  p.language = textFromValue(field("language"));
-  p.roles = textFromValue(field("roles"));
-  p.eMail = textFromValue(field("eMail"));
-  p.favoritesCount = countFromValue(field("favoritesCount"));
-  p.searchJobsCount = countFromValue(field("searchJobsCount"));
-  p.activeAdvertsCount = countFromValue(field("activeAdvertsCount"));
+  static const json null;
+  for (const auto& k : profileKeys()) {
+    auto it = map.find(k.key);
+    k.read(p, it == map.end() ? null : *it);
+  }
   return p;
 }
 
