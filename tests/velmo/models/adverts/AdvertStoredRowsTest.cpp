@@ -12,6 +12,7 @@
 using namespace velmo;
 using adverttest::at;
 using adverttest::dropAdvertCaches;
+using adverttest::everyAdvertField;
 using adverttest::storedRow;
 using adverttest::userSql;
 
@@ -24,13 +25,13 @@ class AdvertStoredRowsTest : public adverttest::AdvertDatabaseTest {};
 constexpr const char* kStoredRows = R"sql(
 INSERT INTO VLAddresses (id, zip, city, countryCode, gender, street, firstname, lastname, phoneMobile, phonePrivate,
                          latitude, longitude)
-  VALUES (5, '8001', 'Zürich', 'ch', 2, 'Seestrasse 1', 'Anna', 'Muster', '079 123 45 67', NULL, 47.37, 8.54);
+  VALUES (12, '8001', 'Zürich', 'ch', 2, 'Seestrasse 1', 'Anna', 'Muster', '079 123 45 67', NULL, 47.37, 8.54);
 INSERT INTO VLUsers (id, language, lastLogin, registeredSince, roles, username)
   VALUES (55, 'fr', 1425290400.0, 1262304000.0, 'member,smsValidated', 'anna');
 INSERT INTO VLAdvertDetails (id, addressId, externalUrl, isFullyPopulated, abstractString, type, description, expiring,
                              location, modified, title, posted, thumbnail, categoryId, price, userId, productIds,
                              advertDetailLinks, state, externalCode, language, contactType, hits)
-  VALUES (7, 5, 'https://example.invalid/a/7', 1, '3.5 Zimmer', 6, 'Schöne Wohnung', '1428000000.0', '8001 Zürich',
+  VALUES (7, 12, 'https://example.invalid/a/7', 1, '3.5 Zimmer', 6, 'Schöne Wohnung mit Balkon', '1428000000.0', '8001 Zürich',
           '1425290400.0', 'Helle Wohnung am See', '1425200700.0', 'http://127.0.0.1/img/7_t.jpg', 2, 1850.5, 55,
           CAST('[1,4]' AS BLOB), CAST('{"de":"http://x/de/7","fr":"http://x/fr/7"}' AS BLOB), 6, 'EXT-1', 'de', 3, 12);
 INSERT INTO VLAdvertDetails (id, addressId, externalUrl, isFullyPopulated, abstractString, type, description, expiring,
@@ -44,40 +45,13 @@ INSERT INTO VLAdvertDetailAttributes (id, advertDetailId, attributeEntryId, attr
   VALUES (41, 7, 15219, 207, NULL, 0.0, NULL), (42, 7, 0, 302, 1430438400.0, 2.5, 'Balkon');
 )sql";
 
-VLAdvertDetail::Fields storedAdvertFields() {
-  VLAdvertDetail::Fields f;
-  f.addressId = 5;
-  f.externalUrl = "https://example.invalid/a/7";
-  f.isFullyPopulated = true;
-  f.abstractString = "3.5 Zimmer";
-  f.type = VLAdvertTypeOfferForRent;
-  f.description = "Schöne Wohnung";
-  f.expiring = at(1428000000);
-  f.location = "8001 Zürich";
-  f.modified = at(1425290400);
-  f.title = "Helle Wohnung am See";
-  f.posted = at(1425200700);
-  f.thumbnail = "http://127.0.0.1/img/7_t.jpg";
-  f.categoryId = 2;
-  f.price = 1850.5;
-  f.userId = 55;
-  f.productIds = std::vector<std::int32_t>{1, 4};
-  f.advertDetailLinks = std::map<std::string, std::string>{{"de", "http://x/de/7"}, {"fr", "http://x/fr/7"}};
-  f.state = VLAdvertStateDraft;
-  f.externalCode = "EXT-1";
-  f.language = "de";
-  f.contactType = VLContactTypeFormAndPhone;
-  f.hits = 12;
-  return f;
-}
-
 TEST_F(AdvertStoredRowsTest, RowsInTheStoredLayoutLoadFieldForField) {
   ASSERT_TRUE(userSql(kStoredRows));
 
   auto advert = VLAdvertDetail::getById(7);
   ASSERT_TRUE(advert);
   EXPECT_TRUE(advert->isFromDb());
-  EXPECT_TRUE(advert->fields() == storedAdvertFields());
+  EXPECT_TRUE(advert->fields() == everyAdvertField());
 
   auto blank = VLAdvertDetail::getById(8);
   ASSERT_TRUE(blank);
@@ -137,7 +111,7 @@ TEST_F(AdvertStoredRowsTest, RowsInTheStoredLayoutLoadFieldForField) {
   dropAdvertCaches();
   auto page = VLAdvertDetail::advertsWithRelatedObjects({8, 7});
   ASSERT_EQ(page.size(), 2u);
-  EXPECT_TRUE(page[1]->fields() == storedAdvertFields());
+  EXPECT_TRUE(page[1]->fields() == everyAdvertField());
   ASSERT_TRUE(page[1]->user());
   EXPECT_EQ(page[1]->user()->username(), "anna");
   EXPECT_EQ(page[1]->pictures().size(), 2u);
@@ -149,18 +123,18 @@ TEST_F(AdvertStoredRowsTest, RowsInTheStoredLayoutLoadFieldForField) {
 TEST_F(AdvertStoredRowsTest, AdvertRowKeepsItsStoredEncodings) {
   auto advert = VLAdvertDetail::create();
   advert->setId(7);
-  auto f = storedAdvertFields();
+  auto f = everyAdvertField();
   f.advertDetailLinks = std::map<std::string, std::string>{{"de", "http://x/de/7"}};
   advert->setFields(f);
   ASSERT_TRUE(advert->insertOrUpdate());
   const std::map<std::string, std::string> inserted{
       {"id", "integer:7"},
-      {"addressId", "integer:5"},
+      {"addressId", "integer:12"},
       {"externalUrl", "text:https://example.invalid/a/7"},
       {"isFullyPopulated", "integer:1"},
       {"abstractString", "text:3.5 Zimmer"},
       {"type", "integer:6"},
-      {"description", "text:Schöne Wohnung"},
+      {"description", "text:Schöne Wohnung mit Balkon"},
       {"expiring", "text:1428000000.0"},  // a REAL bound to a VARCHAR column is kept as its text
       {"location", "text:8001 Zürich"},
       {"modified", "text:1425290400.0"},
@@ -282,7 +256,7 @@ void expectRoundTrip(const typename Record::Fields& full, std::int32_t givenId) 
 TEST_F(AdvertStoredRowsTest, EveryRecordComesBackFromItsRowAsItWasWritten) {
   {
     SCOPED_TRACE("advert");
-    expectRoundTrip<VLAdvertDetail>(storedAdvertFields(), 7);
+    expectRoundTrip<VLAdvertDetail>(everyAdvertField(), 7);
   }
   {
     SCOPED_TRACE("seller");

@@ -23,6 +23,35 @@ namespace adverttest {
 // Whole seconds since 1970, as the API's dates are.
 inline kit::DVDate at(std::int64_t seconds) { return kit::DVDate(std::chrono::seconds(seconds)); }
 
+// An advert with every stored field set.
+inline velmo::VLAdvertDetail::Fields everyAdvertField() {
+  using namespace velmo;
+  VLAdvertDetail::Fields f;
+  f.addressId = 12;
+  f.externalUrl = "https://example.invalid/a/7";
+  f.isFullyPopulated = true;
+  f.abstractString = "3.5 Zimmer";
+  f.type = VLAdvertTypeOfferForRent;
+  f.description = "Schöne Wohnung mit Balkon";
+  f.expiring = at(1428000000);
+  f.location = "8001 Zürich";
+  f.modified = at(1425290400);
+  f.title = "Helle Wohnung am See";
+  f.posted = at(1425200700);
+  f.thumbnail = "http://127.0.0.1/img/7_t.jpg";
+  f.categoryId = 2;
+  f.price = 1850.5;
+  f.userId = 55;
+  f.productIds = std::vector<std::int32_t>{1, 4};
+  f.advertDetailLinks = std::map<std::string, std::string>{{"de", "http://x/de/7"}, {"fr", "http://x/fr/7"}};
+  f.state = VLAdvertStateDraft;
+  f.externalCode = "EXT-1";
+  f.language = "de";
+  f.contactType = VLContactTypeFormAndPhone;
+  f.hits = 12;
+  return f;
+}
+
 inline void dropAdvertCaches() {
   velmo::VLAdvertDetail::sharedCache().removeAllObjects();
   velmo::VLAdvertDetailAttribute::sharedCache().removeAllObjects();
