@@ -38,6 +38,11 @@ kit::DVJsonRequestOperationPtr OperationRequest::operation(const std::string& na
                                                            std::shared_ptr<kit::DVOperationTarget> target,
                                                            const Call& call,
                                                            kit::DVOperationObserverAdapterPtr adapter) const {
+  if (uploadsImages)
+    return VLApiClient::uploadImageFileOperationNamed(name, std::move(target), pathFor(call),
+                                                      call.options.value_or(options), std::move(adapter),
+                                                      call.images ? *call.images : std::vector<std::string>{},
+                                                      parametersFor(call));
   return VLApiClient::operationNamed(name, std::move(target), method, pathFor(call), call.options.value_or(options),
                                      std::nullopt, parametersFor(call), std::move(adapter));
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,6 +35,9 @@ struct OperationRequest {
   std::string path{};
   std::uint32_t options = kit::DVOperationOptionNone;
   LanguageParameter language = LanguageParameter::kParameter;
+  // A multipart POST of image files (the call's images) with the parameters as its JSON part, instead
+  // of a JSON request.
+  bool uploadsImages = false;
 
   // What one call adds.
   struct Call {
@@ -42,6 +46,8 @@ struct OperationRequest {
     std::optional<std::uint32_t> options{};
     // Parameters besides the language; null sends none.
     const nlohmann::json* parameters = nullptr;
+    // The files of an image upload, each paired with the parameters' entry at its index.
+    const std::vector<std::string>* images = nullptr;
   };
 
   // The path with the call's argument and, for kQuery, the language.

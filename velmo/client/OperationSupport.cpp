@@ -26,4 +26,8 @@ kit::DVError refusal(const std::string& domain, const std::string& reason) {
   return error;
 }
 
+kit::DVError quietRefusal(const std::string& domain, const std::string& description) {
+  return kit::DVError{domain, kit::DVOperationStatusRejected, description, nlohmann::json::object()};
+}
+
 }  // namespace velmo

@@ -17,6 +17,8 @@ nlohmann::json languageParameters();
 // The failure a reader reports for a reply it will not take (status 1000), with one log line naming the
 // model and the reason.
 kit::DVError refusal(const std::string& domain, const std::string& reason);
+// The same failure without a log line, for the readers whose refusals the log never carried.
+kit::DVError quietRefusal(const std::string& domain, const std::string& description);
 
 // The stale-reply rule of models whose fetch can be cancelled and restarted, or whose owner (the member)
 // can change while a request runs. A fetch takes a ticket at its start; its callbacks act only while

@@ -6,6 +6,7 @@
 
 #include "kit/operations/DVOperationTypes.h"
 #include "velmo/client/OperationKind.h"
+#include "velmo/client/OperationSupport.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -177,7 +178,7 @@ bool VLSearchCounts::deserializeForOperationNamed(const std::string&, std::int32
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
   if (!data.is_object()) {
-    error = kit::DVError{"VLSearchCounts", kit::DVOperationStatusRejected, "The hit-count reply is not a JSON object.", json::object()};
+    error = quietRefusal("VLSearchCounts", "The hit-count reply is not a JSON object.");
     return false;
   }
   // Read first, then merge under the lock in one step.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/operations/DVOperationTypes.h"
+#include "velmo/client/OperationSupport.h"
 
 namespace velmo {
 
@@ -57,7 +58,7 @@ bool VLLocationList::deserializeForOperationNamed(const std::string& operationNa
 bool VLLocationList::readLocations(const OperationReply& reply, kit::DVOptionalError& error) {
   const json& data = reply.data;
   if (!data.is_array()) {
-    error = kit::DVError{"VLLocationList", kit::DVOperationStatusRejected, "The place reply is not a JSON array.", json::object()};
+    error = quietRefusal("VLLocationList", "The place reply is not a JSON array.");
     return false;
   }
   std::vector<VLLocation> read;
@@ -65,8 +66,7 @@ bool VLLocationList::readLocations(const OperationReply& reply, kit::DVOptionalE
   for (const auto& element : data) {
     VLLocation location;
     if (!location.deserializeLocationFromDict(element)) {
-      error = kit::DVError{"VLLocationList", kit::DVOperationStatusRejected, "A place of the reply has a value of the wrong type.",
-                      json::object()};
+      error = quietRefusal("VLLocationList", "A place of the reply has a value of the wrong type.");
       return false;
     }
     read.push_back(std::move(location));

@@ -15,7 +15,6 @@
 #include "platform/MainQueue.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/OperationSupport.h"
-#include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLPicture.h"
@@ -70,7 +69,20 @@ VLPictureList::Ptr VLPictureList::initWithAdvert(std::shared_ptr<VLAdvertDetail>
   return std::make_shared<VLPictureList>(std::move(advert));
 }
 
-VLPictureList::VLPictureList(std::shared_ptr<VLAdvertDetail> advert) : advert_(std::move(advert)) { reset(); }
+// The upload pairs each new file with its entry of the JSON list ("model" part).
+VLPictureList::VLPictureList(std::shared_ptr<VLAdvertDetail> advert)
+    : advert_(std::move(advert)),
+      postPicture_(kPostPicturesOperationName,
+                   {.method = kit::DVHttpMethodPost,
+                    .path = "pictures?advertid={}",
+                    .options = kit::DVOperationOptionBasicAuthorization,
+                    .language = LanguageParameter::kNone,
+                    .uploadsImages = true},
+                   {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) {
+                     return readPictures(reply, error);
+                   }}) {
+  reset();
+}
 
 std::int32_t VLPictureList::advertId() const { return advert_ ? advert_->id() : 0; }
 
@@ -253,7 +265,6 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
   const nlohmann::json json = changedImagesToJSONFromKeys(keys);
   const std::int32_t id = advertId();
   uploadingAdvertId_ = id;
-  auto self = shared_from_this();
   postPicture_.setHooks({.success =
                              [weak = weak_from_this()](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
                                // The reply's rows are stored: show them, with nothing pending.
@@ -261,21 +272,23 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
                              },
                          .failure = {},
                          .cancellation = {}});
-  const std::string path = "pictures?advertid=" + std::to_string(id);
   auto started = postPicture_.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::uploadImageFileOperationNamed(kPostPicturesOperationName, self, path,
-                                                          kit::DVOperationOptionBasicAuthorization, adapter, *data, json);
-      },
-      kAlreadyUploading);
+      shared_from_this(),
+      {.request = {.pathArgument = std::to_string(id), .parameters = &json, .images = &*data},
+       .refusalLogLine = kAlreadyUploading});
   return {.operation = started.operation, .refused = started.refused, .failedState = 0};
 }
 
-bool VLPictureList::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json& data,
-                                                 const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
-                                                 kit::DVOptionalError& error,
+bool VLPictureList::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                 const nlohmann::json& data, const platform::http::HeaderMap& headers,
+                                                 kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                  const std::function<void(std::int32_t percent)>& progressBlock) {
-  if (progressBlock) progressBlock(0);
+  return OperationKind::read({&postPicture_}, {operationName, status, data, headers, operation, progressBlock}, error);
+}
+
+bool VLPictureList::readPictures(const OperationReply& reply, kit::DVOptionalError& error) {
+  const nlohmann::json& data = reply.data;
+  reply.progress(0);
   const std::int32_t id = uploadingAdvertId_.load();
   // The whole reply is checked before any row changes.
   std::vector<VLPicture::Fields> read;
@@ -338,7 +351,7 @@ bool VLPictureList::deserializeForOperationNamed(const std::string&, std::int32_
   // The advert's held pictures (and their per-size arrays) follow the rows; the rest stays as held.
   if (auto advert = VLAdvertDetail::getById(id))
     advert->replaceHeldObjects(advert->user(), advert->address(), std::nullopt, std::move(stored));
-  if (progressBlock) progressBlock(100);
+  reply.progress(100);
   return true;
 }
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 
 namespace velmo {
 
@@ -114,7 +114,8 @@ class VLPictureList : public kit::DVDeserializationDelegate, public std::enable_
   PictureMap changedPictures_;
   std::int32_t nextFreeSortOrder_ = 1;
   std::atomic<std::int32_t> uploadingAdvertId_{0};  // read by the reply reader
-  kit::DVModelOperation postPicture_{kPostPicturesOperationName};
+  bool readPictures(const OperationReply& reply, kit::DVOptionalError& error);
+  OperationKind postPicture_;
 };
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 #include "kit/url/DVUrlHelper.h"
 #include "platform/Log.h"
 #include "platform/SafeJson.h"
+#include "velmo/client/OperationSupport.h"
 #include "velmo/models/search/VLSearchMasterData.h"
 #include "velmo/models/search/VLSearchQueryCoding.h"
 #include "velmo/client/VLApiClient.h"
@@ -51,9 +52,8 @@ VLSearchParameters::VLSearchParameters()
           {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readResultIds(reply, error); },
            .reportsProgress = true,
            .stale = StaleReply::kRefuse,
-           .staleError = kit::DVError{"VLSearchParameters", kit::DVOperationStatusRejected,
-                                      "The result-id reply belongs to a request that was replaced.",
-                                      nlohmann::json::object()}}) {
+           .staleError = quietRefusal("VLSearchParameters",
+                                      "The result-id reply belongs to a request that was replaced.")}) {
   fields_.resultRows = advertDetailIdsToPrefetch();
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/operations/DVOperationTypes.h"
+#include "velmo/client/OperationSupport.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
@@ -12,9 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-kit::DVError refusal(std::string description) {
-  return kit::DVError{"VLSearchParameters", kit::DVOperationStatusRejected, std::move(description), json::object()};
-}
+kit::DVError refusal(const std::string& description) { return quietRefusal("VLSearchParameters", description); }
 
 std::optional<std::int32_t> int32From(const json& value) {
   if (value.is_number_unsigned()) {
