@@ -1,8 +1,14 @@
 #include "platform/MainQueue.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace platform {
+
+namespace {
+// How long a pumping thread polls for a post before it sleeps, after running a task.
+constexpr std::chrono::microseconds kPollBeforeSleep{300};
+}  // namespace
 
 double SteadyClock::now() const {
   using namespace std::chrono;
@@ -37,6 +43,7 @@ void MainQueue::post(Task task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
+  signals_.fetch_add(1, std::memory_order_release);
   wake_.notify_all();
   notifyWake();
 }
@@ -46,6 +53,7 @@ void MainQueue::postAfter(double seconds, Task task) {
     std::lock_guard lock(mutex_);
     delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
   }
+  signals_.fetch_add(1, std::memory_order_release);
   wake_.notify_all();
   notifyWake();
 }
@@ -90,6 +98,7 @@ void MainQueue::setClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(mutex_);
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
   }
+  signals_.fetch_add(1, std::memory_order_release);
   wake_.notify_all();
   notifyWake();
 }
@@ -119,6 +128,7 @@ bool MainQueue::runOne(std::unique_lock<std::mutex>& lock) {
   if (tasks_.empty()) return false;
   Task task = std::move(tasks_.front());
   tasks_.pop_front();
+  ranSinceSleep_ = true;
   lock.unlock();
   if (task) task();
   lock.lock();
@@ -136,12 +146,28 @@ size_t MainQueue::runPending() {
   return ran;
 }
 
+bool MainQueue::pollBeforeSleep(std::unique_lock<std::mutex>& lock) {
+  if (!ranSinceSleep_) return false;
+  ranSinceSleep_ = false;
+  const std::uint64_t seen = signals_.load(std::memory_order_acquire);
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + kPollBeforeSleep;
+  bool signalled = false;
+  while (!signalled && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+    signalled = signals_.load(std::memory_order_acquire) != seen;
+  }
+  lock.lock();
+  return signalled;
+}
+
 void MainQueue::run() {
   std::unique_lock lock(mutex_);
   owner_ = std::this_thread::get_id();
   stopRequested_ = false;
   while (!stopRequested_) {
     if (runOne(lock)) continue;
+    if (pollBeforeSleep(lock)) continue;
     if (delayed_.empty()) {
       wake_.wait(lock);
     } else {
@@ -159,6 +185,7 @@ void MainQueue::stop() {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
   }
+  signals_.fetch_add(1, std::memory_order_release);
   wake_.notify_all();
 }
 
@@ -173,6 +200,7 @@ bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutS
     if (predicate()) return true;
     lock.lock();
     if (runOne(lock)) continue;
+    if (pollBeforeSleep(lock)) continue;
     const auto now = steady_clock::now();
     if (now >= deadline) {
       lock.unlock();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -88,6 +90,11 @@ class MainQueue {
   bool runOne(std::unique_lock<std::mutex>& lock);
   void moveDueDelayed();
   void notifyWake();
+  // Called with the lock held before the pumping thread would sleep. Right after a task ran, it first
+  // polls briefly (lock released) for a post: an answer from another thread often comes within a
+  // loopback round trip, and waking a sleeping thread costs more than that. True when something was
+  // posted meanwhile (the caller then looks again instead of sleeping).
+  bool pollBeforeSleep(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -97,6 +104,9 @@ class MainQueue {
   std::shared_ptr<const std::function<void()>> wakeHandler_;
   std::thread::id owner_;
   bool stopRequested_ = false;
+  bool ranSinceSleep_ = false;
+  // Counts posts, delayed posts, clock changes and stops, so a poller sees them without the lock.
+  std::atomic<std::uint64_t> signals_{0};
 };
 
 }  // namespace platform

@@ -46,11 +46,15 @@ void SerialQueue::runOrAsync(std::function<void()> task) {
     const SerialQueue* previous;
     ~Release() {
       tCurrentQueue = previous;
+      bool queued = false;
       {
         std::lock_guard lock(queue->mutex_);
         queue->busy_ = false;
+        queued = !queue->tasks_.empty() || queue->stopping_;
       }
-      queue->wake_.notify_all();
+      // The queue's thread only waits for work (or the stop) that arrived meanwhile: waking it for
+      // nothing costs a futex call and a thread switch on every reply.
+      if (queued) queue->wake_.notify_all();
     }
   } release{this, previous};
   if (task) task();

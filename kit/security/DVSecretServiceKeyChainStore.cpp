@@ -1,10 +1,12 @@
 #include "kit/security/DVSecretServiceKeyChainStore.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <type_traits>
 
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/Log.h"
@@ -17,6 +19,76 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSecretServiceName = "org.freedesktop.secrets";
+
+// libsecret (and GLib and GIO under it) is opened on first use rather than linked: a run that never
+// meets a session bus, as every command-line run on a server, does not pay for loading a dozen libraries.
+struct SecretLibrary {
+  decltype(&secret_password_lookupv_binary_sync) passwordLookup;
+  decltype(&secret_password_storev_binary_sync) passwordStore;
+  decltype(&secret_password_clearv_sync) passwordClear;
+  decltype(&secret_value_new) valueNew;
+  decltype(&secret_value_get) valueGet;
+  decltype(&secret_value_unref) valueUnref;
+  decltype(&g_hash_table_new) hashTableNew;
+  decltype(&g_hash_table_insert) hashTableInsert;
+  decltype(&g_hash_table_unref) hashTableUnref;
+  decltype(&g_str_hash) strHash;
+  decltype(&g_str_equal) strEqual;
+  decltype(&g_clear_error) clearError;
+  decltype(&g_utf8_validate) utf8Validate;
+  decltype(&g_variant_new) variantNew;
+  decltype(&g_variant_get) variantGet;
+  decltype(&g_variant_unref) variantUnref;
+  decltype(&g_object_unref) objectUnref;
+  decltype(&g_dbus_connection_new_for_address_sync) connectionNew;
+  decltype(&g_dbus_connection_call_sync) connectionCall;
+  decltype(&g_dbus_connection_close_sync) connectionClose;
+};
+
+// Null when the library or one of its functions is missing (logged once).
+const SecretLibrary* secretLibrary() {
+  static const std::optional<SecretLibrary> library = []() -> std::optional<SecretLibrary> {
+    void* handle = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* reason = ::dlerror();
+      platform::log(std::string("Secret Service: libsecret cannot be loaded: ") + (reason ? reason : "?"));
+      return std::nullopt;
+    }
+    SecretLibrary l{};
+    bool complete = true;
+    // The library's own dependencies (GLib, GIO) answer through its handle as well.
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      if (!function) {
+        platform::log(std::string("Secret Service: libsecret has no ") + name);
+        complete = false;
+      }
+    };
+    bind(l.passwordLookup, "secret_password_lookupv_binary_sync");
+    bind(l.passwordStore, "secret_password_storev_binary_sync");
+    bind(l.passwordClear, "secret_password_clearv_sync");
+    bind(l.valueNew, "secret_value_new");
+    bind(l.valueGet, "secret_value_get");
+    bind(l.valueUnref, "secret_value_unref");
+    bind(l.hashTableNew, "g_hash_table_new");
+    bind(l.hashTableInsert, "g_hash_table_insert");
+    bind(l.hashTableUnref, "g_hash_table_unref");
+    bind(l.strHash, "g_str_hash");
+    bind(l.strEqual, "g_str_equal");
+    bind(l.clearError, "g_clear_error");
+    bind(l.utf8Validate, "g_utf8_validate");
+    bind(l.variantNew, "g_variant_new");
+    bind(l.variantGet, "g_variant_get");
+    bind(l.variantUnref, "g_variant_unref");
+    bind(l.objectUnref, "g_object_unref");
+    bind(l.connectionNew, "g_dbus_connection_new_for_address_sync");
+    bind(l.connectionCall, "g_dbus_connection_call_sync");
+    bind(l.connectionClose, "g_dbus_connection_close_sync");
+    if (!complete) return std::nullopt;
+    return l;
+  }();
+  return library ? &*library : nullptr;
+}
 
 // One lock for every call into the service: each call is a round trip of its own.
 std::mutex& serviceMutex() {
@@ -40,75 +112,83 @@ const SecretSchema* schema() {
 // The attributes of one item, or of every item of a service when `account` is null. The table borrows
 // the strings.
 struct Attributes {
-  Attributes(const std::string& folder, const std::string& service, const std::string* account)
-      : table(g_hash_table_new(g_str_hash, g_str_equal)) {
-    g_hash_table_insert(table, const_cast<char*>("folder"), const_cast<char*>(folder.c_str()));
-    g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-    if (account) g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account->c_str()));
+  Attributes(const SecretLibrary& lib, const std::string& folder, const std::string& service,
+             const std::string* account)
+      : lib(lib), table(lib.hashTableNew(lib.strHash, lib.strEqual)) {
+    lib.hashTableInsert(table, const_cast<char*>("folder"), const_cast<char*>(folder.c_str()));
+    lib.hashTableInsert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    if (account) lib.hashTableInsert(table, const_cast<char*>("account"), const_cast<char*>(account->c_str()));
   }
-  ~Attributes() { g_hash_table_unref(table); }
+  ~Attributes() { lib.hashTableUnref(table); }
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
+  const SecretLibrary& lib;
   GHashTable* table;
 };
 
 // A failure of the service (not running any more, locked and not unlocked, a refused prompt) is an I/O
 // failure of the keychain. The message is the service's and never holds an item's data.
-int failure(GError* error, const char* what) {
+int failure(const SecretLibrary& lib, GError* error, const char* what) {
   platform::log(std::string("Secret Service ") + what + " failed: " + (error && error->message ? error->message : "?"));
-  g_clear_error(&error);
+  lib.clearError(&error);
   return kDVKeyChainStatusIOError;
 }
 
 // Status 0 with `data` set when the item exists, ItemNotFound when not, else the failure.
 int lookup(const std::string& folder, const std::string& service, const std::string& account,
            std::optional<std::string>* data) {
-  Attributes attributes(folder, service, &account);
+  const SecretLibrary* lib = secretLibrary();
+  if (!lib) return kDVKeyChainStatusIOError;
+  Attributes attributes(*lib, folder, service, &account);
   GError* error = nullptr;
-  SecretValue* value = secret_password_lookupv_binary_sync(schema(), attributes.table, nullptr, &error);
-  if (error) return failure(error, "lookup");
+  SecretValue* value = lib->passwordLookup(schema(), attributes.table, nullptr, &error);
+  if (error) return failure(*lib, error, "lookup");
   if (!value) return kDVKeyChainStatusItemNotFound;
   if (data) {
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
+    const gchar* bytes = lib->valueGet(value, &length);
     *data = std::string(bytes, length);
   }
-  secret_value_unref(value);
+  lib->valueUnref(value);
   return kDVKeyChainStatusSuccess;
 }
 
 int store(const std::string& folder, const std::string& service, const std::string& label,
           const std::string& account, const std::string& data) {
-  Attributes attributes(folder, service, &account);
-  const char* type = g_utf8_validate(data.data(), static_cast<gssize>(data.size()), nullptr)
+  const SecretLibrary* lib = secretLibrary();
+  if (!lib) return kDVKeyChainStatusIOError;
+  Attributes attributes(*lib, folder, service, &account);
+  const char* type = lib->utf8Validate(data.data(), static_cast<gssize>(data.size()), nullptr)
                          ? "text/plain"
                          : "application/octet-stream";
-  SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), type);
+  SecretValue* value = lib->valueNew(data.data(), static_cast<gssize>(data.size()), type);
   // The label is what a keyring manager shows; the user name is no secret.
   const std::string shown = label + " (" + account + ")";
   GError* error = nullptr;
-  const gboolean stored = secret_password_storev_binary_sync(schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-                                                             shown.c_str(), value, nullptr, &error);
-  secret_value_unref(value);
-  if (!stored || error) return failure(error, "store");
+  const gboolean stored = lib->passwordStore(schema(), attributes.table, SECRET_COLLECTION_DEFAULT, shown.c_str(),
+                                             value, nullptr, &error);
+  lib->valueUnref(value);
+  if (!stored || error) return failure(*lib, error, "store");
   return kDVKeyChainStatusSuccess;
 }
 
 // True when the service runs: a service the bus could only start (installed, but its keyring never
 // unlocked, as on a server) would fail every store.
-bool serviceRuns(GDBusConnection* connection) {
+bool serviceRuns(const SecretLibrary& lib, GDBusConnection* connection) {
   GError* error = nullptr;
-  GVariant* owned = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner",
-                                                g_variant_new("(s)", kSecretServiceName), G_VARIANT_TYPE("(b)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+  // A type string is its own GVariantType (GLib's unchecked form of G_VARIANT_TYPE).
+  GVariant* owned = lib.connectionCall(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "NameHasOwner",
+                                       lib.variantNew("(s)", kSecretServiceName),
+                                       reinterpret_cast<const GVariantType*>("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+                                       nullptr, &error);
   if (!owned) {
-    g_clear_error(&error);
+    lib.clearError(&error);
     return false;
   }
   gboolean hasOwner = FALSE;
-  g_variant_get(owned, "(b)", &hasOwner);
-  g_variant_unref(owned);
+  lib.variantGet(owned, "(b)", &hasOwner);
+  lib.variantUnref(owned);
   return hasOwner;
 }
 
@@ -135,19 +215,21 @@ bool DVSecretServiceKeyChainStore::serviceReachable() {
   }
   // Without an address GLib would try to launch a bus of its own: a session without one has no service.
   if (address.empty()) return false;
+  const SecretLibrary* lib = secretLibrary();
+  if (!lib) return false;
   GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+  GDBusConnection* connection = lib->connectionNew(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   if (!connection) {
-    g_clear_error(&error);
+    lib->clearError(&error);
     return false;
   }
-  const bool runs = serviceRuns(connection);
-  g_dbus_connection_close_sync(connection, nullptr, nullptr);
-  g_object_unref(connection);
+  const bool runs = serviceRuns(*lib, connection);
+  lib->connectionClose(connection, nullptr, nullptr);
+  lib->objectUnref(connection);
   return runs;
 }
 
@@ -185,10 +267,12 @@ int DVSecretServiceKeyChainStore::updateItem(const std::string& service, const s
 int DVSecretServiceKeyChainStore::deleteItems(const std::string& service, const std::optional<std::string>& account) {
   std::lock_guard lock(serviceMutex());
   const std::string where = folder();
-  Attributes attributes(where, service, account ? &*account : nullptr);
+  const SecretLibrary* lib = secretLibrary();
+  if (!lib) return kDVKeyChainStatusIOError;
+  Attributes attributes(*lib, where, service, account ? &*account : nullptr);
   GError* error = nullptr;
-  const gboolean removed = secret_password_clearv_sync(schema(), attributes.table, nullptr, &error);
-  if (error) return failure(error, "delete");
+  const gboolean removed = lib->passwordClear(schema(), attributes.table, nullptr, &error);
+  if (error) return failure(*lib, error, "delete");
   return removed ? kDVKeyChainStatusSuccess : kDVKeyChainStatusItemNotFound;
 }
 

@@ -1,14 +1,20 @@
 #include "platform/http/HttpSession.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -68,13 +74,25 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
 }  // namespace
 
 constexpr int kMaxConnectionsPerHost = 6;
+// How long the network thread polls before it sleeps, after it had work (see run()).
+constexpr double kSpinSeconds = 0.0003;
+
+namespace {
+// "scheme://host:port" of a URL, and where it is connected to instead: transfers with the same key
+// can share a kept-alive connection.
+std::string connectionKey(const HttpRequest& request) {
+  const auto schemeEnd = request.url.find("://");
+  const auto pathStart = schemeEnd == std::string::npos ? std::string::npos : request.url.find_first_of("/?#", schemeEnd + 3);
+  return request.url.substr(0, pathStart) + " " + request.connectTo;
+}
+}  // namespace
 
 struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   curl_slist* connectToList = nullptr;
-  HttpRequest request;
+  std::shared_ptr<const HttpRequest> request;  // shared with the caller, never copied
   HttpSession::Callbacks callbacks;
   HttpResponse response;
   std::size_t uploadOffset = 0;
@@ -97,18 +115,36 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     std::unique_ptr<Transfer> transfer;
   };
 
-  std::mutex mutex;
+  std::mutex mutex;  // commands, stopped, nextId; taken after multiMutex, never before
   std::deque<Command> commands;
   bool stopped = false;
   std::uint64_t nextId = 1;
   std::atomic<std::size_t> active{0};
-  CURLM* multi = nullptr;
   std::thread thread;
-  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // network thread only
-  // Finished easy handles, reset and kept for the next transfers (network thread only): making one
-  // costs more than a loopback request's own work.
+
+  // Held by whoever drives curl: the network thread, or a caller that starts a transfer on an idle
+  // session itself (see tryStartHere). Everything below is guarded by it.
+  std::mutex multiMutex;
+  CURLM* multi = nullptr;
+  std::thread::id networkThread;
+  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+  // Ended transfers waiting for the network thread to hand their replies over, in order.
+  std::vector<std::unique_ptr<Transfer>> ended;
+  // Finished easy handles, reset and kept for the next transfers: making one costs more than a
+  // loopback request's own work.
   std::vector<CURL*> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
+  // Where the last reply came from: a connection kept alive there is likely (connectionKey).
+  std::string lastReplyKey;
+  // curl's next time-out on the steady clock, or a negative value when it wants none.
+  double timerDeadline = -1;
+  // When the network thread, asleep in epoll_wait, wakes by itself; 0 while it is awake (it then
+  // looks at the time-outs again before it sleeps).
+  double plannedWake = 0;
+
+  // The sockets curl wants watched, and an eventfd that wakes the network thread.
+  int epollFd = -1;
+  int eventFd = -1;
 
   CURL* takeHandle() {
     if (idleHandles.empty()) return curl_easy_init();
@@ -117,53 +153,106 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     return easy;
   }
 
-  // Takes the finished transfer's handle back; its options are reset, so nothing of the last request
+  // Takes a finished transfer's handle back; its options are reset, so nothing of the last request
   // (URL, headers, body callbacks) carries over.
-  void recycleHandle(Transfer& t) {
-    if (!t.easy) return;
+  void recycleHandle(CURL* easy) {
+    if (!easy) return;
     if (idleHandles.size() < kMaxIdleHandles) {
-      curl_easy_reset(t.easy);
-      idleHandles.push_back(t.easy);
-      t.easy = nullptr;
+      curl_easy_reset(easy);
+      idleHandles.push_back(easy);
+    } else {
+      curl_easy_cleanup(easy);
     }
   }
 
   Impl() {
     globalInit();
+    epollFd = epoll_create1(EPOLL_CLOEXEC);
+    eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = eventFd;
+    epoll_ctl(epollFd, EPOLL_CTL_ADD, eventFd, &event);
     multi = curl_multi_init();
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
   }
   ~Impl() {
     transfers.clear();
+    ended.clear();
     for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
+    if (eventFd >= 0) close(eventFd);
+    if (epollFd >= 0) close(epollFd);
+  }
+
+  void wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof one);
   }
 
   void push(Command command) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (stopped) return;
-    commands.push_back(std::move(command));
-    curl_multi_wakeup(multi);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopped) return;
+      commands.push_back(std::move(command));
+    }
+    wake();
   }
 
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopped = true;
-      curl_multi_wakeup(multi);
     }
+    wake();
     if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> lock(multiMutex);
     for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
     transfers.clear();
+  }
+
+  // curl tells which sockets to watch for what; they go into the epoll set, which the network thread
+  // sees even while it waits (no wake-up needed).
+  static int onSocket(CURL*, curl_socket_t fd, int what, void* user, void* socketp) {
+    auto* impl = static_cast<Impl*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      epoll_ctl(impl->epollFd, EPOLL_CTL_DEL, fd, nullptr);
+      curl_multi_assign(impl->multi, fd, nullptr);
+      return 0;
+    }
+    epoll_event event{};
+    event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    event.data.fd = fd;
+    if (socketp) {
+      if (epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT) {
+        epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, fd, &event);
+      }
+    } else {
+      if (epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, fd, &event) != 0 && errno == EEXIST) {
+        epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, fd, &event);
+      }
+      curl_multi_assign(impl->multi, fd, impl);
+    }
+    return 0;
+  }
+
+  static int onTimer(CURLM*, long timeoutMs, void* user) {
+    auto* impl = static_cast<Impl*>(user);
+    impl->timerDeadline = timeoutMs < 0 ? -1 : steadyNow() + static_cast<double>(timeoutMs) / 1000.0;
+    return 0;
   }
 
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     // Counted after decoding, so a small compressed bomb is stopped as early as an endless reply.
-    if (t->response.body.size() + bytes > t->request.maxResponseBytes) {
+    if (t->response.body.size() + bytes > t->request->maxResponseBytes) {
       t->tooLarge = true;
       return 0;  // curl ends the transfer with a write error
     }
@@ -216,15 +305,15 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t room = size * count;
-    const std::size_t left = t->request.body.size() - t->uploadOffset;
+    const std::size_t left = t->request->body.size() - t->uploadOffset;
     const std::size_t n = std::min(room, left);
     if (n > 0) {
-      std::memcpy(buffer, t->request.body.data() + t->uploadOffset, n);
+      std::memcpy(buffer, t->request->body.data() + t->uploadOffset, n);
       t->uploadOffset += n;
       t->lastActivity = steadyNow();
       if (t->callbacks.uploadProgress) {
         t->callbacks.uploadProgress(static_cast<std::int64_t>(t->uploadOffset),
-                                    static_cast<std::int64_t>(t->request.body.size()));
+                                    static_cast<std::int64_t>(t->request->body.size()));
       }
     }
     return n;
@@ -232,7 +321,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
 
   static int onSeek(void* user, curl_off_t offset, int origin) {
     auto* t = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->request.body.size()) {
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->request->body.size()) {
       return CURL_SEEKFUNC_CANTSEEK;
     }
     t->uploadOffset = static_cast<std::size_t>(offset);
@@ -242,7 +331,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   // Configures the easy handle; false when the request cannot be expressed.
   bool configure(Transfer& t) {
     CURL* e = t.easy;
-    const HttpRequest& r = t.request;
+    const HttpRequest& r = *t.request;
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
@@ -316,6 +405,47 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     return ok;
   }
 
+
+  // The rest of the work on the multi handle runs under multiMutex.
+
+  // Starts a transfer, or ends it at once when the request cannot be made.
+  void add(std::unique_ptr<Transfer> t) {
+    t->easy = takeHandle();
+    t->lastActivity = steadyNow();
+    if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+      t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
+      ended.push_back(std::move(t));
+      return;
+    }
+    const std::uint64_t id = t->id;
+    transfers.emplace(id, std::move(t));
+  }
+
+  // Lets curl act on its due time-outs (a transfer just added is due at once).
+  void runDueTimers() {
+    int running = 0;
+    // Bounded: each call may ask for another time-out of zero.
+    for (int i = 0; i < 16 && timerDeadline >= 0 && steadyNow() >= timerDeadline; ++i) {
+      timerDeadline = -1;
+      curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+  }
+
+  void collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      if (!t) continue;
+      const CURLcode code = message->data.result;
+      std::optional<HttpError> error;
+      if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
+      finish(t->id, std::move(error));
+    }
+  }
+
+  // Ends a transfer: its reply (or error) is complete and waits in `ended` to be handed over.
   void finish(std::uint64_t id, std::optional<HttpError> error) {
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
@@ -326,14 +456,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     char* url = nullptr;
     curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
     t->response.status = static_cast<int>(status);
-    t->response.url = url ? url : t->request.url;
-    // A reply of any status proves the network works; failures say nothing certain (the server may be
-    // down while the network is up), so they leave the status as it was.
-    if (status > 0) NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
+    t->response.url = url ? url : t->request->url;
+    if (status > 0) lastReplyKey = connectionKey(*t->request);
     if (t->tooLarge) {
       error = HttpError::make(
           kHttpErrorDataLengthExceedsMaximum,
-          "The reply is larger than " + std::to_string(t->request.maxResponseBytes) + " bytes.");
+          "The reply is larger than " + std::to_string(t->request->maxResponseBytes) + " bytes.");
     } else if (!error && t->response.body.empty() && isEncoded(t->response.headers)) {
       // Bytes arrived but nothing decoded from them (e.g. a cut gzip stream): not an empty reply.
       curl_off_t wire = 0;
@@ -344,86 +472,169 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     }
     t->response.error = std::move(error);
     if (t->response.error) {
-      (*t->response.error->userInfo)["url"] = t->request.url;
+      (*t->response.error->userInfo)["url"] = t->request->url;
     }
     curl_multi_remove_handle(multi, t->easy);
-    recycleHandle(*t);
-    deliver(std::move(t));
+    ended.push_back(std::move(t));
+  }
+
+  // Idle time-outs: no byte sent or received for the request's interval. Returns the seconds until
+  // the next one is due (at most `limit`).
+  double expireIdle(double limit) {
+    const double now = steadyNow();
+    double wait = limit;
+    std::vector<std::uint64_t> expired;
+    for (const auto& [id, t] : transfers) {
+      const double interval = t->request->timeoutInterval;
+      if (interval <= 0) continue;
+      const double remaining = t->lastActivity + interval - now;
+      if (remaining <= 0) {
+        expired.push_back(id);
+      } else {
+        wait = std::min(wait, remaining);
+      }
+    }
+    for (std::uint64_t id : expired) {
+      finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
+    }
+    return wait;
+  }
+
+  // Milliseconds the network thread may sleep: until curl's time-out or the next idle time-out.
+  int sleepMs() {
+    double wait = expireIdle(1.0);
+    if (!ended.empty()) return 0;
+    if (timerDeadline >= 0) wait = std::min(wait, std::max(timerDeadline - steadyNow(), 0.0));
+    return static_cast<int>(std::ceil(wait * 1000.0));
+  }
+
+  // On an idle session a caller starts its transfer itself, so the request leaves without waiting for
+  // the network thread to wake; the reply is still read and handed over there. Only for requests
+  // without a body (the upload callbacks stay on the network thread), to the host the last reply came
+  // from (its connection is likely kept alive, so no name lookup or TLS set-up runs on the caller's
+  // thread), and only when nothing else is in flight or queued, so the order of starts stays the order
+  // of send(). False: queue it instead.
+  bool tryStartHere(std::unique_ptr<Transfer>& t) {
+    if (!t->request->body.empty()) return false;
+    std::unique_lock<std::mutex> multiLock(multiMutex, std::try_to_lock);
+    if (!multiLock.owns_lock() || std::this_thread::get_id() == networkThread) return false;
+    if (!transfers.empty() || !ended.empty() || lastReplyKey != connectionKey(*t->request)) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopped || !commands.empty()) return false;
+    }
+    const double sleepsUntil = plannedWake;
+    add(std::move(t));
+    runDueTimers();
+    collectFinished();
+    bool wakeNeeded = !ended.empty();
+    if (sleepsUntil > 0) {
+      // The network thread sleeps: wake it when it must act sooner than it planned.
+      if (timerDeadline >= 0 && timerDeadline < sleepsUntil) wakeNeeded = true;
+      for (const auto& [id, transfer] : transfers) {
+        const double interval = transfer->request->timeoutInterval;
+        if (interval > 0 && transfer->lastActivity + interval < sleepsUntil) wakeNeeded = true;
+      }
+    }
+    multiLock.unlock();
+    if (wakeNeeded) wake();
+    return true;
+  }
+
+  // Hands the ended transfers' replies over (network thread, without multiMutex: a completion may
+  // read a reply at length, and callers may start transfers meanwhile).
+  void deliverEnded() {
+    std::vector<std::unique_ptr<Transfer>> batch;
+    {
+      std::lock_guard<std::mutex> lock(multiMutex);
+      batch.swap(ended);
+    }
+    for (auto& t : batch) deliver(std::move(t));
   }
 
   void deliver(std::unique_ptr<Transfer> t) {
+    // A reply of any status proves the network works; failures say nothing certain (the server may be
+    // down while the network is up), so they leave the status as it was.
+    if (t->response.status > 0) NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
-    t.reset();
     NetworkActivityIndicator::shared().decrement();
-    // Counted until its completion returned, so "nothing active" also means no completion still runs.
     if (completion) completion(std::move(response));
+    // The handle is reset and the transfer freed after the reply was handed over: the reader waits
+    // for the reply, not for that.
+    CURL* easy = std::exchange(t->easy, nullptr);
+    t.reset();
+    if (easy) {
+      std::lock_guard<std::mutex> lock(multiMutex);
+      recycleHandle(easy);
+    }
+    // Counted until its completion returned, so "nothing active" also means no completion still runs.
     active.fetch_sub(1);
   }
 
   void run() {
+    {
+      std::lock_guard<std::mutex> lock(multiMutex);
+      networkThread = std::this_thread::get_id();
+    }
+    constexpr int kMaxEvents = 32;
+    double lastWork = 0;
+    epoll_event events[kMaxEvents];
     for (;;) {
+      int waitMs = 0;
+      {
+        std::lock_guard<std::mutex> lock(multiMutex);
+        waitMs = sleepMs();
+        plannedWake = steadyNow() + waitMs / 1000.0;
+      }
+      int count = 0;
+      if (waitMs > 0) {
+        // Right after some work, poll a little before sleeping: the next reply or request of a burst
+        // usually comes within a loopback round trip, and waking a sleeping thread costs more than that.
+        const double until = lastWork + kSpinSeconds;
+        while (count == 0 && steadyNow() < until) {
+          count = epoll_wait(epollFd, events, kMaxEvents, 0);
+          if (count == 0) std::this_thread::yield();
+        }
+      }
+      if (count == 0) count = epoll_wait(epollFd, events, kMaxEvents, waitMs);
+      if (count < 0) count = 0;  // EINTR: look again
+      if (count > 0) lastWork = steadyNow();
+
+      std::unique_lock<std::mutex> multiLock(multiMutex);
+      plannedWake = 0;
       std::deque<Command> batch;
       {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopped) return;
         batch.swap(commands);
       }
+      int running = 0;
+      for (int i = 0; i < count; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == eventFd) {
+          std::uint64_t value = 0;
+          [[maybe_unused]] const ssize_t got = read(eventFd, &value, sizeof value);
+          continue;
+        }
+        int flags = 0;
+        if (events[i].events & EPOLLIN) flags |= CURL_CSELECT_IN;
+        if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+        if (events[i].events & (EPOLLERR | EPOLLHUP)) flags |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multi, fd, flags, &running);
+      }
       for (auto& command : batch) {
         if (command.cancel) {
           finish(command.id, HttpError::make(kHttpErrorCancelled, "cancelled"));
-          continue;
-        }
-        std::unique_ptr<Transfer> t = std::move(command.transfer);
-        t->easy = takeHandle();
-        t->lastActivity = steadyNow();
-        if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-          t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request.url);
-          deliver(std::move(t));
-          continue;
-        }
-        const std::uint64_t id = t->id;
-        transfers.emplace(id, std::move(t));
-      }
-
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
-        if (!t) continue;
-        const CURLcode code = message->data.result;
-        std::optional<HttpError> error;
-        if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
-        finish(t->id, std::move(error));
-      }
-
-      // Idle time-outs: no byte sent or received for the request's interval.
-      const double now = steadyNow();
-      double wait = 1.0;
-      std::vector<std::uint64_t> expired;
-      for (const auto& [id, t] : transfers) {
-        const double interval = t->request.timeoutInterval;
-        if (interval <= 0) continue;
-        const double remaining = t->lastActivity + interval - now;
-        if (remaining <= 0) {
-          expired.push_back(id);
         } else {
-          wait = std::min(wait, remaining);
+          add(std::move(command.transfer));
         }
       }
-      for (std::uint64_t id : expired) {
-        finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
-      }
-      if (!expired.empty()) continue;
-
-      long curlWait = -1;
-      curl_multi_timeout(multi, &curlWait);
-      int waitMs = static_cast<int>(wait * 1000.0) + 1;
-      if (curlWait >= 0) waitMs = std::min<int>(waitMs, static_cast<int>(curlWait));
-      curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+      runDueTimers();
+      collectFinished();
+      expireIdle(1.0);
+      multiLock.unlock();
+      deliverEnded();
     }
   }
 };
@@ -461,20 +672,26 @@ HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
 HttpSession::~HttpSession() { impl_->stop(); }
 
 std::shared_ptr<HttpTask> HttpSession::send(HttpRequest request, Callbacks callbacks) {
+  return send(std::make_shared<const HttpRequest>(std::move(request)), std::move(callbacks));
+}
+
+std::shared_ptr<HttpTask> HttpSession::send(std::shared_ptr<const HttpRequest> request, Callbacks callbacks) {
   auto transfer = std::make_unique<Transfer>();
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     transfer->id = impl_->nextId++;
   }
   const std::uint64_t id = transfer->id;
-  transfer->request = std::move(request);
+  transfer->request = request ? std::move(request) : std::make_shared<const HttpRequest>();
   transfer->callbacks = std::move(callbacks);
   impl_->active.fetch_add(1);
   NetworkActivityIndicator::shared().increment();
-  Impl::Command command;
-  command.id = id;
-  command.transfer = std::move(transfer);
-  impl_->push(std::move(command));
+  if (!impl_->tryStartHere(transfer)) {
+    Impl::Command command;
+    command.id = id;
+    command.transfer = std::move(transfer);
+    impl_->push(std::move(command));
+  }
   return std::make_shared<Task>(impl_, id);
 }
 

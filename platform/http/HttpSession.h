@@ -18,10 +18,14 @@ class HttpTask {
 };
 
 // The transport: one network thread drives a curl multi handle with many transfers at once.
-// Commands (add, cancel) go through a thread-safe queue that wakes the thread.
+// Commands (add, cancel) go through a thread-safe queue that wakes the thread. On an idle session,
+// send() starts the transfer itself (the request leaves at once); the reply is still read and
+// handed over on the network thread.
 class HttpSession {
  public:
-  // All callbacks run on the network thread; keep them short.
+  // The completion runs on the network thread. The progress callbacks do too, except that a reply
+  // arriving while send() starts its transfer on an idle session may report its download progress on
+  // the caller's thread. Keep them short.
   struct Callbacks {
     // Bytes of the body handed to the connection so far, and the body's length.
     std::function<void(std::int64_t sent, std::int64_t expected)> uploadProgress;
@@ -42,6 +46,9 @@ class HttpSession {
   HttpSession& operator=(const HttpSession&) = delete;
 
   std::shared_ptr<HttpTask> send(HttpRequest request, Callbacks callbacks);
+  // The same for a request the caller keeps: it is only read, by the network thread, until the
+  // completion returned, so it must not change meanwhile.
+  std::shared_ptr<HttpTask> send(std::shared_ptr<const HttpRequest> request, Callbacks callbacks);
 
   // Transfers queued or in flight, each counted until its completion returned.
   std::size_t activeCount() const;

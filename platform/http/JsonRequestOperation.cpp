@@ -7,7 +7,7 @@
 namespace platform::http {
 
 JsonRequestOperation::JsonRequestOperation(HttpRequest request, HttpSession* session)
-    : request_(std::move(request)), session_(session ? session : &HttpSession::shared()) {}
+    : request_(std::make_shared<HttpRequest>(std::move(request))), session_(session ? session : &HttpSession::shared()) {}
 
 JsonRequestOperation::~JsonRequestOperation() = default;
 
@@ -31,7 +31,7 @@ void JsonRequestOperation::start() {
   if (state_ == State::Cancelled) {
     lock.unlock();
     HttpResponse response;
-    response.url = request_.url;
+    response.url = request_->url;
     response.error = HttpError::make(kHttpErrorCancelled, "cancelled");
     complete(std::move(response), false);
     return;
@@ -43,7 +43,7 @@ void JsonRequestOperation::start() {
   // The session keeps the operation alive until its reply is handed over.
   callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response), true); };
   // send() only queues a command, so holding the lock here cannot call back into us.
-  task_ = session_->send(request_, std::move(callbacks));
+  task_ = session_->send(std::shared_ptr<const HttpRequest>(request_), std::move(callbacks));
 }
 
 void JsonRequestOperation::cancel() {
@@ -137,9 +137,9 @@ void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
     }
     if (error) {
       (*error->userInfo)["statusCode"] = response.status;
-      if (self->failure_) self->failure_(*self, self->request_, response, *error, json);
+      if (self->failure_) self->failure_(*self, *self->request_, response, *error, json);
     } else if (self->success_) {
-      self->success_(*self, self->request_, response, json);
+      self->success_(*self, *self->request_, response, json);
     }
     self->markFinished();
   };

@@ -39,8 +39,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   static std::shared_ptr<JsonRequestOperation> make(HttpRequest request);
 
   // Before start only.
-  HttpRequest& mutableRequest() { return request_; }
-  const HttpRequest& request() const { return request_; }
+  HttpRequest& mutableRequest() { return *request_; }
+  const HttpRequest& request() const { return *request_; }
   // The completions run on `queue`, which must outlive the operation's reply.
   void setCompletion(Success success, Failure failure, SerialQueue* queue);
   void setUploadProgressBlock(Progress progress);
@@ -80,7 +80,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   // queue without a thread hop when no other transfer is in flight.
   void complete(HttpResponse response, bool onNetworkThread);
 
-  HttpRequest request_;
+  // Shared with the session's transfer after start, which only reads it.
+  std::shared_ptr<HttpRequest> request_;
   HttpSession* session_;
   Success success_;
   Failure failure_;

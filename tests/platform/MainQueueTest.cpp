@@ -94,6 +94,26 @@ TEST(MainQueue, RunStopsFromATask) {
   EXPECT_EQ(count, 2);
 }
 
+// After a task the pump polls a moment before it sleeps; a stop or a post from another thread in that
+// moment must still end run() or be run, whichever comes.
+TEST(MainQueue, RunSeesStopsAndPostsFromOtherThreadsRightAfterATask) {
+  MainQueue queue;
+  std::thread other;
+  std::atomic<int> ran{0};
+  queue.post([&] {
+    other = std::thread([&] {
+      queue.post([&] { ran.fetch_add(1); });
+      queue.post([&] {
+        ran.fetch_add(1);
+        std::thread([&] { queue.stop(); }).detach();
+      });
+    });
+  });
+  queue.run();
+  other.join();
+  EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(MainQueue, IsMainThreadOnlyOnTheOwningThread) {
   MainQueue queue;
   queue.bindToCurrentThread();

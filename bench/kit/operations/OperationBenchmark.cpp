@@ -1,7 +1,8 @@
 // Per-request cost of the operation path (factory, network thread, reply queue, main queue) against
-// plain curl_easy_perform on a reused handle, on a loopback server. BM_OperationSideBySide runs one
-// operation and one plain GET alternately and reports the ratio (target <= 1.3), with the console log
-// dropped (the dumps are built only for a log that keeps them).
+// plain libcurl doing the same GET on a reused handle (same headers, same offered encodings, the reply
+// parsed as JSON), on a loopback server. BM_OperationSideBySide runs one operation and one plain GET
+// alternately and reports the ratio (target <= 1.3), with the console log dropped (the dumps are built
+// only for a log that keeps them).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -40,23 +41,35 @@ class Reader : public kit::DVDeserializationDelegate {
   }
 };
 
-void runOperations(platform::http::HttpClient& client, const std::shared_ptr<Reader>& target, int count) {
+// Runs `count` operations at once and pumps the main queue until all ended; false unless all succeeded.
+bool runOperations(platform::http::HttpClient& client, const std::shared_ptr<Reader>& target, int count) {
   int done = 0;
+  int succeeded = 0;
   auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
-      nullptr, nullptr, [&](const auto&, std::int32_t) { ++done; }, [&](const auto&, std::int32_t, const auto&) { ++done; },
-      [&] { ++done; });
+      nullptr, nullptr,
+      [&](const auto&, std::int32_t) {
+        ++done;
+        ++succeeded;
+      },
+      [&](const auto&, std::int32_t, const auto&) { ++done; }, [&] { ++done; });
   for (int i = 0; i < count; ++i) {
     kit::DVJsonRequestOperation::operationNamed("ping", target, client, kit::DVHttpMethodGet, "ping", 0, std::nullopt, nullptr,
                                            adapter)
         ->start();
   }
   platform::MainQueue::shared().runUntil([&] { return done == count; }, 60);
+  return succeeded == count;
 }
 
 void BM_OperationSequential(benchmark::State& state) {
   platform::http::HttpClient client(server().base());
   auto target = std::make_shared<Reader>();
-  for (auto _ : state) runOperations(client, target, 1);
+  for (auto _ : state) {
+    if (!runOperations(client, target, 1)) {
+      state.SkipWithError("operation failed");
+      break;
+    }
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OperationSequential)->Iterations(1000)->UseRealTime();
@@ -64,7 +77,12 @@ BENCHMARK(BM_OperationSequential)->Iterations(1000)->UseRealTime();
 void BM_OperationConcurrent200(benchmark::State& state) {
   platform::http::HttpClient client(server().base());
   auto target = std::make_shared<Reader>();
-  for (auto _ : state) runOperations(client, target, 200);
+  for (auto _ : state) {
+    if (!runOperations(client, target, 200)) {
+      state.SkipWithError("operation failed");
+      break;
+    }
+  }
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_OperationConcurrent200)->Iterations(5)->UseRealTime();
@@ -85,19 +103,49 @@ void BM_SessionSequential(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionSequential)->Iterations(1000)->UseRealTime();
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// The baseline: the same GET from plain libcurl on one reused handle, with the headers the client sends
+// and the encodings it offers, and the reply parsed as JSON as the operation does.
+class PlainGet {
+ public:
+  PlainGet(const std::string& url, const platform::http::HeaderMap& headers) : easy_(curl_easy_init()) {
+    for (const auto& [name, value] : headers) headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  }
+  ~PlainGet() {
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+  }
+  PlainGet(const PlainGet&) = delete;
+  PlainGet& operator=(const PlainGet&) = delete;
+
+  bool get() {
+    body_.clear();
+    if (curl_easy_perform(easy_) != CURLE_OK) return false;
+    return nlohmann::json::parse(body_, nullptr, false).is_object();
+  }
+
+ private:
+  CURL* easy_;
+  curl_slist* headers_ = nullptr;
+  std::string body_;
+};
 
 void BM_CurlEasyReusedHandle(benchmark::State& state) {
-  const std::string url = server().base() + "ping";
-  CURL* easy = curl_easy_init();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");  // as the operation path offers
+  platform::http::HttpClient client(server().base());
+  PlainGet plain(server().base() + "ping", client.defaultHeaders());
   for (auto _ : state) {
-    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
+    if (!plain.get()) state.SkipWithError("request failed");
   }
-  curl_easy_cleanup(easy);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CurlEasyReusedHandle)->Iterations(1000)->UseRealTime();
@@ -105,17 +153,11 @@ BENCHMARK(BM_CurlEasyReusedHandle)->Iterations(1000)->UseRealTime();
 void BM_OperationSideBySide(benchmark::State& state) {
   platform::http::HttpClient client(server().base());
   auto target = std::make_shared<Reader>();
-  const std::string url = server().base() + "ping";
-  CURL* easy = curl_easy_init();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  PlainGet plain(server().base() + "ping", client.defaultHeaders());
   bool failed = false;
   benchsupport::sideBySide(
-      state, [&] { runOperations(client, target, 1); },
-      [&] { failed = curl_easy_perform(easy) != CURLE_OK || failed; });
-  curl_easy_cleanup(easy);
+      state, [&] { failed = !runOperations(client, target, 1) || failed; },
+      [&] { failed = !plain.get() || failed; });
   if (failed) state.SkipWithError("request failed");
 }
 BENCHMARK(BM_OperationSideBySide)->Iterations(3000)->UseRealTime();

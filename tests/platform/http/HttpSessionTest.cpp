@@ -439,6 +439,75 @@ TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
   EXPECT_EQ(exchange.completions, 1);
 }
 
+// Once a reply came from a host, the next request there on an idle session is started by the caller
+// itself. Its reply is still handed over on the network thread, and its idle time-out and a cancel
+// still reach it.
+TEST_F(HttpSessionTest, RequestsStartedByTheCallerAreHandedOverOnTheNetworkThread) {
+  Exchange warmUp;
+  session_.send(get("json"), warmUp.callbacks());
+  ASSERT_TRUE(warmUp.wait());
+  ASSERT_EQ(warmUp.response.status, 200);
+  ASSERT_TRUE(becomesIdle(session_));
+
+  std::thread::id networkThread;
+  for (int i = 0; i < 10; ++i) {
+    HttpRequest request = get("echo");
+    request.headers["X-Custom"] = std::to_string(i);
+    Exchange exchange;
+    std::thread::id completedOn;
+    auto callbacks = exchange.callbacks();
+    callbacks.completion = [&completedOn, inner = callbacks.completion](HttpResponse response) {
+      completedOn = std::this_thread::get_id();
+      inner(std::move(response));
+    };
+    session_.send(request, std::move(callbacks));
+    ASSERT_TRUE(exchange.wait());
+    ASSERT_EQ(exchange.response.status, 200) << i;
+    EXPECT_EQ(nlohmann::json::parse(exchange.response.body).value("x", ""), std::to_string(i));
+    EXPECT_NE(completedOn, std::this_thread::get_id()) << i;
+    if (i == 0) networkThread = completedOn;
+    EXPECT_EQ(completedOn, networkThread) << i;
+    ASSERT_TRUE(becomesIdle(session_));
+  }
+}
+
+TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachRequestsStartedByTheCaller) {
+  struct Case {
+    double timeout;
+    bool cancel;
+    int code;
+  } cases[] = {{0.2, false, kHttpErrorTimedOut}, {20, true, kHttpErrorCancelled}};
+  for (const auto& c : cases) {
+    Exchange warmUp;
+    session_.send(get("json"), warmUp.callbacks());
+    ASSERT_TRUE(warmUp.wait());
+    ASSERT_TRUE(becomesIdle(session_));
+
+    HttpRequest request = get("slow");
+    request.timeoutInterval = c.timeout;
+    Exchange exchange;
+    const auto start = std::chrono::steady_clock::now();
+    auto task = session_.send(request, exchange.callbacks());
+    if (c.cancel) {
+      ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+      task->cancel();
+    }
+    ASSERT_TRUE(exchange.wait());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(exchange.response.error);
+    EXPECT_EQ(exchange.response.error->code, c.code);
+    // The network thread sleeps up to a second when idle; a shorter time-out must wake it.
+    if (!c.cancel) {
+      EXPECT_LT(elapsed, 0.9);
+    }
+    server_.release();
+    ASSERT_TRUE(becomesIdle(session_));
+    server_.rearm();
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    EXPECT_EQ(exchange.completions, 1);
+  }
+}
+
 TEST_F(HttpSessionTest, RunsManyTransfersAtOnceEachCompletingOnce) {
   constexpr int kCount = 40;
   std::vector<std::unique_ptr<Exchange>> exchanges;

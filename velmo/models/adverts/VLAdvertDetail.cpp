@@ -488,46 +488,27 @@ kit::DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return nullptr;
-  const std::string path = "advertdetails/" + std::to_string(id());
-  auto result = getAdvertDetail_.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailOperation, target, kit::DVHttpMethodGet, path,
-                                           kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
-      },
-      kRefusalLogLine);
+  auto result =
+      getAdvertDetail_.start(target, {.request = {.pathArgument = std::to_string(id())}, .refusalLogLine = kRefusalLogLine});
   return result.refused ? nullptr : result.operation;
 }
 
-void VLAdvertDetail::startAuthorized(kit::DVModelOperation& kind, std::int32_t method, const std::string& path) {
+void VLAdvertDetail::startKind(OperationKind& kind, const std::string& pathArgument) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return;
-  kind.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kind.operationName(), target, method, path,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
-                                           adapter);
-      },
-      kRefusalLogLine);
+  kind.start(target, {.request = {.pathArgument = pathArgument}, .refusalLogLine = kRefusalLogLine});
 }
 
-void VLAdvertDetail::asyncSaveAdvert() {
-  startAuthorized(saveAdvert_, kit::DVHttpMethodPost, id() > 0 ? "advertdetails/update" : "advertdetails/insert");
-}
+void VLAdvertDetail::asyncSaveAdvert() { startKind(saveAdvert_, id() > 0 ? "update" : "insert"); }
 
-void VLAdvertDetail::asyncActivateAdvert() {
-  startAuthorized(activateAdvert_, kit::DVHttpMethodPost, "advertdetails/activate?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncActivateAdvert() { startKind(activateAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeactivateAdvert() {
-  startAuthorized(deactivateAdvert_, kit::DVHttpMethodPost, "advertdetails/deactivate?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncDeactivateAdvert() { startKind(deactivateAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeleteAdvert() {
-  startAuthorized(deleteAdvert_, kit::DVHttpMethodDelete, "advertdetails?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncDeleteAdvert() { startKind(deleteAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncPostAdvert() { startAuthorized(postAdvert_, kit::DVHttpMethodPost, "adverts?type=2&resolve=true"); }
+void VLAdvertDetail::asyncPostAdvert() { startKind(postAdvert_); }
 
 #define VL_ADVERT_OBSERVERS(Kind, member)                                                           \
   void VLAdvertDetail::addObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) {    \
@@ -583,9 +564,18 @@ nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& ope
 }
 
 bool VLAdvertDetail::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
-                                                  const nlohmann::json& data, const platform::http::HeaderMap&,
-                                                  kit::DVJsonRequestOperation*, kit::DVOptionalError& error,
-                                                  const std::function<void(std::int32_t percent)>&) {
+                                                  const nlohmann::json& data, const platform::http::HeaderMap& headers,
+                                                  kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+                                                  const std::function<void(std::int32_t percent)>& progressBlock) {
+  return OperationKind::read(
+      {&getAdvertDetail_, &saveAdvert_, &activateAdvert_, &deactivateAdvert_, &deleteAdvert_, &postAdvert_},
+      {operationName, status, data, headers, operation, progressBlock}, error, true);
+}
+
+bool VLAdvertDetail::readAdvertReply(const OperationReply& reply, kit::DVOptionalError& error) {
+  const std::string& operationName = reply.operationName;
+  const std::int32_t status = reply.status;
+  const nlohmann::json& data = reply.data;
   if (status != 200 && status != 201) {
     error = refusal("VLAdvertDetail", "status " + std::to_string(status));
     return false;

@@ -7,6 +7,7 @@
 #include "kit/db/DVDatabase.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertCachePurge.h"
@@ -269,17 +270,18 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
           list->forEachObserver([](const auto& o) { kit::DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
       });
 
+  // The page of ids goes as the list's body, which replaces the language parameters.
+  static const OperationRequest pageRequest{.method = kit::DVHttpMethodPost, .path = "advertdetails"};
+  static const OperationRequest ownAdvertsRequest{
+      .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
   kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
     auto client = VLApiClient::apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodGet,
-                                            "Members/" + std::to_string(memberId) + "/Adverts",
-                                            kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+    operation = ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
                                             adapter);
   } else {
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodPost, "advertdetails",
-                                            kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+    operation = pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
   }
   pageOperation_ = operation;
   if (operation) operation->start();
