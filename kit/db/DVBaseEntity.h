@@ -263,11 +263,7 @@ class DVEntity : public DVBaseEntity {
   static std::shared_ptr<DVDatabaseQueue> dbQueue() { return nullptr; }
 
  private:
-  // A record class that keeps rows of its own beside its row (e.g. pages of a long array) declares
-  //   bool didStoreInDb(DVDatabase& db, bool deleted);    // after its row was written or deleted
-  //   void didLoadFromDb(DVDatabase& db);                  // after it was read from its row
-  // Writes then run in one transaction with the row's.
-  // A function, not a constant: its body is looked at only once Derived is complete.
+  // The record declares its columns (see above). Both looked at only once Derived is complete.
   template <class D>
   struct ColumnsOf {
     using Fields = typename std::remove_cvref_t<decltype(D::columns())>::Fields;
@@ -280,6 +276,11 @@ class DVEntity : public DVBaseEntity {
   }
   const Derived& self() const { return static_cast<const Derived&>(*this); }
 
+  // A record class that keeps rows of its own beside its row (e.g. pages of a long array) declares
+  //   bool didStoreInDb(DVDatabase& db, bool deleted);    // after its row was written or deleted
+  //   void didLoadFromDb(DVDatabase& db);                  // after it was read from its row
+  // Writes then run in one transaction with the row's.
+  // A function, not a constant: its body is looked at only once Derived is complete.
   static constexpr bool hasRelatedRows() {
     return requires(Derived& record, DVDatabase& db) {
       { record.didStoreInDb(db, false) } -> std::same_as<bool>;
