@@ -7,6 +7,7 @@
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
+#include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
 #include "tools/standin/BackendStandin.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
   if (name == "places" && (rest.size() != 1 || rest[0].empty()))
     return cli::usageError(std::cerr, "places needs one zip code");
 
+  // The network thread sets up curl and TLS while the start-up opens the databases.
+  platform::http::HttpSession::shared();
   std::string error;
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
