@@ -46,11 +46,15 @@ void SerialQueue::runOrAsync(std::function<void()> task) {
     const SerialQueue* previous;
     ~Release() {
       tCurrentQueue = previous;
+      bool waiting;
       {
         std::lock_guard lock(queue->mutex_);
         queue->busy_ = false;
+        waiting = queue->stopping_ || !queue->tasks_.empty();
       }
-      queue->wake_.notify_all();
+      // The queue's own thread has something to do only then; waking it for nothing costs a context
+      // switch per inline task.
+      if (waiting) queue->wake_.notify_all();
     }
   } release{this, previous};
   if (task) task();
