@@ -10,6 +10,7 @@
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
+#include "tools/cli/DemoStandin.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
@@ -54,13 +55,11 @@ int main(int argc, char** argv) {
   if (!command) return cli::usageError(std::cerr, "unknown command " + name);
 
   // The demo brings its own back-end unless one is named.
-  std::unique_ptr<standin::BackendStandin> standin;
+  std::unique_ptr<cli::DemoStandin> standin;
   if (name == "demo" && !global.baseUrl) {
-    standin::StandinOptions options;
-    if (global.configFile) options.configFile = *global.configFile;
-    standin = std::make_unique<standin::BackendStandin>(options);
+    standin = std::make_unique<cli::DemoStandin>();
     std::string error;
-    if (!standin->start(&error)) {
+    if (!standin->start(global.configFile, error)) {
       std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
       return 1;
     }
