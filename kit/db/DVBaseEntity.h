@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "kit/db/DVColumns.h"
 #include "kit/db/DVDatabase.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
@@ -108,8 +110,13 @@ class DVBaseEntity : public std::enable_shared_from_this<DVBaseEntity> {
 };
 
 // The loaders and writers every record class gets. A record class derives (through
-// VLBaseMasterDataEntity / VLBaseUserDataEntity, which supply db() and dbQueue()) and declares:
+// VLBaseMasterDataEntity / VLBaseUserDataEntity, which supply db() and dbQueue()), declares
 //   static std::string tableName();
+// and either its columns, once, from which the rest of the protocol below is made:
+//   static const DVColumns<Fields>& columns();
+//   Fields fields() const;            // a copy, taken under the record's lock
+//   void setFields(Fields fields);    // swapped in under the record's lock
+// (these may be private with `friend class kit::DVEntity<Derived>;`), or the protocol by hand:
 //   static std::string sqlFormatStringForInsert();   // "(a, b) VALUES (:a, :b)"
 //   static std::string sqlFormatStringForUpdate();   // "a = ?, b = ? WHERE id = ?"
 //   static std::shared_ptr<Derived> instanceFromResultSet(DVResultSet& row);  // reads by column name
@@ -119,6 +126,27 @@ template <class Derived>
 class DVEntity : public DVBaseEntity {
  public:
   using Ptr = std::shared_ptr<Derived>;
+
+  // ---- the entity protocol of a record that declares its columns ----
+  static std::string sqlFormatStringForInsert() { return Derived::columns().insertFragment(); }
+  static std::string sqlFormatStringForUpdate() { return Derived::columns().updateFragment(); }
+  // The record of a row with its id; neither marked as stored nor cached (the loaders do both).
+  static Ptr instanceFromResultSet(DVResultSet& row) {
+    typename ColumnsOf<Derived>::Fields fields;
+    Derived::columns().read(fields, row);
+    auto object = std::make_shared<Derived>();
+    object->setId(row.intForColumn("id"));
+    object->setFields(std::move(fields));
+    return object;
+  }
+  DVSqlParameters parametersForInsertOrUpdate() const override {
+    if constexpr (hasColumns()) return Derived::columns().parameters(self().fields(), id());
+    return {};
+  }
+  DVSqlArguments argumentsForUpdate() const override {
+    if constexpr (hasColumns()) return Derived::columns().updateArguments(self().fields(), id());
+    return {};
+  }
 
   ~DVEntity() override {
     if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
@@ -228,6 +256,18 @@ class DVEntity : public DVBaseEntity {
   //   void didLoadFromDb(DVDatabase& db);                  // after it was read from its row
   // Writes then run in one transaction with the row's.
   // A function, not a constant: its body is looked at only once Derived is complete.
+  template <class D>
+  struct ColumnsOf {
+    using Fields = typename std::remove_cvref_t<decltype(D::columns())>::Fields;
+  };
+  static constexpr bool hasColumns() {
+    return requires(const Derived& record) {
+      Derived::columns().insertFragment();
+      record.fields();
+    };
+  }
+  const Derived& self() const { return static_cast<const Derived&>(*this); }
+
   static constexpr bool hasRelatedRows() {
     return requires(Derived& record, DVDatabase& db) {
       { record.didStoreInDb(db, false) } -> std::same_as<bool>;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -88,7 +89,67 @@ bool DVDatabase::openWithFlags(int flags) {
 
 void DVDatabase::setBusyTimeout(double seconds) {
   busyTimeoutSeconds_ = std::max(0.0, seconds);
-  if (db_) sqlite3_busy_timeout(db_, static_cast<int>(std::lround(busyTimeoutSeconds_ * 1000.0)));
+  if (!db_) return;
+  if (busyHook_) {
+    sqlite3_busy_handler(db_, &DVDatabase::onBusy, this);
+  } else {
+    sqlite3_busy_timeout(db_, static_cast<int>(std::lround(busyTimeoutSeconds_ * 1000.0)));
+  }
+}
+
+void DVDatabase::setBusyHook(std::function<void(DVDatabase&)> hook) {
+  busyHook_ = std::move(hook);
+  setBusyTimeout(busyTimeoutSeconds_);
+}
+
+// SQLite's own waiting schedule (short sleeps first, then 100 ms), with the hook before each sleep.
+int DVDatabase::onBusy(void* self, int count) {
+  auto& db = *static_cast<DVDatabase*>(self);
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+  constexpr int kSteps = static_cast<int>(std::size(kDelays));
+  const auto timeoutMs = static_cast<long>(std::lround(db.busyTimeoutSeconds_ * 1000.0));
+  long delay = 0, prior = 0;
+  if (count < kSteps) {
+    delay = kDelays[count];
+    prior = kTotals[count];
+  } else {
+    delay = kDelays[kSteps - 1];
+    prior = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
+  }
+  if (prior + delay > timeoutMs) {
+    delay = timeoutMs - prior;
+    if (delay <= 0) return 0;
+  }
+  if (db.busyHook_) db.busyHook_(db);
+  sqlite3_sleep(static_cast<int>(delay));
+  return 1;
+}
+
+bool DVDatabase::runControl(std::string_view sql) {
+  auto statement = prepare(sql, true);
+  if (!statement) return false;
+  const bool ok = stepToEnd(*statement);
+  if (statement->stmt) sqlite3_reset(statement->stmt);
+  statement->inUse = false;
+  return ok;
+}
+
+bool DVDatabase::beginHeldRead() {
+  if (heldRead_) return true;
+  if (!db_ || sqlite3_get_autocommit(db_) == 0) return false;
+  clearError();
+  // DEFERRED takes no lock yet: the first read takes the shared lock, which is then kept.
+  heldRead_ = runControl("BEGIN DEFERRED TRANSACTION");
+  return heldRead_;
+}
+
+void DVDatabase::endHeldRead() { leaveHeldRead(); }
+
+void DVDatabase::leaveHeldRead() {
+  if (!heldRead_) return;
+  heldRead_ = false;
+  if (db_ && sqlite3_get_autocommit(db_) == 0) runControl("COMMIT TRANSACTION");
 }
 
 void DVDatabase::finalizeAll() {
@@ -103,6 +164,7 @@ void DVDatabase::finalizeAll() {
 
 bool DVDatabase::close() {
   if (!db_) return true;
+  heldRead_ = false;
   finalizeAll();
   const int rc = sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -218,6 +280,7 @@ std::unique_ptr<DVResultSet> DVDatabase::query(std::string_view sql, const Args&
   // (a record by id, the children of a category) come again and again.
   auto statement = prepare(sql, true);
   if (!statement) return nullptr;
+  if (heldRead_ && !sqlite3_stmt_readonly(statement->stmt)) leaveHeldRead();
   // The values may go before the rows are read: SQLite keeps copies.
   if (!bind(*statement, args, true)) {
     if (statement->stmt) sqlite3_clear_bindings(statement->stmt);
@@ -246,6 +309,7 @@ bool DVDatabase::stepToEnd(Statement& statement) {
 
 template <class Args>
 bool DVDatabase::update(std::string_view sql, const Args& args) {
+  leaveHeldRead();
   clearError();
   auto statement = prepare(sql, true);
   if (!statement) return false;
@@ -279,6 +343,7 @@ bool DVDatabase::executeStatements(std::string_view sql) {
     recordSqliteError();
     return false;
   }
+  leaveHeldRead();
   const std::string text(sql);
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -298,7 +363,7 @@ bool DVDatabase::beginTransaction() { return executeUpdate("BEGIN IMMEDIATE TRAN
 bool DVDatabase::beginDeferredTransaction() { return executeUpdate("BEGIN DEFERRED TRANSACTION"); }
 bool DVDatabase::commit() { return executeUpdate("COMMIT TRANSACTION"); }
 bool DVDatabase::rollback() { return executeUpdate("ROLLBACK TRANSACTION"); }
-bool DVDatabase::isInTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool DVDatabase::isInTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0 && !heldRead_; }
 
 int DVDatabase::userVersion() {
   auto rows = executeQuery("PRAGMA user_version");

@@ -53,6 +53,19 @@ class DVDatabase {
   static constexpr double kDefaultBusyTimeoutSeconds = 10.0;
   void setBusyTimeout(double seconds);
   double busyTimeout() const { return busyTimeoutSeconds_; }
+  // Called on this connection's thread each time it is about to wait for another connection's lock
+  // (the wait and its time-out stay as above). A pool uses it to let go of the read locks it keeps.
+  // The hook must not use this connection.
+  void setBusyHook(std::function<void(DVDatabase& waiting)> hook);
+
+  // A read transaction kept open across statements and blocks, so that the file's shared lock, the
+  // hot-journal check and the change-counter read are paid once instead of for every statement. It
+  // is invisible to isInTransaction(); any statement that may write (an update, a statement list,
+  // BEGIN, a query that is not read-only) ends it first, so nothing is ever written inside it.
+  // While it is held, writers of the file (in any process) wait: holders end it soon.
+  bool beginHeldRead();
+  void endHeldRead();
+  bool hasHeldRead() const { return heldRead_; }
 
   // Queries. A positional argument count that differs from the placeholders, or a named
   // placeholder without a value, fails before the statement runs.
@@ -107,11 +120,17 @@ class DVDatabase {
   void recordSqliteError();
   void clearError();
   void finalizeAll();
+  // Before a statement that may write: ends the held read transaction, if any.
+  void leaveHeldRead();
+  bool runControl(std::string_view sql);
+  static int onBusy(void* self, int count);
 
   std::string path_;
   bool inMemory_;
   sqlite3* db_ = nullptr;
   double busyTimeoutSeconds_ = kDefaultBusyTimeoutSeconds;
+  std::function<void(DVDatabase&)> busyHook_;
+  bool heldRead_ = false;
   bool logsErrors_ = true;
   int lastErrorCode_ = 0;
   std::string lastErrorMessage_;

@@ -1,10 +1,15 @@
 #include "kit/db/DVDatabaseManager.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,8 +20,29 @@
 namespace kit {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// A lease (a connection keeping its read transaction) ends after this long unused in the pool, or
+// at its next lending after kMaxLease; writers of the file wait no longer than that.
+constexpr auto kLeaseIdle = std::chrono::milliseconds(5);
+constexpr auto kMaxLease = std::chrono::milliseconds(50);
+// After a connection of the file had to wait for a lock, no lease is begun or kept for this long.
+constexpr auto kWriterGrace = std::chrono::milliseconds(100);
+
+// Which file a path names: a file renamed over the path is another file.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId fileIdOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_dev, info.st_ino};
+}
 
 bool fileExists(const fs::path& path) {
   std::error_code ec;
@@ -60,7 +86,8 @@ void recordVersion(const fs::path& destination, std::int32_t version) {
   defaults.synchronize();
 }
 
-std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal) {
+std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal,
+                                           std::function<void(DVDatabase&)> busyHook = {}) {
   auto database = std::make_unique<DVDatabase>(path);
   if (!database->open()) {
     platform::log(fmt::format("Could not create database queue for path {}", database->databasePath()));
@@ -88,33 +115,173 @@ std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal) {
     // checkpoint come once in many commands.
     database->executeUpdate("PRAGMA wal_autocheckpoint = 100");
   }
+  if (busyHook) database->setBusyHook(std::move(busyHook));
   return std::make_unique<DVDatabaseQueue>(std::move(database));
 }
 
 }  // namespace
 
 struct DVDatabaseManager::Pool {
+  explicit Pool(bool withLeases) : leases(withLeases) {}
+
+  struct Entry {
+    std::unique_ptr<DVDatabaseQueue> queue;
+    FileId file;  // of the path when the connection was opened
+    bool leased = false;
+    Clock::time_point leaseStart{}, returnedAt{};
+  };
+
+  // Connections of this file keep a read transaction between lendings (see the header).
+  const bool leases;
   std::mutex mutex;
   // Bumped when the file is replaced: a queue lent under an older generation is closed on return.
   std::uint64_t generation = 0;
-  std::vector<std::unique_ptr<DVDatabaseQueue>> idle;
+  std::vector<Entry> idle;
+  // Queues lent out now (leased files only), so that their leases can end while they are held.
+  struct Lent {
+    DVDatabaseQueue* queue;
+    Clock::time_point leaseStart;
+    bool leased;
+  };
+  std::vector<Lent> lent;
+  Clock::time_point writerWaitingUntil{};
+  // When the current round of leases began; every lease of a round ends within kMaxLease of it.
+  Clock::time_point leaseRound{};
+  std::weak_ptr<Reaper> reaper;
+
+  // Caller holds the lock.
+  bool leaseStillGood(Clock::time_point start, Clock::time_point now) const {
+    return start == leaseRound && now - start < kMaxLease && now >= writerWaitingUntil;
+  }
+  bool anyLeased() const {
+    return std::any_of(idle.begin(), idle.end(), [](const Entry& e) { return e.leased; }) ||
+           std::any_of(lent.begin(), lent.end(), [](const Lent& l) { return l.leased; });
+  }
 
   void drop() {
-    std::vector<std::unique_ptr<DVDatabaseQueue>> closing;
+    std::vector<Entry> closing;
     std::lock_guard lock(mutex);
     ++generation;
     closing.swap(idle);
     // `closing` is destroyed after the lock is released: closing a connection may take a while.
   }
+
+  // A connection of this file waits for a lock: every lease that can end now ends, and none begins
+  // for a while, so a writer (here or in another process) gets its lock.
+  void releaseForWriter(const DVDatabase& waiting) {
+    std::lock_guard lock(mutex);
+    writerWaitingUntil = Clock::now() + kWriterGrace;
+    for (auto& entry : idle) {
+      if (entry.leased) entry.queue->releaseHeldRead();
+      entry.leased = false;
+    }
+    for (auto& held : lent) {
+      if (held.leased && held.queue->releaseHeldRead(&waiting)) held.leased = false;
+    }
+  }
+
+  // Ends the leases of idle connections that are due; the next time one falls due (max when none).
+  Clock::time_point releaseExpired(Clock::time_point now) {
+    auto next = Clock::time_point::max();
+    std::lock_guard lock(mutex);
+    for (auto& entry : idle) {
+      if (!entry.leased) continue;
+      const auto due = std::min(entry.returnedAt + kLeaseIdle, entry.leaseStart + kMaxLease);
+      if (due <= now || !leaseStillGood(entry.leaseStart, now)) {
+        entry.queue->releaseHeldRead();
+        entry.leased = false;
+      } else {
+        next = std::min(next, due);
+      }
+    }
+    // A queue somebody keeps: its lease ends at its age limit, once no block is running on it.
+    for (auto& held : lent) {
+      if (!held.leased) continue;
+      const auto due = held.leaseStart + kMaxLease;
+      if (due > now && leaseStillGood(held.leaseStart, now)) {
+        next = std::min(next, due);
+      } else if (held.queue->releaseHeldRead()) {
+        held.leased = false;
+      } else {
+        next = std::min(next, now + kLeaseIdle);
+      }
+    }
+    return next;
+  }
+};
+
+// Ends the leases of connections left unused in the pools, so that no read lock outlives the burst
+// of reads it served. Its thread starts with the first lease and waits while no lease is idle.
+struct DVDatabaseManager::Reaper {
+  std::mutex mutex;
+  std::condition_variable wakeUp;
+  bool stopping = false;
+  bool woken = false;
+  std::atomic<bool> parked{false};
+  std::atomic<bool> started{false};
+  std::thread thread;
+  std::vector<std::weak_ptr<Pool>> pools;
+
+  void start() {
+    if (started.load()) return;
+    std::lock_guard lock(mutex);
+    if (thread.joinable() || stopping) return;
+    thread = std::thread([this] { run(); });
+    started.store(true);
+  }
+
+  // A connection was lent or came back keeping its lease.
+  void leaseChanged() {
+    if (!parked.load()) return;  // awake, or sleeping until the next lease falls due
+    std::lock_guard lock(mutex);
+    woken = true;
+    wakeUp.notify_one();
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      wakeUp.notify_one();
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+  void run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      // Parked before the pools are looked at: a lease returned after the look wakes us.
+      parked.store(true);
+      woken = false;
+      lock.unlock();
+      auto next = Clock::time_point::max();
+      for (const auto& weak : pools) {
+        if (auto pool = weak.lock()) next = std::min(next, pool->releaseExpired(Clock::now()));
+      }
+      lock.lock();
+      if (next == Clock::time_point::max()) {
+        wakeUp.wait(lock, [this] { return stopping || woken; });
+      } else {
+        parked.store(false);
+        wakeUp.wait_until(lock, next, [this] { return stopping; });
+      }
+    }
+  }
 };
 
 DVDatabaseManager::DVDatabaseManager()
-    : masterPool_(std::make_shared<Pool>()),
-      tempMasterPool_(std::make_shared<Pool>()),
-      userPool_(std::make_shared<Pool>()),
-      textPool_(std::make_shared<Pool>()) {}
+    : masterPool_(std::make_shared<Pool>(true)),
+      tempMasterPool_(std::make_shared<Pool>(false)),
+      userPool_(std::make_shared<Pool>(false)),
+      textPool_(std::make_shared<Pool>(true)),
+      reaper_(std::make_shared<Reaper>()) {
+  for (const auto& pool : {masterPool_, textPool_}) {
+    pool->reaper = reaper_;
+    reaper_->pools.push_back(pool);
+  }
+}
 
-DVDatabaseManager::~DVDatabaseManager() = default;
+DVDatabaseManager::~DVDatabaseManager() { reaper_->stop(); }
 
 std::shared_ptr<DVDatabaseManager::Pool> DVDatabaseManager::poolFor(fs::path Names::*member) const {
   if (member == &Names::masterPath) return masterPool_;
@@ -292,28 +459,91 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
   }
   const auto path = pathFor(member, what);
   if (path.empty()) return nullptr;
-  std::unique_ptr<DVDatabaseQueue> queue;
+  Pool::Entry entry;
+  bool beginLease = false;
+  Clock::time_point leaseStart{};
+  const auto now = Clock::now();
   {
     std::lock_guard lock(pool->mutex);
-    while (!queue && !pool->idle.empty()) {
-      queue = std::move(pool->idle.back());
+    while (!entry.queue && !pool->idle.empty()) {
+      entry = std::move(pool->idle.back());
       pool->idle.pop_back();
       // A set-up under other names since it was pooled: not this file.
-      if (queue->path() != path.string()) queue.reset();
+      if (entry.queue->path() != path.string()) entry.queue.reset();
+    }
+    if (pool->leases) {
+      const bool writerWaiting = now < pool->writerWaitingUntil;
+      const bool roundOpen = now - pool->leaseRound < kMaxLease;
+      if (entry.queue && entry.leased && (writerWaiting || !roundOpen || entry.leaseStart != pool->leaseRound)) {
+        entry.queue->releaseHeldRead();
+        entry.leased = false;
+      }
+      if (!writerWaiting && !entry.leased) {
+        // A new round begins only once every lease of the last one has ended, so that a writer in
+        // another process (whose wait cannot end our leases) finds the file free now and then.
+        if (!roundOpen && !pool->anyLeased()) pool->leaseRound = now;
+        beginLease = now - pool->leaseRound < kMaxLease;
+      }
+      leaseStart = entry.leased ? entry.leaseStart : pool->leaseRound;
     }
   }
-  if (!queue) queue = openQueue(path, wal);
-  if (!queue) return nullptr;
   std::weak_ptr<Pool> weakPool = pool;
-  return std::shared_ptr<DVDatabaseQueue>(queue.release(), [weakPool, generation](DVDatabaseQueue* lent) {
-    std::unique_ptr<DVDatabaseQueue> owned(lent);  // destroyed last, outside the pool's lock
-    auto pool = weakPool.lock();
-    if (!pool || !owned->isOpen()) return;
-    std::lock_guard lock(pool->mutex);
-    if (pool->generation == generation && pool->idle.size() < kMaxIdleConnections) {
-      pool->idle.push_back(std::move(owned));
+  if (pool->leases) {
+    // A new read: the file may have been replaced behind the manager (another process renamed a new
+    // one over it), and this connection would go on reading the old one.
+    if (entry.queue && !entry.leased && fileIdOf(path) != entry.file) entry.queue.reset();
+    if (!entry.queue) {
+      entry.file = fileIdOf(path);  // before the open: a file replaced in between is reopened later
+      entry.queue = openQueue(path, wal, [weakPool](DVDatabase& waiting) {
+        if (auto lender = weakPool.lock()) lender->releaseForWriter(waiting);
+      });
     }
-  });
+    if (entry.queue && beginLease) {
+      entry.leased = entry.queue->beginHeldRead();
+      entry.leaseStart = leaseStart;
+    }
+  } else if (!entry.queue) {
+    entry.queue = openQueue(path, wal);
+  }
+  if (!entry.queue) return nullptr;
+  DVDatabaseQueue* queue = entry.queue.release();
+  if (pool->leases) {
+    {
+      std::lock_guard lock(pool->mutex);
+      pool->lent.push_back(Pool::Lent{queue, entry.leaseStart, entry.leased});
+    }
+    if (auto reaper = pool->reaper.lock(); reaper && entry.leased) {
+      reaper->start();
+      reaper->leaseChanged();
+    }
+  }
+  return std::shared_ptr<DVDatabaseQueue>(
+      queue, [weakPool, generation, file = entry.file, leaseStart = entry.leaseStart](DVDatabaseQueue* lent) {
+        std::unique_ptr<DVDatabaseQueue> owned(lent);  // destroyed last, outside the pool's lock
+        auto pool = weakPool.lock();
+        if (!pool) return;
+        const bool open = owned->isOpen();
+        bool leased = pool->leases && open && owned->hasHeldRead();
+        const auto now = Clock::now();
+        bool kept = false;
+        {
+          std::lock_guard lock(pool->mutex);
+          if (pool->leases) {
+            std::erase_if(pool->lent, [lent](const Pool::Lent& held) { return held.queue == lent; });
+          }
+          if (leased && !pool->leaseStillGood(leaseStart, now)) {
+            owned->releaseHeldRead();
+            leased = false;
+          }
+          if (open && pool->generation == generation && pool->idle.size() < kMaxIdleConnections) {
+            pool->idle.push_back(Pool::Entry{std::move(owned), file, leased, leaseStart, now});
+            kept = true;
+          }
+        }
+        if (kept && leased) {
+          if (auto reaper = pool->reaper.lock()) reaper->leaseChanged();
+        }
+      });
 }
 
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::masterDataDatabaseQueue() {

@@ -23,6 +23,16 @@ namespace kit {
 // same time always get two connections, so a block may reach the same file again through a model.
 // Replacing a file (install, swap of the temp master, reset, a new set-up) drops its idle connections;
 // connections still lent then are closed when they come back instead of being pooled.
+//
+// Connections to the master and text files keep a read transaction (a "lease") from one lending to
+// the next, so that a run of reads pays SQLite's per-transaction work (the file lock, the hot-journal
+// check, the change-counter read) once. A lease ends when its connection has been idle in the pool
+// for a few milliseconds (a background thread ends it), when it is older than a few tens of
+// milliseconds, or as soon as any connection of the file has to wait for a lock (the writer's own
+// wait ends the leases of the idle and unused connections); a statement that writes ends its own
+// connection's lease first. So writers here and in other processes wait milliseconds, as for any
+// reader. A new lease first checks that the file under the name is still the one the connection
+// opened (a new file renamed over it by another process): otherwise the connection is reopened.
 class DVDatabaseManager {
  public:
   static DVDatabaseManager& sharedDatabaseManager();
@@ -98,6 +108,7 @@ class DVDatabaseManager {
   // Closes the idle connections of every file (tests, and a file replaced behind the manager's back).
   void dropIdleConnections();
   struct Pool;
+  struct Reaper;
 
  private:
   std::shared_ptr<Pool> poolFor(std::filesystem::path Names::*member) const;
@@ -109,6 +120,7 @@ class DVDatabaseManager {
   Names names_;
   // One per file; held by shared_ptr so a lent queue coming back after the manager is gone is closed.
   std::shared_ptr<Pool> masterPool_, tempMasterPool_, userPool_, textPool_;
+  std::shared_ptr<Reaper> reaper_;
 };
 
 }  // namespace kit

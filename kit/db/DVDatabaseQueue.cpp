@@ -85,6 +85,29 @@ void DVDatabaseQueue::close() {
   database_->close();
 }
 
+bool DVDatabaseQueue::beginHeldRead() {
+  std::lock_guard lock(mutex_);
+  return database_->beginHeldRead();
+}
+
+bool DVDatabaseQueue::hasHeldRead() {
+  std::lock_guard lock(mutex_);
+  return database_->hasHeldRead();
+}
+
+bool DVDatabaseQueue::releaseHeldRead(const DVDatabase* except) {
+  if (database_.get() == except) return false;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() && owner_.load() != std::this_thread::get_id()) return false;
+  database_->endHeldRead();
+  return true;
+}
+
+void DVDatabaseQueue::setBusyHook(std::function<void(DVDatabase& waiting)> hook) {
+  std::lock_guard lock(mutex_);
+  database_->setBusyHook(std::move(hook));
+}
+
 bool DVDatabaseQueue::isOpen() {
   std::lock_guard lock(mutex_);
   return database_->isOpen();

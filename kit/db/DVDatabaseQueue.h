@@ -58,6 +58,17 @@ class DVDatabaseQueue {
   void close();
   bool isOpen();
 
+  // The connection's held read transaction (see DVDatabase::beginHeldRead), for the pool that lends
+  // the queue. Beginning one runs between blocks.
+  bool beginHeldRead();
+  bool hasHeldRead();
+  // Ends the held read unless a block is running on another thread (false then: it ends when that
+  // holder hands the queue back). A block running on this thread is suspended between statements
+  // (it called the code that waits), so its held read can end at once. `except`, the connection
+  // that is waiting, is left alone.
+  bool releaseHeldRead(const DVDatabase* except = nullptr);
+  void setBusyHook(std::function<void(DVDatabase& waiting)> hook);
+
  private:
   bool runTransaction(bool immediate, const std::function<void(DVDatabase&, bool& rollback)>& block);
 

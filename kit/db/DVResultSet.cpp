@@ -14,10 +14,22 @@ namespace kit {
 
 namespace {
 
+// Column names are SQL identifiers: ASCII case folding is enough, without the locale's tolower.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string lowered(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = asciiLower(c);
   return out;
+}
+
+// `candidate` is already lower-case.
+bool sameLowered(const std::string& candidate, std::string_view name) {
+  if (candidate.size() != name.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (candidate[k] != asciiLower(name[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,18 +76,41 @@ int DVResultSet::columnIndexForName(std::string_view name) const {
       statement.columnNames.push_back(columnName ? lowered(columnName) : std::string());
     }
     statement.columnNamesBuilt = true;
-  }
-  // The first column of a name wins, as a by-name read in SQL would. A short scan without allocating
-  // beats a hash of a lower-cased copy for the few columns of a row.
-  for (int i = 0; i < count; ++i) {
-    const std::string& candidate = statement.columnNames[static_cast<std::size_t>(i)];
-    if (candidate.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) {
-      same = candidate[k] == static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
+    statement.nextColumnHint = 0;
+    statement.hasDuplicateNames = false;
+    for (std::size_t i = 0; i < statement.columnNames.size() && !statement.hasDuplicateNames; ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        if (statement.columnNames[k] == statement.columnNames[i]) {
+          statement.hasDuplicateNames = true;
+          break;
+        }
+      }
     }
-    if (same) return i;
   }
+  // The first column of a name wins, as a by-name read in SQL would. Records read their columns in
+  // about the table's order, so the scan starts after the last column found; a name found at a later
+  // position than an earlier column of the same name cannot happen (names are compared whole).
+  const std::size_t columns = static_cast<std::size_t>(count);
+  const std::size_t start = statement.nextColumnHint < columns ? statement.nextColumnHint : 0;
+  int found = -1;
+  for (std::size_t i = start; i < columns && found < 0; ++i) {
+    if (sameLowered(statement.columnNames[i], name)) found = static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < start && found < 0; ++i) {
+    if (sameLowered(statement.columnNames[i], name)) found = static_cast<int>(i);
+  }
+  if (found < 0) return -1;
+  // A second column of the same name (SELECT a.*, b.*) may come before the one the wrapped scan found.
+  if (statement.hasDuplicateNames) {
+    for (int i = 0; i < found; ++i) {
+      if (sameLowered(statement.columnNames[static_cast<std::size_t>(i)], name)) {
+        found = i;
+        break;
+      }
+    }
+  }
+  statement.nextColumnHint = static_cast<std::size_t>(found) + 1;
+  return found;
   return -1;
 }
 

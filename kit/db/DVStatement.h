@@ -28,6 +28,9 @@ struct Statement {
   // Lower-case column names by index, built on the first by-name read and kept with the statement.
   std::vector<std::string> columnNames;
   bool columnNamesBuilt = false;
+  bool hasDuplicateNames = false;
+  // Where the next by-name lookup starts: just after the column found last.
+  std::size_t nextColumnHint = 0;
 };
 
 }  // namespace detail

@@ -134,7 +134,7 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
     return true;
   }
   if (type == velmo::VLAttributeTypeDate) {
-    auto date = velmo::advertrows::parseApiDate(value + "T00:00:00");
+    auto date = velmo::AdvertRowCoding::parseApiDate(value + "T00:00:00");
     if (!date) return err << "kivano-cli: attribute " << id << " needs a date (yyyy-mm-dd)\n", false;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
     return true;

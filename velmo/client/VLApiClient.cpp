@@ -206,19 +206,21 @@ const kit::DVOperationObserverCollectionPtr& VLApiClient::seedCategoriesOperatio
 kit::DVOperationObserverAdapterPtr VLApiClient::seedCategoriesOperationObserver() const { return seedCategories_.observer(); }
 
 kit::DVJsonRequestOperationPtr VLApiClient::asyncSeedCategories() {
-  std::shared_ptr<kit::DVOperationTarget> self = shared_from_this();
-  auto result = seedCategories_.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        nlohmann::json parameters = nlohmann::json::object();
-        if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
-          parameters["language"] = *language;
-        else
-          parameters["language"] = nullptr;
-        return operationNamed(kSeedCategoriesOperation, self, kit::DVHttpMethodGet, "categories", 0, std::nullopt,
-                              parameters, adapter);
-      },
-      "Already seeding categories");
+  auto result = seedCategories_.start(shared_from_this(), {.refusalLogLine = "Already seeding categories"});
   return result.operation;
+}
+
+// The installed reader reads the tree; the reply is accepted whatever it says.
+OperationReading VLApiClient::seedingReading() {
+  return {.reader = [](const OperationReply& reply, kit::DVOptionalError& error) {
+    CategoriesReader reader;
+    {
+      std::lock_guard lock(gReaderMutex);
+      reader = gCategoriesReader;
+    }
+    if (reader) reader(reply.status, reply.data, reply.headers, reply.operation, error, reply.progressBlock);
+    return true;
+  }};
 }
 
 bool VLApiClient::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
@@ -226,15 +228,8 @@ bool VLApiClient::deserializeForOperationNamed(const std::string& operationName,
                                                const platform::http::HeaderMap& responseHeaders,
                                                kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                const std::function<void(std::int32_t percent)>& progressBlock) {
-  if (operationName == kSeedCategoriesOperation) {
-    CategoriesReader reader;
-    {
-      std::lock_guard lock(gReaderMutex);
-      reader = gCategoriesReader;
-    }
-    if (reader) reader(status, data, responseHeaders, operation, error, progressBlock);
-  }
-  return true;
+  return OperationKind::read({&seedCategories_}, {operationName, status, data, responseHeaders, operation, progressBlock},
+                             error, true);
 }
 
 // --- plain accessors ---------------------------------------------------------------------------------

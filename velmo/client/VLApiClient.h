@@ -15,6 +15,7 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/http/HttpClient.h"
 
@@ -195,7 +196,9 @@ class VLApiClient : public platform::http::HttpClient,
   std::string sharedSecret_;
   CredentialsProvider credentialsProvider_;
   Clock clock_;
-  kit::DVModelOperation seedCategories_{kSeedCategoriesOperation};
+  static OperationReading seedingReading();
+  OperationKind seedCategories_{kSeedCategoriesOperation, {.method = kit::DVHttpMethodGet, .path = "categories"},
+                                seedingReading()};
   mutable std::mutex membersMutex_;
   MemberIdProvider memberIdProvider_;
   std::weak_ptr<Lists> lists_;

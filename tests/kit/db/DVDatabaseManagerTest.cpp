@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -389,6 +391,143 @@ TEST_F(DVDatabaseManagerTest, TempMasterCopyAndSwap) {
   EXPECT_FALSE(fs::exists(device("temp_velmo.sqlite")));
   EXPECT_FALSE(fs::exists(device("backup_velmo.sqlite")));
   EXPECT_FALSE(log.contains("ERROR:"));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct LeasedFile {
+  const char* name;
+  std::shared_ptr<kit::DVDatabaseQueue> (kit::DVDatabaseManager::*queue)();
+};
+const LeasedFile kLeasedFiles[] = {{"velmo.sqlite", &kit::DVDatabaseManager::masterDataDatabaseQueue},
+                                   {"textresources.sqlite", &kit::DVDatabaseManager::textResourcesDatabaseQueue}};
+
+// Connections of the master and text files keep their read between lendings; a writer of the file,
+// through the manager or from outside it (another process), still gets through at once, and the next
+// reads see what it wrote.
+TEST_F(DVDatabaseManagerTest, WritersGetPastConnectionsKeepingTheirReads) {
+  setup();
+  int round = 0;
+  for (const auto& file : kLeasedFiles) {
+    for (bool outside : {false, true}) {
+      SCOPED_TRACE(std::string(file.name) + (outside ? " from outside" : " through the manager"));
+      auto lend = [&] { return (manager.*file.queue)(); };
+      // One connection back in the pool and one its holder keeps, both after a read. (The last round's
+      // writer had to wait: for a moment after that no connection keeps its read.)
+      std::shared_ptr<kit::DVDatabaseQueue> kept, pooled;
+      const auto waitFrom = std::chrono::steady_clock::now();
+      while (!(kept && kept->hasHeldRead()) && secondsSince(waitFrom) < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kept = lend();
+        pooled = lend();
+        ASSERT_TRUE(kept && pooled);
+        originIn(*kept);
+        originIn(*pooled);
+      }
+      ASSERT_TRUE(kept->hasHeldRead());
+      ASSERT_TRUE(pooled->hasHeldRead());
+      pooled.reset();
+
+      const std::string origin = "written " + std::to_string(++round);
+      const auto start = std::chrono::steady_clock::now();
+      if (outside) {
+        kit::DVDatabase raw(device(file.name));
+        ASSERT_TRUE(raw.open());
+        EXPECT_TRUE(raw.executeUpdate("UPDATE marker SET origin = ?", {origin}));
+      } else {
+        lend()->inDatabase(
+            [&](kit::DVDatabase& db) { EXPECT_TRUE(db.executeUpdate("UPDATE marker SET origin = ?", {origin})); });
+      }
+      EXPECT_LT(secondsSince(start), 2.0);  // the busy time-out is 10 s
+      EXPECT_EQ(originIn(*lend()), origin);
+      EXPECT_EQ(originIn(*kept), origin);
+    }
+  }
+}
+
+// A block reading the master may call code that writes it through another connection: the block's
+// kept read gives way instead of making that writer wait out its time-out.
+TEST_F(DVDatabaseManagerTest, AWriteFromInsideAReadingBlockDoesNotWait) {
+  setup();
+  const auto start = std::chrono::steady_clock::now();
+  manager.masterDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+    {
+      auto rows = db.executeQuery("SELECT origin FROM marker");
+      ASSERT_TRUE(rows && rows->next());
+    }
+    EXPECT_TRUE(db.hasHeldRead());
+    manager.masterDataDatabaseQueue()->inDatabase(
+        [](kit::DVDatabase& inner) { EXPECT_TRUE(inner.executeUpdate("UPDATE marker SET origin = 'nested'")); });
+  });
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "nested");
+}
+
+// Another process replaces the master by renaming a new file over it. The manager's connections are to
+// the old file; a new lending sees the new one as soon as the read leases of the moment end (a few tens
+// of milliseconds), while a connection kept across the swap reads the old file until it is let go.
+TEST_F(DVDatabaseManagerTest, AFileRenamedOverTheMasterBehindTheManagerIsSeen) {
+  setup();
+  auto kept = manager.masterDataDatabaseQueue();
+  EXPECT_EQ(originIn(*kept), "bundle master");
+  EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "bundle master");  // one more, now pooled
+
+  makeDatabase(data.path() / "incoming.sqlite", 7, "renamed over it");
+  fs::rename(data.path() / "incoming.sqlite", device("velmo.sqlite"));
+  const auto start = std::chrono::steady_clock::now();
+  std::string seen;
+  while ((seen = originIn(*manager.masterDataDatabaseQueue())) != "renamed over it" && secondsSince(start) < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(seen, "renamed over it");
+  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_EQ(originIn(*kept), "bundle master");
+  kept.reset();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "renamed over it");
+}
+
+// Readers on several threads, a writer through the manager and one from outside it, all at once on the
+// master: every write commits and every read succeeds.
+TEST_F(DVDatabaseManagerTest, ReadersAndWritersOfTheMasterAtOnceAllSucceed) {
+  setup();
+  std::atomic<bool> writing{true};
+  std::atomic<int> failedReads{0}, reads{0};
+  auto reader = [&] {
+    while (writing.load()) {
+      const std::string origin = originIn(*manager.masterDataDatabaseQueue());
+      if (origin.rfind("bundle", 0) != 0 && origin.rfind("write", 0) != 0) ++failedReads;
+      ++reads;
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
+  std::atomic<int> committed{0};
+  auto throughManager = [&] {
+    for (int i = 0; i < 20; ++i) {
+      manager.masterDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+        if (db.executeUpdate("UPDATE marker SET origin = ?", {"write m" + std::to_string(i)})) ++committed;
+      });
+    }
+  };
+  auto outside = [&] {
+    kit::DVDatabase raw(device("velmo.sqlite"));
+    if (!raw.open()) return;
+    for (int i = 0; i < 20; ++i) {
+      if (raw.executeUpdate("UPDATE marker SET origin = ?", {"write o" + std::to_string(i)})) ++committed;
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::thread first(throughManager), second(outside);
+  first.join();
+  second.join();
+  writing = false;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(committed.load(), 40);
+  EXPECT_EQ(failedReads.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_LT(secondsSince(start), 9.0);
 }
 
 TEST(DVDatabaseManagerSharedTest, OneInstanceAndUnitTestFolder) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -114,6 +115,24 @@ TEST_F(DVDatabaseTest, ColumnsAreFoundByNameIgnoringCaseAndUnknownNamesReadAsNot
   EXPECT_EQ(rows->stringForColumnIndex(-1), std::nullopt);
 }
 
+// Lookups in any order, repeated, and of a name two columns share (the first one wins), on every row.
+TEST_F(DVDatabaseTest, ColumnLookupsInAnyOrderFindTheFirstColumnOfTheName) {
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (1, 'a', 10), (2, 'b', 20)"));
+  auto rows = db.executeQuery("SELECT id, v, n, n * 2 AS V, id AS N FROM t ORDER BY id");
+  ASSERT_TRUE(rows);
+  for (int id = 1; id <= 2; ++id) {
+    ASSERT_TRUE(rows->next());
+    const char* order[] = {"n", "id", "V", "n", "v", "ID", "N"};
+    const int expected[] = {2, 0, 1, 2, 1, 0, 2};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+      SCOPED_TRACE(order[i]);
+      EXPECT_EQ(rows->columnIndexForName(order[i]), expected[i]);
+    }
+    EXPECT_EQ(rows->stringForColumn("v"), id == 1 ? "a" : "b");
+    EXPECT_EQ(rows->intForColumn("n"), id * 10);
+  }
+}
+
 TEST_F(DVDatabaseTest, BindingMismatchesFailWithoutRunning) {
   struct Case {
     const char* name;
@@ -175,6 +194,89 @@ TEST_F(DVDatabaseTest, UserVersionAndTableLookup) {
   EXPECT_EQ(db.userVersion(), 4);
   EXPECT_TRUE(db.tableExists("T"));
   EXPECT_FALSE(db.tableExists("t' OR 1=1 --"));
+}
+
+struct HeldReadWrite {
+  const char* name;
+  std::function<bool(kit::DVDatabase&)> write;
+};
+
+// A held read keeps the file's shared lock, so nothing may be written inside it: every way of writing
+// ends it first, and the write is then committed on its own (another connection sees it and may write).
+TEST_F(DVDatabaseTest, AHeldReadIsNoTransactionAndEndsBeforeAnyWrite) {
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (0)"));
+  kit::DVDatabase other(dir / "test.sqlite");
+  ASSERT_TRUE(other.open());
+  other.setBusyTimeout(0);
+  other.setLogsErrors(false);
+  const HeldReadWrite cases[] = {
+      {"update", [](kit::DVDatabase& d) { return d.executeUpdate("INSERT INTO t (v) VALUES (1)"); }},
+      {"statement list",
+       [](kit::DVDatabase& d) { return d.executeStatements("INSERT INTO t (v) VALUES (2); INSERT INTO t (v) VALUES (3)"); }},
+      {"query that writes",
+       [](kit::DVDatabase& d) {
+         auto rows = d.executeQuery("INSERT INTO t (v) VALUES (4) RETURNING id");
+         return rows && rows->next();
+       }},
+      {"write transaction",
+       [](kit::DVDatabase& d) {
+         return d.beginTransaction() && d.executeUpdate("INSERT INTO t (v) VALUES (5)") && d.commit();
+       }},
+      {"read transaction", [](kit::DVDatabase& d) { return d.beginDeferredTransaction() && d.commit(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.beginHeldRead());
+    const int before = countRows(db, "t");  // takes the shared lock
+    EXPECT_TRUE(db.hasHeldRead());
+    EXPECT_FALSE(db.isInTransaction());
+    EXPECT_FALSE(other.executeUpdate("INSERT INTO t (v) VALUES (99)"));  // cannot commit while it is held
+    EXPECT_TRUE(c.write(db));
+    EXPECT_FALSE(db.hasHeldRead());
+    EXPECT_FALSE(db.isInTransaction());
+    EXPECT_GE(countRows(other, "t"), before);
+    EXPECT_EQ(countRows(other, "t"), countRows(db, "t"));
+    EXPECT_TRUE(other.executeUpdate("INSERT INTO t (v) VALUES (99)"));
+    EXPECT_TRUE(other.executeUpdate("DELETE FROM t WHERE v = 99"));
+  }
+  // Reads keep it; ending it lets writers in.
+  ASSERT_TRUE(db.beginHeldRead());
+  EXPECT_GT(countRows(db, "t"), 0);
+  EXPECT_TRUE(db.tableExists("t"));
+  EXPECT_TRUE(db.hasHeldRead());
+  EXPECT_FALSE(other.executeUpdate("INSERT INTO t (v) VALUES (99)"));
+  db.endHeldRead();
+  EXPECT_TRUE(other.executeUpdate("INSERT INTO t (v) VALUES (99)"));
+}
+
+// The hook runs while the connection waits (and may free the lock it waits for); the time-out holds.
+TEST_F(DVDatabaseTest, TheBusyHookRunsWhileWaitingWithinTheTimeout) {
+  kit::DVDatabase blocker(dir / "test.sqlite");
+  ASSERT_TRUE(blocker.open());
+  ASSERT_TRUE(blocker.executeUpdate("BEGIN EXCLUSIVE TRANSACTION"));
+  int calls = 0;
+  db.setLogsErrors(false);
+  db.setBusyHook([&](kit::DVDatabase& waiting) {
+    EXPECT_EQ(&waiting, &db);
+    ++calls;
+  });
+  db.setBusyTimeout(0.2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db.executeUpdate("INSERT INTO t (v) VALUES (1)"));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(db.lastErrorCode(), SQLITE_BUSY);
+  EXPECT_GT(calls, 1);
+  EXPECT_GE(waited, 0.15);
+  EXPECT_LT(waited, 5.0);
+
+  ASSERT_TRUE(blocker.commit());
+  db.setBusyHook([&](kit::DVDatabase&) {
+    if (blocker.isInTransaction()) blocker.commit();
+  });
+  db.setBusyTimeout(kit::DVDatabase::kDefaultBusyTimeoutSeconds);
+  ASSERT_TRUE(blocker.executeUpdate("BEGIN EXCLUSIVE TRANSACTION"));
+  EXPECT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (2)"));
+  EXPECT_FALSE(blocker.isInTransaction());
 }
 
 TEST(DVDatabaseOpenTest, NoPathIsPrivateInMemoryAndReadOnlyNeverCreates) {

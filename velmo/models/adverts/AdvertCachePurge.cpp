@@ -63,7 +63,7 @@ std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, kit::DVD
                                   "searchParameterId = VLSearchParameters.id WHERE VLAdvertDetailLists.id <> ?",
                                   {kit::DVSqlValue(listId)})) {
     while (rows->next()) {
-      if (auto ids = advertrows::decodeIntArray(rows->dataForColumnIndex(0))) keep.insert(ids->begin(), ids->end());
+      if (auto ids = AdvertRowCoding::decodeIntArray(rows->dataForColumnIndex(0))) keep.insert(ids->begin(), ids->end());
     }
   } else {
     platform::log("Error: " + db.lastErrorMessage());

@@ -17,19 +17,14 @@ using nlohmann::json;
 
 namespace {
 
-// Whatever the record's row held before (a row may exist even when the record in hand is new).
-constexpr const char* kAdvertUpsertTail =
-    " ON CONFLICT(id) DO UPDATE SET addressId = excluded.addressId, externalUrl = excluded.externalUrl, "
-    "isFullyPopulated = excluded.isFullyPopulated, abstractString = excluded.abstractString, type = excluded.type, "
-    "description = excluded.description, expiring = excluded.expiring, location = excluded.location, "
-    "modified = excluded.modified, title = excluded.title, posted = excluded.posted, thumbnail = excluded.thumbnail, "
-    "categoryId = excluded.categoryId, price = excluded.price, userId = excluded.userId, "
-    "productIds = excluded.productIds, advertDetailLinks = excluded.advertDetailLinks, state = excluded.state, "
-    "externalCode = excluded.externalCode, language = excluded.language, contactType = excluded.contactType, "
-    "hits = excluded.hits";
-constexpr const char* kUserUpsertTail =
-    " ON CONFLICT(id) DO UPDATE SET language = excluded.language, lastLogin = excluded.lastLogin, "
-    "registeredSince = excluded.registeredSince, roles = excluded.roles, username = excluded.username";
+// "INSERT ... ON CONFLICT(id) DO UPDATE ...": the row as the reply has it, whatever the record's row held
+// before (a row may exist even when the record in hand is new).
+template <class Record>
+const std::string& upsertStatement() {
+  static const std::string sql = "INSERT INTO " + Record::tableName() + " " + Record::columns().insertFragment() + " " +
+                                 Record::columns().upsertFragment();
+  return sql;
+}
 
 // Every statement of one advert runs inside this savepoint, so a refused advert leaves none of its rows
 // while the rest of a page stays.
@@ -94,9 +89,9 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
     f.advertDetailLinks = std::move(map);
   }
   f.externalUrl = reader.text("ExternalUrl");
-  f.posted = advertrows::parseApiDate(reader.text("Posted"));
-  f.expiring = advertrows::parseApiDate(reader.text("Expiring"));
-  f.modified = advertrows::parseApiDate(reader.text("Modified"));
+  f.posted = AdvertRowCoding::parseApiDate(reader.text("Posted"));
+  f.expiring = AdvertRowCoding::parseApiDate(reader.text("Expiring"));
+  f.modified = AdvertRowCoding::parseApiDate(reader.text("Modified"));
   f.addressId = reader.int32("AddressId");
   if (const json* groups = reader.array("Pictures")) {
     for (const auto& group : *groups) {
@@ -233,8 +228,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // Seller: inserted or updated; a failed write keeps the seller the record holds.
   if (parsed->user) {
-    if (db.executeUpdate("INSERT INTO VLUsers " + VLUser::sqlFormatStringForInsert() + kUserUpsertTail,
-                         parsed->user->parametersForInsertOrUpdate())) {
+    if (db.executeUpdate(upsertStatement<VLUser>(), parsed->user->parametersForInsertOrUpdate())) {
       parsed->user->setIsFromDb(true);
       read.user = parsed->user;
     } else {
@@ -284,8 +278,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   VLAdvertDetail row;
   row.setId(advertId);
   row.setFields(read.fields);
-  if (!db.executeUpdate("INSERT INTO VLAdvertDetails " + VLAdvertDetail::sqlFormatStringForInsert() + kAdvertUpsertTail,
-                        row.parametersForInsertOrUpdate())) {
+  if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), row.parametersForInsertOrUpdate())) {
     return refuse("the advert row could not be written: " + db.lastErrorMessage());
   }
   if (!db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());

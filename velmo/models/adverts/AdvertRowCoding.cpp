@@ -9,7 +9,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 
-namespace velmo::advertrows {
+namespace velmo {
 
 using nlohmann::json;
 
@@ -28,15 +28,15 @@ json parseBlob(const std::optional<kit::DVBlob>& blob) {
 
 }  // namespace
 
-kit::DVBlob encodeIntArray(const std::optional<std::vector<std::int32_t>>& values) {
+kit::DVBlob AdvertRowCoding::encodeIntArray(const std::optional<std::vector<std::int32_t>>& values) {
   return toBlob(values ? json(*values) : json(nullptr));
 }
 
-kit::DVBlob encodeTextMap(const std::optional<std::map<std::string, std::string>>& values) {
+kit::DVBlob AdvertRowCoding::encodeTextMap(const std::optional<std::map<std::string, std::string>>& values) {
   return toBlob(values ? json(*values) : json(nullptr));
 }
 
-std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<kit::DVBlob>& blob) {
+std::optional<std::vector<std::int32_t>> AdvertRowCoding::decodeIntArray(const std::optional<kit::DVBlob>& blob) {
   const json parsed = parseBlob(blob);
   if (!parsed.is_array()) return std::nullopt;
   std::vector<std::int32_t> values;
@@ -49,7 +49,7 @@ std::optional<std::vector<std::int32_t>> decodeIntArray(const std::optional<kit:
   return values;
 }
 
-std::optional<std::map<std::string, std::string>> decodeTextMap(const std::optional<kit::DVBlob>& blob) {
+std::optional<std::map<std::string, std::string>> AdvertRowCoding::decodeTextMap(const std::optional<kit::DVBlob>& blob) {
   const json parsed = parseBlob(blob);
   if (!parsed.is_object()) return std::nullopt;
   std::map<std::string, std::string> values;
@@ -89,12 +89,12 @@ std::optional<kit::DVDate> fastApiDate(std::string_view text) {
 
 }  // namespace
 
-std::optional<kit::DVDate> parseApiDate(const std::optional<std::string>& text) {
+std::optional<kit::DVDate> AdvertRowCoding::parseApiDate(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   if (auto fast = fastApiDate(*text)) return fast;
   return VLApiClient::sharedApiDateFormatter().dateFromString(*text);
 }
 
-std::string formatApiDate(kit::DVDate date) { return VLApiClient::sharedApiDateFormatter().stringFromDate(date); }
+std::string AdvertRowCoding::formatApiDate(kit::DVDate date) { return VLApiClient::sharedApiDateFormatter().stringFromDate(date); }
 
-}  // namespace velmo::advertrows
+}  // namespace velmo

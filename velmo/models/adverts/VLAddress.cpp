@@ -3,11 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "velmo/json/JsonReader.h"
-#include "velmo/models/adverts/AdvertRowCoding.h"
 
 namespace velmo {
-
-using advertrows::textValue;
 
 VLAddress::Fields VLAddress::fields() const {
   std::lock_guard lock(fieldsMutex());
@@ -66,58 +63,21 @@ std::string VLAddress::description() const {
          "\n\tphonePrivate: " + text(f.phonePrivate) + "\n\tstreet: " + text(f.street) + "\n\tzip: " + text(f.zip);
 }
 
-std::string VLAddress::sqlFormatStringForInsert() {
-  return "(city, countryCode, gender, firstname, lastname, phoneMobile, phonePrivate, street, zip, latitude, "
-         "longitude)  VALUES (:city, :countryCode, :gender, :firstname, :lastname, :phoneMobile, :phonePrivate, "
-         ":street, :zip, :latitude, :longitude)";
-}
-
-std::string VLAddress::sqlFormatStringForUpdate() {
-  return "city = ?, countryCode = ?, gender = ?, firstname = ?, lastname = ?, phoneMobile = ?, phonePrivate = ?, "
-         "street = ?, zip = ?, latitude = ?, longitude = ? WHERE id = ?";
-}
-
-VLAddress::Ptr VLAddress::instanceFromResultSet(kit::DVResultSet& row) {
-  auto address = create();
-  address->setId(row.intForColumn("id"));
-  Fields& f = address->fields_;
-  f.city = row.stringForColumn("city");
-  f.countryCode = row.stringForColumn("countryCode");
-  f.gender = row.intForColumn("gender");
-  f.firstname = row.stringForColumn("firstname");
-  f.lastname = row.stringForColumn("lastname");
-  f.phoneMobile = row.stringForColumn("phoneMobile");
-  f.phonePrivate = row.stringForColumn("phonePrivate");
-  f.street = row.stringForColumn("street");
-  f.zip = row.stringForColumn("zip");
-  f.latitude = row.doubleForColumn("latitude");
-  f.longitude = row.doubleForColumn("longitude");
-  return address;
-}
-
-kit::DVSqlParameters VLAddress::parametersForInsertOrUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlParameters{
-      {"city", textValue(f.city)},
-      {"countryCode", textValue(f.countryCode)},
-      {"gender", kit::DVSqlValue(f.gender)},
-      {"firstname", textValue(f.firstname)},
-      {"lastname", textValue(f.lastname)},
-      {"phoneMobile", textValue(f.phoneMobile)},
-      {"phonePrivate", textValue(f.phonePrivate)},
-      {"street", textValue(f.street)},
-      {"zip", textValue(f.zip)},
-      {"latitude", kit::DVSqlValue(f.latitude)},
-      {"longitude", kit::DVSqlValue(f.longitude)},
+const kit::DVColumns<VLAddress::Fields>& VLAddress::columns() {
+  static const kit::DVColumns<Fields> columns{
+      {"city", &Fields::city},
+      {"countryCode", &Fields::countryCode},
+      {"gender", &Fields::gender},
+      {"firstname", &Fields::firstname},
+      {"lastname", &Fields::lastname},
+      {"phoneMobile", &Fields::phoneMobile},
+      {"phonePrivate", &Fields::phonePrivate},
+      {"street", &Fields::street},
+      {"zip", &Fields::zip},
+      {"latitude", &Fields::latitude},
+      {"longitude", &Fields::longitude},
   };
-}
-
-kit::DVSqlArguments VLAddress::argumentsForUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlArguments{textValue(f.city),        textValue(f.countryCode), kit::DVSqlValue(f.gender),
-                        textValue(f.firstname),   textValue(f.lastname),    textValue(f.phoneMobile),
-                        textValue(f.phonePrivate), textValue(f.street),     textValue(f.zip),
-                        kit::DVSqlValue(f.latitude),   kit::DVSqlValue(f.longitude),  kit::DVSqlValue(id())};
+  return columns;
 }
 
 }  // namespace velmo

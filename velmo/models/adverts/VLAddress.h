@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
 namespace velmo {
@@ -60,13 +61,9 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
 
   std::string description() const;
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLAddresses"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   Fields fields_;

@@ -25,8 +25,6 @@
 
 namespace velmo {
 
-using advertrows::dateValue;
-using advertrows::textValue;
 using LinkMap = std::map<std::string, std::string>;
 
 VLAdvertDetail::VLAdvertDetail() = default;
@@ -433,107 +431,35 @@ void VLAdvertDetail::debugPrint() {
 
 // ---- entity protocol ----
 
-std::string VLAdvertDetail::sqlFormatStringForInsert() {
-  return "(id, addressId, externalUrl, isFullyPopulated, abstractString, type, description, expiring, location, "
-         "modified, title, posted, thumbnail, categoryId, price, userId, productIds, advertDetailLinks, state, "
-         "externalCode, language, contactType, hits)  VALUES (:id, :addressId, :externalUrl, :isFullyPopulated, "
-         ":abstractString, :type, :description, :expiring, :location, :modified, :title, :posted, :thumbnail, "
-         ":categoryId, :price, :userId, :productIds, :advertDetailLinks, :state, :externalCode, :language, "
-         ":contactType, :hits)";
-}
-
-std::string VLAdvertDetail::sqlFormatStringForUpdate() {
-  return "addressId = ?, externalUrl = ?, isFullyPopulated = ?, abstractString = ?, type = ?, description = ?, "
-         "expiring = ?, location = ?, modified = ?, title = ?, posted = ?, thumbnail = ?, categoryId = ?, price = ?, "
-         "userId = ?, productIds = ?, advertDetailLinks = ?, state = ?, externalCode = ?, language = ?, "
-         "contactType = ?, hits = ? WHERE id = ?";
-}
-
-VLAdvertDetail::Ptr VLAdvertDetail::instanceFromResultSet(kit::DVResultSet& row) {
-  auto advert = create();
-  advert->setId(row.intForColumn("id"));
-  Fields& f = advert->fields_;
-  f.addressId = row.intForColumn("addressId");
-  f.type = row.intForColumn("type");
-  f.categoryId = row.intForColumn("categoryId");
-  f.userId = row.intForColumn("userId");
-  f.state = row.intForColumn("state");
-  f.contactType = row.intForColumn("contactType");
-  f.hits = row.intForColumn("hits");
-  f.isFullyPopulated = row.boolForColumn("isFullyPopulated");
-  f.price = row.doubleForColumn("price");
-  f.externalUrl = row.stringForColumn("externalUrl");
-  f.abstractString = row.stringForColumn("abstractString");
-  f.description = row.stringForColumn("description");
-  f.location = row.stringForColumn("location");
-  f.title = row.stringForColumn("title");
-  f.thumbnail = row.stringForColumn("thumbnail");
-  f.externalCode = row.stringForColumn("externalCode");
-  f.language = row.stringForColumn("language");
-  f.expiring = row.dateForColumn("expiring");
-  f.modified = row.dateForColumn("modified");
-  f.posted = row.dateForColumn("posted");
-  f.productIds = advertrows::decodeIntArray(row.dataForColumn("productIds"));
-  f.advertDetailLinks = advertrows::decodeTextMap(row.dataForColumn("advertDetailLinks"));
-  return advert;
-}
-
-kit::DVSqlParameters VLAdvertDetail::parametersForInsertOrUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlParameters{
-      {"id", kit::DVSqlValue(id())},
-      {"addressId", kit::DVSqlValue(f.addressId)},
-      {"externalUrl", textValue(f.externalUrl)},
-      {"isFullyPopulated", kit::DVSqlValue(f.isFullyPopulated)},
-      {"abstractString", textValue(f.abstractString)},
-      {"type", kit::DVSqlValue(f.type)},
-      {"description", textValue(f.description)},
-      {"expiring", dateValue(f.expiring)},
-      {"location", textValue(f.location)},
-      {"modified", dateValue(f.modified)},
-      {"title", textValue(f.title)},
-      {"posted", dateValue(f.posted)},
-      {"thumbnail", textValue(f.thumbnail)},
-      {"categoryId", kit::DVSqlValue(f.categoryId)},
-      {"price", kit::DVSqlValue(f.price)},
-      {"userId", kit::DVSqlValue(f.userId)},
-      {"productIds", kit::DVSqlValue(advertrows::encodeIntArray(f.productIds))},
-      {"advertDetailLinks", kit::DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks))},
-      {"state", kit::DVSqlValue(f.state)},
-      {"externalCode", textValue(f.externalCode)},
-      {"language", textValue(f.language)},
-      {"contactType", kit::DVSqlValue(f.contactType)},
-      {"hits", kit::DVSqlValue(f.hits)},
-  };
-}
-
-kit::DVSqlArguments VLAdvertDetail::argumentsForUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlArguments{
-      kit::DVSqlValue(f.addressId),
-      textValue(f.externalUrl),
-      kit::DVSqlValue(f.isFullyPopulated),
-      textValue(f.abstractString),
-      kit::DVSqlValue(f.type),
-      textValue(f.description),
-      dateValue(f.expiring),
-      textValue(f.location),
-      dateValue(f.modified),
-      textValue(f.title),
-      dateValue(f.posted),
-      textValue(f.thumbnail),
-      kit::DVSqlValue(f.categoryId),
-      kit::DVSqlValue(f.price),
-      kit::DVSqlValue(f.userId),
-      kit::DVSqlValue(advertrows::encodeIntArray(f.productIds)),
-      kit::DVSqlValue(advertrows::encodeTextMap(f.advertDetailLinks)),
-      kit::DVSqlValue(f.state),
-      textValue(f.externalCode),
-      textValue(f.language),
-      kit::DVSqlValue(f.contactType),
-      kit::DVSqlValue(f.hits),
-      kit::DVSqlValue(id()),
-  };
+const kit::DVColumns<VLAdvertDetail::Fields>& VLAdvertDetail::columns() {
+  static const kit::DVColumns<Fields> columns{
+      kit::IdColumn::Written,
+      {
+          {"addressId", &Fields::addressId},
+          {"externalUrl", &Fields::externalUrl},
+          {"isFullyPopulated", &Fields::isFullyPopulated},
+          {"abstractString", &Fields::abstractString},
+          {"type", &Fields::type},
+          {"description", &Fields::description},
+          {"expiring", &Fields::expiring},
+          {"location", &Fields::location},
+          {"modified", &Fields::modified},
+          {"title", &Fields::title},
+          {"posted", &Fields::posted},
+          {"thumbnail", &Fields::thumbnail},
+          {"categoryId", &Fields::categoryId},
+          {"price", &Fields::price},
+          {"userId", &Fields::userId},
+          {"productIds", &Fields::productIds, &AdvertRowCoding::encodeIntArray, &AdvertRowCoding::decodeIntArray},
+          {"advertDetailLinks", &Fields::advertDetailLinks, &AdvertRowCoding::encodeTextMap,
+           &AdvertRowCoding::decodeTextMap},
+          {"state", &Fields::state},
+          {"externalCode", &Fields::externalCode},
+          {"language", &Fields::language},
+          {"contactType", &Fields::contactType},
+          {"hits", &Fields::hits},
+      }};
+  return columns;
 }
 
 }  // namespace velmo
@@ -562,46 +488,27 @@ kit::DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return nullptr;
-  const std::string path = "advertdetails/" + std::to_string(id());
-  auto result = getAdvertDetail_.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailOperation, target, kit::DVHttpMethodGet, path,
-                                           kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
-      },
-      kRefusalLogLine);
+  auto result =
+      getAdvertDetail_.start(target, {.request = {.pathArgument = std::to_string(id())}, .refusalLogLine = kRefusalLogLine});
   return result.refused ? nullptr : result.operation;
 }
 
-void VLAdvertDetail::startAuthorized(kit::DVModelOperation& kind, std::int32_t method, const std::string& path) {
+void VLAdvertDetail::startKind(OperationKind& kind, const std::string& pathArgument) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return;
-  kind.start(
-      [&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kind.operationName(), target, method, path,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
-                                           adapter);
-      },
-      kRefusalLogLine);
+  kind.start(target, {.request = {.pathArgument = pathArgument}, .refusalLogLine = kRefusalLogLine});
 }
 
-void VLAdvertDetail::asyncSaveAdvert() {
-  startAuthorized(saveAdvert_, kit::DVHttpMethodPost, id() > 0 ? "advertdetails/update" : "advertdetails/insert");
-}
+void VLAdvertDetail::asyncSaveAdvert() { startKind(saveAdvert_, id() > 0 ? "update" : "insert"); }
 
-void VLAdvertDetail::asyncActivateAdvert() {
-  startAuthorized(activateAdvert_, kit::DVHttpMethodPost, "advertdetails/activate?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncActivateAdvert() { startKind(activateAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeactivateAdvert() {
-  startAuthorized(deactivateAdvert_, kit::DVHttpMethodPost, "advertdetails/deactivate?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncDeactivateAdvert() { startKind(deactivateAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeleteAdvert() {
-  startAuthorized(deleteAdvert_, kit::DVHttpMethodDelete, "advertdetails?advertId=" + std::to_string(id()));
-}
+void VLAdvertDetail::asyncDeleteAdvert() { startKind(deleteAdvert_, std::to_string(id())); }
 
-void VLAdvertDetail::asyncPostAdvert() { startAuthorized(postAdvert_, kit::DVHttpMethodPost, "adverts?type=2&resolve=true"); }
+void VLAdvertDetail::asyncPostAdvert() { startKind(postAdvert_); }
 
 #define VL_ADVERT_OBSERVERS(Kind, member)                                                           \
   void VLAdvertDetail::addObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) {    \
@@ -657,9 +564,18 @@ nlohmann::json VLAdvertDetail::serializeForOperationNamed(const std::string& ope
 }
 
 bool VLAdvertDetail::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
-                                                  const nlohmann::json& data, const platform::http::HeaderMap&,
-                                                  kit::DVJsonRequestOperation*, kit::DVOptionalError& error,
-                                                  const std::function<void(std::int32_t percent)>&) {
+                                                  const nlohmann::json& data, const platform::http::HeaderMap& headers,
+                                                  kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+                                                  const std::function<void(std::int32_t percent)>& progressBlock) {
+  return OperationKind::read(
+      {&getAdvertDetail_, &saveAdvert_, &activateAdvert_, &deactivateAdvert_, &deleteAdvert_, &postAdvert_},
+      {operationName, status, data, headers, operation, progressBlock}, error, true);
+}
+
+bool VLAdvertDetail::readAdvertReply(const OperationReply& reply, kit::DVOptionalError& error) {
+  const std::string& operationName = reply.operationName;
+  const std::int32_t status = reply.status;
+  const nlohmann::json& data = reply.data;
   if (status != 200 && status != 201) {
     error = refusal("VLAdvertDetail", "status " + std::to_string(status));
     return false;

@@ -10,8 +10,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
+#include "velmo/client/OperationKind.h"
 #include "kit/operations/DVOperationDelegates.h"
 #include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
@@ -209,6 +210,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   static constexpr const char* kDeleteAdvertOperation = "kDeleteAdvertOperationName";
   static constexpr const char* kPostAdvertOperation = "kPostAdvertOperationName";
   static constexpr const char* kRefusalLogLine = "Operation in progress, denied.";
+  static constexpr std::uint32_t kAuthorized = kit::DVOperationOptionBasicAuthorization;
 
   // GET "advertdetails/<id>" with the language. The running operation; null when one of the kind runs
   // (nothing sent, the refusal logged) or before the API client's set-up.
@@ -266,18 +268,21 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // Writes the advert to the log, one line per field and per attribute value.
   void debugPrint();
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLAdvertDetails"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  // Keyed by the back-end's advert id, written with the row.
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   PictureList picturesOfSize(std::int32_t size);
   Ptr self();
-  void startAuthorized(kit::DVModelOperation& kind, std::int32_t method, const std::string& path);
+  // Starts a kind for this advert; the path argument fills the kind's "{}".
+  void startKind(OperationKind& kind, const std::string& pathArgument = {});
+  // The reader of every kind: the advert of a fetch, save or post reply; a short answer elsewhere.
+  bool readAdvertReply(const OperationReply& reply, kit::DVOptionalError& error);
+  OperationKind::Reading advertReading() {
+    return {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readAdvertReply(reply, error); }};
+  }
   // Takes the given objects for whatever the advert does not hold yet.
   void adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address, AttributeList attributes,
                           PictureList pictures);
@@ -294,12 +299,26 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   PictureList pictures_;
   std::map<std::int32_t, PictureList> picturesBySize_;
 
-  kit::DVModelOperation getAdvertDetail_{kGetAdvertDetailOperation};
-  kit::DVModelOperation saveAdvert_{kSaveAdvertOperation};
-  kit::DVModelOperation activateAdvert_{kActivateAdvertOperation};
-  kit::DVModelOperation deactivateAdvert_{kDeactivateAdvertOperation};
-  kit::DVModelOperation deleteAdvert_{kDeleteAdvertOperation};
-  kit::DVModelOperation postAdvert_{kPostAdvertOperation};
+  // Every kind carries the language; all but the fetch send the member's Basic authorization.
+  OperationKind getAdvertDetail_{kGetAdvertDetailOperation,
+                                 {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"}, advertReading()};
+  OperationKind saveAdvert_{kSaveAdvertOperation,  // "{}": "update" for an advert with an id, else "insert"
+                            {.method = kit::DVHttpMethodPost, .path = "advertdetails/{}", .options = kAuthorized},
+                            advertReading()};
+  OperationKind activateAdvert_{
+      kActivateAdvertOperation,
+      {.method = kit::DVHttpMethodPost, .path = "advertdetails/activate?advertId={}", .options = kAuthorized},
+      advertReading()};
+  OperationKind deactivateAdvert_{
+      kDeactivateAdvertOperation,
+      {.method = kit::DVHttpMethodPost, .path = "advertdetails/deactivate?advertId={}", .options = kAuthorized},
+      advertReading()};
+  OperationKind deleteAdvert_{kDeleteAdvertOperation,
+                              {.method = kit::DVHttpMethodDelete, .path = "advertdetails?advertId={}", .options = kAuthorized},
+                              advertReading()};
+  OperationKind postAdvert_{kPostAdvertOperation,
+                            {.method = kit::DVHttpMethodPost, .path = "adverts?type=2&resolve=true", .options = kAuthorized},
+                            advertReading()};
 };
 
 }  // namespace velmo

@@ -15,9 +15,6 @@
 
 namespace velmo {
 
-using advertrows::dateValue;
-using advertrows::textValue;
-
 VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::initWithAdvertDetailId(std::int32_t advertDetailId,
                                                                             std::int32_t attributeId) {
   auto value = create();
@@ -88,7 +85,7 @@ bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
   Fields read = fields();
   read.attributeEntryId = reader.int32("AttributeEntryId");
   read.attributeId = reader.int32("AttributeId");
-  read.inputDate = reader.has("InputDate") ? advertrows::parseApiDate(reader.text("InputDate")) : std::nullopt;
+  read.inputDate = reader.has("InputDate") ? AdvertRowCoding::parseApiDate(reader.text("InputDate")) : std::nullopt;
   read.inputNumber = reader.number("InputNumber");
   read.inputText = reader.text("InputText");
   if (!reader.ok()) return false;
@@ -126,7 +123,7 @@ std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t at
       return fmt::format("{:.6f}", f.inputNumber);
     case VLAttributeTypeDate:
       if (!f.inputDate) return std::nullopt;
-      return advertrows::formatApiDate(*f.inputDate);
+      return AdvertRowCoding::formatApiDate(*f.inputDate);
     default:
       return std::nullopt;
   }
@@ -199,46 +196,19 @@ std::string VLAdvertDetailAttribute::description() const {
          "\n\tadvertDetailId: " + std::to_string(f.advertDetailId) + "\n\tattributeId: " + std::to_string(f.attributeId) +
          "\n\tattributeEntryId: " + std::to_string(f.attributeEntryId) +
          "\n\tinputText: " + f.inputText.value_or("(null)") + "\n\tinputNumber: " + fmt::format("{}", f.inputNumber) +
-         "\n\tinputDate: " + (f.inputDate ? advertrows::formatApiDate(*f.inputDate) : std::string("(null)"));
+         "\n\tinputDate: " + (f.inputDate ? AdvertRowCoding::formatApiDate(*f.inputDate) : std::string("(null)"));
 }
 
-std::string VLAdvertDetailAttribute::sqlFormatStringForInsert() {
-  return "(advertDetailId, attributeEntryId, attributeId, inputDate, inputNumber, inputText)  VALUES "
-         "(:advertDetailId, :attributeEntryId, :attributeId, :inputDate, :inputNumber, :inputText)";
-}
-
-std::string VLAdvertDetailAttribute::sqlFormatStringForUpdate() {
-  return "advertDetailId = ?, attributeEntryId = ?, attributeId = ?, inputDate = ?, inputNumber = ?, inputText = ? "
-         "WHERE id = ?";
-}
-
-VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::instanceFromResultSet(kit::DVResultSet& row) {
-  auto value = create();
-  value->setId(row.intForColumn("id"));
-  Fields& f = value->fields_;
-  f.advertDetailId = row.intForColumn("advertDetailId");
-  f.attributeEntryId = row.intForColumn("attributeEntryId");
-  f.attributeId = row.intForColumn("attributeId");
-  f.inputDate = row.dateForColumn("inputDate");
-  f.inputNumber = row.doubleForColumn("inputNumber");
-  f.inputText = row.stringForColumn("inputText");
-  return value;
-}
-
-kit::DVSqlParameters VLAdvertDetailAttribute::parametersForInsertOrUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlParameters{
-      {"advertDetailId", kit::DVSqlValue(f.advertDetailId)}, {"attributeEntryId", kit::DVSqlValue(f.attributeEntryId)},
-      {"attributeId", kit::DVSqlValue(f.attributeId)},       {"inputDate", dateValue(f.inputDate)},
-      {"inputNumber", kit::DVSqlValue(f.inputNumber)},       {"inputText", textValue(f.inputText)},
+const kit::DVColumns<VLAdvertDetailAttribute::Fields>& VLAdvertDetailAttribute::columns() {
+  static const kit::DVColumns<Fields> columns{
+      {"advertDetailId", &Fields::advertDetailId},
+      {"attributeEntryId", &Fields::attributeEntryId},
+      {"attributeId", &Fields::attributeId},
+      {"inputDate", &Fields::inputDate},
+      {"inputNumber", &Fields::inputNumber},
+      {"inputText", &Fields::inputText},
   };
-}
-
-kit::DVSqlArguments VLAdvertDetailAttribute::argumentsForUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlArguments{kit::DVSqlValue(f.advertDetailId), kit::DVSqlValue(f.attributeEntryId), kit::DVSqlValue(f.attributeId),
-                        dateValue(f.inputDate),       kit::DVSqlValue(f.inputNumber),      textValue(f.inputText),
-                        kit::DVSqlValue(id())};
+  return columns;
 }
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
 namespace velmo {
@@ -83,13 +84,9 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
 
   std::string description() const;
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLAdvertDetailAttributes"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   Fields fields_;

@@ -3,11 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
-#include "velmo/models/adverts/AdvertRowCoding.h"
 
 namespace velmo {
-
-using advertrows::textValue;
 
 VLPicture::Ptr VLPicture::create(Fields fields) {
   auto picture = create();
@@ -108,42 +105,15 @@ std::string VLPicture::description() const {
          "\n\tfilePath: " + f.filePath.value_or("(null)") + "\n\tadvertDetailId: " + std::to_string(f.advertDetailId);
 }
 
-std::string VLPicture::sqlFormatStringForInsert() {
-  return "(size, filePath, advertDetailId, sortOrder, pictureId)  VALUES (:size, :filePath, :advertDetailId, "
-         ":sortOrder, :pictureId)";
-}
-
-std::string VLPicture::sqlFormatStringForUpdate() {
-  return "pictureId = ?, size = ?, filePath = ?, advertDetailId = ?, sortOrder = ? WHERE id = ?";
-}
-
-VLPicture::Ptr VLPicture::instanceFromResultSet(kit::DVResultSet& row) {
-  auto picture = create();
-  picture->setId(row.intForColumn("id"));
-  Fields& f = picture->fields_;
-  f.size = row.intForColumn("size");
-  f.filePath = row.stringForColumn("filePath");
-  f.advertDetailId = row.intForColumn("advertDetailId");
-  f.sortOrder = row.intForColumn("sortOrder");
-  f.pictureId = row.intForColumn("pictureId");
-  return picture;
-}
-
-kit::DVSqlParameters VLPicture::parametersForInsertOrUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlParameters{
-      {"size", kit::DVSqlValue(f.size)},
-      {"filePath", textValue(f.filePath)},
-      {"advertDetailId", kit::DVSqlValue(f.advertDetailId)},
-      {"sortOrder", kit::DVSqlValue(f.sortOrder)},
-      {"pictureId", kit::DVSqlValue(f.pictureId)},
+const kit::DVColumns<VLPicture::Fields>& VLPicture::columns() {
+  static const kit::DVColumns<Fields> columns{
+      {"size", &Fields::size},
+      {"filePath", &Fields::filePath},
+      {"advertDetailId", &Fields::advertDetailId},
+      {"sortOrder", &Fields::sortOrder},
+      {"pictureId", &Fields::pictureId},
   };
-}
-
-kit::DVSqlArguments VLPicture::argumentsForUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlArguments{kit::DVSqlValue(f.pictureId), kit::DVSqlValue(f.size), textValue(f.filePath),
-                        kit::DVSqlValue(f.advertDetailId), kit::DVSqlValue(f.sortOrder), kit::DVSqlValue(id())};
+  return columns;
 }
 
 }  // namespace velmo

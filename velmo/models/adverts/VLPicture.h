@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
 namespace velmo {
@@ -59,13 +60,9 @@ class VLPicture : public VLBaseUserDataEntity<VLPicture> {
 
   std::string description() const;
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLPictures"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   Fields fields_;

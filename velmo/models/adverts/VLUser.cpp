@@ -7,9 +7,6 @@
 
 namespace velmo {
 
-using advertrows::dateValue;
-using advertrows::textValue;
-
 VLUser::Fields VLUser::fields() const {
   std::lock_guard lock(fieldsMutex());
   return fields_;
@@ -46,8 +43,8 @@ bool VLUser::deserialize(const nlohmann::json& object) {
   const std::int32_t newId = reader.int32("Id");
   Fields read;
   read.language = reader.text("Language");
-  read.lastLogin = advertrows::parseApiDate(reader.text("LastLogin"));
-  read.registeredSince = advertrows::parseApiDate(reader.text("RegisteredSince"));
+  read.lastLogin = AdvertRowCoding::parseApiDate(reader.text("LastLogin"));
+  read.registeredSince = AdvertRowCoding::parseApiDate(reader.text("RegisteredSince"));
   read.roles = reader.text("Roles");
   read.username = reader.text("Username");
   if (!reader.ok()) return false;
@@ -64,49 +61,23 @@ bool VLUser::deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db) 
 std::string VLUser::description() const {
   const Fields f = fields();
   auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
-  auto date = [](const std::optional<kit::DVDate>& v) { return v ? advertrows::formatApiDate(*v) : std::string("(null)"); };
+  auto date = [](const std::optional<kit::DVDate>& v) { return v ? AdvertRowCoding::formatApiDate(*v) : std::string("(null)"); };
   return "\n\nVLUser\n\tid: " + std::to_string(id()) + "\n\tlanguage: " + text(f.language) +
          "\n\tlastLogin: " + date(f.lastLogin) + "\n\tregisteredSince: " + date(f.registeredSince) +
          "\n\troles: " + text(f.roles) + "\n\tusername: " + text(f.username);
 }
 
-std::string VLUser::sqlFormatStringForInsert() {
-  return "(id, language, lastLogin, registeredSince, roles, username)  VALUES (:id, :language, :lastLogin, "
-         ":registeredSince, :roles, :username)";
-}
-
-std::string VLUser::sqlFormatStringForUpdate() {
-  return "language = ?, lastLogin = ?, registeredSince = ?, roles = ?, username = ? WHERE id = ?";
-}
-
-VLUser::Ptr VLUser::instanceFromResultSet(kit::DVResultSet& row) {
-  auto user = create();
-  user->setId(row.intForColumn("id"));
-  Fields& f = user->fields_;
-  f.language = row.stringForColumn("language");
-  f.lastLogin = row.dateForColumn("lastLogin");
-  f.registeredSince = row.dateForColumn("registeredSince");
-  f.roles = row.stringForColumn("roles");
-  f.username = row.stringForColumn("username");
-  return user;
-}
-
-kit::DVSqlParameters VLUser::parametersForInsertOrUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlParameters{
-      {"id", kit::DVSqlValue(id())},
-      {"language", textValue(f.language)},
-      {"lastLogin", dateValue(f.lastLogin)},
-      {"registeredSince", dateValue(f.registeredSince)},
-      {"roles", textValue(f.roles)},
-      {"username", textValue(f.username)},
-  };
-}
-
-kit::DVSqlArguments VLUser::argumentsForUpdate() const {
-  const Fields f = fields();
-  return kit::DVSqlArguments{textValue(f.language), dateValue(f.lastLogin), dateValue(f.registeredSince),
-                        textValue(f.roles),    textValue(f.username),  kit::DVSqlValue(id())};
+const kit::DVColumns<VLUser::Fields>& VLUser::columns() {
+  static const kit::DVColumns<Fields> columns{
+      kit::IdColumn::Written,
+      {
+          {"language", &Fields::language},
+          {"lastLogin", &Fields::lastLogin},
+          {"registeredSince", &Fields::registeredSince},
+          {"roles", &Fields::roles},
+          {"username", &Fields::username},
+      }};
+  return columns;
 }
 
 }  // namespace velmo

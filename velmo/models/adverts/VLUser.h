@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
 namespace velmo {
@@ -51,13 +52,10 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
 
   std::string description() const;
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLUsers"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
+  // Keyed by the seller's member id, written with the row.
+  static const kit::DVColumns<Fields>& columns();
 
  private:
   Fields fields_;

@@ -4,10 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
-#include "velmo/client/OperationSupport.h"
-#include "velmo/client/VLApiClient.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -68,10 +66,9 @@ kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId
 }
 
 kit::DVJsonRequestOperationPtr VLSearchCounts::startRequest(kit::DVOperationObserverAdapterPtr adapter) {
-  // The body is built inside the factory from the mode just set; it replaces these parameters.
-  auto operation = VLApiClient::operationNamed(kGetSearchCountsOperation, shared_from_this(), kit::DVHttpMethodPost,
-                                               "searchcounts", kit::DVOperationOptionNone, std::nullopt,
-                                               languageParameters(), std::move(adapter));
+  // The body is built inside the factory from the mode just set; it replaces the language parameters.
+  static const OperationRequest request{.method = kit::DVHttpMethodPost, .path = "searchcounts"};
+  auto operation = request.operation(kGetSearchCountsOperation, shared_from_this(), {}, std::move(adapter));
   if (operation) operation->start();
   return operation;
 }

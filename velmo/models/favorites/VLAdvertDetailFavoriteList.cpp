@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
@@ -99,7 +98,25 @@ VLAdvertDetailFavoriteList::VLAdvertDetailFavoriteList(MemberId memberId, std::w
       identifier_(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, memberId.value())),
       member_(std::move(member)),
       entries_(VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_)),
-      advertStore_(defaultAdvertStore()) {}
+      advertStore_(defaultAdvertStore()),
+      fetch_(kGetAdvertDetailFavoritesOperation,
+             {.method = kit::DVHttpMethodGet, .path = "favorites", .options = kit::DVOperationOptionBasicAuthorization},
+             {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readFavorites(reply, error); },
+              .stale = StaleReply::kIgnore,
+              .stillWanted =
+                  [this] {
+                    ReplyGeneration::Ticket ticket = 0;
+                    {
+                      std::lock_guard lock(mutex_);
+                      ticket = fetchTicket_;
+                    }
+                    return fetchGeneration_.isCurrent(ticket) && memberStillHere();
+                  }}),
+      removeAll_(kRemoveAllFavoritesOperation,
+                 {.method = kit::DVHttpMethodDelete,
+                  .path = "favorites",
+                  .options = kit::DVOperationOptionBasicAuthorization,
+                  .language = LanguageParameter::kQuery}) {}
 
 void VLAdvertDetailFavoriteList::setAdvertStore(AdvertStore store) {
   auto defaults = defaultAdvertStore();
@@ -256,14 +273,7 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncUpdateFavorites(
     fetchTicket_ = fetchGeneration_.next();
     mergedTicket_.reset();
   }
-  auto self = shared_from_this();
-  return fetch_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailFavoritesOperation, self, kit::DVHttpMethodGet, "favorites",
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
-                                           adapter);
-      })
-      .operation;
+  return fetch_.start(shared_from_this()).operation;
 }
 
 void VLAdvertDetailFavoriteList::asyncCancelUpdateFavorites() {
@@ -271,11 +281,19 @@ void VLAdvertDetailFavoriteList::asyncCancelUpdateFavorites() {
   fetch_.cancel();
 }
 
-kit::DVModelOperation& VLAdvertDetailFavoriteList::perAdvertOperation(
-    std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>>& operations,
-    const kit::DVOperationObserverCollectionPtr& collection, const char* name, AdvertId advertId) {
-  auto& slot = operations[advertId.value()];
-  if (!slot) slot = std::make_unique<kit::DVModelOperation>(name, collection);
+// One kind per advert, so that adds (or removals) of different adverts run side by side; the kinds of
+// one sort share their observers.
+OperationKind& VLAdvertDetailFavoriteList::perAdvertOperation(bool add, AdvertId advertId) {
+  auto& slot = (add ? adds_ : removes_)[advertId.value()];
+  if (!slot) {
+    slot = std::make_unique<OperationKind>(
+        add ? kAddAdvertDetailFavoriteOperation : kRemoveAdvertDetailFavoriteOperation,
+        OperationRequest{.method = add ? kit::DVHttpMethodPut : kit::DVHttpMethodDelete,
+                         .path = "favorites/{}",
+                         .options = kit::DVOperationOptionBasicAuthorization,
+                         .language = LanguageParameter::kNone},
+        OperationReading{}, add ? addCollection_ : removeCollection_);
+  }
   return *slot;
 }
 
@@ -297,7 +315,7 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool a
     return nullptr;
   }
 
-  auto& operation = perAdvertOperation(add ? adds_ : removes_, collection, name, advertId);
+  auto& operation = perAdvertOperation(add, advertId);
   if (auto running = operation.operation()) return running;
   std::weak_ptr<VLAdvertDetailFavoriteList> weak = self;
   operation.setHooks({
@@ -315,13 +333,9 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool a
       .failure = {},
       .cancellation = {},
   });
-  const int method = add ? kit::DVHttpMethodPut : kit::DVHttpMethodDelete;
   return operation
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(name, self, method, "favorites/" + idText,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(),
-                                           retargeted(adapter, target));
-      })
+      .start(self, {.request = {.pathArgument = idText},
+                    .adapter = [&](const kit::DVOperationObserverAdapterPtr& adapter) { return retargeted(adapter, target); }})
       .operation;
 }
 
@@ -351,15 +365,7 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::asyncRemoveAllFavorit
       .failure = {},
       .cancellation = {},
   });
-  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
-  const std::string path =
-      "favorites?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
-  return removeAll_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveAllFavoritesOperation, self, kit::DVHttpMethodDelete, path,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
-      })
-      .operation;
+  return removeAll_.start(self).operation;
 }
 
 kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::addAdvertDetailFavoriteOperation(AdvertId advertId) const {
@@ -418,25 +424,22 @@ void VLAdvertDetailFavoriteList::removeObserverForRemoveAllFavoritesOperation(co
 
 // ---- the merge ----
 
-bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string& operationName, std::int32_t,
-                                                              const json& data, const platform::http::HeaderMap&,
+bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                              const json& data, const platform::http::HeaderMap& headers,
                                                               kit::DVJsonRequestOperation* operation,
                                                               kit::DVOptionalError& error,
                                                               const std::function<void(std::int32_t)>& progressBlock) {
-  if (operationName != kGetAdvertDetailFavoritesOperation) return true;
-  auto progress = [&](std::int32_t percent) {
-    if (progressBlock) progressBlock(percent);
-  };
+  return OperationKind::read({&fetch_}, {operationName, status, data, headers, operation, progressBlock}, error, true);
+}
+
+bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit::DVOptionalError& error) {
+  const json& data = reply.data;
+  auto progress = [&](std::int32_t percent) { reply.progress(percent); };
   ReplyGeneration::Ticket ticket = 0;
   {
     std::lock_guard lock(mutex_);
     ticket = fetchTicket_;
   }
-  auto stale = [&] {
-    return !fetchGeneration_.isCurrent(ticket) || fetch_.operation().get() != operation || !memberStillHere();
-  };
-  // A reply of a cancelled fetch, or one for a member who has since left, changes nothing.
-  if (stale()) return true;
   if (!data.is_array()) {
     error = refusal(kDomain, "the favourites reply is not a JSON array");
     return false;
@@ -481,7 +484,7 @@ bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string&
     }
     progress(100);
     // The member may have logged out while the rows were written: nothing of it may stay.
-    if (stale()) rollback = leftBehind = true;
+    if (fetch_.isStale(reply.operation)) rollback = leftBehind = true;
   });
   if (leftBehind) return true;
   if (committed) {

@@ -14,8 +14,8 @@
 
 #include "kit/db/DVDatabase.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/models/base/TypedId.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteEntry.h"
@@ -139,9 +139,8 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   template <class Change>
   bool changeInDb(kit::DVDatabase& db, Change change);
   void setMemberCount();
-  kit::DVModelOperation& perAdvertOperation(std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>>& operations,
-                                       const kit::DVOperationObserverCollectionPtr& collection, const char* name,
-                                       AdvertId advertId);
+  OperationKind& perAdvertOperation(bool add, AdvertId advertId);
+  bool readFavorites(const OperationReply& reply, kit::DVOptionalError& error);
   kit::DVJsonRequestOperationPtr startPerAdvert(bool add, AdvertId advertId, std::shared_ptr<kit::DVOperationTarget> advert);
   bool memberStillHere() const;
   AdvertStore advertStore() const;
@@ -154,12 +153,13 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   Entries entries_;
   AdvertStore advertStore_;
 
-  kit::DVModelOperation fetch_{kGetAdvertDetailFavoritesOperation};
-  kit::DVModelOperation removeAll_{kRemoveAllFavoritesOperation};
+  // A reply of a cancelled fetch, or one for a member who has since left, changes nothing.
+  OperationKind fetch_;
+  OperationKind removeAll_;
   const kit::DVOperationObserverCollectionPtr addCollection_ = kit::DVOperationObserverCollection::observerCollection();
   const kit::DVOperationObserverCollectionPtr removeCollection_ = kit::DVOperationObserverCollection::observerCollection();
-  std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>> adds_;
-  std::map<std::int32_t, std::unique_ptr<kit::DVModelOperation>> removes_;
+  std::map<std::int32_t, std::unique_ptr<OperationKind>> adds_;
+  std::map<std::int32_t, std::unique_ptr<OperationKind>> removes_;
 
   // The fetch's ticket: taken at its start, made stale by cancellation and log-out.
   ReplyGeneration fetchGeneration_;

@@ -6,14 +6,16 @@
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/ThreadCheck.h"
-#include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
 
 namespace velmo {
 
 std::shared_ptr<VLFeedback> VLFeedback::create(Clock clock) { return std::make_shared<VLFeedback>(std::move(clock)); }
 
-VLFeedback::VLFeedback(Clock clock) : clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)) {}
+// POST with a serializing target: the body replaces the language parameters, so no query string is sent.
+VLFeedback::VLFeedback(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock(std::chrono::system_clock::now)),
+      sendFeedback_(kSendFeedbackOperation, {.method = kit::DVHttpMethodPost, .path = "feedback"}) {}
 
 void VLFeedback::addObserverForSendFeedbackOperation(const kit::DVOperationObserverAdapterPtr& observer) {
   sendFeedback_.addObserver(observer);
@@ -31,15 +33,7 @@ kit::DVJsonRequestOperationPtr VLFeedback::asyncSendFeedback() {
   auto client = VLApiClient::apiClient();
   userId = client ? client->currentMemberId() : 0;
   language = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
-  auto self = shared_from_this();
-  // POST with a serializing target: the body replaces these parameters, so no query string is sent.
-  const nlohmann::json parameters = languageParameters();
-  return sendFeedback_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kSendFeedbackOperation, self, kit::DVHttpMethodPost, "feedback",
-                                           kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
-      })
-      .operation;
+  return sendFeedback_.start(shared_from_this()).operation;
 }
 
 nlohmann::json VLFeedback::toDictionary() const {
@@ -68,10 +62,11 @@ nlohmann::json VLFeedback::serializeForOperationNamed(const std::string&, kit::D
   return body;
 }
 
-bool VLFeedback::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
-                                              const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
-                                              kit::DVOptionalError&, const std::function<void(std::int32_t percent)>&) {
-  return true;
+bool VLFeedback::deserializeForOperationNamed(const std::string& operationName, std::int32_t status,
+                                              const nlohmann::json& data, const platform::http::HeaderMap& headers,
+                                              kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+                                              const std::function<void(std::int32_t percent)>& progressBlock) {
+  return OperationKind::read({&sendFeedback_}, {operationName, status, data, headers, operation, progressBlock}, error, true);
 }
 
 }  // namespace velmo

@@ -10,8 +10,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 
 namespace velmo {
 
@@ -72,7 +72,7 @@ class VLFeedback : public kit::DVSerializationDelegate,
 
  private:
   const Clock clock_;
-  kit::DVModelOperation sendFeedback_{kSendFeedbackOperation};
+  OperationKind sendFeedback_;
 };
 
 using VLFeedbackPtr = std::shared_ptr<VLFeedback>;

@@ -2,34 +2,36 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
-#include "platform/http/HttpClient.h"
-#include "velmo/client/VLApiClient.h"
 
 namespace velmo {
 
 using nlohmann::json;
 
+namespace {
+
+const OperationRequest kGetLocations{.method = kit::DVHttpMethodGet, .path = "geo/locations?countryCode=ch&zip={}"};
+
+}  // namespace
+
+// A lookup replaced while its reply was already being read: its places are stale and ignored.
+VLLocationList::VLLocationList()
+    : getLocations_(kGetLocationsOperationName, kGetLocations,
+                    {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) {
+                       return readLocations(reply, error);
+                     },
+                     .reportsProgress = true,
+                     .stale = StaleReply::kIgnore}) {}
+
 std::string VLLocationList::pathForZip(const std::string& zip) {
-  return "geo/locations?countryCode=ch&zip=" + platform::http::HttpClient::percentEscape(zip);
+  return kGetLocations.pathFor({.pathArgument = zip});
 }
 
 void VLLocationList::asyncGetLocationsWithZip(const std::optional<std::string>& zip) {
   if (!zip || zip->empty()) return;
   // Replaces the running lookup; its late cancellation callback leaves the new slot alone.
   getLocations_.cancel();
-  json parameters = json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
-    parameters["language"] = *iso;
-  else
-    parameters["language"] = nullptr;
-  const std::string path = pathForZip(*zip);
-  auto self = shared_from_this();
-  getLocations_.start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-    return VLApiClient::operationNamed(kGetLocationsOperationName, self, kit::DVHttpMethodGet, path,
-                                       kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
-  });
+  getLocations_.start(shared_from_this(), {.request = {.pathArgument = *zip}});
 }
 
 void VLLocationList::addObserverForGetLocationsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
@@ -45,16 +47,15 @@ std::optional<std::vector<VLLocation>> VLLocationList::locations() const {
   return locations_;
 }
 
-bool VLLocationList::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
-                                                  const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
-                                                  kit::DVOptionalError& error,
+bool VLLocationList::deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const json& data,
+                                                  const platform::http::HeaderMap& headers,
+                                                  kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
-  if (progressBlock) progressBlock(0);
-  // A lookup replaced while its reply was already being read: its places are stale.
-  if (operation && getLocations_.operation().get() != operation) {
-    if (progressBlock) progressBlock(100);
-    return true;
-  }
+  return OperationKind::read({&getLocations_}, {operationName, status, data, headers, operation, progressBlock}, error);
+}
+
+bool VLLocationList::readLocations(const OperationReply& reply, kit::DVOptionalError& error) {
+  const json& data = reply.data;
   if (!data.is_array()) {
     error = kit::DVError{"VLLocationList", kit::DVOperationStatusRejected, "The place reply is not a JSON array.", json::object()};
     return false;
@@ -74,7 +75,6 @@ bool VLLocationList::deserializeForOperationNamed(const std::string&, std::int32
     std::lock_guard lock(mutex_);
     locations_ = std::move(read);
   }
-  if (progressBlock) progressBlock(100);
   return true;
 }
 

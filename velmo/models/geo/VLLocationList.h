@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/models/geo/VLLocation.h"
 
 namespace velmo {
@@ -32,6 +32,7 @@ class VLLocationList : public kit::DVDeserializationDelegate, public std::enable
   static constexpr const char* kGetLocationsOperationName = "kGetLocationsOperationName";
 
   static Ptr create() { return std::make_shared<VLLocationList>(); }
+  VLLocationList();
 
   // A null or empty text starts nothing.
   void asyncGetLocationsWithZip(const std::optional<std::string>& zip);
@@ -60,7 +61,9 @@ class VLLocationList : public kit::DVDeserializationDelegate, public std::enable
   static std::string pathForZip(const std::string& zip);
 
  private:
-  kit::DVModelOperation getLocations_{kGetLocationsOperationName};
+  bool readLocations(const OperationReply& reply, kit::DVOptionalError& error);
+
+  OperationKind getLocations_;
   mutable std::mutex mutex_;
   std::optional<std::vector<VLLocation>> locations_;
 };

@@ -12,12 +12,20 @@ std::string VLBaseHistoryEntry::historyIdentifier(const char* word, std::int32_t
 
 const kit::DVColumns<VLBaseHistoryEntry::Fields>& VLBaseHistoryEntry::columns() {
   static const kit::DVColumns<Fields> columns{
-      {"data", [](const Fields& f) { return kit::DVSqlValue(encodeData(f.data)); },
-       [](Fields& f, const kit::DVResultSet& row) { f.data = decodeData(row.dataForColumn("data")); }},
+      {"data", &Fields::data, &encodeData, &decodeData},
       {"dateModified", &Fields::dateModified},
       {"historyId", &Fields::historyId},
   };
   return columns;
+}
+
+VLBaseHistoryEntry::Fields VLBaseHistoryEntry::fields() const {
+  std::lock_guard lock(fieldsMutex());
+  return fields_;
+}
+void VLBaseHistoryEntry::setFields(Fields fields) {
+  std::lock_guard lock(fieldsMutex());
+  fields_ = std::move(fields);
 }
 
 json VLBaseHistoryEntry::data() const {
@@ -60,28 +68,7 @@ json VLBaseHistoryEntry::decodeData(const std::optional<kit::DVBlob>& blob) {
 void VLBaseHistoryEntry::readFromResultSet(kit::DVResultSet& row) {
   Fields read;
   columns().read(read, row);
-  std::lock_guard lock(fieldsMutex());
-  fields_ = std::move(read);
-}
-
-VLBaseHistoryEntry::Ptr VLBaseHistoryEntry::instanceFromResultSet(kit::DVResultSet& row) {
-  auto entry = std::make_shared<VLBaseHistoryEntry>();
-  entry->readFromResultSet(row);
-  return entry;
-}
-
-std::string VLBaseHistoryEntry::sqlFormatStringForInsert() { return columns().insertFragment(); }
-
-std::string VLBaseHistoryEntry::sqlFormatStringForUpdate() { return columns().updateFragment(); }
-
-kit::DVSqlParameters VLBaseHistoryEntry::parametersForInsertOrUpdate() const {
-  std::lock_guard lock(fieldsMutex());
-  return columns().parameters(fields_);
-}
-
-kit::DVSqlArguments VLBaseHistoryEntry::argumentsForUpdate() const {
-  std::lock_guard lock(fieldsMutex());
-  return columns().updateArguments(fields_, id());
+  setFields(std::move(read));
 }
 
 bool VLBaseHistoryEntry::deleteAllForHistoryId(const std::string& historyId) {

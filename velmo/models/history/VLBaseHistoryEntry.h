@@ -56,13 +56,8 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   // The same on a connection the caller holds (e.g. inside its transaction).
   static bool deleteAllForHistoryId(const std::string& historyId, kit::DVDatabase& db);
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLHistoryEntries"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
 
   // Blob coding of data: UTF-8 JSON text ("null" for null). An unreadable blob or NULL reads as null.
   static kit::DVBlob encodeData(const nlohmann::json& data);
@@ -121,7 +116,10 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
     std::optional<kit::DVDate> dateModified;
     std::optional<std::string> historyId;
   };
+  friend class kit::DVEntity<VLBaseHistoryEntry>;
   static const kit::DVColumns<Fields>& columns();
+  Fields fields() const;
+  void setFields(Fields fields);
 
   Fields fields_;
 };

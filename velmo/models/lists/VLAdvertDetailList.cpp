@@ -7,6 +7,7 @@
 #include "kit/db/DVDatabase.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertCachePurge.h"
@@ -22,13 +23,15 @@ namespace {
 
 constexpr std::int32_t kDefaultPageSize = 20;
 
-std::int64_t offsetFromBlob(const kit::DVSqlValue& value) {
+kit::DVSqlValue offsetValue(const std::int32_t& offset) { return kit::DVSqlValue(offset); }
+
+std::int32_t offsetFromValue(const kit::DVSqlValue& value) {
   // The column is declared BLOB; rows of ours hold an integer, older rows may hold its text.
   if (value.type() == kit::DVSqlValue::Type::Blob && value.blob()) {
     const std::string text(value.blob()->begin(), value.blob()->end());
-    return std::atoll(text.c_str());
+    return static_cast<std::int32_t>(std::atoll(text.c_str()));
   }
-  return value.integerValue();
+  return static_cast<std::int32_t>(value.integerValue());
 }
 
 }  // namespace
@@ -50,19 +53,24 @@ VLAdvertDetailList::Ptr VLAdvertDetailList::listWithId(std::int32_t listId, cons
   return dbQueue() ? list : nullptr;
 }
 
-VLAdvertDetailList::Fields VLAdvertDetailList::snapshot() const {
+VLAdvertDetailList::Fields VLAdvertDetailList::fields() const {
   std::lock_guard lock(fieldsMutex());
   return fields_;
 }
 
-std::string VLAdvertDetailList::name() const { return snapshot().name; }
+void VLAdvertDetailList::setFields(Fields fields) {
+  std::lock_guard lock(fieldsMutex());
+  fields_ = std::move(fields);
+}
+
+std::string VLAdvertDetailList::name() const { return fields().name; }
 void VLAdvertDetailList::setName(std::string name) {
   std::lock_guard lock(fieldsMutex());
   fields_.name = std::move(name);
 }
-std::int32_t VLAdvertDetailList::pageSize() const { return snapshot().pageSize; }
-std::int32_t VLAdvertDetailList::searchParameterId() const { return snapshot().searchParameterId; }
-std::int32_t VLAdvertDetailList::offset() const { return snapshot().offset; }
+std::int32_t VLAdvertDetailList::pageSize() const { return fields().pageSize; }
+std::int32_t VLAdvertDetailList::searchParameterId() const { return fields().searchParameterId; }
+std::int32_t VLAdvertDetailList::offset() const { return fields().offset; }
 std::int32_t VLAdvertDetailList::totalCount() { return searchParameters()->totalCount(); }
 
 std::shared_ptr<VLSearchParameters> VLAdvertDetailList::searchParameters() {
@@ -262,17 +270,18 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
           list->forEachObserver([](const auto& o) { kit::DVJsonRequestOperation::notifyAboutCancellationToAdapter(o); });
       });
 
+  // The page of ids goes as the list's body, which replaces the language parameters.
+  static const OperationRequest pageRequest{.method = kit::DVHttpMethodPost, .path = "advertdetails"};
+  static const OperationRequest ownAdvertsRequest{
+      .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
   kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
     auto client = VLApiClient::apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodGet,
-                                            "Members/" + std::to_string(memberId) + "/Adverts",
-                                            kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
+    operation = ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
                                             adapter);
   } else {
-    operation = VLApiClient::operationNamed(kGetAdvertDetailsOperation, self, kit::DVHttpMethodPost, "advertdetails",
-                                            kit::DVOperationOptionNone, std::nullopt, languageParameters(), adapter);
+    operation = pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
   }
   pageOperation_ = operation;
   if (operation) operation->start();
@@ -444,7 +453,7 @@ void VLAdvertDetailList::configureFromSEarchHistoryEntry(const VLSearchHistoryEn
 }
 
 std::string VLAdvertDetailList::description() {
-  const Fields f = snapshot();
+  const Fields f = fields();
   std::string text = "\n\nVLAdvertDetailList\n\tid: " + std::to_string(id()) + "\n\toffset: " + std::to_string(f.offset) +
                      "\n\tsearchParameterId: " + std::to_string(f.searchParameterId) +
                      "\n\tpageSize: " + std::to_string(f.pageSize);
@@ -459,38 +468,16 @@ std::string VLAdvertDetailList::description() {
 
 // ---- entity protocol ----
 
-std::string VLAdvertDetailList::sqlFormatStringForInsert() {
-  return "(id, offset, pageSize, searchParameterId, name)  VALUES (:id, :offset, :pageSize, :searchParameterId, :name)";
-}
-
-std::string VLAdvertDetailList::sqlFormatStringForUpdate() {
-  return "offset = ?, pageSize = ?, searchParameterId = ?, name = ? WHERE id = ?";
-}
-
-VLAdvertDetailList::Ptr VLAdvertDetailList::instanceFromResultSet(kit::DVResultSet& row) {
-  auto list = create();
-  list->setId(row.intForColumn("id"));
-  Fields& f = list->fields_;
-  f.offset = static_cast<std::int32_t>(offsetFromBlob(row.valueForColumn("offset")));
-  f.pageSize = row.intForColumn("pageSize");
-  f.searchParameterId = row.intForColumn("searchParameterId");
-  f.name = row.stringForColumn("name").value_or(std::string());
-  return list;
-}
-
-kit::DVSqlParameters VLAdvertDetailList::parametersForInsertOrUpdate() const {
-  const Fields f = snapshot();
-  return kit::DVSqlParameters{{"id", kit::DVSqlValue(id())},
-                         {"offset", kit::DVSqlValue(f.offset)},
-                         {"pageSize", kit::DVSqlValue(f.pageSize)},
-                         {"searchParameterId", kit::DVSqlValue(f.searchParameterId)},
-                         {"name", kit::DVSqlValue(f.name)}};
-}
-
-kit::DVSqlArguments VLAdvertDetailList::argumentsForUpdate() const {
-  const Fields f = snapshot();
-  return kit::DVSqlArguments{kit::DVSqlValue(f.offset), kit::DVSqlValue(f.pageSize), kit::DVSqlValue(f.searchParameterId),
-                        kit::DVSqlValue(f.name), kit::DVSqlValue(id())};
+const kit::DVColumns<VLAdvertDetailList::Fields>& VLAdvertDetailList::columns() {
+  static const kit::DVColumns<Fields> columns{
+      kit::IdColumn::Written,
+      {
+          {"offset", &Fields::offset, &offsetValue, &offsetFromValue},
+          {"pageSize", &Fields::pageSize},
+          {"searchParameterId", &Fields::searchParameterId},
+          {"name", &Fields::name},
+      }};
+  return columns;
 }
 
 }  // namespace velmo

@@ -15,6 +15,7 @@
 #include "kit/operations/DVOperationObserverCollection.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
 namespace velmo {
@@ -106,13 +107,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
 
   std::string description();
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLAdvertDetailLists"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
   struct Fields {
@@ -130,7 +126,11 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
     std::vector<std::int32_t> ownAdvertIds;  // list 3: the reply's adverts in reply order
   };
 
-  Fields snapshot() const;
+  friend class kit::DVEntity<VLAdvertDetailList>;
+  // Keyed by the list's fixed id, written with the row.
+  static const kit::DVColumns<Fields>& columns();
+  Fields fields() const;
+  void setFields(Fields fields);
   std::int32_t listPageSize() const;
   // Ids of the next page: at most a page, never past the ids held.
   std::vector<std::int32_t> nextPageIds();

@@ -23,9 +23,18 @@ std::shared_ptr<VLMail> VLMail::mailWithType(std::int32_t type, VLMailContent co
   return std::make_shared<VLMail>(type, std::move(content));
 }
 
-VLMail::VLMail(std::int32_t type, VLMailContent content) : type_(type), content_(std::move(content)) {}
+// The content goes as the parameters too, though the body the mail writes replaces them.
+VLMail::VLMail(std::int32_t type, VLMailContent content)
+    : type_(type),
+      content_(std::move(content)),
+      contactUs_(kSendContactUsEmailOperation,
+                 {.method = kit::DVHttpMethodPost, .path = "mails/contactus", .language = LanguageParameter::kNone}),
+      contactOwner_(kSendContactOwnerEmailOperation,
+                    {.method = kit::DVHttpMethodPost, .path = "mails/contactowner", .language = LanguageParameter::kNone}),
+      abuseWarning_(kSendAbuseWarningEmailOperation,
+                    {.method = kit::DVHttpMethodPost, .path = "mails/abusewarning", .language = LanguageParameter::kNone}) {}
 
-kit::DVModelOperation* VLMail::kindOfType() {
+OperationKind* VLMail::kindOfType() {
   switch (type_) {
     case VLMailTypeContactUs:
       return &contactUs_;
@@ -52,28 +61,22 @@ kit::DVJsonRequestOperationPtr VLMail::asyncSendMail() {
 }
 
 kit::DVJsonRequestOperationPtr VLMail::asyncSendContactUsMail() {
-  return send(contactUs_, "mails/contactus", kit::DVOperationOptionNone);
+  return send(contactUs_);
 }
 
 kit::DVJsonRequestOperationPtr VLMail::asyncSendContactOwnerMail() {
-  return send(contactOwner_, "mails/contactowner",
+  return send(contactOwner_,
               currentMemberIsLoggedIn() ? kit::DVOperationOptionBasicAuthorization : kit::DVOperationOptionNone);
 }
 
 kit::DVJsonRequestOperationPtr VLMail::asyncSendAbuseWarningMail() {
-  return send(abuseWarning_, "mails/abusewarning", kit::DVOperationOptionNone);
+  return send(abuseWarning_);
 }
 
-kit::DVJsonRequestOperationPtr VLMail::send(kit::DVModelOperation& kind, const char* path, std::uint32_t options) {
+kit::DVJsonRequestOperationPtr VLMail::send(OperationKind& kind, std::optional<std::uint32_t> options) {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto self = shared_from_this();
   const nlohmann::json parameters = content_.toDictionary();
-  return kind
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kind.operationName(), self, kit::DVHttpMethodPost, path, options, std::nullopt,
-                                           parameters, adapter);
-      })
-      .operation;
+  return kind.start(shared_from_this(), {.request = {.options = options, .parameters = &parameters}}).operation;
 }
 
 void VLMail::addObserverForSendMailOperation(const kit::DVOperationObserverAdapterPtr& observer) {
@@ -116,10 +119,12 @@ nlohmann::json VLMail::serializeForOperationNamed(const std::string&, kit::DVJso
   return body;
 }
 
-bool VLMail::deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
-                                          const platform::http::HeaderMap&, kit::DVJsonRequestOperation*, kit::DVOptionalError&,
-                                          const std::function<void(std::int32_t percent)>&) {
-  return true;
+bool VLMail::deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data,
+                                          const platform::http::HeaderMap& headers, kit::DVJsonRequestOperation* operation,
+                                          kit::DVOptionalError& error,
+                                          const std::function<void(std::int32_t percent)>& progressBlock) {
+  return OperationKind::read({&contactUs_, &contactOwner_, &abuseWarning_},
+                             {operationName, status, data, headers, operation, progressBlock}, error, true);
 }
 
 }  // namespace velmo

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/models/mail/VLMailContent.h"
 
 namespace velmo {
@@ -76,14 +77,14 @@ class VLMail : public kit::DVSerializationDelegate,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
-  kit::DVJsonRequestOperationPtr send(kit::DVModelOperation& kind, const char* path, std::uint32_t options);
-  kit::DVModelOperation* kindOfType();
+  kit::DVJsonRequestOperationPtr send(OperationKind& kind, std::optional<std::uint32_t> options = std::nullopt);
+  OperationKind* kindOfType();
 
   const std::int32_t type_;
   const VLMailContent content_;
-  kit::DVModelOperation contactUs_{kSendContactUsEmailOperation};
-  kit::DVModelOperation contactOwner_{kSendContactOwnerEmailOperation};
-  kit::DVModelOperation abuseWarning_{kSendAbuseWarningEmailOperation};
+  OperationKind contactUs_;
+  OperationKind contactOwner_;
+  OperationKind abuseWarning_;
 };
 
 using VLMailPtr = std::shared_ptr<VLMail>;

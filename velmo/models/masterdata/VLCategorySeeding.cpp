@@ -4,9 +4,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverCollection.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/masterdata/VLCategory.h"
 
@@ -59,14 +59,9 @@ kit::DVOperationObserverAdapterPtr forwardingAdapter(const kit::DVOperationObser
 
 kit::DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
     const kit::DVOperationObserverCollectionPtr& collection) {
-  nlohmann::json parameters = nlohmann::json::object();
-  if (auto language = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
-    parameters["language"] = *language;
-  else
-    parameters["language"] = nullptr;
-  auto operation = VLApiClient::operationNamed(
-      kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), kit::DVHttpMethodGet, "categories", 0,
-      std::nullopt, parameters, forwardingAdapter(collection));
+  static const OperationRequest request{.method = kit::DVHttpMethodGet, .path = "categories"};
+  auto operation = request.operation(kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), {},
+                                     forwardingAdapter(collection));
   auto& last = lastSeeding();
   std::lock_guard lock(last.mutex);
   last.operation = operation;

@@ -10,8 +10,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 
 namespace velmo {
 
@@ -29,6 +29,7 @@ class VLAutoLoginToken : public kit::DVDeserializationDelegate, public std::enab
   static constexpr const char* kGetAutoLoginTokenOperation = "kGetAutoLoginTokenOperation";
 
   static Ptr create() { return std::make_shared<VLAutoLoginToken>(); }
+  VLAutoLoginToken();
 
   // Starts a fetch, or answers the running one.
   kit::DVJsonRequestOperationPtr asyncGetAutoLoginToken();
@@ -47,11 +48,12 @@ class VLAutoLoginToken : public kit::DVDeserializationDelegate, public std::enab
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
  private:
-  kit::DVModelOperation fetch_{kGetAutoLoginTokenOperation};
+  bool readToken(const OperationReply& reply, kit::DVOptionalError& error);
+
+  // A success whose reply the reader did not take (a 2xx without a JSON body) is no token: refused.
+  OperationKind fetch_;
   mutable std::mutex mutex_;
   std::optional<std::string> token_;
-  // The operation whose reply the reader took; the success of any other is refused.
-  const kit::DVJsonRequestOperation* acceptedOperation_ = nullptr;
 };
 
 }  // namespace velmo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -63,19 +65,42 @@ VLMember::Ptr VLMember::create() {
   auto member = std::make_shared<VLMember>();
   std::weak_ptr<VLMember> weak = member;
   // The profile (with the typed user name) is written whatever the outcome; the slot is already clear.
+  // A password the back-end did not accept is forgotten.
   member->login_.setHooks({
       .success = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
         if (auto self = weak.lock()) self->save();
       },
       .failure = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) {
-        if (auto self = weak.lock()) self->save();
+        if (auto self = weak.lock()) {
+          self->forgetPendingPassword();
+          self->save();
+        }
       },
-      .cancellation = {},
+      .cancellation = [weak] {
+        if (auto self = weak.lock()) self->forgetPendingPassword();
+      },
+  });
+  // The counts change for the screens only once the log-in observers know.
+  member->login_.setAfterSuccess([weak] {
+    if (auto self = weak.lock()) self->notifyStatsObservers();
   });
   return member;
 }
 
-VLMember::VLMember() { load(); }
+VLMember::VLMember()
+    : login_(kLoginOperationName,
+             {.method = kit::DVHttpMethodGet, .path = "members", .options = kit::DVOperationOptionBasicAuthorization},
+             {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readLogin(reply, error); },
+              .successNeedsRead = true,
+              .refusalDomain = kDomain,
+              .unreadReason = "the log-in reply carries no member with a readable \"LastLogin\""}) {
+  load();
+}
+
+void VLMember::forgetPendingPassword() {
+  std::lock_guard lock(mutex_);
+  pendingPassword_.reset();
+}
 
 void VLMember::installInClient(VLApiClient& client) {
   std::weak_ptr<VLMember> weak = weak_from_this();
@@ -98,39 +123,65 @@ void VLMember::installInClient(VLApiClient& client) {
 
 // ---- profile ----
 
+namespace {
+
+// The saved profile's keys, each once: how a field goes into the map (left out when null) and comes
+// back from it (a missing key or a value of another type reads as unset).
+struct ProfileKey {
+  const char* key;
+  std::function<json(const VLMember::Profile&)> write;
+  std::function<void(VLMember::Profile&, const json&)> read;
+};
+
+ProfileKey countKey(const char* key, std::int32_t VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return json(p.*member); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = countFromValue(value); }};
+}
+ProfileKey textKey(const char* key, std::optional<std::string> VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return p.*member ? json(*(p.*member)) : json(); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = textFromValue(value); }};
+}
+ProfileKey dateKey(const char* key, std::optional<VLMember::Date> VLMember::Profile::*member) {
+  return {key, [member](const VLMember::Profile& p) { return p.*member ? dateValue(*(p.*member)) : json(); },
+          [member](VLMember::Profile& p, const json& value) { p.*member = dateFromValue(value); }};
+}
+
+const std::vector<ProfileKey>& profileKeys() {
+  using P = VLMember::Profile;
+  static const std::vector<ProfileKey> keys{
+      countKey("id", &P::id),
+      textKey("username", &P::username),
+      dateKey("registeredSince", &P::registeredSince),
+      dateKey("lastLogin", &P::lastLogin),
+      textKey("language", &P::language),
+      textKey("roles", &P::roles),
+      textKey("eMail", &P::eMail),
+      countKey("favoritesCount", &P::favoritesCount),
+      countKey("searchJobsCount", &P::searchJobsCount),
+      countKey("activeAdvertsCount", &P::activeAdvertsCount),
+  };
+  return keys;
+}
+
+}  // namespace
+
 json VLMember::profileToDictionary(const Profile& p) {
   json map = json::object();
-  map["id"] = p.id;
-  if (p.username) map["username"] = *p.username;
-  if (p.registeredSince) map["registeredSince"] = dateValue(*p.registeredSince);
-  if (p.lastLogin) map["lastLogin"] = dateValue(*p.lastLogin);
-  if (p.language) map["language"] = *p.language;
-  if (p.roles) map["roles"] = *p.roles;
-  if (p.eMail) map["eMail"] = *p.eMail;
-  map["favoritesCount"] = p.favoritesCount;
-  map["searchJobsCount"] = p.searchJobsCount;
-  map["activeAdvertsCount"] = p.activeAdvertsCount;
+  for (const auto& k : profileKeys()) {
+    json value = k.write(p);
+    if (!value.is_null()) map[k.key] = std::move(value);
+  }
   return map;
 }
 
 VLMember::Profile VLMember::profileFromDictionary(const json& map) {
   Profile p;
   if (!map.is_object()) return p;
-  auto field = [&](const char* key) -> const json& {
-    static const json null;
-    auto it = map.find(key);
-    return it == map.end() ? null : *it;
-  };
-  p.id = countFromValue(field("id"));
-  p.username = textFromValue(field("username"));
-  p.registeredSince = dateFromValue(field("registeredSince"));
-  p.lastLogin = dateFromValue(field("lastLogin"));
-  p.language = textFromValue(field("language"));
-  p.roles = textFromValue(field("roles"));
-  p.eMail = textFromValue(field("eMail"));
-  p.favoritesCount = countFromValue(field("favoritesCount"));
-  p.searchJobsCount = countFromValue(field("searchJobsCount"));
-  p.activeAdvertsCount = countFromValue(field("activeAdvertsCount"));
+  static const json null;
+  for (const auto& k : profileKeys()) {
+    auto it = map.find(k.key);
+    k.read(p, it == map.end() ? null : *it);
+  }
   return p;
 }
 
@@ -226,78 +277,24 @@ kit::DVJsonRequestOperationPtr VLMember::asyncLogin() {
     return nullptr;
   }
   save();
-  auto self = shared_from_this();
-  auto result = login_.start(
-      [&](const kit::DVOperationObserverAdapterPtr& inner) -> kit::DVJsonRequestOperationPtr {
-        // The operation reports here first: a success is success only when its reply was read and
-        // accepted (a 2xx without a body is never read at all).
-        auto reported = std::make_shared<const kit::DVJsonRequestOperation*>(nullptr);
-        std::weak_ptr<VLMember> weak = self;
-        auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
-            [inner] { inner->startBlock()(); },
-            [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
-            [weak, inner, reported](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
-              if (auto member = weak.lock())
-                member->loginSucceeded(target, status, inner, *reported);
-              else
-                inner->successBlock()(target, status);
-            },
-            [weak, inner, reported](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
-                                    const kit::DVOptionalError& error) {
-              if (auto member = weak.lock()) {
-                std::lock_guard lock(member->mutex_);
-                member->readReplies_.erase(*reported);
-                member->pendingPassword_.reset();
-              }
-              inner->failureBlock()(target, status, error);
-            },
-            [weak, inner, reported] {
-              if (auto member = weak.lock()) {
-                std::lock_guard lock(member->mutex_);
-                member->readReplies_.erase(*reported);
-                member->pendingPassword_.reset();
-              }
-              inner->cancellationBlock()();
-            });
-        auto operation = VLApiClient::operationNamed(kLoginOperationName, self, kit::DVHttpMethodGet, "members",
-                                                     kit::DVOperationOptionBasicAuthorization, std::nullopt,
-                                                     languageParameters(), adapter);
-        *reported = operation.get();
-        return operation;
-      },
-      "Operation in progress, denied.");
+  auto result = login_.start(shared_from_this(), {.refusalLogLine = "Operation in progress, denied."});
   return result.refused ? nullptr : result.operation;
 }
 
-void VLMember::loginSucceeded(const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
-                              const kit::DVOperationObserverAdapterPtr& inner, const kit::DVJsonRequestOperation* operation) {
-  std::optional<Profile> read;
+void VLMember::loginAccepted(Profile read) {
   std::optional<std::string> accepted;
   std::optional<std::string> username;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = readReplies_.find(operation); it != readReplies_.end()) {
-      read = std::move(it->second);
-      readReplies_.erase(it);
-    }
-    if (read) {
-      // The typed user name stays: the reply does not carry it.
-      read->username = profile_.username;
-      profile_ = std::move(*read);
-      if (pendingPassword_) {
-        accepted = std::move(pendingPassword_);
-        pendingPassword_.reset();
-        password_ = accepted;
-      }
-      username = profile_.username;
-    } else {
+    // The typed user name stays: the reply does not carry it.
+    read.username = profile_.username;
+    profile_ = std::move(read);
+    if (pendingPassword_) {
+      accepted = std::move(pendingPassword_);
       pendingPassword_.reset();
+      password_ = accepted;
     }
-  }
-  if (!read) {
-    inner->failureBlock()(target, kit::DVOperationStatusRejected,
-                          refusal(kDomain, "the log-in reply carries no member with a readable \"LastLogin\""));
-    return;
+    username = profile_.username;
   }
   if (accepted) {
     kit::DVKeyChainErrorSlot error;
@@ -305,8 +302,6 @@ void VLMember::loginSucceeded(const std::shared_ptr<kit::DVOperationTarget>& tar
       platform::log("Error saving password in keychain: " +
                     (error ? describeKeychainError(*error) : std::string("no user name")));
   }
-  inner->successBlock()(target, status);
-  notifyStatsObservers();
 }
 
 void VLMember::addObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer) {
@@ -317,9 +312,15 @@ void VLMember::removeObserverForLoginOperation(const kit::DVOperationObserverAda
   login_.removeObserver(observer);
 }
 
-bool VLMember::deserializeForOperationNamed(const std::string&, std::int32_t status, const json& data,
-                                            const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
-                                            kit::DVOptionalError& error, const std::function<void(std::int32_t)>&) {
+bool VLMember::deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const json& data,
+                                            const platform::http::HeaderMap& headers, kit::DVJsonRequestOperation* operation,
+                                            kit::DVOptionalError& error, const std::function<void(std::int32_t)>& progressBlock) {
+  return OperationKind::read({&login_}, {operationName, status, data, headers, operation, progressBlock}, error);
+}
+
+bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& error) {
+  const std::int32_t status = reply.status;
+  const json& data = reply.data;
   if (status != 200) {
     error = refusal(kDomain, "a log-in reply with status " + std::to_string(status) + " is not a log-in");
     return false;
@@ -344,8 +345,10 @@ bool VLMember::deserializeForOperationNamed(const std::string&, std::int32_t sta
     error = refusal(kDomain, "the log-in reply has no readable \"LastLogin\"");
     return false;
   }
-  std::lock_guard lock(mutex_);
-  readReplies_[operation] = std::move(read);
+  std::weak_ptr<VLMember> weak = weak_from_this();
+  reply.applyOnSuccess([weak, read = std::move(read)]() mutable {
+    if (auto self = weak.lock()) self->loginAccepted(std::move(read));
+  });
   return true;
 }
 

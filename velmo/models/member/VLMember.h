@@ -13,8 +13,8 @@
 
 #include "kit/db/DVSqlValue.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/models/base/TypedId.h"
 
 namespace velmo {
@@ -156,16 +156,17 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   KeychainRead readKeychainPassword(std::optional<std::string>& password);
   bool rolesContain(const char* word) const;
   void notifyStatsObservers();
-  void loginSucceeded(const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
-                      const kit::DVOperationObserverAdapterPtr& inner, const kit::DVJsonRequestOperation* operation);
+  bool readLogin(const OperationReply& reply, kit::DVOptionalError& error);
+  // The profile of an accepted log-in, swapped in on the main thread before the observers hear of it.
+  void loginAccepted(Profile read);
+  void forgetPendingPassword();
 
-  kit::DVModelOperation login_{kLoginOperationName};
+  // A success whose reply was not read and accepted (a 2xx without a body is never read) is refused.
+  OperationKind login_;
   mutable std::mutex mutex_;
   Profile profile_;
   std::optional<std::string> password_;         // the last one read or accepted
   std::optional<std::string> pendingPassword_;  // typed, not yet accepted by the back-end
-  // Log-in replies read on the reply queue, by operation, until the main thread applies them.
-  std::map<const kit::DVJsonRequestOperation*, Profile> readReplies_;
   std::vector<std::shared_ptr<StatsObserver>> statsObservers_;
   std::vector<std::weak_ptr<LogoutParticipant>> logoutParticipants_;
   std::weak_ptr<VLApiClient> client_;

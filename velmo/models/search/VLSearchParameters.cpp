@@ -42,7 +42,18 @@ constexpr const char* kRemoveAdvertStatements[] = {
 void VLSearchParameters::setAdvertDetailIdsToPrefetch(std::int32_t count) { gAdvertDetailIdsToPrefetch.store(count); }
 std::int32_t VLSearchParameters::advertDetailIdsToPrefetch() { return gAdvertDetailIdsToPrefetch.load(); }
 
-VLSearchParameters::VLSearchParameters() { fields_.resultRows = advertDetailIdsToPrefetch(); }
+// The search serializes itself: its JSON body replaces the language parameters.
+VLSearchParameters::VLSearchParameters()
+    : getAdvertDetailIds_(
+          kGetAdvertDetailIdsOperation, {.method = kit::DVHttpMethodPost, .path = "search"},
+          {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readResultIds(reply, error); },
+           .reportsProgress = true,
+           .stale = StaleReply::kRefuse,
+           .staleError = kit::DVError{"VLSearchParameters", kit::DVOperationStatusRejected,
+                                      "The result-id reply belongs to a request that was replaced.",
+                                      nlohmann::json::object()}}) {
+  fields_.resultRows = advertDetailIdsToPrefetch();
+}
 
 VLSearchParameters::Fields VLSearchParameters::snapshot() const {
   std::lock_guard lock(fieldsMutex());

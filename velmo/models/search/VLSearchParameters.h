@@ -11,8 +11,8 @@
 
 #include "kit/db/DVBaseEntity.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 
@@ -198,6 +198,7 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   Fields snapshot() const;
   // The snapshot a row write stores; notes how many ids it holds.
   Fields storageSnapshot() const;
+  bool readResultIds(const OperationReply& reply, kit::DVOptionalError& error);
   bool appendResultIdsPage(std::int32_t start, const std::vector<std::int32_t>& ids, std::int32_t totalCount,
                            std::int32_t resultStart);
 
@@ -206,8 +207,8 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   // the next save writes the whole row), and how many the last row write took.
   std::int32_t storedIdCount_ = -1;
   mutable std::int32_t writtenIdCount_ = -1;
-  // The result-id request's slot, observer collection and fan-out adapter.
-  kit::DVModelOperation getAdvertDetailIds_{kGetAdvertDetailIdsOperation};
+  // The result-id request: its slot, observers, request and reader.
+  OperationKind getAdvertDetailIds_;
   // Guards the two kept objects; never held while fieldsMutex() is taken or the database is used.
   mutable std::mutex objectsMutex_;
   std::shared_ptr<VLAttributeSearchParameters> attributeFilter_;

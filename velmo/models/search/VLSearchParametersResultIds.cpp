@@ -3,9 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVOperationTypes.h"
-#include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
@@ -42,18 +40,7 @@ kit::DVJsonRequestOperationPtr VLSearchParameters::asyncGetAdvertDetailIds() {
 
   auto self = std::static_pointer_cast<VLSearchParameters>(weak_from_this().lock());
   if (!self) return nullptr;
-  json parameters = json::object();
-  if (auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString())
-    parameters["language"] = *iso;
-  else
-    parameters["language"] = nullptr;
-  // The search serializes itself: its JSON body replaces these parameters.
-  return getAdvertDetailIds_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetAdvertDetailIdsOperation, self, kit::DVHttpMethodPost, "search",
-                                           kit::DVOperationOptionNone, std::nullopt, parameters, adapter);
-      })
-      .operation;
+  return getAdvertDetailIds_.start(self).operation;
 }
 
 void VLSearchParameters::addObserverForGetAdvertDetailIdsOperation(const kit::DVOperationObserverAdapterPtr& observer) {
@@ -106,19 +93,23 @@ bool VLSearchParameters::deserializeForOperationNamed(const std::string& operati
                                                       const platform::http::HeaderMap& responseHeaders,
                                                       kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                       const std::function<void(std::int32_t percent)>& progressBlock) {
-  if (operationName != kGetAdvertDetailIdsOperation) return false;
-  return deserializeForGetAdvertDetailIdsOperation(status, data, responseHeaders, operation, error, progressBlock);
+  return OperationKind::read({&getAdvertDetailIds_},
+                             {operationName, status, data, responseHeaders, operation, progressBlock}, error);
 }
 
+// A request replaced after its reply was already being read is refused by the kind's stale rule: its
+// ids belong to an older state.
 bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
-    std::int32_t, const json& data, const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
-    kit::DVOptionalError& error, const std::function<void(std::int32_t percent)>& progressBlock) {
-  if (progressBlock) progressBlock(0);
-  // A request replaced after its reply was already being read: its ids belong to an older state.
-  if (operation && getAdvertDetailIds_.operation().get() != operation) {
-    error = refusal("The result-id reply belongs to a request that was replaced.");
-    return false;
-  }
+    std::int32_t status, const json& data, const platform::http::HeaderMap& responseHeaders,
+    kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+    const std::function<void(std::int32_t percent)>& progressBlock) {
+  const std::string name = kGetAdvertDetailIdsOperation;
+  return getAdvertDetailIds_.read({name, status, data, responseHeaders, operation, progressBlock}, error);
+}
+
+bool VLSearchParameters::readResultIds(const OperationReply& reply, kit::DVOptionalError& error) {
+  const json& data = reply.data;
+  kit::DVJsonRequestOperation* operation = reply.operation;
   if (!data.is_object()) {
     error = refusal("The result-id reply is not a JSON object.");
     return false;
@@ -193,7 +184,8 @@ bool VLSearchParameters::deserializeForGetAdvertDetailIdsOperation(
   } else {
     commit();
   }
-  if (progressBlock) progressBlock(100);
+  // Ids held but not stored: the progress still ends before the refusal.
+  if (!saved) reply.progress(100);
   return saved;
 }
 

@@ -20,9 +20,15 @@ constexpr const char* kUpdateOperation = "kUpdateSearchJobOperation";
 
 const kit::DVColumns<VLSearchJob::Fields>& VLSearchJob::columns() {
   static const kit::DVColumns<Fields> columns{
-      {"created", &Fields::created},   {"email", &Fields::email},         {"searchParameters", &Fields::searchParameters},
-      {"name", &Fields::name},         {"isEnabled", &Fields::isEnabled}, {"userId", &Fields::userId},
-  };
+      kit::IdColumn::Written,
+      {
+          {"created", &Fields::created},
+          {"email", &Fields::email},
+          {"searchParameters", &Fields::searchParameters},
+          {"name", &Fields::name},
+          {"isEnabled", &Fields::isEnabled},
+          {"userId", &Fields::userId},
+      }};
   return columns;
 }
 
@@ -81,6 +87,10 @@ bool VLSearchJob::deleteAllSearchJobsWithUserId(MemberId userId, kit::DVDatabase
 VLSearchJob::Fields VLSearchJob::fields() const {
   std::lock_guard lock(fieldsMutex());
   return fields_;
+}
+void VLSearchJob::setFields(Fields fields) {
+  std::lock_guard lock(fieldsMutex());
+  fields_ = std::move(fields);
 }
 std::optional<kit::DVDate> VLSearchJob::created() const { return fields().created; }
 std::optional<std::string> VLSearchJob::email() const { return fields().email; }
@@ -167,35 +177,6 @@ bool VLSearchJob::deserializeForOperationNamed(const std::string& operationName,
     return false;
   }
   return true;
-}
-
-std::string VLSearchJob::sqlFormatStringForInsert() {
-  // The id is the back-end's and is written explicitly.
-  const std::string fragment = columns().insertFragment();  // "(a, b) VALUES (:a, :b)"
-  const auto values = fragment.find(") VALUES (");
-  return "(id, " + fragment.substr(1, values - 1) + ")  VALUES (:id, " + fragment.substr(values + 10);
-}
-
-std::string VLSearchJob::sqlFormatStringForUpdate() { return columns().updateFragment(); }
-
-VLSearchJob::Ptr VLSearchJob::instanceFromResultSet(kit::DVResultSet& row) {
-  auto job = std::make_shared<VLSearchJob>();
-  Fields f;
-  columns().read(f, row);
-  job->fields_ = std::move(f);
-  return job;
-}
-
-kit::DVSqlParameters VLSearchJob::parametersForInsertOrUpdate() const {
-  std::lock_guard lock(fieldsMutex());
-  auto parameters = columns().parameters(fields_);
-  parameters.emplace("id", kit::DVSqlValue(id()));
-  return parameters;
-}
-
-kit::DVSqlArguments VLSearchJob::argumentsForUpdate() const {
-  std::lock_guard lock(fieldsMutex());
-  return columns().updateArguments(fields_, id());
 }
 
 }  // namespace velmo

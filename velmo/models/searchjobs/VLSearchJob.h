@@ -87,16 +87,14 @@ class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
                                     kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
 
-  // Entity protocol.
+  // Entity protocol: the rest is made from the columns.
   static std::string tableName() { return "VLSearchJobs"; }
-  static std::string sqlFormatStringForInsert();
-  static std::string sqlFormatStringForUpdate();
-  static Ptr instanceFromResultSet(kit::DVResultSet& row);
-  kit::DVSqlParameters parametersForInsertOrUpdate() const override;
-  kit::DVSqlArguments argumentsForUpdate() const override;
 
  private:
+  friend class kit::DVEntity<VLSearchJob>;
+  // Keyed by the back-end's job id, written with the row.
   static const kit::DVColumns<Fields>& columns();
+  void setFields(Fields fields);
   Fields fields_;
 };
 

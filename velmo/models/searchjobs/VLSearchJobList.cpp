@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/localization/DVLocalization.h"
 #include "platform/ThreadCheck.h"
-#include "platform/http/HttpClient.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 
@@ -56,7 +54,40 @@ VLSearchJobList::Ptr VLSearchJobList::create(std::weak_ptr<VLMember> member) {
   return list;
 }
 
-VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member) : member_(std::move(member)) {}
+namespace {
+
+// Every change carries the language in its query; its body, when it has one, is the job.
+OperationRequest jobRequest(std::int32_t method, std::string path) {
+  return {.method = method,
+          .path = std::move(path),
+          .options = kit::DVOperationOptionBasicAuthorization,
+          .language = LanguageParameter::kQuery};
+}
+
+}  // namespace
+
+// A reply of a cancelled fetch, or for a member who has since left, changes nothing.
+VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member)
+    : member_(std::move(member)),
+      fetch_(kGetSearchJobsOperation,
+             {.method = kit::DVHttpMethodGet, .path = "searchjobs", .options = kit::DVOperationOptionBasicAuthorization},
+             {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readSearchJobs(reply, error); },
+              .stale = StaleReply::kIgnore,
+              .stillWanted =
+                  [this] {
+                    ReplyGeneration::Ticket ticket = 0;
+                    std::int32_t memberId = 0;
+                    {
+                      std::lock_guard lock(mutex_);
+                      ticket = fetchTicket_;
+                      memberId = fetchMemberId_;
+                    }
+                    return fetchGeneration_.isCurrent(ticket) && currentMemberId() == memberId;
+                  }}),
+      add_(kAddSearchJobOperation, jobRequest(kit::DVHttpMethodPost, "searchjobs")),
+      update_(kUpdateSearchJobOperation, jobRequest(kit::DVHttpMethodPut, "searchjobs")),
+      remove_(kRemoveSearchJobOperation, jobRequest(kit::DVHttpMethodDelete, "searchjobs/{}")),
+      removeAll_(kRemoveAllSearchJobsOperation, jobRequest(kit::DVHttpMethodDelete, "searchjobs")) {}
 
 std::int32_t VLSearchJobList::currentMemberId() {
   auto client = VLApiClient::apiClient();
@@ -66,11 +97,6 @@ std::int32_t VLSearchJobList::currentMemberId() {
 void VLSearchJobList::setMemberCount() {
   auto member = member_.lock();
   if (member && member->id() == currentMemberId()) member->setSearchJobsCount(count());
-}
-
-std::string VLSearchJobList::languagePath(const std::string& path) const {
-  const auto iso = kit::DVLocalization::sharedLocalization().appLanguageIsoString();
-  return path + "?language=" + platform::http::HttpClient::percentEscape(iso.value_or(std::string()));
 }
 
 std::vector<VLSearchJob::Ptr> VLSearchJobList::searchJobsSortedByDateCreatedDesc() const {
@@ -95,27 +121,18 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJobs() {
     fetchTicket_ = fetchGeneration_.next();
     fetchMemberId_ = currentMemberId();
   }
-  auto self = shared_from_this();
-  return fetch_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kGetSearchJobsOperation, self, kit::DVHttpMethodGet, "searchjobs",
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, languageParameters(),
-                                           adapter);
-      })
-      .operation;
+  return fetch_.start(shared_from_this()).operation;
 }
 
 kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearchJob::Ptr& job) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = add_.operation()) return running;
   if (!job) return nullptr;
-  auto self = shared_from_this();
+  std::shared_ptr<kit::DVOperationTarget> self = shared_from_this();
+  const json body = job->toDictionary();
   return add_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kAddSearchJobOperation, job, kit::DVHttpMethodPost, languagePath("searchjobs"),
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
-                                           retargeted(adapter, self, self));
-      })
+      .start(job, {.request = {.parameters = &body},
+                   .adapter = [&](const kit::DVOperationObserverAdapterPtr& adapter) { return retargeted(adapter, self, self); }})
       .operation;
 }
 
@@ -123,13 +140,8 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJob(const VLSea
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = update_.operation()) return running;
   if (!job) return nullptr;
-  return update_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kUpdateSearchJobOperation, job, kit::DVHttpMethodPut, languagePath("searchjobs"),
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, job->toDictionary(),
-                                           adapter);
-      })
-      .operation;
+  const json body = job->toDictionary();
+  return update_.start(job, {.request = {.parameters = &body}}).operation;
 }
 
 kit::DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSearchJob::Ptr& job) {
@@ -146,27 +158,16 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveSearchJob(const VLSea
                         },
                     .failure = {},
                     .cancellation = {}});
-  const std::string path = languagePath("searchjobs/" + std::to_string(job->id()));
   return remove_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveSearchJobOperation, self, kit::DVHttpMethodDelete, path,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(),
-                                           retargeted(adapter, job, self));
-      })
+      .start(self, {.request = {.pathArgument = std::to_string(job->id())},
+                    .adapter = [&](const kit::DVOperationObserverAdapterPtr& adapter) { return retargeted(adapter, job, self); }})
       .operation;
 }
 
 kit::DVJsonRequestOperationPtr VLSearchJobList::asyncRemoveAllSearchJobs() {
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = removeAll_.operation()) return running;
-  auto self = shared_from_this();
-  const std::string path = languagePath("searchjobs");
-  return removeAll_
-      .start([&](const kit::DVOperationObserverAdapterPtr& adapter) {
-        return VLApiClient::operationNamed(kRemoveAllSearchJobsOperation, self, kit::DVHttpMethodDelete, path,
-                                           kit::DVOperationOptionBasicAuthorization, std::nullopt, json(), adapter);
-      })
-      .operation;
+  return removeAll_.start(shared_from_this()).operation;
 }
 
 void VLSearchJobList::cancelAllOperations() {
@@ -183,27 +184,21 @@ void VLSearchJobList::memberWillLogOut(MemberId leaving) {
   VLSearchJob::deleteAllSearchJobsWithUserId(leaving);
 }
 
-bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationName, std::int32_t, const json& data,
-                                                   const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
-                                                   kit::DVOptionalError& error,
+bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const json& data,
+                                                   const platform::http::HeaderMap& headers,
+                                                   kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                    const std::function<void(std::int32_t)>& progressBlock) {
-  if (operationName != kGetSearchJobsOperation) return true;
-  auto progress = [&](std::int32_t percent) {
-    if (progressBlock) progressBlock(percent);
-  };
-  ReplyGeneration::Ticket ticket = 0;
+  return OperationKind::read({&fetch_}, {operationName, status, data, headers, operation, progressBlock}, error, true);
+}
+
+bool VLSearchJobList::readSearchJobs(const OperationReply& reply, kit::DVOptionalError& error) {
+  const json& data = reply.data;
+  auto progress = [&](std::int32_t percent) { reply.progress(percent); };
   std::int32_t memberId = 0;
   {
     std::lock_guard lock(mutex_);
-    ticket = fetchTicket_;
     memberId = fetchMemberId_;
   }
-  auto stale = [&] {
-    return !fetchGeneration_.isCurrent(ticket) || fetch_.operation().get() != operation ||
-           currentMemberId() != memberId;
-  };
-  // A reply of a cancelled fetch, or for a member who has since left, changes nothing.
-  if (stale()) return true;
   std::unordered_set<std::int32_t> replyIds;
   bool shapeOk = data.is_array();
   if (shapeOk) {
@@ -244,7 +239,7 @@ bool VLSearchJobList::deserializeForOperationNamed(const std::string& operationN
       ++done;
       progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
     }
-    if (stale()) leftBehind = true;
+    if (fetch_.isStale(reply.operation)) leftBehind = true;
     rollback = failed || leftBehind;
   });
   progress(100);

@@ -10,8 +10,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
+#include "velmo/client/OperationKind.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
@@ -81,14 +81,14 @@ class VLSearchJobList : public kit::DVDeserializationDelegate,
  private:
   static std::int32_t currentMemberId();
   void setMemberCount();
-  std::string languagePath(const std::string& path) const;
+  bool readSearchJobs(const OperationReply& reply, kit::DVOptionalError& error);
 
   const std::weak_ptr<VLMember> member_;
-  kit::DVModelOperation fetch_{kGetSearchJobsOperation};
-  kit::DVModelOperation add_{kAddSearchJobOperation};
-  kit::DVModelOperation update_{kUpdateSearchJobOperation};
-  kit::DVModelOperation remove_{kRemoveSearchJobOperation};
-  kit::DVModelOperation removeAll_{kRemoveAllSearchJobsOperation};
+  OperationKind fetch_;
+  OperationKind add_;
+  OperationKind update_;
+  OperationKind remove_;
+  OperationKind removeAll_;
 
   mutable std::mutex mutex_;
   ReplyGeneration fetchGeneration_;
