@@ -110,6 +110,11 @@ std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal,
       // the automatic checkpoint does it once the WAL has grown, and readers read through the WAL.
       sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
+    // Yet every process that opens the file first reads the whole kept WAL to rebuild its index: a WAL
+    // left to grow to SQLite's default 1000 pages (4 MB) costs each command's start more than the
+    // command's own work. Copied back at 100 pages, that read stays small and the two syncs of a
+    // checkpoint come once in many commands.
+    database->executeUpdate("PRAGMA wal_autocheckpoint = 100");
   }
   if (busyHook) database->setBusyHook(std::move(busyHook));
   return std::make_unique<DVDatabaseQueue>(std::move(database));

@@ -130,12 +130,16 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     }
   }
 
-  Impl() {
+  // Runs first on the network thread: curl's and the TLS library's set-up then overlaps with whatever
+  // the thread that made the session does next (a program's start-up opening its databases).
+  void setUp() {
     globalInit();
-    multi = curl_multi_init();
+    CURLM* made = curl_multi_init();
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
+    curl_multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
+    std::lock_guard<std::mutex> lock(mutex);
+    multi = made;  // commands pushed before this wait in the queue; the first turn of run() takes them
   }
   ~Impl() {
     transfers.clear();
@@ -147,14 +151,14 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopped) return;
     commands.push_back(std::move(command));
-    curl_multi_wakeup(multi);
+    if (multi) curl_multi_wakeup(multi);
   }
 
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopped = true;
-      curl_multi_wakeup(multi);
+      if (multi) curl_multi_wakeup(multi);
     }
     if (thread.joinable()) thread.join();
     for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
@@ -367,6 +371,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   }
 
   void run() {
+    setUp();
     for (;;) {
       std::deque<Command> batch;
       {

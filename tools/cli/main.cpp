@@ -7,8 +7,10 @@
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
+#include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
+#include "tools/cli/DemoStandin.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
@@ -53,13 +55,11 @@ int main(int argc, char** argv) {
   if (!command) return cli::usageError(std::cerr, "unknown command " + name);
 
   // The demo brings its own back-end unless one is named.
-  std::unique_ptr<standin::BackendStandin> standin;
+  std::unique_ptr<cli::DemoStandin> standin;
   if (name == "demo" && !global.baseUrl) {
-    standin::StandinOptions options;
-    if (global.configFile) options.configFile = *global.configFile;
-    standin = std::make_unique<standin::BackendStandin>(options);
+    standin = std::make_unique<cli::DemoStandin>();
     std::string error;
-    if (!standin->start(&error)) {
+    if (!standin->start(global.configFile, error)) {
       std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
       return 1;
     }
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
   if (name == "places" && (rest.size() != 1 || rest[0].empty()))
     return cli::usageError(std::cerr, "places needs one zip code");
 
+  // The network thread sets up curl and TLS while the start-up opens the databases.
+  platform::http::HttpSession::shared();
   std::string error;
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # One `kivano-cli search` process against a stand-in on 127.0.0.1, beside one `curl` process sending the
-# same signed POST "search" with the same body. The two run alternately (the machine may be shared, so
-# only the ratio counts); prints the medians and the ratio cli/curl. Target: ratio <= 1.5.
+# same signed POST "search" with the same body. The two run in pairs, each pair in turn starting with the
+# other program (the machine may be shared, so only the ratio counts); prints the median times and the
+# median of the pairs' ratios cli/curl, which a burst of load on the machine moves least. Target: <= 1.5.
 #
 #   bench/tools/cli/search_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
-runs=${2:-40}
+runs=${2:-100}
 cli=$build/tools/cli/kivano-cli
 standin=$build/tools/standin/cli/kivano-standin
 config=$build/resources/config.json
@@ -59,22 +60,36 @@ curl_search() {
 }
 
 now_us() { date +%s%6N; }
+cli_search() { "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >/dev/null; }
+timed() {
+  local t0 t1
+  t0=$(now_us)
+  "$@"
+  t1=$(now_us)
+  echo $((t1 - t0))
+}
+curl_search  # warms the page cache for curl as the first run above did for the program
 cli_times=()
 curl_times=()
-for _ in $(seq "$runs"); do
-  t0=$(now_us)
-  "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >/dev/null
-  t1=$(now_us)
-  curl_search
-  t2=$(now_us)
-  cli_times+=($((t1 - t0)))
-  curl_times+=($((t2 - t1)))
+ratios=()
+for i in $(seq "$runs"); do
+  if ((i % 2)); then
+    c=$(timed cli_search)
+    r=$(timed curl_search)
+  else
+    r=$(timed curl_search)
+    c=$(timed cli_search)
+  fi
+  cli_times+=("$c")
+  curl_times+=("$r")
+  ratios+=("$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.4f", c / r }')")
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 cli_median=$(median "${cli_times[@]}")
 curl_median=$(median "${curl_times[@]}")
-awk -v c="$cli_median" -v r="$curl_median" -v n="$runs" 'BEGIN {
-  printf "kivano-cli search: %.1f ms, curl with the same signed POST: %.1f ms (medians of %d)\n", c / 1000, r / 1000, n
-  printf "ratio cli/curl: %.2f (target <= 1.5)\n", c / r
+ratio_median=$(median "${ratios[@]}")
+awk -v c="$cli_median" -v r="$curl_median" -v q="$ratio_median" -v n="$runs" 'BEGIN {
+  printf "kivano-cli search: %.1f ms, curl with the same signed POST: %.1f ms (medians of %d pairs)\n", c / 1000, r / 1000, n
+  printf "ratio cli/curl: %.2f (median of the pairs; target <= 1.5)\n", q
 }'

@@ -1,0 +1,106 @@
+#include "tools/cli/DemoStandin.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace cli {
+
+namespace {
+
+// The stand-in prints its base URL as soon as it listens; it loads its sample data first.
+constexpr int kStartTimeoutMs = 30000;
+
+}  // namespace
+
+DemoStandin::~DemoStandin() { stop(); }
+
+void DemoStandin::stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  if (output_ >= 0) {
+    ::close(output_);
+    output_ = -1;
+  }
+}
+
+bool DemoStandin::start(const std::optional<std::string>& configFile, std::string& error) {
+  const std::string program = KIVANO_STANDIN_PROGRAM;
+  std::vector<std::string> words{program, "--port", "0"};
+  if (configFile) {
+    words.push_back("--config");
+    words.push_back(*configFile);
+  }
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    error = std::string("no pipe for the stand-in: ") + std::strerror(errno);
+    return false;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // The child: the stand-in ends with this process, however it ends. Only async-signal-safe calls here.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::dup2(pipe[1], STDOUT_FILENO);
+    ::execve(program.c_str(), argv.data(), environ);
+    static constexpr char kFailed[] = "kivano-cli: cannot run the stand-in program " KIVANO_STANDIN_PROGRAM "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kFailed, sizeof kFailed - 1);
+    ::_exit(127);
+  }
+  ::close(pipe[1]);
+  output_ = pipe[0];
+  if (pid_ < 0) {
+    error = std::string("cannot start the stand-in: ") + std::strerror(errno);
+    stop();
+    return false;
+  }
+
+  // The first line is the base URL; nothing else is read (the stand-in prints more only for pings).
+  std::string line;
+  for (;;) {
+    pollfd ready{output_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kStartTimeoutMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      error = "the stand-in did not report its address in time";
+      break;
+    }
+    char c = 0;
+    const ssize_t got = ::read(output_, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = "the stand-in ended before it listened (see its message above)";
+      break;
+    }
+    if (c == '\n') {
+      if (line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0) {
+        baseUrl_ = line;
+        return true;
+      }
+      error = "the stand-in reported no address: " + line;
+      break;
+    }
+    line += c;
+  }
+  stop();
+  return false;
+}
+
+}  // namespace cli
