@@ -13,17 +13,8 @@ using adverttest::userSql;
 
 namespace {
 
-class FavoriteStoredRowsTest : public adverttest::AdvertDatabaseTest {
- protected:
-  void SetUp() override {
-    AdvertDatabaseTest::SetUp();
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-  }
-  void TearDown() override {
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    AdvertDatabaseTest::TearDown();
-  }
-};
+// Each test has a context of its own, so its caches start empty.
+class FavoriteStoredRowsTest : public adverttest::AdvertDatabaseTest {};
 
 TEST_F(FavoriteStoredRowsTest, FavouriteRowsKeepTheirStoredEncodingsBothWays) {
   ASSERT_TRUE(userSql("INSERT INTO VLHistoryEntries (id, data, dateModified, historyId) VALUES "

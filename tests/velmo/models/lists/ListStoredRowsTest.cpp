@@ -14,19 +14,8 @@ using adverttest::userSql;
 
 namespace {
 
-class ListStoredRowsTest : public adverttest::AdvertDatabaseTest {
- protected:
-  void SetUp() override {
-    AdvertDatabaseTest::SetUp();
-    VLAdvertDetailList::sharedCache().removeAllObjects();
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-  }
-  void TearDown() override {
-    VLAdvertDetailList::sharedCache().removeAllObjects();
-    VLBaseHistoryEntry::sharedCache().removeAllObjects();
-    AdvertDatabaseTest::TearDown();
-  }
-};
+// Each test has a context of its own, so its caches start empty.
+class ListStoredRowsTest : public adverttest::AdvertDatabaseTest {};
 
 TEST_F(ListStoredRowsTest, ListRowsInTheStoredLayoutLoadFieldForField) {
   // Rows of ours hold the offset as an integer; older rows hold its text in the BLOB.
