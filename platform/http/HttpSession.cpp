@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -99,6 +101,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
   };
 
   std::mutex mutex;
+  std::condition_variable setUpDone;
   std::deque<Command> commands;
   bool stopped = false;
   std::uint64_t nextId = 1;
@@ -130,16 +133,26 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     }
   }
 
-  // Runs first on the network thread: curl's and the TLS library's set-up then overlaps with whatever
-  // the thread that made the session does next (a program's start-up opening its databases).
+  // Runs first on the network thread, so that making the multi handle overlaps with whatever the
+  // thread that made the session does next. curl's global set-up is not done here: it initialises the
+  // TLS library, which registers its own exit-time teardown midway; a process ending during that set-up
+  // (a start-up that fails at once) crashed inside the TLS library.
   void setUp() {
-    globalInit();
     CURLM* made = curl_multi_init();
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
     curl_multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
-    std::lock_guard<std::mutex> lock(mutex);
-    multi = made;  // commands pushed before this wait in the queue; the first turn of run() takes them
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      multi = made;  // commands pushed before this wait in the queue; the first turn of run() takes them
+    }
+    setUpDone.notify_all();
+  }
+  // The TLS library tears itself down at process exit: a set-up still running then on the network
+  // thread would crash inside it.
+  void waitForSetUp() {
+    std::unique_lock<std::mutex> lock(mutex);
+    setUpDone.wait(lock, [this] { return multi != nullptr; });
   }
   ~Impl() {
     transfers.clear();
@@ -460,11 +473,17 @@ class Task final : public HttpTask {
 
 HttpSession& HttpSession::shared() {
   // Kept until the process ends so that replies in flight never meet a destroyed session.
-  static HttpSession* session = new HttpSession();
+  static HttpSession* session = [] {
+    auto* made = new HttpSession();
+    // Exit handlers run before the libraries are unloaded and torn down.
+    std::atexit([] { session->impl_->waitForSetUp(); });
+    return made;
+  }();
   return *session;
 }
 
 HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
+  globalInit();
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
