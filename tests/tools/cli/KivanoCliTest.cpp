@@ -144,6 +144,16 @@ TEST_F(KivanoCli, FailuresExitNonZeroWithOneClearLine) {
   EXPECT_NE(usage.err.find("unknown command"), std::string::npos);
 }
 
+// A start-up that fails at once ends the process while the network thread is still starting: the
+// exit must be the clean "1" every time (it once crashed now and then inside the TLS library).
+TEST_F(KivanoCli, AStartUpThatFailsAtOnceExitsCleanlyEveryTime) {
+  const auto missing = (scratch_.path() / "missing-config.json").string();
+  for (int i = 0; i < 100; ++i) {
+    auto run = runCli({"--data-dir", data_.path().string(), "--config", missing, "init"}, scratch_.path());
+    ASSERT_EQ(run.status, 1) << "run " << i << ": " << run.err;
+  }
+}
+
 TEST_F(KivanoCli, BackEndErrorsNameTheStatusAndMessage) {
   standin::ScriptedReply reply;
   reply.status = 401;
