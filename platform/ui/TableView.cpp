@@ -133,6 +133,10 @@ TableView::~TableView() = default;
 
 void TableView::setDataSource(TableViewDataSource* dataSource) {
   dataSource_ = dataSource;
+  setNeedsReload();
+}
+
+void TableView::setNeedsReload() {
   model_->needsReload = true;
   setNeedsLayout();
 }
@@ -140,26 +144,22 @@ void TableView::setDataSource(TableViewDataSource* dataSource) {
 void TableView::setDelegate(TableViewDelegate* delegate) {
   tableDelegate_ = delegate;
   ScrollView::setDelegate(delegate);
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setRowHeight(double height) {
   rowHeight_ = height;
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setSectionHeaderHeight(double height) {
   sectionHeaderHeight_ = height;
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setSectionFooterHeight(double height) {
   sectionFooterHeight_ = height;
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
@@ -181,16 +181,14 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(view);
   if (tableHeaderView_) addSubview(tableHeaderView_);
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(view);
   if (tableFooterView_) addSubview(tableFooterView_);
-  model_->needsReload = true;
-  setNeedsLayout();
+  setNeedsReload();
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> view) {

@@ -174,6 +174,8 @@ class TableView : public ScrollView {
 
  private:
   struct Model;
+  // The rows are asked for again at the next layout.
+  void setNeedsReload();
   void ensureLoaded();
   void rebuildModel();
   void layoutVisible();
