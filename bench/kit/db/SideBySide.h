@@ -1,7 +1,7 @@
 #pragma once
 
 // Times a subject and its baseline alternately in the same loop, so that both see the same load of a
-// shared machine, and reports the medians and their ratio as counters ("ratio" = subject / baseline).
+// shared machine, each first in every other round, and reports the medians and their ratio as counters ("ratio" = subject / baseline).
 
 #include <benchmark/benchmark.h>
 
@@ -21,14 +21,24 @@ template <class Subject, class Baseline>
 void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> subjectUs, baselineUs;
+  auto timed = [](auto& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  // The two swap places every round: whichever runs first pays for what the other left behind (a
+  // server thread still finishing its reply, caches the other evicted), which measured the same loopback
+  // GET twice at 1.25x when one always went first.
+  bool subjectFirst = true;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    subject();
-    const auto t1 = Clock::now();
-    baseline();
-    const auto t2 = Clock::now();
-    subjectUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    baselineUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    if (subjectFirst) {
+      subjectUs.push_back(timed(subject));
+      baselineUs.push_back(timed(baseline));
+    } else {
+      baselineUs.push_back(timed(baseline));
+      subjectUs.push_back(timed(subject));
+    }
+    subjectFirst = !subjectFirst;
   }
   const double s = median(subjectUs), b = median(baselineUs);
   state.counters["subject_us"] = s;
