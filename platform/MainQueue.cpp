@@ -33,12 +33,17 @@ MainQueue& MainQueue::shared() {
 MainQueue::MainQueue() : clock_(std::make_shared<SteadyClock>()), owner_(std::this_thread::get_id()) {}
 
 void MainQueue::post(Task task) {
+  IdleDriver* interrupt = nullptr;
+  std::shared_ptr<const std::function<void()>> handler;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    interrupt = driverToInterrupt();
+    handler = wakeHandler_;
   }
   wake_.notify_all();
-  notifyWake();
+  if (interrupt) interrupt->interruptIdle();
+  if (handler) (*handler)();
 }
 
 void MainQueue::postAfter(double seconds, Task task) {
@@ -47,7 +52,45 @@ void MainQueue::postAfter(double seconds, Task task) {
     delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
   }
   wake_.notify_all();
+  interruptIdleDriver();
   notifyWake();
+}
+
+void MainQueue::setIdleDriver(IdleDriver* driver) {
+  std::lock_guard lock(mutex_);
+  idleDriver_ = driver;
+}
+
+bool MainQueue::waitsForIdleDriverHere() const {
+  std::lock_guard lock(mutex_);
+  return idleDriver_ && !wakeHandler_ && owner_ == std::this_thread::get_id();
+}
+
+// Caller holds the lock.
+MainQueue::IdleDriver* MainQueue::driverToInterrupt() const {
+  // The queue's own thread posting from inside the driver goes back to its tasks when the driver
+  // returns; only another thread has to cut the wait short.
+  return inIdleDriver_ && owner_ != std::this_thread::get_id() ? idleDriver_ : nullptr;
+}
+
+void MainQueue::interruptIdleDriver() {
+  IdleDriver* driver = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    driver = driverToInterrupt();
+  }
+  if (driver) driver->interruptIdle();
+}
+
+bool MainQueue::driveIdle(std::unique_lock<std::mutex>& lock, double seconds) {
+  if (!idleDriver_ || inIdleDriver_) return false;
+  IdleDriver* driver = idleDriver_;
+  inIdleDriver_ = true;
+  lock.unlock();
+  const bool drove = driver->driveWhileIdle(seconds);
+  lock.lock();
+  inIdleDriver_ = false;
+  return drove;
 }
 
 void MainQueue::setWakeHandler(std::function<void()> handler) {
@@ -91,6 +134,7 @@ void MainQueue::setClock(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
   }
   wake_.notify_all();
+  interruptIdleDriver();
   notifyWake();
 }
 
@@ -143,12 +187,12 @@ void MainQueue::run() {
   while (!stopRequested_) {
     if (runOne(lock)) continue;
     if (delayed_.empty()) {
-      wake_.wait(lock);
+      if (!driveIdle(lock, 1.0)) wake_.wait(lock);
     } else {
       // A manual clock cannot notify us when it moves, so poll briefly while delayed work waits.
       double wait = delayed_.begin()->first - clock_->now();
       wait = std::min(std::max(wait, 0.0), 0.01);
-      wake_.wait_for(lock, std::chrono::duration<double>(wait));
+      if (!driveIdle(lock, wait)) wake_.wait_for(lock, std::chrono::duration<double>(wait));
     }
   }
   stopRequested_ = false;
@@ -160,6 +204,7 @@ void MainQueue::stop() {
     stopRequested_ = true;
   }
   wake_.notify_all();
+  interruptIdleDriver();
 }
 
 bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
@@ -187,7 +232,7 @@ bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutS
       // Predicates may depend on other threads' state that is not announced through this queue.
       wait = std::min<steady_clock::duration>(wait, milliseconds(5));
     }
-    wake_.wait_for(lock, wait);
+    if (!driveIdle(lock, duration<double>(wait).count())) wake_.wait_for(lock, wait);
   }
 }
 

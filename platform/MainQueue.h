@@ -67,6 +67,27 @@ class MainQueue {
   // Runs every task that is ready now, without waiting. Returns how many ran.
   size_t runPending();
 
+  // Another source of work whose waiting the queue's thread can do while it has no task to run (the
+  // HTTP session: the thread that sent a request then reads the reply itself, and neither needs a
+  // wake-up of another thread).
+  class IdleDriver {
+   public:
+    virtual ~IdleDriver() = default;
+    // On the queue's thread inside run() or runUntil(), when no task is ready: waits at most `seconds`
+    // on the source and handles what arrived. False when the source has nothing for this thread to
+    // wait on; the queue then waits as usual.
+    virtual bool driveWhileIdle(double seconds) = 0;
+    // From another thread, when a task was posted while the queue's thread is in driveWhileIdle().
+    virtual void interruptIdle() = 0;
+  };
+  // At most one; nullptr removes it. The driver must outlive its attachment and be removed on the
+  // queue's thread (never while that thread is inside it).
+  void setIdleDriver(IdleDriver* driver);
+  // True on the queue's thread when it waits through run()/runUntil() itself (no outside loop joined
+  // through a wake handler) and an idle driver is attached: work handed to the driver from here is
+  // waited for by this thread.
+  bool waitsForIdleDriverHere() const;
+
   // Called on the posting thread, outside the lock, after every post and postAfter (and after a clock
   // change). A GUI loop uses it to wake up and pump; empty to remove.
   void setWakeHandler(std::function<void()> handler);
@@ -88,6 +109,10 @@ class MainQueue {
   bool runOne(std::unique_lock<std::mutex>& lock);
   void moveDueDelayed();
   void notifyWake();
+  // Caller holds the lock, which is released around the driver's call. True when the driver waited.
+  bool driveIdle(std::unique_lock<std::mutex>& lock, double seconds);
+  void interruptIdleDriver();
+  IdleDriver* driverToInterrupt() const;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -97,6 +122,8 @@ class MainQueue {
   std::shared_ptr<const std::function<void()>> wakeHandler_;
   std::thread::id owner_;
   bool stopRequested_ = false;
+  IdleDriver* idleDriver_ = nullptr;
+  bool inIdleDriver_ = false;
 };
 
 }  // namespace platform

@@ -250,16 +250,20 @@ std::shared_ptr<DVJsonRequestOperation> DVJsonRequestOperation::operationNamed(
       });
   operation->setOperationName(name);
   operation->setAdapter(adapter);
-  operation->setUploadProgressBlock([adapter](std::int64_t sent, std::int64_t expected) {
-    if (expected <= 0) return;
-    const std::int32_t percent = progressPercent(sent, expected);
-    onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeUpload, percent); });
-  });
-  operation->setDownloadProgressBlock([adapter](std::int64_t received, std::int64_t expected) {
-    if (expected <= 0) return;
-    const std::int32_t percent = progressPercent(received, expected);
-    onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDownload, percent); });
-  });
+  // The adapter's progress block is fixed when it is made: without one, the transfer reports nothing
+  // (curl then keeps no progress meter and nothing is posted to the main queue).
+  if (adapter && adapter->progressBlock()) {
+    operation->setUploadProgressBlock([adapter](std::int64_t sent, std::int64_t expected) {
+      if (expected <= 0) return;
+      const std::int32_t percent = progressPercent(sent, expected);
+      onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeUpload, percent); });
+    });
+    operation->setDownloadProgressBlock([adapter](std::int64_t received, std::int64_t expected) {
+      if (expected <= 0) return;
+      const std::int32_t percent = progressPercent(received, expected);
+      onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDownload, percent); });
+    });
+  }
   if (platform::isLogKept()) platform::log(debugRequest(*operation));
   return operation;
 }

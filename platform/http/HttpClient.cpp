@@ -216,8 +216,25 @@ std::optional<HttpRequest> HttpClient::multipartFormRequestWithMethod(
   return request;
 }
 
+namespace {
+// True when resolving `relative` against `base` is plain concatenation, as for every call of the API
+// client: a base with an authority, ending in "/", with neither query, fragment nor dot segment, and a
+// relative path that starts with a segment and has no dot segment before its query.
+bool resolvesByAppending(const std::string& base, const std::string& relative) {
+  if (relative.empty() || base.empty() || base.back() != '/') return false;
+  const char first = relative.front();
+  if (first == '/' || first == '?' || first == '#' || first == '.') return false;
+  const auto schemeEnd = base.find("://");
+  if (schemeEnd == std::string::npos || base.find_first_of("?#") != std::string::npos) return false;
+  if (base.find("/.", schemeEnd + 3) != std::string::npos) return false;
+  const std::string_view path = std::string_view(relative).substr(0, relative.find_first_of("?#"));
+  return path.find("/.") == std::string_view::npos;
+}
+}  // namespace
+
 std::optional<std::string> HttpClient::resolveURL(const std::string& base, const std::string& relative) {
   if (hasScheme(relative)) return relative;
+  if (resolvesByAppending(base, relative) && hasScheme(base)) return base + relative;
   UrlParts b = split(base);
   if (b.scheme.empty()) return std::nullopt;
   UrlParts r = split(relative);

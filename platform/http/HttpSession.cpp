@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 
 namespace platform::http {
@@ -26,7 +27,7 @@ double steadyNow() {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-  return !CaseInsensitiveLess{}(a, b) && !CaseInsensitiveLess{}(b, a);
+  return a.size() == b.size() && !CaseInsensitiveLess{}(a, b) && !CaseInsensitiveLess{}(b, a);
 }
 
 bool isEncoded(const HeaderMap& headers) {
@@ -93,24 +94,43 @@ struct Transfer {
   }
 };
 
-struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
+// Who calls into the multi handle. Transfers sent from the main queue's thread, while that thread
+// waits for its tasks itself, are driven by it while it waits: the request goes out and the reply is
+// read without waking another thread, as with a plain blocking transfer. Everything else, and whatever
+// the main thread leaves waiting while it is busy, is driven by the network thread.
+enum class Driver { None, Main, Network };
+
+struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, MainQueue::IdleDriver {
   struct Command {
     bool cancel = false;
     std::uint64_t id = 0;
     std::unique_ptr<Transfer> transfer;
   };
 
+  // How long transfers the main thread took may wait while it runs something else, before the network
+  // thread takes them over.
+  static constexpr double kMainGraceSeconds = 0.005;
+
   std::mutex mutex;
   std::condition_variable setUpDone;
-  std::deque<Command> commands;
+  std::condition_variable networkWake;
+  std::vector<Command> commands;  // a vector: swapping out an empty one allocates nothing
   bool stopped = false;
   std::uint64_t nextId = 1;
   std::atomic<std::size_t> active{0};
   CURLM* multi = nullptr;
   std::thread thread;
-  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // network thread only
-  // Finished easy handles, reset and kept for the next transfers (network thread only): making one
-  // costs more than a loopback request's own work.
+  MainQueue* mainQueue = nullptr;
+  Driver driver = Driver::None;
+  bool mainDriving = false;     // the main thread is inside driveWhileIdle()
+  bool networkWatching = false;  // the network thread waits with a time-out, watching the main thread
+  double mainSince = 0;          // when the main thread took the transfers, or last stopped driving them
+
+  // Held by whichever thread calls into the multi handle; it guards the members below.
+  std::mutex driveMutex;
+  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+  // Finished easy handles, reset and kept for the next transfers: making one costs more than a loopback
+  // request's own work.
   std::vector<CURL*> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
 
@@ -160,11 +180,37 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     if (multi) curl_multi_cleanup(multi);
   }
 
-  void push(Command command) {
+  // `fromMainThread`: sent on the main queue's thread, which will wait for it (see Driver).
+  void push(Command command, bool fromMainThread) {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopped) return;
     commands.push_back(std::move(command));
-    if (multi) curl_multi_wakeup(multi);
+    switch (driver) {
+      case Driver::Network:
+        if (multi) curl_multi_wakeup(multi);
+        break;
+      case Driver::None:
+        if (fromMainThread) {
+          driver = Driver::Main;
+          mainSince = steadyNow();
+          // The network thread watches (without taking part) in case the main thread blocks instead.
+          if (!networkWatching) networkWake.notify_one();
+        } else {
+          driver = Driver::Network;
+          networkWake.notify_one();
+        }
+        break;
+      case Driver::Main:
+        if (fromMainThread) break;  // taken when the main thread next waits
+        if (mainDriving) {
+          if (multi) curl_multi_wakeup(multi);
+        } else {
+          // The main thread is busy: another thread's request does not wait for it.
+          driver = Driver::Network;
+          networkWake.notify_one();
+        }
+        break;
+    }
   }
 
   void stop() {
@@ -173,7 +219,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
       stopped = true;
       if (multi) curl_multi_wakeup(multi);
     }
+    networkWake.notify_all();
     if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> drive(driveMutex);
     for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
     transfers.clear();
   }
@@ -209,25 +257,25 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     t->lastActivity = steadyNow();
-    std::string line(data, bytes);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.substr(0, 5) == "HTTP/") {
       // A new response starts (after an interim 1xx or a redirect): only the last one counts.
       t->response.headers.clear();
       return bytes;
     }
-    auto colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) return bytes;
-    std::string name = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
-    value = first == std::string::npos ? std::string() : value.substr(first);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    auto it = t->response.headers.find(name);
-    if (it == t->response.headers.end()) {
-      t->response.headers.emplace(std::move(name), std::move(value));
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return bytes;
+    const std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    auto& headers = t->response.headers;
+    auto it = headers.lower_bound(name);
+    if (it == headers.end() || headers.key_comp()(name, it->first)) {
+      headers.emplace_hint(it, std::string(name), std::string(value));
     } else {
-      it->second += ", " + value;
+      it->second.append(", ").append(value);
     }
     return bytes;
   }
@@ -383,71 +431,154 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl> {
     active.fetch_sub(1);
   }
 
-  void run() {
-    setUp();
+  // Adds queued transfers, moves every transfer on, hands over finished ones and ends idle ones.
+  // Returns how many transfers ended. The caller holds driveMutex.
+  std::size_t service() {
+    std::size_t ended = 0;
+    std::vector<Command> batch;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      batch.swap(commands);
+    }
+    for (auto& command : batch) {
+      if (command.cancel) {
+        if (transfers.count(command.id)) ++ended;
+        finish(command.id, HttpError::make(kHttpErrorCancelled, "cancelled"));
+        continue;
+      }
+      std::unique_ptr<Transfer> t = std::move(command.transfer);
+      t->easy = takeHandle();
+      t->lastActivity = steadyNow();
+      if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
+        deliver(std::move(t));
+        ++ended;
+        continue;
+      }
+      const std::uint64_t id = t->id;
+      transfers.emplace(id, std::move(t));
+    }
+
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      if (!t) continue;
+      const CURLcode code = message->data.result;
+      std::optional<HttpError> error;
+      if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
+      finish(t->id, std::move(error));
+      ++ended;
+    }
+
+    // Idle time-outs: no byte sent or received for the request's interval.
+    const double now = steadyNow();
+    std::vector<std::uint64_t> expired;
+    for (const auto& [id, t] : transfers) {
+      const double interval = t->request->timeoutInterval;
+      if (interval > 0 && t->lastActivity + interval - now <= 0) expired.push_back(id);
+    }
+    for (std::uint64_t id : expired) {
+      finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
+      ++ended;
+    }
+    return ended;
+  }
+
+  // Waits at most `capSeconds` for the transfers' sockets, the next idle time-out or curl's own timer,
+  // or a wake-up (a command, or a task for the main thread). The caller holds driveMutex.
+  void waitForActivity(double capSeconds) {
+    const double now = steadyNow();
+    double wait = capSeconds;
+    for (const auto& [id, t] : transfers) {
+      const double interval = t->request->timeoutInterval;
+      if (interval > 0) wait = std::min(wait, std::max(t->lastActivity + interval - now, 0.0));
+    }
+    long curlWait = -1;
+    curl_multi_timeout(multi, &curlWait);
+    int waitMs = static_cast<int>(wait * 1000.0) + 1;
+    if (curlWait >= 0) waitMs = std::min<int>(waitMs, static_cast<int>(curlWait));
+    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+  }
+
+  bool sentFromWaitingMainThread() {
+    MainQueue* queue = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queue = mainQueue;
+    }
+    return queue && queue->waitsForIdleDriverHere();
+  }
+
+  // The network thread's turn: drives until nothing is queued or in flight.
+  void driveUntilIdle() {
+    std::lock_guard<std::mutex> drive(driveMutex);
     for (;;) {
-      std::deque<Command> batch;
       {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopped) return;
-        batch.swap(commands);
-      }
-      for (auto& command : batch) {
-        if (command.cancel) {
-          finish(command.id, HttpError::make(kHttpErrorCancelled, "cancelled"));
-          continue;
-        }
-        std::unique_ptr<Transfer> t = std::move(command.transfer);
-        t->easy = takeHandle();
-        t->lastActivity = steadyNow();
-        if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-          t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
-          deliver(std::move(t));
-          continue;
-        }
-        const std::uint64_t id = t->id;
-        transfers.emplace(id, std::move(t));
-      }
-
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* t = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
-        if (!t) continue;
-        const CURLcode code = message->data.result;
-        std::optional<HttpError> error;
-        if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
-        finish(t->id, std::move(error));
-      }
-
-      // Idle time-outs: no byte sent or received for the request's interval.
-      const double now = steadyNow();
-      double wait = 1.0;
-      std::vector<std::uint64_t> expired;
-      for (const auto& [id, t] : transfers) {
-        const double interval = t->request->timeoutInterval;
-        if (interval <= 0) continue;
-        const double remaining = t->lastActivity + interval - now;
-        if (remaining <= 0) {
-          expired.push_back(id);
-        } else {
-          wait = std::min(wait, remaining);
+        if (commands.empty() && transfers.empty()) {
+          driver = Driver::None;
+          return;
         }
       }
-      for (std::uint64_t id : expired) {
-        finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
-      }
-      if (!expired.empty()) continue;
-
-      long curlWait = -1;
-      curl_multi_timeout(multi, &curlWait);
-      int waitMs = static_cast<int>(wait * 1000.0) + 1;
-      if (curlWait >= 0) waitMs = std::min<int>(waitMs, static_cast<int>(curlWait));
-      curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+      if (service() > 0 || transfers.empty()) continue;
+      waitForActivity(1.0);
     }
+  }
+
+  void run() {
+    setUp();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopped) {
+      if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= kMainGraceSeconds) {
+        // The main thread is busy elsewhere, or blocked: its transfers do not wait for it.
+        driver = Driver::Network;
+      }
+      if (driver == Driver::Network) {
+        networkWatching = false;
+        lock.unlock();
+        driveUntilIdle();
+        lock.lock();
+      } else if (driver == Driver::Main) {
+        networkWatching = true;
+        networkWake.wait_for(lock, std::chrono::duration<double>(kMainGraceSeconds));
+      } else {
+        networkWatching = false;
+        networkWake.wait(lock);
+      }
+    }
+  }
+
+  // The main thread's turn while it has no task to run: one wait on the transfers it took, then
+  // their progress handed over on this thread.
+  bool driveWhileIdle(double seconds) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopped || driver != Driver::Main) return false;
+      mainDriving = true;
+    }
+    waitForSetUp();
+    {
+      std::lock_guard<std::mutex> drive(driveMutex);
+      if (service() == 0 && !transfers.empty()) {
+        waitForActivity(std::max(seconds, 0.0));
+        service();
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    mainDriving = false;
+    mainSince = steadyNow();
+    if (commands.empty() && transfers.empty()) driver = Driver::None;
+    return true;
+  }
+
+  void interruptIdle() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (multi) curl_multi_wakeup(multi);
   }
 };
 
@@ -460,7 +591,7 @@ class Task final : public HttpTask {
       HttpSession::Impl::Command command;
       command.cancel = true;
       command.id = id_;
-      impl->push(std::move(command));
+      impl->push(std::move(command), impl->sentFromWaitingMainThread());
     }
   }
   std::uint64_t identifier() const override { return id_; }
@@ -475,6 +606,7 @@ HttpSession& HttpSession::shared() {
   // Kept until the process ends so that replies in flight never meet a destroyed session.
   static HttpSession* session = [] {
     auto* made = new HttpSession();
+    made->attachToMainQueue(MainQueue::shared());
     // Exit handlers run before the libraries are unloaded and torn down.
     std::atexit([] { session->impl_->waitForSetUp(); });
     return made;
@@ -487,7 +619,23 @@ HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
-HttpSession::~HttpSession() { impl_->stop(); }
+HttpSession::~HttpSession() {
+  MainQueue* queue = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    queue = impl_->mainQueue;
+  }
+  if (queue) queue->setIdleDriver(nullptr);
+  impl_->stop();
+}
+
+void HttpSession::attachToMainQueue(MainQueue& queue) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->mainQueue = &queue;
+  }
+  queue.setIdleDriver(impl_.get());
+}
 
 std::shared_ptr<HttpTask> HttpSession::send(HttpRequest request, Callbacks callbacks) {
   return send(std::make_shared<const HttpRequest>(std::move(request)), std::move(callbacks));
@@ -507,7 +655,7 @@ std::shared_ptr<HttpTask> HttpSession::send(std::shared_ptr<const HttpRequest> r
   Impl::Command command;
   command.id = id;
   command.transfer = std::move(transfer);
-  impl_->push(std::move(command));
+  impl_->push(std::move(command), impl_->sentFromWaitingMainThread());
   return std::make_shared<Task>(impl_, id);
 }
 

@@ -7,6 +7,10 @@
 
 #include "platform/http/HttpTypes.h"
 
+namespace platform {
+class MainQueue;
+}
+
 namespace platform::http {
 
 // A transfer in flight; cancel() may be called from any thread.
@@ -17,11 +21,15 @@ class HttpTask {
   virtual std::uint64_t identifier() const = 0;
 };
 
-// The transport: one network thread drives a curl multi handle with many transfers at once.
-// Commands (add, cancel) go through a thread-safe queue that wakes the thread.
+// The transport: a curl multi handle with many transfers at once, driven by one network thread.
+// Commands (add, cancel) go through a thread-safe queue that wakes the thread. A session attached to
+// a main queue lets that queue's thread drive the transfers it sends itself while it waits for its
+// tasks, so that a request and its reply wake no other thread; transfers it leaves waiting while it
+// is busy for more than a few milliseconds go over to the network thread.
 class HttpSession {
  public:
-  // All callbacks run on the network thread; keep them short.
+  // All callbacks run on the thread that drives the transfer (the network thread, or the attached main
+  // queue's thread while it waits); keep them short.
   struct Callbacks {
     // Bytes of the body handed to the connection so far, and the body's length.
     std::function<void(std::int64_t sent, std::int64_t expected)> uploadProgress;
@@ -45,6 +53,11 @@ class HttpSession {
   // The same for a request the caller keeps: it is only read, by the network thread, until the
   // completion returned, so it must not change meanwhile.
   std::shared_ptr<HttpTask> send(std::shared_ptr<const HttpRequest> request, Callbacks callbacks);
+
+  // Lets `queue`'s thread drive the transfers it sends from then on (see above). The shared session is
+  // attached to the shared main queue. Detached when the session is destroyed, which must then happen
+  // on the queue's thread.
+  void attachToMainQueue(MainQueue& queue);
 
   // Transfers queued or in flight, each counted until its completion returned.
   std::size_t activeCount() const;

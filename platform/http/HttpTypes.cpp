@@ -1,14 +1,24 @@
 #include "platform/http/HttpTypes.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform::http {
 
+namespace {
+// Header names and media types are ASCII: folding them must not depend on the process's locale (and
+// costs no library call per character).
+unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
+bool isHttpSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+}  // namespace
+
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = foldAscii(static_cast<unsigned char>(a[i]));
+    const unsigned char y = foldAscii(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
 }
 
 HttpError HttpError::make(int code, std::string description) {
@@ -21,12 +31,13 @@ HttpError HttpError::make(int code, std::string description) {
 std::string HttpResponse::mimeType() const {
   auto it = headers.find("Content-Type");
   if (it == headers.end()) return {};
-  std::string type = it->second.substr(0, it->second.find(';'));
-  auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  type.erase(type.begin(), std::find_if(type.begin(), type.end(), notSpace));
-  type.erase(std::find_if(type.rbegin(), type.rend(), notSpace).base(), type.end());
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  return type;
+  std::string_view type(it->second);
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && isHttpSpace(type.front())) type.remove_prefix(1);
+  while (!type.empty() && isHttpSpace(type.back())) type.remove_suffix(1);
+  std::string folded(type);
+  for (char& c : folded) c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 std::string localizedStringForStatusCode(int status) {

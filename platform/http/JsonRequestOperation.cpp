@@ -110,7 +110,7 @@ bool JsonRequestOperation::isAcceptableContentType(const std::string& mimeType) 
   return mimeType == "application/json" || mimeType == "text/json" || mimeType == "text/javascript";
 }
 
-void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
+void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
   auto shared = std::make_shared<const HttpResponse>(std::move(reply));
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -143,8 +143,8 @@ void JsonRequestOperation::complete(HttpResponse reply, bool onNetworkThread) {
     }
     self->markFinished();
   };
-  if (queue_ && onNetworkThread && session_->activeCount() <= 1) {
-    // Nothing else in flight (this transfer still counts) waits for the network thread while it
+  if (queue_ && fromSession && session_->activeCount() <= 1) {
+    // Nothing else in flight (this transfer still counts) waits for the driving thread while it
     // reads this reply.
     queue_->runOrAsync(std::move(handle));
   } else if (queue_) {

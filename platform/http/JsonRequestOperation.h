@@ -13,7 +13,7 @@
 
 namespace platform::http {
 
-// One HTTP request whose reply is expected to be JSON. It runs on the session's network thread and
+// One HTTP request whose reply is expected to be JSON. It runs on the session's driving thread and
 // calls exactly one completion, success or failure, on the completion queue chosen by its owner.
 //
 // Success: a 2xx reply whose content type is "application/json", "text/json" or "text/javascript"
@@ -28,7 +28,7 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   using Failure = std::function<void(JsonRequestOperation& operation, const HttpRequest& request,
                                      const HttpResponse& response, const HttpError& error,
                                      const std::optional<nlohmann::json>& json)>;
-  // Progress of the transfer, called on the network thread (sent/received, expected or -1).
+  // Progress of the transfer, called on the thread that drives it (sent/received, expected or -1).
   using Progress = std::function<void(std::int64_t done, std::int64_t expected)>;
 
   explicit JsonRequestOperation(HttpRequest request, HttpSession* session = nullptr);
@@ -76,9 +76,9 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
 
  private:
   enum class State { Ready, Executing, Cancelled, Handling, Finished };
-  // `onNetworkThread`: called by the session with the reply, which then goes to an idle completion
-  // queue without a thread hop when no other transfer is in flight.
-  void complete(HttpResponse response, bool onNetworkThread);
+  // `fromSession`: called by the session with the reply, which then goes to an idle completion queue
+  // without a thread hop when no other transfer is in flight.
+  void complete(HttpResponse response, bool fromSession);
 
   // Shared with the session's transfer after start, which only reads it.
   std::shared_ptr<HttpRequest> request_;

@@ -24,6 +24,18 @@ TEST(HttpClientTest, ResolvesPathsAgainstTheBaseURL) {
       {"http://127.0.0.1:8080/v1/", "https://other.test/a", "https://other.test/a"},
       {"http://127.0.0.1:8080/v1/", "//other.test/a", "http://other.test/a"},
       {"http://127.0.0.1:8080/v1/?k=1", "?q=2", "http://127.0.0.1:8080/v1/?q=2"},
+      // Near the plain-append case: each of these still needs the full resolution.
+      {"http://127.0.0.1:8080/v1/?k=1", "x", "http://127.0.0.1:8080/v1/x"},
+      {"http://127.0.0.1:8080/v1/#top", "x", "http://127.0.0.1:8080/v1/x"},
+      {"http://127.0.0.1:8080/v1/../v2/", "x", "http://127.0.0.1:8080/v2/x"},
+      {"http://127.0.0.1:8080/v1/", "./x", "http://127.0.0.1:8080/v1/x"},
+      {"http://127.0.0.1:8080/v1/", "a/./b/../c", "http://127.0.0.1:8080/v1/a/c"},
+      {"http://127.0.0.1:8080/v1/", "a/..", "http://127.0.0.1:8080/v1/"},
+      {"http://127.0.0.1:8080/v1/", "#frag", "http://127.0.0.1:8080/v1/#frag"},
+      {"http://127.0.0.1:8080/v1/", "a?p=../x#/./y", "http://127.0.0.1:8080/v1/a?p=../x#/./y"},
+      {"http://127.0.0.1:8080/v1/", "a.b/c.json", "http://127.0.0.1:8080/v1/a.b/c.json"},
+      {"http://127.0.0.1:8080/v1/", "a//b", "http://127.0.0.1:8080/v1/a//b"},
+      {"relative/", "x", "<none>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HttpClient::resolveURL(c.base, c.relative).value_or("<none>"), c.expected) << c.base << " + " << c.relative;

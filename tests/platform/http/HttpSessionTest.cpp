@@ -9,6 +9,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/JsonRequestOperation.h"
@@ -524,6 +525,135 @@ TEST_F(HttpSessionTest, RunsManyTransfersAtOnceEachCompletingOnce) {
   }
   EXPECT_TRUE(becomesIdle(session_));
   EXPECT_EQ(NetworkActivityIndicator::shared().activityCount(), before);
+}
+
+// A session attached to a main queue: what the queue's thread sends it drives itself while it waits.
+class MainDrivenSessionTest : public HttpSessionTest {
+ protected:
+  MainDrivenSessionTest() { attached_.attachToMainQueue(queue_); }
+
+  struct Outcome {
+    std::atomic<int> completions{0};
+    std::atomic<int> status{0};
+    std::atomic<int> errorCode{0};
+    std::thread::id thread;
+    HttpSession::Callbacks callbacks() {
+      HttpSession::Callbacks c;
+      c.completion = [this](HttpResponse r) {
+        thread = std::this_thread::get_id();
+        status = r.status;
+        errorCode = r.error ? r.error->code : 0;
+        ++completions;
+      };
+      return c;
+    }
+  };
+
+  platform::MainQueue queue_;  // owned by the test's thread
+  HttpSession attached_;
+};
+
+TEST_F(MainDrivenSessionTest, TheWaitingThreadDrivesWhatItSentAndReadsEveryReply) {
+  std::vector<std::unique_ptr<Outcome>> outcomes;
+  for (int i = 0; i < 12; ++i) {
+    outcomes.push_back(std::make_unique<Outcome>());
+    attached_.send(get(i % 2 ? "json" : "echo"), outcomes.back()->callbacks());
+  }
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 10));
+  for (const auto& o : outcomes) {
+    EXPECT_EQ(o->completions, 1);
+    EXPECT_EQ(o->status, 200);
+    EXPECT_EQ(o->thread, std::this_thread::get_id());
+  }
+}
+
+// Sent from the queue's thread, which then blocks instead of pumping: the network thread takes the
+// transfer over after a few milliseconds.
+TEST_F(MainDrivenSessionTest, ATransferTheThreadLeavesWaitingIsTakenOver) {
+  Outcome outcome;
+  attached_.send(get("json"), outcome.callbacks());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (outcome.completions == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(outcome.completions, 1);
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_NE(outcome.thread, std::this_thread::get_id());
+  ASSERT_TRUE(becomesIdle(attached_));
+
+  // The next one is the queue's thread's own again.
+  Outcome next;
+  attached_.send(get("json"), next.callbacks());
+  ASSERT_TRUE(queue_.runUntil([&] { return next.completions == 1; }, 10));
+  EXPECT_EQ(next.thread, std::this_thread::get_id());
+}
+
+// While the queue's thread waits on a reply that takes long, other threads' tasks and requests and a
+// cancel still get through at once.
+TEST_F(MainDrivenSessionTest, OtherThreadsAreServedWhileTheThreadWaitsOnASlowReply) {
+  Outcome slow;
+  auto task = attached_.send(get("slow"), slow.callbacks());
+  bool posted = false;
+  Outcome other;
+  std::thread poster([&] {
+    ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+    queue_.post([&] { posted = true; });
+    attached_.send(get("json"), other.callbacks());
+  });
+  ASSERT_TRUE(queue_.runUntil([&] { return posted && other.completions == 1; }, 5));
+  poster.join();
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(slow.completions, 0);
+
+  std::thread canceller([task] { task->cancel(); });
+  canceller.join();
+  ASSERT_TRUE(queue_.runUntil([&] { return slow.completions == 1; }, 5));
+  EXPECT_EQ(slow.errorCode, kHttpErrorCancelled);
+  server_.release();
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 5));
+}
+
+// A thread busy with a task does not hold up another thread's request.
+TEST_F(MainDrivenSessionTest, AnotherThreadsRequestDoesNotWaitForABusyQueueThread) {
+  Outcome mine;
+  attached_.send(get("slow"), mine.callbacks());
+  Outcome other;
+  std::thread sender([&] { attached_.send(get("json"), other.callbacks()); });
+  sender.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (other.completions == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(other.completions, 1);
+  EXPECT_NE(other.thread, std::this_thread::get_id());
+  server_.release();
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 10));
+  EXPECT_EQ(mine.status, 200);
+}
+
+// A short idle time-out of a transfer the queue's thread drives fires on time.
+TEST_F(MainDrivenSessionTest, IdleTimeOutsFireWhileTheThreadDrives) {
+  HttpRequest request = get("slow");
+  request.timeoutInterval = 0.2;
+  Outcome outcome;
+  const auto start = std::chrono::steady_clock::now();
+  attached_.send(request, outcome.callbacks());
+  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, 5));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
+  EXPECT_EQ(outcome.errorCode, kHttpErrorTimedOut);
+  server_.release();
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 5));
+}
+
+// A queue joined to an outside loop (a wake handler) never waits itself: the network thread drives.
+TEST_F(MainDrivenSessionTest, AQueueJoinedToAnOutsideLoopLeavesTheTransfersToTheNetworkThread) {
+  queue_.setWakeHandler([] {});
+  Outcome outcome;
+  attached_.send(get("json"), outcome.callbacks());
+  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, 10));
+  EXPECT_NE(outcome.thread, std::this_thread::get_id());
+  queue_.setWakeHandler({});
+  ASSERT_TRUE(becomesIdle(attached_));
 }
 
 TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
