@@ -8,23 +8,30 @@ namespace {
 thread_local const SerialQueue* tCurrentQueue = nullptr;
 }
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-  thread_ = std::thread([this] { loop(); });
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
+
+// Caller holds the lock. The thread starts with the first task it has to run: a queue whose tasks all
+// run inline (runOrAsync on an idle queue) never makes one.
+void SerialQueue::startThreadLocked() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
 }
 
 SerialQueue::~SerialQueue() {
+  std::thread thread;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    thread = std::move(thread_);
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (thread.joinable()) thread.join();
 }
 
 void SerialQueue::async(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    startThreadLocked();
   }
   wake_.notify_one();
 }
@@ -34,6 +41,7 @@ void SerialQueue::runOrAsync(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (busy_ || stopping_ || !tasks_.empty()) {
       tasks_.push_back(std::move(task));
+      startThreadLocked();
       wake_.notify_one();
       return;
     }

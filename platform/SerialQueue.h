@@ -36,6 +36,7 @@ class SerialQueue {
 
  private:
   void loop();
+  void startThreadLocked();
 
   const std::string label_;
   std::mutex mutex_;
@@ -43,7 +44,7 @@ class SerialQueue {
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
   bool busy_ = false;  // a task runs, on the queue's thread or inline
-  std::thread thread_;
+  std::thread thread_;  // started by the first task queued
 };
 
 }  // namespace platform

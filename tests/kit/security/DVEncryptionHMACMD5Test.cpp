@@ -30,6 +30,10 @@ TEST(DVEncryptionHMACMD5, DigestMatchesRfc2202Vectors) {
       {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
        "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
       {"", "", "74e6f7298a9c2d168935f58c001bad88"},
+      // Keys at the block size and one byte over it; zero bytes in key and message.
+      {std::string(64, '\xaa'), "Exactly one block of key", "d9604a8891218e09f43709578b833a80"},
+      {std::string(65, '\xaa'), "One byte over the block", "41e351f1a7cfacb3e8395d6ddee7ed8d"},
+      {std::string("k\0ey", 4), std::string("a\0b", 3) + std::string(70, '\xff'), "39969caba304e3b4c175089f23c4f5c8"},
   };
   for (const auto& c : cases) EXPECT_EQ(hex(kit::DVEncryptionHMACMD5::digest(c.key, c.message)), c.digest) << c.message;
 }
