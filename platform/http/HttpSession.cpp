@@ -1,6 +1,7 @@
 #include "platform/http/HttpSession.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,9 +36,21 @@ bool isEncoded(const HeaderMap& headers) {
   return it != headers.end() && !it->second.empty() && !sameName(it->second, "identity");
 }
 
+// Runs once, on the first session's network thread: curl's global set-up loads the TLS library's
+// configuration and error tables, which then overlaps with the rest of the program's start instead of
+// delaying it. Nothing calls into curl before a session's set-up is done (see waitForSetUp).
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// On the thread that makes a session, before its network thread runs: the TLS library then registers
+// no teardown at process exit. Such a teardown freed its tables while a set-up could still be running
+// on the network thread (a start-up that failed at once crashed inside it), and only costs a short
+// command time; the process gives the memory back anyway.
+void tlsWithoutExitTeardown() {
+  static std::once_flag once;
+  std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
 }
 
 HttpError errorForCurlCode(CURLcode code, const char* detail) {
@@ -153,11 +166,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
   }
 
-  // Runs first on the network thread, so that making the multi handle overlaps with whatever the
-  // thread that made the session does next. curl's global set-up is not done here: it initialises the
-  // TLS library, which registers its own exit-time teardown midway; a process ending during that set-up
-  // (a start-up that fails at once) crashed inside the TLS library.
+  // Runs first on the network thread, so that curl's global set-up and making the multi handle overlap
+  // with whatever the thread that made the session does next.
   void setUp() {
+    globalInit();
     CURLM* made = curl_multi_init();
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
@@ -168,8 +180,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
     setUpDone.notify_all();
   }
-  // The TLS library tears itself down at process exit: a set-up still running then on the network
-  // thread would crash inside it.
+  // Before anything calls into curl on another thread; and at process exit, whose teardown of the
+  // libraries must not meet a set-up still running.
   void waitForSetUp() {
     std::unique_lock<std::mutex> lock(mutex);
     setUpDone.wait(lock, [this] { return multi != nullptr; });
@@ -615,7 +627,7 @@ HttpSession& HttpSession::shared() {
 }
 
 HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
-  globalInit();
+  tlsWithoutExitTeardown();
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 

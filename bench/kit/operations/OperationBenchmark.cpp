@@ -27,6 +27,15 @@ testsupport::LoopbackServer& server() {
     s->start();
     platform::MainQueue::shared().bindToCurrentThread();
     platform::discardLog();
+    // curl's global set-up runs on the session's network thread: one request through the session
+    // first, so the plain handles below are made after it.
+    bool done = false;
+    platform::http::HttpRequest ping;
+    ping.url = s->base() + "ping";
+    platform::http::HttpSession::Callbacks callbacks;
+    callbacks.completion = [&done](platform::http::HttpResponse) { done = true; };
+    platform::http::HttpSession::shared().send(std::move(ping), std::move(callbacks));
+    platform::MainQueue::shared().runUntil([&done] { return done; }, 60);
     return s;
   }();
   return *instance;
