@@ -96,11 +96,12 @@ void BM_OperationConcurrent200(benchmark::State& state) {
 }
 BENCHMARK(BM_OperationConcurrent200)->Iterations(5)->UseRealTime();
 
-// The transport alone: the network thread and its command queue, without reply queue or main queue.
+// The transport alone: the network thread and its command queue, without reply queue or main queue (a
+// session of its own, attached to no main queue, so its network thread drives every transfer).
 void BM_SessionSequential(benchmark::State& state) {
   platform::http::HttpRequest request;
   request.url = server().base() + "ping";
-  auto& session = platform::http::HttpSession::shared();
+  platform::http::HttpSession session;
   for (auto _ : state) {
     std::promise<void> done;
     platform::http::HttpSession::Callbacks callbacks;
