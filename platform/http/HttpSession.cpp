@@ -36,13 +36,23 @@ bool isEncoded(const HeaderMap& headers) {
   return it != headers.end() && !it->second.empty() && !sameName(it->second, "identity");
 }
 
-// Runs once, on the first session's network thread: curl's global set-up loads the TLS library's
-// configuration and error tables, which then overlaps with the rest of the program's start instead of
-// delaying it. Nothing calls into curl before a session's set-up is done (see waitForSetUp).
+// curl's global set-up loads the TLS library's configuration and error tables. It runs once, on
+// whichever thread needs curl first: usually a session's network thread, early, so that it overlaps with
+// the rest of the program's start; but when that thread is slow to get a CPU, the thread that wants to
+// send does it rather than wait. A set-up in progress holds the lock, so waiting on it is waiting for
+// the set-up to end.
+std::mutex gGlobalInitMutex;
+bool gGlobalInitDone = false;
+
 void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::lock_guard<std::mutex> lock(gGlobalInitMutex);
+  if (gGlobalInitDone) return;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  gGlobalInitDone = true;
 }
+
+// At process exit: the libraries' teardown must not meet a set-up still running on another thread.
+void waitForAGlobalInitInProgress() { std::lock_guard<std::mutex> lock(gGlobalInitMutex); }
 
 // On the thread that makes a session, before its network thread runs: the TLS library then registers
 // no teardown at process exit. Such a teardown freed its tables while a set-up could still be running
@@ -125,7 +135,6 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   static constexpr double kMainGraceSeconds = 0.005;
 
   std::mutex mutex;
-  std::condition_variable setUpDone;
   std::condition_variable networkWake;
   std::vector<Command> commands;  // a vector: swapping out an empty one allocates nothing
   bool stopped = false;
@@ -166,25 +175,16 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
   }
 
-  // Runs first on the network thread, so that curl's global set-up and making the multi handle overlap
-  // with whatever the thread that made the session does next.
-  void setUp() {
+  // Makes curl's global set-up and the multi handle, on the first thread to need them: the network
+  // thread when it starts, or a thread that drives transfers before that.
+  void ensureSetUp() {
     globalInit();
-    CURLM* made = curl_multi_init();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (multi) return;
+    multi = curl_multi_init();
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
-    curl_multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      multi = made;  // commands pushed before this wait in the queue; the first turn of run() takes them
-    }
-    setUpDone.notify_all();
-  }
-  // Before anything calls into curl on another thread; and at process exit, whose teardown of the
-  // libraries must not meet a set-up still running.
-  void waitForSetUp() {
-    std::unique_lock<std::mutex> lock(mutex);
-    setUpDone.wait(lock, [this] { return multi != nullptr; });
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
   }
   ~Impl() {
     transfers.clear();
@@ -543,7 +543,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   void run() {
-    setUp();
+    ensureSetUp();
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopped) {
       if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= kMainGraceSeconds) {
@@ -573,7 +573,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (stopped || driver != Driver::Main) return false;
       mainDriving = true;
     }
-    waitForSetUp();
+    ensureSetUp();
     {
       std::lock_guard<std::mutex> drive(driveMutex);
       if (service() == 0 && !transfers.empty()) {
@@ -620,7 +620,7 @@ HttpSession& HttpSession::shared() {
     auto* made = new HttpSession();
     made->attachToMainQueue(MainQueue::shared());
     // Exit handlers run before the libraries are unloaded and torn down.
-    std::atexit([] { session->impl_->waitForSetUp(); });
+    std::atexit(waitForAGlobalInitInProgress);
     return made;
   }();
   return *session;
