@@ -1,6 +1,7 @@
 #include "kit/db/DVDatabaseManager.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <thread>
@@ -437,8 +439,31 @@ bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, c
   return true;
 }
 
+namespace {
+// The user version as the file's header holds it (4 bytes, big-endian, at offset 60), read without
+// opening a connection, which parses the whole schema first. Only for a database in rollback-journal
+// mode with no journal beside it: in WAL mode, or after a write that was cut off, the current value may
+// lie elsewhere, and SQLite itself is asked.
+std::optional<std::int32_t> userVersionFromHeader(const fs::path& path) {
+  std::error_code ignored;
+  if (fs::exists(fs::path(path.string() + "-journal"), ignored)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  unsigned char header[100];
+  const ssize_t got = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof header)) return std::nullopt;
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;  // the 16th byte is the NUL
+  if (header[18] != 1 || header[19] != 1) return std::nullopt;                 // 2: WAL mode
+  const std::uint32_t value = (std::uint32_t{header[60]} << 24) | (std::uint32_t{header[61]} << 16) |
+                              (std::uint32_t{header[62]} << 8) | std::uint32_t{header[63]};
+  return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
 std::int32_t DVDatabaseManager::detectNewVersion(const fs::path& databasePath) {
   if (!fileExists(databasePath)) return 0;
+  if (const auto fromHeader = userVersionFromHeader(databasePath)) return *fromHeader;
   DVDatabase db(databasePath);
   db.setLogsErrors(false);
   if (!db.openReadOnly()) return 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -197,6 +198,44 @@ TEST_F(DVDatabaseManagerTest, DetectNewVersionReadsWithoutCreating) {
   EXPECT_FALSE(fs::exists(bundle / "absent.sqlite"));
   std::ofstream(bundle / "garbage.sqlite") << "this is not a database, not even close to one.....";
   EXPECT_EQ(manager.detectNewVersion(bundle / "garbage.sqlite"), 0);
+}
+
+// The version as SQLite reports it, whether it is read from the file's header or asked of SQLite: in
+// rollback mode, negative, with a journal beside the file, and in WAL mode with the newer value still in
+// the WAL (another connection keeps it from being copied back).
+TEST_F(DVDatabaseManagerTest, DetectNewVersionAgreesWithSqliteInEveryJournalMode) {
+  auto exec = [](sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  struct Case {
+    const char* name;
+    const char* setUp;
+    int expected;
+  } cases[] = {
+      {"rollback.sqlite", "CREATE TABLE t(a); PRAGMA user_version = 42;", 42},
+      {"negative.sqlite", "CREATE TABLE t(a); PRAGMA user_version = -5;", -5},
+      {"big.sqlite", "CREATE TABLE t(a); PRAGMA user_version = 305419896;", 305419896},
+  };
+  for (const auto& c : cases) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((bundle / c.name).c_str(), &db), SQLITE_OK);
+    exec(db, c.setUp);
+    sqlite3_close(db);
+    EXPECT_EQ(manager.detectNewVersion(bundle / c.name), c.expected) << c.name;
+  }
+  // A journal file beside it: SQLite is asked (it ignores a journal that is not hot).
+  std::ofstream(bundle / "rollback.sqlite-journal") << "";
+  EXPECT_EQ(manager.detectNewVersion(bundle / "rollback.sqlite"), 42);
+
+  sqlite3* writer = nullptr;
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((bundle / "wal.sqlite").c_str(), &writer), SQLITE_OK);
+  exec(writer, "PRAGMA journal_mode = WAL; CREATE TABLE t(a); PRAGMA user_version = 3;");
+  exec(writer, "PRAGMA wal_checkpoint(TRUNCATE);");
+  ASSERT_EQ(sqlite3_open((bundle / "wal.sqlite").c_str(), &holder), SQLITE_OK);
+  exec(holder, "SELECT count(*) FROM t;");
+  exec(writer, "PRAGMA user_version = 8;");
+  EXPECT_EQ(manager.detectNewVersion(bundle / "wal.sqlite"), 8);
+  sqlite3_close(writer);
+  sqlite3_close(holder);
 }
 
 TEST_F(DVDatabaseManagerTest, AccessBeforeSetupFailsLoudly) {
