@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -415,6 +416,28 @@ fs::path DVDatabaseManager::tempMasterDataDatabasePath() const { return names().
 fs::path DVDatabaseManager::userDataDatabasePath() const { return names().userPath; }
 fs::path DVDatabaseManager::textResourcesDatabasePath() const { return names().textPath; }
 
+namespace {
+// Serialises putting a missing database in place among the processes that share the folder. Two
+// starts on an empty folder would otherwise each put their own copy there, the second over the first
+// one's open connection, whose writes then fail ("attempt to write a readonly database").
+class CreationLock {
+ public:
+  explicit CreationLock(const fs::path& destination) {
+    const auto path = destination.parent_path() / ("." + destination.filename().string() + ".lock");
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);  // waits while another process puts its copy in place
+  }
+  ~CreationLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  CreationLock(const CreationLock&) = delete;
+  CreationLock& operator=(const CreationLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+}  // namespace
+
 bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, const fs::path& destination,
                                                        bool forceReplace, bool updateExisting) {
   const bool destinationExists = fileExists(destination);
@@ -434,6 +457,8 @@ bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, c
   }
   if (destinationExists) return true;
   if (!fileExists(source)) return false;
+  CreationLock lock(destination);
+  if (fileExists(destination)) return true;  // another process put its copy there meanwhile
   if (!replaceFile(source, destination)) return false;
   if (updateExisting) recordVersion(destination, detectNewVersion(source));
   return true;

@@ -101,6 +101,10 @@ bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& sta
   if (current >= version) return true;
 
   const bool committed = queue.inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+    // Read again under the write lock: another process starting on the same folder may have applied
+    // this step since the version was read above, and applying it twice fails (and the start-up would
+    // then rebuild the database under the other process).
+    if (db.userVersion() >= version) return;
     for (const auto& sql : statements) {
       if (!db.executeUpdate(sql)) {
         platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));

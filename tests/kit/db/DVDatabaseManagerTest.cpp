@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -190,6 +191,36 @@ TEST_F(DVDatabaseManagerTest, InstallRules) {
   EXPECT_EQ(originOf(target), "device");
   EXPECT_TRUE(manager.createAndCheckDatabaseFromPath(source, target, true, false));
   EXPECT_EQ(originOf(target), "bundle master");
+}
+
+// Several starts at once on a folder without the database: one copy is put in place and every caller
+// ends with that one file, never another copy renamed over one already in use.
+TEST_F(DVDatabaseManagerTest, ConcurrentCreationsPutOneCopyInPlace) {
+  constexpr int kCallers = 8;
+  for (int round = 0; round < 5; ++round) {
+    const fs::path target = data.path() / ("created" + std::to_string(round) + ".sqlite");
+    std::atomic<int> ready{0};
+    std::vector<ino_t> seen(kCallers, 0);
+    std::vector<int> results(kCallers, 0);  // not vector<bool>: its bits share words across threads
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        ++ready;
+        while (ready < kCallers) std::this_thread::yield();
+        results[i] = manager.createAndCheckDatabaseFromPath(bundle / "velmo.sqlite", target, false, false) ? 1 : 0;
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0) seen[i] = info.st_ino;
+      });
+    }
+    for (auto& caller : callers) caller.join();
+    struct stat placed {};
+    ASSERT_EQ(::stat(target.c_str(), &placed), 0);
+    for (int i = 0; i < kCallers; ++i) {
+      EXPECT_EQ(results[i], 1) << round << "/" << i;
+      EXPECT_EQ(seen[i], placed.st_ino) << "caller " << i << " of round " << round << " saw another copy";
+    }
+    EXPECT_EQ(originOf(target), "bundle master");
+  }
 }
 
 TEST_F(DVDatabaseManagerTest, DetectNewVersionReadsWithoutCreating) {

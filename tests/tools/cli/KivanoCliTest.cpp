@@ -390,21 +390,29 @@ TEST_F(KivanoCli, ACorruptKeychainIsReplacedOnceAndTheNewDeviceIdIsKept) {
   EXPECT_EQ(aside, 1);
 }
 
-// Many processes starting at once on an empty folder all succeed (the preset search row is made once).
+// Many processes starting at once on an empty folder all succeed: one copy of each database is put in
+// place (a second copy renamed over it made the first process's writes fail), the schema is migrated
+// once, and the preset search row is made once. A few rounds, each on a folder of its own, because the
+// collisions depend on timing.
 TEST_F(KivanoCli, ManyProcessesOnOneEmptyFolderAllSucceed) {
   constexpr int kProcesses = 8;
-  std::string script;
-  for (int i = 0; i < kProcesses; ++i) {
-    script += "( " + quote(KIVANO_CLI_PATH) + " --data-dir " + quote(data_.path().string()) + " --base-url " +
-              quote(server_->baseUrl()) + " search --category 16 >/dev/null 2>" +
-              quote((scratch_.path() / ("err" + std::to_string(i))).string()) + "; echo $? > " +
-              quote((scratch_.path() / ("status" + std::to_string(i))).string()) + " ) & ";
-  }
-  script += "wait";
-  ASSERT_EQ(std::system(("bash -c " + quote(script)).c_str()), 0);
-  for (int i = 0; i < kProcesses; ++i) {
-    const auto status = readAll(scratch_.path() / ("status" + std::to_string(i)));
-    EXPECT_EQ(status, "0\n") << readAll(scratch_.path() / ("err" + std::to_string(i)));
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto folder = data_.path() / ("round" + std::to_string(round));
+    const auto tag = [&](const char* what, int i) {
+      return (scratch_.path() / (what + std::to_string(round) + "-" + std::to_string(i))).string();
+    };
+    std::string script;
+    for (int i = 0; i < kProcesses; ++i) {
+      script += "( " + quote(KIVANO_CLI_PATH) + " --data-dir " + quote(folder.string()) + " --base-url " +
+                quote(server_->baseUrl()) + " search --category 16 >/dev/null 2>" + quote(tag("err", i)) +
+                "; echo $? > " + quote(tag("status", i)) + " ) & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(("bash -c " + quote(script)).c_str()), 0);
+    for (int i = 0; i < kProcesses; ++i) {
+      EXPECT_EQ(readAll(tag("status", i)), "0\n") << "round " << round << ": " << readAll(tag("err", i));
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -254,6 +256,31 @@ TEST_F(MigrationTest, FromVersion1AllStepsRunAndKeepTheData) {
     EXPECT_EQ(rows->stringForColumn("username"), "member");
     return 0;
   });
+}
+
+// Several processes starting on one folder migrate the same file at once, each through its own
+// connection: every one succeeds and each step runs once (run twice, a step fails on what it made).
+TEST_F(MigrationTest, ConcurrentMigrationsOfOneFileEachSucceedAndRunEveryStepOnce) {
+  constexpr int kConnections = 6;
+  build(file, fixtureV1(), 1);
+  std::vector<std::shared_ptr<kit::DVDatabaseQueue>> queues;
+  for (int i = 0; i < kConnections; ++i) queues.push_back(kit::DVDatabaseQueue::databaseQueueWithPath(file));
+  std::atomic<int> ready{0};
+  std::vector<int> succeeded(kConnections, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kConnections; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready < kConnections) std::this_thread::yield();
+      succeeded[i] = helper.updateUserDatabaseIfNeeded(*queues[i]) ? 1 : 0;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kConnections; ++i) EXPECT_EQ(succeeded[i], 1) << "connection " << i;
+  queues.clear();
+  EXPECT_EQ(version(), 4);
+  expectShippedShape();
+  EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
 }
 
 TEST_F(MigrationTest, DatabaseWithoutUserTablesKeepsItsVersionAndStopsAtTheFirstStep) {
