@@ -1,6 +1,7 @@
 #include "velmo/models/lists/VLAdvertDetailList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -176,7 +177,11 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
   // Ends this fetch's ids request once: unregisters the adapter; true when the fetch is still current.
   auto end = [state, weakList, weakSearch, ticket]() -> std::shared_ptr<VLAdvertDetailList> {
     state->ended = true;
-    if (auto s = weakSearch.lock()) s->removeObserverForGetAdvertDetailIdsOperation(state->adapter);
+    // The adapter's callbacks hold this state: the state lets go of the adapter here, or the two would
+    // keep each other (and the request with its reply) for the life of the process. The callback that
+    // ends the fetch runs on a copy the caller holds until it returns.
+    const auto adapter = std::exchange(state->adapter, nullptr);
+    if (auto s = weakSearch.lock()) s->removeObserverForGetAdvertDetailIdsOperation(adapter);
     auto list = weakList.lock();
     if (!list || !list->generation_.isCurrent(ticket)) return nullptr;
     list->idsOperation_.reset();
@@ -223,7 +228,7 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
   idsOperation_ = state->operation;
   if (!state->operation) {
     // No request could be made (no client): nothing will call back.
-    search->removeObserverForGetAdvertDetailIdsOperation(state->adapter);
+    search->removeObserverForGetAdvertDetailIdsOperation(std::exchange(state->adapter, nullptr));
   }
 }
 

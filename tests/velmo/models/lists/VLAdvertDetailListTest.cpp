@@ -154,12 +154,19 @@ TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSam
 TEST_F(VLAdvertDetailListTest, CancelThenRewindAndFetchDeliversTheNewFirstPage) {
   server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
   list_->asyncGetAdvertDetails();  // the ids request is on its way
+  // Each fetch's ids request, with its reply, is let go once the fetch ended (its observer and the
+  // fetch's state must not keep each other).
+  std::weak_ptr<kit::DVJsonRequestOperation> cancelledIds = list_->getAdvertDetailsIdsOperation();
+  ASSERT_FALSE(cancelledIds.expired());
   list_->asynCancelGetAdvertDetails();
   list_->rewindAndSave();
   list_->asyncGetAdvertDetails();
+  std::weak_ptr<kit::DVJsonRequestOperation> currentIds = list_->getAdvertDetailsIdsOperation();
+  ASSERT_FALSE(currentIds.expired());
   ASSERT_TRUE(pump([&] { return heard_->succeeded(); }));
   // The late cancellation reached the screens and changed nothing of the new fetch.
   ASSERT_TRUE(pump([&] { return heard_->countOf("cancel") == 1; }));
+  EXPECT_TRUE(pump([&] { return cancelledIds.expired() && currentIds.expired(); }));
   EXPECT_EQ(list_->offset(), 20);
   EXPECT_EQ(idsOf(list_->adverts()), idRange(5001, 20));
   EXPECT_FALSE(list_->getAdvertDetailsOperation());
