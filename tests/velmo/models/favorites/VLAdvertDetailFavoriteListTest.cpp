@@ -25,7 +25,8 @@ using velmo::VLAdvertDetailFavoriteList;
 struct Progress {
   std::vector<std::int32_t> deserialization;
   std::vector<std::string> events;
-  std::shared_ptr<kit::DVOperationTarget> target;
+  // Weak: the target may be the list, whose observer collection holds the adapter that holds this.
+  std::weak_ptr<kit::DVOperationTarget> target;
   std::int32_t status = -1;
   bool finished() const { return !events.empty(); }
 };
@@ -101,7 +102,7 @@ TEST_F(FavoriteListTest, AddGoesToTheServerFirstThenToTheDevice) {
   EXPECT_FALSE(list_->contains(AdvertId(advert)));
   ASSERT_TRUE(pump([&] { return heard->finished(); }));
   ASSERT_EQ(heard->events, std::vector<std::string>{"success"});
-  EXPECT_EQ(heard->target, target);
+  EXPECT_EQ(heard->target.lock(), target);
 
   auto requests = requestsTo("PUT", "favorites/" + std::to_string(advert));
   ASSERT_EQ(requests.size(), 1u);

@@ -21,7 +21,8 @@ using velmo::VLSearchJobList;
 struct Outcome {
   std::vector<std::int32_t> deserialization;
   std::vector<std::string> events;
-  std::shared_ptr<kit::DVOperationTarget> target;
+  // Weak: the target may be the list, whose observer collection holds the adapter that holds this.
+  std::weak_ptr<kit::DVOperationTarget> target;
   std::int32_t status = -1;
   bool finished() const { return !events.empty(); }
 };
@@ -125,7 +126,7 @@ TEST_F(SearchJobListTest, FetchMirrorsTheServerForTheRequestingMemberOnly) {
   EXPECT_EQ(jobs_->asyncUpdateSearchJobs(), first);
   ASSERT_TRUE(pump([&] { return o->finished(); }));
   ASSERT_EQ(o->events, std::vector<std::string>{"success"});
-  EXPECT_EQ(o->target, jobs_);
+  EXPECT_EQ(o->target.lock(), jobs_);
   EXPECT_EQ(o->deserialization, (std::vector<std::int32_t>{0, 50, 100, 100}));
   EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
   const auto stored = rows();
@@ -166,7 +167,7 @@ TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
   ASSERT_TRUE(jobs_->asyncAddSearchJob(job));
   ASSERT_TRUE(pump([&] { return added->finished(); }));
   ASSERT_EQ(added->events, std::vector<std::string>{"success"});
-  EXPECT_EQ(added->target, jobs_);
+  EXPECT_EQ(added->target.lock(), jobs_);
   ASSERT_GT(job->id(), 0);
   EXPECT_EQ(bodyOf(requestsTo("POST", "searchjobs").at(0))["Name"], "Autos");
   EXPECT_EQ(member_->searchJobsCount(), 1);
@@ -180,7 +181,7 @@ TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
   ASSERT_TRUE(jobs_->asyncUpdateSearchJob(job));
   ASSERT_TRUE(pump([&] { return updated->finished(); }));
   ASSERT_EQ(updated->events, std::vector<std::string>{"success"});
-  EXPECT_EQ(updated->target, job);
+  EXPECT_EQ(updated->target.lock(), job);
   EXPECT_EQ(bodyOf(requestsTo("PUT", "searchjobs").at(0))["IsEnabled"], false);
   EXPECT_FALSE(rows().at(0).isEnabled);
 
@@ -201,7 +202,7 @@ TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
   EXPECT_EQ(jobs_->count(), 1);
   ASSERT_TRUE(pump([&] { return removed->finished(); }));
   ASSERT_EQ(removed->events, std::vector<std::string>{"success"});
-  EXPECT_EQ(removed->target, job);
+  EXPECT_EQ(removed->target.lock(), job);
   EXPECT_EQ(jobs_->count(), 0);
   auto deletes = requestsTo("DELETE", "searchjobs/" + std::to_string(job->id()));
   ASSERT_EQ(deletes.size(), 1u);
