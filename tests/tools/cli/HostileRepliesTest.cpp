@@ -187,7 +187,13 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
   // The largest any run grew to (the gzip bomb and the endless reply stop at the 32 MB cap).
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 400L * 1024) << "KiB";
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's shadow memory and its quarantine of freed blocks come on top of the program's own.
+  constexpr long kMaxKiB = 1024L * 1024;
+#else
+  constexpr long kMaxKiB = 400L * 1024;
+#endif
+  EXPECT_LT(usage.ru_maxrss, kMaxKiB) << "KiB";
   EXPECT_GE(server.requestCount(), std::size(hostiles) * std::size(commands));
 
   // No member was stored by a log-in that failed.
