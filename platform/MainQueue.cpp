@@ -33,27 +33,26 @@ MainQueue& MainQueue::shared() {
 MainQueue::MainQueue() : clock_(std::make_shared<SteadyClock>()), owner_(std::this_thread::get_id()) {}
 
 void MainQueue::post(Task task) {
-  IdleDriver* interrupt = nullptr;
-  std::shared_ptr<const std::function<void()>> handler;
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    interrupt = driverToInterrupt();
-    handler = wakeHandler_;
-  }
-  wake_.notify_all();
-  if (interrupt) interrupt->interruptIdle();
-  if (handler) (*handler)();
+  std::unique_lock lock(mutex_);
+  tasks_.push_back(std::move(task));
+  wakeAfterChange(lock);
 }
 
 void MainQueue::postAfter(double seconds, Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
-  }
+  std::unique_lock lock(mutex_);
+  delayed_.emplace(clock_->now() + (seconds > 0 ? seconds : 0), std::move(task));
+  wakeAfterChange(lock);
+}
+
+// Called with the lock held after a change that may make a task ready; releases it, then wakes whoever
+// waits for one: the thread in run()/runUntil(), a driver that thread waits in, an outside loop.
+void MainQueue::wakeAfterChange(std::unique_lock<std::mutex>& lock) {
+  IdleDriver* interrupt = driverToInterrupt();
+  const auto handler = wakeHandler_;
+  lock.unlock();
   wake_.notify_all();
-  interruptIdleDriver();
-  notifyWake();
+  if (interrupt) interrupt->interruptIdle();
+  if (handler) (*handler)();
 }
 
 void MainQueue::setIdleDriver(IdleDriver* driver) {
@@ -73,15 +72,6 @@ MainQueue::IdleDriver* MainQueue::driverToInterrupt() const {
   return inIdleDriver_ && owner_ != std::this_thread::get_id() ? idleDriver_ : nullptr;
 }
 
-void MainQueue::interruptIdleDriver() {
-  IdleDriver* driver = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    driver = driverToInterrupt();
-  }
-  if (driver) driver->interruptIdle();
-}
-
 bool MainQueue::driveIdle(std::unique_lock<std::mutex>& lock, double seconds) {
   if (!idleDriver_ || inIdleDriver_) return false;
   IdleDriver* driver = idleDriver_;
@@ -96,15 +86,6 @@ bool MainQueue::driveIdle(std::unique_lock<std::mutex>& lock, double seconds) {
 void MainQueue::setWakeHandler(std::function<void()> handler) {
   std::lock_guard lock(mutex_);
   wakeHandler_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
-}
-
-void MainQueue::notifyWake() {
-  std::shared_ptr<const std::function<void()>> handler;
-  {
-    std::lock_guard lock(mutex_);
-    handler = wakeHandler_;
-  }
-  if (handler) (*handler)();
 }
 
 double MainQueue::secondsUntilNextDelayed() const {
@@ -129,13 +110,9 @@ void MainQueue::bindToCurrentThread() {
 }
 
 void MainQueue::setClock(std::shared_ptr<Clock> clock) {
-  {
-    std::lock_guard lock(mutex_);
-    clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
-  }
-  wake_.notify_all();
-  interruptIdleDriver();
-  notifyWake();
+  std::unique_lock lock(mutex_);
+  clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
+  wakeAfterChange(lock);
 }
 
 std::shared_ptr<Clock> MainQueue::clock() const {
@@ -199,12 +176,14 @@ void MainQueue::run() {
 }
 
 void MainQueue::stop() {
+  IdleDriver* interrupt = nullptr;
   {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
+    interrupt = driverToInterrupt();
   }
   wake_.notify_all();
-  interruptIdleDriver();
+  if (interrupt) interrupt->interruptIdle();
 }
 
 bool MainQueue::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {

@@ -108,10 +108,9 @@ class MainQueue {
  private:
   bool runOne(std::unique_lock<std::mutex>& lock);
   void moveDueDelayed();
-  void notifyWake();
+  void wakeAfterChange(std::unique_lock<std::mutex>& lock);
   // Caller holds the lock, which is released around the driver's call. True when the driver waited.
   bool driveIdle(std::unique_lock<std::mutex>& lock, double seconds);
-  void interruptIdleDriver();
   IdleDriver* driverToInterrupt() const;
 
   mutable std::mutex mutex_;

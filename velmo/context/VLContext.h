@@ -8,11 +8,6 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/modelcontext/ModelContext.h"
 
-namespace kit {
-class DVDatabaseManager;
-class DVLocalization;
-}  // namespace kit
-
 namespace velmo {
 
 class VLSearchHistoryList;
