@@ -4,6 +4,36 @@
 add_library(kivano_warnings INTERFACE)
 target_compile_options(kivano_warnings INTERFACE -Wall -Wextra -Werror)
 
+# kivano_static_when_asked(NAME SHARED targets... ARCHIVES files... EXTRA libs...): the interface target
+# NAME links the SHARED targets, or, in an executable whose property KIVANO_STATIC_LIBS is on, the
+# static ARCHIVES (and the EXTRA libraries they need) when the system has all of them. A short-lived
+# program saves the dynamic linker's symbol lookups and relocations in those libraries at every start.
+function(kivano_static_when_asked name)
+  cmake_parse_arguments(ARG "" "" "SHARED;ARCHIVES;EXTRA" ${ARGN})
+  add_library(${name} INTERFACE)
+  set(archives "")
+  foreach(file IN LISTS ARG_ARCHIVES)
+    string(MAKE_C_IDENTIFIER "KIVANO_ARCHIVE_${file}" var)
+    find_library(${var} NAMES "${file}")
+    if(NOT ${var})
+      target_link_libraries(${name} INTERFACE ${ARG_SHARED})
+      return()
+    endif()
+    list(APPEND archives "${${var}}")
+  endforeach()
+  set(static "$<BOOL:$<TARGET_PROPERTY:KIVANO_STATIC_LIBS>>")
+  foreach(item IN LISTS archives ARG_EXTRA)
+    target_link_libraries(${name} INTERFACE "$<${static}:${item}>")
+  endforeach()
+  foreach(item IN LISTS ARG_SHARED)
+    target_link_libraries(${name} INTERFACE "$<$<NOT:${static}>:${item}>")
+  endforeach()
+  # The headers are the same either way.
+  foreach(item IN LISTS ARG_SHARED)
+    target_include_directories(${name} SYSTEM INTERFACE "$<TARGET_PROPERTY:${item},INTERFACE_INCLUDE_DIRECTORIES>")
+  endforeach()
+endfunction()
+
 # Adds every direct child folder of DIR that has a CMakeLists.txt, recursing through folders without one.
 function(kivano_add_subdirs dir)
   set(abs "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
