@@ -96,6 +96,21 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
 
 constexpr int kMaxConnectionsPerHost = 6;
 
+// The options a transfer sets, or not, depending on its request (every other option is set by every
+// transfer alike). A kept handle whose last transfer had the same shape is configured again without
+// a reset, as a plain libcurl client reuses its handle: the reset would free and rebuild the handle's
+// option state for every request. A handle of another shape is reset first, so nothing of an earlier
+// request (a body, a CA file, a progress callback) carries over.
+struct HandleShape {
+  std::string method;
+  bool hasBody = false;
+  std::string caInfoPath;
+  bool connectTo = false;
+  double connectTimeout = 0;
+  bool progress = false;
+  bool operator==(const HandleShape&) const = default;
+};
+
 struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
@@ -106,6 +121,8 @@ struct Transfer {
   HttpResponse response;
   std::size_t uploadOffset = 0;
   std::int64_t received = 0;
+  HandleShape shape;
+  bool configured = false;  // every option of `shape` was set on `easy`
   bool tooLarge = false;
   double lastActivity = 0;
   char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -151,25 +168,35 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   // Held by whichever thread calls into the multi handle; it guards the members below.
   std::mutex driveMutex;
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
-  // Finished easy handles, reset and kept for the next transfers: making one costs more than a loopback
-  // request's own work.
-  std::vector<CURL*> idleHandles;
+  // Finished easy handles kept for the next transfers (making one costs more than a loopback request's
+  // own work), with the shape of the transfer that last configured them; none when that one failed.
+  struct IdleHandle {
+    CURL* easy;
+    std::optional<HandleShape> shape;
+  };
+  std::vector<IdleHandle> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
 
-  CURL* takeHandle() {
+  // A kept handle for a transfer of this shape: one last configured alike as it is, another one reset.
+  CURL* takeHandle(const HandleShape& shape) {
+    for (auto it = idleHandles.rbegin(); it != idleHandles.rend(); ++it) {
+      if (it->shape == shape) {
+        CURL* easy = it->easy;
+        idleHandles.erase(std::next(it).base());
+        return easy;
+      }
+    }
     if (idleHandles.empty()) return curl_easy_init();
-    CURL* easy = idleHandles.back();
+    CURL* easy = idleHandles.back().easy;
     idleHandles.pop_back();
+    curl_easy_reset(easy);
     return easy;
   }
 
-  // Takes a finished transfer's handle back; its options are reset, so nothing of the last request
-  // (URL, headers, body callbacks) carries over.
-  void recycleHandle(CURL* easy) {
+  void recycleHandle(CURL* easy, std::optional<HandleShape> shape) {
     if (!easy) return;
     if (idleHandles.size() < kMaxIdleHandles) {
-      curl_easy_reset(easy);
-      idleHandles.push_back(easy);
+      idleHandles.push_back(IdleHandle{easy, std::move(shape)});
     } else {
       curl_easy_cleanup(easy);
     }
@@ -188,7 +215,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
   ~Impl() {
     transfers.clear();
-    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+    for (const auto& idle : idleHandles) curl_easy_cleanup(idle.easy);
     if (multi) curl_multi_cleanup(multi);
   }
 
@@ -318,7 +345,20 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     return CURL_SEEKFUNC_OK;
   }
 
-  // Configures the easy handle; false when the request cannot be expressed.
+  static HandleShape shapeOf(const Transfer& t) {
+    const HttpRequest& r = *t.request;
+    HandleShape shape;
+    shape.method = r.method;
+    shape.hasBody = !r.body.empty();
+    shape.caInfoPath = r.caInfoPath;
+    shape.connectTo = !r.connectTo.empty();
+    shape.connectTimeout = r.connectTimeout;
+    shape.progress = static_cast<bool>(t.callbacks.downloadProgress);
+    return shape;
+  }
+
+  // Configures the easy handle: every option that any transfer of its shape sets, so that a handle
+  // configured before for the same shape needs no reset. False when the request cannot be expressed.
   bool configure(Transfer& t) {
     CURL* e = t.easy;
     const HttpRequest& r = *t.request;
@@ -392,6 +432,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     t.headerList = curl_slist_append(t.headerList, "Expect:");
     if (!hasContentType) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
     set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+    t.configured = ok;
     return ok;
   }
 
@@ -434,11 +475,13 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     HttpResponse response = std::move(t->response);
     NetworkActivityIndicator::shared().decrement();
     if (completion) completion(std::move(response));
-    // The handle is reset and the transfer freed after the reply was handed over: the reader waits
-    // for the reply, not for that.
+    // The handle is kept and the transfer freed after the reply was handed over: the reader waits for
+    // the reply, not for that.
     CURL* easy = std::exchange(t->easy, nullptr);
+    std::optional<HandleShape> shape;
+    if (t->configured) shape = std::move(t->shape);
     t.reset();
-    recycleHandle(easy);
+    recycleHandle(easy, std::move(shape));
     // Counted until its completion returned, so "nothing active" also means no completion still runs.
     active.fetch_sub(1);
   }
@@ -459,7 +502,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         continue;
       }
       std::unique_ptr<Transfer> t = std::move(command.transfer);
-      t->easy = takeHandle();
+      t->shape = shapeOf(*t);
+      t->easy = takeHandle(t->shape);
       t->lastActivity = steadyNow();
       if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);

@@ -178,27 +178,54 @@ TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodies) {
   }
 }
 
-// Finished transfers hand their curl handles to the next ones: nothing of a request (method, body,
-// headers) carries over into the one after it.
+// Finished transfers hand their curl handles to the next ones, a handle last used for a request of the
+// same kind without a reset: nothing of a request (method, body, headers, the wish for progress) carries
+// over into the one after it, whether or not the two are alike.
 TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
-  for (int round = 0; round < 3; ++round) {
-    HttpRequest post = get("echo");
-    post.method = "POST";
-    post.body = R"({"a":1})";
-    post.headers["X-Custom"] = "v";
-    post.headers["Content-Type"] = "application/json; charset=utf-8";
-    Exchange posted;
-    session_.send(post, posted.callbacks());
-    ASSERT_TRUE(posted.wait());
-    EXPECT_EQ(nlohmann::json::parse(posted.response.body)["body"], R"({"a":1})");
-    Exchange fetched;
-    session_.send(get("echo"), fetched.callbacks());
-    ASSERT_TRUE(fetched.wait());
-    ASSERT_FALSE(fetched.response.error);
-    const auto json = nlohmann::json::parse(fetched.response.body);
-    EXPECT_EQ(json["method"], "GET");
-    EXPECT_EQ(json["body"], "");
-    EXPECT_EQ(json["x"], "");
+  struct Step {
+    const char* method;
+    const char* body;
+    const char* custom;  // X-Custom header; "" for none
+    bool progress;
+  } steps[] = {
+      {"POST", R"({"a":1})", "v", true}, {"GET", "", "", true},      {"GET", "", "w", false},
+      {"GET", "", "", false},            {"POST", R"({"b":2})", "", true}, {"POST", R"({"c":3})", "z", true},
+      {"POST", "", "", true},            {"PUT", "[1]", "", true},     {"HEAD", "", "", true},
+      {"GET", "", "", true},             {"DELETE", R"({"d":true})", "", false}, {"GET", "", "", false},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& step : steps) {
+      const std::string what = std::string(step.method) + " " + step.body + " round " + std::to_string(round);
+      HttpRequest request = get("echo");
+      request.method = step.method;
+      request.body = step.body;
+      if (*step.custom) request.headers["X-Custom"] = step.custom;
+      if (*step.body) request.headers["Content-Type"] = "application/json; charset=utf-8";
+      Exchange exchange;
+      auto callbacks = exchange.callbacks();
+      if (!step.progress) callbacks.downloadProgress = nullptr;
+      session_.send(request, std::move(callbacks));
+      ASSERT_TRUE(exchange.wait()) << what;
+      ASSERT_FALSE(exchange.response.error) << what;
+      EXPECT_EQ(exchange.response.status, 200) << what;
+      if (std::string(step.method) == "HEAD") {
+        EXPECT_EQ(exchange.response.body, "") << what;
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> lock(exchange.mutex);
+        EXPECT_EQ(exchange.download.empty(), !step.progress) << what;
+      }
+      const auto json = nlohmann::json::parse(exchange.response.body);
+      EXPECT_EQ(json["method"], step.method) << what;
+      EXPECT_EQ(json["body"], step.body) << what;
+      if (json.contains("x")) {
+        EXPECT_EQ(json["x"], step.custom) << what;
+      }
+      if (json.contains("contentType")) {
+        EXPECT_EQ(json["contentType"], *step.body ? "application/json; charset=utf-8" : "") << what;
+      }
+    }
   }
 }
 
