@@ -177,12 +177,15 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   std::vector<IdleHandle> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
 
-  // A kept handle for a transfer of this shape: one last configured alike as it is, another one reset.
-  CURL* takeHandle(const HandleShape& shape) {
+  // A kept handle for a transfer of this shape: one last configured alike as it is (`sameShape`), another
+  // one reset.
+  CURL* takeHandle(const HandleShape& shape, bool& sameShape) {
+    sameShape = false;
     for (auto it = idleHandles.rbegin(); it != idleHandles.rend(); ++it) {
       if (it->shape == shape) {
         CURL* easy = it->easy;
         idleHandles.erase(std::next(it).base());
+        sameShape = true;
         return easy;
       }
     }
@@ -357,9 +360,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     return shape;
   }
 
-  // Configures the easy handle: every option that any transfer of its shape sets, so that a handle
-  // configured before for the same shape needs no reset. False when the request cannot be expressed.
-  bool configure(Transfer& t) {
+  // Configures the easy handle. The options that follow from the transfer's shape alone are set only on
+  // a handle not configured for that shape already (`sameShape`: its last transfer had this shape and
+  // set them; a handle of another shape was reset). False when the request cannot be expressed.
+  bool configure(Transfer& t, bool sameShape) {
     CURL* e = t.easy;
     const HttpRequest& r = *t.request;
     bool ok = true;
@@ -367,48 +371,53 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
     set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
     set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
-    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-    // The back-end never redirects. Following one would hand the signed headers (API key, device id,
-    // token) and the body to whatever host the Location names, so a 3xx is the reply as it is.
-    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
-    // Peers and host names are always verified.
-    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!r.caInfoPath.empty()) set(curl_easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
+    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
+    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+    if (t.shape.progress) set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
     if (!r.connectTo.empty()) {
       // Empty host and port on the left: every host and port of this transfer goes there.
       t.connectToList = curl_slist_append(t.connectToList, ("::" + r.connectTo).c_str());
       set(curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList));
     }
-    if (r.connectTimeout > 0) {
-      set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
-    }
-    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
-    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
-    set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
-    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
-    if (t.callbacks.downloadProgress) {
-      set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
-      set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
-      set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
-    }
-
     const std::string& method = r.method;
-    if (method == "HEAD") {
-      set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
-    } else if (method == "GET" && r.body.empty()) {
-      set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
-    } else if (!r.body.empty() || method == "POST" || method == "PUT") {
-      set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+    const bool sendsBody = method != "HEAD" && !(method == "GET" && r.body.empty()) &&
+                           (!r.body.empty() || method == "POST" || method == "PUT");
+    if (sendsBody) {
       set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
-      set(curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead));
       set(curl_easy_setopt(e, CURLOPT_READDATA, &t));
-      set(curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek));
       set(curl_easy_setopt(e, CURLOPT_SEEKDATA, &t));
-      if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
-    } else {
-      set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+    }
+    if (!sameShape) {
+      set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+      set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+      // The back-end never redirects. Following one would hand the signed headers (API key, device id,
+      // token) and the body to whatever host the Location names, so a 3xx is the reply as it is.
+      set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+      // Peers and host names are always verified.
+      set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+      set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+      if (!r.caInfoPath.empty()) set(curl_easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
+      if (r.connectTimeout > 0) {
+        set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
+      }
+      set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
+      set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
+      if (t.shape.progress) {
+        set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+        set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
+      }
+      if (method == "HEAD") {
+        set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+      } else if (method == "GET" && r.body.empty()) {
+        set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+      } else if (sendsBody) {
+        set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead));
+        set(curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek));
+        if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+      } else {
+        set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+      }
     }
 
     // Decoding of gzip and deflate is always on; the caller's "Accept-Encoding" is what is offered,
@@ -503,9 +512,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       }
       std::unique_ptr<Transfer> t = std::move(command.transfer);
       t->shape = shapeOf(*t);
-      t->easy = takeHandle(t->shape);
+      bool sameShape = false;
+      t->easy = takeHandle(t->shape, sameShape);
       t->lastActivity = steadyNow();
-      if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+      if (!t->easy || !configure(*t, sameShape) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
         deliver(std::move(t));
         ++ended;
