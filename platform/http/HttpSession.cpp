@@ -114,7 +114,8 @@ struct HandleShape {
 struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  curl_slist* headerList = nullptr;  // set on `easy`; kept with the handle when the transfer ends
+  std::string acceptEncoding;        // offered on `easy`, likewise
   curl_slist* connectToList = nullptr;
   std::shared_ptr<const HttpRequest> request;  // shared with the caller, never copied
   HttpSession::Callbacks callbacks;
@@ -170,38 +171,53 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
   // Finished easy handles kept for the next transfers (making one costs more than a loopback request's
   // own work), with the shape of the transfer that last configured them; none when that one failed.
+  // The header list and offered encodings stay with a handle configured for a shape: the next request
+  // with the same headers (most of them: the client's defaults) sends them without building them again.
   struct IdleHandle {
     CURL* easy;
     std::optional<HandleShape> shape;
+    curl_slist* headerList;
+    std::string acceptEncoding;
   };
   std::vector<IdleHandle> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
+  std::string lineBuffer;  // a header line being built or compared
 
-  // A kept handle for a transfer of this shape: one last configured alike as it is (`sameShape`), another
-  // one reset.
-  CURL* takeHandle(const HandleShape& shape, bool& sameShape) {
+  // A kept handle for `t`'s shape: one last configured alike as it is, with its header list
+  // (`sameShape`); another one reset.
+  CURL* takeHandle(Transfer& t, bool& sameShape) {
     sameShape = false;
     for (auto it = idleHandles.rbegin(); it != idleHandles.rend(); ++it) {
-      if (it->shape == shape) {
+      if (it->shape == t.shape) {
         CURL* easy = it->easy;
+        t.headerList = it->headerList;
+        t.acceptEncoding = std::move(it->acceptEncoding);
         idleHandles.erase(std::next(it).base());
         sameShape = true;
         return easy;
       }
     }
     if (idleHandles.empty()) return curl_easy_init();
-    CURL* easy = idleHandles.back().easy;
+    IdleHandle& last = idleHandles.back();
+    CURL* easy = last.easy;
+    curl_slist_free_all(last.headerList);
     idleHandles.pop_back();
     curl_easy_reset(easy);
     return easy;
   }
 
-  void recycleHandle(CURL* easy, std::optional<HandleShape> shape) {
-    if (!easy) return;
+  void recycleHandle(IdleHandle idle) {
+    if (!idle.easy) return;
+    if (!idle.shape) {
+      // Its options are unknown: it is reset before its next use, and the list is no longer set on it.
+      curl_slist_free_all(idle.headerList);
+      idle.headerList = nullptr;
+    }
     if (idleHandles.size() < kMaxIdleHandles) {
-      idleHandles.push_back(IdleHandle{easy, std::move(shape)});
+      idleHandles.push_back(std::move(idle));
     } else {
-      curl_easy_cleanup(easy);
+      curl_easy_cleanup(idle.easy);
+      curl_slist_free_all(idle.headerList);
     }
   }
 
@@ -218,7 +234,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
   ~Impl() {
     transfers.clear();
-    for (const auto& idle : idleHandles) curl_easy_cleanup(idle.easy);
+    for (const auto& idle : idleHandles) {
+      curl_easy_cleanup(idle.easy);
+      curl_slist_free_all(idle.headerList);
+    }
     if (multi) curl_multi_cleanup(multi);
   }
 
@@ -421,28 +440,56 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
 
     // Decoding of gzip and deflate is always on; the caller's "Accept-Encoding" is what is offered,
-    // "gzip, deflate" when it gives none.
-    std::string acceptEncoding;
+    // "gzip, deflate" when it gives none. No "Expect: 100-continue" round trip, and no form content
+    // type that the caller did not ask for. The handle's list from its last transfer is kept when it
+    // holds exactly these lines.
+    std::string_view acceptEncoding;
     bool hasContentType = false;
+    curl_slist* node = t.headerList;
+    bool sameLines = sameShape && node;
+    auto matches = [&node](std::string_view line) {
+      if (!node || line != node->data) return false;
+      node = node->next;
+      return true;
+    };
     for (const auto& [name, value] : r.headers) {
       if (sameName(name, "Accept-Encoding")) {
         acceptEncoding = value;
         continue;
       }
-      if (sameName(name, "Content-Type")) {
-        hasContentType = true;
-      }
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      t.headerList = curl_slist_append(t.headerList, line.c_str());
+      if (sameName(name, "Content-Type")) hasContentType = true;
+      if (sameLines) sameLines = matches(headerLine(name, value));
     }
     if (acceptEncoding.empty()) acceptEncoding = "gzip, deflate";
-    set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str()));
-    // No "Expect: 100-continue" round trip, and no form content type that the caller did not ask for.
-    t.headerList = curl_slist_append(t.headerList, "Expect:");
-    if (!hasContentType) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
-    set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+    if (sameLines) sameLines = matches("Expect:") && (hasContentType || matches("Content-Type:")) && !node;
+    if (!sameLines) {
+      curl_slist_free_all(std::exchange(t.headerList, nullptr));
+      for (const auto& [name, value] : r.headers) {
+        if (sameName(name, "Accept-Encoding")) continue;
+        t.headerList = curl_slist_append(t.headerList, headerLine(name, value).c_str());
+      }
+      t.headerList = curl_slist_append(t.headerList, "Expect:");
+      if (!hasContentType) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
+      set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+    }
+    if (!sameShape || acceptEncoding != t.acceptEncoding) {
+      t.acceptEncoding = acceptEncoding;
+      set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, t.acceptEncoding.c_str()));
+    }
     t.configured = ok;
     return ok;
+  }
+
+  // "Name: value", or "Name;" for a header sent empty, in a buffer reused for every line.
+  const std::string& headerLine(const std::string& name, const std::string& value) {
+    lineBuffer.assign(name);
+    if (value.empty()) {
+      lineBuffer += ';';
+    } else {
+      lineBuffer += ": ";
+      lineBuffer += value;
+    }
+    return lineBuffer;
   }
 
   void finish(std::uint64_t id, std::optional<HttpError> error) {
@@ -486,11 +533,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (completion) completion(std::move(response));
     // The handle is kept and the transfer freed after the reply was handed over: the reader waits for
     // the reply, not for that.
-    CURL* easy = std::exchange(t->easy, nullptr);
-    std::optional<HandleShape> shape;
-    if (t->configured) shape = std::move(t->shape);
+    IdleHandle idle{std::exchange(t->easy, nullptr), std::nullopt, std::exchange(t->headerList, nullptr),
+                    std::move(t->acceptEncoding)};
+    if (t->configured) idle.shape = std::move(t->shape);
     t.reset();
-    recycleHandle(easy, std::move(shape));
+    recycleHandle(std::move(idle));
     // Counted until its completion returned, so "nothing active" also means no completion still runs.
     active.fetch_sub(1);
   }
@@ -513,7 +560,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       std::unique_ptr<Transfer> t = std::move(command.transfer);
       t->shape = shapeOf(*t);
       bool sameShape = false;
-      t->easy = takeHandle(t->shape, sameShape);
+      t->easy = takeHandle(*t, sameShape);
       t->lastActivity = steadyNow();
       if (!t->easy || !configure(*t, sameShape) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);

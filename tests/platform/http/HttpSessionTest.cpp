@@ -75,7 +75,10 @@ class HttpSessionTest : public ::testing::Test {
       res.set_content(echo.dump(), "application/json");
     });
     s.Get("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(nlohmann::json{{"method", req.method}, {"body", req.body}, {"x", req.get_header_value("X-Custom")}}
+      res.set_content(nlohmann::json{{"method", req.method},
+                                     {"body", req.body},
+                                     {"x", req.get_header_value("X-Custom")},
+                                     {"encoding", req.get_header_value("Accept-Encoding")}}
                           .dump(),
                       "application/json");
     });
@@ -187,11 +190,14 @@ TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
     const char* body;
     const char* custom;  // X-Custom header; "" for none
     bool progress;
+    const char* encoding = "";  // Accept-Encoding given; "" for none (the default is offered)
   } steps[] = {
       {"POST", R"({"a":1})", "v", true}, {"GET", "", "", true},      {"GET", "", "w", false},
-      {"GET", "", "", false},            {"POST", R"({"b":2})", "", true}, {"POST", R"({"c":3})", "z", true},
-      {"POST", "", "", true},            {"PUT", "[1]", "", true},     {"HEAD", "", "", true},
-      {"GET", "", "", true},             {"DELETE", R"({"d":true})", "", false}, {"GET", "", "", false},
+      {"GET", "", "", false},            {"GET", "", "", false, "identity"}, {"GET", "", "", false},
+      {"GET", "", "w", false, "gzip"},   {"GET", "", "w", false},      {"POST", R"({"b":2})", "", true},
+      {"POST", R"({"c":3})", "z", true}, {"POST", "", "", true},       {"PUT", "[1]", "", true},
+      {"HEAD", "", "", true},            {"GET", "", "", true},        {"DELETE", R"({"d":true})", "", false},
+      {"GET", "", "", false},
   };
   for (int round = 0; round < 2; ++round) {
     for (const auto& step : steps) {
@@ -200,6 +206,7 @@ TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
       request.method = step.method;
       request.body = step.body;
       if (*step.custom) request.headers["X-Custom"] = step.custom;
+      if (*step.encoding) request.headers["Accept-Encoding"] = step.encoding;
       if (*step.body) request.headers["Content-Type"] = "application/json; charset=utf-8";
       Exchange exchange;
       auto callbacks = exchange.callbacks();
@@ -221,6 +228,9 @@ TEST_F(HttpSessionTest, ReusedHandlesCarryNothingOver) {
       EXPECT_EQ(json["body"], step.body) << what;
       if (json.contains("x")) {
         EXPECT_EQ(json["x"], step.custom) << what;
+      }
+      if (json.contains("encoding")) {
+        EXPECT_EQ(json["encoding"], *step.encoding ? step.encoding : "gzip, deflate") << what;
       }
       if (json.contains("contentType")) {
         EXPECT_EQ(json["contentType"], *step.body ? "application/json; charset=utf-8" : "") << what;
