@@ -1,7 +1,8 @@
-// Paging through 1000 hits of the in-process stand-in with the advert list (one ids request, then 50
-// pages of 20 adverts, each read into the user database), beside the same HTTP requests made with a
-// plain HTTP client and the same advert rows written with raw sqlite3 statements. The ratio
-// model/raw is printed at exit, with the resident memory after each run of pages.
+// Paging through the hits of the in-process stand-in with the advert list (one ids request, then pages
+// of 20 adverts, each read into the user database), beside the same HTTP requests made with a plain HTTP
+// client and the same advert rows written with raw sqlite3 statements. The two run in turn in one loop
+// (BM_PagingSideBySide reports the ratio model/raw), and the process's resident memory after the first
+// and the last model run (raw runs in between) is printed at exit.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -30,12 +32,6 @@ namespace {
 using namespace velmo;
 using nlohmann::json;
 
-struct Timing {
-  double seconds = 0;
-  std::int64_t runs = 0;
-  double perRun() const { return runs ? seconds / static_cast<double>(runs) : 0; }
-};
-Timing gModel, gRaw;
 long gRssFirst = 0, gRssLast = 0;
 
 long residentKb() {
@@ -47,15 +43,14 @@ long residentKb() {
   return 0;
 }
 
-struct RatioPrinter {
-  ~RatioPrinter() {
-    if (gModel.runs && gRaw.runs) {
-      std::printf("\nratio model/raw (1000 hits: ids once, 50 pages of 20): %.2f (target <= 1.5)\n",
-                  gModel.perRun() / gRaw.perRun());
-      std::printf("resident memory after the first and the last model run: %ld kB, %ld kB\n", gRssFirst, gRssLast);
+struct MemoryPrinter {
+  ~MemoryPrinter() {
+    if (gRssFirst) {
+      std::printf("resident memory after the first and the last model run (raw runs between them): %ld kB, %ld kB\n",
+                  gRssFirst, gRssLast);
     }
   }
-} gRatioPrinter;
+} gMemoryPrinter;
 
 struct Installation {
   Installation() {
@@ -70,6 +65,8 @@ struct Installation {
     options.checkSignature = false;
     options.advertCount = 1000;
     options.threads = 4;
+    // The stand-in runs in this process: its record of requests would show in the memory line.
+    options.maxRecordedRequests = 0;
     server = std::make_unique<standin::BackendStandin>(options);
     if (!server->start()) return;
     platform::UserDefaults::standard().setString("preferredBaseUrl", server->baseUrl());
@@ -108,98 +105,81 @@ Installation& installation() {
   return instance;
 }
 
-void BM_ModelPaging(benchmark::State& state) {
-  auto& setup = installation();
-  if (!setup.list) {
-    state.SkipWithError("no stand-in or client");
-    return;
+// One run of the list: rewound, then every page fetched; the number of pages, or -1 when a page failed.
+int modelRun(Installation& setup) {
+  setup.list->rewindAndSave();
+  int pages = 0;
+  bool ended = false;
+  bool failed = false;
+  auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
+      nullptr, nullptr, [&](const auto&, std::int32_t) { ended = true; },
+      [&](const auto&, std::int32_t, const kit::DVOptionalError&) { ended = failed = true; }, [&] { ended = failed = true; });
+  setup.list->addObserverForGetAdvertDetailsOperation(adapter);
+  while (!failed && setup.list->hasMoreUnfetchedAdverts()) {
+    ended = false;
+    setup.list->asyncGetAdvertDetails();
+    platform::MainQueue::shared().runUntil([&] { return ended; }, 30);
+    ++pages;
   }
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    setup.list->rewindAndSave();
-    pages = 0;
-    bool ended = false;
-    bool failed = false;
-    auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
-        nullptr, nullptr, [&](const auto&, std::int32_t) { ended = true; },
-        [&](const auto&, std::int32_t, const kit::DVOptionalError&) { ended = failed = true; }, [&] { ended = failed = true; });
-    setup.list->addObserverForGetAdvertDetailsOperation(adapter);
-    while (!failed && setup.list->hasMoreUnfetchedAdverts()) {
-      ended = false;
-      setup.list->asyncGetAdvertDetails();
-      platform::MainQueue::shared().runUntil([&] { return ended; }, 30);
-      ++pages;
-    }
-    setup.list->removeObserverForGetAdvertDetailsOperation(adapter);
-    gModel.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++gModel.runs;
-    const long rss = residentKb();
-    if (!gRssFirst) gRssFirst = rss;
-    gRssLast = rss;
-  }
-  state.counters["pages"] = static_cast<double>(pages);
+  setup.list->removeObserverForGetAdvertDetailsOperation(adapter);
+  const long rss = residentKb();
+  if (!gRssFirst) gRssFirst = rss;
+  gRssLast = rss;
+  return failed ? -1 : pages;
 }
-BENCHMARK(BM_ModelPaging)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RawPaging(benchmark::State& state) {
-  auto& setup = installation();
-  if (!setup.server || !setup.server->isRunning()) {
-    state.SkipWithError("no stand-in");
-    return;
+// The same requests and rows by hand: prepared statements on a copy of the user database.
+class RawPager {
+ public:
+  explicit RawPager(const Installation& setup) : http_("127.0.0.1", setup.server->port()) {
+    http_.set_tcp_nodelay(true);
+    sqlite3_open(setup.rawPath.c_str(), &db_);
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_, "DELETE FROM VLPictures WHERE advertDetailId = ?", -1, &delPictures_, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT INTO VLPictures (size, filePath, advertDetailId, sortOrder, pictureId) VALUES (?,?,?,?,?)",
+                       -1, &insPicture_, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO VLUsers (id, username, roles, language) VALUES (?,?,?,?)", -1, &upUser_,
+                       nullptr);
+    sqlite3_prepare_v2(db_, "INSERT INTO VLAddresses (city, zip, street, lastname) VALUES (?,?,?,?)", -1, &insAddress_,
+                       nullptr);
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO VLAdvertDetails (id, addressId, title, description, price, userId, "
+                       "categoryId, state, type, thumbnail, location, productIds, advertDetailLinks) VALUES "
+                       "(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &upAdvert_, nullptr);
   }
-  httplib::Client http("127.0.0.1", setup.server->port());
-  http.set_tcp_nodelay(true);
-  sqlite3* db = nullptr;
-  sqlite3_open(setup.rawPath.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  sqlite3_stmt *delPictures = nullptr, *insPicture = nullptr, *upUser = nullptr, *insAddress = nullptr,
-               *upAdvert = nullptr;
-  sqlite3_prepare_v2(db, "DELETE FROM VLPictures WHERE advertDetailId = ?", -1, &delPictures, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO VLPictures (size, filePath, advertDetailId, sortOrder, pictureId) VALUES (?,?,?,?,?)",
-                     -1, &insPicture, nullptr);
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO VLUsers (id, username, roles, language) VALUES (?,?,?,?)", -1, &upUser,
-                     nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO VLAddresses (city, zip, street, lastname) VALUES (?,?,?,?)", -1, &insAddress, nullptr);
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO VLAdvertDetails (id, addressId, title, description, price, userId, "
-                     "categoryId, state, type, thumbnail, location, productIds, advertDetailLinks) VALUES "
-                     "(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &upAdvert, nullptr);
-  auto text = [](sqlite3_stmt* s, int i, const json& v) {
-    if (v.is_string()) sqlite3_bind_text(s, i, v.get_ref<const std::string&>().c_str(), -1, SQLITE_TRANSIENT);
-    else sqlite3_bind_null(s, i);
-  };
-  auto step = [](sqlite3_stmt* s) {
-    sqlite3_step(s);
-    sqlite3_reset(s);
-  };
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto found = http.Post("/v1/search", R"({"ResultRows":"1000","ResultStart":0,"SortOrder":true})", "application/json");
+  ~RawPager() {
+    for (auto* s : {delPictures_, insPicture_, upUser_, insAddress_, upAdvert_}) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  RawPager(const RawPager&) = delete;
+  RawPager& operator=(const RawPager&) = delete;
+
+  // The number of pages stored.
+  int run() {
+    auto found = http_.Post("/v1/search", R"({"ResultRows":"1000","ResultStart":0,"SortOrder":true})", "application/json");
     const json ids = found ? json::parse(found->body, nullptr, false) : json();
     const auto& list = ids.is_object() && ids["ObjectIds"].is_array() ? ids["ObjectIds"] : json::array();
-    pages = 0;
+    int pages = 0;
     for (std::size_t offset = 0; offset < list.size(); offset += 20) {
       json body = {{"List", json::array()}};
       for (std::size_t i = offset; i < std::min(list.size(), offset + 20); ++i) body["List"].push_back(list[i]);
-      auto reply = http.Post("/v1/advertdetails", body.dump(), "application/json");
+      auto reply = http_.Post("/v1/advertdetails", body.dump(), "application/json");
       if (!reply) break;
       const json page = json::parse(reply->body, nullptr, false);
       if (!page.is_array()) break;
-      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       for (const auto& a : page) {
         const int advertId = a.value("Id", 0);
-        sqlite3_bind_int(delPictures, 1, advertId);
-        step(delPictures);
+        sqlite3_bind_int(delPictures_, 1, advertId);
+        step(delPictures_);
         if (a.contains("Pictures") && a["Pictures"].is_array()) {
           for (const auto& group : a["Pictures"]) {
             for (const auto& p : group) {
-              sqlite3_bind_int(insPicture, 1, p.value("Size", 0));
-              text(insPicture, 2, p["FilePath"]);
-              sqlite3_bind_int(insPicture, 3, advertId);
-              sqlite3_bind_int(insPicture, 4, p.value("SortOrder", 0));
-              sqlite3_bind_int(insPicture, 5, p.value("Id", 0));
-              step(insPicture);
+              sqlite3_bind_int(insPicture_, 1, p.value("Size", 0));
+              text(insPicture_, 2, p["FilePath"]);
+              sqlite3_bind_int(insPicture_, 3, advertId);
+              sqlite3_bind_int(insPicture_, 4, p.value("SortOrder", 0));
+              sqlite3_bind_int(insPicture_, 5, p.value("Id", 0));
+              step(insPicture_);
             }
           }
         }
@@ -207,44 +187,68 @@ void BM_RawPaging(benchmark::State& state) {
         if (a.contains("User") && a["User"].is_object()) {
           const auto& u = a["User"];
           userId = u.value("Id", 0);
-          sqlite3_bind_int(upUser, 1, userId);
-          text(upUser, 2, u["Username"]);
-          text(upUser, 3, u["Roles"]);
-          text(upUser, 4, u["Language"]);
-          step(upUser);
+          sqlite3_bind_int(upUser_, 1, userId);
+          text(upUser_, 2, u["Username"]);
+          text(upUser_, 3, u["Roles"]);
+          text(upUser_, 4, u["Language"]);
+          step(upUser_);
         }
         const json& c = a.contains("ContactAddress") ? a["ContactAddress"] : json::object();
-        text(insAddress, 1, c.value("City", json()));
-        text(insAddress, 2, c.value("ZIP", json()));
-        text(insAddress, 3, c.value("Street", json()));
-        text(insAddress, 4, c.value("LastName", json()));
-        step(insAddress);
-        sqlite3_bind_int(upAdvert, 1, advertId);
-        sqlite3_bind_int64(upAdvert, 2, sqlite3_last_insert_rowid(db));
-        text(upAdvert, 3, a["Title"]);
-        text(upAdvert, 4, a["Description"]);
-        sqlite3_bind_double(upAdvert, 5, a.value("Price", 0.0));
-        sqlite3_bind_int(upAdvert, 6, userId);
-        sqlite3_bind_int(upAdvert, 7, a.value("CategoryId", 0));
-        sqlite3_bind_int(upAdvert, 8, a.value("State", 0));
-        sqlite3_bind_int(upAdvert, 9, a.value("Type", 0));
-        text(upAdvert, 10, a["Thumbnail"]);
-        text(upAdvert, 11, a["Location"]);
+        text(insAddress_, 1, c.value("City", json()));
+        text(insAddress_, 2, c.value("ZIP", json()));
+        text(insAddress_, 3, c.value("Street", json()));
+        text(insAddress_, 4, c.value("LastName", json()));
+        step(insAddress_);
+        sqlite3_bind_int(upAdvert_, 1, advertId);
+        sqlite3_bind_int64(upAdvert_, 2, sqlite3_last_insert_rowid(db_));
+        text(upAdvert_, 3, a["Title"]);
+        text(upAdvert_, 4, a["Description"]);
+        sqlite3_bind_double(upAdvert_, 5, a.value("Price", 0.0));
+        sqlite3_bind_int(upAdvert_, 6, userId);
+        sqlite3_bind_int(upAdvert_, 7, a.value("CategoryId", 0));
+        sqlite3_bind_int(upAdvert_, 8, a.value("State", 0));
+        sqlite3_bind_int(upAdvert_, 9, a.value("Type", 0));
+        text(upAdvert_, 10, a["Thumbnail"]);
+        text(upAdvert_, 11, a["Location"]);
         const std::string products = a.value("ProductIds", json()).dump(), links = a.value("DetailLinks", json()).dump();
-        sqlite3_bind_blob(upAdvert, 12, products.data(), static_cast<int>(products.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(upAdvert, 13, links.data(), static_cast<int>(links.size()), SQLITE_TRANSIENT);
-        step(upAdvert);
+        sqlite3_bind_blob(upAdvert_, 12, products.data(), static_cast<int>(products.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(upAdvert_, 13, links.data(), static_cast<int>(links.size()), SQLITE_TRANSIENT);
+        step(upAdvert_);
       }
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
       ++pages;
     }
-    gRaw.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++gRaw.runs;
+    return pages;
   }
-  for (auto* s : {delPictures, insPicture, upUser, insAddress, upAdvert}) sqlite3_finalize(s);
-  sqlite3_close(db);
-  state.counters["pages"] = static_cast<double>(pages);
+
+ private:
+  static void text(sqlite3_stmt* s, int i, const json& v) {
+    if (v.is_string()) sqlite3_bind_text(s, i, v.get_ref<const std::string&>().c_str(), -1, SQLITE_TRANSIENT);
+    else sqlite3_bind_null(s, i);
+  }
+  static void step(sqlite3_stmt* s) {
+    sqlite3_step(s);
+    sqlite3_reset(s);
+  }
+
+  httplib::Client http_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt *delPictures_ = nullptr, *insPicture_ = nullptr, *upUser_ = nullptr, *insAddress_ = nullptr,
+               *upAdvert_ = nullptr;
+};
+
+void BM_PagingSideBySide(benchmark::State& state) {
+  auto& setup = installation();
+  if (!setup.list || !setup.server || !setup.server->isRunning()) {
+    state.SkipWithError("no stand-in or client");
+    return;
+  }
+  RawPager raw(setup);
+  int modelPages = 0, rawPages = 0;
+  benchsupport::sideBySide(state, [&] { modelPages = modelRun(setup); }, [&] { rawPages = raw.run(); });
+  if (modelPages < 0 || modelPages != rawPages) state.SkipWithError("the model and the raw run paged differently");
+  state.counters["pages"] = modelPages;
 }
-BENCHMARK(BM_RawPaging)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PagingSideBySide)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
