@@ -27,9 +27,7 @@ function(kivano_static_when_asked name)
   endforeach()
   foreach(item IN LISTS ARG_SHARED)
     target_link_libraries(${name} INTERFACE "$<$<NOT:${static}>:${item}>")
-  endforeach()
-  # The headers are the same either way.
-  foreach(item IN LISTS ARG_SHARED)
+    # The headers are the same either way.
     target_include_directories(${name} SYSTEM INTERFACE "$<TARGET_PROPERTY:${item},INTERFACE_INCLUDE_DIRECTORIES>")
   endforeach()
 endfunction()

@@ -183,27 +183,28 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   static constexpr std::size_t kMaxIdleHandles = 8;
   std::string lineBuffer;  // a header line being built or compared
 
-  // A kept handle for `t`'s shape: one last configured alike as it is, with its header list
-  // (`sameShape`); another one reset.
-  CURL* takeHandle(Transfer& t, bool& sameShape) {
-    sameShape = false;
+  // Gives `t` a handle: a kept one last configured for `t`'s shape as it is, with its header list (true),
+  // or another kept one reset, or a new one (false).
+  bool takeHandle(Transfer& t) {
     for (auto it = idleHandles.rbegin(); it != idleHandles.rend(); ++it) {
       if (it->shape == t.shape) {
-        CURL* easy = it->easy;
+        t.easy = it->easy;
         t.headerList = it->headerList;
         t.acceptEncoding = std::move(it->acceptEncoding);
         idleHandles.erase(std::next(it).base());
-        sameShape = true;
-        return easy;
+        return true;
       }
     }
-    if (idleHandles.empty()) return curl_easy_init();
+    if (idleHandles.empty()) {
+      t.easy = curl_easy_init();
+      return false;
+    }
     IdleHandle& last = idleHandles.back();
-    CURL* easy = last.easy;
+    t.easy = last.easy;
     curl_slist_free_all(last.headerList);
     idleHandles.pop_back();
-    curl_easy_reset(easy);
-    return easy;
+    curl_easy_reset(t.easy);
+    return false;
   }
 
   void recycleHandle(IdleHandle idle) {
@@ -559,8 +560,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       }
       std::unique_ptr<Transfer> t = std::move(command.transfer);
       t->shape = shapeOf(*t);
-      bool sameShape = false;
-      t->easy = takeHandle(*t, sameShape);
+      const bool sameShape = takeHandle(*t);
       t->lastActivity = steadyNow();
       if (!t->easy || !configure(*t, sameShape) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
