@@ -1,21 +1,27 @@
 #pragma once
 
 // Times a subject and its baseline alternately in the same loop, so that both see the same load of a
-// shared machine, each first in every other round, and reports the medians and their ratio as counters ("ratio" = subject / baseline).
+// shared machine, each first in every other round, and reports the medians and their ratio as counters
+// ("ratio" = subject / baseline), with the ratios of their 10th and 90th percentiles beside it.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
 
-inline double median(std::vector<double> values) {
+// The value below which a fraction `q` (0..1) of the values lies.
+inline double quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-  return values[values.size() / 2];
+  const auto index = std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())));
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(index), values.end());
+  return values[index];
 }
+
+inline double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 template <class Subject, class Baseline>
 void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
@@ -44,6 +50,12 @@ void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline)
   state.counters["subject_us"] = s;
   state.counters["raw_us"] = b;
   state.counters["ratio"] = b > 0 ? s / b : 0;
+  // The spread: where the two runs' fastest and slowest tenths begin. On a machine whose idle CPUs are
+  // slow to wake, these show whether a gap is the work itself or how often a run waits for a wake-up.
+  const double s10 = quantile(subjectUs, 0.1), b10 = quantile(baselineUs, 0.1);
+  const double s90 = quantile(subjectUs, 0.9), b90 = quantile(baselineUs, 0.9);
+  state.counters["ratio_p10"] = b10 > 0 ? s10 / b10 : 0;
+  state.counters["ratio_p90"] = b90 > 0 ? s90 / b90 : 0;
 }
 
 }  // namespace benchsupport

@@ -2,7 +2,7 @@
 // plain libcurl doing the same GET on a reused handle (same headers, same offered encodings, the reply
 // parsed as JSON), on a loopback server. BM_OperationSideBySide runs one operation and one plain GET
 // alternately and reports the ratio (target <= 1.3), with the console log dropped (the dumps are built
-// only for a log that keeps them).
+// only for a log that keeps them); BM_SessionSideBySide does the same for the transport alone.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -171,5 +171,33 @@ void BM_OperationSideBySide(benchmark::State& state) {
   if (failed) state.SkipWithError("request failed");
 }
 BENCHMARK(BM_OperationSideBySide)->Iterations(3000)->UseRealTime();
+
+// The transport alone, side by side with the same baseline: the shared session driven by the waiting
+// main thread, the reply parsed as JSON in its completion. What BM_OperationSideBySide adds to this is
+// the cost of the operation layers.
+void BM_SessionSideBySide(benchmark::State& state) {
+  platform::http::HttpClient client(server().base());
+  PlainGet plain(server().base() + "ping", client.defaultHeaders());
+  auto request = std::make_shared<platform::http::HttpRequest>();
+  request->url = server().base() + "ping";
+  request->headers = client.defaultHeaders();
+  std::shared_ptr<const platform::http::HttpRequest> shared = std::move(request);
+  bool failed = false;
+  benchsupport::sideBySide(
+      state,
+      [&] {
+        bool done = false;
+        platform::http::HttpSession::Callbacks callbacks;
+        callbacks.completion = [&](platform::http::HttpResponse response) {
+          done = true;
+          failed = !nlohmann::json::parse(response.body, nullptr, false).is_object() || failed;
+        };
+        platform::http::HttpSession::shared().send(shared, std::move(callbacks));
+        platform::MainQueue::shared().runUntil([&] { return done; }, 60);
+      },
+      [&] { failed = !plain.get() || failed; });
+  if (failed) state.SkipWithError("request failed");
+}
+BENCHMARK(BM_SessionSideBySide)->Iterations(3000)->UseRealTime();
 
 }  // namespace
