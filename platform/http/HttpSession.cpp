@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/MainQueue.h"
+#include "platform/http/CurlGlobal.h"
 #include "platform/NotificationCenter.h"
 
 namespace platform::http {
@@ -36,31 +37,18 @@ bool isEncoded(const HeaderMap& headers) {
   return it != headers.end() && !it->second.empty() && !sameName(it->second, "identity");
 }
 
-// curl's global set-up loads the TLS library's configuration and error tables. It runs once, on
-// whichever thread needs curl first: usually a session's network thread, early, so that it overlaps with
-// the rest of the program's start; but when that thread is slow to get a CPU, the thread that wants to
-// send does it rather than wait. A set-up in progress holds the lock, so waiting on it is waiting for
-// the set-up to end.
-std::mutex gGlobalInitMutex;
-bool gGlobalInitDone = false;
-
-void globalInit() {
-  std::lock_guard<std::mutex> lock(gGlobalInitMutex);
-  if (gGlobalInitDone) return;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  gGlobalInitDone = true;
-}
-
-// At process exit: the libraries' teardown must not meet a set-up still running on another thread.
-void waitForAGlobalInitInProgress() { std::lock_guard<std::mutex> lock(gGlobalInitMutex); }
-
-// On the thread that makes a session, before its network thread runs: the TLS library then registers
-// no teardown at process exit. Such a teardown freed its tables while a set-up could still be running
-// on the network thread (a start-up that failed at once crashed inside it), and only costs a short
-// command time; the process gives the memory back anyway.
-void tlsWithoutExitTeardown() {
+// On the thread that makes the first session, before its network thread runs. The TLS library then
+// registers no teardown at process exit: such a teardown freed its tables while a set-up could still be
+// running on the network thread (a start-up that failed at once crashed inside it), and only costs a
+// short command time; the process gives the memory back anyway. And curl's set-up ends with the exit
+// handlers, before the libraries are unloaded: a network thread that had not begun it by then (a
+// process that ended at once) crashed inside it, while the libraries' teardown ran.
+void processSetUp() {
   static std::once_flag once;
-  std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
+  std::call_once(once, [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    std::atexit(endCurlGlobalInit);
+  });
 }
 
 HttpError errorForCurlCode(CURLcode code, const char* detail) {
@@ -223,15 +211,18 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   // Makes curl's global set-up and the multi handle, on the first thread to need them: the network
-  // thread when it starts, or a thread that drives transfers before that.
-  void ensureSetUp() {
-    globalInit();
+  // thread when it starts, or a thread that drives transfers before that. False when there is no multi
+  // handle: the process is ending and the set-up was refused.
+  bool ensureSetUp() {
+    const bool globalSetUp = curlGlobalInit();
     std::lock_guard<std::mutex> lock(mutex);
-    if (multi) return;
+    if (multi || !globalSetUp) return multi != nullptr;
     multi = curl_multi_init();
+    if (!multi) return false;
     // Like the phone platform's URL system: a few kept-alive connections per host, further
     // transfers wait for one of them instead of flooding the server with connection attempts.
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
+    return true;
   }
   ~Impl() {
     transfers.clear();
@@ -644,7 +635,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   void run() {
-    ensureSetUp();
+    if (!ensureSetUp()) return;  // the process is ending: nothing will be sent any more
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopped) {
       if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= kMainGraceSeconds) {
@@ -674,7 +665,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (stopped || driver != Driver::Main) return false;
       mainDriving = true;
     }
-    ensureSetUp();
+    if (!ensureSetUp()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      mainDriving = false;
+      return false;
+    }
     {
       std::lock_guard<std::mutex> drive(driveMutex);
       if (service() == 0 && !transfers.empty()) {
@@ -720,15 +715,13 @@ HttpSession& HttpSession::shared() {
   static HttpSession* session = [] {
     auto* made = new HttpSession();
     made->attachToMainQueue(MainQueue::shared());
-    // Exit handlers run before the libraries are unloaded and torn down.
-    std::atexit(waitForAGlobalInitInProgress);
     return made;
   }();
   return *session;
 }
 
 HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
-  tlsWithoutExitTeardown();
+  processSetUp();
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
