@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/MainQueue.h"
-#include "platform/http/CurlGlobal.h"
 #include "platform/NotificationCenter.h"
+#include "platform/http/CurlGlobal.h"
 
 namespace platform::http {
 namespace {
