@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/HomeScreen.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "app/shell/TabBarViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
@@ -31,16 +34,17 @@ AppDelegate* current = nullptr;
 constexpr std::size_t kUrlCacheMemory = 4 * 1024 * 1024;
 constexpr std::size_t kUrlCacheDisk = 32 * 1024 * 1024;
 
-std::shared_ptr<ui::ViewController> makeOr(const std::function<std::shared_ptr<ui::ViewController>()>& factory,
+std::shared_ptr<ui::ViewController> makeOr(const RootScreens::Factory& factory, const ScreenEnvironmentPtr& env,
                                            std::function<std::shared_ptr<ui::ViewController>()> fallback) {
   if (factory)
-    if (auto controller = factory()) return controller;
+    if (auto controller = factory(env)) return controller;
   return fallback();
 }
 
 }  // namespace
 
-AppDelegate::AppDelegate(Environment environment) : env_(std::move(environment)), previous_(current) {
+AppDelegate::AppDelegate(Environment environment)
+    : env_(std::move(environment)), state_(std::make_shared<AppState>()), previous_(current) {
   current = this;
 }
 
@@ -148,21 +152,46 @@ void AppDelegate::deleteOldAppResourceFilesIfNeeded() {
 
 void AppDelegate::launchApplication() {
   step("launchApplication");
-  auto tabs = std::make_shared<TabBarViewController>();
+  ScreenEnvironment::Parts parts;
+  parts.tracker = env_.screenTracker;
+  parts.state = state_;
+  parts.screens = env_.screenRegistry;
+  parts.idiom = isiPad_ ? Idiom::Pad : Idiom::Phone;
+  parts.window = env_.window;
+  parts.context = context_;
+  screenEnvironment_ = std::make_shared<ScreenEnvironment>(std::move(parts));
+  const auto& env = screenEnvironment_;
+  auto tabs = std::make_shared<TabBarViewController>(env);
   auto stack = [](std::shared_ptr<ui::ViewController> root) {
     return std::make_shared<ui::NavigationController>(std::move(root));
   };
   auto& screens = env_.screens;
+  std::weak_ptr<TabBarViewController> weakTabs = tabs;
   tabs->setViewControllers(
-      {stack(makeOr(screens.home, [] { return std::make_shared<EmptyHomeViewController>(); })),
-       stack(makeOr(screens.insertion, [] { return std::make_shared<EmptyScreenViewController>("apps.insertion"); })),
-       stack(makeOr(screens.myArea, [] { return std::make_shared<EmptyScreenViewController>("apps.account"); }))});
+      {stack(makeOr(screens.home, env,
+                    [&] {
+                      auto home = std::make_shared<EmptyHomeViewController>(env);
+                      home->setupTabs = [weakTabs] {
+                        if (auto t = weakTabs.lock()) t->setupTabBars();
+                      };
+                      return home;
+                    })),
+       stack(makeOr(screens.insertion, env,
+                    [&] { return std::make_shared<EmptyScreenViewController>(env, "apps.insertion"); })),
+       stack(makeOr(screens.myArea, env,
+                    [&] { return std::make_shared<EmptyScreenViewController>(env, "apps.account"); }))});
+  env->navigator().setMemberAreaRoot([weakTabs]() -> std::shared_ptr<ui::ViewController> {
+    auto t = weakTabs.lock();
+    if (!t || t->viewControllers().size() <= TabBarIndexMyArea) return nullptr;
+    return t->viewControllers()[TabBarIndexMyArea];
+  });
   for (const auto& tab : tabs->viewControllers())
     if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get())) applyNavigationBarAppearance(nav->navigationBar());
   tabBar_ = tabs;
   split_ = std::make_shared<ui::SplitViewController>();
   std::vector<std::shared_ptr<ui::ViewController>> columns{tabs};
-  if (isiPad_) columns.push_back(makeOr(screens.detail, [] { return std::make_shared<EmptyDetailViewController>(); }));
+  if (isiPad_)
+    columns.push_back(makeOr(screens.detail, env, [&] { return std::make_shared<EmptyDetailViewController>(env); }));
   split_->setViewControllers(std::move(columns));
   if (!env_.window) return;
   env_.window->setRootViewController(split_);
@@ -214,6 +243,7 @@ void AppDelegate::initData() {
   step("initData");
   context_ = apiClient();
   if (!context_) return;
+  if (screenEnvironment_) screenEnvironment_->setContext(context_);
   step("language");
   kit::DVLocalization::sharedLocalization().setCurrentLanguage(LocalizationHelper::currentSettingsLanguage());
   appStartTracking();
@@ -391,8 +421,8 @@ bool AppDelegate::openURL(const std::string& url) {
 }
 
 int AppDelegate::supportedInterfaceOrientations() {
-  if (shouldRotate) {
-    shouldRotate = false;
+  if (state_->shouldRotate()) {
+    state_->setShouldRotate(false);
     return OrientationMaskAll;
   }
   return isiPad_ ? OrientationMaskLandscape : OrientationMaskPortrait;

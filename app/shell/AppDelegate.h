@@ -8,6 +8,7 @@
 
 #include "app/shell/AppServices.h"
 #include "app/shell/LaunchConfiguration.h"
+#include "app/shell/RootScreens.h"
 #include "app/startup/StartUp.h"
 
 namespace ui {
@@ -25,9 +26,13 @@ class VLContext;
 
 namespace app {
 
+class AppState;
 class DetailPane;
 class HomeScreen;
+class ScreenEnvironment;
+class ScreenRegistry;
 class TabBarViewController;
+class TrackerManager;
 
 // The tabs of the main tab bar.
 enum TabBarIndex { TabBarIndexSearch = 0, TabBarIndexInsertion = 1, TabBarIndexMyArea = 2 };
@@ -53,16 +58,12 @@ struct PopupSettings {
   std::vector<Presented> presented;
 };
 
-// The screens the main storyboard would hold: the roots of the three tabs and the tablet's detail pane.
-// A missing factory gives an empty screen with the tab's title.
-struct RootScreens {
-  std::function<std::shared_ptr<ui::ViewController>()> home, insertion, myArea, detail;
-};
 
 // The application delegate and the holder of app-wide state: runs the launch (outside services, settings,
 // stale database copies, root split view and tab bar, the language choice, the data initialisation once
-// per process), answers the life-cycle calls, routes URLs and answers orientation queries. Screens reach
-// it through shared(). Main thread, except where a comment says otherwise.
+// per process), answers the life-cycle calls, routes URLs and answers orientation queries. It builds the
+// one environment every screen is made with; screens never reach the delegate itself. Main thread,
+// except where a comment says otherwise.
 class AppDelegate {
  public:
   struct Environment {
@@ -71,6 +72,9 @@ class AppDelegate {
     LaunchConfiguration configuration;
     StartUpOptions startUp;  // data folder, base URL, configuration file, log file
     RootScreens screens;
+    // What the screens track through and the screens they open (null: no tracking, no screens).
+    std::shared_ptr<TrackerManager> screenTracker;
+    std::shared_ptr<ScreenRegistry> screenRegistry;
     // Told each step of the launch and of the data initialisation by name (tests follow the order).
     std::function<void(const std::string& step)> trace;
     // The data initialisation failed (no usable database, no configuration): the app cannot go on.
@@ -130,16 +134,10 @@ class AppDelegate {
   bool isiPad() const { return isiPad_; }
   const std::shared_ptr<ui::SplitViewController>& splitViewController() const { return split_; }
   const std::shared_ptr<TabBarViewController>& tabBarViewController() const { return tabBar_; }
-  std::weak_ptr<ui::ViewController> myKivanoViewController;
-  std::weak_ptr<DetailPane> advertDetailViewController;
-  bool shouldRotate = false;
-  bool canSelectFirstItem = false;
-  bool isFavoritingFromDetail = false;
-  bool isSelectedLanguage = false;
-  std::string advertNumber;
-  bool openMyAds = false;
-  std::shared_ptr<velmo::VLAdvertDetail> advertDetail;
-  std::string backupQueryString;
+  // The state screens pass to one another, and the environment every screen is made with (made by the
+  // launch, before the root screens).
+  AppState& state() const { return *state_; }
+  const std::shared_ptr<ScreenEnvironment>& screenEnvironment() const { return screenEnvironment_; }
   const std::optional<std::string>& appLaunchOptionsURL() const { return launchURL_; }
   PopupSettings& popupSettings() { return popupSettings_; }
   // The model layer's root once the data initialisation ran; null before.
@@ -159,6 +157,8 @@ class AppDelegate {
   std::shared_ptr<TabBarViewController> tabBar_;
   std::optional<std::string> launchURL_;
   PopupSettings popupSettings_;
+  std::shared_ptr<AppState> state_;
+  std::shared_ptr<ScreenEnvironment> screenEnvironment_;
   std::shared_ptr<velmo::VLContext> context_;
   bool dataInitialised_ = false;
   bool failed_ = false;

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
-#include "app/shell/AccountOpener.h"
-#include "app/shell/AppDelegate.h"
+#include <nlohmann/json.hpp>
+
+#include "app/services/TrackerManager.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/ErrorMessages.h"
-#include "app/shell/PopvaneViewController.h"
-#include "app/shell/TabBarViewController.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
-#include "kit/localization/DVLocalization.h"
-#include "platform/Log.h"
-#include "platform/http/HttpSession.h"
+#include "platform/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusOverlay.h"
-#include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "velmo/client/VLApiClient.h"
@@ -26,35 +22,29 @@ namespace app {
 
 namespace {
 
-std::string text(const std::string& key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
-
-bool isPad() {
-  auto* delegate = AppDelegate::shared();
-  if (delegate) return delegate->isiPad();
-  return ui::Application::shared() && ui::Application::shared()->device().isPad();
-}
+std::string text(const ScreenEnvironment& env, const std::string& key) { return env.text(key); }
 
 }  // namespace
 
-BaseControllerDuties::BaseControllerDuties(ui::ViewController& owner) : owner_(owner) {}
+BaseControllerDuties::BaseControllerDuties(ui::ViewController& owner, const ScreenEnvironment& environment)
+    : owner_(owner), env_(environment) {}
 
-ui::Window* BaseControllerDuties::window() const { return PopvaneViewController::windowFor(owner_); }
-
-std::shared_ptr<velmo::VLApiClient> BaseControllerDuties::apiClient() {
-  auto client = apiClient_.lock();
-  if (!client) {
-    client = velmo::VLApiClient::apiClient();
-    apiClient_ = client;
-  }
-  return client;
+ui::Window* BaseControllerDuties::window() const {
+  if (auto* w = owner_.window()) return w;
+  return env_.window();
 }
 
+TrackerManager* BaseControllerDuties::trackerManager() const { return env_.tracker(); }
+
+std::shared_ptr<velmo::VLApiClient> BaseControllerDuties::apiClient() const { return env_.client(); }
+
 void BaseControllerDuties::viewDidLoad(bool sendScreenView, bool cancelCaption) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (sendScreenView) setupGTM();
-  theme_ = &ApplicationThemeManager::sharedTheme();
+  theme_ = &env_.theme();
   owner_.view()->setBackgroundColor(theme_->backgroundColor());
   if (cancelCaption)
-    if (auto left = owner_.navigationItem().leftBarButtonItem()) left->setTitle(text("apps.action.cancel"));
+    if (auto left = owner_.navigationItem().leftBarButtonItem()) left->setTitle(text(env_, "apps.action.cancel"));
   if (auto* nav = owner_.navigationController()) {
     // The item under this screen carries the caption of the back button above it.
     ui::NavigationItem* item = nullptr;
@@ -63,23 +53,23 @@ void BaseControllerDuties::viewDidLoad(bool sendScreenView, bool cancelCaption) 
     if (it != stack.end() && it != stack.begin()) item = &(*(it - 1))->navigationItem();
     else if (it == stack.end() && nav->topViewController()) item = &nav->topViewController()->navigationItem();
     else item = &owner_.navigationItem();
-    item->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(text("apps.action.back"), ui::BarButtonItemStyle::Bordered));
+    item->setBackBarButtonItem(
+        std::make_shared<ui::BarButtonItem>(text(env_, "apps.action.back"), ui::BarButtonItemStyle::Bordered));
   }
 }
 
 void BaseControllerDuties::setupGTM() {
   updateDataLayer();
-  if (tracker_) tracker_->trackScreenView();
+  if (auto* tracker = env_.tracker()) tracker->trackScreenView();
 }
 
 void BaseControllerDuties::updateDataLayer() {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!screenName) screenName = "";
   if (!screenCategory) screenCategory = "";
   if (!screenType) screenType = "Standard";
-  auto* delegate = AppDelegate::shared();
-  tracker_ = delegate ? delegate->services().tracker : nullptr;
-  if (tracker_)
-    tracker_->putParametersIntoDataLayer(
+  if (auto* tracker = env_.tracker())
+    tracker->gtmPutParametersIntoDataLayers(
         {{"englishScreenName", *screenName}, {"screenCategory", *screenCategory}, {"screenType", *screenType}});
 }
 
@@ -91,24 +81,12 @@ std::shared_ptr<BaseNavigationController> BaseControllerDuties::navigationContro
   return nav;
 }
 
-std::shared_ptr<ui::ViewController> BaseControllerDuties::viewControllerFromStoryboard(const std::string& storyboard,
-                                                                                      const std::string& identifier) {
-  return ui::StoryboardRegistry::shared().instantiate(storyboard, identifier);
-}
-
 void BaseControllerDuties::presentViewController(std::shared_ptr<ui::ViewController> controller) {
-  if (!controller) return;
-  if (isPad())
-    PopvaneViewController::presentPopupViewController(owner_, std::move(controller), PopupSlideUpThrough, true);
-  else
-    owner_.presentViewController(std::move(controller), true);
+  env_.navigator().present(owner_, std::move(controller));
 }
 
 void BaseControllerDuties::dismissViewController(ui::ViewController* popupOwner) {
-  if (isPad())
-    PopvaneViewController::dismissPopupViewController(popupOwner ? *popupOwner : owner_, PopupSlideUpAndBack);
-  else
-    owner_.dismissViewController(true);
+  env_.navigator().dismiss(owner_, popupOwner);
 }
 
 bool BaseControllerDuties::isModal() const {
@@ -129,22 +107,18 @@ ui::Rect BaseControllerDuties::frameOfView() const {
   return {};
 }
 
-bool BaseControllerDuties::isNoInternet() {
-  const auto status = platform::http::NetworkReachability::shared().status();
-  return status == platform::http::NetworkReachabilityStatus::Unknown ||
-         status == platform::http::NetworkReachabilityStatus::NotReachable;
-}
+bool BaseControllerDuties::isNoInternet() const { return env_.isNoInternet(); }
 
 bool BaseControllerDuties::isConnectionTimeout(const kit::DVOptionalError& error) {
   return error && error->code == ErrorMessages::kTimedOutErrorCode;
 }
 
-int BaseControllerDuties::updateStatus(int status, const kit::DVOptionalError& error) {
+int BaseControllerDuties::updateStatus(int status, const kit::DVOptionalError& error) const {
   return ErrorMessages::updateStatus(status, isNoInternet(), error ? std::optional<int>(error->code) : std::nullopt);
 }
 
-std::string BaseControllerDuties::errorMessageWithStatus(int status) {
-  return text(ErrorMessages::errorMessageKey(status));
+std::string BaseControllerDuties::errorMessageWithStatus(int status) const {
+  return text(env_, ErrorMessages::errorMessageKey(status));
 }
 
 void BaseControllerDuties::showError(const kit::DVOptionalError& error, int status) {
@@ -157,12 +131,12 @@ void BaseControllerDuties::showErrorWithStatus(int status) {
 
 void BaseControllerDuties::showSendingError(const kit::DVOptionalError& error, int status) {
   if (auto* w = window())
-    w->statusOverlay().showError(text(ErrorMessages::messageKey(ErrorMessages::Kind::Sending, updateStatus(status, error))));
+    w->statusOverlay().showError(text(env_, ErrorMessages::messageKey(ErrorMessages::Kind::Sending, updateStatus(status, error))));
 }
 
 void BaseControllerDuties::showLoginError(const kit::DVOptionalError& error, int status) {
   if (auto* w = window())
-    w->statusOverlay().showError(text(ErrorMessages::messageKey(ErrorMessages::Kind::Login, updateStatus(status, error))));
+    w->statusOverlay().showError(text(env_, ErrorMessages::messageKey(ErrorMessages::Kind::Login, updateStatus(status, error))));
 }
 
 bool BaseControllerDuties::visibleAlertView() const {
@@ -179,24 +153,7 @@ void BaseControllerDuties::showAlertWithTitle(const std::string& title, const st
 }
 
 void BaseControllerDuties::openAccountView() {
-  auto* delegate = AppDelegate::shared();
-  if (!delegate) return;
-  auto menu = delegate->myKivanoViewController.lock();
-  if (!menu && delegate->tabBarViewController()) {
-    const auto& tabs = delegate->tabBarViewController()->viewControllers();
-    if (tabs.size() > TabBarIndexMyArea) {
-      menu = tabs[TabBarIndexMyArea];
-      if (auto* nav = dynamic_cast<ui::NavigationController*>(menu.get()))
-        menu = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front();
-      delegate->myKivanoViewController = menu;
-    }
-  }
-  auto* opener = dynamic_cast<AccountOpener*>(menu.get());
-  if (!opener) {
-    platform::log("No member-area menu to open the account from");
-    return;
-  }
-  opener->openAccountView(owner_.shared_from_this(), fromScreen);
+  env_.navigator().openAccount(owner_.shared_from_this(), fromScreen);
 }
 
 }  // namespace app

@@ -21,23 +21,25 @@ namespace app {
 
 class ApplicationThemeDelegate;
 class BaseNavigationController;
-class ShellTracker;
+class ScreenEnvironment;
+class TrackerManager;
 
-// The duties every screen base shares (the plain one and the table one), written once: the tracking
-// identity, the Cancel and Back captions, navigation stacks and storyboards, presenting and dismissing as
-// a tablet popup or a phone modal, failures to the localized message, one alert at a time, and the route
+// The duties every screen base shares, written once and reached through the screen's environment: the
+// tracking identity, the Cancel and Back captions, navigation stacks, presenting and dismissing as a
+// tablet popup or a phone modal, failures to the localized message, one alert at a time, and the route
 // to the account or log-in. A base holds one for its controller. Main thread only.
 class BaseControllerDuties {
  public:
-  explicit BaseControllerDuties(ui::ViewController& owner);
+  BaseControllerDuties(ui::ViewController& owner, const ScreenEnvironment& environment);
 
   // Tracking identity; a missing name or category is pushed as "", a missing type as "Standard" (and kept).
   std::optional<std::string> screenName, screenCategory, screenType;
   int fromScreen = 0;
 
+  // Set once the view loaded (null before, as for a screen that never showed).
   ApplicationThemeDelegate* theme() const { return theme_; }
-  ShellTracker* trackerManager() const { return tracker_.get(); }
-  std::shared_ptr<velmo::VLApiClient> apiClient();
+  TrackerManager* trackerManager() const;
+  std::shared_ptr<velmo::VLApiClient> apiClient() const;
 
   // The base's part of viewDidLoad: screen view (unless the screen sends its own), theme and background
   // colour, the Cancel caption on the left item when asked, the Back caption above the screen.
@@ -48,21 +50,16 @@ class BaseControllerDuties {
   static std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
                                                                         const std::string& identifier,
                                                                         const std::string& stackName);
-  static std::shared_ptr<ui::ViewController> viewControllerFromStoryboard(const std::string& storyboard,
-                                                                          const std::string& identifier);
 
-  // Tablet: a popup that comes up from below and closes on a background tap; phone: a modal screen.
   void presentViewController(std::shared_ptr<ui::ViewController> controller);
-  // Tablet: the popup slides out through the bottom, dismissed through popupOwner when given (the
-  // controller that opened it) or else through this one; phone: the presented screen goes, animated.
   void dismissViewController(ui::ViewController* popupOwner = nullptr);
   bool isModal() const;
   ui::Rect frameOfView() const;
 
-  static bool isNoInternet();
+  bool isNoInternet() const;
   static bool isConnectionTimeout(const kit::DVOptionalError& error);
-  static int updateStatus(int status, const kit::DVOptionalError& error);
-  static std::string errorMessageWithStatus(int status);
+  int updateStatus(int status, const kit::DVOptionalError& error) const;
+  std::string errorMessageWithStatus(int status) const;
   void showError(const kit::DVOptionalError& error, int status);
   void showErrorWithStatus(int status);
   void showSendingError(const kit::DVOptionalError& error, int status);
@@ -80,9 +77,8 @@ class BaseControllerDuties {
 
  private:
   ui::ViewController& owner_;
+  const ScreenEnvironment& env_;
   ApplicationThemeDelegate* theme_ = nullptr;
-  std::shared_ptr<ShellTracker> tracker_;
-  std::weak_ptr<velmo::VLApiClient> apiClient_;
 };
 
 }  // namespace app

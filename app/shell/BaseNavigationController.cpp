@@ -1,6 +1,7 @@
 #include "app/shell/BaseNavigationController.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/AppState.h"
 
 namespace app {
 
@@ -18,9 +19,9 @@ bool BaseNavigationController::photoBrowserOnTop() const {
 
 bool BaseNavigationController::shouldAutorotate() {
   auto* delegate = AppDelegate::shared();
-  if (delegate) delegate->shouldRotate = false;
+  if (delegate) delegate->state().setShouldRotate(false);
   if (!photoBrowserOnTop()) return false;
-  if (delegate) delegate->shouldRotate = true;
+  if (delegate) delegate->state().setShouldRotate(true);
   return true;
 }
 

@@ -25,7 +25,7 @@ void BaseSelectionViewController::changeTableContentOffsetIfNesessary(ui::Scroll
 
 void BaseSelectionViewController::tableViewCell(ui::TableViewCell& cell, bool selected) {
   if (selected) {
-    auto& theme = ApplicationThemeManager::sharedTheme();
+    auto& theme = env().theme();
     auto mark = std::make_shared<ui::ImageView>(theme.tableViewCellAccessoryImageWithType(CellAccessoryImageCheckmark));
     mark->sizeToFit();
     cell.setAccessoryView(mark);

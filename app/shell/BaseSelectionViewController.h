@@ -19,6 +19,7 @@ namespace app {
 // edited, rows snapped to whole 44-point steps, and the checkmark of the chosen row.
 class BaseSelectionViewController : public BaseViewController {
  public:
+  using BaseViewController::BaseViewController;
   static constexpr double kRowHeight = 44;
 
   static const char* nameOfController() { return "BaseSelectionViewController"; }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/shell/AppDelegate.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -10,22 +9,22 @@
 
 namespace app {
 
-BaseTableViewController::BaseTableViewController(ui::TableViewStyle style)
-    : ui::TableViewController(style), duties_(*this) {}
+BaseTableViewController::BaseTableViewController(ScreenEnvironmentPtr environment, ui::TableViewStyle style)
+    : ScreenBase(std::move(environment), style) {}
 
 BaseTableViewController::~BaseTableViewController() { removeKeyboardNotification(); }
 
 void BaseTableViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
-  duties_.viewDidLoad(true, isModal() || isInPopup);
+  duties().viewDidLoad(true, isModal() || isInPopup);
 }
 
 void BaseTableViewController::viewWillAppear(bool animated) {
   ui::TableViewController::viewWillAppear(animated);
-  duties_.updateDataLayer();
+  duties().updateDataLayer();
 }
 
-void BaseTableViewController::dismissViewController() { duties_.dismissViewController(rootViewController.lock().get()); }
+void BaseTableViewController::dismissViewController() { duties().dismissViewController(rootViewController.lock().get()); }
 
 void BaseTableViewController::dismissView() {
   if (auto* v = viewIfLoaded()) v->endEditing(true);
@@ -53,7 +52,7 @@ double BaseTableViewController::heightOfPopup(const PopupTableMetrics& table, do
 }
 
 double BaseTableViewController::heightOfPopupWithTableView(const PopupTableMetrics& table) const {
-  auto* window = duties_.window();
+  auto* window = duties().window();
   const double screenHeight = window ? window->bounds().height() : 0;
   return heightOfPopup(table, screenHeight);
 }
@@ -77,8 +76,7 @@ void BaseTableViewController::updatePopupHeight(double height) {
 }
 
 void BaseTableViewController::applyPopupHeight(double height, double duration) {
-  auto* delegate = AppDelegate::shared();
-  if (!delegate || !delegate->isiPad()) return;
+  if (!env().isPad()) return;
   if (duration <= 0) return updatePopupHeight(height);
   ui::Animator::animate(duration, [this, height] { updatePopupHeight(height); });
 }

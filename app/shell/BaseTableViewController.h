@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/BaseControllerDuties.h"
-#include "app/shell/LoginViewDelegate.h"
+#include "app/shell/ScreenBase.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/TableViewController.h"
 
@@ -22,14 +21,15 @@ struct PopupTableMetrics {
 
 // The base of every table screen: the duties of BaseViewController (every table screen sends its screen
 // view), keyboard observers, the controller that opened it, and the height rule of table popups.
-class BaseTableViewController : public ui::TableViewController, public LoginViewDelegate {
+class BaseTableViewController : public ScreenBase<ui::TableViewController> {
  public:
   static constexpr double kMinimumPopupHeight = 358;
   // Kept free of the popup's top position and of the bottom margin.
   static constexpr double kPopupScreenMargin = 60;
   static constexpr double kPopupHeightDuration = 0.2;
 
-  explicit BaseTableViewController(ui::TableViewStyle style = ui::TableViewStyle::Plain);
+  explicit BaseTableViewController(ScreenEnvironmentPtr environment,
+                                   ui::TableViewStyle style = ui::TableViewStyle::Plain);
   ~BaseTableViewController() override;
 
   static const char* nameOfController() { return "BaseTableViewController"; }
@@ -42,52 +42,11 @@ class BaseTableViewController : public ui::TableViewController, public LoginView
   // The controller that opened this screen; a tablet popup is dismissed through it.
   std::weak_ptr<ui::ViewController> rootViewController;
 
-  BaseControllerDuties& duties() { return duties_; }
-  std::optional<std::string>& screenName() { return duties_.screenName; }
-  std::optional<std::string>& screenCategory() { return duties_.screenCategory; }
-  std::optional<std::string>& screenType() { return duties_.screenType; }
-  int fromScreen() const { return duties_.fromScreen; }
-  void setFromScreen(int value) { duties_.fromScreen = value; }
-  ApplicationThemeDelegate* theme() const { return duties_.theme(); }
-  std::shared_ptr<velmo::VLApiClient> apiClient() { return duties_.apiClient(); }
-  void setupGTM() { duties_.setupGTM(); }
-  void updateDataLayer() { duties_.updateDataLayer(); }
-  using ui::TableViewController::navigationController;
-  static std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
-                                                                        const std::string& identifier,
-                                                                        const std::string& stackName) {
-    return BaseControllerDuties::navigationController(std::move(root), identifier, stackName);
-  }
-  static std::shared_ptr<ui::ViewController> viewControllerFromStoryboard(const std::string& storyboard,
-                                                                          const std::string& identifier) {
-    return BaseControllerDuties::viewControllerFromStoryboard(storyboard, identifier);
-  }
-  using ui::TableViewController::dismissViewController;
-  using ui::TableViewController::presentViewController;
-  void presentViewController(std::shared_ptr<ui::ViewController> controller) {
-    duties_.presentViewController(std::move(controller));
-  }
+  using ScreenBase::dismissViewController;
   // Tablet: the popup goes through rootViewController when set, else through this screen.
   void dismissViewController();
   // Ends editing (the keyboard goes), then dismissViewController().
   void dismissView();
-  bool isModal() const { return duties_.isModal(); }
-  ui::Rect frameOfView() const { return duties_.frameOfView(); }
-
-  static bool isNoInternet() { return BaseControllerDuties::isNoInternet(); }
-  static bool isConnectionTimeout(const kit::DVOptionalError& error) { return BaseControllerDuties::isConnectionTimeout(error); }
-  static int updateStatus(int status, const kit::DVOptionalError& error) { return BaseControllerDuties::updateStatus(status, error); }
-  static std::string errorMessageWithStatus(int status) { return BaseControllerDuties::errorMessageWithStatus(status); }
-  void showError(const kit::DVOptionalError& error, int status) { duties_.showError(error, status); }
-  void showErrorWithStatus(int status) { duties_.showErrorWithStatus(status); }
-  void showSendingError(const kit::DVOptionalError& error, int status) { duties_.showSendingError(error, status); }
-  void showLoginError(const kit::DVOptionalError& error, int status) { duties_.showLoginError(error, status); }
-  bool visibleAlertView() const { return duties_.visibleAlertView(); }
-  void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& buttonTitle,
-                          std::function<void(int)> onClicked = {}) {
-    duties_.showAlertWithTitle(title, message, buttonTitle, std::move(onClicked));
-  }
-  void openAccountView() { duties_.openAccountView(); }
   void loginViewDidLogin() override { dismissViewController(); }
   void loginViewDidClose() override { dismissViewController(); }
 
@@ -114,7 +73,6 @@ class BaseTableViewController : public ui::TableViewController, public LoginView
  private:
   void applyPopupHeight(double height, double duration);
 
-  BaseControllerDuties duties_;
   std::vector<platform::NotificationCenter::Token> keyboardTokens_;
 };
 

@@ -1,19 +1,17 @@
 #include "app/shell/EmptyScreens.h"
 
-#include "app/shell/AppDelegate.h"
-#include "app/shell/TabBarViewController.h"
+#include "app/shell/AppState.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
-#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
 
 namespace app {
 
-EmptyScreenViewController::EmptyScreenViewController(std::string titleKey) : titleKey_(std::move(titleKey)) {}
+EmptyScreenViewController::EmptyScreenViewController(ScreenEnvironmentPtr environment, std::string titleKey)
+    : BaseViewController(std::move(environment)), titleKey_(std::move(titleKey)) {}
 
 void EmptyScreenViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = env().theme();
   auto v = view();
   label_ = std::make_shared<ui::Label>(v->bounds());
   label_->setAutoresizingMask(ui::FlexibleSize);
@@ -30,26 +28,25 @@ void EmptyScreenViewController::viewWillAppear(bool animated) {
 }
 
 void EmptyScreenViewController::refreshTitle() {
-  const auto text = kit::DVLocalization::sharedLocalization().localizedTextForKey(titleKey_);
+  const auto text = env().text(titleKey_);
   // The tab item keeps the title the tab bar set up.
   navigationItem().setTitle(text);
   if (label_) label_->setText(text);
 }
 
-EmptyHomeViewController::EmptyHomeViewController() : EmptyScreenViewController("apps.search") {}
+EmptyHomeViewController::EmptyHomeViewController(ScreenEnvironmentPtr environment)
+    : EmptyScreenViewController(std::move(environment), "apps.search") {}
 
 void EmptyHomeViewController::initAllData() {
   ++initAllDataCount_;
-  auto* delegate = AppDelegate::shared();
-  if (delegate) delegate->isSelectedLanguage = true;
+  env().state().setIsSelectedLanguage(true);
   refreshTitle();
-  if (delegate && delegate->tabBarViewController()) delegate->tabBarViewController()->setupTabBars();
+  if (setupTabs) setupTabs();
 }
 
 void EmptyDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  if (auto* delegate = AppDelegate::shared())
-    delegate->advertDetailViewController = std::dynamic_pointer_cast<DetailPane>(shared_from_this());
+  env().state().setAdvertDetailViewController(std::dynamic_pointer_cast<DetailPane>(shared_from_this()));
 }
 
 void EmptyDetailViewController::setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace app {
 // when the screen appears, since the texts arrive with the data initialisation).
 class EmptyScreenViewController : public BaseViewController {
  public:
-  explicit EmptyScreenViewController(std::string titleKey);
+  EmptyScreenViewController(ScreenEnvironmentPtr environment, std::string titleKey);
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void refreshTitle();
@@ -28,13 +29,14 @@ class EmptyScreenViewController : public BaseViewController {
 };
 
 // The first tab's root until the home screen exists: its data initialisation marks the language as
-// chosen and sets up the tabs, as the home screen's does.
+// chosen and sets up the tabs (through setupTabs, given by the delegate), as the home screen's does.
 class EmptyHomeViewController : public EmptyScreenViewController, public HomeScreen {
  public:
-  EmptyHomeViewController();
+  explicit EmptyHomeViewController(ScreenEnvironmentPtr environment);
   void initAllData() override;
   bool sendsOwnScreenView() const override { return true; }
   int initAllDataCount() const { return initAllDataCount_; }
+  std::function<void()> setupTabs;
 
  private:
   int initAllDataCount_ = 0;
@@ -44,6 +46,7 @@ class EmptyHomeViewController : public EmptyScreenViewController, public HomeScr
 // view loads and remembers the advert it was given.
 class EmptyDetailViewController : public BaseViewController, public DetailPane {
  public:
+  using BaseViewController::BaseViewController;
   void viewDidLoad() override;
   bool sendsOwnScreenView() const override { return true; }
   void setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;

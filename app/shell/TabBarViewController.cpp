@@ -1,13 +1,15 @@
 #include "app/shell/TabBarViewController.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/ImageStore.h"
 
 namespace app {
 
-TabBarViewController::TabBarViewController() = default;
+TabBarViewController::TabBarViewController(std::shared_ptr<ScreenEnvironment> environment)
+    : environment_(requireEnvironment(environment, "TabBarViewController")) {}
 
 void TabBarViewController::viewDidLoad() {
   didSelectViewController = [this](ui::TabBarController&, ui::ViewController&) { didSelect(); };
@@ -37,9 +39,8 @@ void TabBarViewController::setupTabBars() {
 }
 
 void TabBarViewController::didSelect() {
-  auto* delegate = AppDelegate::shared();
-  if (!delegate || !delegate->isiPad()) return;
-  if (auto pane = delegate->advertDetailViewController.lock()) pane->setSelectedAdvertDetail(nullptr);
+  if (!environment_->isPad()) return;
+  if (auto pane = environment_->state().advertDetailViewController()) pane->setSelectedAdvertDetail(nullptr);
 }
 
 }  // namespace app

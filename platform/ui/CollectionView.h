@@ -96,6 +96,15 @@ class CollectionView : public ScrollView {
 
   // Reuse. An unknown identifier is a loud error (a log line) and gives null.
   void registerCell(const std::string& reuseIdentifier, CellFactory factory);
+  template <class Cell>
+  void registerCell(const std::string& reuseIdentifier) {
+    registerCell(reuseIdentifier, [] { return std::static_pointer_cast<CollectionViewCell>(std::make_shared<Cell>()); });
+  }
+  template <class View>
+  void registerSupplementaryView(const std::string& kind, const std::string& reuseIdentifier) {
+    registerSupplementaryView(kind, reuseIdentifier,
+                              [] { return std::static_pointer_cast<CollectionReusableView>(std::make_shared<View>()); });
+  }
   void registerSupplementaryView(const std::string& kind, const std::string& reuseIdentifier, ViewFactory factory);
   CollectionViewCellPtr dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath);
   std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,

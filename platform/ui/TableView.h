@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
@@ -119,6 +120,14 @@ class TableView : public ScrollView {
 
   // Reuse. An unknown identifier is a loud error (a log line) and gives null.
   void registerCell(const std::string& reuseIdentifier, CellFactory factory);
+  // Cells of a class made with its reuse identifier (a constructor taking the identifier) or none.
+  template <class Cell>
+  void registerCell(const std::string& reuseIdentifier) {
+    registerCell(reuseIdentifier, [](const std::string& identifier) -> TableViewCellPtr {
+      if constexpr (std::is_constructible_v<Cell, const std::string&>) return std::make_shared<Cell>(identifier);
+      else return std::make_shared<Cell>();
+    });
+  }
   TableViewCellPtr dequeueReusableCell(const std::string& reuseIdentifier);
   void registerHeaderFooterView(const std::string& reuseIdentifier, ViewFactory factory);
   std::shared_ptr<View> dequeueReusableHeaderFooterView(const std::string& reuseIdentifier);

@@ -67,6 +67,15 @@ class View : public std::enable_shared_from_this<View> {
   View* superview() const { return superview_; }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   void addSubview(std::shared_ptr<View> view);
+  // Makes a subview of class T from the arguments, adds it and returns it:
+  //   auto& title = addSubview<ui::Label>(Rect{15, 10, 290, 20});
+  template <class T, class... Args>
+  T& addSubview(Args&&... args) {
+    auto child = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *child;
+    addSubview(std::move(child));
+    return ref;
+  }
   void insertSubview(std::shared_ptr<View> view, size_t index);
   void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
   void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);

@@ -1,10 +1,13 @@
 #include "tools/kivano/KivanoApp.h"
 
+#include "app/screens/Screens.h"
 #include "app/services/ServiceConfiguration.h"
 #include "app/services/Services.h"
+#include "app/services/TrackerManager.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/LocalServiceAdapters.h"
 #include "app/shell/RecordingServices.h"
+#include "app/shell/ScreenRegistry.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
@@ -79,6 +82,10 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   env.window = &window;
   env.services = app::makeLocalAppServices(services_, recording_->services.urlCache, recording_->services.backgroundTasks);
   env.configuration = *configuration;
+  env.screenTracker = services_->tracker();
+  env.screenRegistry = std::make_shared<app::ScreenRegistry>();
+  app::registerAllScreens(*env.screenRegistry);
+  env.screens = app::rootScreens();
   if (!options_.dataDir.empty()) env.startUp.dataDir = options_.dataDir;
   env.startUp.baseUrl = baseUrl_;
   env.startUp.configFile = configFile.string();

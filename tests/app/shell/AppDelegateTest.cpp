@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/shell/AppState.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/TabBarViewController.h"
 #include "app/toolbox/LocalizationHelper.h"
@@ -78,7 +79,7 @@ TEST_F(AppDelegateLaunch, CallsTheServicesAndStepsInTheLaunchOrder) {
   EXPECT_EQ(client.advertListPageSize(), 20);
   auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
   EXPECT_EQ(databases.detectNewVersion(databases.userDataDatabasePath()), 4);
-  EXPECT_TRUE(delegate.isSelectedLanguage);
+  EXPECT_TRUE(delegate.state().isSelectedLanguage());
   EXPECT_FALSE(delegate.splitViewController()->view()->isHidden());
   EXPECT_EQ(window_->statusBarStyle(), ui::StatusBarStyle::LightContent);
 }
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LifeCycle, OrientationsAreLandscapeOnTheTabletPortraitOnThePhoneAndOneQueryMayRotate) {
   auto& pad = launch(ui::Device::pad());
   EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskLandscape);
-  pad.shouldRotate = true;
+  pad.state().setShouldRotate(true);
   EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskAll);
   EXPECT_EQ(pad.supportedInterfaceOrientations(), app::OrientationMaskLandscape);
 }
@@ -377,7 +378,7 @@ class RootInterface : public ShellTest {
 
 TEST_F(RootInterface, OnTheTabletATabChangeClearsTheDetailPane) {
   auto& delegate = launch(ui::Device::pad());
-  auto pane = std::dynamic_pointer_cast<app::EmptyDetailViewController>(delegate.advertDetailViewController.lock());
+  auto pane = std::dynamic_pointer_cast<app::EmptyDetailViewController>(delegate.state().advertDetailViewController());
   ASSERT_NE(pane, nullptr) << "the pane registers itself when its view loads";
   tapTab(1);
   EXPECT_EQ(delegate.tabBarViewController()->selectedIndex(), 1u);
@@ -387,7 +388,7 @@ TEST_F(RootInterface, OnTheTabletATabChangeClearsTheDetailPane) {
 
 TEST_F(RootInterface, OnThePhoneATabChangeTouchesNoPane) {
   auto& delegate = launch();
-  EXPECT_TRUE(delegate.advertDetailViewController.expired());
+  EXPECT_EQ(delegate.state().advertDetailViewController(), nullptr);
   tapTab(2);
   EXPECT_EQ(delegate.tabBarViewController()->selectedIndex(), 2u);
 }
@@ -408,15 +409,18 @@ TEST_F(RootInterface, TheTabsHaveTheirTitlesAndImagesOnceTheDataIsInitialised) {
 
 // The home screen is the root of the first tab's stack, whatever else that stack holds.
 TEST_F(RootInterface, TheHomeScreenIsTheRootOfTheFirstStack) {
-  auto home = std::make_shared<app::EmptyHomeViewController>();
+  std::shared_ptr<app::EmptyHomeViewController> home;
   app::RootScreens screens;
-  screens.home = [home] { return home; };
+  screens.home = [&home](const app::ScreenEnvironmentPtr& env) {
+    home = std::make_shared<app::EmptyHomeViewController>(env);
+    return home;
+  };
   auto& delegate = makeDelegate(ui::Device::phone(), screens);
   ASSERT_TRUE(delegate.didFinishLaunchingWithOptions({}));
   EXPECT_EQ(home->initAllDataCount(), 1);
   auto* stack = dynamic_cast<ui::NavigationController*>(delegate.tabBarViewController()->viewControllers()[0].get());
   ASSERT_NE(stack, nullptr);
-  stack->pushViewController(std::make_shared<app::EmptyScreenViewController>("apps.about"), false);
+  stack->pushViewController(std::make_shared<app::EmptyScreenViewController>(delegate.screenEnvironment(), "apps.about"), false);
   EXPECT_EQ(delegate.homeScreen(), home.get());
 }
 

@@ -100,7 +100,8 @@ TEST_F(Cells, KeyValueAndLinkCellsTakeTheThemesLook) {
 }
 
 TEST_F(Cells, TheChosenRowGetsTheCheckmarkAndLosesItAgain) {
-  app::BaseSelectionViewController list;
+  app::BaseSelectionViewController list(env());
+  list.view();
   ui::TableViewCell cell;
   cell.setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
   list.tableViewCell(cell, true);

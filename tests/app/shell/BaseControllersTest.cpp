@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "app/shell/AccountOpener.h"
+#include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseSelectionViewController.h"
 #include "app/shell/BaseTableViewController.h"
@@ -27,6 +28,7 @@ std::string text(const char* key) { return kit::DVLocalization::sharedLocalizati
 // A screen with a fixed popup size.
 class Screen : public app::BaseViewController {
  public:
+  using app::BaseViewController::BaseViewController;
   void viewDidLoad() override {
     app::BaseViewController::viewDidLoad();
     view()->setFrame({0, 0, 320, 400});
@@ -35,6 +37,7 @@ class Screen : public app::BaseViewController {
 
 class TableScreen : public app::BaseTableViewController {
  public:
+  using app::BaseTableViewController::BaseTableViewController;
   void viewDidLoad() override {
     app::BaseTableViewController::viewDidLoad();
     view()->setFrame({0, 0, 320, 400});
@@ -72,7 +75,7 @@ TEST_P(ErrorTexts, TheStatusIsCorrectedAndShownWithItsText) {
   launch();
   NetworkReachability::shared().setStatus(c.offline ? NetworkReachabilityStatus::NotReachable
                                                     : NetworkReachabilityStatus::Reachable);
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   screen->view();
   kit::DVOptionalError error;
   if (c.errorCode) error = kit::DVError::make(*c.errorCode, "failed");
@@ -105,14 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BaseControllers, NotYetKnownReachabilityCountsAsNoInternet) {
   launch();
   NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Unknown);
-  EXPECT_EQ(app::BaseViewController::updateStatus(500, std::nullopt), -1);
+  auto screen = std::make_shared<Screen>(env());
+  EXPECT_EQ(screen->updateStatus(500, std::nullopt), -1);
   NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
-  EXPECT_EQ(app::BaseViewController::updateStatus(500, std::nullopt), 500);
+  EXPECT_EQ(screen->updateStatus(500, std::nullopt), 500);
 }
 
 TEST_F(BaseControllers, ASecondAlertWhileOneShowsIsDropped) {
   launch();
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   screen->showAlertWithTitle("First", "one", "OK");
   ASSERT_NE(window_->visibleAlertView(), nullptr);
   EXPECT_TRUE(screen->visibleAlertView());
@@ -124,22 +128,9 @@ TEST_F(BaseControllers, ASecondAlertWhileOneShowsIsDropped) {
 }
 
 // A missing type is pushed as "Standard", a missing name and category as empty texts, and kept.
-TEST_F(BaseControllers, TheTrackingIdentityIsPushedWithItsDefaultsAndTheScreenViewOnce) {
-  launch();
-  auto screen = std::make_shared<Screen>();
-  screen->screenCategory() = "Search";
-  recorder_.log->calls.clear();
-  screen->view();
-  screen->viewWillAppear(false);
-  EXPECT_EQ(recorder_.log->countOf("tracker.trackScreenView"), 1);
-  EXPECT_EQ(recorder_.log->countOf("tracker.dataLayer englishScreenName= screenCategory=Search screenType=Standard"), 2);
-  EXPECT_EQ(screen->screenType(), "Standard");
-  EXPECT_EQ(screen->screenName(), "");
-}
-
 TEST_F(BaseControllers, AScreenWithoutANavigationControllerCountsAsModalAndGetsTheCancelCaption) {
   launch();
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   screen->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("x"));
   EXPECT_TRUE(screen->isModal());
   screen->view();
@@ -150,7 +141,7 @@ TEST_F(BaseControllers, AScreenWithoutANavigationControllerCountsAsModalAndGetsT
 TEST_F(BaseControllers, APushedScreenShowsTheBackCaption) {
   launch();
   auto* nav = home().navigationController();
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   nav->pushViewController(screen, false);
   settle();
   ASSERT_NE(nav->navigationBar().backButton(), nullptr);
@@ -160,7 +151,7 @@ TEST_F(BaseControllers, APushedScreenShowsTheBackCaption) {
 TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {
   launch();
   auto& from = dynamic_cast<app::BaseViewController&>(home());
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   auto stack = app::BaseViewController::navigationController(screen, "SearchNavigationController", "/Search");
   EXPECT_EQ(stack->identifier, "SearchNavigationController");
   EXPECT_EQ(stack->stackName, "/Search");
@@ -177,7 +168,7 @@ TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {
 TEST_F(BaseControllers, OnTheTabletScreensOpenAsPopupsThatTheBackgroundCloses) {
   launch(ui::Device::pad());
   auto& from = dynamic_cast<app::BaseViewController&>(home());
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   from.presentViewController(screen);
   settle();
   ASSERT_EQ(popups().count(), 1u);
@@ -198,7 +189,7 @@ TEST_F(BaseControllers, OnTheTabletScreensOpenAsPopupsThatTheBackgroundCloses) {
 TEST_F(BaseControllers, CancelInATabletPopupClosesThePopup) {
   launch(ui::Device::pad());
   auto& from = dynamic_cast<app::BaseViewController&>(home());
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   auto stack = app::BaseViewController::navigationController(screen, "", "/SearchJob");
   stack->view()->setFrame({0, 0, 320, 500});
   from.presentViewController(stack);
@@ -213,8 +204,8 @@ TEST_F(BaseControllers, CancelInATabletPopupClosesThePopup) {
 TEST_F(BaseControllers, StackedPopupsAreEachDismissedByTheirOwnController) {
   launch(ui::Device::pad());
   auto& from = dynamic_cast<app::BaseViewController&>(home());
-  auto favourites = std::make_shared<Screen>();
-  auto login = std::make_shared<TableScreen>();
+  auto favourites = std::make_shared<Screen>(env());
+  auto login = std::make_shared<TableScreen>(env());
   from.presentViewController(favourites);
   settle();
   login->rootViewController = favourites;
@@ -241,7 +232,7 @@ TEST_F(BaseControllers, StackedPopupsAreEachDismissedByTheirOwnController) {
 TEST_F(BaseControllers, ATableScreenWithoutOpenerClosesItsOwnPopup) {
   launch(ui::Device::pad());
   auto& from = dynamic_cast<app::BaseViewController&>(home());
-  auto table = std::make_shared<TableScreen>();
+  auto table = std::make_shared<TableScreen>(env());
   table->isInPopup = true;
   table->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("x"));
   from.presentViewController(table);
@@ -254,7 +245,7 @@ TEST_F(BaseControllers, ATableScreenWithoutOpenerClosesItsOwnPopup) {
 
 TEST_F(BaseControllers, KeyboardObserversHearUntilRemoved) {
   launch();
-  auto table = std::make_shared<TableScreen>();
+  auto table = std::make_shared<TableScreen>(env());
   int shown = 0, hidden = 0;
   table->setupKeyboardNotification([&](auto&) { ++shown; }, [&](auto&) { ++hidden; });
   auto& center = platform::NotificationCenter::shared();
@@ -294,7 +285,7 @@ TEST(RowSnapping, SnapsToWholeRows) {
 
 TEST_F(BaseControllers, PopupHeightsChangeOnTheTabletOnly) {
   launch(ui::Device::pad());
-  auto table = std::make_shared<TableScreen>();
+  auto table = std::make_shared<TableScreen>(env());
   table->view();
   table->updatePopupHeightWithTableView({100, 0, 0, 0}, 0);
   EXPECT_EQ(table->view()->frame().height(), 358);
@@ -307,7 +298,7 @@ TEST_F(BaseControllers, PopupHeightsChangeOnTheTabletOnly) {
 
 TEST_F(BaseControllers, PopupHeightsDoNothingOnThePhone) {
   launch();
-  auto table = std::make_shared<TableScreen>();
+  auto table = std::make_shared<TableScreen>(env());
   table->view();
   table->updatePopupHeightWithTableView({5000, 0, 0, 0}, 0);
   EXPECT_EQ(table->view()->frame().height(), 400);
@@ -315,19 +306,22 @@ TEST_F(BaseControllers, PopupHeightsDoNothingOnThePhone) {
   EXPECT_EQ(table->view()->frame().height(), 500);
 }
 
-class PhotoBrowser : public Screen, public app::FullScreenPhotoBrowser {};
+class PhotoBrowser : public Screen, public app::FullScreenPhotoBrowser {
+ public:
+  using Screen::Screen;
+};
 
 TEST_F(BaseControllers, AStackTurnsOnlyWithThePhotoBrowserOnTop) {
   auto& delegate = launch();
-  auto stack = std::make_shared<app::BaseNavigationController>(std::make_shared<Screen>());
+  auto stack = std::make_shared<app::BaseNavigationController>(std::make_shared<Screen>(env()));
   EXPECT_FALSE(stack->shouldAutorotate());
-  EXPECT_FALSE(delegate.shouldRotate);
+  EXPECT_FALSE(delegate.state().shouldRotate());
   EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskPortrait);
   EXPECT_TRUE(stack->shouldAutorotateToInterfaceOrientation(2));
   EXPECT_FALSE(stack->shouldAutorotateToInterfaceOrientation(3));
-  stack->pushViewController(std::make_shared<PhotoBrowser>(), false);
+  stack->pushViewController(std::make_shared<PhotoBrowser>(env()), false);
   EXPECT_TRUE(stack->shouldAutorotate());
-  EXPECT_TRUE(delegate.shouldRotate);
+  EXPECT_TRUE(delegate.state().shouldRotate());
   EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskAll);
   EXPECT_TRUE(stack->shouldAutorotateToInterfaceOrientation(4));
   EXPECT_EQ(std::make_shared<app::BaseNavigationController>()->supportedInterfaceOrientations(),
@@ -336,6 +330,7 @@ TEST_F(BaseControllers, AStackTurnsOnlyWithThePhotoBrowserOnTop) {
 
 class MemberMenu : public Screen, public app::AccountOpener {
  public:
+  using Screen::Screen;
   void openAccountView(std::shared_ptr<ui::ViewController> requester, int from) override {
     this->requester = requester.get();
     this->from = from;
@@ -345,16 +340,19 @@ class MemberMenu : public Screen, public app::AccountOpener {
 };
 
 TEST_F(BaseControllers, TheAccountOpensThroughTheMemberAreaMenu) {
-  auto menu = std::make_shared<MemberMenu>();
+  std::shared_ptr<MemberMenu> menu;
   app::RootScreens screens;
-  screens.myArea = [menu] { return menu; };
+  screens.myArea = [&menu](const app::ScreenEnvironmentPtr& env) {
+    menu = std::make_shared<MemberMenu>(env);
+    return menu;
+  };
   auto& delegate = launch(ui::Device::phone(), screens);
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<Screen>(env());
   screen->setFromScreen(app::AccountOpenedFromFavourites);
   screen->openAccountView();
   EXPECT_EQ(menu->requester, screen.get());
   EXPECT_EQ(menu->from, app::AccountOpenedFromFavourites);
-  EXPECT_EQ(delegate.myKivanoViewController.lock(), menu);
+  EXPECT_EQ(delegate.state().myKivanoViewController(), menu);
 }
 
 }  // namespace

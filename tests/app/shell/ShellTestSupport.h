@@ -10,6 +10,7 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RecordingServices.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
@@ -106,6 +107,9 @@ class ShellTest : public ::testing::Test {
     if (driver_) driver_->advance(1);
     window_->setRootViewController(nullptr);
   }
+
+  // The launched delegate's screen environment.
+  const app::ScreenEnvironmentPtr& env() const { return delegate_->screenEnvironment(); }
 
   const std::vector<std::string>& calls() const { return recorder_.log->calls; }
   long indexOf(const std::string& prefix) const { return recorder_.log->indexOf(prefix); }

@@ -1,0 +1,31 @@
+#include "app/screens/Screens.h"
+
+#include "app/screens/account/AccountScreens.h"
+#include "app/screens/detail/DetailScreens.h"
+#include "app/screens/favourites/FavouritesScreens.h"
+#include "app/screens/feedback/FeedbackScreens.h"
+#include "app/screens/insertion/InsertionScreens.h"
+#include "app/screens/search/SearchScreens.h"
+#include "app/shell/RootScreens.h"
+
+namespace app {
+
+void registerAllScreens(ScreenRegistry& registry) {
+  registerSearchScreens(registry);
+  registerDetailScreens(registry);
+  registerFavouritesScreens(registry);
+  registerInsertionScreens(registry);
+  registerAccountScreens(registry);
+  registerFeedbackScreens(registry);
+}
+
+RootScreens rootScreens() {
+  RootScreens screens;
+  screens.home = searchRootScreen();
+  screens.insertion = insertionRootScreen();
+  screens.myArea = accountRootScreen();
+  screens.detail = detailRootScreen();
+  return screens;
+}
+
+}  // namespace app

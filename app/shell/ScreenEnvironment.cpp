@@ -1,0 +1,73 @@
+#include "app/shell/ScreenEnvironment.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/AppState.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/ScreenRegistry.h"
+#include "app/shell/theme/ApplicationThemeManager.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "platform/ThreadCheck.h"
+#include "platform/http/HttpSession.h"
+#include "platform/ui/Application.h"
+#include "velmo/context/VLContext.h"
+
+namespace app {
+
+namespace {
+
+[[noreturn]] void programmingError(const std::string& what) {
+  platform::log(what);
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
+  theme_ = parts_.theme ? parts_.theme : &ApplicationThemeManager::sharedTheme();
+  if (!parts_.state) parts_.state = std::make_shared<AppState>();
+  if (!parts_.screens) parts_.screens = std::make_shared<ScreenRegistry>();
+  navigator_ = std::make_unique<Navigator>(isPad(), *parts_.state, [this] { return window(); });
+}
+
+ScreenEnvironment::~ScreenEnvironment() = default;
+
+ui::Window* ScreenEnvironment::window() const {
+  if (parts_.window) return parts_.window;
+  auto* application = ui::Application::shared();
+  return application ? &application->window() : nullptr;
+}
+
+bool ScreenEnvironment::isNoInternet() const {
+  if (parts_.noInternet) return parts_.noInternet();
+  const auto status = platform::http::NetworkReachability::shared().status();
+  return status == platform::http::NetworkReachabilityStatus::Unknown ||
+         status == platform::http::NetworkReachabilityStatus::NotReachable;
+}
+
+const std::shared_ptr<velmo::VLContext>& ScreenEnvironment::context() const {
+  if (!parts_.context) programmingError("A screen asked for the model context before the data initialisation made it");
+  return parts_.context;
+}
+
+void ScreenEnvironment::setContext(std::shared_ptr<velmo::VLContext> context) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  parts_.context = std::move(context);
+}
+
+std::shared_ptr<velmo::VLApiClient> ScreenEnvironment::client() const { return context()->apiClient(); }
+
+std::string ScreenEnvironment::text(const std::string& key) const {
+  if (!parts_.context) return key;
+  return parts_.context->localization().localizedTextForKey(key);
+}
+
+const ScreenEnvironmentPtr& requireEnvironment(const ScreenEnvironmentPtr& environment, const char* screen) {
+  if (!environment) programmingError(std::string("Screen ") + screen + " made without a screen environment");
+  return environment;
+}
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class ViewController;
+class Window;
+}  // namespace ui
+
+namespace velmo {
+class VLApiClient;
+class VLContext;
+}  // namespace velmo
+
+namespace app {
+
+class AppState;
+class ApplicationThemeDelegate;
+class Navigator;
+class ScreenRegistry;
+class TrackerManager;
+
+// The device family the screens lay out for; the one source of "is this a tablet".
+enum class Idiom { Phone, Pad };
+
+// What a screen needs, handed to it when it is made: the theme, the tracker, the model context, the
+// navigator (present, dismiss, popups, the account), the device idiom, reachability, the app-wide state
+// and the screens it can open. Built once by the application delegate (or a test fixture) and shared
+// by every screen. Main thread.
+class ScreenEnvironment {
+ public:
+  struct Parts {
+    ApplicationThemeDelegate* theme = nullptr;  // null: the shared theme
+    std::shared_ptr<TrackerManager> tracker;    // null: the app tracks nothing (tests of the shell)
+    std::shared_ptr<AppState> state;            // null: a new one
+    std::shared_ptr<ScreenRegistry> screens;    // null: an empty one
+    Idiom idiom = Idiom::Phone;
+    ui::Window* window = nullptr;               // null: the application's window
+    std::function<bool()> noInternet;           // null: the shared network reachability
+    std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
+  };
+
+  explicit ScreenEnvironment(Parts parts);
+  ~ScreenEnvironment();
+  ScreenEnvironment(const ScreenEnvironment&) = delete;
+  ScreenEnvironment& operator=(const ScreenEnvironment&) = delete;
+
+  ApplicationThemeDelegate& theme() const { return *theme_; }
+  // Null only where the environment was built without one.
+  TrackerManager* tracker() const { return parts_.tracker.get(); }
+  const std::shared_ptr<TrackerManager>& sharedTracker() const { return parts_.tracker; }
+  AppState& state() const { return *parts_.state; }
+  Navigator& navigator() const { return *navigator_; }
+  ScreenRegistry& screens() const { return *parts_.screens; }
+  Idiom idiom() const { return parts_.idiom; }
+  bool isPad() const { return parts_.idiom == Idiom::Pad; }
+  ui::Window* window() const;
+  // The client's network reachability is undetermined or not reachable.
+  bool isNoInternet() const;
+
+  // The model layer, once the data initialisation made it. Asking before is a programming error: it
+  // fails loudly (aborts in test builds) instead of handing out a throwaway.
+  const std::shared_ptr<velmo::VLContext>& context() const;
+  bool hasContext() const { return parts_.context != nullptr; }
+  void setContext(std::shared_ptr<velmo::VLContext> context);
+  std::shared_ptr<velmo::VLApiClient> client() const;
+  // The text of a localization key in the app's language (the key itself before the texts are there).
+  std::string text(const std::string& key) const;
+
+ private:
+  Parts parts_;
+  ApplicationThemeDelegate* theme_ = nullptr;
+  std::unique_ptr<Navigator> navigator_;
+};
+
+using ScreenEnvironmentPtr = std::shared_ptr<ScreenEnvironment>;
+
+// A screen constructor's check of its environment: a screen made without one is a programming error.
+const ScreenEnvironmentPtr& requireEnvironment(const ScreenEnvironmentPtr& environment, const char* screen);
+
+}  // namespace app

@@ -1,0 +1,136 @@
+#include "tests/support/screen/ScreenTest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/services/Services.h"
+#include "app/services/TrackerManager.h"
+#include "app/services/fakes/RecordingPingSender.h"
+#include "app/services/fakes/RecordingTagManager.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/http/HttpSession.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/Window.h"
+#include "tools/standin/BackendStandin.h"
+
+namespace screentest {
+
+namespace {
+constexpr const char* kApiKey = "test-key";
+constexpr const char* kSecret = "test-secret";
+}  // namespace
+
+ScreenTest::ScreenTest() = default;
+ScreenTest::~ScreenTest() = default;
+
+void ScreenTest::SetUp() {
+  platform::MainQueue::shared().clear();
+  standin::StandinOptions options;
+  options.apiKey = kApiKey;
+  options.sharedSecret = kSecret;
+  options.advertCount = 60;
+  options.threads = 8;
+  standin_ = std::make_unique<standin::BackendStandin>(options);
+  std::string error;
+  ASSERT_TRUE(standin_->start(&error)) << error;
+  platform::UserDefaults::standard().setString("preferredBaseUrl", standin_->baseUrl());
+  context_.withClient(standin_->baseUrl(), kApiKey, kSecret).withLanguage(1);
+  // Without keep-alive the stand-in stops at once instead of waiting out idle connections.
+  context_.client()->setDefaultHeader("Connection", "close");
+
+  tagManager_ = std::make_shared<app::RecordingTagManager>();
+  pings_ = std::make_shared<app::RecordingPingSender>();
+  app::Services::Options services;
+  services.dataDir = data_.path();
+  services.tagManager = tagManager_;
+  services.pingSender = pings_;
+  services_ = std::make_shared<app::Services>(std::move(services));
+  services_->tracker()->enableGoogleTagManager(true, std::nullopt, [] {});
+  tagManager_->makeContainerAvailable();
+  platform::MainQueue::shared().runPending();
+  rebuildEnvironment();
+}
+
+void ScreenTest::TearDown() {
+  if (window_) {
+    while (auto* alert = window_->visibleAlertView()) {
+      alert->onClicked = nullptr;
+      alert->onDismissed = nullptr;
+      alert->dismissWithClickedButtonIndex(-1, false);
+    }
+    while (window_->popupPresenter().count() > 0) window_->popupPresenter().dismissTop(ui::PopupAnimation::Fade);
+    window_->statusOverlay().dismiss();
+    if (driver_) driver_->advance(1);
+    window_->setRootViewController(nullptr);
+  }
+  // Drain: no transfer in flight, the reply queue idle, its outcomes run.
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+  kit::DVJsonRequestOperation::responseQueue().sync([] {});
+  platform::MainQueue::shared().runPending();
+  env_.reset();
+  services_.reset();
+  platform::MainQueue::shared().clear();
+  if (standin_) standin_->stop();
+}
+
+void ScreenTest::useDevice(const ui::Device& device) {
+  device_ = device;
+  rebuildEnvironment();
+}
+
+void ScreenTest::rebuildEnvironment() {
+  auto* application = ui::Application::shared();
+  application->setDevice(device_);
+  window_ = &application->window();
+  driver_ = std::make_unique<ui::testing::Driver>(*window_);
+  app::ScreenEnvironment::Parts parts;
+  parts.tracker = services_->tracker();
+  parts.idiom = device_.isPad() ? app::Idiom::Pad : app::Idiom::Phone;
+  parts.window = window_;
+  parts.noInternet = [] { return false; };
+  parts.context = context_.get();
+  env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
+}
+
+std::shared_ptr<ui::NavigationController> ScreenTest::show(std::shared_ptr<ui::ViewController> screen) {
+  auto stack = std::make_shared<ui::NavigationController>(std::move(screen));
+  window_->setRootViewController(stack);
+  window_->show();
+  driver_->runUntilIdle();
+  return stack;
+}
+
+bool ScreenTest::pumpUntil(const std::function<bool()>& done, double seconds) {
+  return platform::MainQueue::shared().runUntil(done, seconds);
+}
+
+void ScreenTest::settle() {
+  pumpUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; });
+  kit::DVJsonRequestOperation::responseQueue().sync([] {});
+  driver_->runUntilIdle();
+}
+
+const std::vector<std::string>& ScreenTest::tagPushes() const { return tagManager_->pushes; }
+
+int ScreenTest::screenViews() const {
+  int n = 0;
+  for (const auto& push : tagManager_->pushes) {
+    const auto json = nlohmann::json::parse(push, nullptr, false);
+    if (json.is_object() && json.value("event", "") == "screenView") ++n;
+  }
+  return n;
+}
+
+std::vector<standin::RecordedRequest> ScreenTest::requestsTo(const std::string& method, const std::string& path) const {
+  std::vector<standin::RecordedRequest> found;
+  for (auto& request : standin_->requests())
+    if (request.method == method && request.path == "/v1/" + path) found.push_back(request);
+  return found;
+}
+
+}  // namespace screentest

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/ScreenEnvironment.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/testing/Driver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
+
+namespace app {
+class RecordingPingSender;
+class RecordingTagManager;
+class Services;
+}  // namespace app
+
+namespace standin {
+class BackendStandin;
+struct RecordedRequest;
+}  // namespace standin
+
+namespace ui {
+class NavigationController;
+class ViewController;
+class Window;
+}  // namespace ui
+
+namespace screentest {
+
+// One fixture for a screen test: a fresh data folder and model context whose client talks to the
+// in-process back-end stand-in on 127.0.0.1, the offscreen window of the chosen device, the driver, the
+// shell's real tracker over a recording tag manager and ping sender, and the screen environment built
+// from them (German texts). Make screens with make<T>(...) and show them with show(...).
+class ScreenTest : public ::testing::Test {
+ protected:
+  ScreenTest();
+  ~ScreenTest() override;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The device the window and the environment lay out for (phone by default); call before make/show.
+  void useDevice(const ui::Device& device);
+
+  template <class Screen, class... Args>
+  std::shared_ptr<Screen> make(Args&&... args) {
+    return std::make_shared<Screen>(env_, std::forward<Args>(args)...);
+  }
+  // The screen at the root of a navigation stack filling the window (the tablet's left column on the
+  // pad when `inColumn`); appears at once.
+  std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen);
+
+  // Pumps the main queue until `done` or the bound; false when the bound passed.
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 10);
+  // Until no transfer is in flight and the main queue and layout are settled.
+  void settle();
+
+  // The tag-manager pushes so far (compact JSON each) and the screen views among them.
+  const std::vector<std::string>& tagPushes() const;
+  int screenViews() const;
+  // The stand-in's requests to a path below its base path ("searchcounts"), in arrival order.
+  std::vector<standin::RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
+
+  const app::ScreenEnvironmentPtr& env() const { return env_; }
+  ui::testing::Driver& driver() { return *driver_; }
+  ui::Window& window() { return *window_; }
+  standin::BackendStandin& standin() { return *standin_; }
+  testsupport::FreshContext& context() { return context_; }
+
+ private:
+  void rebuildEnvironment();
+
+  ui::Device device_ = ui::Device::phone();
+  testsupport::ScopedDataDir data_;
+  testsupport::FreshContext context_;
+  std::unique_ptr<standin::BackendStandin> standin_;
+  std::shared_ptr<app::RecordingTagManager> tagManager_;
+  std::shared_ptr<app::RecordingPingSender> pings_;
+  std::shared_ptr<app::Services> services_;
+  app::ScreenEnvironmentPtr env_;
+  ui::Window* window_ = nullptr;
+  std::unique_ptr<ui::testing::Driver> driver_;
+};
+
+}  // namespace screentest
