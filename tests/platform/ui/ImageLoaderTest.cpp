@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinStore.h"
 
 namespace {
@@ -269,14 +270,16 @@ TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
 }
 
 TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
-  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * 48 * 48 * 4});
+  const auto pixels = standin::pictureSizeFor(2);  // of every picture loaded here
+  const std::size_t picture = static_cast<std::size_t>(pixels.width * pixels.height * 4);
+  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * picture});
   for (std::size_t i = 0; i < 3; ++i) {
     auto outcome = std::make_shared<Outcome>();
-    small.load(pictureUrl(i), recordInto(outcome));  // 48x48 pixels each
+    small.load(pictureUrl(i), recordInto(outcome));
     ASSERT_TRUE(waitFor(outcome));
     ASSERT_TRUE(outcome->result.image);
   }
-  EXPECT_LE(small.memoryCost(), 2u * 48 * 48 * 4);
+  EXPECT_LE(small.memoryCost(), 2 * picture);
   EXPECT_FALSE(small.memoryImage(pictureUrl(0))) << "the least recently used went first";
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
