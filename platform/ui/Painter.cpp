@@ -1,6 +1,7 @@
 #include "platform/ui/Painter.h"
 
 #include <QBrush>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QTransform>
 #include <QPolygonF>
@@ -258,7 +259,9 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
 }
 
 double Painter::devicePixel() const {
-  const QPaintDevice* device = impl_->painter->device();
+  // The surface really drawn on: a widget's painter may be redirected into the backing store or an image.
+  const QPaintEngine* engine = impl_->painter->paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : impl_->painter->device();
   const double ratio = device ? device->devicePixelRatioF() : 1;
   return ratio > 0 ? 1 / ratio : 1;
 }

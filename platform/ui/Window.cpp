@@ -44,7 +44,7 @@ class StatusStrip : public PassThroughView {
  public:
   using PassThroughView::PassThroughView;
   StatusBarStyle style = StatusBarStyle::Default;
-  void drawRect(Painter& painter, const Rect& rect) override {
+  void drawRect(Painter& painter, const Rect&) override {
     const Rect b = bounds();
     const Font font = Font::system(12, FontWeight::Medium);
     const Color clock = contentColourOver(b.midX(), b.midY());
@@ -56,7 +56,6 @@ class StatusStrip : public PassThroughView {
     painter.strokeRoundedRect(battery, 2, c, 1);
     painter.fillRect(battery.insetBy(2, 2), c);
     painter.fillRect({battery.maxX(), battery.y() + 3, 1.5, 3}, c);
-    (void)rect;
   }
 
  private:
