@@ -20,9 +20,12 @@ KivanoDataFormatter::KivanoDataFormatter()
 KivanoDataFormatter::KivanoDataFormatter(LanguageLookup language)
     : language_(std::make_shared<const LanguageLookup>(std::move(language))) {
   // The formatters share the lookup, so one handed out keeps working after this object is gone.
-  auto locale = [language = language_] { return localeForLanguage(*language ? (*language)() : std::nullopt); };
+  auto locale = [language = language_] {
+    return localeForLanguage(*language ? (*language)() : std::nullopt);
+  };
   priceFormatter_ = std::make_shared<PatternNumberFormatter>(kPricePattern, locale, Separators::Money);
-  priceNoUnitFormatter_ = std::make_shared<PatternNumberFormatter>(kPriceNoUnitPattern, locale, Separators::Money);
+  priceNoUnitFormatter_ =
+      std::make_shared<PatternNumberFormatter>(kPriceNoUnitPattern, locale, Separators::Money);
   setDecimalFormatter(std::make_shared<PatternNumberFormatter>(kDecimalPattern, locale, Separators::Number));
   registerPropertyFormatters();
 }
@@ -38,6 +41,8 @@ std::string KivanoDataFormatter::currentLocale() const {
   return localeForLanguage(*language_ ? (*language_)() : std::nullopt);
 }
 
-void KivanoDataFormatter::registerPropertyFormatters() { registerFormatter(priceFormatter_, "price", "VLAdvertDetail"); }
+void KivanoDataFormatter::registerPropertyFormatters() {
+  registerFormatter(priceFormatter_, "price", "VLAdvertDetail");
+}
 
 }  // namespace app

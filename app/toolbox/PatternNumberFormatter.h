@@ -25,7 +25,8 @@ class PatternNumberFormatter : public kit::DVFormatter {
   enum class Separators { Number, Money };
   using LocaleLookup = std::function<std::string()>;
 
-  PatternNumberFormatter(std::string pattern, LocaleLookup locale, Separators separators = Separators::Number);
+  PatternNumberFormatter(std::string pattern, LocaleLookup locale,
+                         Separators separators = Separators::Number);
   ~PatternNumberFormatter() override;
 
   const std::string& pattern() const { return pattern_; }

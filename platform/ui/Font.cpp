@@ -93,8 +93,8 @@ void makeQFont(detail::FontEntry& e) {
   // before the faces are loaded (and before the application exists, when metrics cannot be asked) take
   // Roboto's proportion until loading remakes them.
   const double lineHeight = kPlatformLineHeightEm * q.pixelSize();
-  const double ascentShare = f.loaded && e.metrics.height() > 0 ? e.metrics.ascent() / (e.metrics.ascent() + e.metrics.descent())
-                                                                 : kRobotoAscentShare;
+  const double natural = f.loaded ? e.metrics.ascent() + e.metrics.descent() : 0;
+  const double ascentShare = natural > 0 ? e.metrics.ascent() / natural : kRobotoAscentShare;
   e.ascent = lineHeight * ascentShare;
   e.descent = lineHeight - e.ascent;
 }

@@ -100,8 +100,9 @@ class ImagePicker::Grid : public View {
   Rect cellRect(std::size_t i) const {
     const double s = side();
     const auto row = static_cast<double>(i / kColumns), col = static_cast<double>(i % kColumns);
-    const double x = std::round(kSpacing + col * (s + kSpacing)), y = std::round(kSpacing + row * (s + kSpacing));
-    return {x, y, std::round(kSpacing + col * (s + kSpacing) + s) - x, std::round(kSpacing + row * (s + kSpacing) + s) - y};
+    const double left = kSpacing + col * (s + kSpacing), top = kSpacing + row * (s + kSpacing);
+    const double x = std::round(left), y = std::round(top);
+    return {x, y, std::round(left + s) - x, std::round(top + s) - y};
   }
   double contentHeight() const {
     if (cells_.empty()) return 0;

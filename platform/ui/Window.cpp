@@ -47,11 +47,11 @@ class StatusStrip : public PassThroughView {
   void drawRect(Painter& painter, const Rect&) override {
     const Rect b = bounds();
     const Font font = Font::system(12, FontWeight::Medium);
-    const Color clock = contentColourOver(b.midX(), b.midY());
+    const Color clock = inkOver(b.midX(), b.midY());
     painter.drawTextLine("9:41", {b.x(), b.y() + std::floor((b.height() - font.lineHeight()) / 2), b.width(), font.lineHeight()},
                          font, clock, TextAlignment::Center);
     // Battery at the right edge.
-    const Color c = contentColourOver(b.maxX() - 21, b.midY());
+    const Color c = inkOver(b.maxX() - 21, b.midY());
     const Rect battery{b.maxX() - 32, b.y() + 6, 22, 9};
     painter.strokeRoundedRect(battery, 2, c, 1);
     painter.fillRect(battery.insetBy(2, 2), c);
@@ -59,7 +59,7 @@ class StatusStrip : public PassThroughView {
   }
 
  private:
-  Color contentColourOver(double x, double y) const {
+  Color inkOver(double x, double y) const {
     const Color wanted = style == StatusBarStyle::LightContent ? Color::white() : Color::black();
     const Color other = style == StatusBarStyle::LightContent ? Color::black() : Color::white();
     Window* w = window();

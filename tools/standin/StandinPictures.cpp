@@ -14,19 +14,33 @@ struct Rgb {
   double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 Rgb fromHsv(double h, double s, double v) {
   h = std::fmod(std::fmod(h, 360) + 360, 360) / 60;
   const double c = v * s, x = c * (1 - std::fabs(std::fmod(h, 2) - 1)), m = v - c;
   Rgb p{0, 0, 0};
   switch (static_cast<int>(h)) {
-    case 0: p = {c, x, 0}; break;
-    case 1: p = {x, c, 0}; break;
-    case 2: p = {0, c, x}; break;
-    case 3: p = {0, x, c}; break;
-    case 4: p = {x, 0, c}; break;
-    default: p = {c, 0, x}; break;
+    case 0:
+      p = {c, x, 0};
+      break;
+    case 1:
+      p = {x, c, 0};
+      break;
+    case 2:
+      p = {0, c, x};
+      break;
+    case 3:
+      p = {0, x, c};
+      break;
+    case 4:
+      p = {x, 0, c};
+      break;
+    default:
+      p = {c, 0, x};
+      break;
   }
   return {(p.r + m) * 255, (p.g + m) * 255, (p.b + m) * 255};
 }
@@ -71,24 +85,29 @@ class Canvas {
       for (int qx = std::max(0, px(x0) - 1); qx <= std::min(image_.width - 1, px(x1) + 1); ++qx) {
         int hits = 0;
         for (int sy = 0; sy < 4; ++sy)
-          for (int sx = 0; sx < 4; ++sx) hits += inside((qx + (sx + 0.5) / 4) / unit_, (py + (sy + 0.5) / 4) / unit_);
+          for (int sx = 0; sx < 4; ++sx)
+            hits += inside((qx + (sx + 0.5) / 4) / unit_, (py + (sy + 0.5) / 4) / unit_);
         if (hits) set(qx, py, c, alpha * hits / 16.0);
       }
     }
   }
 
   void circle(double cx, double cy, double r, Rgb c, double alpha = 1) {
-    shape(cx - r, cy - r, cx + r, cy + r, c,
-          [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, alpha);
+    shape(
+        cx - r, cy - r, cx + r, cy + r, c,
+        [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, alpha);
   }
 
   void roundedRect(double x, double y, double w, double h, double radius, Rgb c, double alpha = 1) {
-    shape(x, y, x + w, y + h, c, [=](double u, double v) {
-      if (u < x || v < y || u > x + w || v > y + h) return false;
-      const double dx = std::max({x + radius - u, 0.0, u - (x + w - radius)});
-      const double dy = std::max({y + radius - v, 0.0, v - (y + h - radius)});
-      return dx * dx + dy * dy <= radius * radius;
-    }, alpha);
+    shape(
+        x, y, x + w, y + h, c,
+        [=](double u, double v) {
+          if (u < x || v < y || u > x + w || v > y + h) return false;
+          const double dx = std::max({x + radius - u, 0.0, u - (x + w - radius)});
+          const double dy = std::max({y + radius - v, 0.0, v - (y + h - radius)});
+          return dx * dx + dy * dy <= radius * radius;
+        },
+        alpha);
   }
 
   void triangle(double ax, double ay, double bx, double by, double cx, double cy, Rgb c) {
@@ -97,7 +116,8 @@ class Canvas {
     };
     shape(std::min({ax, bx, cx}), std::min({ay, by, cy}), std::max({ax, bx, cx}), std::max({ay, by, cy}), c,
           [=](double x, double y) {
-            const double d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y), d3 = side(cx, cy, ax, ay, x, y);
+            const double d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y),
+                         d3 = side(cx, cy, ax, ay, x, y);
             return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
           });
   }
@@ -137,8 +157,8 @@ void drawId(Canvas& canvas, int advertId) {
     for (int row = 0; row < 7; ++row)
       for (int col = 0; col < 5; ++col)
         if (glyph[static_cast<std::size_t>(row)] & (0x10 >> col))
-          canvas.rect((x0 + pad + static_cast<int>(i) * advance + col * dot) / u, (y0 + pad + row * dot) / u, dot / u,
-                      dot / u, {255, 255, 255});
+          canvas.rect((x0 + pad + static_cast<int>(i) * advance + col * dot) / u, (y0 + pad + row * dot) / u,
+                      dot / u, dot / u, {255, 255, 255});
   }
 }
 
@@ -256,10 +276,10 @@ constexpr std::array<int, 64> kZigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24,
                                          35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                          58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-constexpr std::array<int, 64> kLumaQuant = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-                                            14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-                                            18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-                                            49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr std::array<int, 64> kLumaQuant = {
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
 constexpr std::array<int, 64> kChromaQuant = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
                                               24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
                                               99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
@@ -271,30 +291,34 @@ struct HuffmanSpec {
   std::vector<std::uint8_t> values;
 };
 
-const HuffmanSpec kDcLuma{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec kDcChroma{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanSpec kDcLuma{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanSpec kDcChroma{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 const HuffmanSpec kAcLuma{
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
-    {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
-     0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
-     0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37,
-     0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-     0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
-     0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
-     0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
-     0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
-     0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
+    {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22,
+     0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33,
+     0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34,
+     0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55,
+     0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76,
+     0x77, 0x78, 0x79, 0x7a, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96,
+     0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5,
+     0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4,
+     0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1,
+     0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
 const HuffmanSpec kAcChroma{
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
-    {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
-     0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
-     0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36,
-     0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
-     0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a,
-     0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a,
-     0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba,
-     0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
-     0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
+    {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13,
+     0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62,
+     0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26, 0x27, 0x28, 0x29,
+     0x2a, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54,
+     0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75,
+     0x76, 0x77, 0x78, 0x79, 0x7a, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94,
+     0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3,
+     0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2,
+     0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea,
+     0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
 
 struct HuffmanCodes {
   std::array<unsigned, 256> code{};
@@ -362,10 +386,14 @@ void putValue(BitSink& bits, int v, int size) {
 
 PictureScene sceneForCategoryRoot(int root) {
   switch (root) {
-    case 16: return PictureScene::Home;
-    case 4: return PictureScene::Car;
-    case 14: return PictureScene::Job;
-    default: return PictureScene::Thing;
+    case 16:
+      return PictureScene::Home;
+    case 4:
+      return PictureScene::Car;
+    case 14:
+      return PictureScene::Job;
+    default:
+      return PictureScene::Thing;
   }
 }
 
@@ -379,10 +407,18 @@ std::string makeAdvertPicture(int advertId, PictureScene scene, int index, int s
   Seed seed(static_cast<std::uint32_t>(advertId) * 31u + static_cast<std::uint32_t>(index));
   const double hue = Seed(static_cast<std::uint32_t>(advertId)).between(0, 360) + index * 25;
   switch (scene) {
-    case PictureScene::Home: drawHome(canvas, seed, hue, index); break;
-    case PictureScene::Car: drawCar(canvas, seed, hue, index); break;
-    case PictureScene::Job: drawJob(canvas, seed, hue, index); break;
-    case PictureScene::Thing: drawThing(canvas, seed, hue, index); break;
+    case PictureScene::Home:
+      drawHome(canvas, seed, hue, index);
+      break;
+    case PictureScene::Car:
+      drawCar(canvas, seed, hue, index);
+      break;
+    case PictureScene::Job:
+      drawJob(canvas, seed, hue, index);
+      break;
+    case PictureScene::Thing:
+      drawThing(canvas, seed, hue, index);
+      break;
   }
   drawId(canvas, advertId);
   return encodeJpeg(canvas.image(), size >= 4 ? 85 : 75);
@@ -393,14 +429,17 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
   const int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
   std::array<int, 64> quant[2];
   for (int i = 0; i < 64; ++i) {
-    quant[0][static_cast<std::size_t>(i)] = std::clamp((kLumaQuant[static_cast<std::size_t>(i)] * scale + 50) / 100, 1, 255);
-    quant[1][static_cast<std::size_t>(i)] = std::clamp((kChromaQuant[static_cast<std::size_t>(i)] * scale + 50) / 100, 1, 255);
+    quant[0][static_cast<std::size_t>(i)] =
+        std::clamp((kLumaQuant[static_cast<std::size_t>(i)] * scale + 50) / 100, 1, 255);
+    quant[1][static_cast<std::size_t>(i)] =
+        std::clamp((kChromaQuant[static_cast<std::size_t>(i)] * scale + 50) / 100, 1, 255);
   }
   std::string out = "\xFF\xD8";
   segment(out, 0xE0, std::string("JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14));
   for (int t = 0; t < 2; ++t) {
     std::string dqt(1, static_cast<char>(t));
-    for (int i = 0; i < 64; ++i) dqt += static_cast<char>(quant[t][static_cast<std::size_t>(kZigzag[static_cast<std::size_t>(i)])]);
+    for (int i = 0; i < 64; ++i)
+      dqt += static_cast<char>(quant[t][static_cast<std::size_t>(kZigzag[static_cast<std::size_t>(i)])]);
     segment(out, 0xDB, dqt);
   }
   std::string sof = "\x08";
@@ -434,9 +473,12 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
     const auto* p = &image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)];
     const double r = p[0], g = p[1], b = p[2];
     switch (component) {
-      case 0: return 0.299 * r + 0.587 * g + 0.114 * b - 128;
-      case 1: return -0.168736 * r - 0.331264 * g + 0.5 * b;
-      default: return 0.5 * r - 0.418688 * g - 0.081312 * b;
+      case 0:
+        return 0.299 * r + 0.587 * g + 0.114 * b - 128;
+      case 1:
+        return -0.168736 * r - 0.331264 * g + 0.5 * b;
+      default:
+        return 0.5 * r - 0.418688 * g - 0.081312 * b;
     }
   };
   for (int by = 0; by < image.height; by += 8) {
@@ -461,14 +503,16 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
             for (int x = 0; x < 8; ++x) sum += columns[v][x] * cosines[x][u];
             const double cu = u == 0 ? M_SQRT1_2 : 1, cv = v == 0 ? M_SQRT1_2 : 1;
             const double value = 0.25 * cu * cv * sum;
-            coefficients[v * 8 + u] = static_cast<int>(std::lround(value / quant[table][static_cast<std::size_t>(v * 8 + u)]));
+            coefficients[v * 8 + u] =
+                static_cast<int>(std::lround(value / quant[table][static_cast<std::size_t>(v * 8 + u)]));
           }
         }
         const int dcValue = coefficients[0];
         const int diff = dcValue - previousDc[component];
         previousDc[component] = dcValue;
         const int dcSize = category(diff);
-        bits.put(dc[table].code[static_cast<std::size_t>(dcSize)], dc[table].length[static_cast<std::size_t>(dcSize)]);
+        bits.put(dc[table].code[static_cast<std::size_t>(dcSize)],
+                 dc[table].length[static_cast<std::size_t>(dcSize)]);
         putValue(bits, diff, dcSize);
         int run = 0;
         for (int k = 1; k < 64; ++k) {

@@ -77,7 +77,8 @@ class StatusBarContrast : public ShellTest,
       window_->statusOverlay().show("Laden", ui::OverlayMask::Black);
       driver_->advance(0.5);
     } else if (state == "modal") {
-      auto modal = std::make_shared<ui::NavigationController>(std::make_shared<app::EmptyScreenViewController>("apps.about"));
+      auto modal = std::make_shared<ui::NavigationController>(
+          std::make_shared<app::EmptyScreenViewController>("apps.about"));
       delegate.tabBarViewController()->presentViewController(modal, false, {});
       driver_->advance(1);
     }
@@ -99,10 +100,11 @@ TEST_P(StatusBarContrast, TheClockAndTheBatteryStandOutFromWhatIsBehindThem) {
 
 INSTANTIATE_TEST_SUITE_P(ShellStates, StatusBarContrast,
                          ::testing::Combine(::testing::Values("phone", "pad"),
-                                            ::testing::Values("language-alert", "start", "insertion-tab", "alert",
-                                                              "overlay", "modal")),
+                                            ::testing::Values("language-alert", "start", "insertion-tab",
+                                                              "alert", "overlay", "modal")),
                          [](const auto& info) {
-                           std::string n = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                           std::string n =
+                               std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                            std::replace(n.begin(), n.end(), '-', '_');
                            return n;
                          });

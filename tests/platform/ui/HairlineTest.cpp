@@ -14,7 +14,8 @@ namespace {
 // The view drawn into an image of `scale` pixels per point, as a window of that scale draws it.
 QImage render(ui::View& view, int scale) {
   const auto size = view.frame().size;
-  QImage image(static_cast<int>(size.width) * scale, static_cast<int>(size.height) * scale, QImage::Format_ARGB32);
+  QImage image(static_cast<int>(size.width) * scale, static_cast<int>(size.height) * scale,
+               QImage::Format_ARGB32);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::magenta);
   view.widget()->render(&image);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,8 @@ Decoded decode(const std::string& data) {
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
+               static_cast<unsigned long>(data.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return out;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -62,7 +63,8 @@ double meanDifference(const Decoded& a, const Decoded& b) {
 }
 
 TEST(StandinAdvertPictureTest, EverySizeDecodesInColourAtItsSizeAndStaysSmall) {
-  const PictureScene scenes[] = {PictureScene::Home, PictureScene::Car, PictureScene::Job, PictureScene::Thing};
+  const PictureScene scenes[] = {PictureScene::Home, PictureScene::Car, PictureScene::Job,
+                                 PictureScene::Thing};
   for (auto scene : scenes) {
     for (int size = 1; size <= 5; ++size) {
       SCOPED_TRACE(std::to_string(static_cast<int>(scene)) + " size " + std::to_string(size));
@@ -83,7 +85,8 @@ TEST(StandinAdvertPictureTest, EverySizeDecodesInColourAtItsSizeAndStaysSmall) {
 }
 
 TEST(StandinAdvertPictureTest, AdvertsAndGalleryPlacesLookDifferentAndTheSameArgumentsGiveTheSameBytes) {
-  EXPECT_EQ(makeAdvertPicture(5007, PictureScene::Car, 1, 3), makeAdvertPicture(5007, PictureScene::Car, 1, 3));
+  EXPECT_EQ(makeAdvertPicture(5007, PictureScene::Car, 1, 3),
+            makeAdvertPicture(5007, PictureScene::Car, 1, 3));
   const struct {
     int advertA, indexA;
     PictureScene sceneA;
@@ -98,7 +101,8 @@ TEST(StandinAdvertPictureTest, AdvertsAndGalleryPlacesLookDifferentAndTheSameArg
   for (const auto& p : pairs) {
     const Decoded a = decode(makeAdvertPicture(p.advertA, p.sceneA, p.indexA, 3));
     const Decoded b = decode(makeAdvertPicture(p.advertB, p.sceneB, p.indexB, 3));
-    EXPECT_GT(meanDifference(a, b), 12) << p.advertA << "/" << p.indexA << " vs " << p.advertB << "/" << p.indexB;
+    EXPECT_GT(meanDifference(a, b), 12)
+        << p.advertA << "/" << p.indexA << " vs " << p.advertB << "/" << p.indexB;
   }
 }
 
