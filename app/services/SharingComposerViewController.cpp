@@ -1,9 +1,8 @@
 #include "app/services/SharingComposerViewController.h"
 
-#include "app/services/SharingObject.h"
-
 #include <algorithm>
 
+#include "app/services/SharingObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
