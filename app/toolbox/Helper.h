@@ -75,9 +75,11 @@ class Helper {
 
   // "dd.MM.yyyy" in the device's time zone; null for no date.
   static std::optional<std::string> stringFromDate(const std::optional<kit::DVDate>& date);
+  // Numbers and prices are written with the separators of the app's language in Switzerland (de_CH,
+  // fr_CH, it_CH), whatever the machine's locale (see KivanoDataFormatter).
   static std::string formattedInt(std::int32_t value);
   static std::string formattedDouble(double value);
-  // Whole: "CHF 1'250.-" (the locale's separators); otherwise "CHF 1'250.50".
+  // Whole: "CHF 1’250.-" (the locale's separators for money); otherwise "CHF 1’250.50".
   static std::string formattedPrice(double value);
   // Whole: grouped number and ".-" whatever the locale; otherwise two decimals.
   static std::string formattedPriceNoUnit(double value);

@@ -146,6 +146,10 @@ class View : public std::enable_shared_from_this<View> {
   // Draws the view's content in its bounds (after the background, before the border and the subviews).
   virtual void drawRect(Painter& painter, const Rect& rect);
   virtual Size sizeThatFits(Size size) const;
+  // The colour this view's own drawing shows at a point of its bounds (clear where it draws nothing), without
+  // its subviews. The window's status bar reads it to keep its text legible; views that paint a plain
+  // colour of their own in drawRect (bars) answer it.
+  virtual Color contentColorAt(Point point) const;
   void sizeToFit();
 
   // Hit-testing, in this view's coordinates.

@@ -11,6 +11,7 @@
 #include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinSql.h"
 
 namespace standin {
@@ -1322,11 +1323,19 @@ std::optional<std::pair<std::string, std::string>> StandinStore::picture(int pic
   if (size < 1 || size > 5) return std::nullopt;
   std::lock_guard lock(dbMutex_);
   if (!db_) return std::nullopt;
-  Statement row(db_, "SELECT contentType, content FROM pictures WHERE id = ?");
+  Statement row(db_, "SELECT contentType, content, advertId, sortOrder FROM pictures WHERE id = ?");
   if (row.bind(1, pictureId).step() != SQLITE_ROW) return std::nullopt;
   if (!row.isNull(1)) return std::make_pair(row.text(0), row.blob(1));
-  static const int blocksBySize[] = {0, 8, 6, 4, 3, 2};
-  return std::make_pair(std::string("image/jpeg"), makeSampleJpeg(static_cast<unsigned>(pictureId), blocksBySize[size]));
+  // A sample picture: drawn on request from the advert's id, category and place in the gallery, so the
+  // same link always gives the same bytes and nothing is kept on disk.
+  const int advertId = row.integer(2);
+  int categoryId = 0;
+  {
+    std::shared_lock lock(dataMutex_);
+    if (auto it = adverts_.find(advertId); it != adverts_.end()) categoryId = it->second->categoryId;
+  }
+  const auto scene = sceneForCategoryRoot(catalogue_.rootOf(categoryId));
+  return std::make_pair(std::string("image/jpeg"), makeAdvertPicture(advertId, scene, std::max(0, row.integer(3) - 1), size));
 }
 
 // ---- favourites ----

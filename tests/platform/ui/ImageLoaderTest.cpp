@@ -10,10 +10,12 @@
 #include "platform/http/HttpSession.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinStore.h"
 
 namespace {
@@ -269,14 +271,16 @@ TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
 }
 
 TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
-  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * 48 * 48 * 4});
+  const auto pixels = standin::pictureSizeFor(2);  // of every picture loaded here
+  const std::size_t picture = static_cast<std::size_t>(pixels.width * pixels.height * 4);
+  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * picture});
   for (std::size_t i = 0; i < 3; ++i) {
     auto outcome = std::make_shared<Outcome>();
-    small.load(pictureUrl(i), recordInto(outcome));  // 48x48 pixels each
+    small.load(pictureUrl(i), recordInto(outcome));
     ASSERT_TRUE(waitFor(outcome));
     ASSERT_TRUE(outcome->result.image);
   }
-  EXPECT_LE(small.memoryCost(), 2u * 48 * 48 * 4);
+  EXPECT_LE(small.memoryCost(), 2 * picture);
   EXPECT_FALSE(small.memoryImage(pictureUrl(0))) << "the least recently used went first";
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
@@ -301,6 +305,48 @@ TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {
   driver->snapshot("image_loader_picture_and_placeholder");
   EXPECT_NE(loaded->image(), placeholder_);
   EXPECT_EQ(broken->image(), placeholder_);
+}
+
+// The stand-in's first picture of each advert as a results list shows it: a thumbnail (medium size), the
+// title and the price, for a person to look at. Every advert's thumbnail differs from the one above it.
+TEST_F(ImageLoaderTest, SnapshotOfTheStandinsPicturesInAResultsList) {
+  window().rootView().setBackgroundColor(ui::Color::rgb(238, 238, 238));
+  std::vector<int> adverts;
+  for (int id : server_->store().advertIds())
+    if (!server_->store().advert(id)->pictures.empty() && adverts.size() < 6) adverts.push_back(id);
+  ASSERT_GE(adverts.size(), 4u);
+  std::vector<std::shared_ptr<ui::ImageView>> thumbs;
+  double y = 24;
+  for (int id : adverts) {
+    const auto advert = *server_->store().advert(id);
+    auto cell = std::make_shared<ui::View>(ui::Rect{8, y, 304, 81});
+    cell->setBackgroundColor(ui::Color::white());
+    auto thumb = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 108, 81});
+    thumb->setContentMode(ui::ContentMode::ScaleAspectFill);
+    thumb->setClipsToBounds(true);
+    auto title = std::make_shared<ui::Label>(ui::Rect{116, 8, 180, 30});
+    title->setFont(ui::Font::named("HelveticaNeue", 12));
+    title->setNumberOfLines(2);
+    title->setText(advert.title);
+    auto price = std::make_shared<ui::Label>(ui::Rect{116, 56, 180, 18});
+    price->setFont(ui::Font::named("HelveticaNeue-Light", 14));
+    price->setText("CHF " + std::to_string(static_cast<long long>(advert.price)) + ".-");
+    cell->addSubview(thumb);
+    cell->addSubview(title);
+    cell->addSubview(price);
+    window().rootView().addSubview(cell);
+    const std::string url = server_->origin() + "/img/" + std::to_string(advert.pictures.front().first) + "_3.jpg";
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setImage(*thumb, url, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image) << url;
+    thumbs.push_back(thumb);
+    y += 81 + 8;
+  }
+  driver->runUntilIdle();
+  driver->snapshot("standin_pictures_in_a_results_list");
+  for (std::size_t i = 1; i < thumbs.size(); ++i)
+    EXPECT_FALSE(samePixels(*thumbs[i]->image(), *thumbs[i - 1]->image())) << i;
 }
 
 }  // namespace
