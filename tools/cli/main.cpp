@@ -2,15 +2,18 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kit/operations/DVJsonRequestOperation.h"
+#include "app/startup/StartUp.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
-#include "tools/cli/DemoStandin.h"
+#include "tools/cli/StandinProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
@@ -54,19 +57,6 @@ int main(int argc, char** argv) {
   const cli::CommandSpec* command = cli::findCommand(name);
   if (!command) return cli::usageError(std::cerr, "unknown command " + name);
 
-  // The demo brings its own back-end unless one is named.
-  std::unique_ptr<cli::DemoStandin> standin;
-  if (name == "demo" && !global.baseUrl) {
-    standin = std::make_unique<cli::DemoStandin>();
-    std::string error;
-    if (!standin->start(global.configFile, error)) {
-      std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
-      return 1;
-    }
-    global.baseUrl = standin->baseUrl();
-    cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
-  }
-
   // Checked before the start-up: an empty zip would only be refused after the request time-out.
   if (name == "places" && (rest.size() != 1 || rest[0].empty()))
     return cli::usageError(std::cerr, "places needs one zip code");
@@ -77,6 +67,35 @@ int main(int argc, char** argv) {
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
+  }
+
+  // Without a back-end named here or chosen before, the command talks to the embedded stand-in, whose
+  // data lives in the data folder. Commands that work on the device's own data start none.
+  std::unique_ptr<cli::StandinProcess> standin;
+  static const std::set<std::string> kOffline = {"init", "history", "viewed", "logout"};
+  if (!kOffline.count(name)) {
+    const auto dataDir = platform::Paths::dataDir();
+    if (global.baseUrl) {
+      std::cerr << "kivano-cli: back-end " << *global.baseUrl << "\n";
+    } else if (const auto chosen = app::chosenBaseUrl(dataDir)) {
+      std::cerr << "kivano-cli: back-end " << *chosen << " (chosen before for this data folder)\n";
+    } else {
+      const auto standinData = dataDir / "standin";
+      standin = std::make_unique<cli::StandinProcess>();
+      if (!standin->start(standinData.string(), global.configFile, error)) {
+        std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
+        return 1;
+      }
+      app::StartUpOptions standinUrl;
+      standinUrl.baseUrl = standin->baseUrl();
+      if (!app::applyBaseUrl(standinUrl, error)) {
+        std::cerr << "kivano-cli: " << error << "\n";
+        return 1;
+      }
+      std::cerr << "kivano-cli: back-end: the embedded stand-in at " << standin->baseUrl() << " (its data in "
+                << standinData.string() << ")\n";
+      cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
+    }
   }
   return command->run(rest, std::cout, std::cerr);
 }

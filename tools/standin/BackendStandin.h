@@ -110,6 +110,9 @@ struct StandinOptions {
   std::size_t maxRecordedRequests = 4096;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
   std::function<void(const RecordedPing&)> onPing;
+  // When set, every request answered is written to this file as one JSON line (StandinRequestLog);
+  // the file is started afresh by start().
+  std::filesystem::path requestLog;
 };
 
 // Members the stand-in knows (passwords are stored only as salted hashes).
@@ -131,7 +134,8 @@ class BackendStandin {
 
   // Opens (or generates) the data and starts listening on 127.0.0.1; false with a reason on failure.
   bool start(std::string* error = nullptr);
-  // Stops listening and waits for the server thread. Safe to call twice.
+  // Stops listening, closes the connections that wait idle for a next request (a client's kept-alive
+  // ones) at once, and waits for the requests being answered. Safe to call twice.
   void stop();
   bool isRunning() const;
 
