@@ -756,7 +756,7 @@ bool BackendStandin::start(std::string* error) {
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server.set_payload_max_length(d.options.maxBodyBytes);
   server.set_keep_alive_max_count(1000);
-  server.set_keep_alive_timeout(2);
+  server.set_keep_alive_timeout(static_cast<time_t>(d.options.keepAliveTimeout.count()));
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };

@@ -106,6 +106,8 @@ struct StandinOptions {
   // A connection must deliver a whole request head within this time (since it opened or since its last
   // reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
+  // How long a kept-alive connection may wait for its next request.
+  std::chrono::seconds keepAliveTimeout{2};
   // The requests kept for requests(): the latest this many (a long-running stand-in stays flat).
   std::size_t maxRecordedRequests = 4096;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
