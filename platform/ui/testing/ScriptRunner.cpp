@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,12 @@ void splitTrailing(std::string& text, std::string_view after, bool quoted, std::
 }
 
 std::string quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 std::string describe(const ScriptStep& s) {
   std::string out = s.word;
@@ -488,7 +495,7 @@ struct ScriptRunner::Impl {
     for (;;) {
       if (!find(s.text).empty()) return true;
       if (SteadyClock::now() >= deadline) {
-        why = "it did not show within " + std::to_string(static_cast<long>(limit)) + " s";
+        why = "it did not show within " + seconds(limit) + " s";
         return false;
       }
       pause();
@@ -555,8 +562,7 @@ struct ScriptRunner::Impl {
     if (w == "alert") return alert(static_cast<int>(s.x));
     if (w == "wait") {
       if (settle(options.timeoutSeconds)) return true;
-      why = "the app did not settle within " + std::to_string(static_cast<long>(options.timeoutSeconds)) +
-            " s (busy: " + busyReport() + ")";
+      why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " + busyReport() + ")";
       return false;
     }
     if (w == "wait-for") return waitFor(s);
