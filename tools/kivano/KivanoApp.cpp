@@ -66,6 +66,9 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     standinOptions.configFile = configFile;
     standinOptions.dataDir = dataDir / "standin";
     standinOptions.requestLog = options_.standinLog;
+    // One app makes a few connections at a time (requests, pictures, pings); each worker thread the
+    // stand-in starts and ends costs the app's start and exit.
+    standinOptions.threads = 8;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;
