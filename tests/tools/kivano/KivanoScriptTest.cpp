@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/testing/Driver.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -145,8 +146,7 @@ TEST_P(KivanoDump, TheLaunchScreenDumpsTheSameTextTwice) {
   EXPECT_THAT(dumps[0], ::testing::HasSubstr("ui::TabBar"));
   EXPECT_THAT(dumps[0], ::testing::HasSubstr("\"Suche\" selected image=\"TabIconSearch\""));
   EXPECT_EQ(std::string(GetParam()) == "pad", dumps[0].find("(0, 0, 1024, 768)") != std::string::npos) << dumps[0];
-  std::ofstream(testsupport::builtResourcesDir().parent_path() / "snapshots" / (std::string("kivano-dump-") + GetParam() + ".txt"))
-      << dumps[0];
+  std::ofstream(ui::testing::Driver::snapshotDir() / (std::string("kivano-dump-") + GetParam() + ".txt")) << dumps[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoDump, ::testing::Values("phone", "pad"));
@@ -195,7 +195,7 @@ TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
 
 // The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
 TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
-  const auto folder = testsupport::builtResourcesDir().parent_path() / "snapshots" / "tour";
+  const auto folder = ui::testing::Driver::snapshotDir() / "tour";
   fs::remove_all(folder);
   testsupport::TempDir scratch;
   std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --tour " + quote(folder.string()) +
