@@ -38,10 +38,12 @@ void StandinProcess::stop() {
   }
 }
 
-bool StandinProcess::start(const std::string& dataDir, const std::optional<std::string>& configFile,
-                           std::string& error) {
+bool StandinProcess::launch(const std::string& dataDir, const std::optional<std::string>& configFile,
+                            std::string& error) {
   const std::string program = KIVANO_STANDIN_PROGRAM;
-  std::vector<std::string> words{program, "--port", "0", "--data", dataDir};
+  // One command makes one connection at a time; every worker thread the stand-in starts and ends costs
+  // the command's time.
+  std::vector<std::string> words{program, "--port", "0", "--data", dataDir, "--threads", "4"};
   if (configFile) {
     words.push_back("--config");
     words.push_back(*configFile);
@@ -70,6 +72,14 @@ bool StandinProcess::start(const std::string& dataDir, const std::optional<std::
   if (pid_ < 0) {
     error = std::string("cannot start the stand-in: ") + std::strerror(errno);
     stop();
+    return false;
+  }
+  return true;
+}
+
+bool StandinProcess::waitUntilListening(std::string& error) {
+  if (pid_ <= 0) {
+    error = "the stand-in was not started";
     return false;
   }
 

@@ -18,9 +18,12 @@ class StandinProcess {
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;
 
-  // Starts the child with its data folder and the configuration file, if one is named, and reads its
-  // base URL. False with a one-line reason when the program is missing or does not report its URL.
-  bool start(const std::string& dataDir, const std::optional<std::string>& configFile, std::string& error);
+  // Starts the child with its data folder and the configuration file, if one is named; it gets ready
+  // while this process goes on. False with a one-line reason when it cannot be started.
+  bool launch(const std::string& dataDir, const std::optional<std::string>& configFile, std::string& error);
+  // Waits for the base URL the child reports once it listens. False with a one-line reason when the
+  // program is missing, ends early or does not report its URL.
+  bool waitUntilListening(std::string& error);
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:

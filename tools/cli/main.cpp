@@ -1,5 +1,7 @@
 // kivano-cli: the Kivano client's models from the command line.
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -61,41 +63,51 @@ int main(int argc, char** argv) {
   if (name == "places" && (rest.size() != 1 || rest[0].empty()))
     return cli::usageError(std::cerr, "places needs one zip code");
 
+  // Without a back-end named here or chosen before, the command talks to the embedded stand-in, whose
+  // data lives in the data folder; it gets ready while the start-up opens the databases. Commands that
+  // work on the device's own data start none.
+  static const std::set<std::string> kOffline = {"init", "history", "viewed", "logout"};
+  const bool offline = kOffline.count(name) > 0;
+  std::optional<std::string> chosen;
+  std::unique_ptr<cli::StandinProcess> standin;
+  std::string error;
+  if (!offline && !global.baseUrl) {
+    const std::filesystem::path dataDir = global.dataDir ? std::filesystem::path(*global.dataDir) : platform::Paths::dataDir();
+    chosen = app::chosenBaseUrl(dataDir);
+    if (!chosen) {
+      standin = std::make_unique<cli::StandinProcess>();
+      if (!standin->launch((dataDir / "standin").string(), global.configFile, error)) {
+        std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
+        return 1;
+      }
+    }
+  }
+
   // The network thread sets up curl and TLS while the start-up opens the databases.
   platform::http::HttpSession::shared();
-  std::string error;
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
   }
 
-  // Without a back-end named here or chosen before, the command talks to the embedded stand-in, whose
-  // data lives in the data folder. Commands that work on the device's own data start none.
-  std::unique_ptr<cli::StandinProcess> standin;
-  static const std::set<std::string> kOffline = {"init", "history", "viewed", "logout"};
-  if (!kOffline.count(name)) {
-    const auto dataDir = platform::Paths::dataDir();
-    if (global.baseUrl) {
-      std::cerr << "kivano-cli: back-end " << *global.baseUrl << "\n";
-    } else if (const auto chosen = app::chosenBaseUrl(dataDir)) {
-      std::cerr << "kivano-cli: back-end " << *chosen << " (chosen before for this data folder)\n";
-    } else {
-      const auto standinData = dataDir / "standin";
-      standin = std::make_unique<cli::StandinProcess>();
-      if (!standin->start(standinData.string(), global.configFile, error)) {
-        std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
-        return 1;
-      }
-      app::StartUpOptions standinUrl;
-      standinUrl.baseUrl = standin->baseUrl();
-      if (!app::applyBaseUrl(standinUrl, error)) {
-        std::cerr << "kivano-cli: " << error << "\n";
-        return 1;
-      }
-      std::cerr << "kivano-cli: back-end: the embedded stand-in at " << standin->baseUrl() << " (its data in "
-                << standinData.string() << ")\n";
-      cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
+  if (global.baseUrl && !offline) {
+    std::cerr << "kivano-cli: back-end " << *global.baseUrl << "\n";
+  } else if (chosen) {
+    std::cerr << "kivano-cli: back-end " << *chosen << " (chosen before for this data folder)\n";
+  } else if (standin) {
+    if (!standin->waitUntilListening(error)) {
+      std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
+      return 1;
     }
+    app::StartUpOptions standinUrl;
+    standinUrl.baseUrl = standin->baseUrl();
+    if (!app::applyBaseUrl(standinUrl, error)) {
+      std::cerr << "kivano-cli: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "kivano-cli: back-end: the embedded stand-in at " << standin->baseUrl() << " (its data in "
+              << (platform::Paths::dataDir() / "standin").string() << ")\n";
+    cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
   }
   return command->run(rest, std::cout, std::cerr);
 }
