@@ -27,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<ScriptFile> parseFile(const std::string& name, const std::string& label, const std::string& text,
-                                    std::string& error) {
+std::optional<ScriptFile> parseFile(const std::string& name, const std::string& label,
+                                    const std::string& text, std::string& error) {
   std::string why;
   auto steps = ui::testing::ScriptRunner::parse(text, why);
   if (!steps) {
@@ -106,7 +106,8 @@ void useOffscreenWithoutDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!platform || !*platform) && (!x || !*x) && (!wayland || !*wayland)) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if ((!platform || !*platform) && (!x || !*x) && (!wayland || !*wayland))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 int runUnattended(const Options& options, const std::vector<ScriptFile>& scripts, ui::Window& window) {
@@ -142,8 +143,8 @@ int runUnattended(const Options& options, const std::vector<ScriptFile>& scripts
     auto o = runnerOptions(options);
     o.afterStep = [&](const ui::testing::ScriptStep& step) -> std::string {
       char name[256];
-      std::snprintf(name, sizeof name, "%s-%03d-%s-%d-%s.png", device.c_str(), ++number, script.name.c_str(), step.line,
-                    step.word.c_str());
+      std::snprintf(name, sizeof name, "%s-%03d-%s-%d-%s.png", device.c_str(), ++number, script.name.c_str(),
+                    step.line, step.word.c_str());
       const fs::path file = folder / name;
       auto image = window.snapshot();
       if (!image || !image->writePng(file.string())) return "cannot write " + file.string();
@@ -162,7 +163,8 @@ int runUnattended(const Options& options, const std::vector<ScriptFile>& scripts
 
 int runTour(const Options& options, const char* program) {
   if (!options.dataDir.empty() || !options.standinLog.empty()) {
-    std::fprintf(stderr, "kivano: the tour runs in fresh data folders of its own (no --data-dir, no --standin-log)\n");
+    std::fprintf(
+        stderr, "kivano: the tour runs in fresh data folders of its own (no --data-dir, no --standin-log)\n");
     return 2;
   }
   std::error_code ec;
@@ -184,9 +186,19 @@ int runTour(const Options& options, const char* program) {
     const std::string data = pattern;
     // The device language stands for one the app does not offer, so every pass begins with the
     // language choice, whatever this machine's language is.
-    std::vector<std::string> words{self, "--device", device, "--scale", seconds(options.device.scale),
-                                   "--tour-pass", options.tour, "--data-dir", data, "--language", "en",
-                                   "--script-timeout", seconds(options.scriptTimeoutSeconds)};
+    std::vector<std::string> words{self,
+                                   "--device",
+                                   device,
+                                   "--scale",
+                                   seconds(options.device.scale),
+                                   "--tour-pass",
+                                   options.tour,
+                                   "--data-dir",
+                                   data,
+                                   "--language",
+                                   "en",
+                                   "--script-timeout",
+                                   seconds(options.scriptTimeoutSeconds)};
     if (!options.configFile.empty()) words.insert(words.end(), {"--config", options.configFile});
     if (!options.baseUrl.empty()) words.insert(words.end(), {"--base-url", options.baseUrl});
     std::vector<char*> argv;

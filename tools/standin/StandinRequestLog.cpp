@@ -18,7 +18,8 @@ constexpr const char* kRedacted = "<redacted>";
 
 bool namesSecret(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"password", "passwort", "token", "secret", "apikey", "api_key", "api-key", "signature"})
+  for (const char* word :
+       {"password", "passwort", "token", "secret", "apikey", "api_key", "api-key", "signature"})
     if (name.find(word) != std::string::npos) return true;
   return false;
 }
@@ -26,8 +27,10 @@ bool namesSecret(std::string name) {
 void redact(Json& value) {
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
-      if (namesSecret(it.key())) *it = kRedacted;
-      else redact(*it);
+      if (namesSecret(it.key()))
+        *it = kRedacted;
+      else
+        redact(*it);
     }
   } else if (value.is_array()) {
     for (auto& element : value) redact(element);

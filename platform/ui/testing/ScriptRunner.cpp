@@ -64,7 +64,8 @@ std::optional<int> count(std::string_view text, int minimum) {
 
 // TEXT as written: either in double quotes (\" and \\ escaped), leaving what follows in `after`, or the
 // whole rest of the line.
-bool readText(std::string_view rest, std::string& text, std::string_view& after, bool& quoted, std::string& why) {
+bool readText(std::string_view rest, std::string& text, std::string_view& after, bool& quoted,
+              std::string& why) {
   quoted = !rest.empty() && rest.front() == '"';
   if (!quoted) {
     text = std::string(rest);
@@ -114,7 +115,8 @@ std::string seconds(double value) {
 
 std::string describe(const ScriptStep& s) {
   std::string out = s.word;
-  if (s.word == "tap-at") return out + " " + std::to_string(static_cast<long>(s.x)) + " " + std::to_string(static_cast<long>(s.y));
+  if (s.word == "tap-at")
+    return out + " " + std::to_string(static_cast<long>(s.x)) + " " + std::to_string(static_cast<long>(s.y));
   if (s.word == "tab" || s.word == "alert") return out + " " + std::to_string(static_cast<int>(s.x));
   if (!s.text.empty()) out += " " + (s.word == "scroll" || s.word == "key" ? s.text : quote(s.text));
   if (s.ordinal > 0) out += " #" + std::to_string(s.ordinal);
@@ -132,12 +134,14 @@ ScrollView* nearestScrollView(View* view) {
 }  // namespace
 
 const char* ScriptRunner::syntax() {
-  return "  tap TEXT [#N]        the front-most showing view whose text or accessibility name is TEXT (#N: the\n"
+  return "  tap TEXT [#N]        the front-most showing view whose text or accessibility name is TEXT (#N: "
+         "the\n"
          "                       N-th of several, in reading order); a cell's label taps its cell\n"
          "  tap-at X Y           a tap at window point (X, Y)\n"
          "  type TEXT            types into the field that has the focus\n"
          "  key return|backspace|tab|escape\n"
-         "  scroll up|down|left|right [N]  N wheel steps (most of a screen each) on the front-most scroll view;\n"
+         "  scroll up|down|left|right [N]  N wheel steps (most of a screen each) on the front-most scroll "
+         "view;\n"
          "                       down and right show what lies below and to the right (the next page)\n"
          "  scroll-to TEXT       scrolls down, then up, until TEXT shows\n"
          "  back                 the navigation bar's back button\n"
@@ -149,7 +153,8 @@ const char* ScriptRunner::syntax() {
          "  expect TEXT, expect-not TEXT\n"
          "  dump [FILE]          the showing view tree (standard output without FILE)\n"
          "  screenshot FILE      the window as PNG\n"
-         "  # comment            comments and blank lines are skipped; TEXT may be written in double quotes\n";
+         "  # comment            comments and blank lines are skipped; TEXT may be written in double "
+         "quotes\n";
 }
 
 std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view script, std::string& error) {
@@ -169,7 +174,8 @@ std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view scri
     step.line = lineNumber;
     const auto space = line.find_first_of(" \t");
     step.word = std::string(line.substr(0, space));
-    const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+    const std::string_view rest =
+        space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
     std::string why;
     auto fail = [&](const std::string& reason) {
       error = "line " + std::to_string(lineNumber) + ": " + reason;
@@ -178,16 +184,23 @@ std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view scri
     const std::string& w = step.word;
     std::string_view after;
     bool quoted = false;
-    if (w == "tap" || w == "type" || w == "scroll-to" || w == "expect" || w == "expect-not" || w == "wait-for") {
+    if (w == "tap" || w == "type" || w == "scroll-to" || w == "expect" || w == "expect-not" ||
+        w == "wait-for") {
       if (!readText(rest, step.text, after, quoted, why)) return fail(w + ": " + why);
       std::string trailing;
-      if (w == "tap" || w == "wait-for") splitTrailing(step.text, after, quoted, trailing);
-      else if (!after.empty()) return fail(w + ": unexpected \"" + std::string(after) + "\" after the text");
+      if (w == "tap" || w == "wait-for")
+        splitTrailing(step.text, after, quoted, trailing);
+      else if (!after.empty())
+        return fail(w + ": unexpected \"" + std::string(after) + "\" after the text");
       if (w == "tap" && !trailing.empty()) {
-        const auto n = trailing.front() == '#' ? count(std::string_view(trailing).substr(1), 1) : std::nullopt;
-        if (n) step.ordinal = *n;
-        else if (quoted) return fail("tap: expected #N after the text, not \"" + trailing + "\"");
-        else step.text += " " + trailing;  // part of the text after all
+        const auto n =
+            trailing.front() == '#' ? count(std::string_view(trailing).substr(1), 1) : std::nullopt;
+        if (n)
+          step.ordinal = *n;
+        else if (quoted)
+          return fail("tap: expected #N after the text, not \"" + trailing + "\"");
+        else
+          step.text += " " + trailing;  // part of the text after all
       }
       if (w == "wait-for" && !trailing.empty()) {
         const auto seconds = number(trailing);
@@ -263,7 +276,8 @@ struct ScriptRunner::Impl {
   bool settledNow() const {
     auto& queue = platform::MainQueue::shared();
     return !queue.hasReadyTasks() && !dueSoon() && Animator::pendingCount() == 0 &&
-           platform::http::HttpSession::shared().activeCount() == 0 && ImageLoader::shared().pendingCount() == 0;
+           platform::http::HttpSession::shared().activeCount() == 0 &&
+           ImageLoader::shared().pendingCount() == 0;
   }
 
   // One short pause of real time, or one step of the manual clock in test mode.
@@ -299,7 +313,8 @@ struct ScriptRunner::Impl {
     if (queue.hasReadyTasks()) add("main-queue tasks");
     if (dueSoon()) add("a delayed main-queue task");
     if (const int n = Animator::pendingCount()) add(std::to_string(n) + " animation(s)");
-    if (const auto n = platform::http::HttpSession::shared().activeCount()) add(std::to_string(n) + " network transfer(s)");
+    if (const auto n = platform::http::HttpSession::shared().activeCount())
+      add(std::to_string(n) + " network transfer(s)");
     if (const auto n = ImageLoader::shared().pendingCount()) add(std::to_string(n) + " picture load(s)");
     return out.empty() ? "work the models were still doing" : out;
   }
@@ -311,7 +326,8 @@ struct ScriptRunner::Impl {
       if (!ViewTree::matches(entry, text)) continue;
       // A label inside a matching cell (or a cell named like its label) is one thing to tap, not two.
       bool inside = false;
-      for (const auto& kept : found) inside = inside || (kept.item < 0 && entry.view->isDescendantOf(kept.view));
+      for (const auto& kept : found)
+        inside = inside || (kept.item < 0 && entry.view->isDescendantOf(kept.view));
       if (!inside) found.push_back(entry);
     }
     return found;
@@ -321,7 +337,8 @@ struct ScriptRunner::Impl {
     const Point point = entry.visible.center();
     View* hit = window.rootView().hitTest(point);
     if (!hit || !related(hit, entry.view)) {
-      why = name + " is covered" + (hit ? " by a " + ViewTree::line({hit, 0, -1, {}, {}}).substr(0, 80) : std::string());
+      why = name + " is covered" +
+            (hit ? " by a " + ViewTree::line({hit, 0, -1, {}, {}}).substr(0, 80) : std::string());
       return false;
     }
     driver.tapAt(point);
@@ -342,7 +359,8 @@ struct ScriptRunner::Impl {
       return false;
     }
     if (s.ordinal > static_cast<int>(found.size())) {
-      why = std::to_string(found.size()) + " showing view(s) have this text or name, not " + std::to_string(s.ordinal);
+      why = std::to_string(found.size()) + " showing view(s) have this text or name, not " +
+            std::to_string(s.ordinal);
       return false;
     }
     // Reading order for #N: top to bottom, then left to right; without it the front-most one.
@@ -386,7 +404,8 @@ struct ScriptRunner::Impl {
     if (AlertView* shown = window.visibleAlertView()) {
       Button* button = shown->buttonAtIndex(index);
       if (!button) {
-        why = "the alert " + quote(shown->title()) + " has " + std::to_string(shown->numberOfButtons()) + " buttons";
+        why = "the alert " + quote(shown->title()) + " has " + std::to_string(shown->numberOfButtons()) +
+              " buttons";
         return false;
       }
       return tapView(*button, "button " + std::to_string(index) + " of the alert");
@@ -562,7 +581,8 @@ struct ScriptRunner::Impl {
     if (w == "alert") return alert(static_cast<int>(s.x));
     if (w == "wait") {
       if (settle(options.timeoutSeconds)) return true;
-      why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " + busyReport() + ")";
+      why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " + busyReport() +
+            ")";
       return false;
     }
     if (w == "wait-for") return waitFor(s);
@@ -584,7 +604,8 @@ struct ScriptRunner::Impl {
   }
 };
 
-ScriptRunner::ScriptRunner(Window& window, Options options) : impl_(std::make_unique<Impl>(window, std::move(options))) {}
+ScriptRunner::ScriptRunner(Window& window, Options options)
+    : impl_(std::make_unique<Impl>(window, std::move(options))) {}
 ScriptRunner::~ScriptRunner() = default;
 
 bool ScriptRunner::waitUntilSettled(double timeoutSeconds) { return impl_->settle(timeoutSeconds); }
@@ -595,7 +616,8 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps) {
   for (const auto& step : steps) {
     impl_->why.clear();
     bool held = impl_->perform(step);
-    const bool acts = step.word != "expect" && step.word != "expect-not" && step.word != "dump" && step.word != "screenshot";
+    const bool acts = step.word != "expect" && step.word != "expect-not" && step.word != "dump" &&
+                      step.word != "screenshot";
     if (held && acts && impl_->options.afterStep) {
       impl_->why = impl_->options.afterStep(step);
       held = impl_->why.empty();

@@ -16,11 +16,11 @@ namespace ui::testing {
 
 // One line of a script: "tap Suche", "wait-for Treffer 5", "alert 1".
 struct ScriptStep {
-  int line = 0;          // 1-based line in the script
-  std::string word;      // the step's name ("tap", "wait", ...)
-  std::string text;      // TEXT, FILE or the direction of a scroll
-  int ordinal = 0;       // "tap TEXT #N": N (1-based); 0 when not given
-  double x = 0, y = 0;   // tap-at X Y; tab N / alert N / key count in x; scroll N in x; wait-for SECONDS in x
+  int line = 0;         // 1-based line in the script
+  std::string word;     // the step's name ("tap", "wait", ...)
+  std::string text;     // TEXT, FILE or the direction of a scroll
+  int ordinal = 0;      // "tap TEXT #N": N (1-based); 0 when not given
+  double x = 0, y = 0;  // tap-at X Y; tab N / alert N / key count in x; scroll N in x; wait-for SECONDS in x
   bool hasNumber = false;
 };
 

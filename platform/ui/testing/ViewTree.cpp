@@ -56,7 +56,7 @@ bool isOpaqueCover(const View& view, double inheritedAlpha) {
 
 struct Walk {
   std::vector<ViewTree::Entry> entries;
-  std::vector<bool> covers;  // per entry: an opaque rectangle over whatever was painted before
+  std::vector<bool> covers;             // per entry: an opaque rectangle over whatever was painted before
   std::vector<std::size_t> subtreeEnd;  // per entry: one past its last descendant entry
 };
 
@@ -85,14 +85,16 @@ void walk(Walk& w, View& view, int depth, Rect clip, double alpha) {
 }
 
 bool contains(const Rect& outer, const Rect& inner) {
-  return inner.x() >= outer.x() && inner.y() >= outer.y() && inner.x() + inner.width() <= outer.x() + outer.width() &&
+  return inner.x() >= outer.x() && inner.y() >= outer.y() &&
+         inner.x() + inner.width() <= outer.x() + outer.width() &&
          inner.y() + inner.height() <= outer.y() + outer.height();
 }
 
 std::string className(const View& view) {
   const char* mangled = typeid(view).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
   std::string name = status == 0 && demangled ? demangled.get() : mangled;
   // Classes private to a file read as their plain names.
   for (std::size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
@@ -103,22 +105,28 @@ std::string number(double value) {
   // Points to one decimal; "-0" and "12.0" read as "0" and "12".
   const double rounded = std::round(value * 10) / 10;
   char text[32];
-  if (rounded == std::floor(rounded)) std::snprintf(text, sizeof text, "%.0f", rounded == 0 ? 0.0 : rounded);
-  else std::snprintf(text, sizeof text, "%.1f", rounded);
+  if (rounded == std::floor(rounded))
+    std::snprintf(text, sizeof text, "%.0f", rounded == 0 ? 0.0 : rounded);
+  else
+    std::snprintf(text, sizeof text, "%.1f", rounded);
   return text;
 }
 
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\', out += c;
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
+    if (c == '"' || c == '\\')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
     else if (static_cast<unsigned char>(c) < 0x20) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
       out += escaped;
-    } else out += c;
+    } else
+      out += c;
   }
   return out + "\"";
 }
@@ -141,7 +149,8 @@ std::vector<ViewTree::Entry> ViewTree::showing(Window& window) {
     bool covered = false;
     for (std::size_t j = w.subtreeEnd[i]; j < w.entries.size() && !covered; ++j) {
       if (!w.covers[j]) continue;
-      if (w.entries[j].view->isDescendantOf(w.entries[i].view) || w.entries[i].view->isDescendantOf(w.entries[j].view))
+      if (w.entries[j].view->isDescendantOf(w.entries[i].view) ||
+          w.entries[i].view->isDescendantOf(w.entries[j].view))
         continue;
       covered = contains(w.entries[j].visible, w.entries[i].visible);
     }
@@ -167,7 +176,8 @@ std::string ViewTree::line(const Entry& e) {
   const View& v = *e.view;
   const Rect r = e.item >= 0 ? e.visible : v.convertRect(v.bounds(), nullptr);
   out += e.item >= 0 ? "item " + std::to_string(e.item) : className(v);
-  out += " (" + number(r.x()) + ", " + number(r.y()) + ", " + number(r.width()) + ", " + number(r.height()) + ")";
+  out += " (" + number(r.x()) + ", " + number(r.y()) + ", " + number(r.width()) + ", " + number(r.height()) +
+         ")";
   if (!e.text.empty()) out += " " + quoted(e.text);
   std::vector<std::string> states;
   std::string image;
@@ -189,8 +199,10 @@ std::string ViewTree::line(const Entry& e) {
       if (cell->accessoryType() == TableViewCellAccessoryType::Checkmark) states.push_back("checked");
     }
     if (auto* toggle = dynamic_cast<const Switch*>(&v); toggle && toggle->isOn()) states.push_back("checked");
-    if (auto* field = dynamic_cast<const TextField*>(&v); field && field->isEditing()) states.push_back("editing");
-    if (auto* textView = dynamic_cast<const TextView*>(&v); textView && textView->isEditing()) states.push_back("editing");
+    if (auto* field = dynamic_cast<const TextField*>(&v); field && field->isEditing())
+      states.push_back("editing");
+    if (auto* textView = dynamic_cast<const TextView*>(&v); textView && textView->isEditing())
+      states.push_back("editing");
     if (auto* imageView = dynamic_cast<const ImageView*>(&v)) image = imageName(imageView->image());
     if (auto* button = dynamic_cast<const Button*>(&v)) {
       image = imageName(button->currentImage());

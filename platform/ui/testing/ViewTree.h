@@ -21,11 +21,11 @@ class ViewTree {
  public:
   struct Entry {
     View* view = nullptr;
-    int depth = 0;        // 0 for the window's root view
-    int item = -1;        // a painted item of the view (a tab-bar item's index), or -1 for the view itself
-    Rect visible;         // window points: clipped by every superview and the window
-    std::string text;     // the visible text: a label's text, a button's title, a field's text (its
-                          // placeholder while empty), a painted item's title; "" when none
+    int depth = 0;     // 0 for the window's root view
+    int item = -1;     // a painted item of the view (a tab-bar item's index), or -1 for the view itself
+    Rect visible;      // window points: clipped by every superview and the window
+    std::string text;  // the visible text: a label's text, a button's title, a field's text (its
+                       // placeholder while empty), a painted item's title; "" when none
   };
 
   // Back to front (the order of painting): a view before its subviews, siblings in order, painted items

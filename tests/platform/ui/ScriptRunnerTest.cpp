@@ -129,7 +129,9 @@ class Scripts : public uitest::UiTest {
   ui::View& content() { return *screen->view(); }
   void addTable() {
     table = std::make_shared<ui::TableView>(ui::Rect{0, 64, 320, 504}, ui::TableViewStyle::Plain);
-    table->registerCell("Row", [](const std::string& id) { return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id); });
+    table->registerCell("Row", [](const std::string& id) {
+      return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
+    });
     table->setDataSource(&rows);
     table->setDelegate(&rows);
     content().addSubview(table);
@@ -195,7 +197,8 @@ TEST_F(Scripts, TheDumpListsOnlyWhatShows) {
   EXPECT_THAT(text, HasSubstr("ui::NavigationBar"));
   EXPECT_THAT(text, HasSubstr("\"Liste\""));
   EXPECT_THAT(text, HasSubstr("\"\u2022\u2022\u2022\u2022\u2022\u2022\""));
-  EXPECT_THAT(text, HasSubstr("ui::Button (250, 324, 44, 44) label=\"btnFavorite\" selected image=\"star-test\""));
+  EXPECT_THAT(text,
+              HasSubstr("ui::Button (250, 324, 44, 44) label=\"btnFavorite\" selected image=\"star-test\""));
   for (const char* absent : {"hidden", "transparent", "clipped away", "under a cover", "geheim"})
     EXPECT_THAT(text, Not(HasSubstr(absent))) << absent;
   EXPECT_EQ(ViewTree::dump(window()), text) << "the same screen, the same text";
@@ -210,7 +213,8 @@ TEST_F(Scripts, TapsRowsByTheirLabelsAndScrollsToOnesBelow) {
                 "scroll up 20\nexpect Zeile 0\nscroll down\nexpect-not Zeile 0\n"),
             "");
   EXPECT_EQ(rows.selected, (std::vector<int>{3, 60}));
-  EXPECT_THAT(run("scroll-to Zeile 100\n"), HasSubstr("line 1: scroll-to \"Zeile 100\": it did not show, scrolled to both ends"));
+  EXPECT_THAT(run("scroll-to Zeile 100\n"),
+              HasSubstr("line 1: scroll-to \"Zeile 100\": it did not show, scrolled to both ends"));
 }
 
 TEST_F(Scripts, BackPopsAndAlertsAreAnsweredByTheirButtons) {
@@ -219,12 +223,15 @@ TEST_F(Scripts, BackPopsAndAlertsAreAnsweredByTheirButtons) {
   nav->pushViewController(detail, false);
   driver->runUntilIdle();
   int clicked = -1;
-  auto alert = std::make_shared<ui::AlertView>("Frage", "Wirklich?", "Abbrechen", std::vector<std::string>{"Ja", "Nein"});
+  auto alert = std::make_shared<ui::AlertView>("Frage", "Wirklich?", "Abbrechen",
+                                               std::vector<std::string>{"Ja", "Nein"});
   alert->onClicked = [&](ui::AlertView&, int index) { clicked = index; };
   alert->show(&window());
   EXPECT_THAT(run("back\n"), HasSubstr("line 1: back: the back button is covered"));
   EXPECT_THAT(run("alert 3\n"), HasSubstr("line 1: alert 3: the alert \"Frage\" has 3 buttons"));
-  EXPECT_EQ(run("expect Frage\nalert 2\nexpect-not Frage\nexpect Detail\nback\nexpect-not Detail\nexpect Liste\n"), "");
+  EXPECT_EQ(
+      run("expect Frage\nalert 2\nexpect-not Frage\nexpect Detail\nback\nexpect-not Detail\nexpect Liste\n"),
+      "");
   EXPECT_EQ(clicked, 2);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
@@ -238,7 +245,9 @@ TEST_F(Scripts, AWaitThatNeverSettlesFailsAtItsBound) {
   again();
   const std::string failure = run("expect Liste\nwait\nexpect Liste\n", 0.5);
   alive.reset();
-  EXPECT_THAT(failure, HasSubstr("line 2: wait: the app did not settle within 0.5 s (busy: a delayed main-queue task"));
+  EXPECT_THAT(
+      failure,
+      HasSubstr("line 2: wait: the app did not settle within 0.5 s (busy: a delayed main-queue task"));
   EXPECT_THAT(dump, HasSubstr("ui::NavigationBar"));
   platform::MainQueue::shared().clear();
 }

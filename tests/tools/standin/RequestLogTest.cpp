@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/TestSupport.h"
 #include "StandinTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tools/standin/StandinRequestLog.h"
 
 namespace standin::testing {
@@ -41,13 +41,17 @@ class StandinRequestLogTest : public StandinTest {
 TEST_F(StandinRequestLogTest, EachRequestIsOneLineWithItsAnswerAndMemberAndNoSecret) {
   Client max = memberClient(kMemberMax);
   ASSERT_EQ(max.post("/v1/members", Json{{"DeviceToken", "push-token-1"}, {"Name", "Max"}}).status / 100, 2);
-  ASSERT_EQ(client().post("/v1/search?language=de&token=abc", Json{{"CategoryId", 113}, {"SearchText", "Audi"}}).status, 200);
+  ASSERT_EQ(client()
+                .post("/v1/search?language=de&token=abc", Json{{"CategoryId", 113}, {"SearchText", "Audi"}})
+                .status,
+            200);
   ASSERT_EQ(client().send("POST", "/v1/feedback", "Password=hunter2&x=1", "text/plain").status / 100, 4);
   const int id = max.post("/v1/advertdetails/insert", Json::object()).json().value("Id", 0);
   (void)id;
-  auto upload = max.raw().Post("/v1/pictures?advertid=1", max.headers(),
-                               httplib::MultipartFormDataItems{{"a.jpg", std::string(1234, 'x'), "a.jpg", "image/jpeg"},
-                                                               {"model", "[]", "", ""}});
+  auto upload =
+      max.raw().Post("/v1/pictures?advertid=1", max.headers(),
+                     httplib::MultipartFormDataItems{{"a.jpg", std::string(1234, 'x'), "a.jpg", "image/jpeg"},
+                                                     {"model", "[]", "", ""}});
   ASSERT_TRUE(upload);
   Client wrong(server().port());
   wrong.setCredentials(Credentials{"max", "wrong-password"});
@@ -60,7 +64,8 @@ TEST_F(StandinRequestLogTest, EachRequestIsOneLineWithItsAnswerAndMemberAndNoSec
   // Lines are written as replies go out, so requests on different connections may swap places.
   auto find = [&](const std::string& method, const std::string& path, int status = -1) {
     for (const auto& line : lines)
-      if (line["method"] == method && line["path"] == path && (status < 0 || line["status"] == status)) return line;
+      if (line["method"] == method && line["path"] == path && (status < 0 || line["status"] == status))
+        return line;
     ADD_FAILURE() << method << " " << path << " not logged:\n" << readText(logFile());
     return Json::object();
   };
@@ -91,9 +96,10 @@ TEST_F(StandinRequestLogTest, EachRequestIsOneLineWithItsAnswerAndMemberAndNoSec
   EXPECT_TRUE(refused["member"].is_null()) << "a refused log-in authorizes nobody";
 
   const std::string text = readText(logFile());
-  for (const std::string& secret : {kApiKey, kSecret, std::string("max-secret"), std::string("wrong-password"),
-                                   std::string("hunter2"), std::string("push-token-1"), std::string("X-Token"),
-                                   std::string("Authorization"), std::string("Basic ")})
+  for (const std::string& secret :
+       {kApiKey, kSecret, std::string("max-secret"), std::string("wrong-password"), std::string("hunter2"),
+        std::string("push-token-1"), std::string("X-Token"), std::string("Authorization"),
+        std::string("Basic ")})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
