@@ -8,6 +8,7 @@
 #include "app/shell/LocalServiceAdapters.h"
 #include "app/shell/RecordingServices.h"
 #include "app/shell/ScreenRegistry.h"
+#include "app/startup/StartUp.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
@@ -48,16 +49,36 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     error = "cannot read the configuration " + configFile.string();
     return false;
   }
+  const std::filesystem::path dataDir =
+      options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
   baseUrl_ = options_.baseUrl;
+  backEnd_ = "back-end " + baseUrl_;
   if (baseUrl_.empty()) {
+    if (const auto chosen = app::chosenBaseUrl(dataDir)) {
+      baseUrl_ = *chosen;
+      backEnd_ = "back-end " + baseUrl_ + " (chosen before for this data folder)";
+    }
+  }
+  if (!options_.standinLog.empty() && !baseUrl_.empty()) {
+    error = "--standin-log needs the embedded stand-in, but the back-end is " + baseUrl_;
+    return false;
+  }
+  if (baseUrl_.empty()) {
+    // The embedded stand-in keeps its data in the data folder, so what one run did the next one sees.
     standin::StandinOptions standinOptions;
     standinOptions.configFile = configFile;
+    standinOptions.dataDir = dataDir / "standin";
+    standinOptions.requestLog = options_.standinLog;
+    // One app makes a few connections at a time (requests, pictures, pings); each worker thread the
+    // stand-in starts and ends costs the app's start and exit.
+    standinOptions.threads = 8;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;
       return false;
     }
     baseUrl_ = standin_->baseUrl();
+    backEnd_ = "back-end: the embedded stand-in at " + baseUrl_ + " (its data in " + standinOptions.dataDir.string() + ")";
   }
   if (!options_.language.empty()) platform::DeviceInfo::setPreferredLanguages({options_.language});
 

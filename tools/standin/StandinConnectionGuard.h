@@ -27,6 +27,8 @@ class StandinConnectionGuard {
   // From the server's hooks, on its worker threads: a request head arrived / its reply was written.
   void requestStarted(const std::string& peerAddress, int peerPort);
   void requestFinished(const std::string& peerAddress, int peerPort);
+  // Shuts down every connection that is not being answered now (the server is stopping).
+  void closeIdleConnections();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -78,7 +78,7 @@ class StatusBarContrast : public ShellTest,
       driver_->advance(0.5);
     } else if (state == "modal") {
       auto modal = std::make_shared<ui::NavigationController>(
-          std::make_shared<app::EmptyScreenViewController>("apps.about"));
+          std::make_shared<app::EmptyScreenViewController>(env(), "apps.about"));
       delegate.tabBarViewController()->presentViewController(modal, false, {});
       driver_->advance(1);
     }
