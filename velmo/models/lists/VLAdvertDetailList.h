@@ -137,7 +137,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   bool isLoggedMemberList() const { return id() == kLoggedMemberListId; }
   void startIdsRequest(ReplyGeneration::Ticket ticket);
   void startPageRequest(ReplyGeneration::Ticket ticket);
-  void pageEnded(ReplyGeneration::Ticket ticket);
+  // False when the page's reply was not read (a success without a body).
+  bool pageEnded(ReplyGeneration::Ticket ticket);
   void restart(bool reset);
   template <class F>
   void forEachObserver(F&& call);

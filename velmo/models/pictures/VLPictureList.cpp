@@ -79,8 +79,11 @@ VLPictureList::VLPictureList(std::shared_ptr<VLAdvertDetail> advert)
                     .language = LanguageParameter::kNone,
                     .uploadsImages = true},
                    {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) {
-                     return readPictures(reply, error);
-                   }}) {
+                      return readPictures(reply, error);
+                    },
+                    .successNeedsRead = true,
+                    .refusalDomain = kDomain,
+                    .unreadReason = "the upload reply carries no pictures"}) {
   reset();
 }
 
