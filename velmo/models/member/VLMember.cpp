@@ -15,6 +15,7 @@
 #include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/models/base/RoleWords.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
 #include "velmo/modelcontext/ModelContext.h"
@@ -442,10 +443,7 @@ void VLMember::setActiveAdvertsCount(std::int32_t count) {
 
 // ---- roles, forms, accessors ----
 
-bool VLMember::rolesContain(const char* word) const {
-  std::lock_guard lock(mutex_);
-  return profile_.roles && profile_.roles->find(word) != std::string::npos;
-}
+bool VLMember::rolesContain(const char* word) const { return rolesHoldWord(roles(), word); }
 
 json VLMember::serialize() const { return json{{"Id", id()}}; }
 

@@ -110,6 +110,7 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   void addObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer);
   void removeObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer);
 
+  // Whole words of the roles text, the rule the seller record uses too ("nonmember" is no member).
   bool isSmsValidated() const { return rolesContain("smsValidated"); }
   bool isNonConfirmed() const { return rolesContain("nonConfirmed"); }
   bool isMember() const { return rolesContain("member"); }
