@@ -434,7 +434,16 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() {
   auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, offset())), held.size());
   held.resize(count);
-  return VLAdvertDetail::advertsByAdvertIds(held);
+  // One entry per result position, as advertAtIndex gives them: a screen that hands this array and a
+  // tapped row to the pager opens that row's advert. An advert that is not stored leaves a null.
+  auto found = VLAdvertDetail::advertsWithAdvertIds(held);
+  std::vector<VLAdvertDetail::Ptr> adverts;
+  adverts.reserve(held.size());
+  for (const std::int32_t advertId : held) {
+    const auto it = found.find(advertId);
+    adverts.push_back(it == found.end() ? nullptr : it->second);
+  }
+  return adverts;
 }
 
 VLAdvertDetail::Ptr VLAdvertDetailList::advertAtIndex(std::int32_t index) {

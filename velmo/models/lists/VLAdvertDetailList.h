@@ -71,7 +71,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // The stored advert of the result id at that index; null when the index is outside the ids held or
   // the advert is not stored.
   VLAdvertDetail::Ptr advertAtIndex(std::int32_t index);
-  // The stored adverts of the part of the result read so far, in result order.
+  // The part of the result read so far, one entry per result position, so entry i is advertAtIndex(i);
+  // null where the advert is not stored (an element of its page that could not be read).
   std::vector<VLAdvertDetail::Ptr> adverts();
 
   // Start the paging again keeping (rewind) or resetting the search criteria; the adverts nothing else

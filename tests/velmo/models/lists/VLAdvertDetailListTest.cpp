@@ -185,7 +185,11 @@ TEST_F(VLAdvertDetailListTest, MalformedElementIsSkippedAndTheRestOfThePageStore
   EXPECT_EQ(adverttest::userCount("SELECT count(*) FROM VLAdvertDetails"), 19);
   EXPECT_FALSE(list_->advertAtIndex(2));
   ASSERT_TRUE(list_->advertAtIndex(3));
-  EXPECT_EQ(list_->adverts().size(), 19u);
+  // Both views agree by position: the skipped element is a hole in each, so a row hands the pager the
+  // advert that row shows.
+  const auto adverts = list_->adverts();
+  ASSERT_EQ(adverts.size(), 20u);
+  for (std::int32_t i = 0; i < 20; ++i) EXPECT_EQ(adverts[static_cast<std::size_t>(i)], list_->advertAtIndex(i)) << i;
 }
 
 TEST_F(VLAdvertDetailListTest, OwnAdvertsHoldEveryAdvertOfTheReplyAndKeepHeldRecords) {
