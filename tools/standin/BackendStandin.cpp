@@ -313,6 +313,9 @@ struct BackendStandin::Impl {
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
+    // The whole request is here (httplib reads the body before it calls a handler): only now is the
+    // connection busy. Until then the deadline runs, so a body that trickles is cut like a slow head.
+    if (guard) guard->requestStarted(req.remote_addr, req.remote_port);
     record(req);
     if (const std::string host = hostOf(req); !isOwnHost(host)) {
       servePing(req, res, host);
@@ -771,10 +774,9 @@ bool BackendStandin::start(std::string* error) {
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
-  server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response&) {
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     t_rawReply = false;
     t_member.reset();
-    if (d.guard) d.guard->requestStarted(req.remote_addr, req.remote_port);
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {

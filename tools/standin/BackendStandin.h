@@ -103,8 +103,8 @@ struct StandinOptions {
   int advertCount = 300;                     // adverts generated into an empty database
   std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
   int threads = 64;                          // worker threads (parallel connections served)
-  // A connection must deliver a whole request head within this time (since it opened or since its last
-  // reply); while the connections fill every worker, one client keeps at most half of them.
+  // A connection must deliver a whole request, head and body, within this time (since it opened or
+  // since its last reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
   // How long a kept-alive connection may wait for its next request.
   std::chrono::seconds keepAliveTimeout{2};

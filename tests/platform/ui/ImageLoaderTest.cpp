@@ -258,6 +258,50 @@ TEST_F(ImageLoaderTest, ABrokenDownloadKeepsThePlaceholderLogsOnceAndCachesNothi
   EXPECT_EQ(filesIn(cacheDir()), 1u);
 }
 
+// A server that trickles a picture (a chunk a second, so the idle time-out never fires) holds a view no
+// longer than the load's overall deadline: 60 s unless configured.
+TEST_F(ImageLoaderTest, ATricklingPictureFailsAtTheDeadlineAndTheViewKeepsThePlaceholder) {
+  auto good = server_->store().picture(pictureIds_[0], 1);
+  ASSERT_TRUE(good);
+  struct Case {
+    const char* name;
+    ImageLoader::Options options;
+    double deadline;
+  };
+  const std::vector<Case> cases = {
+      {"the default", {.cacheDir = cacheDir()}, 60},
+      {"configured", {.cacheDir = cacheDir(), .deadlineSeconds = 5}, 5},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "trickle/" + std::to_string(++n) + ".jpg";
+    server_->script("GET", path, {.contentType = "image/jpeg",
+                                  .body = good->second,
+                                  .fault = standin::Fault::SlowBody,
+                                  .chunkInterval = std::chrono::milliseconds(1000)});
+    loader_ = std::make_unique<ImageLoader>(c.options);
+    auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setImage(*view, server_->baseUrl() + path, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(driver->runUntil([&] {
+      for (const auto& r : server_->requests())
+        if (r.path == "/v1/" + path) return true;
+      return false;
+    }));
+    driver->advance(c.deadline - 1);
+    EXPECT_EQ(outcome->calls, 0) << "still within the deadline";
+    driver->advance(2);
+    ASSERT_TRUE(driver->runUntil([&] { return outcome->calls > 0; }, 2)) << "the load outlived its deadline";
+    EXPECT_FALSE(outcome->result.image);
+    EXPECT_NE(outcome->result.error.find("within"), std::string::npos) << outcome->result.error;
+    EXPECT_EQ(view->image(), placeholder_);
+    EXPECT_EQ(loader_->pendingCount(), 0u);
+    drain();
+    EXPECT_EQ(filesIn(cacheDir()), 0u);
+  }
+}
+
 TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
   const std::string url = pictureUrl(0);
   std::filesystem::create_directories(cacheDir());

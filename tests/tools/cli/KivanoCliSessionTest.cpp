@@ -309,7 +309,7 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
       {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
       {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
-       {"cannot be posted: not a .jpg, .png or .gif file"}},
+       {"cannot be posted: not a picture"}},
       {"an unknown category", with(without(complete, "--category"), {"--category", "99999"}),
        {"there is no category 99999"}},
       {"a value of another attribute", with(without(complete, "--price-type"), {"--price-type", "1"}),

@@ -119,44 +119,55 @@ std::shared_ptr<VLMember> VLAdvertManager::currentLoggedMember() const {
 
 // ----- pictures -------------------------------------------------------------------------------------
 
-bool VLAdvertManager::checkPictureSize(const std::string& filePath) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(filePath, ec);
-  const bool passes = !ec && size <= kMaxPictureBytes;
-  if (passes)
-    advertValidation_.states.erase(VLInsertionDataStateFailPictureTooLarge);
+std::pair<bool, bool> VLAdvertManager::pictureChecks(const std::string& filePath, const PictureFile& file) {
+  auto& states = advertValidation_.states;
+  const bool sizePasses = file.verdict != PictureFile::Verdict::kTooLarge;
+  // The name must say jpg, png or gif (the upload types its part by it) and the bytes must be one.
+  const std::string extension = lowerExtension(filePath);
+  const bool named = extension == "jpg" || extension == "png" || extension == "gif";
+  const bool typePasses = named && (file.accepted() || (!sizePasses && !file.format.empty()));
+  if (sizePasses)
+    states.erase(VLInsertionDataStateFailPictureTooLarge);
   else
-    advertValidation_.states.insert(VLInsertionDataStateFailPictureTooLarge);
-  return passes;
+    states.insert(VLInsertionDataStateFailPictureTooLarge);
+  if (typePasses)
+    states.erase(VLInsertionDataStateFailPictureType);
+  else
+    states.insert(VLInsertionDataStateFailPictureType);
+  return {sizePasses, typePasses};
+}
+
+bool VLAdvertManager::checkPictureSize(const std::string& filePath) {
+  return pictureChecks(filePath, PictureFile::read(filePath, kMaxPictureBytes)).first;
 }
 
 bool VLAdvertManager::checkPictureMimeType(const std::string& filePath) {
-  const std::string extension = lowerExtension(filePath);
-  const bool passes = extension == "jpg" || extension == "png" || extension == "gif";
-  if (passes)
-    advertValidation_.states.erase(VLInsertionDataStateFailPictureType);
-  else
-    advertValidation_.states.insert(VLInsertionDataStateFailPictureType);
-  return passes;
+  return pictureChecks(filePath, PictureFile::read(filePath, kMaxPictureBytes)).second;
+}
+
+std::optional<std::pair<bool, bool>> VLAdvertManager::checkPictureFile(const std::optional<std::string>& filePath) {
+  auto& states = advertValidation_.states;
+  // Read once: the size, the type and what the upload sends come from the same bytes.
+  const PictureFile file = isNullOrEmpty(filePath) ? PictureFile{} : PictureFile::read(*filePath, kMaxPictureBytes);
+  if (file.verdict == PictureFile::Verdict::kNotFound) {
+    states.insert(VLInsertionDataStateFailPictureNotFound);
+    return std::nullopt;
+  }
+  states.erase(VLInsertionDataStateFailPictureNotFound);
+  return pictureChecks(*filePath, file);
 }
 
 bool VLAdvertManager::addPictureByFilePath(const std::optional<std::string>& filePath) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto& states = advertValidation_.states;
-  std::error_code ec;
-  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
-    states.insert(VLInsertionDataStateFailPictureNotFound);
-    return false;
-  }
-  states.erase(VLInsertionDataStateFailPictureNotFound);
-  const bool sizePasses = checkPictureSize(*filePath);
-  const bool typePasses = checkPictureMimeType(*filePath);
+  const auto checks = checkPictureFile(filePath);
+  if (!checks) return false;
   if (getPictures().size() >= static_cast<std::size_t>(kMaxPictures)) {
     states.insert(VLInsertionDataStateFailTooManyPictures);
     return false;
   }
   states.erase(VLInsertionDataStateFailTooManyPictures);
-  if (!sizePasses || !typePasses) return false;
+  if (!checks->first || !checks->second) return false;
   pictureList_->addPictureWithFilePath(*filePath);
   return true;
 }
@@ -164,16 +175,8 @@ bool VLAdvertManager::addPictureByFilePath(const std::optional<std::string>& fil
 bool VLAdvertManager::replacePictureByFilePath(const std::optional<std::string>& filePath,
                                                const PicturePtr& oldPicture) {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto& states = advertValidation_.states;
-  std::error_code ec;
-  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
-    states.insert(VLInsertionDataStateFailPictureNotFound);
-    return false;
-  }
-  states.erase(VLInsertionDataStateFailPictureNotFound);
-  const bool sizePasses = checkPictureSize(*filePath);
-  const bool typePasses = checkPictureMimeType(*filePath);
-  if (!sizePasses || !typePasses || !oldPicture) return false;
+  const auto checks = checkPictureFile(filePath);
+  if (!checks || !checks->first || !checks->second || !oldPicture) return false;
   pictureList_->replacePicture(oldPicture, *filePath);
   return true;
 }
