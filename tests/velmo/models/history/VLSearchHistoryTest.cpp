@@ -114,7 +114,7 @@ TEST_F(HistoryTest, TheThirtyFirstDistinctQueryDropsTheOldestInMemoryAndInTheTab
   EXPECT_EQ(history.historyEntries().front()->searchQueryString(), "q=2");
   EXPECT_EQ(history.historyEntries().back()->searchQueryString(), "q=3");
 
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   const auto reloaded = VLSearchHistoryList(42).historyEntries();
   EXPECT_EQ(textsOf(reloaded), textsOf(history.historyEntries()));
 }
@@ -212,7 +212,7 @@ TEST_F(HistoryTest, LoadingTakesCachedObjectsAndMakesTheCallersKind) {
   EXPECT_EQ(VLBaseHistoryEntry::getById(inserted->id()), inserted);
 
   // Without the cache a load makes new objects of the caller's kind, marked as stored, not cached.
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   loaded = VLSearchHistoryEntry::getAllForHistoryId("advertsearchhistory_9");
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_NE(loaded[0], inserted);

@@ -4,11 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLSettings.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -30,12 +33,22 @@ std::string SearchSortEntry::description() const {
                      textKey_.value_or("(null)"), sortField_.value_or("(null)"), isAscending_ ? "true" : "false");
 }
 
+namespace {
+// What the running context's master database holds, read once per context.
+struct SharedSortings {
+  std::once_flag read;
+  std::unique_ptr<CategorySearchSortings> sortings;
+};
+}  // namespace
+
 CategorySearchSortings& CategorySearchSortings::sharedInstance() {
-  static CategorySearchSortings instance([] {
+  const auto shared = modelContext()->modelState<SharedSortings>();
+  std::call_once(shared->read, [&] {
     auto setting = VLSettings::settingForKey("jsonCategorySearchSortings", "clientMetadata");
-    return setting ? setting->value() : std::optional<std::string>();
-  }());
-  return instance;
+    shared->sortings = std::make_unique<CategorySearchSortings>(setting ? setting->value() : std::optional<std::string>());
+  });
+  // The context holds its state as long as it is installed.
+  return *shared->sortings;
 }
 
 CategorySearchSortings::CategorySearchSortings(const std::optional<std::string>& settingValue) {
