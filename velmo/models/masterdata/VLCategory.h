@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/localization/LocalizedText.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 
 
@@ -75,6 +76,8 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   bool deserializeCategoryFromDict(const nlohmann::json& element);
 
   // Names.
+  // The four names as one value (nameDe ... nameIt below are its fields).
+  kit::LocalizedText names() const;
   std::optional<std::string> nameDe() const;
   std::optional<std::string> nameEn() const;
   std::optional<std::string> nameFr() const;
@@ -112,7 +115,7 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
  private:
   bool applyElement(const nlohmann::json& element, kit::DVDatabase* db);
 
-  std::optional<std::string> nameDe_, nameEn_, nameFr_, nameIt_;
+  kit::LocalizedText names_;
   std::int32_t parentId_ = 0;
   std::int32_t topSortOrder_ = 0;
   std::int32_t sortNumber_ = 0;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -118,16 +119,16 @@ bool VLCategoryAttribute::deserializeCategoryAttributes(std::int32_t /*status*/,
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       if (element.is_null()) continue;
-      std::int32_t categoryId = 0, attributeId = 0, sortOrder = 0;
-      bool mandatory = false, mainSearch = false, inSummary = false, searchable = false;
+      JsonReader reader(element);
+      const std::int32_t categoryId = reader.int32("CategoryId");
+      const std::int32_t attributeId = reader.int32("AttributeId");
+      const std::int32_t sortOrder = reader.int32("SortOrder");
+      const bool mandatory = reader.boolean("IsMandatory");
+      const bool mainSearch = reader.boolean("IsMainSearch");
+      const bool inSummary = reader.boolean("IsInSummary");
+      const bool searchable = reader.boolean("IsSearchable");
       Ptr link;
-      bool ok = element.is_object() && detail::readInt(element, "CategoryId", categoryId) &&
-                detail::readInt(element, "AttributeId", attributeId) &&
-                detail::readInt(element, "SortOrder", sortOrder) &&
-                detail::readBool(element, "IsMandatory", mandatory) &&
-                detail::readBool(element, "IsMainSearch", mainSearch) &&
-                detail::readBool(element, "IsInSummary", inSummary) &&
-                detail::readBool(element, "IsSearchable", searchable);
+      bool ok = reader.ok();
       if (ok) {
         link = getByCategoryId(categoryId, attributeId, db);
         if (!link) link = std::make_shared<VLCategoryAttribute>();

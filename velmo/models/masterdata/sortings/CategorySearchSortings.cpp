@@ -60,19 +60,18 @@ CategorySearchSortings::CategorySearchSortings(const std::optional<std::string>&
   auto lists = json.find("CategorySearchSortings");
   if (lists == json.end() || !lists->is_array()) return;
   for (const auto& list : *lists) {
-    std::int32_t categoryId = 0;
-    if (!list.is_object() || !detail::readInt(list, "CategoryId", categoryId)) continue;
+    JsonReader listReader(list);
+    const std::int32_t categoryId = listReader.int32("CategoryId");
+    if (!listReader.ok()) continue;
     Entries entries;
     auto items = list.find("SearchSortEntries");
     if (items != list.end() && items->is_array()) {
       for (const auto& item : *items) {
-        std::optional<std::string> textKey, sortField;
-        bool ascending = false;
-        if (!item.is_object() || !detail::readString(item, "TextKey", textKey) ||
-            !detail::readString(item, "SortField", sortField) ||
-            !detail::readBool(item, "IsAscending", ascending)) {
-          continue;  // a malformed option is left out rather than shown half-filled
-        }
+        JsonReader reader(item);
+        const auto textKey = reader.text("TextKey");
+        const auto sortField = reader.text("SortField");
+        const bool ascending = reader.boolean("IsAscending");
+        if (!reader.ok()) continue;  // a malformed option is left out rather than shown half-filled
         auto entry = std::make_shared<SearchSortEntry>(textKey, sortField, ascending);
         entries.push_back(entry);
         (*sortFieldDictionary_)[sortField.value_or("")][ascending] = entry;
