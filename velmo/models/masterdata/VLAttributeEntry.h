@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/localization/LocalizedText.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"

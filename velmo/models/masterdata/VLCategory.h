@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/localization/LocalizedText.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
