@@ -190,7 +190,7 @@ class JsonReadingTableTest : public MasterDataTest {
                                                                json{{"410", v}}, {}, nullptr, error, nullptr))
                        return kRefused;
                      if (counts->numberOfCategories() == 0) return v.is_null() ? Read(0) : kRefused;
-                     return Read(counts->countForCategoryId(410));
+                     return Read(counts->countForCategoryId(velmo::CategoryId(410)));
                    },
                    /*refusesNegatives=*/true});
 
@@ -254,7 +254,7 @@ class JsonReadingTableTest : public MasterDataTest {
       json element{{"CategoryId", 113}, {"AttributeId", 1}, {"SortOrder", 1}};
       element[key] = v;
       if (!velmo::VLCategoryAttribute::deserializeCategoryAttributes(200, json::array({element}))) return nullptr;
-      return velmo::VLCategoryAttribute::getByCategoryId(113, 1);
+      return velmo::VLCategoryAttribute::getByCategoryId(velmo::CategoryId(113), velmo::AttributeId(1));
     };
     all.push_back({"VLCategoryAttribute IsMandatory", Kind::Boolean, JsonReader::kStrict,
                    [link](const json& v) -> Read {

@@ -37,12 +37,12 @@ kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForSearchPara
   return startRequest(std::move(adapter));
 }
 
-kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
+kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(CategoryId categoryId,
                                                                           kit::DVOperationObserverAdapterPtr adapter) {
   {
     std::lock_guard lock(mutex_);
     categoriesOnly_ = true;
-    categoryId_ = categoryId;
+    categoryId_ = categoryId.value();
     searchParameters_.reset();
   }
   return startRequest(std::move(adapter));
@@ -76,10 +76,10 @@ std::optional<std::map<std::int32_t, std::int32_t>> VLSearchCounts::categoriesCo
   return counts_;
 }
 
-std::int32_t VLSearchCounts::countForCategoryId(std::int32_t categoryId) const {
+std::int32_t VLSearchCounts::countForCategoryId(CategoryId categoryId) const {
   std::lock_guard lock(mutex_);
   if (!counts_) return 0;
-  auto it = counts_->find(categoryId);
+  auto it = counts_->find(categoryId.value());
   return it == counts_->end() ? 0 : it->second;
 }
 

@@ -241,7 +241,7 @@ void VLAttribute::setChildren(std::vector<Ptr> children) {
 }
 
 std::vector<std::shared_ptr<VLCategoryAttribute>> VLAttribute::categoryAttributes() {
-  auto links = VLCategoryAttribute::getByAttributeId(id());
+  auto links = VLCategoryAttribute::getByAttributeId(AttributeId(id()));
   setCategoryAttributes(links);
   return links;
 }

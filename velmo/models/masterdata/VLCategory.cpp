@@ -243,7 +243,7 @@ std::vector<std::shared_ptr<VLCategoryAttribute>> VLCategory::categoryAttributes
     std::lock_guard lock(fieldsMutex());
     if (categoryAttributes_) return *categoryAttributes_;
   }
-  auto links = VLCategoryAttribute::getByCategoryId(id());
+  auto links = VLCategoryAttribute::getByCategoryId(CategoryId(id()));
   std::lock_guard lock(fieldsMutex());
   if (!categoryAttributes_) categoryAttributes_ = std::move(links);
   return *categoryAttributes_;

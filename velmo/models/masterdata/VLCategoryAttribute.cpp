@@ -77,35 +77,35 @@ std::string VLCategoryAttribute::description() const {
 
 // MARK: queries
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId) {
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(CategoryId categoryId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([categoryId](kit::DVDatabase& db) { return getByCategoryId(categoryId, db); });
 }
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, kit::DVDatabase& db) {
-  return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ?", {categoryId});
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(CategoryId categoryId, kit::DVDatabase& db) {
+  return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ?", {categoryId.value()});
 }
 
-VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, std::int32_t attributeId) {
+VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(CategoryId categoryId, AttributeId attributeId) {
   auto queue = dbQueue();
   if (!queue) return nullptr;
   return queue->withDatabase(
       [categoryId, attributeId](kit::DVDatabase& db) { return getByCategoryId(categoryId, attributeId, db); });
 }
 
-VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, std::int32_t attributeId,
+VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(CategoryId categoryId, AttributeId attributeId,
                                                               kit::DVDatabase& db) {
   auto links = linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ? AND attributeId = ? LIMIT 1",
-                             {categoryId, attributeId});
+                             {categoryId.value(), attributeId.value()});
   return links.empty() ? nullptr : links.front();
 }
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByAttributeId(std::int32_t attributeId) {
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByAttributeId(AttributeId attributeId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([attributeId](kit::DVDatabase& db) {
-    return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE attributeId = ?", {attributeId});
+    return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE attributeId = ?", {attributeId.value()});
   });
 }
 
@@ -130,7 +130,7 @@ bool VLCategoryAttribute::deserializeCategoryAttributes(std::int32_t /*status*/,
       Ptr link;
       bool ok = reader.ok();
       if (ok) {
-        link = getByCategoryId(categoryId, attributeId, db);
+        link = getByCategoryId(CategoryId(categoryId), AttributeId(attributeId), db);
         if (!link) link = std::make_shared<VLCategoryAttribute>();
         {
           std::lock_guard lock(link->fieldsMutex());

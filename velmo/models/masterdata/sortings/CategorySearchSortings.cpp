@@ -23,7 +23,7 @@ bool categoryShowsPrices(std::int32_t categoryId) {
   if (categoryId <= 0) return true;
   const std::int32_t priceAttributeId =
       VLSettings::integerValue(VLSettings::settingForKey("PriceGroupId", "attributes"));
-  return VLCategoryAttribute::getByCategoryId(categoryId, priceAttributeId) != nullptr;
+  return VLCategoryAttribute::getByCategoryId(CategoryId(categoryId), AttributeId(priceAttributeId)) != nullptr;
 }
 
 }  // namespace
