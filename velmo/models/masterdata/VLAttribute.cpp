@@ -84,7 +84,8 @@ std::string VLAttribute::description() const {
       type_, orNull(units_.de), orNull(units_.en), orNull(units_.fr), orNull(units_.it));
 }
 
-std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(std::int32_t parentId) {
+std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(AttributeId parent) {
+  const std::int32_t parentId = parent.value();
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([parentId](kit::DVDatabase& db) {
@@ -230,7 +231,7 @@ void VLAttribute::setEntries(std::vector<std::shared_ptr<VLAttributeEntry>> entr
 }
 
 std::vector<VLAttribute::Ptr> VLAttribute::children() {
-  auto children = attributesWithParentId(id());
+  auto children = attributesWithParentId(AttributeId(id()));
   setChildren(children);
   return children;
 }

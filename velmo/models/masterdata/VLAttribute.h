@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kit/localization/LocalizedText.h"
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 #include "velmo/models/masterdata/VLAttributeType.h"
 
@@ -36,7 +37,7 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
 
   // Attributes whose parentId is the given id, or whose parentId column is NULL for 0; no order.
   // Cached records are reused; records built here are not cached.
-  static std::vector<Ptr> attributesWithParentId(std::int32_t parentId);
+  static std::vector<Ptr> attributesWithParentId(AttributeId parentId);
 
   // Reply reader (one element per attribute and language, each with its "Entries"). One
   // transaction for the whole reply; on any failure it is rolled back, no object of it stays in

@@ -96,25 +96,25 @@ std::vector<VLCategory::Ptr> VLCategory::topCategories() {
   return queryCategories("SELECT * FROM VLCategories WHERE topSortOrder > 0 ORDER BY topSortOrder", {});
 }
 
-std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(0); }
+std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(CategoryId()); }
 
-std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId) {
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(CategoryId parentId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([parentId](kit::DVDatabase& db) { return categoriesWithParentId(parentId, db); });
 }
 
-std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db) {
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(CategoryId parentId, kit::DVDatabase& db) {
   // The order column is one of four constants, never a caller's text.
   const std::string column = detail::nameColumnForLanguage(detail::currentLanguage());
-  if (parentId == 0) {
+  if (parentId.value() == 0) {
     return recordsForQuery<VLCategory>(
         db, "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {},
         /*cacheNew=*/true);
   }
   return recordsForQuery<VLCategory>(
-      db, "SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC", {parentId},
-      /*cacheNew=*/true);
+      db, "SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC",
+      {parentId.value()}, /*cacheNew=*/true);
 }
 
 std::vector<VLCategory::Ptr> VLCategory::categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids) {
@@ -255,7 +255,7 @@ void VLCategory::setCategoryAttributes(std::vector<std::shared_ptr<VLCategoryAtt
 }
 
 std::vector<VLCategory::Ptr> VLCategory::children() {
-  auto children = categoriesWithParentId(id());
+  auto children = categoriesWithParentId(CategoryId(id()));
   setChildren(children);
   return children;
 }
