@@ -218,7 +218,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
   if (!context) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  context->localization().setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
+  auto& localization = context->localization();
+  if (stored == "en")
+    localization.setCurrentLanguage(kit::Language::English);
+  else
+    localization.setCurrentLanguage(LocalizationHelper::currentSettingsLanguage());
   return context;
 }
 

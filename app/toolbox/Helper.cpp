@@ -188,8 +188,9 @@ std::optional<std::string> Helper::formattedNumber(double value, std::int32_t at
   return formattedDouble(value);
 }
 
-bool Helper::isYearAttribute(std::int32_t attributeId) {
-  return std::find(std::begin(kYearAttributes), std::end(kYearAttributes), attributeId) != std::end(kYearAttributes);
+bool Helper::isYearAttribute(velmo::AttributeId attributeId) {
+  return std::find(std::begin(kYearAttributes), std::end(kYearAttributes), attributeId.value()) !=
+         std::end(kYearAttributes);
 }
 
 void Helper::setUrlOpener(UrlOpener urlOpener) {

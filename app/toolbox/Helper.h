@@ -14,6 +14,7 @@
 #include "kit/formatters/DVFormatters.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "velmo/models/base/TypedId.h"
 
 namespace velmo {
 class AttributeOption;
@@ -86,7 +87,7 @@ class Helper {
   // Null for 0; type 6 (integer) writes the value truncated toward zero, other types as a decimal.
   static std::optional<std::string> formattedNumber(double value, std::int32_t attributeType);
   // Attributes that hold a year (shown without grouping): 4, 82, 108, 155.
-  static bool isYearAttribute(std::int32_t attributeId);
+  static bool isYearAttribute(velmo::AttributeId attributeId);
 
   // Web links. The opener says whether the system could open the link; the app installs the real one.
   using UrlOpener = std::function<bool(const std::string& url)>;

@@ -77,7 +77,7 @@ std::int32_t VLContext::currentMemberId() const {
 
 std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
   KIVANO_ASSERT_MAIN_THREAD();
-  const std::int32_t memberId = currentMemberId();
+  const MemberId memberId(currentMemberId());
   {
     std::lock_guard lock(mutex_);
     if (searchHistoryList_ && searchHistoryList_->memberId() == memberId) return searchHistoryList_;

@@ -158,8 +158,8 @@ TEST(HelperTest, FormattedNumberByAttributeType) {
 }
 
 TEST(HelperTest, YearAttributes) {
-  for (std::int32_t id : {4, 82, 108, 155}) EXPECT_TRUE(Helper::isYearAttribute(id)) << id;
-  for (std::int32_t id : {0, 5, 83, -4}) EXPECT_FALSE(Helper::isYearAttribute(id)) << id;
+  for (std::int32_t id : {4, 82, 108, 155}) EXPECT_TRUE(Helper::isYearAttribute(velmo::AttributeId(id))) << id;
+  for (std::int32_t id : {0, 5, 83, -4}) EXPECT_FALSE(Helper::isYearAttribute(velmo::AttributeId(id))) << id;
 }
 
 TEST(HelperTest, DateIsShortSwissForm) {

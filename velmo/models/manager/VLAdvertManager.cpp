@@ -342,7 +342,7 @@ bool VLAdvertManager::setCategory(const CategoryPtr& category) {
     advertValidation_.states.erase(VLInsertionDataStateFailAdvertCategoryInvalid);
     answer = !advert_->isFromDb();
     // Values of the old category's attributes would otherwise be sent with the new category.
-    for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id())) keep.insert(link->attributeId());
+    for (const auto& link : VLCategoryAttribute::getByCategoryId(CategoryId(category->id()))) keep.insert(link->attributeId());
   } else {
     advertValidation_.states.insert(VLInsertionDataStateFailAdvertCategoryInvalid);
     answer = false;
@@ -482,7 +482,7 @@ VLAdvertManager::AttributeValuePtr VLAdvertManager::getAdvertDetailAttribute(Att
 std::set<std::int32_t> VLAdvertManager::getMandatoryAttributes(const CategoryPtr& category) const {
   std::set<std::int32_t> ids;
   if (!category) return ids;
-  for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id()))
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(CategoryId(category->id())))
     if (link && link->isMandatory()) ids.insert(link->attributeId());
   return ids;
 }
@@ -493,7 +493,7 @@ bool VLAdvertManager::isMandatory(const CategoryPtr& category, AttributeId attri
 
 std::vector<std::shared_ptr<VLAttribute>> VLAdvertManager::getMandatoryAttributesByCategoryId(CategoryId categoryId) const {
   std::vector<std::shared_ptr<VLAttribute>> attributes;
-  for (const auto& link : VLCategoryAttribute::getByCategoryId(categoryId.value())) {
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(categoryId)) {
     if (!link || !link->isMandatory()) continue;
     if (auto attribute = link->attribute()) attributes.push_back(std::move(attribute));
   }

@@ -335,7 +335,7 @@ TEST_F(MemberTest, MemberIdFollowsTheClientsProvider) {
   EXPECT_EQ(client_->currentMemberId(), 0);
   ASSERT_TRUE(logIn(member, "anna", "anna-secret")->succeeded());
   EXPECT_EQ(client_->currentMemberId(), 55);
-  EXPECT_EQ(client_->searchHistoryList()->memberId(), 55);
+  EXPECT_EQ(client_->searchHistoryList()->memberId(), velmo::MemberId(55));
 }
 
 // Basic authorization carries the password: a server whose certificate is not trusted never sees it.
