@@ -92,6 +92,7 @@ void AccountViewController::setupUI() {
   logout_ = std::make_shared<ui::Button>(
       ui::Rect{theme.bigPadding(), theme.bigPadding(), width - 2 * theme.bigPadding(), 44});
   theme.setupButton(logout_.get(), ButtonTypeLogout, ui::StateNormal);
+  logout_->setAccessibilityIdentifier("account.logout");
   logout_->setAutoresizingMask(ui::FlexibleWidth);
   std::weak_ptr<AccountViewController> weak = selfAs<AccountViewController>();
   logout_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {

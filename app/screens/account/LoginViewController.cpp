@@ -139,6 +139,7 @@ void LoginViewController::setupUI() {
   };
 
   login_ = std::make_shared<ui::Button>();
+  login_->setAccessibilityIdentifier("login.submit");
   theme.setupButton(login_.get(), ButtonTypeLogin, ui::StateNormal);
   login_->setTitle(text("apps.login"));
   login_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {

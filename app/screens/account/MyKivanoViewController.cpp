@@ -55,8 +55,6 @@ void MyKivanoViewController::viewDidLoad() {
   logo->sizeToFit();
   logo->setAccessibilityIdentifier("Kivano");
   navigationItem().setTitleView(logo);
-  // The tab keeps its caption while the bar shows the logo.
-  tabBarItem().title = text("apps.account");
 
   auto& table = tableView();
   table.registerCell(MyKivanoCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
@@ -71,8 +69,13 @@ void MyKivanoViewController::viewDidLoad() {
   setFromScreen(AccountOpenedFromMyArea);
 }
 
+std::shared_ptr<velmo::VLMember> MyKivanoViewController::member() const {
+  // The tab bar loads the menu before the data initialisation: nobody is logged in until then.
+  return env().hasContext() ? env().context()->currentMember() : nullptr;
+}
+
 void MyKivanoViewController::initLayout() {
-  const auto member = env().context()->currentMember();
+  const auto member = this->member();
   const bool loggedIn = member && member->isLoggedIn();
   // "#Meine Inserate" has no text of its own: the lookup gives the placeholder back.
   layout_ = {row(text("#Meine Inserate"), MenuTypeMyAdverts), row(text("apps.favorites"), MenuTypeFavourites),
@@ -81,7 +84,7 @@ void MyKivanoViewController::initLayout() {
 }
 
 void MyKivanoViewController::viewWillAppear(bool animated) {
-  currentMember_ = env().context()->currentMember();
+  currentMember_ = member();
   BaseTableViewController::viewWillAppear(animated);
   // The texts may have arrived after loading (first start), and the member may have changed.
   initLayout();
@@ -136,7 +139,7 @@ void MyKivanoViewController::accountDidLogInOrLogOut() {
 }
 
 std::int32_t MyKivanoViewController::getLatestBadgeAtIndex(std::int32_t type) const {
-  const auto member = env().context()->currentMember();
+  const auto member = this->member();
   if (!member) return 0;
   switch (type) {
     case MenuTypeMyAdverts: return member->activeAdvertsCount();
@@ -194,7 +197,7 @@ void MyKivanoViewController::opemFavouritesView() { pushScreen("FavoritesStorybo
 void MyKivanoViewController::openListSearchJobs() { pushScreen("SearchJobStoryboard", "ListSearchJobViewController"); }
 
 void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) {
-  const auto member = env().context()->currentMember();
+  const auto member = this->member();
   if (member && member->isLoggedIn()) {
     auto account = viewControllerFromStoryboard("AccountStoryboard", "AccountViewController");
     auto* nav = navigationController();

@@ -63,6 +63,7 @@ class MyKivanoViewController : public BaseTableViewController, public AccountOpe
   void openListSearchJobs();
 
  private:
+  std::shared_ptr<velmo::VLMember> member() const;
   void initLayout();
   void refreshMember();
   void pushScreen(const char* storyboard, const char* identifier);

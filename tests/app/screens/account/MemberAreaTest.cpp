@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -62,7 +63,14 @@ class MemberArea : public AccountScreenTest {
     bar->setViewControllers({std::make_shared<ui::NavigationController>(first),
                              std::make_shared<ui::NavigationController>(make<AskingScreen>()),
                              std::make_shared<ui::NavigationController>(menu)});
-    window().setRootViewController(bar);
+    if (env()->isPad()) {
+      // As in the app: the tabs in the left column, the detail pane beside them.
+      auto split = std::make_shared<ui::SplitViewController>();
+      split->setViewControllers({bar, make<AskingScreen>()});
+      window().setRootViewController(split);
+    } else {
+      window().setRootViewController(bar);
+    }
     window().show();
     std::weak_ptr<ui::TabBarController> weak = bar;
     env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
@@ -159,6 +167,15 @@ TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
   settle();
   EXPECT_NE(dynamic_cast<AskingScreen*>(stack->topViewController()), nullptr);
   EXPECT_FALSE(env()->state().openMyAds());
+}
+
+TEST_F(MemberArea, TheTabBarMayLoadTheMenuBeforeTheDataInitialisation) {
+  auto early = std::make_shared<app::ScreenEnvironment>(app::ScreenEnvironment::Parts{});
+  auto menu = std::make_shared<MyKivanoViewController>(early);
+  menu->view();
+  menu->viewWillAppear(false);
+  ASSERT_EQ(menu->layout().size(), 4u);
+  EXPECT_EQ(menu->getLatestBadgeAtIndex(app::MenuTypeMyAdverts), 0);
 }
 
 // The router: who is logged in, on which device.
