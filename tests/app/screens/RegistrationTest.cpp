@@ -24,6 +24,7 @@ const std::vector<Pair>& namedScreens() {
       {"SearchStoryboard_iPhone", "FromToSelectionViewController"},
       {"SearchStoryboard_iPhone", "AttributeInputViewController"},
       {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
+      {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
       {"SearchResultsStoryboard", "SortViewController"},
       {"SearchResultsStoryboard", "CategoryCountViewController"},
       {"SearchResultsStoryboard", "AdvertListMemberViewController"},
@@ -49,7 +50,15 @@ const std::vector<Pair>& namedScreens() {
 
 // Screens not built yet: this list shrinks to nothing as the screen areas are built.
 const std::set<Pair>& notBuiltYet() {
-  static const std::set<Pair> pending(namedScreens().begin(), namedScreens().end());
+  static const std::set<Pair> pending = [] {
+    std::set<Pair> all(namedScreens().begin(), namedScreens().end());
+    for (const Pair& built : std::initializer_list<Pair>{
+             {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
+             {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+         })
+      all.erase(built);
+    return all;
+  }();
   return pending;
 }
 
