@@ -83,13 +83,13 @@ class SearchResultsTest : public screentest::ScreenTest {
   }
 
   // Scrolls to the end, so that the last footer shows, and waits for what it starts.
-  void scrollToEnd(AdvertSearchResultsViewController& screen) {
+  void scrollToEnd(AdvertSearchResultsViewController& screen, bool wait = true) {
     auto& cv = screen.collectionView();
     cv.layoutIfNeeded();
     const double end = cv.contentSize().height + cv.contentInset().bottom - cv.bounds().size.height;
     cv.setContentOffset({0, std::max(0.0, end)}, false);
     driver().runUntilIdle();
-    waitForList();
+    if (wait) waitForList();
   }
 
   // The ids each POST "advertdetails" asked for, in order.
@@ -136,7 +136,8 @@ class SearchResultsTest : public screentest::ScreenTest {
 };
 
 TEST_F(SearchResultsTest, FortyFiveHitsArePagedInThreeSectionsEachStartedByTheLastFooter) {
-  scriptIds(standinIds(45), 45);
+  const auto ids = standinIds(45);
+  scriptIds(ids, 45);
   auto screen = open();
   auto& cv = screen->collectionView();
   EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
@@ -147,12 +148,18 @@ TEST_F(SearchResultsTest, FortyFiveHitsArePagedInThreeSectionsEachStartedByTheLa
   EXPECT_TRUE(screen->sortButton()->isEnabled());
   driver().snapshot("results-phone-first-page");
 
-  scrollToEnd(*screen);
+  // Page 2 takes a moment, so that the loading footer can be seen.
+  standin().script("POST", "advertdetails",
+                   {.body = standin().store().advertsJson({ids.begin() + 20, ids.begin() + 40}, false).dump(),
+                    .delay = std::chrono::milliseconds(400),
+                    .times = 1});
+  scrollToEnd(*screen, false);
+  driver().snapshot("results-phone-load-more-footer");
+  waitForList();
   EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20, 20}));
   EXPECT_EQ(cv.numberOfSections(), 2);
   ASSERT_NE(screen->footerLoadMoreView(), nullptr);
   EXPECT_EQ(screen->footerLoadMoreView()->lblLoadMore().text(), "Weitere Treffer laden");
-  driver().snapshot("results-phone-load-more-footer");
   scrollToEnd(*screen);
   EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20, 20, 5}));
   EXPECT_EQ(requestsTo("POST", "search").size(), 1u) << "the ids of all pages came with the first reply";
