@@ -107,11 +107,11 @@ void AdvertListCollectionViewCell::setAdvertDetail(std::shared_ptr<velmo::VLAdve
 
   const auto id = velmo::AdvertId(a ? a->id() : 0);
   bool favourite = false, visited = false;
-  if (a && context_) {
-    auto member = context_->currentMember();
-    auto favourites = context_->advertDetailFavoriteList();
+  if (auto context = context_.lock(); a && context) {
+    auto member = context->currentMember();
+    auto favourites = context->advertDetailFavoriteList();
     favourite = member && member->isLoggedIn() && favourites && favourites->contains(id);
-    auto history = context_->advertDetailHistoryList();
+    auto history = context->advertDetailHistoryList();
     visited = history && history->contains(id);
   }
   btnFavorite_->setSelected(favourite);
@@ -139,8 +139,9 @@ void AdvertListCollectionViewCell::setSelected(bool selected) {
   if (!isPad_) return;
   visitedView_->setHighlightedImage(theme()->kivanoIcon(IconTypeVisited, ThemeStateSelected));
   visitedView_->setHighlighted(selected);
-  if (selected && advertDetail_ && context_) {
-    if (auto history = context_->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(advertDetail_->id()));
+  auto context = context_.lock();
+  if (selected && advertDetail_ && context) {
+    if (auto history = context->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(advertDetail_->id()));
     visitedView_->setHidden(false);
   }
 }

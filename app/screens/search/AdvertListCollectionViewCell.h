@@ -36,8 +36,8 @@ class AdvertListCollectionViewCell : public BaseCollectionViewCell {
   AdvertListCollectionViewCell();
   ~AdvertListCollectionViewCell() override;
 
-  // The model the marks are read from (favourites, viewing history, member); set by the list.
-  void setContext(std::shared_ptr<velmo::VLContext> context) { context_ = std::move(context); }
+  // The model the marks are read from (favourites, viewing history, member); set by the list, held weakly.
+  void setContext(const std::shared_ptr<velmo::VLContext>& context) { context_ = context; }
   // The tablet lays the selection on the visited mark and records the view.
   void setIsPad(bool isPad) { isPad_ = isPad; }
 
@@ -69,7 +69,7 @@ class AdvertListCollectionViewCell : public BaseCollectionViewCell {
   std::shared_ptr<ui::Button> btnFavorite_;
   std::shared_ptr<velmo::VLAdvertDetail> advertDetail_;
   std::weak_ptr<AdvertListCollectionCellDelegate> delegate_;
-  std::shared_ptr<velmo::VLContext> context_;
+  std::weak_ptr<velmo::VLContext> context_;
   std::string thumbnailUrl_;
   bool isPad_ = false;
 };

@@ -34,7 +34,6 @@ namespace {
 
 using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
-constexpr double kBannerTop = 10;
 constexpr double kContentBottomInset = 15;
 constexpr double kAutomaticSelectionDelay = 0.01;
 const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
@@ -120,7 +119,6 @@ void AdvertSearchResultsViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
   registerObservers();
   if (env().isPad() && env().state().canSelectFirstItem()) didSelectedFirstAdvert();
-  isLoaded_ = true;
 }
 
 void AdvertSearchResultsViewController::viewWillDisappear(bool animated) {
@@ -527,10 +525,8 @@ ui::Size AdvertSearchResultsViewController::referenceSizeForHeader(ui::Collectio
 ui::Size AdvertSearchResultsViewController::referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout&,
                                                                    int section) {
   if (isAdvertNumberLookup_) return {0, 0};
-  double height = section == numberOfSections(collectionView) - 1 && hasMorePages() ? FooterLoadMoreView::kHeight : 0;
-  (void)kBannerTop;
-  if (section == 0 && advertCount() > 0 && shouldShowAdBanner_) height += kBannerTop;
-  return {kHeaderWidth, height};
+  const bool loading = section == numberOfSections(collectionView) - 1 && hasMorePages();
+  return {kHeaderWidth, loading ? FooterLoadMoreView::kHeight : 0};
 }
 
 // ---- selection ----

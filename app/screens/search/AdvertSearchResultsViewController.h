@@ -53,7 +53,6 @@ class AdvertSearchResultsViewController : public BaseViewController,
                                           public NoSearchResultsCellDelegate {
  public:
   static const char* nameOfController() { return "AdvertSearchResultsViewController"; }
-  static constexpr int kBannerTag = 1603;
 
   explicit AdvertSearchResultsViewController(ScreenEnvironmentPtr environment);
   ~AdvertSearchResultsViewController() override;
@@ -129,9 +128,7 @@ class AdvertSearchResultsViewController : public BaseViewController,
 
   std::shared_ptr<ui::CollectionView> collectionView_;
   std::shared_ptr<ui::BarButtonItem> sortButton_;
-  bool isLoaded_ = false;
   bool isErrorSearch_ = false;
-  bool shouldShowAdBanner_ = false;
   std::weak_ptr<velmo::VLAdvertDetailList> advertDetailList_;
   std::optional<std::int32_t> advertCount_;
   std::shared_ptr<velmo::VLSearchCounts> searchCounts_;

@@ -17,7 +17,7 @@ FooterLoadMoreView::FooterLoadMoreView(ApplicationThemeDelegate& theme) {
   activityIndicatorView_->setHidesWhenStopped(true);
   activityIndicatorView_->stopAnimating();
   addSubview(activityIndicatorView_);
-  // Only the load-more part answers: the banner above it opens its own ad.
+  // Only the load-more part answers a tap.
   addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::TapGestureRecognizer& tap) {
     if (tap.locationIn(this).y < bounds().size.height - kHeight) return;
     if (auto delegate = delegate_.lock()) delegate->loadMoreAdverts();
@@ -34,7 +34,7 @@ void FooterLoadMoreView::setActive(bool active) {
 }
 
 void FooterLoadMoreView::layoutSubviews() {
-  // The load-more part sits at the bottom: the first page's footer holds the banner above it.
+  // The load-more part sits at the bottom, leaving room above it for what a taller footer carries.
   const auto b = bounds();
   const double top = b.size.height - kHeight;
   lblLoadMore_->setFrame({10, top + 16, b.size.width - 20, 22});

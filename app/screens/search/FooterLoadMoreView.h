@@ -21,9 +21,8 @@ class FooterLoadMoreViewDelegate {
   virtual void loadMoreAdverts() {}
 };
 
-// The footer of a result page: "load more" with a spinner on the last page while more hits wait; the
-// first page's footer also carries the ad banner. A tap asks the delegate for the next page (the retry
-// after a failed fetch). Main thread.
+// The footer of a result page: "load more" with a spinner on the last page while more hits wait. A tap
+// asks the delegate for the next page (the retry after a failed fetch). Main thread.
 class FooterLoadMoreView : public ui::CollectionReusableView {
  public:
   static constexpr double kHeight = 106;
