@@ -434,4 +434,49 @@ TEST_F(SearchResultsTest, TheFirstPageHeaderShowsItsButtonsAndTheCategoryCount) 
   driver().snapshot(*header, "results-phone-header");
 }
 
+// A failed hit-count request refreshes the header; only a status other than 200 is shown as an error.
+struct CountsFailureCase {
+  const char* name;
+  standin::ScriptedReply reply;
+  bool errorShown;
+};
+
+class CountsFailure : public SearchResultsTest, public ::testing::WithParamInterface<CountsFailureCase> {};
+
+TEST_P(CountsFailure, RefreshesTheHeaderAndShowsOnlyRealErrors) {
+  standin().script("POST", "searchcounts", GetParam().reply);
+  scriptIds(standinIds(45), 45);
+  auto screen = open();
+  ASSERT_EQ(requestsTo("POST", "searchcounts").size(), 1u);
+  EXPECT_EQ(window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error, GetParam().errorShown);
+  ASSERT_NE(screen->headerSearchResultView(), nullptr);
+  EXPECT_EQ(screen->headerSearchResultView()->btnCategory().currentTitle(), "0 Rubriken");
+  EXPECT_FALSE(screen->headerSearchResultView()->btnCategory().isUserInteractionEnabled());
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 20) << "the hits show all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CountsFailure,
+    ::testing::Values(CountsFailureCase{"ServerError", {.status = 500, .body = "{}"}, true},
+                      CountsFailureCase{"UnreadableWithStatus200",
+                                        {.status = 200, .body = "{}", .fault = standin::Fault::MalformedJson}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchResultsTest, LeavingTheStackCancelsTheHitCountRequest) {
+  standin().script("POST", "searchcounts", {.body = "{\"11\": 3}", .delay = std::chrono::milliseconds(300)});
+  scriptIds(standinIds(45), 45);
+  list()->save();
+  stack_ = show(make<app::EmptyScreenViewController>("apps.search"));
+  auto screen = make<AdvertSearchResultsViewController>();
+  stack_->pushViewController(screen, false);
+  driver().runUntilIdle();
+  auto counts = screen->searchCounts();
+  ASSERT_NE(counts, nullptr);
+  stack_->popViewController(false);
+  waitForList();
+  pumpUntil([] { return false; }, 0.5);
+  settle();
+  EXPECT_EQ(counts->categoriesCountsDictionary(), std::nullopt) << "the abandoned reply was not read";
+}
+
 }  // namespace
