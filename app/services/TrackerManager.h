@@ -71,6 +71,8 @@ class TrackerManager {
   static const std::vector<std::string>& dataLayerParameters();
 
   TrackerConfig& config() { return config_; }
+  // The data layer the events describe (screens set their view mode in it); may be null.
+  const std::shared_ptr<GTMDataLayer>& dataLayer() const { return d_.dataLayer; }
   void setupWithConfig(TrackerConfig config) { config_ = std::move(config); }
 
   // The shared tracker's enableGoogleTagManager.

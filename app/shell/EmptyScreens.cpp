@@ -3,6 +3,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Label.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 
 namespace app {
 
@@ -46,12 +47,28 @@ void EmptyHomeViewController::initAllData() {
 
 void EmptyDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  auto& theme = env().theme();
+  auto v = view();
+  titleLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 20, v->bounds().size.width - 40, v->bounds().size.height - 40});
+  titleLabel_->setAutoresizingMask(ui::FlexibleSize);
+  titleLabel_->setFont(theme.regularFont18());
+  titleLabel_->setTextColor(theme.mainTextColor());
+  titleLabel_->setTextAlignment(ui::TextAlignment::Center);
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setAccessibilityIdentifier("DetailPaneTitle");
+  titleLabel_->setText(shownTitle());
+  v->addSubview(titleLabel_);
   env().state().setAdvertDetailViewController(std::dynamic_pointer_cast<DetailPane>(shared_from_this()));
 }
 
 void EmptyDetailViewController::setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   if (!advert) ++clearCount_;
   advert_ = std::move(advert);
+  if (titleLabel_) titleLabel_->setText(shownTitle());
+}
+
+std::string EmptyDetailViewController::shownTitle() const {
+  return advert_ ? advert_->title().value_or("") : std::string();
 }
 
 }  // namespace app

@@ -43,7 +43,7 @@ class EmptyHomeViewController : public EmptyScreenViewController, public HomeScr
 };
 
 // The tablet's detail pane until the advert detail exists: registers itself with the delegate when its
-// view loads and remembers the advert it was given.
+// view loads, remembers the advert it was given and shows its title, so that the list's selection shows.
 class EmptyDetailViewController : public BaseViewController, public DetailPane {
  public:
   using BaseViewController::BaseViewController;
@@ -52,9 +52,12 @@ class EmptyDetailViewController : public BaseViewController, public DetailPane {
   void setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
   const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return advert_; }
   int clearCount() const { return clearCount_; }
+  // The advert's title as the pane shows it ("" for none).
+  std::string shownTitle() const;
 
  private:
   std::shared_ptr<velmo::VLAdvertDetail> advert_;
+  std::shared_ptr<ui::Label> titleLabel_;
   int clearCount_ = 0;
 };
 

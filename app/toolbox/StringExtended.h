@@ -60,6 +60,8 @@ class StringExtended {
   // At least one letter of the Russian alphabet / of the basic Latin alphabet.
   static bool hasRussianCharacters(std::string_view text);
   static bool hasEnglishCharacters(std::string_view text);
+  // Upper case by Unicode's full mapping (German "ß" becomes "SS"), independent of the device locale.
+  static std::string uppercaseString(std::string_view text);
 };
 
 }  // namespace app

@@ -168,11 +168,12 @@ std::string DVLocalization::substitute(std::string_view text, const std::vector<
       i += 2;
       continue;
     }
-    if (i + 1 < text.size() && text[i + 1] == '@') {
+    // "%s" is the generated texts' spelling of "%@": also a value in order, never a printf format.
+    if (i + 1 < text.size() && (text[i + 1] == '@' || text[i + 1] == 's')) {
       if (next < values.size()) {
         out += values[next];
       } else {
-        out += "%@";
+        out.append(text.substr(i, 2));
       }
       ++next;
       i += 2;

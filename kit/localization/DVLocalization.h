@@ -62,8 +62,8 @@ class DVLocalization {
 
   void setTextDatabaseProvider(TextDatabaseProvider provider);
 
-  // Safe substitution for texts from the database, which are never used as printf formats: "%@" takes
-  // the next value in order, "%N$@" (N from 1) takes value N; "%%" and every other "%" are copied as they
+  // Safe substitution for texts from the database, which are never used as printf formats: "%@" (or
+  // "%s") takes the next value in order, "%N$@" (N from 1) takes value N; "%%" and every other "%" are copied as they
   // are; a placeholder without a value stays as it is; substituted values are not scanned again.
   static std::string substitute(std::string_view text, const std::vector<std::string>& values);
 

@@ -1,10 +1,15 @@
 #include "app/screens/search/SearchScreens.h"
 
+#include "app/screens/search/AdvertNoSearchResultsViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
 namespace app {
 
-void registerSearchScreens(ScreenRegistry& registry) { (void)registry; }
+void registerSearchScreens(ScreenRegistry& registry) {
+  registry.add<AdvertSearchResultsViewController>("SearchResultsStoryboard", "AdvertSearchResultsViewController");
+  registry.add<AdvertNoSearchResultsViewController>("SearchResultsStoryboard", "AdvertNoSearchResultsViewController");
+}
 
 RootScreens::Factory searchRootScreen() { return {}; }
 

@@ -24,6 +24,7 @@ const std::vector<Pair>& namedScreens() {
       {"SearchStoryboard_iPhone", "FromToSelectionViewController"},
       {"SearchStoryboard_iPhone", "AttributeInputViewController"},
       {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
+      {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
       {"SearchResultsStoryboard", "SortViewController"},
       {"SearchResultsStoryboard", "CategoryCountViewController"},
       {"SearchResultsStoryboard", "AdvertListMemberViewController"},
@@ -51,8 +52,12 @@ const std::vector<Pair>& namedScreens() {
 const std::set<Pair>& notBuiltYet() {
   static const std::set<Pair> pending = [] {
     std::set<Pair> all(namedScreens().begin(), namedScreens().end());
-    for (const Pair& built : std::vector<Pair>{{"AccountStoryboard", "LoginViewController"},
-                                               {"AccountStoryboard", "AccountViewController"}})
+    for (const Pair& built : std::initializer_list<Pair>{
+             {"AccountStoryboard", "LoginViewController"},
+             {"AccountStoryboard", "AccountViewController"},
+             {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
+             {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+         })
       all.erase(built);
     return all;
   }();

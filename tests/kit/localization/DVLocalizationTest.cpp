@@ -132,7 +132,11 @@ TEST(DVLocalizationSubstituteTest, ReplacesOnlyObjectPlaceholders) {
   } cases[] = {
       {"%@ von %@", {"3", "10"}, "3 von 10"},
       {"%2$@ / %1$@", {"a", "b"}, "b / a"},
-      {"100% %d %s %n %x %@", {"ok"}, "100% %d %s %n %x ok"},
+      {"100% %d %n %x %@", {"ok"}, "100% %d %n %x ok"},
+      // The generated texts write the placeholder as "%s": the same value in order, still no format.
+      {"Inserate %s – %s", {"21", "40"}, "Inserate 21 – 40"},
+      {"%s / %@ / %s", {"a", "b"}, "a / b / %s"},
+      {"%s%d", {"%n"}, "%n%d"},
       {"%%@ stays", {"x"}, "%%@ stays"},
       {"%@ and %@", {"one"}, "one and %@"},
       {"%3$@", {"a"}, "%3$@"},

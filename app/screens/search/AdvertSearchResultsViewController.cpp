@@ -1,0 +1,620 @@
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "app/screens/search/AdvertNoSearchResultsViewController.h"
+#include "app/screens/search/HeaderSectionView.h"
+#include "app/services/GTMDataLayer.h"
+#include "app/services/TrackerManager.h"
+#include "app/shell/AppState.h"
+#include "app/shell/DetailPane.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/SearchHelper.h"
+#include "app/toolbox/StringExtended.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/Window.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/counts/VLSearchCounts.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+namespace app {
+
+namespace {
+
+using Self = AdvertSearchResultsViewController;
+constexpr double kHeaderWidth = 320;
+constexpr double kContentBottomInset = 15;
+constexpr double kAutomaticSelectionDelay = 0.01;
+const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
+
+// The advert number of a lookup: a positive whole number that fits an advert id.
+std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
+  auto trimmed = Helper::removeEndSpaceAndNewLineFrom(text).value_or("");
+  std::int64_t value = 0;
+  const auto* end = trimmed.data() + trimmed.size();
+  const auto [ptr, ec] = std::from_chars(trimmed.data(), end, value);
+  if (ec != std::errc() || ptr != end || value <= 0 || value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+AdvertSearchResultsViewController::AdvertSearchResultsViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)) {}
+
+AdvertSearchResultsViewController::~AdvertSearchResultsViewController() {
+  if (collectionView_) {
+    collectionView_->setDataSource(nullptr);
+    collectionView_->setDelegate(nullptr);
+  }
+}
+
+// ---- life cycle ----
+
+void AdvertSearchResultsViewController::viewDidLoad() {
+  screenCategory() = "Search";
+  screenName() = "searchresult";
+  screenType() = "ListView";
+  BaseViewController::viewDidLoad();
+
+  sortButton_ = std::make_shared<ui::BarButtonItem>(text("apps.action.sort"));
+  sortButton_->setEnabled(false);
+  navigationItem().setRightBarButtonItem(sortButton_);
+
+  auto v = view();
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setSectionInset(kSectionInsets);
+  collectionView_ = std::make_shared<ui::CollectionView>(v->bounds(), layout);
+  collectionView_->setAutoresizingMask(ui::FlexibleSize);
+  collectionView_->setBackgroundColor(env().theme().backgroundColor());
+  collectionView_->setContentInset({0, 0, kContentBottomInset, 0});
+  collectionView_->registerCell<AdvertListCollectionViewCell>(AdvertListCollectionViewCell::nameOfCell());
+  auto* theme = &env().theme();
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
+      [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionHeader, HeaderSectionView::nameOfView(),
+      [theme] { return std::make_shared<HeaderSectionView>(*theme); });
+  std::weak_ptr<ScreenEnvironment> weakEnv = environment();
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionHeader, HeaderSearchResultsView::nameOfView(), [theme, weakEnv] {
+        return std::make_shared<HeaderSearchResultsView>(*theme, [weakEnv](const std::string& key) {
+          auto env = weakEnv.lock();
+          return env ? env->text(key) : key;
+        });
+      });
+  collectionView_->setDataSource(this);
+  collectionView_->setDelegate(this);
+  v->addSubview(collectionView_);
+
+  setupLocalVariables();
+  startNewSearch();
+  setFromScreen(AccountOpenedFromList);
+}
+
+void AdvertSearchResultsViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(false);
+  setupLocalVariables();
+  // Pages the advert pager fetched meanwhile show too.
+  if (!isSingleAdvertMode()) advertCount_ = heldAdvertCount();
+  collectionView_->reloadData();
+  if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
+}
+
+void AdvertSearchResultsViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  registerObservers();
+  if (env().isPad() && env().state().canSelectFirstItem()) didSelectedFirstAdvert();
+}
+
+void AdvertSearchResultsViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  // A covered list hears no page fetch.
+  pageObservation_.reset();
+  env().state().setCanSelectFirstItem(true);
+}
+
+void AdvertSearchResultsViewController::willMoveToParentViewController(ui::ViewController* parent) {
+  BaseViewController::willMoveToParentViewController(parent);
+  if (parent) return;
+  // Leaving the stack: a reply of this search must not write into the shared search any more, which the
+  // search form edits next.
+  cancelRequests();
+  if (env().isPad()) {
+    if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(nullptr);
+  }
+  if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(true);
+}
+
+void AdvertSearchResultsViewController::cancelRequests() {
+  if (auto list = advertDetailList_.lock()) list->asynCancelGetAdvertDetails();
+  if (auto counts = std::exchange(countsOperation_, nullptr)) counts->cancel();
+  if (singleAdvertDetail_) {
+    if (auto lookup = singleAdvertDetail_->getAdvertDetailOperation()) lookup->cancel();
+  }
+}
+
+void AdvertSearchResultsViewController::setupLocalVariables() {
+  if (auto client = env().client()) advertDetailList_ = client->advertDetailList();
+}
+
+std::int32_t AdvertSearchResultsViewController::pageSize() const {
+  auto client = env().client();
+  const std::int32_t size = client ? client->advertListPageSize() : 0;
+  return size > 0 ? size : 20;
+}
+
+std::optional<std::int32_t> AdvertSearchResultsViewController::heldAdvertCount() {
+  auto list = advertDetailList_.lock();
+  if (!list) return std::nullopt;
+  const auto ids = list->searchParameters()->resultAdvertIds();
+  if (!ids) return std::nullopt;
+  // Positions, not distinct stored adverts: a duplicate id or a refused advert keeps its place.
+  return std::min<std::int64_t>(std::max(0, list->offset()), static_cast<std::int64_t>(ids->size()));
+}
+
+// ---- the search ----
+
+void AdvertSearchResultsViewController::registerObservers() {
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  using List = velmo::VLAdvertDetailList;
+  // A new token removes the earlier registration first.
+  pageObservation_.reset();
+  pageObservation_ = kit::Observation::observe(
+      list, &List::addObserverForGetAdvertDetailsOperation, &List::removeObserverForGetAdvertDetailsOperation,
+      kit::Observation::bind(
+          selfAs<Self>(),
+          kit::OwnerCallbacks<Self>{
+              .start =
+                  [](Self& self) {
+                    if (self.sortButton_) self.sortButton_->setEnabled(false);
+                    self.visibleNoSearchResultsView(false);
+                    self.isErrorSearch_ = false;
+                  },
+              .success =
+                  [](Self& self, const auto&, std::int32_t) {
+                    self.advertCount_ = self.heldAdvertCount();
+                    self.updateCollectionView();
+                    auto list = self.advertDetailList_.lock();
+                    if (list && self.listIsOpenedFromScreen == ListOpenedFromSearchJob &&
+                        list->offset() <= self.pageSize()) {
+                      if (auto* tracker = self.env().tracker())
+                        tracker->trackGoogleEvent("app_Interaction_PI-SearchJobs", "Search",
+                                                  TrackerManager::Parameters{
+                                                      {"numberOfHits", std::to_string(list->totalCount())}},
+                                                  list->searchParameters(), nullptr);
+                    }
+                    if (self.advertCount() == 0) self.visibleNoSearchResultsView(true);
+                    self.trackPage();
+                  },
+              .failure =
+                  [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                    self.isErrorSearch_ = true;
+                    if (self.advertCount() == 0) self.visibleNoSearchResultsView(true);
+                    self.showError(error, status);
+                    self.updateCollectionView();
+                  },
+              .cancellation = [](Self& self) { self.updateCollectionView(); }}));
+}
+
+void AdvertSearchResultsViewController::startNewSearch() {
+  registerObservers();
+  isAdvertNumberLookup_ = !Helper::isEmptyText(env().state().advertNumber());
+  if (isAdvertNumberLookup_) {
+    asyncGetAdvertDetailById(env().state().advertNumber());
+    return;
+  }
+  selectedIndexPath_.reset();
+  dropSingleAdvert(false);
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  list->asynCancelGetAdvertDetails();
+  list->rewindAndSave();
+  advertCount_.reset();
+  collectionView_->reloadData();
+  list->asyncGetAdvertDetails();
+
+  if (auto earlier = std::exchange(countsOperation_, nullptr)) earlier->cancel();
+  searchCounts_ = velmo::VLSearchCounts::create();
+  auto adapter = kit::makeObserver(kit::Observation::bind(
+      selfAs<Self>(), kit::OwnerCallbacks<Self>{
+                          .success = [](Self& self, const auto&, std::int32_t) {
+                            self.countsOperation_.reset();
+                            self.updateHeaderTitle();
+                          },
+                          .failure =
+                              [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                                self.countsOperation_.reset();
+                                self.updateHeaderTitle();
+                                if (status != 200) self.showError(error, status);
+                              }}));
+  countsOperation_ = searchCounts_->asyncGetSearchCountsForSearchParameters(list->searchParameters(), adapter);
+
+  if (listIsOpenedFromScreen == ListOpenedFromSearchForm || listIsOpenedFromScreen == ListOpenedFromRefineSearch)
+    trackSearchConditions();
+}
+
+void AdvertSearchResultsViewController::backToSearchResultsView() {
+  setupLocalVariables();
+  startNewSearch();
+}
+
+bool AdvertSearchResultsViewController::hasMorePages() {
+  auto list = advertDetailList_.lock();
+  if (!list || isAdvertNumberLookup_) return false;
+  const std::int32_t total = list->totalCount();
+  const std::int32_t held = advertCount();
+  const std::int32_t offset = list->offset();
+  if (total > 0) return held < total && offset % pageSize() == 0 && offset < total;
+  // Before the ids reply, the first page is on its way. A search answered without hits fetches no page
+  // (the offset stays 0 here), so the answer itself ends the paging.
+  return offset == 0 && !isErrorSearch_ && !list->searchParameters()->resultAdvertIds();
+}
+
+void AdvertSearchResultsViewController::loadNextPage() {
+  if (!hasMorePages()) return;
+  if (auto list = advertDetailList_.lock()) list->asyncGetAdvertDetails();
+}
+
+void AdvertSearchResultsViewController::loadMoreAdverts() {
+  if (!hasMorePages() && !isErrorSearch_) return;
+  // The retry after a failed fetch: one new attempt per tap.
+  isErrorSearch_ = false;
+  if (!hasMorePages()) return;
+  if (footerLoadMoreView_) footerLoadMoreView_->setActive(true);
+  if (auto list = advertDetailList_.lock()) list->asyncGetAdvertDetails();
+}
+
+void AdvertSearchResultsViewController::updateCollectionView() {
+  collectionView_->reloadData();
+  if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
+  auto list = advertDetailList_.lock();
+  const std::int32_t total = list ? std::max(0, list->totalCount()) : 0;
+  const std::string count = isSingleAdvertMode() ? "1" : Helper::formattedInt(total);
+  setTitle(kit::DVLocalization::substitute("%@ %@", {count, text("apps.hits")}));
+  if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
+  if (sortButton_) sortButton_->setEnabled(list && list->totalCount() > 1);
+  if (advertCount_ && *advertCount_ <= pageSize()) {
+    std::weak_ptr<Self> weak = selfAs<Self>();
+    platform::MainQueue::shared().postAfter(kAutomaticSelectionDelay, [weak] {
+      if (auto self = weak.lock()) self->didSelectedFirstAdvert();
+    });
+  }
+}
+
+void AdvertSearchResultsViewController::updateHeaderTitle() {
+  if (!headerSearchResultView_) return;
+  headerSearchResultView_->visibleHeader(advertCount() > 0 || isSingleAdvertMode());
+  headerSearchResultView_->setNumberOfCategory(
+      isSingleAdvertMode() || !searchCounts_ ? 0 : searchCounts_->numberOfCategories());
+}
+
+bool AdvertSearchResultsViewController::isSaveAsSearchJob() {
+  auto list = advertDetailList_.lock();
+  auto client = env().client();
+  if (!list || !client) return false;
+  auto jobs = client->searchJobList();
+  return jobs && jobs->contains(list->searchParameters()->toString());
+}
+
+// ---- the no-results screen ----
+
+void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible) {
+  if (!noResults_) {
+    if (!visible) return;
+    noResults_ = std::dynamic_pointer_cast<AdvertNoSearchResultsViewController>(
+        viewControllerFromStoryboard("SearchResultsStoryboard", AdvertNoSearchResultsViewController::nameOfController()));
+    if (!noResults_) return;
+    noResults_->setDelegate(selfAs<Self>());
+    view()->addSubview(noResults_->view());
+  }
+  auto& v = *noResults_->view();
+  v.setHidden(!visible);
+  const auto b = view()->bounds();
+  // Below the navigation bar, which the Parts' frame counted from the top of the screen.
+  v.setFrame({0, 0, b.size.width, b.size.height});
+  if (visible) {
+    view()->bringSubviewToFront(&v);
+    noResults_->reload();
+    if (env().isPad()) {
+      if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(nullptr);
+    }
+  }
+}
+
+bool AdvertSearchResultsViewController::isNoSearchResultsViewVisible() const {
+  return noResults_ && noResults_->isViewLoaded() && !noResults_->viewIfLoaded()->isHidden();
+}
+
+// ---- the advert-number lookup ----
+
+void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::string& advertNumber) {
+  auto* window = env().window();
+  if (window) window->statusOverlay().show(text("apps.loading"), ui::OverlayMask::Black);
+  const auto id = advertIdFromNumber(advertNumber);
+  if (!id) {
+    // No advert can have this number: no request.
+    if (window) window->statusOverlay().dismiss();
+    dropSingleAdvert(false);
+    showAdvertNotFound();
+    visibleNoSearchResultsView(true);
+    updateHeaderTitle();
+    return;
+  }
+  singleAdvertRowMadeByLookup_ = velmo::VLAdvertDetail::getById(*id) == nullptr;
+  singleAdvertDetail_ = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
+  if (!singleAdvertDetail_) {
+    if (window) window->statusOverlay().dismiss();
+    return;
+  }
+  auto dismissOverlay = [](Self& self) {
+    if (auto* w = self.env().window()) w->statusOverlay().dismiss();
+  };
+  using Advert = velmo::VLAdvertDetail;
+  singleObservation_ = kit::Observation::observe(
+      singleAdvertDetail_, &Advert::addObserverForGetAdvertDetailOperation,
+      &Advert::removeObserverForGetAdvertDetailOperation,
+      kit::Observation::bind(
+          selfAs<Self>(),
+          kit::OwnerCallbacks<Self>{
+              .start = [](Self& self) { self.visibleNoSearchResultsView(false); },
+              .success =
+                  [dismissOverlay](Self& self, const auto&, std::int32_t) {
+                    self.singleObservation_.reset();
+                    dismissOverlay(self);
+                    if (!self.singleAdvertDetail_ || self.singleAdvertDetail_->state() < velmo::VLAdvertStateActive) {
+                      self.dropSingleAdvert(true);
+                      self.showAdvertNotFound();
+                      self.visibleNoSearchResultsView(true);
+                    } else {
+                      self.updateCollectionView();
+                    }
+                    self.updateHeaderTitle();
+                  },
+              .failure =
+                  [dismissOverlay](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                    self.singleObservation_.reset();
+                    if (status == 404) {
+                      dismissOverlay(self);
+                      self.showAdvertNotFound();
+                    } else {
+                      self.showError(error, status);
+                    }
+                    self.dropSingleAdvert(true);
+                    self.visibleNoSearchResultsView(true);
+                  },
+              .cancellation =
+                  [dismissOverlay](Self& self) {
+                    self.singleObservation_.reset();
+                    dismissOverlay(self);
+                    self.dropSingleAdvert(true);
+                    self.visibleNoSearchResultsView(true);
+                  }}));
+  singleAdvertDetail_->asyncGetAdvertDetail();
+}
+
+void AdvertSearchResultsViewController::dropSingleAdvert(bool deleteRowMadeByLookup) {
+  auto advert = std::exchange(singleAdvertDetail_, nullptr);
+  singleObservation_.reset();
+  // advertDetailWithId stores a row for any number at once; an unknown or offline one is not kept.
+  if (advert && deleteRowMadeByLookup && singleAdvertRowMadeByLookup_) advert->deleteEntity();
+  singleAdvertRowMadeByLookup_ = false;
+}
+
+void AdvertSearchResultsViewController::showAdvertNotFound() {
+  showAlertWithTitle("", text("apps.noadvertwiththatid"), text("apps.action.ok"));
+}
+
+// ---- sections, items and supplementary views ----
+
+int AdvertSearchResultsViewController::calcNumberOfSections() {
+  const std::int32_t n = advertCount();
+  if (n <= 0) return 1;
+  return (n - 1) / pageSize() + 1;
+}
+
+ui::IndexPath AdvertSearchResultsViewController::calcIndexPathForIndex(int index) const {
+  return ui::IndexPath::forItem(index % pageSize(), index / pageSize());
+}
+
+int AdvertSearchResultsViewController::numberOfSections(ui::CollectionView&) {
+  if (isAdvertNumberLookup_)
+    return singleAdvertDetail_ && singleAdvertDetail_->state() >= velmo::VLAdvertStateActive ? 1 : 0;
+  return calcNumberOfSections();
+}
+
+int AdvertSearchResultsViewController::numberOfItems(ui::CollectionView&, int section) {
+  if (isAdvertNumberLookup_) return singleAdvertDetail_ ? 1 : 0;
+  const std::int32_t n = advertCount();
+  const std::int32_t size = pageSize();
+  if (n == 0) return 0;
+  if (n < size * (section + 1)) return n % size;
+  return size;
+}
+
+ui::CollectionViewCellPtr AdvertSearchResultsViewController::cellForItem(ui::CollectionView& collectionView,
+                                                                         ui::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<AdvertListCollectionViewCell>(
+      collectionView.dequeueReusableCell(AdvertListCollectionViewCell::nameOfCell(), indexPath));
+  if (!cell) return nullptr;
+  std::shared_ptr<velmo::VLAdvertDetail> advert = singleAdvertDetail_;
+  if (!advert) {
+    if (auto list = advertDetailList_.lock()) advert = list->advertAtIndex(pageSize() * indexPath.section + indexPath.item());
+  }
+  cell->setContext(env().context());
+  cell->setIsPad(env().isPad());
+  cell->setAdvertDetail(std::move(advert));
+  cell->setDelegate(selfAs<Self>());
+  cell->setSelected(selectedIndexPath_ && *selectedIndexPath_ == indexPath);
+  return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::viewForSupplementaryElement(
+    ui::CollectionView& collectionView, const std::string& kind, ui::IndexPath indexPath) {
+  const int section = indexPath.section;
+  if (kind == ui::CollectionView::kElementKindSectionHeader) {
+    if (section == 0) {
+      if (!headerSearchResultView_) {
+        headerSearchResultView_ = std::dynamic_pointer_cast<HeaderSearchResultsView>(collectionView.dequeueReusableSupplementaryView(
+            kind, HeaderSearchResultsView::nameOfView(), indexPath));
+        if (!headerSearchResultView_) return nullptr;
+        headerSearchResultView_->setDelegate(selfAs<Self>());
+        headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
+      }
+      updateHeaderTitle();
+      return headerSearchResultView_;
+    }
+    auto header = std::dynamic_pointer_cast<HeaderSectionView>(
+        collectionView.dequeueReusableSupplementaryView(kind, HeaderSectionView::nameOfView(), indexPath));
+    if (!header) return nullptr;
+    const std::int32_t size = pageSize();
+    const std::int32_t first = size * section + 1;
+    const std::int32_t last = std::min(size * section + size, advertCount());
+    header->setTitle(StringExtended::uppercaseString(kit::DVLocalization::substitute(
+        text("apps.resultpaging"), {Helper::formattedInt(first), Helper::formattedInt(last)})));
+    return header;
+  }
+  auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
+      collectionView.dequeueReusableSupplementaryView(kind, FooterLoadMoreView::nameOfView(), indexPath));
+  if (!footer) return nullptr;
+  footerLoadMoreView_ = footer;
+  footer->setDelegate(selfAs<Self>());
+  if (section == numberOfSections(collectionView) - 1 && hasMorePages()) {
+    footer->setTitle(text(advertCount() > 0 ? "apps.loadmoreresults" : "apps.loadresults"));
+    // After a failed fetch the footer waits for a tap instead of retrying by itself.
+    footer->setActive(!isErrorSearch_);
+  } else {
+    footer->setTitle(std::nullopt);
+    footer->setActive(false);
+  }
+  return footer;
+}
+
+void AdvertSearchResultsViewController::willDisplaySupplementaryView(ui::CollectionView& collectionView,
+                                                                     ui::CollectionReusableView&,
+                                                                     const std::string& kind, ui::IndexPath indexPath) {
+  if (kind != ui::CollectionView::kElementKindSectionFooter || isErrorSearch_ || isAdvertNumberLookup_) return;
+  if (indexPath.section == numberOfSections(collectionView) - 1) loadNextPage();
+}
+
+ui::Size AdvertSearchResultsViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&,
+                                                        ui::IndexPath) {
+  return {collectionView.bounds().size.width - kSectionInsets.left - kSectionInsets.right,
+          AdvertListCollectionViewCell::kHeight};
+}
+
+ui::Size AdvertSearchResultsViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
+  return {kHeaderWidth, section == 0 ? HeaderSearchResultsView::kHeight : HeaderSectionView::kHeight};
+}
+
+ui::Size AdvertSearchResultsViewController::referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout&,
+                                                                   int section) {
+  if (isAdvertNumberLookup_) return {0, 0};
+  const bool loading = section == numberOfSections(collectionView) - 1 && hasMorePages();
+  return {kHeaderWidth, loading ? FooterLoadMoreView::kHeight : 0};
+}
+
+// ---- selection ----
+
+void AdvertSearchResultsViewController::didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) {
+  selectAdvertAtIndexPath(indexPath);
+}
+
+void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath indexPath) {
+  auto list = advertDetailList_.lock();
+  const int index = pageSize() * indexPath.section + indexPath.item();
+  auto advert = singleAdvertDetail_ ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
+  if (env().isPad()) {
+    const ui::IndexPath first = ui::IndexPath::forItem(0, 0);
+    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != first) return;
+    const auto previous = std::exchange(selectedIndexPath_, indexPath);
+    if (previous && *previous != indexPath && advertCount() > 0 && !isSingleAdvertMode() &&
+        previous->section < collectionView_->numberOfSections() &&
+        previous->item() < collectionView_->numberOfItems(previous->section))
+      collectionView_->reloadItems({*previous});
+    if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(advert);
+  } else {
+    selectedIndexPath_ = indexPath;
+    // The advert pager comes with the advert detail screens.
+    auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
+    if (pager) {
+      pager->setHidesBottomBarWhenPushed(true);
+      if (auto* nav = navigationController()) nav->pushViewController(pager, true);
+    }
+  }
+  if (auto* tracker = env().tracker(); tracker && list)
+    tracker->trackGoogleEvent("app_Detail_KPI",
+                              listIsOpenedFromScreen == ListOpenedFromSearchJob ? "From_Searchjobs" : "From_List",
+                              TrackerManager::Parameters{{"screenType", "DetailView"}, {"englishScreenName", "details"}},
+                              list->searchParameters(), advert);
+}
+
+void AdvertSearchResultsViewController::didSelectedFirstAdvert() {
+  if (!env().isPad()) return;
+  auto list = advertDetailList_.lock();
+  if (!list || list->totalCount() <= 0) return;
+  const ui::IndexPath path = selectedIndexPath_.value_or(ui::IndexPath::forItem(0, 0));
+  if (env().state().canSelectFirstItem()) {
+    selectedIndexPath_.reset();
+    env().state().setCanSelectFirstItem(false);
+  }
+  if (path.section >= collectionView_->numberOfSections() || path.item() >= collectionView_->numberOfItems(path.section))
+    return;
+  selectAdvertAtIndexPath(path);
+  collectionView_->selectItem(path, false, ui::ScrollPositionNone);
+}
+
+void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>&) {}
+
+// ---- tracking ----
+
+void AdvertSearchResultsViewController::trackSearchConditions() {
+  auto* tracker = env().tracker();
+  auto list = advertDetailList_.lock();
+  if (!tracker || !list) return;
+  auto search = list->searchParameters();
+  std::string action;
+  auto add = [&action](const char* part) {
+    if (!action.empty()) action += "_";
+    action += part;
+  };
+  if (!Helper::isEmptyText(search->searchText())) add("Keyword");
+  if (search->categoryId() != 0) add("Category");
+  if (SearchHelper::isGeneralAttributesAvailable(search)) add("Filter");
+  tracker->trackGoogleEvent("app_Search_KPI", action, std::nullopt, search, nullptr);
+}
+
+void AdvertSearchResultsViewController::trackPage() {
+  auto* tracker = env().tracker();
+  auto list = advertDetailList_.lock();
+  if (!tracker || !list) return;
+  if (advertCount() > 0) {
+    const int page = static_cast<int>(std::ceil(static_cast<double>(list->offset()) / pageSize()));
+    char pageName[32];
+    std::snprintf(pageName, sizeof pageName, "Page_%03d", page);
+    tracker->trackGoogleEvent("app_List_KPI", "pageNumber",
+                              TrackerManager::Parameters{{"numberOfHits", std::to_string(list->totalCount())},
+                                                         {"pageNumber", pageName}},
+                              list->searchParameters(), nullptr);
+  } else {
+    tracker->trackGoogleEvent("app_List_KPI", "Page_Empty", TrackerManager::Parameters{{"numberOfHits", "0"}},
+                              list->searchParameters(), nullptr);
+  }
+}
+
+}  // namespace app

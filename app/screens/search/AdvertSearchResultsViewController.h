@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/NoSearchResultsCell.h"
+#include "app/shell/BaseViewController.h"
+#include "kit/operations/Observation.h"
+#include "platform/ui/CollectionView.h"
+
+namespace kit {
+class DVJsonRequestOperation;
+}
+namespace ui {
+class BarButtonItem;
+}
+namespace velmo {
+class VLAdvertDetail;
+class VLAdvertDetailList;
+class VLSearchCounts;
+}  // namespace velmo
+
+namespace app {
+
+class AdvertNoSearchResultsViewController;
+
+// How the search on the result list was started (`listIsOpenedFromScreen`).
+enum ListOpenedFromScreen : std::int32_t {
+  ListOpenedFromSearchForm = 0,
+  ListOpenedFromSearchJob = 1,
+  ListOpenedFromHomeKeyword = 2,
+  ListOpenedFromNewSort = 3,
+  ListOpenedFromCategoryBrowse = 4,
+  ListOpenedFromRefineSearch = 5,
+};
+
+// The hits of the search held by the "default" advert list, one section per page of 20: it rewinds and
+// runs the search itself, pages on when the last footer shows, asks for the hit counts per category,
+// lays the no-results screen over the list when nothing is found, and on the tablet loads the selected
+// advert into the detail pane. An advert number handed over in the app state shows that one advert.
+// Main thread.
+class AdvertSearchResultsViewController : public BaseViewController,
+                                          public ui::CollectionViewDataSource,
+                                          public ui::CollectionViewDelegate,
+                                          public AdvertListCollectionCellDelegate,
+                                          public HeaderSearchResultsViewDelegate,
+                                          public FooterLoadMoreViewDelegate,
+                                          public NoSearchResultsCellDelegate {
+ public:
+  static const char* nameOfController() { return "AdvertSearchResultsViewController"; }
+
+  explicit AdvertSearchResultsViewController(ScreenEnvironmentPtr environment);
+  ~AdvertSearchResultsViewController() override;
+
+  // Set by the opener before the push.
+  std::weak_ptr<ui::ViewController> delegate;
+  std::int32_t listIsOpenedFromScreen = ListOpenedFromSearchForm;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void willMoveToParentViewController(ui::ViewController* parent) override;
+
+  void startNewSearch();
+  void backToSearchResultsView();
+  // The footer's tap: loads the next page, also after a failed fetch (the retry).
+  void loadMoreAdverts() override;
+  bool hasMorePages();
+  void updateCollectionView();
+  void updateHeaderTitle();
+  void visibleNoSearchResultsView(bool visible);
+  void didSelectedFirstAdvert();
+  int calcNumberOfSections();
+  ui::IndexPath calcIndexPathForIndex(int index) const;
+
+  // Data source and flow layout.
+  int numberOfSections(ui::CollectionView& collectionView) override;
+  int numberOfItems(ui::CollectionView& collectionView, int section) override;
+  ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+  std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElement(ui::CollectionView& collectionView,
+                                                                          const std::string& kind,
+                                                                          ui::IndexPath indexPath) override;
+  ui::Size sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout& layout, ui::IndexPath indexPath) override;
+  ui::Size referenceSizeForHeader(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
+  ui::Size referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
+  void willDisplaySupplementaryView(ui::CollectionView& collectionView, ui::CollectionReusableView& view,
+                                    const std::string& kind, ui::IndexPath indexPath) override;
+  void didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+
+  // What the user does on the list (favourites, sort, counts, refine, search jobs) comes with the
+  // list's actions; these views already hand their taps over.
+  void buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) override;
+
+  ui::CollectionView& collectionView() { return *collectionView_; }
+  const std::shared_ptr<ui::BarButtonItem>& sortButton() const { return sortButton_; }
+  HeaderSearchResultsView* headerSearchResultView() const { return headerSearchResultView_.get(); }
+  FooterLoadMoreView* footerLoadMoreView() const { return footerLoadMoreView_.get(); }
+  AdvertNoSearchResultsViewController* noSearchResultsViewController() const { return noResults_.get(); }
+  const std::shared_ptr<velmo::VLAdvertDetail>& singleAdvertDetail() const { return singleAdvertDetail_; }
+  bool isErrorSearch() const { return isErrorSearch_; }
+  bool isNoSearchResultsViewVisible() const;
+  const std::shared_ptr<velmo::VLSearchCounts>& searchCounts() const { return searchCounts_; }
+
+ private:
+  void setupLocalVariables();
+  void registerObservers();
+  // The number of result positions whose page arrived; null while the search holds no result ids.
+  std::optional<std::int32_t> heldAdvertCount();
+  std::int32_t advertCount() const { return advertCount_.value_or(0); }
+  std::int32_t pageSize() const;
+  bool isSingleAdvertMode() const { return singleAdvertDetail_ != nullptr; }
+  bool isSaveAsSearchJob();
+  void loadNextPage();
+  void selectAdvertAtIndexPath(ui::IndexPath indexPath);
+  void asyncGetAdvertDetailById(const std::string& advertNumber);
+  // Ends single-advert mode; the row the lookup made for an unknown number goes again.
+  void dropSingleAdvert(bool deleteRowMadeByLookup);
+  void showAdvertNotFound();
+  void cancelRequests();
+  void trackSearchConditions();
+  void trackPage();
+
+  std::shared_ptr<ui::CollectionView> collectionView_;
+  std::shared_ptr<ui::BarButtonItem> sortButton_;
+  bool isErrorSearch_ = false;
+  std::weak_ptr<velmo::VLAdvertDetailList> advertDetailList_;
+  std::optional<std::int32_t> advertCount_;
+  std::shared_ptr<velmo::VLSearchCounts> searchCounts_;
+  std::shared_ptr<kit::DVJsonRequestOperation> countsOperation_;
+  kit::Observation pageObservation_;
+  std::shared_ptr<velmo::VLAdvertDetail> singleAdvertDetail_;
+  // The screen answers an advert number: the list is neither shown nor paged, also once the lookup
+  // found nothing (its held results belong to another search).
+  bool isAdvertNumberLookup_ = false;
+  bool singleAdvertRowMadeByLookup_ = false;
+  kit::Observation singleObservation_;
+  std::shared_ptr<FooterLoadMoreView> footerLoadMoreView_;
+  std::shared_ptr<HeaderSearchResultsView> headerSearchResultView_;
+  std::shared_ptr<AdvertNoSearchResultsViewController> noResults_;
+  std::optional<ui::IndexPath> selectedIndexPath_;
+};
+
+}  // namespace app

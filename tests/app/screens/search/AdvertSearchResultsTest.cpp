@@ -1,0 +1,482 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/screens/Screens.h"
+#include "app/screens/search/AdvertNoSearchResultsViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/HeaderSectionView.h"
+#include "app/shell/AppState.h"
+#include "app/shell/EmptyScreens.h"
+#include "app/shell/ScreenRegistry.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/Window.h"
+#include "tests/support/screen/ScreenTest.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/counts/VLSearchCounts.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using app::AdvertSearchResultsViewController;
+using Json = nlohmann::json;
+constexpr const char* kHeader = ui::CollectionView::kElementKindSectionHeader;
+
+class SearchResultsTest : public screentest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    // As the app's data initialisation configures the client.
+    context().client()->setAdvertListPageSize(20);
+    context().client()->setAdvertDetailIdsToPrefetch(1000);
+    app::registerAllScreens(env()->screens());
+  }
+
+  void usePad() {
+    useDevice(ui::Device::pad());
+    app::registerAllScreens(env()->screens());
+  }
+
+  std::shared_ptr<velmo::VLAdvertDetailList> list() { return context().client()->advertDetailList(); }
+  std::shared_ptr<velmo::VLSearchParameters> search() { return list()->searchParameters(); }
+
+  // The stand-in answers the next search with these ids and this total.
+  void scriptIds(const std::vector<int>& ids, int total) {
+    standin().script("POST", "search", {.body = Json{{"ObjectIds", ids}, {"TotalCount", total}}.dump()});
+  }
+  std::vector<int> standinIds(std::size_t count) {
+    auto ids = standin().store().advertIds();
+    ids.resize(std::min(count, ids.size()));
+    return ids;
+  }
+
+  std::shared_ptr<AdvertSearchResultsViewController> open(std::int32_t code = app::ListOpenedFromSearchForm) {
+    // The opener stores the search before it pushes the list.
+    list()->save();
+    auto screen = make<AdvertSearchResultsViewController>();
+    screen->listIsOpenedFromScreen = code;
+    stack_ = show(screen);
+    waitForList();
+    return screen;
+  }
+
+  // Until the list's fetch (ids, then page) has ended and its outcome shows.
+  void waitForList() {
+    settle();
+    pumpUntil([this] { return !list()->getAdvertDetailsIdsOperation() && !list()->getAdvertDetailsOperation(); });
+    settle();
+  }
+
+  // Scrolls to the end, so that the last footer shows, and waits for what it starts.
+  void scrollToEnd(AdvertSearchResultsViewController& screen, bool wait = true) {
+    auto& cv = screen.collectionView();
+    cv.layoutIfNeeded();
+    const double end = cv.contentSize().height + cv.contentInset().bottom - cv.bounds().size.height;
+    cv.setContentOffset({0, std::max(0.0, end)}, false);
+    driver().runUntilIdle();
+    if (wait) waitForList();
+  }
+
+  // The ids each POST "advertdetails" asked for, in order.
+  std::vector<std::size_t> pageRequestSizes() {
+    std::vector<std::size_t> sizes;
+    for (const auto& r : requestsTo("POST", "advertdetails")) sizes.push_back(Json::parse(r.body).at("List").size());
+    return sizes;
+  }
+
+  // The tag-manager events named `event`, as JSON objects.
+  std::vector<Json> events(const std::string& event) {
+    std::vector<Json> found;
+    for (const auto& push : tagPushes()) {
+      auto json = Json::parse(push, nullptr, false);
+      if (json.is_object() && json.value("event", "") == event) found.push_back(json);
+    }
+    return found;
+  }
+  std::vector<std::string> eventsStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& push : tagPushes()) {
+      auto json = Json::parse(push, nullptr, false);
+      if (!json.is_object()) continue;
+      const auto name = json.value("event", "");
+      if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  std::string headerTitle(AdvertSearchResultsViewController& screen, int section) {
+    auto view = screen.viewForSupplementaryElement(screen.collectionView(), kHeader, ui::IndexPath::forItem(0, section));
+    auto* header = dynamic_cast<app::HeaderSectionView*>(view.get());
+    return header ? header->lblTitle().text() : "";
+  }
+
+  int itemCount(AdvertSearchResultsViewController& screen) {
+    auto& cv = screen.collectionView();
+    int n = 0;
+    for (int s = 0; s < cv.numberOfSections(); ++s) n += cv.numberOfItems(s);
+    return n;
+  }
+
+  std::shared_ptr<ui::NavigationController> stack_;
+};
+
+TEST_F(SearchResultsTest, FortyFiveHitsArePagedInThreeSectionsEachStartedByTheLastFooter) {
+  const auto ids = standinIds(45);
+  scriptIds(ids, 45);
+  auto screen = open();
+  auto& cv = screen->collectionView();
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+  EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20}));
+  EXPECT_EQ(cv.numberOfSections(), 1);
+  EXPECT_EQ(cv.numberOfItems(0), 20);
+  EXPECT_EQ(screen->title(), "45 Treffer");
+  EXPECT_TRUE(screen->sortButton()->isEnabled());
+  driver().snapshot("results-phone-first-page");
+
+  // Page 2 takes a moment, so that the loading footer can be seen.
+  standin().script("POST", "advertdetails",
+                   {.body = standin().store().advertsJson({ids.begin() + 20, ids.begin() + 40}, false).dump(),
+                    .delay = std::chrono::milliseconds(400),
+                    .times = 1});
+  scrollToEnd(*screen, false);
+  driver().snapshot("results-phone-load-more-footer");
+  waitForList();
+  EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20, 20}));
+  EXPECT_EQ(cv.numberOfSections(), 2);
+  ASSERT_NE(screen->footerLoadMoreView(), nullptr);
+  EXPECT_EQ(screen->footerLoadMoreView()->lblLoadMore().text(), "Weitere Treffer laden");
+  scrollToEnd(*screen);
+  EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20, 20, 5}));
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u) << "the ids of all pages came with the first reply";
+
+  ASSERT_EQ(cv.numberOfSections(), 3);
+  EXPECT_EQ(cv.numberOfItems(0), 20);
+  EXPECT_EQ(cv.numberOfItems(1), 20);
+  EXPECT_EQ(cv.numberOfItems(2), 5);
+  EXPECT_EQ(headerTitle(*screen, 1), "INSERATE 21 – 40");
+  EXPECT_EQ(headerTitle(*screen, 2), "INSERATE 41 – 45");
+  EXPECT_FALSE(screen->hasMorePages());
+  EXPECT_EQ(screen->referenceSizeForFooter(cv, cv.collectionViewLayout(), 2).height, 0);
+  scrollToEnd(*screen);
+  EXPECT_EQ(pageRequestSizes().size(), 3u) << "nothing is left to fetch";
+  driver().snapshot("results-phone-last-page");
+
+  std::vector<std::string> pages;
+  for (const auto& e : events("app_List_KPI-pageNumber")) {
+    pages.push_back(e.value("pageNumber", ""));
+    EXPECT_EQ(e.value("numberOfHits", ""), "45");
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"Page_001", "Page_002", "Page_003"}));
+}
+
+TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
+  search()->setSearchText("zzqx-gibt-es-nicht");
+  list()->save();
+  auto screen = open();
+  EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(screen->title(), "0 Treffer");
+  EXPECT_FALSE(screen->sortButton()->isEnabled());
+  EXPECT_EQ(events("app_List_KPI-Page_Empty").size(), 1u);
+  EXPECT_EQ(events("app_List_KPI-Page_Empty").at(0).value("numberOfHits", ""), "0");
+  EXPECT_FALSE(screen->hasMorePages()) << "the answered empty search shows no loading footer";
+  auto* noResults = screen->noSearchResultsViewController();
+  ASSERT_NE(noResults, nullptr);
+  auto* title = ui::testing::Driver::find<ui::Label>(
+      *noResults->view(), [](ui::Label& l) { return l.text() == "Keine Treffer – Suchauftrag erstellen?"; });
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(ui::testing::Driver::isShowing(*title));
+  driver().snapshot("results-phone-no-results");
+}
+
+TEST_F(SearchResultsTest, TheNoResultsScreenOnTheTabletClearsThePane) {
+  usePad();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  pane->setSelectedAdvertDetail(velmo::VLAdvertDetail::create());
+  search()->setSearchText("zzqx-gibt-es-nicht");
+  list()->save();
+  auto screen = open();
+  EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(pane->selectedAdvertDetail(), nullptr);
+  driver().snapshot("results-pad-no-results");
+}
+
+// The advert-number lookup, by what the back-end answers.
+struct LookupCase {
+  const char* name;
+  std::string number;          // "" : an advert of the stand-in
+  int scriptedState;           // > 0: the stand-in's advert answered with this state
+  int scriptedStatus;          // > 0: the lookup answers this status
+  bool found;
+  bool requestExpected;
+};
+
+class AdvertNumberLookup : public SearchResultsTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(AdvertNumberLookup, ShowsTheOneAdvertOrSaysThatThereIsNone) {
+  const auto& c = GetParam();
+  std::string number = c.number;
+  if (number.empty()) {
+    const int id = standinIds(1).at(0);
+    number = std::to_string(id);
+    auto json = *standin().store().advertJson(id, true);
+    if (c.scriptedState > 0) {
+      json["State"] = c.scriptedState;
+      standin().script("GET", "advertdetails/" + number, {.body = json.dump()});
+    }
+  }
+  if (c.scriptedStatus > 0) standin().script("GET", "advertdetails/" + number, {.status = c.scriptedStatus, .body = "{}"});
+  env()->state().setAdvertNumber(number);
+  auto screen = open();
+
+  EXPECT_TRUE(requestsTo("POST", "search").empty());
+  EXPECT_EQ(requestsTo("GET", "advertdetails/" + number).size(), c.requestExpected ? 1u : 0u);
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+  auto& cv = screen->collectionView();
+  if (c.found) {
+    EXPECT_EQ(cv.numberOfSections(), 1);
+    EXPECT_EQ(cv.numberOfItems(0), 1);
+    EXPECT_EQ(screen->title(), "1 Treffer");
+    EXPECT_EQ(driver().visibleAlert(), nullptr);
+    EXPECT_FALSE(screen->isNoSearchResultsViewVisible());
+    driver().snapshot("results-phone-single-advert");
+  } else {
+    ASSERT_NE(driver().visibleAlert(), nullptr);
+    EXPECT_EQ(driver().visibleAlert()->message(), "Es gibt kein Inserat mit dieser Nummer.");
+    EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+    EXPECT_EQ(screen->singleAdvertDetail(), nullptr);
+    const auto id = std::stoll(number);
+    if (id <= INT32_MAX) {
+      EXPECT_EQ(velmo::VLAdvertDetail::getById(static_cast<std::int32_t>(id)), nullptr)
+          << "the lookup leaves no row for the number";
+    }
+    driver().snapshot(std::string("results-phone-not-found-") + c.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AdvertNumberLookup,
+    ::testing::Values(LookupCase{"Online", "", 0, 0, true, true},
+                      LookupCase{"Draft", "", 6, 0, false, true},
+                      LookupCase{"Unknown", "987654", 0, 0, false, true},
+                      LookupCase{"BeyondTheIdRange", "99999999999", 0, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchResultsTest, AFailedLookupOtherThanNotFoundShowsTheErrorAndNoRowStays) {
+  standin().script("GET", "advertdetails/987655", {.status = 500, .body = "{}"});
+  env()->state().setAdvertNumber("987655");
+  auto screen = open();
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(driver().visibleAlert(), nullptr);
+  EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(velmo::VLAdvertDetail::getById(987655), nullptr);
+}
+
+TEST_F(SearchResultsTest, AStoredAdvertKeepsItsRowWhenTheLookupFindsItOffline) {
+  const int id = standinIds(1).at(0);
+  auto stored = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));
+  stored->setTitle("Eigener Entwurf");
+  ASSERT_TRUE(stored->save());
+  standin().script("GET", "advertdetails/" + std::to_string(id), {.status = 404, .body = "{}"});
+  env()->state().setAdvertNumber(std::to_string(id));
+  open();
+  EXPECT_NE(driver().visibleAlert(), nullptr);
+  EXPECT_NE(velmo::VLAdvertDetail::getById(id), nullptr) << "only the row the lookup made goes again";
+}
+
+// The search-conditions and search-job events, by how the list was opened.
+struct ConditionsCase {
+  const char* name;
+  std::int32_t code;
+  bool text, category, filter;
+  std::vector<std::string> expected;  // the "app_Search_KPI" and search-job events after two pages
+};
+
+class ConditionsTracking : public SearchResultsTest, public ::testing::WithParamInterface<ConditionsCase> {};
+
+TEST_P(ConditionsTracking, FollowTheOpenerAndTheSearch) {
+  const auto& c = GetParam();
+  if (c.text) search()->setSearchText("Golf");
+  if (c.category) search()->setCategoryId(113);
+  if (c.filter) search()->setSearchLocation("Bern");
+  list()->save();
+  scriptIds(standinIds(45), 45);
+  auto screen = open(c.code);
+  scrollToEnd(*screen);
+  ASSERT_EQ(pageRequestSizes().size(), 2u);
+  std::vector<std::string> heard = eventsStartingWith("app_Search_KPI");
+  for (auto& e : eventsStartingWith("app_Interaction_PI-SearchJobs")) heard.push_back(e);
+  EXPECT_EQ(heard, c.expected);
+  if (c.code == app::ListOpenedFromSearchJob) {
+    EXPECT_EQ(events("app_Interaction_PI-SearchJobs-Search").at(0).value("numberOfHits", ""), "45");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, ConditionsTracking,
+    ::testing::Values(
+        ConditionsCase{"FormWithAll", 0, true, true, true, {"app_Search_KPI-Keyword_Category_Filter"}},
+        ConditionsCase{"FormWithCategoryOnly", 0, false, true, false, {"app_Search_KPI-Category"}},
+        ConditionsCase{"RefineWithText", 5, true, false, false, {"app_Search_KPI-Keyword"}},
+        ConditionsCase{"HomeKeyword", 2, true, false, false, {}},
+        ConditionsCase{"SearchJobFirstPageOnly", 1, true, false, false, {"app_Interaction_PI-SearchJobs-Search"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchResultsTest, AFailedPageIsRetriedOnlyByATapOnTheFooter) {
+  scriptIds(standinIds(45), 45);
+  auto screen = open();
+  standin().script("POST", "advertdetails", {.status = 500, .body = "{}", .times = 1});
+  scrollToEnd(*screen);
+  ASSERT_EQ(pageRequestSizes().size(), 2u);
+  EXPECT_TRUE(screen->isErrorSearch());
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_FALSE(screen->isNoSearchResultsViewVisible()) << "the adverts shown stay";
+
+  // The reload shows the footer again; it must not start the next attempt by itself.
+  driver().runUntilIdle();
+  driver().advance(5);
+  settle();
+  scrollToEnd(*screen);
+  EXPECT_EQ(pageRequestSizes().size(), 2u);
+  auto* footer = screen->footerLoadMoreView();
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->lblLoadMore().text(), "Weitere Treffer laden");
+
+  driver().tap(footer->lblLoadMore());
+  waitForList();
+  EXPECT_EQ(pageRequestSizes(), (std::vector<std::size_t>{20, 20, 20})) << "the tap fetched page 2 once";
+  EXPECT_FALSE(screen->isErrorSearch());
+  EXPECT_EQ(screen->collectionView().numberOfSections(), 2);
+}
+
+TEST_F(SearchResultsTest, EveryResultPositionGetsACellAlsoForDuplicateAndMissingAdverts) {
+  const auto ids = standinIds(2);
+  scriptIds({ids[0], ids[0], ids[1], 999999}, 4);
+  auto screen = open();
+  auto& cv = screen->collectionView();
+  ASSERT_EQ(cv.numberOfSections(), 1);
+  EXPECT_EQ(cv.numberOfItems(0), 4);
+  std::vector<int> shown;
+  for (int i = 0; i < 4; ++i) {
+    auto* cell = dynamic_cast<app::AdvertListCollectionViewCell*>(cv.cellForItem(ui::IndexPath::forItem(i, 0)));
+    ASSERT_NE(cell, nullptr) << i;
+    shown.push_back(cell->advertDetail() ? cell->advertDetail()->id() : 0);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{ids[0], ids[0], ids[1], 0}));
+  driver().snapshot("results-phone-duplicates-and-placeholder");
+}
+
+TEST_F(SearchResultsTest, OnTheTabletTheFirstAdvertGoesToThePaneAndPoppingClearsIt) {
+  usePad();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  scriptIds(standinIds(45), 45);
+  list()->save();
+  auto root = make<app::EmptyScreenViewController>("apps.search");
+  stack_ = show(root);
+  auto screen = make<AdvertSearchResultsViewController>();
+  stack_->pushViewController(screen, false);
+  waitForList();
+  EXPECT_EQ(pane->selectedAdvertDetail(), nullptr) << "not before the delay";
+  driver().advance(0.01);
+  ASSERT_NE(pane->selectedAdvertDetail(), nullptr);
+  EXPECT_EQ(pane->selectedAdvertDetail()->id(), list()->advertAtIndex(0)->id());
+  EXPECT_EQ(pane->shownTitle(), list()->advertAtIndex(0)->title().value_or(""));
+  driver().snapshot("results-pad-first-page");
+  driver().snapshot(*pane->view(), "results-pad-pane");
+
+  // A new search is on its way when the list goes.
+  standin().script("POST", "search", {.body = Json{{"ObjectIds", standinIds(45)}, {"TotalCount", 45}}.dump(),
+                                      .delay = std::chrono::milliseconds(300)});
+  screen->startNewSearch();
+  const auto pagesBefore = requestsTo("POST", "advertdetails").size();
+  stack_->popViewController(false);
+  settle();
+  pumpUntil([] { return false; }, 0.6);
+  settle();
+  EXPECT_EQ(pane->selectedAdvertDetail(), nullptr);
+  EXPECT_EQ(requestsTo("POST", "advertdetails").size(), pagesBefore) << "the abandoned search fetches no page";
+  EXPECT_EQ(search()->resultAdvertIds(), std::nullopt) << "its late reply writes nothing into the shared search";
+}
+
+TEST_F(SearchResultsTest, TheFirstPageHeaderShowsItsButtonsAndTheCategoryCount) {
+  scriptIds(standinIds(45), 45);
+  auto screen = open();
+  auto* header = screen->headerSearchResultView();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(ui::testing::Driver::isShowing(header->btnSavedSearch()));
+  EXPECT_TRUE(ui::testing::Driver::isShowing(header->btnSearch()));
+  EXPECT_EQ(requestsTo("POST", "searchcounts").size(), 1u);
+  ASSERT_NE(screen->searchCounts(), nullptr);
+  const auto categories = screen->searchCounts()->numberOfCategories();
+  EXPECT_EQ(header->btnCategory().currentTitle(), std::to_string(categories) + " Rubriken");
+  EXPECT_EQ(header->btnCategory().isUserInteractionEnabled(), categories > 0);
+  for (const char* name : {"btnSaveAsSearchJob", "btnCategoryCount", "btnRefine"})
+    EXPECT_NE(ui::testing::Driver::find<ui::Button>(
+                  *header, [name](ui::Button& b) { return b.accessibilityIdentifier() == name; }),
+              nullptr)
+        << name;
+  driver().snapshot(*header, "results-phone-header");
+}
+
+// A failed hit-count request refreshes the header; only a status other than 200 is shown as an error.
+struct CountsFailureCase {
+  const char* name;
+  standin::ScriptedReply reply;
+  bool errorShown;
+};
+
+class CountsFailure : public SearchResultsTest, public ::testing::WithParamInterface<CountsFailureCase> {};
+
+TEST_P(CountsFailure, RefreshesTheHeaderAndShowsOnlyRealErrors) {
+  standin().script("POST", "searchcounts", GetParam().reply);
+  scriptIds(standinIds(45), 45);
+  auto screen = open();
+  ASSERT_EQ(requestsTo("POST", "searchcounts").size(), 1u);
+  EXPECT_EQ(window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error, GetParam().errorShown);
+  ASSERT_NE(screen->headerSearchResultView(), nullptr);
+  EXPECT_EQ(screen->headerSearchResultView()->btnCategory().currentTitle(), "0 Rubriken");
+  EXPECT_FALSE(screen->headerSearchResultView()->btnCategory().isUserInteractionEnabled());
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 20) << "the hits show all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CountsFailure,
+    ::testing::Values(CountsFailureCase{"ServerError", {.status = 500, .body = "{}"}, true},
+                      CountsFailureCase{"UnreadableWithStatus200",
+                                        {.status = 200, .body = "{}", .fault = standin::Fault::MalformedJson}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchResultsTest, LeavingTheStackCancelsTheHitCountRequest) {
+  standin().script("POST", "searchcounts", {.body = "{\"11\": 3}", .delay = std::chrono::milliseconds(300)});
+  scriptIds(standinIds(45), 45);
+  list()->save();
+  stack_ = show(make<app::EmptyScreenViewController>("apps.search"));
+  auto screen = make<AdvertSearchResultsViewController>();
+  stack_->pushViewController(screen, false);
+  driver().runUntilIdle();
+  auto counts = screen->searchCounts();
+  ASSERT_NE(counts, nullptr);
+  stack_->popViewController(false);
+  waitForList();
+  pumpUntil([] { return false; }, 0.5);
+  settle();
+  EXPECT_EQ(counts->categoriesCountsDictionary(), std::nullopt) << "the abandoned reply was not read";
+}
+
+}  // namespace
