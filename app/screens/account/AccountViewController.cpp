@@ -53,15 +53,16 @@ AccountViewController::~AccountViewController() = default;
 void AccountViewController::setupData() {
   currentMember_ = env().context()->currentMember();
   if (!links_.empty()) return;
-  const std::string device = env().isPad() ? ".tablet" : ".phone";
+  // Web links come per device family: the key's last part.
+  const std::string device = env().isPad() ? "tablet" : "phone";
   const std::string count = std::to_string(currentMember_ ? currentMember_->activeAdvertsCount() : 0);
   links_ = {
-      {"apps.listings", "apps.listings.description", "apps.action.viewlistings", "apps.links.viewlistings" + device,
+      {"apps.listings", "apps.listings.description", "apps.action.viewlistings", "apps.links.viewlistings." + device,
        "app_Interaction_PI-MyListings", "Open_MyListings", count},
       {"apps.createlistings", "apps.createlistings.description", "apps.action.createlisting",
-       "apps.links.createlisting" + device, "app_Interaction_PI-MyListings", "Insertion", count},
+       "apps.links.createlisting." + device, "app_Interaction_PI-MyListings", "Insertion", count},
       {"apps.accountsettings", "apps.accountsettings.description", "apps.action.viewaccountsettings",
-       "apps.links.viewaccountsettings" + device, "app_Interaction_PI-Account", "Edit_MyAccount", std::nullopt},
+       "apps.links.viewaccountsettings." + device, "app_Interaction_PI-Account", "Edit_MyAccount", std::nullopt},
   };
   // A member without a name or an address on record shows an empty value.
   memberRows_ = {

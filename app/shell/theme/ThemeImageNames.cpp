@@ -148,6 +148,11 @@ const std::vector<ThemeImageSpec>& ThemeImageNames::tabBarImages() {
   return images;
 }
 
+const std::vector<ThemeImageSpec>& ThemeImageNames::screenImages() {
+  static const std::vector<ThemeImageSpec> images{plain("ListNoImage")};
+  return images;
+}
+
 std::vector<ThemeImageSpec> ThemeImageNames::allImages() {
   std::vector<ThemeImageSpec> images;
   auto add = [&](const ThemeImageSpec& spec) {
@@ -173,6 +178,7 @@ std::vector<ThemeImageSpec> ThemeImageNames::allImages() {
   }
   add(textFieldBackground());
   for (const auto& spec : tabBarImages()) add(spec);
+  for (const auto& spec : screenImages()) add(spec);
   std::stable_sort(images.begin(), images.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   images.erase(std::unique(images.begin(), images.end()), images.end());
   return images;

@@ -42,6 +42,8 @@ struct ThemeImageNames {
   // A name that two rules size differently appears twice (a fault the tests look for).
   // The tab bar's images (each tab's normal and selected one), asked for by name by the tab bar.
   static const std::vector<ThemeImageSpec>& tabBarImages();
+  // Pictures that screens name themselves rather than through a theme method.
+  static const std::vector<ThemeImageSpec>& screenImages();
   static std::vector<ThemeImageSpec> allImages();
   static std::vector<std::string> allNames();  // the names of allImages(), without repeats
 };
