@@ -77,8 +77,11 @@ void BaseAdvertTableViewCell::layoutSubviews() {
   const double textLeft = card.origin.x + kThumbWidth + kCardInset;
   const double textWidth = std::max(0.0, card.origin.x + card.size.width - textLeft - kCardInset);
   topView_->setFrame({card.origin.x + card.size.width - kBandWidth, card.origin.y, kBandWidth, kBandHeight});
-  lblTitle_->setFrame({textLeft, card.origin.y + 4, std::max(0.0, textWidth - kBandWidth + kCardInset), 36});
   const double bottom = card.origin.y + card.size.height;
+  // Two title lines where the card has room for them above the price, one in the shorter summary.
+  const double titleHeight = std::clamp(bottom - 40 - (card.origin.y + 4), 0.0, 36.0);
+  lblTitle_->setNumberOfLines(titleHeight >= 34 ? 2 : 1);
+  lblTitle_->setFrame({textLeft, card.origin.y + 4, std::max(0.0, textWidth - kBandWidth + kCardInset), titleHeight});
   lblPrice_->setFrame({textLeft, bottom - 40, textWidth, 18});
   lblDate_->setFrame({textLeft, bottom - 22, std::max(0.0, textWidth - kBadgeWidth - 4), 18});
   btnState_->setFrame({textLeft + textWidth - kBadgeWidth, bottom - 22, kBadgeWidth, kBadgeHeight});
