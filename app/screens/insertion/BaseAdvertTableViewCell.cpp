@@ -82,9 +82,10 @@ void BaseAdvertTableViewCell::layoutSubviews() {
   const double titleHeight = std::clamp(bottom - 40 - (card.origin.y + 4), 0.0, 36.0);
   lblTitle_->setNumberOfLines(titleHeight >= 34 ? 2 : 1);
   lblTitle_->setFrame({textLeft, card.origin.y + 4, std::max(0.0, textWidth - kBandWidth + kCardInset), titleHeight});
-  lblPrice_->setFrame({textLeft, bottom - 40, textWidth, 18});
-  lblDate_->setFrame({textLeft, bottom - 22, std::max(0.0, textWidth - kBadgeWidth - 4), 18});
-  btnState_->setFrame({textLeft + textWidth - kBadgeWidth, bottom - 22, kBadgeWidth, kBadgeHeight});
+  // The badge beside the price, so the online-until date has the whole width of its line.
+  lblPrice_->setFrame({textLeft, bottom - 40, std::max(0.0, textWidth - kBadgeWidth - 4), 18});
+  btnState_->setFrame({textLeft + textWidth - kBadgeWidth, bottom - 40, kBadgeWidth, kBadgeHeight});
+  lblDate_->setFrame({textLeft, bottom - 21, textWidth, 16});
 }
 
 std::shared_ptr<velmo::VLAdvertDetail> BaseAdvertTableViewCell::advert() const {
