@@ -377,7 +377,8 @@ TEST_P(OwnAdvertFailures, AFailedChangeShowsTheErrorAndKeepsScreenAndState) {
   driver().tap(c.button == 1 ? buttons->btnPause() : buttons->btnDelete());
   finish();
   EXPECT_EQ(requestsTo(c.method, c.path).size(), 1u);
-  EXPECT_TRUE(window().statusOverlay().isVisible()) << "the error shows";
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.servernotavailable"));
   EXPECT_EQ(topOf(stack()), screen) << "the screen stays";
   EXPECT_EQ(screen->advertDetail()->state(), c.state);
   driver().snapshot(std::string("own-advert-failed-") + c.name);
