@@ -23,6 +23,7 @@ const std::vector<Pair>& namedScreens() {
       {"SearchStoryboard_iPhone", "AttributeEntriesViewController"},
       {"SearchStoryboard_iPhone", "FromToSelectionViewController"},
       {"SearchStoryboard_iPhone", "AttributeInputViewController"},
+      {"SearchStoryboard_iPhone", "FromToFreeTextViewController"},
       {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
       {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
       {"SearchResultsStoryboard", "SortViewController"},
@@ -57,6 +58,7 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"SearchStoryboard_iPhone", "SearchViewController"},
          })
       all.erase(built);
     return all;
