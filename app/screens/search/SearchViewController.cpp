@@ -216,6 +216,18 @@ std::shared_ptr<ui::View> SearchViewController::buildFooterView() {
   return footer;
 }
 
+void SearchViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  // The search button sits just above the bottom bar; the table ends where it begins.
+  const auto bounds = view()->bounds();
+  const double top = std::max(0.0, bounds.size.height - kSearchButtonHeight);
+  if (tableView_) tableView_->setFrame({0, 0, bounds.size.width, top});
+  if (searchButton_) {
+    const double width = env().isPad() ? std::min<double>(theme()->popupWidth(), bounds.size.width) : bounds.size.width;
+    searchButton_->setFrame({0, top, width, kSearchButtonHeight});
+  }
+}
+
 void SearchViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   // The number handed to a results list served that list; the form keeps its own.

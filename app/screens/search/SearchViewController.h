@@ -59,6 +59,7 @@ class SearchViewController : public BaseViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void willMoveToParentViewController(ui::ViewController* parent) override;
 
   void initCategory();

@@ -333,6 +333,8 @@ TEST_F(SearchFormTest, RefineSearchTellsTheDelegateOnceAndTheTabletPopupGoes) {
   auto form = refineForm();
   form->setDelegate(delegate);
   auto formNav = std::make_shared<ui::NavigationController>(form);
+  // The opener sizes the popup: the theme's popup width, down to 20 points above the bottom.
+  formNav->view()->setFrame({0, 0, 320, 708});
   presenter->presentViewController(formNav);
   settle();
   driver().snapshot("search-form-refine-pad-popup");
