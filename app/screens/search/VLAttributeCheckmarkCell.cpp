@@ -32,7 +32,8 @@ void VLAttributeCheckmarkCell::setCategoryAttribute(std::shared_ptr<velmo::VLCat
   auto attribute = row_ ? row_->attribute() : nullptr;
   const auto name = attribute ? attribute->name().value_or("") : std::string();
   textLabel()->setText(name);
-  switcher_->setAccessibilityIdentifier(name);
+  // Its own name: the row title names the cell, which a tap on the title selects.
+  switcher_->setAccessibilityIdentifier(name + " switch");
   switcher_->setOn(row_ && SearchHelper::isSelectedCategoryAttribute(row_, context_.search));
   setNeedsLayout();
 }
