@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Touch.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
@@ -22,6 +23,18 @@ constexpr std::int32_t kIntegerType = 6;
 constexpr std::int32_t kRoomsAttributeId = 28;
 constexpr double kMargin = 15;
 constexpr double kGap = 8;
+
+// Remembers how many taps its current touch counts: the second touch of a double tap is part of the
+// first tap's gesture and reports nothing.
+class BoundButton : public ui::Button {
+ public:
+  using ui::Button::Button;
+  int tapCount = 1;
+  void touchesBegan(const ui::Touch& touch) override {
+    tapCount = touch.tapCount;
+    ui::Button::touchesBegan(touch);
+  }
+};
 
 std::string boundText(double value, std::int32_t type, std::int32_t attributeId) {
   if (value <= 0) return {};
@@ -50,8 +63,8 @@ FromToTableViewCell::FromToTableViewCell() : BaseTableViewCell(ui::TableViewCell
   lblFrom_ = std::make_shared<ui::Label>();
   lblTo_ = std::make_shared<ui::Label>();
   lblDivider_ = std::make_shared<ui::View>();
-  btnFrom_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-  btnTo_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  btnFrom_ = std::make_shared<BoundButton>(ui::ButtonType::Custom);
+  btnTo_ = std::make_shared<BoundButton>(ui::ButtonType::Custom);
   btnFrom_->setAccessibilityIdentifier("btnFrom");
   btnTo_->setAccessibilityIdentifier("btnTo");
   auto& content = contentView();
@@ -59,8 +72,7 @@ FromToTableViewCell::FromToTableViewCell() : BaseTableViewCell(ui::TableViewCell
   content.addSubview(lblDivider_);
   content.addSubview(btnFrom_);
   content.addSubview(btnTo_);
-  // Touch-up-inside only: a second tap of a double tap is a tap of its own, never a second report of
-  // the first.
+  // One report per tap: touch-up-inside of a touch that starts a tap (tapCount 1).
   for (auto* button : {btnFrom_.get(), btnTo_.get()})
     button->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { touchButton(sender); });
 }
@@ -118,6 +130,7 @@ void FromToTableViewCell::setCategoryAttribute(std::shared_ptr<velmo::VLCategory
 }
 
 void FromToTableViewCell::touchButton(ui::Control& sender) {
+  if (auto* button = dynamic_cast<BoundButton*>(&sender); button && button->tapCount != 1) return;
   auto delegate = delegate_.lock();
   if (!delegate || !row_) return;
   delegate->didSelectCategoryAttribute(row_, &sender == btnFrom_.get());

@@ -559,6 +559,15 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
   driver().tap(cell->btnTo());
   settle();
   EXPECT_THAT(picks->bounds, testing::ElementsAre(true, false));
+  // A double tap: its second touch counts two taps and reports nothing more.
+  picks->bounds.clear();
+  const auto centre = cell->btnTo().convertRect(cell->btnTo().bounds(), nullptr).center();
+  window().mousePressed(centre, 1);
+  window().mouseReleased(centre);
+  window().mousePressed(centre, 2);
+  window().mouseReleased(centre);
+  settle();
+  EXPECT_THAT(picks->bounds, testing::ElementsAre(false));
 }
 
 TEST_F(SearchFormTest, PadMenuForms) {
