@@ -23,6 +23,7 @@ const std::vector<Pair>& namedScreens() {
       {"SearchStoryboard_iPhone", "AttributeEntriesViewController"},
       {"SearchStoryboard_iPhone", "FromToSelectionViewController"},
       {"SearchStoryboard_iPhone", "AttributeInputViewController"},
+      {"SearchStoryboard_iPhone", "FromToFreeTextViewController"},
       {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
       {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
       {"SearchResultsStoryboard", "SortViewController"},
@@ -59,6 +60,7 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},
              {"InsertionAdStoryboard", "AdvertEditingViewController"},
+             {"SearchStoryboard_iPhone", "SearchViewController"},
          })
       all.erase(built);
     return all;
