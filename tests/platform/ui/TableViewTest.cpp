@@ -10,6 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/detail/LineEdit.h"
 #include "platform/ui/detail/WindowWidget.h"
 
 #include <QApplication>
@@ -298,6 +299,8 @@ TEST_F(Tables, ATapOnAFieldInACellFocusesItThroughTheFormsReloads) {
   EXPECT_EQ(form.cells[1]->superview(), nullptr);
   EXPECT_FALSE(form.password->isEditing());
   EXPECT_EQ(window().firstResponder(), nullptr);
+  EXPECT_NE(QApplication::focusWidget(), form.user->native()) << "the keys do not go to a field that is not editing";
+  EXPECT_EQ(form.user->selectedRange().length, 0u);
   EXPECT_EQ(form.cells[0]->superview(), table.get());
   EXPECT_FALSE(form.cells[0]->isHidden());
   driver->snapshot("table-form-fields-phone");
