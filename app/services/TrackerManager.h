@@ -72,6 +72,12 @@ class TrackerManager {
 
   TrackerConfig& config() { return config_; }
   void setupWithConfig(TrackerConfig config) { config_ = std::move(config); }
+  // A new audience configuration with the language and live switch in force now (none while no
+  // language is chosen). The tag-manager configuration stays: dropping it would silence every event
+  // until the next start.
+  void setupDefaultConfig();
+  // The data layer the events carry (null when the services have none).
+  GTMDataLayer* dataLayer() const { return d_.dataLayer.get(); }
 
   // The shared tracker's enableGoogleTagManager.
   static void googleTagManagerEnable(bool enable, const std::optional<std::string>& previewURL,

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "app/toolbox/HtmlEntities.h"
@@ -279,6 +281,14 @@ bool StringExtended::hasRussianCharacters(std::string_view text) {
 
 bool StringExtended::hasEnglishCharacters(std::string_view text) {
   return containsAnyCodePoint(text, [](UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::string StringExtended::uppercaseString(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
 }
 
 }  // namespace app

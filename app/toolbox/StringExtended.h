@@ -60,6 +60,9 @@ class StringExtended {
   // At least one letter of the Russian alphabet / of the basic Latin alphabet.
   static bool hasRussianCharacters(std::string_view text);
   static bool hasEnglishCharacters(std::string_view text);
+
+  // Upper case by the full Unicode rules of the root locale ("ß" becomes "SS"); a malformed byte becomes U+FFFD.
+  static std::string uppercaseString(std::string_view text);
 };
 
 }  // namespace app

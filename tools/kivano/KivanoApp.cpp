@@ -8,9 +8,11 @@
 #include "app/shell/LocalServiceAdapters.h"
 #include "app/shell/RecordingServices.h"
 #include "app/shell/ScreenRegistry.h"
+#include "app/toolbox/Helper.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "tools/standin/BackendStandin.h"
 
@@ -77,6 +79,8 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
   services_ = std::make_shared<app::Services>(std::move(serviceOptions));
   app::Services::setCurrent(services_);
+  // The toolbox's web links leave the app through the toolkit's opener.
+  app::Helper::setUrlOpener([](const std::string& url) { return ui::UrlOpener::shared().openURL(url); });
 
   app::AppDelegate::Environment env;
   env.window = &window;
