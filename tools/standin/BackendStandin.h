@@ -71,13 +71,13 @@ struct ScriptedReply {
   int status = 200;
   std::string contentType = "application/json; charset=utf-8";
   std::string body;
-  // When set, the body is made from the request's body (a reply that depends on what was asked).
-  std::function<std::string(const std::string& requestBody)> bodyFor;
   std::chrono::milliseconds delay{0};           // waited before anything is sent
   Fault fault = Fault::None;
   std::chrono::milliseconds chunkInterval{20};  // SlowBody: pause between chunks
   int times = -1;                               // how many requests it answers; -1 = until cleared
   bool requireSignature = false;                // true: a bad signature still gets the stand-in's 401
+  // When set, the body is made from the request's body (a reply that depends on what was asked).
+  std::function<std::string(const std::string& requestBody)> bodyFor{};
 };
 
 struct StandinOptions {

@@ -123,11 +123,11 @@ void CategoriesViewController::viewWillDisappear(bool animated) {
   BaseSelectionViewController::viewWillDisappear(animated);
 }
 
-void CategoriesViewController::viewDidDisappear(bool animated) {
-  BaseSelectionViewController::viewDidDisappear(animated);
+void CategoriesViewController::didMoveToParentViewController(ui::ViewController* parent) {
+  BaseSelectionViewController::didMoveToParentViewController(parent);
   // A level that left its stack (popped by the back button) hears nothing more; one covered by the next
   // level keeps listening.
-  if (!navigationController()) stopListeningForPopupDismiss();
+  if (!parent) stopListeningForPopupDismiss();
 }
 
 void CategoriesViewController::startListeningForPopupDismiss() {

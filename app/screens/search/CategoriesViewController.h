@@ -54,7 +54,7 @@ class CategoriesViewController : public BaseSelectionViewController,
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
+  void didMoveToParentViewController(ui::ViewController* parent) override;
 
   int numberOfSections(ui::TableView& tableView) override;
   int numberOfRows(ui::TableView& tableView, int section) override;
