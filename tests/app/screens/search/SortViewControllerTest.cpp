@@ -45,7 +45,10 @@ class ModalTest : public searchtest::SearchScreenTest {
   void presentFromList(std::shared_ptr<ui::ViewController> screen, const char* identifier, const char* stackName) {
     list = make<OpenedScreen>("AdvertSearchResultsViewController");
     show(list);
-    list->presentViewController(OpenedScreen::navigationController(std::move(screen), identifier, stackName));
+    auto wrapper = OpenedScreen::navigationController(std::move(screen), identifier, stackName);
+    // On the tablet the list's column is 320 points wide; the screen comes up over it at that width.
+    if (env()->isPad()) wrapper->view()->setFrame({0, 0, 320, 600});
+    list->presentViewController(wrapper);
     driver().advance(1);
     settle();
   }
