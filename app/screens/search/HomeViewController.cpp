@@ -163,11 +163,6 @@ void HomeViewController::viewDidLoad() {
   if (LocalizationHelper::isLanguageSelectionCompleted()) setupUI();
 }
 
-void HomeViewController::viewDidLayoutSubviews() {
-  BaseViewController::viewDidLayoutSubviews();
-  if (auto* cell = tableView_ ? tableView_->cellForRow({0, 0}) : nullptr) cell->setNeedsLayout();
-}
-
 void HomeViewController::initAllData() {
   view();
   tracker_ = env().tracker();
@@ -206,7 +201,6 @@ void HomeViewController::loadData() {
   if (env().hasContext()) searchParameters_ = env().client()->advertDetailList()->searchParameters();
   vlSearchCounts_ = velmo::VLSearchCounts::create();
   setupObserverToGetCategoriesCount();
-  checkText();
 }
 
 void HomeViewController::initLayout() {
@@ -319,14 +313,19 @@ void HomeViewController::setupUI() {
   }
   btnAbout_->setTitle(text("apps.about"));
   btnFeedback_->setTitle(text("apps.feedback"));
-  checkText();
+  refreshKeywordLook();
 }
 
 void HomeViewController::checkText() {
   if (!txtKeyword_) return;
+  refreshKeywordLook();
+  // Only once the data is loaded: before it the search is not the screen's yet.
+  if (auto search = searchParameters_.lock()) search->setSearchText(txtKeyword_->text());
+}
+
+void HomeViewController::refreshKeywordLook() {
   const std::string keyword = txtKeyword_->text();
   if (auto right = txtKeyword_->rightView()) right->setHidden(keyword.empty());
-  if (auto search = currentSearch(); search && layout_.size() > 0) search->setSearchText(keyword);
   iconSearchImageView_->setImage(
       env().theme().iconSearchImageForState(Helper::isEmptyText(keyword) ? ui::StateNormal : ui::StateSelected));
 }

@@ -71,7 +71,6 @@ class HomeViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void viewDidLayoutSubviews() override;
 
   int numberOfRows(ui::TableView& tableView, int section) override;
   int numberOfSections(ui::TableView& tableView) override;
@@ -96,6 +95,7 @@ class HomeViewController : public BaseViewController,
  private:
   void setupObserverToGetCategoriesCount();
   void checkText();
+  void refreshKeywordLook();
   void createNewSearchParameters();
   void pushResultsList(int openedFromScreen);
   std::shared_ptr<velmo::VLSearchParameters> currentSearch() const;

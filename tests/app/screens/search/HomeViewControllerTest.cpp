@@ -325,6 +325,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, HomeSettings,
                          ::testing::Values(SettingsCase{"Unchanged", false}, SettingsCase{"Toggled", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HomeScreen, AboutIsPushedAndFeedbackIsPresentedInItsOwnStack) {
+  showHome();
+  settle();
+  driver().tap(*home->btnAbout());
+  driver().advance(1);
+  settle();
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->identifier, "AboutViewController");
+  stack->popViewController(false);
+  settle();
+  driver().tap(*home->btnFeedback());
+  driver().advance(1);
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* form = dynamic_cast<OpenedScreen*>(wrapper->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->identifier, "FeedBackViewController");
+}
+
+TEST_F(HomeScreen, TheSettingsChoiceListWritesTheBaseUrl) {
+  showHome();
+  settle();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+  driver().advance(1);
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(settings, nullptr);
+  const auto& server = settings->groups().at(0).rows.at(0);
+  ASSERT_EQ(server.key, "preferredBaseUrl");
+  ASSERT_EQ(server.values.size(), 2u);
+  ASSERT_TRUE(driver().tapRow(settings->tableView(), {0, 0}));
+  driver().advance(1);
+  settle();
+  auto* choices = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(choices, nullptr);
+  ASSERT_NE(choices, settings);
+  ASSERT_TRUE(driver().tapRow(choices->tableView(), {0, 1}));
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(app::Helper::objectForKey("preferredBaseUrl"), nlohmann::json(server.values[1]));
+  EXPECT_EQ(wrapper->topViewController(), settings);
+  EXPECT_EQ(app::SettingsViewController::displayValue(server), server.titles[1]);
+}
+
 TEST_F(HomeScreen, OnTheTabletTheHomeScreenFillsTheLeftColumn) {
   useDevice(ui::Device::pad());
   registerScreens();
