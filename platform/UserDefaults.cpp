@@ -136,6 +136,15 @@ UserDefaults::Value UserDefaults::objectForKey(const std::string& key) const {
   return nullptr;
 }
 
+UserDefaults::Value UserDefaults::storedObjectForKey(const std::string& key) const {
+  std::string text;
+  if (!Paths::readFile(file(), text) || text.empty()) return nullptr;
+  const Value parsed = Value::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return nullptr;
+  auto it = parsed.find(key);
+  return it == parsed.end() ? Value(nullptr) : fromFile(*it);
+}
+
 bool UserDefaults::hasAppValue(const std::string& key) const {
   std::lock_guard lock(mutex_);
   return app_.contains(key);

@@ -33,6 +33,9 @@ class UserDefaults {
 
   // Absent keys read as null; an app-domain value (even an explicit null) hides the registered one.
   Value objectForKey(const std::string& key) const;
+  // The app-domain value the file holds now (another process may have written it since it was read);
+  // null when the file or the key is missing. Leaves this instance's values alone.
+  Value storedObjectForKey(const std::string& key) const;
   bool hasAppValue(const std::string& key) const;
   std::string stringForKey(const std::string& key) const;  // "" unless a string
   std::optional<std::string> optionalStringForKey(const std::string& key) const;

@@ -143,7 +143,7 @@ void GTMDataLayer::updateCategoryFromSearchParameters(const SearchPtr& search) {
   bool top = false;
   if (!hierarchy.empty() && hierarchy.front()) {
     const auto tops = velmo::VLCategory::topCategories();
-    top = CategoryHelper::indexOfCategoryId(hierarchy.front()->id(), tops) < tops.size();
+    top = CategoryHelper::indexOfCategoryId(velmo::CategoryId(hierarchy.front()->id()), tops) < tops.size();
   }
   layer["isTopCategory"] = top ? "true" : "false";
 }

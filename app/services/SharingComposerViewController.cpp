@@ -1,5 +1,7 @@
 #include "app/services/SharingComposerViewController.h"
 
+#include <algorithm>
+
 #include "app/services/SharingObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr double kBarHeight = 44;
 constexpr double kMargin = 10;
 constexpr double kPicture = 72;
+constexpr double kTextMinHeight = 60;
+constexpr double kTextMaxHeight = 160;
 
 const char* channelTitle(std::int32_t channel) {
   switch (channel) {
@@ -96,6 +100,10 @@ void SharingComposerViewController::viewDidLoad() {
                                                        : draft_.text.value_or(""));
   // The mail's body is made from the advert; the other channels' text is the user's to edit.
   text_->setEditable(draft_.channel != SharingChannelEmail);
+  // The link follows the text as it grows or shrinks.
+  text_->delegate.didChange = [weak = std::weak_ptr<ui::View>(root)](ui::TextView&) {
+    if (auto v = weak.lock()) v->setNeedsLayout();
+  };
   root->addSubview(text_);
   if (draft_.url) {
     auto link = std::make_shared<ui::Label>();
@@ -127,15 +135,24 @@ void SharingComposerViewController::viewDidLayoutSubviews() {
   cancel_->setFrame({kMargin, top, 70, kBarHeight});
   send_->setFrame({width - 70 - kMargin, top, 70, kBarHeight});
   double y = top + kBarHeight + kMargin;
+  // Subject, text and link start on one column, the first character of the text; the text and the link
+  // also end on one.
+  const auto inset = text_->textContainerInset();
+  const double column = kMargin + inset.left;
   if (subject_) {
-    subject_->setFrame({kMargin, y, width - 2 * kMargin, 30});
+    const double x = column - subject_->textInsetLeft();
+    subject_->setFrame({x, y, width - x - kMargin, 30});
     y += 30 + kMargin;
   }
   const double textWidth = width - 2 * kMargin - (picture_ ? kPicture + kMargin : 0);
   if (picture_) picture_->setFrame({width - kMargin - kPicture, y, kPicture, kPicture});
-  text_->setFrame({kMargin, y, textWidth, 160});
-  y += 160 + kMargin;
-  if (link_) link_->setFrame({kMargin, y, width - 2 * kMargin, 20});
+  // As tall as the text (within bounds), so the link follows right below it.
+  text_->setFrame({kMargin, y, textWidth, kTextMaxHeight});
+  text_->layoutIfNeeded();
+  const double textHeight = std::clamp(text_->contentHeight(), kTextMinHeight, kTextMaxHeight);
+  text_->setFrame({kMargin, y, textWidth, textHeight});
+  y += textHeight;
+  if (link_) link_->setFrame({column, y, textWidth - inset.left - inset.right, 20});
 }
 
 void SharingComposerViewController::finish(SharingResult result) {

@@ -160,6 +160,19 @@ bool applyBaseUrl(const StartUpOptions& options, std::string& error) {
   return true;
 }
 
+std::optional<std::string> chosenBaseUrl(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(dataDir / "preferences.json", ec)) return std::nullopt;
+  const platform::UserDefaults preferences(dataDir / "preferences.json");
+  const auto stored = preferences.optionalStringForKey("preferredBaseUrl");
+  if (!stored || !kit::DVSettings::isValidBaseUrl(*stored)) return std::nullopt;
+  const auto start = stored->find("://") + 3;
+  const std::string authority = stored->substr(start, stored->find('/', start) - start);
+  for (const char* loopback : {"127.", "localhost", "[::1]"})
+    if (authority.rfind(loopback, 0) == 0) return std::nullopt;
+  return stored;
+}
+
 std::shared_ptr<velmo::VLContext> installContext() {
   if (auto installed = velmo::VLContext::current()) return installed;
   auto context = velmo::VLContext::create();
@@ -205,7 +218,11 @@ std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::st
   if (!context) return nullptr;
   // English is a language of the texts, not of the app's language choice: only an explicit option sets it.
   const auto stored = defaults.stringForKey(LocalizationHelper::kPreferredLanguageCodeKey);
-  context->localization().setCurrentLanguage(stored == "en" ? 2 : LocalizationHelper::currentSettingsLanguage());
+  auto& localization = context->localization();
+  if (stored == "en")
+    localization.setCurrentLanguage(kit::Language::English);
+  else
+    localization.setCurrentLanguage(LocalizationHelper::currentSettingsLanguage());
   return context;
 }
 

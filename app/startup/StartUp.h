@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ bool loadConfiguration(const StartUpOptions& options, std::string& error);
 void registerSettingsInfo();
 // The options' base URL, stored as "preferredBaseUrl" once it is checked.
 bool applyBaseUrl(const StartUpOptions& options, std::string& error);
+// The back-end chosen for the data folder before: its stored "preferredBaseUrl" when that is a usable URL
+// of another machine. A loopback address there was an embedded stand-in's of an earlier run (its port is
+// gone), so it counts as no choice; nothing stored is no choice either. Reads the preferences file only.
+std::optional<std::string> chosenBaseUrl(const std::filesystem::path& dataDir);
 // Into the installed context (installContext): the three databases installed into its manager, the
 // back-end client with the app's paging, then a usable user database at the current schema (one that is
 // unusable or fails to migrate is rebuilt once from the shipped copy and migrated again, never used

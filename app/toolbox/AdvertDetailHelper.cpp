@@ -120,7 +120,7 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
     case 7: {
       const bool hasUnit = !Helper::isEmptyText(value.unit);
       std::optional<std::string> text;
-      if (Helper::isYearAttribute(value.attributeId)) {
+      if (Helper::isYearAttribute(velmo::AttributeId(value.attributeId))) {
         text = std::to_string(static_cast<long long>(std::trunc(value.inputNumber)));
       } else if (hasUnit && upper(*value.unit) == "CHF") {
         return Helper::formattedPrice(value.inputNumber);
@@ -212,10 +212,10 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
   return valueOfAdvertDetailAttribute(plain);
 }
 
-AdvertDetailHelper::AttributePtr AdvertDetailHelper::advertDetailAttributeById(std::int32_t attributeId,
+AdvertDetailHelper::AttributePtr AdvertDetailHelper::advertDetailAttributeById(velmo::AttributeId attributeId,
                                                                                const std::vector<AttributePtr>& values) {
   for (const auto& value : values) {
-    if (value && value->attributeId() == attributeId) return value;
+    if (value && value->attributeId() == attributeId.value()) return value;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/formatters/DVFormatters.h"
+#include "velmo/models/base/TypedId.h"
 
 namespace velmo {
 class VLAdvertDetail;
@@ -71,7 +72,7 @@ class AdvertDetailHelper {
   static std::vector<std::string> chooseSuitableImagesForAdvertDetail(const AdvertPtr& advert, std::int32_t pictureSize);
   static std::optional<std::string> sellerLanguageTextForAdvertDetail(const AdvertPtr& advert);
   static std::optional<std::string> valueOfAdvertDetailAttribute(const AttributePtr& value);
-  static AttributePtr advertDetailAttributeById(std::int32_t attributeId, const std::vector<AttributePtr>& values);
+  static AttributePtr advertDetailAttributeById(velmo::AttributeId attributeId, const std::vector<AttributePtr>& values);
   static std::optional<std::string> advertStateName(const AdvertPtr& advert);
 };
 

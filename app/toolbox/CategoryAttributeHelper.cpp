@@ -48,12 +48,12 @@ CategoryAttributeHelper::RowPtr CategoryAttributeHelper::categoryAttributeWithNa
   return row;
 }
 
-CategoryAttributeHelper::RowPtr CategoryAttributeHelper::categoryAttributeByAttributeId(std::int32_t attributeId,
+CategoryAttributeHelper::RowPtr CategoryAttributeHelper::categoryAttributeByAttributeId(velmo::AttributeId attributeId,
                                                                                        const std::vector<RowPtr>& rows) {
   for (const auto& row : rows) {
     if (!row) continue;
     auto attribute = row->attribute();
-    if (attribute && attribute->id() == attributeId) return row;
+    if (attribute && attribute->id() == attributeId.value()) return row;
   }
   return nullptr;
 }

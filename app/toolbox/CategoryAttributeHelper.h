@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "velmo/models/base/TypedId.h"
+
 namespace velmo {
 class VLCategory;
 class VLCategoryAttribute;
@@ -26,7 +28,7 @@ class CategoryAttributeHelper {
   // numeric range with id 0 for a numeric type). The "price" row takes id 1 and the price attribute's
   // type, units and range (834 when the attribute or its range is missing).
   static RowPtr categoryAttributeWithName(const std::string& name, std::int32_t type, const std::string& identifier);
-  static RowPtr categoryAttributeByAttributeId(std::int32_t attributeId, const std::vector<RowPtr>& rows);
+  static RowPtr categoryAttributeByAttributeId(velmo::AttributeId attributeId, const std::vector<RowPtr>& rows);
   // Sorted by sortOrder, without price, price type and insertion type (the insertion form's own rows).
   static std::vector<RowPtr> categoryAttributesFromCategory(const std::shared_ptr<velmo::VLCategory>& category);
 };

@@ -102,22 +102,23 @@ std::optional<std::string> CategoryHelper::getBaseURLFromAdvert(const std::share
 std::vector<CategoryHelper::CategoryPtr> CategoryHelper::moveVariousCategoryToTheBottomWithinArray(
     const std::vector<CategoryPtr>& categories) {
   auto moved = categories;
-  const auto index = indexOfCategoryId(kVariousCategoryId, moved);
+  const auto index = indexOfCategoryId(velmo::CategoryId(kVariousCategoryId), moved);
   if (index < moved.size()) {
     ArrayExtended::moveObjectAtIndex(moved, static_cast<std::int32_t>(index), static_cast<std::int32_t>(moved.size()) - 1);
   }
   return moved;
 }
 
-std::size_t CategoryHelper::indexOfCategoryId(std::int32_t categoryId, const std::vector<CategoryPtr>& categories) {
-  return ArrayExtended::indexOfObjectById(categoryId, categories);
+std::size_t CategoryHelper::indexOfCategoryId(velmo::CategoryId categoryId, const std::vector<CategoryPtr>& categories) {
+  return ArrayExtended::indexOfObjectById(categoryId.value(), categories);
 }
 
-std::size_t CategoryHelper::indexOfCategoryId(std::int32_t categoryId, const std::vector<velmo::VLCategoryCount>& counts) {
+std::size_t CategoryHelper::indexOfCategoryId(velmo::CategoryId categoryId,
+                                              const std::vector<velmo::VLCategoryCount>& counts) {
   if (counts.empty()) return ArrayExtended::kNoList;
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const auto& category = counts[i].category();
-    if ((category ? category->id() : -1) == categoryId) return i;
+    if ((category ? category->id() : -1) == categoryId.value()) return i;
   }
   return ArrayExtended::kNotFound;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "velmo/models/base/TypedId.h"
+
 namespace velmo {
 class VLAdvertDetail;
 class VLCategory;
@@ -43,8 +45,8 @@ class CategoryHelper {
   // A copy with the category of miscellaneous items (12) moved to the end.
   static std::vector<CategoryPtr> moveVariousCategoryToTheBottomWithinArray(const std::vector<CategoryPtr>& categories);
   // The first element with the id; ArrayExtended::kNotFound / kNoList when none.
-  static std::size_t indexOfCategoryId(std::int32_t categoryId, const std::vector<CategoryPtr>& categories);
-  static std::size_t indexOfCategoryId(std::int32_t categoryId, const std::vector<velmo::VLCategoryCount>& counts);
+  static std::size_t indexOfCategoryId(velmo::CategoryId categoryId, const std::vector<CategoryPtr>& categories);
+  static std::size_t indexOfCategoryId(velmo::CategoryId categoryId, const std::vector<velmo::VLCategoryCount>& counts);
 };
 
 }  // namespace app

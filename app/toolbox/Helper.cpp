@@ -18,6 +18,7 @@
 #include "kit/logging/DVLogger.h"
 #include "kit/settings/DVSettings.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "velmo/client/VLApiClient.h"
@@ -68,6 +69,9 @@ void open(const std::string& link, const std::string& loggedLink) {
     current = opener();
   }
   if (current) current(url);
+  // The console always has the line (a token in it is already redacted); the remote viewer only while
+  // one of its channels is on.
+  platform::log("Redirect URL: " + loggedLink);
   kit::LogRedirectURL("Redirect URL", "{}", loggedLink);
 }
 
@@ -188,8 +192,9 @@ std::optional<std::string> Helper::formattedNumber(double value, std::int32_t at
   return formattedDouble(value);
 }
 
-bool Helper::isYearAttribute(std::int32_t attributeId) {
-  return std::find(std::begin(kYearAttributes), std::end(kYearAttributes), attributeId) != std::end(kYearAttributes);
+bool Helper::isYearAttribute(velmo::AttributeId attributeId) {
+  return std::find(std::begin(kYearAttributes), std::end(kYearAttributes), attributeId.value()) !=
+         std::end(kYearAttributes);
 }
 
 void Helper::setUrlOpener(UrlOpener urlOpener) {

@@ -14,6 +14,7 @@
 #include "kit/formatters/DVFormatters.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "velmo/models/base/TypedId.h"
 
 namespace velmo {
 class AttributeOption;
@@ -75,16 +76,18 @@ class Helper {
 
   // "dd.MM.yyyy" in the device's time zone; null for no date.
   static std::optional<std::string> stringFromDate(const std::optional<kit::DVDate>& date);
+  // Numbers and prices are written with the separators of the app's language in Switzerland (de_CH,
+  // fr_CH, it_CH), whatever the machine's locale (see KivanoDataFormatter).
   static std::string formattedInt(std::int32_t value);
   static std::string formattedDouble(double value);
-  // Whole: "CHF 1'250.-" (the locale's separators); otherwise "CHF 1'250.50".
+  // Whole: "CHF 1’250.-" (the locale's separators for money); otherwise "CHF 1’250.50".
   static std::string formattedPrice(double value);
   // Whole: grouped number and ".-" whatever the locale; otherwise two decimals.
   static std::string formattedPriceNoUnit(double value);
   // Null for 0; type 6 (integer) writes the value truncated toward zero, other types as a decimal.
   static std::optional<std::string> formattedNumber(double value, std::int32_t attributeType);
   // Attributes that hold a year (shown without grouping): 4, 82, 108, 155.
-  static bool isYearAttribute(std::int32_t attributeId);
+  static bool isYearAttribute(velmo::AttributeId attributeId);
 
   // Web links. The opener says whether the system could open the link; the app installs the real one.
   using UrlOpener = std::function<bool(const std::string& url)>;

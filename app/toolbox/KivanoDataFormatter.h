@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "kit/formatters/DVCommonFormattersProvider.h"
 
@@ -9,7 +12,9 @@ namespace app {
 class PatternNumberFormatter;
 
 // The number texts of the whole interface: plain numbers "#,##0.##", whole prices "CHF #,##0.-" and
-// prices with a fraction "#,##0.00", each in the device's locale. Thread-safe.
+// prices with a fraction "#,##0.00". Separators follow the app's language in Switzerland (de_CH, fr_CH,
+// it_CH, en_CH), read at each formatting, whatever the machine's locale; prices take the locale's
+// separators for money. Thread-safe.
 class KivanoDataFormatter : public kit::DVCommonFormattersProvider {
  public:
   static constexpr const char* kDecimalPattern = "#,##0.##";
@@ -17,17 +22,28 @@ class KivanoDataFormatter : public kit::DVCommonFormattersProvider {
   static constexpr const char* kPricePattern = "CHF #,##0.'-'";
   static constexpr const char* kPriceNoUnitPattern = "#,##0.00";
 
+  // The app's language as "de", "fr", "it" or "en" (null before one is chosen).
+  using LanguageLookup = std::function<std::optional<std::string>()>;
+
   static KivanoDataFormatter& sharedFormatter();
 
+  // Reads the language of the shared localization.
   KivanoDataFormatter();
+  explicit KivanoDataFormatter(LanguageLookup language);
 
   std::shared_ptr<const PatternNumberFormatter> priceFormatter() const { return priceFormatter_; }
   std::shared_ptr<const PatternNumberFormatter> priceNoUnitFormatter() const { return priceNoUnitFormatter_; }
+
+  // The ICU locale of a language in Switzerland: "de_CH" for "de" and for no or an unknown language.
+  static std::string localeForLanguage(const std::optional<std::string>& language);
+  // The locale the formatters use now.
+  std::string currentLocale() const;
 
   // The price formatter for "price" of "VLAdvertDetail" in the property registry.
   void registerPropertyFormatters();
 
  private:
+  std::shared_ptr<const LanguageLookup> language_;
   std::shared_ptr<const PatternNumberFormatter> priceFormatter_;
   std::shared_ptr<const PatternNumberFormatter> priceNoUnitFormatter_;
 };

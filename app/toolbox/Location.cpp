@@ -8,6 +8,7 @@
 
 #include "kit/db/DVResultSet.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/json/JsonReader.h"
 
 namespace app {
 namespace {
@@ -24,32 +25,19 @@ std::optional<double> parseNumber(std::string_view piece) {
   return value;
 }
 
-bool readText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) {
-    out.reset();
-    return true;
-  }
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-bool readRanges(const nlohmann::json& object, const char* key, std::vector<Location::Range>& out) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
-  if (!it->is_array()) return false;
-  for (const auto& item : *it) {
-    if (!item.is_object()) return false;
-    const auto offset = item.find("Offset");
-    const auto length = item.find("Length");
-    if (offset == item.end() || length == item.end() || !offset->is_number_integer() || !length->is_number_integer()) {
+// Match ranges: each an object with a non-negative "Offset" and "Length", both required.
+bool readRanges(velmo::JsonReader& reader, const char* key, std::vector<Location::Range>& out) {
+  const nlohmann::json* ranges = reader.array(key);
+  if (!ranges) return reader.ok();
+  for (const auto& item : *ranges) {
+    velmo::JsonReader range(item);
+    const auto offset = range.optionalInt32("Offset");
+    const auto length = range.optionalInt32("Length");
+    if (!range.ok() || !offset || !length || *offset < 0 || *length < 0) {
+      reader.fail(key);
       return false;
     }
-    const auto start = offset->get<std::int64_t>();
-    const auto count = length->get<std::int64_t>();
-    if (start < 0 || count < 0) return false;
-    out.push_back(Location::Range{static_cast<std::size_t>(start), static_cast<std::size_t>(count)});
+    out.push_back(Location::Range{static_cast<std::size_t>(*offset), static_cast<std::size_t>(*length)});
   }
   return true;
 }
@@ -81,17 +69,14 @@ std::optional<Coordinate> Location::parseCoordinate(std::string_view text) {
 }
 
 bool Location::fromDictionary(const nlohmann::json& dictionary) {
-  if (!dictionary.is_object()) return false;
-  std::optional<std::string> label, hint, type;
+  velmo::JsonReader reader(dictionary);
+  const std::int32_t id = reader.int32("ID");
+  auto label = reader.text("Label");
+  auto hint = reader.text("Hint");
+  auto type = reader.text("Type");
   std::vector<Range> labelMatches, hintMatches;
-  std::int32_t id = 0;
-  if (const auto it = dictionary.find("ID"); it != dictionary.end() && !it->is_null()) {
-    if (!it->is_number_integer()) return false;
-    id = static_cast<std::int32_t>(it->get<std::int64_t>());
-  }
-  if (!readText(dictionary, "Label", label) || !readText(dictionary, "Hint", hint) ||
-      !readText(dictionary, "Type", type) || !readRanges(dictionary, "LabelMatches", labelMatches) ||
-      !readRanges(dictionary, "HintMatches", hintMatches)) {
+  if (!reader.ok() || !readRanges(reader, "LabelMatches", labelMatches) ||
+      !readRanges(reader, "HintMatches", hintMatches)) {
     return false;
   }
   setId(id);

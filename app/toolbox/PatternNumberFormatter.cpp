@@ -6,21 +6,29 @@
 
 namespace app {
 
-PatternNumberFormatter::PatternNumberFormatter(std::string pattern) : pattern_(std::move(pattern)) {}
+PatternNumberFormatter::PatternNumberFormatter(std::string pattern, LocaleLookup locale,
+                                               Separators separators)
+    : pattern_(std::move(pattern)), locale_(std::move(locale)), separators_(separators) {}
 
 PatternNumberFormatter::~PatternNumberFormatter() = default;
 
 icu::DecimalFormat* PatternNumberFormatter::formatFor() const {
-  const icu::Locale& locale = icu::Locale::getDefault();
-  const std::string name = locale.getName();
+  const std::string name = locale_ ? locale_() : std::string();
   if (!cached_ || cachedLocale_ != name) {
     UErrorCode status = U_ZERO_ERROR;
-    auto* symbols = new icu::DecimalFormatSymbols(locale, status);  // adopted by the format
-    if (U_FAILURE(status)) {
-      delete symbols;
-      return nullptr;
+    auto symbols =
+        std::make_unique<icu::DecimalFormatSymbols>(icu::Locale::createCanonical(name.c_str()), status);
+    if (U_FAILURE(status)) return nullptr;
+    if (separators_ == Separators::Money) {
+      // A pattern without a currency sign would take the plain separators; prices use those for money
+      // (in Swiss French a full stop before the dash, not a comma).
+      using S = icu::DecimalFormatSymbols;
+      symbols->setSymbol(S::kDecimalSeparatorSymbol, symbols->getSymbol(S::kMonetarySeparatorSymbol));
+      symbols->setSymbol(S::kGroupingSeparatorSymbol,
+                         symbols->getSymbol(S::kMonetaryGroupingSeparatorSymbol));
     }
-    auto format = std::make_unique<icu::DecimalFormat>(icu::UnicodeString::fromUTF8(pattern_), symbols, status);
+    auto format = std::make_unique<icu::DecimalFormat>(icu::UnicodeString::fromUTF8(pattern_),
+                                                       symbols.release(), status);
     if (U_FAILURE(status)) return nullptr;
     cached_ = std::move(format);
     cachedLocale_ = name;
@@ -38,7 +46,8 @@ std::string PatternNumberFormatter::stringFromNumber(double value) const {
 }
 
 std::optional<std::string> PatternNumberFormatter::stringForValue(const kit::DVFormattable& value) const {
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) return stringFromNumber(static_cast<double>(*integer));
+  if (const auto* integer = std::get_if<std::int64_t>(&value))
+    return stringFromNumber(static_cast<double>(*integer));
   if (const auto* real = std::get_if<double>(&value)) return stringFromNumber(*real);
   return std::nullopt;
 }

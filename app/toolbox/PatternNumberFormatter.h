@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,12 +16,17 @@ U_NAMESPACE_END
 
 namespace app {
 
-// A number formatter with a fixed ICU decimal pattern and nothing else set: the grouping and decimal
-// separators come from ICU's default locale at the time of formatting (the device's locale), rounding
-// is ICU's default (half to even). Thread-safe.
+// A number formatter with a fixed ICU decimal pattern and nothing else set; rounding is ICU's default (half
+// to even). The grouping and decimal separators come from the locale that `locale` names at the time of
+// formatting (an ICU name such as "de_CH"), never from the machine's locale; the monetary variant takes the
+// locale's separators for amounts of money. Thread-safe.
 class PatternNumberFormatter : public kit::DVFormatter {
  public:
-  explicit PatternNumberFormatter(std::string pattern);
+  enum class Separators { Number, Money };
+  using LocaleLookup = std::function<std::string()>;
+
+  PatternNumberFormatter(std::string pattern, LocaleLookup locale,
+                         Separators separators = Separators::Number);
   ~PatternNumberFormatter() override;
 
   const std::string& pattern() const { return pattern_; }
@@ -31,6 +37,8 @@ class PatternNumberFormatter : public kit::DVFormatter {
   icu::DecimalFormat* formatFor() const;  // under the lock
 
   const std::string pattern_;
+  const LocaleLookup locale_;
+  const Separators separators_;
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;
   mutable std::unique_ptr<icu::DecimalFormat> cached_;

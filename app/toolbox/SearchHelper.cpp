@@ -331,7 +331,7 @@ void SearchHelper::setCategoryAttribute(const RowPtr& row, bool selected, Search
 
 // ---- advert and search ----
 
-SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(std::int32_t categoryId, std::int32_t advertType,
+SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::CategoryId categoryId, std::int32_t advertType,
                                                                       const std::vector<AdvertAttributeValue>& values) {
   // Id 0: the search and its filter live in memory only, so editing an advert never touches a stored row.
   auto search = VLSearchParameters::create();
@@ -358,7 +358,7 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(std::int32
         break;
     }
   }
-  search->setCategoryId(categoryId);
+  search->setCategoryId(categoryId.value());
   if (auto row = velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId)) {
     if (auto attribute = row->attribute()) {
       for (const auto& entry : attribute->entries()) {
@@ -379,7 +379,7 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
   if (const auto lists = filter->attributeIds()) {
     for (const auto& [attributeId, entryIds] : *lists) {
       for (const std::int32_t entryId : entryIds) {
-        const auto value = advertAttributeValueFromEntryId(entryId);
+        const auto value = advertAttributeValueFromEntryId(velmo::EntryId(entryId));
         if (value.attributeId != 0) values.push_back(value);
       }
     }
@@ -407,7 +407,7 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
 }
 
 SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  if (!advert) return searchParameterFromAdvertValues(0, 0, {});
+  if (!advert) return searchParameterFromAdvertValues(velmo::CategoryId(), 0, {});
   std::vector<AdvertAttributeValue> values;
   for (const auto& attribute : advert->attributes()) {
     if (!attribute) continue;
@@ -416,7 +416,7 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertDetail(const std:
                                           .inputNumber = attribute->inputNumber(),
                                           .inputText = attribute->inputText()});
   }
-  return searchParameterFromAdvertValues(advert->categoryId(), advert->type(), values);
+  return searchParameterFromAdvertValues(velmo::CategoryId(advert->categoryId()), advert->type(), values);
 }
 
 void SearchHelper::setAdvertDetailAttributesFrom(const SearchPtr& search,
@@ -435,9 +435,9 @@ void SearchHelper::setAdvertDetailAttributesFrom(const SearchPtr& search,
   advert->setAttributes(std::move(attributes));
 }
 
-std::shared_ptr<velmo::VLAdvertDetailAttribute> SearchHelper::advertDetailAttributeFromAttributeId(std::int32_t entryId) {
+std::shared_ptr<velmo::VLAdvertDetailAttribute> SearchHelper::advertDetailAttributeFromAttributeId(velmo::EntryId entryId) {
   auto value = velmo::VLAdvertDetailAttribute::create();
-  auto entry = velmo::VLAttributeEntry::getById(entryId);
+  auto entry = velmo::VLAttributeEntry::getById(entryId.value());
   if (!entry) return value;
   value->setAttribute(entry->attribute());
   value->setAttributeId(entry->attribute() ? entry->attribute()->id() : 0);
@@ -446,9 +446,9 @@ std::shared_ptr<velmo::VLAdvertDetailAttribute> SearchHelper::advertDetailAttrib
   return value;
 }
 
-AdvertAttributeValue SearchHelper::advertAttributeValueFromEntryId(std::int32_t entryId) {
+AdvertAttributeValue SearchHelper::advertAttributeValueFromEntryId(velmo::EntryId entryId) {
   AdvertAttributeValue value;
-  auto entry = velmo::VLAttributeEntry::getById(entryId);
+  auto entry = velmo::VLAttributeEntry::getById(entryId.value());
   if (!entry) return value;
   auto attribute = entry->attribute();
   if (!attribute) return value;

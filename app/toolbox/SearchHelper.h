@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 
 namespace velmo {
@@ -89,21 +90,21 @@ class SearchHelper {
   // Advert and search (insertion form). A new search in memory, never stored: the category, the values
   // (selections, number ranges from the value, texts) and the entry of the advert type in the insertion
   // type's attribute.
-  static SearchPtr searchParameterFromAdvertValues(std::int32_t categoryId, std::int32_t advertType,
+  static SearchPtr searchParameterFromAdvertValues(velmo::CategoryId categoryId, std::int32_t advertType,
                                                    const std::vector<AdvertAttributeValue>& values);
   // The advert values a search stands for: selected entries, then ranges (resolved to the attribute
   // whose numeric range it is, the from value as number), then texts (resolved to the attribute whose
   // default entry keys them). Ids that resolve to nothing are left out.
   static std::vector<AdvertAttributeValue> advertAttributeValuesFromSearch(const SearchPtr& search);
   // The value of an entry id: its attribute and the entry (both 0 when there is no such entry).
-  static AdvertAttributeValue advertAttributeValueFromEntryId(std::int32_t entryId);
+  static AdvertAttributeValue advertAttributeValueFromEntryId(velmo::EntryId entryId);
 
   // The same over advert records: the insertion form edits the advert through a search in memory, and
   // publishing replaces the advert's attribute values by the search's.
   static SearchPtr searchParameterFromAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   static void setAdvertDetailAttributesFrom(const SearchPtr& search, const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   // A new advert attribute value for an entry id (without attribute and entry when no entry has that id).
-  static std::shared_ptr<velmo::VLAdvertDetailAttribute> advertDetailAttributeFromAttributeId(std::int32_t entryId);
+  static std::shared_ptr<velmo::VLAdvertDetailAttribute> advertDetailAttributeFromAttributeId(velmo::EntryId entryId);
 
   // Options.
   static Options buildRadiusOptions();

@@ -12,12 +12,14 @@
 
 #include "kit/db/DVColumns.h"
 #include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/db/DVSqlValue.h"
 
 namespace kit {
 
-// Per-class identity cache: one object per row id while anyone holds it. The cache itself holds its
+// Per-class identity cache: one object per row id while anyone holds it. Each database manager (so each
+// context) has its own, so a fresh context starts with none cached. The cache itself holds its
 // records weakly, so a record nobody holds is released (DVEntity's destructor then erases its slot,
 // which also frees the record's memory block). Thread-safe.
 template <class T>
@@ -164,10 +166,10 @@ class DVEntity : public DVBaseEntity {
     if (id() != 0) Derived::sharedCache().removeExpiredObjectForKey(id());
   }
 
-  // Never destroyed: records held by other static objects may die after it at exit.
+  // The cache of the installed database manager (the running context's). A record that outlives its
+  // context reaches the next one's cache as it dies, where it only erases a slot that is expired.
   static DVEntityCache<Derived>& sharedCache() {
-    static auto* cache = new DVEntityCache<Derived>();
-    return *cache;
+    return DVDatabaseManager::sharedDatabaseManager().entityCache<DVEntityCache<Derived>>();
   }
 
   // Every row, in the table's natural order. Cached objects are taken as they are (not refreshed);

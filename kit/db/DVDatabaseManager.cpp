@@ -326,6 +326,22 @@ std::shared_ptr<DVDatabaseManager>& installed() {
 }
 }  // namespace
 
+std::size_t DVDatabaseManager::nextEntityCacheSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+void DVDatabaseManager::dropEntityCaches() {
+  std::vector<HeldCache> caches;
+  {
+    std::lock_guard lock(cachesMutex_);
+    caches = entityCaches_;
+  }
+  // Outside the lock: a cache empties under its own lock only.
+  for (const auto& held : caches)
+    if (held.cache) held.clear(held.cache.get());
+}
+
 DVDatabaseManager& DVDatabaseManager::sharedDatabaseManager() {
   {
     std::lock_guard lock(installedMutex());

@@ -5,9 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
-#include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/db/DVDatabase.h"
@@ -116,19 +113,27 @@ class DVDatabaseManager {
   void dropIdleConnections();
 
   // The identity cache of one record class (DVEntity::sharedCache) for the rows of this manager's
-  // databases: a manager made anew (a new context) starts with empty caches. Made on first use.
+  // databases: a manager made anew (a new context) starts with empty caches. Made on first use; valid
+  // while the manager lives.
   template <class Cache>
   Cache& entityCache() {
+    // A number per cache type, taken once: the lookup on every record access is an index, not a hash.
+    static const std::size_t slot = nextEntityCacheSlot();
     std::lock_guard lock(cachesMutex_);
-    auto& slot = entityCaches_[std::type_index(typeid(Cache))];
-    if (!slot) slot = std::make_shared<Cache>();
-    return *std::static_pointer_cast<Cache>(slot);
+    if (entityCaches_.size() <= slot) entityCaches_.resize(slot + 1);
+    auto& held = entityCaches_[slot];
+    if (!held.cache) held = {std::make_shared<Cache>(), [](void* cache) { static_cast<Cache*>(cache)->removeAllObjects(); }};
+    return *static_cast<Cache*>(held.cache.get());
   }
+  // Empties every identity cache, as a restart over the same files would: the next load of any record
+  // reads its row. Records still held stay as they are. The caches themselves stay valid.
+  void dropEntityCaches();
   struct Pool;
   struct Reaper;
 
  private:
   std::shared_ptr<Pool> poolFor(std::filesystem::path Names::*member) const;
+  static std::size_t nextEntityCacheSlot();
   void dropConnectionsTo(const std::filesystem::path& file);
   bool replaceFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
@@ -138,7 +143,11 @@ class DVDatabaseManager {
   // One per file; held by shared_ptr so a lent queue coming back after the manager is gone is closed.
   std::shared_ptr<Pool> masterPool_, tempMasterPool_, userPool_, textPool_;
   std::mutex cachesMutex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> entityCaches_;
+  struct HeldCache {
+    std::shared_ptr<void> cache;
+    void (*clear)(void* cache) = nullptr;
+  };
+  std::vector<HeldCache> entityCaches_;  // by slot, see entityCache()
   std::shared_ptr<Reaper> reaper_;
 };
 

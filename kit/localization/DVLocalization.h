@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/localization/Language.h"
+
 namespace kit {
 
 class DVDatabaseQueue;
@@ -33,8 +35,10 @@ class DVLocalization {
   DVLocalization(const DVLocalization&) = delete;
   DVLocalization& operator=(const DVLocalization&) = delete;
 
-  // 1 German, 2 English, 3 French, 4 Italian; any other number reads German texts. The same language
-  // again does nothing.
+  // Switches to the language and loads its texts; the same language again does nothing.
+  void setCurrentLanguage(Language language) { setCurrentLanguage(toInt(language)); }
+  // The number form the settings and the text database use: 1 German, 2 English, 3 French, 4 Italian;
+  // any other number reads German texts while currentLanguage() keeps the number given.
   void setCurrentLanguage(std::int32_t language);
   std::int32_t currentLanguage() const;
   // "de", "en", "fr" or "it"; null before a language is set.

@@ -92,7 +92,7 @@ Size Button::titleSize() const {
   const std::string t = currentTitle();
   if (t.empty()) return {};
   const auto& m = TextMeasurer::standard();
-  return {std::ceil(m.widthOf(t, font_)), m.lineHeight(font_)};
+  return {std::ceil(m.widthOf(t, font_)), std::ceil(m.lineHeight(font_))};
 }
 
 Size Button::imageSize() const {

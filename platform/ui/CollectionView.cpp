@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/Log.h"
+#include "platform/ui/ReusePool.h"
 
 namespace ui {
 
@@ -45,10 +46,8 @@ struct CollectionView::State {
   bool laying = false;
   bool reloadPending = false;
   double preparedWidth = -1, preparedHeight = -1;
-  std::map<std::string, CellFactory> cellFactories;
-  std::map<std::pair<std::string, std::string>, ViewFactory> viewFactories;  // (kind, identifier)
-  std::map<std::string, std::vector<CollectionViewCellPtr>> cellQueue;
-  std::map<std::pair<std::string, std::string>, std::vector<std::shared_ptr<CollectionReusableView>>> viewQueue;
+  detail::ReusePool<std::string, CollectionViewCell> cells;
+  detail::ReusePool<std::pair<std::string, std::string>, CollectionReusableView> views;  // (kind, identifier)
   std::map<const View*, std::string> viewKinds;
   std::map<IndexPath, CollectionViewCellPtr> visible;
   std::map<SupplementaryKey, std::shared_ptr<CollectionReusableView>> supplementary;
@@ -94,58 +93,34 @@ void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
   setNeedsLayout();
 }
 
-void CollectionView::registerCell(const std::string& id, CellFactory factory) { state_->cellFactories[id] = std::move(factory); }
+void CollectionView::registerCell(const std::string& id, CellFactory factory) {
+  state_->cells.registerFactory(id, std::move(factory));
+}
 
 void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& id, ViewFactory factory) {
-  state_->viewFactories[{kind, id}] = std::move(factory);
+  state_->views.registerFactory({kind, id}, std::move(factory));
 }
 
 CollectionViewCellPtr CollectionView::dequeueReusableCell(const std::string& id, IndexPath) {
-  auto& queue = state_->cellQueue[id];
-  if (!queue.empty()) {
-    auto cell = std::move(queue.back());
-    queue.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto it = state_->cellFactories.find(id);
-  if (it == state_->cellFactories.end()) {
+  auto cell = state_->cells.dequeue(id, [&](CollectionViewCell& made) { made.setReuseIdentifier(id); });
+  if (!cell && !state_->cells.isRegistered(id))
     platform::log("CollectionView: no cell registered for the reuse identifier \"" + id + "\"");
-    return nullptr;
-  }
-  auto cell = it->second();
-  if (cell) cell->setReuseIdentifier(id);
   return cell;
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
                                                                                          const std::string& id,
                                                                                          IndexPath) {
-  auto& queue = state_->viewQueue[{kind, id}];
-  if (!queue.empty()) {
-    auto view = std::move(queue.back());
-    queue.pop_back();
-    view->prepareForReuse();
-    return view;
-  }
-  auto it = state_->viewFactories.find({kind, id});
-  if (it == state_->viewFactories.end()) {
+  auto view = state_->views.dequeue({kind, id}, [&](CollectionReusableView& made) {
+    made.setReuseIdentifier(id);
+    state_->viewKinds[&made] = kind;
+  });
+  if (!view && !state_->views.isRegistered({kind, id}))
     platform::log("CollectionView: no " + kind + " view registered for the reuse identifier \"" + id + "\"");
-    return nullptr;
-  }
-  auto view = it->second();
-  if (view) {
-    view->setReuseIdentifier(id);
-    state_->viewKinds[view.get()] = kind;
-  }
   return view;
 }
 
-size_t CollectionView::queuedCellCount() const {
-  size_t n = 0;
-  for (const auto& [id, queue] : state_->cellQueue) n += queue.size();
-  return n;
-}
+size_t CollectionView::queuedCellCount() const { return state_->cells.queuedCount(); }
 
 std::vector<int> CollectionView::counts() const {
   std::vector<int> out;
@@ -191,17 +166,13 @@ void CollectionView::recycleAll() {
   st.visible.clear();
   for (auto& [ip, cell] : cells) {
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else st.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    st.cells.recycle(cell->reuseIdentifier(), cell);
   }
   auto views = std::move(st.supplementary);
   st.supplementary.clear();
   for (auto& [key, view] : views) {
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingSupplementaryView(*this, *view, key.first, {key.second, 0});
-    view->setHidden(true);
-    if (view->reuseIdentifier().empty()) view->removeFromSuperview();
-    else st.viewQueue[{key.first, view->reuseIdentifier()}].push_back(view);
+    st.views.recycle({key.first, view->reuseIdentifier()}, view);
   }
 }
 
@@ -233,9 +204,7 @@ void CollectionView::layoutVisible() {
     const IndexPath ip = it->first;
     it = st.visible.erase(it);
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else st.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    st.cells.recycle(cell->reuseIdentifier(), cell);
   }
   for (auto it = st.supplementary.begin(); it != st.supplementary.end();) {
     if (wantedViews.count(it->first)) {
@@ -246,9 +215,7 @@ void CollectionView::layoutVisible() {
     const auto key = it->first;
     it = st.supplementary.erase(it);
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingSupplementaryView(*this, *view, key.first, {key.second, 0});
-    view->setHidden(true);
-    if (view->reuseIdentifier().empty()) view->removeFromSuperview();
-    else st.viewQueue[{key.first, view->reuseIdentifier()}].push_back(view);
+    st.views.recycle({key.first, view->reuseIdentifier()}, view);
   }
   for (const auto& a : attributes) {
     if (a.category == ElementCategory::Cell) {
@@ -368,9 +335,7 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {
     auto cell = it->second;
     st.visible.erase(it);
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else st.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    st.cells.recycle(cell->reuseIdentifier(), cell);
   }
   // Sizes may have changed.
   prepareLayout();

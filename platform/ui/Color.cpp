@@ -53,4 +53,22 @@ std::string Color::description() const {
   return buffer;
 }
 
+Color Color::over(const Color& below) const {
+  const double a = std::clamp(alpha, 0.0, 1.0);
+  const double outA = a + below.alpha * (1 - a);
+  if (outA <= 0) return clear();
+  auto mix = [&](double top, double bottom) { return (top * a + bottom * below.alpha * (1 - a)) / outA; };
+  return {mix(red, below.red), mix(green, below.green), mix(blue, below.blue), outA};
+}
+
+double Color::luminance() const {
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+double contrastRatio(const Color& a, const Color& b) {
+  const double la = a.luminance(), lb = b.luminance();
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 }  // namespace ui

@@ -42,6 +42,14 @@ struct Color {
   bool isClear() const { return alpha <= 0; }
   // "#RRGGBBAA", for logs and tests.
   std::string description() const;
+
+  // The colour seen when this one is drawn over `below` (source-over); opaque when `below` is.
+  Color over(const Color& below) const;
+  // Relative luminance of the opaque colour (sRGB, 0 black ... 1 white), as legibility guidelines define it.
+  double luminance() const;
 };
+
+// Contrast ratio of two opaque colours, 1 (same) to 21 (black on white). Text needs 4.5 to be legible.
+double contrastRatio(const Color& a, const Color& b);
 
 }  // namespace ui

@@ -22,8 +22,19 @@ struct FaceFamilies {
   // Family names Qt gives the loaded faces, by weight.
   std::map<FontWeight, QString> family;
   std::map<FontWeight, QString> style;
+  // The colour emoji face tried after Roboto for characters Roboto lacks; empty when it is not installed.
+  QString emoji;
   bool loaded = false;
 };
+
+// The line height of the system font the screens' frames were drawn for, in em (its ascent, descent and
+// leading together). Roboto's own ascent and descent add up to 1.32 em, so two 14-point lines would not
+// fit a frame drawn for two lines; every size takes Roboto's metrics scaled to this proportion.
+constexpr double kPlatformLineHeightEm = 1.193;
+// Roboto's ascent over its ascent and descent (2146 / 2701 font units).
+constexpr double kRobotoAscentShare = 2146.0 / 2701.0;
+
+constexpr const char* kEmojiFile = "NotoColorEmoji.ttf";
 
 FaceFamilies& faces() {
   static FaceFamilies f;
@@ -68,6 +79,7 @@ void makeQFont(detail::FontEntry& e) {
   if (f.loaded) {
     q = QFont(f.family[e.weight]);
     q.setStyleName(f.style[e.weight]);
+    if (!f.emoji.isEmpty()) q.setFamilies({f.family[e.weight], f.emoji});
   } else {
     q = QFont(QStringLiteral("Roboto"));
   }
@@ -77,6 +89,14 @@ void makeQFont(detail::FontEntry& e) {
   q.setKerning(true);
   e.qfont = q;
   e.metrics = QFontMetricsF(q);
+  // Ascent and descent keep Roboto's proportion; together they make the platform's line height. Fonts made
+  // before the faces are loaded (and before the application exists, when metrics cannot be asked) take
+  // Roboto's proportion until loading remakes them.
+  const double lineHeight = kPlatformLineHeightEm * q.pixelSize();
+  const double natural = f.loaded ? e.metrics.ascent() + e.metrics.descent() : 0;
+  const double ascentShare = natural > 0 ? e.metrics.ascent() / natural : kRobotoAscentShare;
+  e.ascent = lineHeight * ascentShare;
+  e.descent = lineHeight - e.ascent;
 }
 
 const detail::FontEntry* entryFor(const std::string& name, FontWeight weight, double size) {
@@ -109,9 +129,9 @@ Font Font::system(double pointSize, FontWeight weight) { return Font(entryFor(ca
 const std::string& Font::name() const { return entry_->name; }
 double Font::pointSize() const { return entry_->pointSize; }
 FontWeight Font::weight() const { return entry_->weight; }
-double Font::lineHeight() const { return entry_->metrics.height() + entry_->metrics.leading(); }
-double Font::ascender() const { return entry_->metrics.ascent(); }
-double Font::descender() const { return entry_->metrics.descent(); }
+double Font::lineHeight() const { return entry_->ascent + entry_->descent; }
+double Font::ascender() const { return entry_->ascent; }
+double Font::descender() const { return entry_->descent; }
 Font Font::withSize(double pointSize) const { return Font(entryFor(entry_->name, entry_->weight, pointSize)); }
 
 bool FontLibrary::load() {
@@ -121,7 +141,34 @@ bool FontLibrary::load() {
   dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF");
   dirs.emplace_back("/usr/share/fonts/truetype/roboto/unhinted");
   dirs.emplace_back("/usr/share/fonts/truetype/roboto");
-  return loadFrom(dirs);
+  if (!loadFrom(dirs)) return false;
+  loadEmojiFrom({dirs.front(), "/usr/share/fonts/truetype/noto", "/usr/share/fonts/noto"});
+  return true;
+}
+
+bool FontLibrary::loadEmojiFrom(const std::vector<std::string>& folders) {
+  for (const auto& dir : folders) {
+    std::error_code ec;
+    const auto path = std::filesystem::path(dir) / kEmojiFile;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path.string()));
+    const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) break;
+    auto& f = faces();
+    std::lock_guard lock(cacheMutex());
+    f.emoji = families.front();
+    for (auto& [key, entry] : cache()) makeQFont(*entry);
+    return true;
+  }
+  // Text still draws without it; emoji then show as the missing-glyph box.
+  platform::log(std::string("FontLibrary: cannot load the emoji font ") + kEmojiFile +
+                " (install fonts-noto-color-emoji)");
+  return false;
+}
+
+bool FontLibrary::hasEmoji() {
+  std::lock_guard lock(cacheMutex());
+  return !faces().emoji.isEmpty();
 }
 
 bool FontLibrary::loadFrom(const std::vector<std::string>& folders) {

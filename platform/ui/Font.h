@@ -29,7 +29,9 @@ class Font {
   const std::string& name() const;
   double pointSize() const;
   FontWeight weight() const;
-  double lineHeight() const;  // ascent + descent + leading
+  // The height of one line: Roboto's ascent and descent scaled together to the line height of the platform's
+  // system font (1.193 em), so frames drawn for that font hold the lines they were drawn for.
+  double lineHeight() const;  // ascender() + descender()
   double ascender() const;
   double descender() const;  // positive, below the baseline
 
@@ -54,6 +56,10 @@ struct FontLibrary {
   // The same from the given folders only; a failure leaves the loaded faces as they were.
   static bool loadFrom(const std::vector<std::string>& folders);
   static bool isLoaded();
+  // The colour emoji face (NotoColorEmoji.ttf, package fonts-noto-color-emoji) from the first folder that
+  // has it, tried after Roboto by every font; load() calls it. Without it text still draws, emoji as boxes.
+  static bool loadEmojiFrom(const std::vector<std::string>& folders);
+  static bool hasEmoji();
 };
 
 }  // namespace ui

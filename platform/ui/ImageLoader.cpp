@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
@@ -149,7 +150,24 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     auto flight = request.flight;
     requests.emplace(token, std::move(request));
     fetch(token, url, flight);
+    if (options.deadlineSeconds > 0) {
+      std::weak_ptr<Impl> weak = weak_from_this();
+      const double deadline = options.deadlineSeconds;
+      platform::MainQueue::shared().postAfter(deadline, [weak, token, deadline] {
+        if (auto self = weak.lock()) self->expire(token, deadline);
+      });
+    }
     return token;
+  }
+
+  // The load's deadline: one still in flight stops, and fails as a broken download does.
+  void expire(Token token, double deadline) {
+    auto it = requests.find(token);
+    if (it == requests.end()) return;  // done or cancelled
+    it->second.flight->cancel();
+    std::ostringstream why;
+    why << "not loaded within " << deadline << " s";
+    finish(token, nullptr, ImageCacheType::None, why.str());
   }
 
   // Disk first (on the decoding thread), then the network; the outcome goes back to the main queue.

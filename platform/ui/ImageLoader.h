@@ -21,8 +21,8 @@ enum class ImageCacheType { None, Memory, Disk };
 // recently used, bounded by pixel bytes) and a disk cache (the downloaded bytes, one file per URL, written
 // only once they decoded). A load into an image view shows the placeholder at once and replaces the view's
 // earlier load, so a reused cell never shows the picture of its previous row. A broken download (an error
-// status, a truncated or undecodable body, one over the size limit) leaves the placeholder, writes one log
-// line and stores nothing. Main thread only; completions run on the main thread.
+// status, a truncated or undecodable body, one over the size limit, one past the idle time-out or the
+// overall deadline) leaves the placeholder, writes one log line and stores nothing. Main thread only; completions run on the main thread.
 class ImageLoader {
  public:
   struct Result {
@@ -38,7 +38,10 @@ class ImageLoader {
     std::filesystem::path cacheDir;  // created on first write
     std::size_t memoryLimitBytes = 64u * 1024u * 1024u;
     std::size_t maxDownloadBytes = 12u * 1024u * 1024u;  // far above any advert picture
-    double timeoutSeconds = 30;
+    double timeoutSeconds = 30;  // idle: no byte for this long
+    // Overall: a load not done this long after it started fails, however steadily its bytes trickle in
+    // (a view never waits for ever). On the main queue's clock; 0: none.
+    double deadlineSeconds = 60;
   };
 
   // The loader of the process, caching under "<data folder>/ImageCache"; setShared replaces it (tests).

@@ -3,6 +3,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/detail/ImageData.h"
@@ -94,10 +96,13 @@ class ImagePicker::Grid : public View {
   }
 
   double side() const { return (bounds().size.width - kSpacing * (kColumns + 1)) / kColumns; }
+  // Edges fall on whole points and the rounding goes into the cells, so every gap is kSpacing wide.
   Rect cellRect(std::size_t i) const {
     const double s = side();
     const auto row = static_cast<double>(i / kColumns), col = static_cast<double>(i % kColumns);
-    return {kSpacing + col * (s + kSpacing), kSpacing + row * (s + kSpacing), s, s};
+    const double left = kSpacing + col * (s + kSpacing), top = kSpacing + row * (s + kSpacing);
+    const double x = std::round(left), y = std::round(top);
+    return {x, y, std::round(left + s) - x, std::round(top + s) - y};
   }
   double contentHeight() const {
     if (cells_.empty()) return 0;
@@ -249,6 +254,17 @@ void ImagePicker::viewDidLoad() {
   add("Cancel", 1, [this] { cancel(); });
   add("Use Photo", 2, [this] { pick(0); });
   root.addSubview(cameraBar_);
+}
+
+void ImagePicker::viewWillAppear(bool animated) {
+  if (sourceType_ != ImagePickerSourceType::Camera) return;
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, animated);
+}
+
+void ImagePicker::viewWillDisappear(bool animated) {
+  if (sourceType_ != ImagePickerSourceType::Camera) return;
+  if (auto* nav = navigationController(); nav && nav->topViewController() != this)
+    nav->setNavigationBarHidden(false, animated);
 }
 
 void ImagePicker::viewDidLayoutSubviews() {

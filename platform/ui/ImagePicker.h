@@ -56,6 +56,9 @@ class ImagePicker : public ViewController {
   void cancel();
 
   void viewDidLoad() override;
+  // The camera fills the screen: the navigation bar it is shown in hides while it is on top.
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
   // The picture's pixels and orientation as stored; null image for a file that is not a picture.

@@ -27,6 +27,12 @@ void ImageStore::clear() {
   paths_.clear();
 }
 
+std::string ImageStore::nameOf(const Image& image) const {
+  for (const auto& [name, cached] : cache_)
+    if (cached && &cached->data() == &image.data()) return name;
+  return {};
+}
+
 ImagePtr ImageStore::named(const std::string& name) {
   if (name.empty()) {
     lookups_.push_back({name, false});

@@ -22,6 +22,9 @@ class ImageStore {
   void registerImage(const std::string& name, ImagePtr image);
 
   ImagePtr named(const std::string& name);
+  // The name an image was found under, also for its stretchable copies (they share its pixels); empty for
+  // an image that did not come from the store.
+  std::string nameOf(const Image& image) const;
 
   struct Lookup {
     std::string name;

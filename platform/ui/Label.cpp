@@ -113,9 +113,7 @@ void Label::drawRect(Painter& painter, const Rect& rect) {
   painter.save();
   painter.clipTo(rect);
   for (const auto& line : lines) {
-    // The line box is centred in the line height so ascent + descent sit in the middle of it.
-    const double pad = (lh - (font_.ascender() + font_.descender())) / 2;
-    painter.drawTextLine(line.text, {rect.x(), y + pad, rect.width(), lh}, font_, color, alignment_);
+    painter.drawTextLine(line.text, {rect.x(), y, rect.width(), lh}, font_, color, alignment_);
     y += lh;
   }
   painter.restore();

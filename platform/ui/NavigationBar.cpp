@@ -174,7 +174,11 @@ void NavigationBar::layoutSubviews() {
 void NavigationBar::drawRect(Painter& painter, const Rect& rect) {
   if (background_) painter.drawImage(*background_, rect);
   else painter.fillRect(rect, barTint_);
-  painter.fillRect({rect.x(), rect.maxY() - 0.5, rect.width(), 0.5}, Color::white(0.7));
+  // The hairline is one device pixel inside the bar at every scale, so it is never rounded into the row below.
+  const double px = painter.devicePixel();
+  painter.fillRect({rect.x(), bounds().maxY() - px, rect.width(), px}, Color::white(0.7));
 }
+
+Color NavigationBar::contentColorAt(Point) const { return background_ ? backgroundColor() : barTint_; }
 
 }  // namespace ui

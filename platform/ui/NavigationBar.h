@@ -44,6 +44,7 @@ class NavigationBar : public View {
 
   void layoutSubviews() override;
   void drawRect(Painter& painter, const Rect& rect) override;
+  Color contentColorAt(Point point) const override;
 
  private:
   void rebuild();

@@ -1,6 +1,7 @@
 #include "platform/ui/Painter.h"
 
 #include <QBrush>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QTransform>
 #include <QPolygonF>
@@ -233,6 +234,10 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
                       : alignment == TextAlignment::Right ? Qt::AlignRight
                                                            : Qt::AlignLeft);
   layout.setTextOption(option);
+  // Qt's lines are as tall as Roboto's own ascent and descent; ours take the toolkit's line height (see
+  // Font::lineHeight), so each line is shrunk by the same factor around its baseline.
+  const double natural = detail::metrics(defaultFont).ascent() + detail::metrics(defaultFont).descent();
+  const double k = natural > 0 ? defaultFont.lineHeight() / natural : 1;
   layout.beginLayout();
   double y = 0;
   int lines = 0;
@@ -241,8 +246,8 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(rect.width());
-    line.setPosition(QPointF(0, y));
-    y += line.height();
+    line.setPosition(QPointF(0, y - line.ascent() * (1 - k)));
+    y += (line.ascent() + line.descent()) * k;
     ++lines;
   }
   layout.endLayout();
@@ -251,6 +256,14 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
   p->setPen(qcolor(defaultColor));
   layout.draw(p, QPointF(rect.x(), rect.y()));
   p->restore();
+}
+
+double Painter::devicePixel() const {
+  // The surface really drawn on: a widget's painter may be redirected into the backing store or an image.
+  const QPaintEngine* engine = impl_->painter->paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : impl_->painter->device();
+  const double ratio = device ? device->devicePixelRatioF() : 1;
+  return ratio > 0 ? 1 / ratio : 1;
 }
 
 void Painter::save() { impl_->painter->save(); }

@@ -46,6 +46,9 @@ class Painter {
   void drawAttributedText(const AttributedString& text, const Rect& rect, const Font& defaultFont,
                           Color defaultColor, TextAlignment alignment, int maxLines);
 
+  // The size of one device pixel in points (1 / the scale of the surface drawn on): hairlines are this thick.
+  double devicePixel() const;
+
   void save();
   void restore();
   void translate(double dx, double dy);

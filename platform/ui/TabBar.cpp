@@ -36,7 +36,7 @@ Rect TabBar::rectForItem(size_t index) const {
 
 void TabBar::drawRect(Painter& painter, const Rect& rect) {
   painter.fillRect(rect, barTint_);
-  painter.fillRect({rect.x(), rect.y(), rect.width(), 0.5}, Color::white(0.7));
+  painter.fillRect({rect.x(), bounds().y(), rect.width(), painter.devicePixel()}, Color::white(0.7));
   const Font font = Font::system(10);
   for (size_t i = 0; i < items_.size(); ++i) {
     const Rect slot = rectForItem(i);
@@ -59,6 +59,8 @@ void TabBar::drawRect(Painter& painter, const Rect& rect) {
     }
   }
 }
+
+Color TabBar::contentColorAt(Point) const { return barTint_; }
 
 void TabBar::touchesBegan(const Touch& touch) {
   const Point p = touch.locationIn(this);

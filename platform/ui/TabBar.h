@@ -30,6 +30,7 @@ class TabBar : public View {
   std::function<void(size_t index)> onSelect;
 
   void drawRect(Painter& painter, const Rect& rect) override;
+  Color contentColorAt(Point point) const override;
   void touchesBegan(const Touch& touch) override;
   void touchesEnded(const Touch& touch) override;
   void touchesMoved(const Touch&) override {}

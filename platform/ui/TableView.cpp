@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ReusePool.h"
 
 namespace ui {
 
@@ -101,10 +102,8 @@ struct TableView::Model {
   bool reloadPending = false;
   std::vector<Section> sections;
   double contentHeight = 0;
-  std::map<std::string, CellFactory> cellFactories;
-  std::map<std::string, ViewFactory> viewFactories;
-  std::map<std::string, std::vector<TableViewCellPtr>> cellQueue;
-  std::map<std::string, std::vector<std::shared_ptr<View>>> viewQueue;
+  detail::ReusePool<std::string, TableViewCell> cells;
+  detail::ReusePool<std::string, View> headerFooterViews;
   std::unordered_map<const View*, std::string> viewIdentifiers;  // dequeued header and footer views
   std::map<IndexPath, TableViewCellPtr> visible;
   std::map<int, std::shared_ptr<View>> headers, footers;
@@ -202,55 +201,35 @@ void TableView::setBackgroundView(std::shared_ptr<View> view) {
 }
 
 void TableView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
-  model_->cellFactories[reuseIdentifier] = std::move(factory);
+  model_->cells.registerFactory(reuseIdentifier,
+                                [reuseIdentifier, factory = std::move(factory)] { return factory(reuseIdentifier); });
 }
 
 void TableView::registerHeaderFooterView(const std::string& reuseIdentifier, ViewFactory factory) {
-  model_->viewFactories[reuseIdentifier] = std::move(factory);
+  model_->headerFooterViews.registerFactory(
+      reuseIdentifier, [reuseIdentifier, factory = std::move(factory)] { return factory(reuseIdentifier); });
 }
 
 TableViewCellPtr TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
-  auto& queue = model_->cellQueue[reuseIdentifier];
-  if (!queue.empty()) {
-    auto cell = std::move(queue.back());
-    queue.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto it = model_->cellFactories.find(reuseIdentifier);
-  if (it == model_->cellFactories.end()) {
+  auto cell = model_->cells.dequeue(reuseIdentifier, [&](TableViewCell& made) {
+    if (made.reuseIdentifier() != reuseIdentifier)
+      platform::log("TableView: the factory for \"" + reuseIdentifier + "\" made a cell that carries \"" +
+                    made.reuseIdentifier() + "\"; it will not be reused");
+  });
+  if (!cell && !model_->cells.isRegistered(reuseIdentifier))
     platform::log("TableView: no cell registered for the reuse identifier \"" + reuseIdentifier + "\"");
-    return nullptr;
-  }
-  auto cell = it->second(reuseIdentifier);
-  if (cell && cell->reuseIdentifier() != reuseIdentifier)
-    platform::log("TableView: the factory for \"" + reuseIdentifier + "\" made a cell that carries \"" +
-                  cell->reuseIdentifier() + "\"; it will not be reused");
   return cell;
 }
 
 std::shared_ptr<View> TableView::dequeueReusableHeaderFooterView(const std::string& reuseIdentifier) {
-  auto& queue = model_->viewQueue[reuseIdentifier];
-  if (!queue.empty()) {
-    auto view = std::move(queue.back());
-    queue.pop_back();
-    return view;
-  }
-  auto it = model_->viewFactories.find(reuseIdentifier);
-  if (it == model_->viewFactories.end()) {
+  auto view = model_->headerFooterViews.dequeue(
+      reuseIdentifier, [&](View& made) { model_->viewIdentifiers[&made] = reuseIdentifier; });
+  if (!view && !model_->headerFooterViews.isRegistered(reuseIdentifier))
     platform::log("TableView: no header or footer view registered for \"" + reuseIdentifier + "\"");
-    return nullptr;
-  }
-  auto view = it->second(reuseIdentifier);
-  if (view) model_->viewIdentifiers[view.get()] = reuseIdentifier;
   return view;
 }
 
-size_t TableView::queuedCellCount() const {
-  size_t n = 0;
-  for (const auto& [id, queue] : model_->cellQueue) n += queue.size();
-  return n;
-}
+size_t TableView::queuedCellCount() const { return model_->cells.queuedCount(); }
 
 double TableView::headerHeight(int section) {
   auto& s = model_->sections[static_cast<size_t>(section)];
@@ -460,16 +439,13 @@ void TableView::recycleAll() {
   m.visible.clear();
   for (auto& [ip, cell] : visible) {
     if (tableDelegate_) tableDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else m.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    m.cells.recycle(cell->reuseIdentifier(), cell);
   }
   for (auto* list : {&m.headers, &m.footers}) {
     for (auto& [section, view] : *list) {
       auto id = m.viewIdentifiers.find(view.get());
       if (id != m.viewIdentifiers.end()) {
-        view->setHidden(true);
-        m.viewQueue[id->second].push_back(view);
+        m.headerFooterViews.enqueue(id->second, view);
       } else {
         view->removeFromSuperview();
       }
@@ -514,9 +490,7 @@ void TableView::layoutVisible() {
     const IndexPath ip = it->first;
     it = m.visible.erase(it);
     if (tableDelegate_) tableDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else m.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    m.cells.recycle(cell->reuseIdentifier(), cell);
   }
   for (const auto& ip : wanted) {
     const Rect frame = rectForRow(ip);
@@ -554,8 +528,7 @@ void TableView::layoutVisible() {
       it = shown.erase(it);
       auto id = m.viewIdentifiers.find(view.get());
       if (id != m.viewIdentifiers.end()) {
-        view->setHidden(true);
-        m.viewQueue[id->second].push_back(view);
+        m.headerFooterViews.enqueue(id->second, view);
       } else {
         view->removeFromSuperview();
       }
@@ -668,9 +641,7 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRo
     auto cell = it->second;
     m.visible.erase(it);
     if (tableDelegate_) tableDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    cell->setHidden(true);
-    if (cell->reuseIdentifier().empty()) cell->removeFromSuperview();
-    else m.cellQueue[cell->reuseIdentifier()].push_back(cell);
+    m.cells.recycle(cell->reuseIdentifier(), cell);
     fresh.insert(ip);
   }
   placeStaticViews();

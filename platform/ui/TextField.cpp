@@ -324,6 +324,15 @@ void TextField::setEnabled(bool enabled) {
   if (!enabled && editing_) resignFirstResponder();
 }
 
+double TextField::textInsetLeft() const {
+  // The platform editor keeps a fixed 2-point margin inside its own frame.
+  constexpr double kEditorMargin = 2;
+  const double left = leftView_ && !leftView_->isHidden() ? leftView_->frame().width()
+                      : borderStyle_ == TextBorderStyle::None ? 0
+                                                               : 7;
+  return left + kEditorMargin;
+}
+
 void TextField::layoutSubviews() {
   const Rect b = bounds();
   double left = borderStyle_ == TextBorderStyle::None ? 0 : 7;

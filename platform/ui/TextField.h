@@ -97,6 +97,9 @@ class TextField : public Control {
   void setEnabled(bool enabled) override;
 
   void layoutSubviews() override;
+  // How far from the left edge the text begins (after the border, the left view and the editor's own
+  // margin), for lining up other text with it.
+  double textInsetLeft() const;
   void drawRect(Painter& painter, const Rect& rect) override;
   void touchesBegan(const Touch& touch) override;
   void touchesMoved(const Touch&) override {}

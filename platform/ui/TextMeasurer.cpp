@@ -33,7 +33,7 @@ class QtTextMeasurer final : public TextMeasurer {
   double widthOf(std::string_view text, const Font& font) const override {
     return detail::metrics(font).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   }
-  double lineHeight(const Font& font) const override { return std::ceil(font.lineHeight()); }
+  double lineHeight(const Font& font) const override { return font.lineHeight(); }
 };
 
 bool isSpace(std::string_view text, size_t at) { return text[at] == ' ' || text[at] == '\t'; }

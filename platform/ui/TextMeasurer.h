@@ -22,6 +22,7 @@ class TextMeasurer {
   virtual ~TextMeasurer() = default;
 
   virtual double widthOf(std::string_view text, const Font& font) const = 0;
+  // The advance from one line to the next (not rounded: a frame of n lines needs n times this, rounded up).
   virtual double lineHeight(const Font& font) const = 0;
 
   // Lines of text wrapped at maxWidth (at spaces; a word wider than a line breaks between characters),

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
@@ -83,6 +84,8 @@ void TextView::setTextContainerInset(const EdgeInsets& inset) {
   inset_ = inset;
   setNeedsLayout();
 }
+
+double TextView::contentHeight() const { return std::ceil(edit_->contentHeight() + inset_.top + inset_.bottom); }
 
 TextRange TextView::selectedRange() const { return edit_->selection(); }
 

@@ -46,8 +46,11 @@ class TextView : public View {
   void setEditable(bool editable);
   void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
   void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+  // Room between the bounds and the text (8 above and below, 5 at the sides, as on the platform).
   const EdgeInsets& textContainerInset() const { return inset_; }
   void setTextContainerInset(const EdgeInsets& inset);
+  // The height the text needs at the current width, the insets included.
+  double contentHeight() const;
   bool isEditing() const { return editing_; }
   TextRange selectedRange() const;
 
@@ -81,7 +84,7 @@ class TextView : public View {
   bool settingText_ = false;
   KeyboardType keyboardType_ = KeyboardType::Default;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
-  EdgeInsets inset_{8, 4, 8, 4};
+  EdgeInsets inset_{8, 5, 8, 5};
 };
 
 }  // namespace ui

@@ -393,6 +393,8 @@ void View::drawRect(Painter&, const Rect&) {}
 
 Size View::sizeThatFits(Size) const { return frame_.size; }
 
+Color View::contentColorAt(Point) const { return backgroundColor_; }
+
 void View::sizeToFit() { setSize(sizeThatFits(frame_.size)); }
 
 bool View::pointInside(Point point) const { return bounds().contains(point); }

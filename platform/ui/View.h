@@ -93,6 +93,10 @@ class View : public std::enable_shared_from_this<View> {
   // A name for tests and tools to find the view by.
   const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
   void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
+  // What the view is called when it shows only a picture ("btnSearch" for a magnifier button): scripts tap
+  // and expect it by this name, and the view-tree dump prints it.
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
 
   // Appearance
   Color backgroundColor() const { return backgroundColor_; }
@@ -146,6 +150,10 @@ class View : public std::enable_shared_from_this<View> {
   // Draws the view's content in its bounds (after the background, before the border and the subviews).
   virtual void drawRect(Painter& painter, const Rect& rect);
   virtual Size sizeThatFits(Size size) const;
+  // The colour this view's own drawing shows at a point of its bounds (clear where it draws nothing), without
+  // its subviews. The window's status bar reads it to keep its text legible; views that paint a plain
+  // colour of their own in drawRect (bars) answer it.
+  virtual Color contentColorAt(Point point) const;
   void sizeToFit();
 
   // Hit-testing, in this view's coordinates.
@@ -219,6 +227,7 @@ class View : public std::enable_shared_from_this<View> {
   Point boundsOrigin_;
   int tag_ = 0;
   std::string accessibilityIdentifier_;
+  std::string accessibilityLabel_;
   Color backgroundColor_ = Color::clear();
   double alpha_ = 1;
   bool hidden_ = false;

@@ -218,6 +218,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   auto done = [weakContext, controller, contextVisible, completion](bool) {
     auto ctx = weakContext.lock();
     controller->beingPresented_ = false;
+    // Laid out again where it came to rest: a bar at the top of the window reaches under the status strip.
+    if (controller->view_) controller->view_->setNeedsLayout();
     controller->endAppearanceTransition();
     if (ctx) {
       if (contextVisible) ctx->endAppearanceTransition();

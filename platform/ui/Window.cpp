@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "platform/ui/AlertView.h"
@@ -36,22 +37,53 @@ class PassThroughView : public View {
   }
 };
 
-// The 20-point strip at the top: the time in the middle, in dark or light text.
+// The 20-point strip at the top: the time in the middle and the battery at the right. The style asks for
+// dark or light content; where that would not stand out from what lies beneath (contrast below 4.5:1),
+// the other one is drawn, so the status text stays legible over every bar colour.
 class StatusStrip : public PassThroughView {
  public:
   using PassThroughView::PassThroughView;
   StatusBarStyle style = StatusBarStyle::Default;
-  void drawRect(Painter& painter, const Rect& rect) override {
-    const Color c = style == StatusBarStyle::LightContent ? Color::white() : Color::black();
-    painter.drawTextLine("9:41", {rect.x(), rect.y() + 3, rect.width(), 14}, Font::system(12, FontWeight::Medium), c,
-                         TextAlignment::Center);
+  void drawRect(Painter& painter, const Rect&) override {
+    const Rect b = bounds();
+    const Font font = Font::system(12, FontWeight::Medium);
+    const Color clock = inkOver(b.midX(), b.midY());
+    painter.drawTextLine("9:41", {b.x(), b.y() + std::floor((b.height() - font.lineHeight()) / 2), b.width(), font.lineHeight()},
+                         font, clock, TextAlignment::Center);
     // Battery at the right edge.
-    const Rect battery{rect.maxX() - 32, rect.y() + 6, 22, 9};
+    const Color c = inkOver(b.maxX() - 21, b.midY());
+    const Rect battery{b.maxX() - 32, b.y() + 6, 22, 9};
     painter.strokeRoundedRect(battery, 2, c, 1);
     painter.fillRect(battery.insetBy(2, 2), c);
     painter.fillRect({battery.maxX(), battery.y() + 3, 1.5, 3}, c);
   }
+
+ private:
+  Color inkOver(double x, double y) const {
+    const Color wanted = style == StatusBarStyle::LightContent ? Color::white() : Color::black();
+    const Color other = style == StatusBarStyle::LightContent ? Color::black() : Color::white();
+    Window* w = window();
+    if (!w) return wanted;
+    const Color behind = w->statusBarBackdrop(convertPoint({x, y}, nullptr));
+    if (contrastRatio(wanted, behind) >= Window::kStatusBarMinimumContrast) return wanted;
+    return contrastRatio(other, behind) > contrastRatio(wanted, behind) ? other : wanted;
+  }
 };
+
+// The colours of `view` and its subviews at a window point, composed over `below` in drawing order.
+Color composeAt(const View& view, Point windowPoint, double alpha, const View* skip, Color below) {
+  if (&view == skip || view.isHidden()) return below;
+  alpha *= view.alpha();
+  if (alpha < 0.01) return below;
+  const Point local = view.convertPointFrom(windowPoint, nullptr);
+  // Subviews are clipped to their superview, so nothing of this branch shows outside its bounds.
+  if (!view.bounds().contains(local)) return below;
+  Color own = view.contentColorAt(local);
+  own.alpha *= alpha;
+  Color result = own.alpha > 0 ? own.over(below) : below;
+  for (const auto& child : view.subviews()) result = composeAt(*child, windowPoint, alpha, skip, result);
+  return result;
+}
 
 Point toPoints(const QPointF& p) { return {p.x(), p.y()}; }
 
@@ -164,6 +196,10 @@ void Window::setStatusBarStyle(StatusBarStyle style) {
   statusBarStyle_ = style;
   static_cast<StatusStrip&>(*statusStrip_).style = style;
   statusStrip_->setNeedsDisplay();
+}
+
+Color Window::statusBarBackdrop(Point point) const {
+  return composeAt(*rootView_, point, 1, statusStrip_.get(), Color::black());
 }
 
 void Window::show() { widget_->show(); }

@@ -47,8 +47,14 @@ class Window {
   View& overlayLayer() { return *overlay_; }
 
   static constexpr double kStatusBarHeight = 20;
+  // The style asks for dark or light status text; the strip draws the other one where the asked one would
+  // fall below this contrast ratio against what lies beneath it.
+  static constexpr double kStatusBarMinimumContrast = 4.5;
   void setStatusBarStyle(StatusBarStyle style);
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  // The colour the window shows beneath the status strip at a window point (the views' own colours composed
+  // in drawing order; the strip itself left out).
+  Color statusBarBackdrop(Point point) const;
 
   void show();
   void hide();

@@ -129,8 +129,8 @@ const std::vector<CommandSpec>& commandTable() {
                    "                            feedback about the app (rating 0 to 5)\n",
        &runFeedback},
       {"demo",
-       "  demo                      a whole session against a back-end stand-in started in-process\n"
-       "                            (unless --base-url is given): counts, search, an advert, log-in,\n"
+       "  demo                      a whole session: counts, search, an advert, log-in (as the\n"
+       "                            embedded stand-in's demo member),\n"
        "                            a favourite, a saved search, an advert posted\n"
        "                            with a photo, a mail, log-out\n",
        &demo},
@@ -147,6 +147,9 @@ const CommandSpec* findCommand(const std::string& name) {
 std::string usageText() {
   std::string text =
       "usage: kivano-cli [--data-dir DIR] [--base-url URL] [--language de|fr|it|en] [--config FILE] COMMAND\n"
+      "Without --base-url (and no back-end chosen before for the data folder) a command talks to the\n"
+      "embedded back-end stand-in, whose data lives in the data folder's \"standin\"; the first line on\n"
+      "standard error names the back-end.\n"
       "commands:\n";
   for (const auto& command : commandTable()) text += command.usage;
   return text;

@@ -18,7 +18,7 @@ const std::vector<CommandSpec>& commandTable();
 const CommandSpec* findCommand(const std::string& name);
 // The whole usage text: global options, then every command's lines.
 std::string usageText();
-// The member the demo logs in as: the in-process stand-in's demo member, set by main when it started one.
+// The member the demo logs in as: the embedded stand-in's demo member, set by main when it started one.
 void setDemoLogin(std::string username, std::string password);
 // "kivano-cli: <message>" and the usage text on `err`; returns 2.
 int usageError(std::ostream& err, const std::string& message);

@@ -39,7 +39,7 @@ int fail(std::ostream& err, const std::string& what, const Outcome& outcome) {
 // One count request on the given counts object, waited for on the main queue.
 Outcome requestCounts(velmo::VLSearchCounts& counts, std::int32_t categoryId) {
   Outcome outcome;
-  auto operation = counts.asyncGetSearchCountsForCategoryId(categoryId, recordingAdapter(outcome));
+  auto operation = counts.asyncGetSearchCountsForCategoryId(velmo::CategoryId(categoryId), recordingAdapter(outcome));
   if (!operation) {
     outcome.finished = true;
     return outcome;
@@ -221,11 +221,11 @@ int runDemo(std::ostream& out, std::ostream& err) {
     std::int32_t count;
   };
   const Row rows[] = {
-      {"apps.home.realestate.rent", counts->countForCategoryId(410)},
-      {"apps.home.realestate.buy", counts->countForCategoryId(438)},
-      {"apps.home.cars", counts->countForCategoryId(4)},
-      {"apps.home.jobs", counts->countForCategoryId(14)},
-      {"apps.home.inallcategories", counts->totalCount() - counts->countForCategoryId(16)},
+      {"apps.home.realestate.rent", counts->countForCategoryId(velmo::CategoryId(410))},
+      {"apps.home.realestate.buy", counts->countForCategoryId(velmo::CategoryId(438))},
+      {"apps.home.cars", counts->countForCategoryId(velmo::CategoryId(4))},
+      {"apps.home.jobs", counts->countForCategoryId(velmo::CategoryId(14))},
+      {"apps.home.inallcategories", counts->totalCount() - counts->countForCategoryId(velmo::CategoryId(16))},
   };
   for (const auto& row : rows)
     out << "  " << std::left << std::setw(34) << text(row.key) << std::right << std::setw(7) << row.count

@@ -163,7 +163,7 @@ std::string photoRefusal(const velmo::VLAdvertValidation& record) {
   if (record.states.contains(velmo::VLInsertionDataStateFailTooManyPictures))
     return "an advert has at most " + std::to_string(VLAdvertManager::kMaxPictures) + " photos";
   if (record.states.contains(velmo::VLInsertionDataStateFailPictureType))
-    return "not a .jpg, .png or .gif file";
+    return "not a picture (a .jpg, .png or .gif file holding a whole JPEG, PNG or GIF)";
   if (record.states.contains(velmo::VLInsertionDataStateFailPictureTooLarge))
     return "larger than " + std::to_string(VLAdvertManager::kMaxPictureBytes) + " bytes";
   return "refused";

@@ -1,16 +1,21 @@
 // kivano-cli: the Kivano client's models from the command line.
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kit/operations/DVJsonRequestOperation.h"
+#include "app/startup/StartUp.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
-#include "tools/cli/DemoStandin.h"
+#include "tools/cli/StandinProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
@@ -54,29 +59,55 @@ int main(int argc, char** argv) {
   const cli::CommandSpec* command = cli::findCommand(name);
   if (!command) return cli::usageError(std::cerr, "unknown command " + name);
 
-  // The demo brings its own back-end unless one is named.
-  std::unique_ptr<cli::DemoStandin> standin;
-  if (name == "demo" && !global.baseUrl) {
-    standin = std::make_unique<cli::DemoStandin>();
-    std::string error;
-    if (!standin->start(global.configFile, error)) {
-      std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
-      return 1;
-    }
-    global.baseUrl = standin->baseUrl();
-    cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
-  }
-
   // Checked before the start-up: an empty zip would only be refused after the request time-out.
   if (name == "places" && (rest.size() != 1 || rest[0].empty()))
     return cli::usageError(std::cerr, "places needs one zip code");
 
+  // Without a back-end named here or chosen before, the command talks to the embedded stand-in, whose
+  // data lives in the data folder; it gets ready while the start-up opens the databases. Commands that
+  // work on the device's own data start none.
+  static const std::set<std::string> kOffline = {"init", "history", "viewed", "logout"};
+  const bool offline = kOffline.count(name) > 0;
+  std::optional<std::string> chosen;
+  std::unique_ptr<cli::StandinProcess> standin;
+  std::string error;
+  if (!offline && !global.baseUrl) {
+    const std::filesystem::path dataDir = global.dataDir ? std::filesystem::path(*global.dataDir) : platform::Paths::dataDir();
+    chosen = app::chosenBaseUrl(dataDir);
+    if (!chosen) {
+      standin = std::make_unique<cli::StandinProcess>();
+      if (!standin->launch((dataDir / "standin").string(), global.configFile, error)) {
+        std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
+        return 1;
+      }
+    }
+  }
+
   // The network thread sets up curl and TLS while the start-up opens the databases.
   platform::http::HttpSession::shared();
-  std::string error;
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
+  }
+
+  if (global.baseUrl && !offline) {
+    std::cerr << "kivano-cli: back-end " << *global.baseUrl << "\n";
+  } else if (chosen) {
+    std::cerr << "kivano-cli: back-end " << *chosen << " (chosen before for this data folder)\n";
+  } else if (standin) {
+    if (!standin->waitUntilListening(error)) {
+      std::cerr << "kivano-cli: the back-end stand-in did not start: " << error << "\n";
+      return 1;
+    }
+    app::StartUpOptions standinUrl;
+    standinUrl.baseUrl = standin->baseUrl();
+    if (!app::applyBaseUrl(standinUrl, error)) {
+      std::cerr << "kivano-cli: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "kivano-cli: back-end: the embedded stand-in at " << standin->baseUrl() << " (its data in "
+              << (platform::Paths::dataDir() / "standin").string() << ")\n";
+    cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
   }
   return command->run(rest, std::cout, std::cerr);
 }

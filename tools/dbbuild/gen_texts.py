@@ -345,12 +345,13 @@ CANTONS = [
 ]
 
 # Web pages: (link name, path). Phone pages live under "/m/". The report and safety pages take the
-# advert id for "%s".
+# advert id for "%s"; the member's own pages take the one-time log-in token.
 LINKS = [
-    ("conditions", "conditions"), ("createaccount", "account/register"), ("createlisting", "listings/new"),
-    ("faq", "faq"), ("home", ""), ("imprint", "imprint"), ("reportfraud", "listing/%s/report"),
-    ("security", "safety"), ("showsecurityhint", "listing/%s/safety"), ("tariff", "prices"),
-    ("viewaccountsettings", "account/settings"), ("viewlistings", "account/listings"),
+    ("conditions", "conditions"), ("createaccount", "account/register"),
+    ("createlisting", "listings/new?token=%s"), ("faq", "faq"), ("home", ""), ("imprint", "imprint"),
+    ("reportfraud", "listing/%s/report"), ("security", "safety"), ("showsecurityhint", "listing/%s/safety"),
+    ("tariff", "prices"), ("viewaccountsettings", "account/settings?token=%s"),
+    ("viewlistings", "account/listings?token=%s"),
 ]
 
 # Extra rows: an HTML text, and a text that exists only in German.

@@ -8,6 +8,7 @@
 #include "app/shell/LocalServiceAdapters.h"
 #include "app/shell/RecordingServices.h"
 #include "app/shell/ScreenRegistry.h"
+#include "app/startup/StartUp.h"
 #include "app/toolbox/Helper.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
@@ -50,16 +51,36 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     error = "cannot read the configuration " + configFile.string();
     return false;
   }
+  const std::filesystem::path dataDir =
+      options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
   baseUrl_ = options_.baseUrl;
+  backEnd_ = "back-end " + baseUrl_;
   if (baseUrl_.empty()) {
+    if (const auto chosen = app::chosenBaseUrl(dataDir)) {
+      baseUrl_ = *chosen;
+      backEnd_ = "back-end " + baseUrl_ + " (chosen before for this data folder)";
+    }
+  }
+  if (!options_.standinLog.empty() && !baseUrl_.empty()) {
+    error = "--standin-log needs the embedded stand-in, but the back-end is " + baseUrl_;
+    return false;
+  }
+  if (baseUrl_.empty()) {
+    // The embedded stand-in keeps its data in the data folder, so what one run did the next one sees.
     standin::StandinOptions standinOptions;
     standinOptions.configFile = configFile;
+    standinOptions.dataDir = dataDir / "standin";
+    standinOptions.requestLog = options_.standinLog;
+    // One app makes a few connections at a time (requests, pictures, pings); each worker thread the
+    // stand-in starts and ends costs the app's start and exit.
+    standinOptions.threads = 8;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;
       return false;
     }
     baseUrl_ = standin_->baseUrl();
+    backEnd_ = "back-end: the embedded stand-in at " + baseUrl_ + " (its data in " + standinOptions.dataDir.string() + ")";
   }
   if (!options_.language.empty()) platform::DeviceInfo::setPreferredLanguages({options_.language});
 
@@ -79,7 +100,8 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
   services_ = std::make_shared<app::Services>(std::move(serviceOptions));
   app::Services::setCurrent(services_);
-  // The toolbox's web links leave the app through the toolkit's opener.
+
+  // Web links leave through the toolkit's opener, which records them (and starts a browser only when asked).
   app::Helper::setUrlOpener([](const std::string& url) { return ui::UrlOpener::shared().openURL(url); });
 
   app::AppDelegate::Environment env;

@@ -22,8 +22,9 @@ class Window;
 
 namespace kivano {
 
-// The app as the program runs it: the back-end stand-in on 127.0.0.1 (unless a base URL is given), the
-// local outside services, and the application delegate launched into the window.
+// The app as the program runs it: the embedded back-end stand-in on 127.0.0.1 with its data in the data
+// folder (unless a base URL is given, or was chosen before for the data folder), the local outside
+// services, and the application delegate launched into the window.
 class KivanoApp {
  public:
   explicit KivanoApp(Options options);
@@ -41,6 +42,8 @@ class KivanoApp {
   standin::BackendStandin* standin() const { return standin_.get(); }
   // The stand-in's base URL, or the one given.
   const std::string& baseUrl() const { return baseUrl_; }
+  // One line naming the back-end the app talks to (after the launch).
+  const std::string& backEnd() const { return backEnd_; }
 
  private:
   Options options_;
@@ -50,6 +53,7 @@ class KivanoApp {
   std::unique_ptr<app::RecordingServices> recording_;
   std::unique_ptr<app::AppDelegate> delegate_;
   std::string baseUrl_;
+  std::string backEnd_;
   bool launched_ = false;
 };
 

@@ -6,8 +6,17 @@ namespace kivano {
 
 const char* usage() {
   return "usage: kivano [--device phone|pad] [--scale N] [--data-dir DIR] [--base-url URL]\n"
-         "              [--language CODE] [--config FILE] [--screenshot FILE]\n"
-         "Without --base-url the app talks to a back-end stand-in started on 127.0.0.1.\n";
+         "              [--language CODE] [--config FILE] [--no-animations] [--standin-log FILE]\n"
+         "              [--screenshot FILE | --script FILE|- [--script-timeout SECONDS] | --tour DIR]\n"
+         "Without --base-url (and no other back-end chosen in the settings) the app talks to the embedded\n"
+         "back-end stand-in on 127.0.0.1, whose data lives in the data folder.\n"
+         "--screenshot FILE  the window as PNG once the app has settled, then exit\n"
+         "--script FILE      runs the steps of FILE (- for standard input), then exits: 0 when every step\n"
+         "                   held, 1 when one did not (what showed instead on standard error), 2 for a bad\n"
+         "                   script or option. Without a display the window is offscreen.\n"
+         "--tour DIR         runs the built-in tour on the phone, then on the tablet, writing a numbered\n"
+         "                   picture per step into DIR\n"
+         "Script steps:\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, const char* deviceEnv, std::string& error) {
@@ -20,8 +29,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
       o.help = true;
       continue;
     }
+    if (a == "--no-animations") {
+      o.noAnimations = true;
+      continue;
+    }
     const bool takesValue = a == "--device" || a == "--scale" || a == "--data-dir" || a == "--base-url" ||
-                            a == "--language" || a == "--screenshot" || a == "--config";
+                            a == "--language" || a == "--screenshot" || a == "--config" || a == "--script" ||
+                            a == "--script-timeout" || a == "--standin-log" || a == "--tour" || a == "--tour-pass";
     if (!takesValue) {
       error = "unknown option " + a;
       return std::nullopt;
@@ -31,18 +45,31 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
       return std::nullopt;
     }
     const std::string& v = args[++i];
-    if (a == "--device") deviceName = v;
-    else if (a == "--scale") {
+    if (a == "--device") {
+      deviceName = v;
+      o.deviceGiven = true;
+    } else if (a == "--scale") {
       char* end = nullptr;
       scale = std::strtod(v.c_str(), &end);
       if (!end || *end != '\0' || !(scale >= 1 && scale <= 4)) {
         error = "--scale takes a number from 1 to 4";
         return std::nullopt;
       }
+    } else if (a == "--script-timeout") {
+      char* end = nullptr;
+      o.scriptTimeoutSeconds = std::strtod(v.c_str(), &end);
+      if (!end || *end != '\0' || !(o.scriptTimeoutSeconds > 0 && o.scriptTimeoutSeconds <= 3600)) {
+        error = "--script-timeout takes seconds, more than 0 and at most 3600";
+        return std::nullopt;
+      }
     } else if (a == "--data-dir") o.dataDir = v;
     else if (a == "--base-url") o.baseUrl = v;
     else if (a == "--language") o.language = v;
     else if (a == "--config") o.configFile = v;
+    else if (a == "--script") o.script = v;
+    else if (a == "--standin-log") o.standinLog = v;
+    else if (a == "--tour") o.tour = v;
+    else if (a == "--tour-pass") o.tourPass = v;
     else o.screenshot = v;
   }
   auto device = ui::Device::named(deviceName, scale);
@@ -51,6 +78,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
     return std::nullopt;
   }
   o.device = *device;
+  const int jobs = !o.screenshot.empty() + !o.script.empty() + !o.tour.empty() + !o.tourPass.empty();
+  if (jobs > 1) {
+    error = "--screenshot, --script and --tour go one at a time";
+    return std::nullopt;
+  }
+  if (!o.standinLog.empty() && !o.baseUrl.empty()) {
+    error = "--standin-log is for the embedded stand-in, not a back-end named by --base-url";
+    return std::nullopt;
+  }
   return o;
 }
 

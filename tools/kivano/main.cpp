@@ -1,6 +1,7 @@
 // kivano: the app program. Opens the window for the chosen device and launches the app shell into it,
-// against a back-end stand-in on 127.0.0.1 unless --base-url names a back-end. --screenshot grabs the
-// window after start-up and exits.
+// against the embedded back-end stand-in unless a back-end is named. --screenshot grabs the window once
+// the app has settled and exits; --script runs steps against the app and exits; --tour runs the built-in
+// tour on both devices.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,28 +10,47 @@
 
 #include "app/shell/AppDelegate.h"
 #include "platform/MainQueue.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScriptRunner.h"
 #include "tools/kivano/KivanoApp.h"
 #include "tools/kivano/Options.h"
+#include "tools/kivano/ScriptJob.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = kivano::parseOptions(args, std::getenv("KIVANO_DEVICE"), error);
   if (!options) {
-    std::fprintf(stderr, "kivano: %s\n%s", error.c_str(), kivano::usage());
+    std::fprintf(stderr, "kivano: %s\n%s%s", error.c_str(), kivano::usage(), ui::testing::ScriptRunner::syntax());
     return 2;
   }
   if (options->help) {
     std::fputs(kivano::usage(), stdout);
+    std::fputs(ui::testing::ScriptRunner::syntax(), stdout);
     return 0;
   }
+  if (!options->tour.empty()) return kivano::runTour(*options, argv[0]);
+
+  // Scripts and tour passes are read whole before anything starts: a bad line ends the run at once.
+  std::vector<kivano::ScriptFile> scripts;
+  if (!options->script.empty() || !options->tourPass.empty()) {
+    auto read = options->script.empty() ? kivano::readTourScripts(error) : kivano::readScript(options->script, error);
+    if (!read) {
+      std::fprintf(stderr, "kivano: %s\n", error.c_str());
+      return 2;
+    }
+    scripts = std::move(*read);
+  }
+  const bool unattended = !options->script.empty() || !options->tourPass.empty() || !options->screenshot.empty();
+  if (unattended) kivano::useOffscreenWithoutDisplay();
 
   platform::MainQueue::shared().bindToCurrentThread();
   int qtArgc = 1;
   ui::Application app(qtArgc, argv, {options->device, false});
   if (!app.ok()) return 1;
+  if (options->noAnimations || !options->tourPass.empty()) ui::Animator::setEnabled(false);
 
   int status = 0;
   kivano::KivanoApp shell(*options);
@@ -43,21 +63,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kivano: start-up failed: %s\n", error.c_str());
     return 1;
   }
+  std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
 
-  if (!options->screenshot.empty()) {
-    const std::string file = options->screenshot;
-    auto& window = app.window();
-    // After the first layout and paint passes of start-up.
-    platform::MainQueue::shared().postAfter(0.3, [&app, &window, &status, file] {
-      auto image = window.snapshot();
-      if (!image || !image->writePng(file)) {
-        std::fprintf(stderr, "kivano: cannot write the screenshot to %s\n", file.c_str());
-        status = 1;
-      }
-      app.quit();
-    });
+  if (unattended) {
+    const int ran = kivano::runUnattended(*options, scripts, app.window());
+    if (status == 0) status = ran;
+  } else {
+    const int result = app.exec();
+    if (status == 0) status = result;
   }
-  const int result = app.exec();
   if (auto* delegate = shell.delegate()) delegate->applicationWillTerminate();
-  return status != 0 ? status : result;
+  return status;
 }

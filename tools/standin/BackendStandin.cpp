@@ -20,6 +20,7 @@
 #include "tools/standin/StandinConnectionGuard.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinRequestLog.h"
 #include "tools/standin/StandinStore.h"
 
 namespace standin {
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 thread_local bool t_rawReply = false;  // the reply is scripted or deliberately empty: leave it alone
+thread_local std::optional<int> t_member;  // the member the request being answered authorized as
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -141,6 +143,7 @@ struct BackendStandin::Impl {
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
   std::vector<RecordedPing> pings;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
+  StandinRequestLog requestLog;
 
   std::chrono::system_clock::time_point now() const {
     return options.clock ? options.clock() : std::chrono::system_clock::now();
@@ -265,7 +268,33 @@ struct BackendStandin::Impl {
     if (!decoded) return std::nullopt;
     const auto colon = decoded->find(':');
     if (colon == std::string::npos) return std::nullopt;
-    return store.authenticate(decoded->substr(0, colon), decoded->substr(colon + 1));
+    auto who = store.authenticate(decoded->substr(0, colon), decoded->substr(colon + 1));
+    if (who) t_member = who->id;
+    return who;
+  }
+
+  // The request log's line for an API request, once its reply is known.
+  void logRequest(const httplib::Request& req, const httplib::Response& res) {
+    if (!requestLog.isOpen()) return;
+    StandinRequestLog::Entry entry;
+    const std::string host = hostOf(req);
+    const std::string& base = options.basePath;
+    if (!isOwnHost(host)) {
+      entry.host = host;
+      entry.path = req.path;
+    } else {
+      const bool api = req.path.compare(0, base.size(), base) == 0;
+      entry.path = api ? req.path.substr(base.size()) : req.path;
+    }
+    entry.method = req.method;
+    const auto question = req.target.find('?');
+    entry.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
+    entry.body = req.body;
+    for (const auto& [name, file] : req.files)
+      entry.parts.push_back({file.name, file.filename, file.content_type, file.content.size()});
+    entry.status = res.status;
+    entry.member = t_member;
+    requestLog.write(entry);
   }
 
   static bool readJsonBody(const httplib::Request& req, httplib::Response& res, Json& body) {
@@ -284,6 +313,9 @@ struct BackendStandin::Impl {
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
+    // The whole request is here (httplib reads the body before it calls a handler): only now is the
+    // connection busy. Until then the deadline runs, so a body that trickles is cut like a slow head.
+    if (guard) guard->requestStarted(req.remote_addr, req.remote_port);
     record(req);
     if (const std::string host = hostOf(req); !isOwnHost(host)) {
       servePing(req, res, host);
@@ -711,6 +743,8 @@ bool BackendStandin::start(std::string* error) {
     return fail(storeError);
   }
 
+  if (!d.options.requestLog.empty() && !d.requestLog.open(d.options.requestLog, error)) return false;
+
   const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
   if (https) {
     auto ssl = std::make_unique<WideBacklog<httplib::SSLServer>>(d.options.certFile.c_str(), d.options.keyFile.c_str());
@@ -725,7 +759,7 @@ bool BackendStandin::start(std::string* error) {
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server.set_payload_max_length(d.options.maxBodyBytes);
   server.set_keep_alive_max_count(1000);
-  server.set_keep_alive_timeout(2);
+  server.set_keep_alive_timeout(static_cast<time_t>(d.options.keepAliveTimeout.count()));
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
@@ -740,13 +774,15 @@ bool BackendStandin::start(std::string* error) {
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
-  server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response&) {
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     t_rawReply = false;
-    if (d.guard) d.guard->requestStarted(req.remote_addr, req.remote_port);
+    t_member.reset();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server.set_logger([&d](const httplib::Request& req, const httplib::Response&) {
+  server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
+    d.logRequest(req, res);
     t_rawReply = false;
+    t_member.reset();
     if (d.guard) d.guard->requestFinished(req.remote_addr, req.remote_port);
   });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -791,6 +827,9 @@ void BackendStandin::stop() {
   if (!d.server) return;
   d.stopping = true;
   d.server->stop();
+  // A worker holding a kept-alive connection would otherwise wait out the keep-alive time-out for a
+  // next request that never comes before the server can end.
+  if (d.guard) d.guard->closeIdleConnections();
   if (d.thread.joinable()) d.thread.join();
   d.guard.reset();
   d.server.reset();

@@ -105,13 +105,18 @@ struct StandinOptions {
   int advertCount = 300;                     // adverts generated into an empty database
   std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
   int threads = 64;                          // worker threads (parallel connections served)
-  // A connection must deliver a whole request head within this time (since it opened or since its last
-  // reply); while the connections fill every worker, one client keeps at most half of them.
+  // A connection must deliver a whole request, head and body, within this time (since it opened or
+  // since its last reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
+  // How long a kept-alive connection may wait for its next request.
+  std::chrono::seconds keepAliveTimeout{2};
   // The requests kept for requests(): the latest this many (a long-running stand-in stays flat).
   std::size_t maxRecordedRequests = 4096;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
   std::function<void(const RecordedPing&)> onPing;
+  // When set, every request answered is written to this file as one JSON line (StandinRequestLog);
+  // the file is started afresh by start().
+  std::filesystem::path requestLog;
 };
 
 // Members the stand-in knows (passwords are stored only as salted hashes).
@@ -133,7 +138,8 @@ class BackendStandin {
 
   // Opens (or generates) the data and starts listening on 127.0.0.1; false with a reason on failure.
   bool start(std::string* error = nullptr);
-  // Stops listening and waits for the server thread. Safe to call twice.
+  // Stops listening, closes the connections that wait idle for a next request (a client's kept-alive
+  // ones) at once, and waits for the requests being answered. Safe to call twice.
   void stop();
   bool isRunning() const;
 

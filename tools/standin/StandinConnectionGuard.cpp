@@ -77,6 +77,16 @@ void StandinConnectionGuard::requestFinished(const std::string& peerAddress, int
   connection.idleSince = Clock::now();
 }
 
+void StandinConnectionGuard::closeIdleConnections() {
+  std::lock_guard lock(mutex_);
+  // Listed and shut down in one pass under the lock, so no request can start on one in between; the
+  // pair of ports is what makes a descriptor ours (the process's own client sockets have other ones).
+  for (const auto& socket : serverConnections(port_)) {
+    const auto it = connections_.find(socket.key);
+    if (it == connections_.end() || !it->second.busy) ::shutdown(socket.fd, SHUT_RDWR);
+  }
+}
+
 void StandinConnectionGuard::run() {
   const auto interval = std::clamp(headDeadline_ / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
   std::unique_lock lock(mutex_);

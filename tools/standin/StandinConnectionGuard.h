@@ -12,8 +12,8 @@ namespace standin {
 
 // Keeps slow or greedy clients from starving the stand-in's worker threads. The server's connections
 // are found as the process's sockets bound to its port, scanned a few times a second:
-// - a connection that has not completed a request head within the deadline (since it was opened or
-//   since its last reply) is shut down: one header byte every few seconds passes any per-read time-out;
+// - a connection that has not completed a request (head and body) within the deadline (since it was
+//   opened or since its last reply) is shut down: one byte every few seconds passes any per-read time-out;
 // - while the connections fill every worker, a client (peer address) holding more than half of them
 //   loses its newest idle ones.
 // A connection whose request is being handled is never touched.
@@ -24,9 +24,11 @@ class StandinConnectionGuard {
   StandinConnectionGuard(const StandinConnectionGuard&) = delete;
   StandinConnectionGuard& operator=(const StandinConnectionGuard&) = delete;
 
-  // From the server's hooks, on its worker threads: a request head arrived / its reply was written.
+  // From the server's hooks, on its worker threads: a whole request arrived / its reply was written.
   void requestStarted(const std::string& peerAddress, int peerPort);
   void requestFinished(const std::string& peerAddress, int peerPort);
+  // Shuts down every connection that is not being answered now (the server is stopping).
+  void closeIdleConnections();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -11,6 +11,7 @@
 #include "platform/SafeJson.h"
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinSql.h"
 
 namespace standin {
@@ -988,6 +989,99 @@ Json StandinStore::memberAdvertsJson(int memberId) const {
   return out;
 }
 
+namespace {
+
+// What the validation of an advert looks at, taken from a request body or from a stored advert.
+struct AdvertCheck {
+  std::optional<std::string> title, description, language;
+  int categoryId = 0, contactType = 0;
+  bool hasAddress = false;
+  std::string city, zip, countryCode, phonePrivate, phoneMobile;
+  std::set<int> given;          // attributes with a valid value
+  std::set<int> invalidValues;  // attributes whose value was refused
+};
+
+AdvertCheck checkOf(const Advert& a) {
+  AdvertCheck c;
+  // A stored text left empty is one the draft did not have.
+  auto given = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); };
+  c.title = given(a.title);
+  c.description = given(a.description);
+  c.language = given(a.language);
+  c.categoryId = a.categoryId;
+  c.contactType = a.contactType;
+  c.hasAddress = !(a.zip.empty() && a.city.empty() && a.countryCode.empty() && a.street.empty() &&
+                   a.phonePrivate.empty() && a.phoneMobile.empty() && a.firstName.empty() && a.lastName.empty());
+  c.city = a.city;
+  c.zip = a.zip;
+  c.countryCode = a.countryCode;
+  c.phonePrivate = a.phonePrivate;
+  c.phoneMobile = a.phoneMobile;
+  for (const auto& v : a.values) c.given.insert(v.attributeId);
+  return c;
+}
+
+Json validationMap(int state, int advertErrors, int contactErrors, bool contactTypeValid, const std::set<int>& attributes) {
+  return Json{{"State", state == 21 ? 6 : state},
+              {"AdvertValidationError", advertErrors},
+              {"AddressContactValidationError", contactErrors},
+              {"AddressLocationValidationError", 0},
+              {"ContactTypeValid", contactTypeValid},
+              {"AttributeGroupValidationErrors", Json(std::vector<int>(attributes.begin(), attributes.end()))}};
+}
+
+// A back-end keeps drafts so that they can be finished later: a draft needs its category and a title,
+// and no text that is present but empty; the whole advert is checked when it goes online (sent with
+// state 10, activated, or changed while active). Null when the advert passes, else the map of a 400.
+Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool draft) {
+  int state = 21, advertErrors = 0, contactErrors = 0;
+  std::set<int> attributeErrors = c.invalidValues;
+  const CatalogueCategory* category = catalogue.category(c.categoryId);
+  if (c.categoryId == 0) state = 3;
+  else if (!category) state = 4;
+  const std::string t = c.title.value_or("");
+  const std::string d = c.description.value_or("");
+  const std::string lang = c.language.value_or("");
+  const bool knownLanguage = lang == "de" || lang == "fr" || lang == "it" || lang == "en";
+  if (draft) {
+    if (t.empty()) advertErrors |= 256;
+    if (c.description && d.empty()) advertErrors |= 16384;
+    if (!lang.empty() && !knownLanguage) advertErrors |= 1;
+    if (attributeErrors.count(207)) advertErrors |= 32768;
+    if (state == 21 && advertErrors == 0 && attributeErrors.empty()) return nullptr;
+    return validationMap(state, advertErrors, 0, true, attributeErrors);
+  }
+  if (!c.hasAddress) state = 5;
+  if (c.title && t.empty()) advertErrors |= 256;
+  if (!c.title || c.categoryId == 113 || utf8Length(t) < 10 || utf8Length(t) > 100) advertErrors |= 2;
+  if (wordCount(t) < 3) advertErrors |= 8;
+  if (c.description && d.empty()) advertErrors |= 16384;
+  if (!c.description || wordCount(d) < 3 || utf8Length(d) > 4000) advertErrors |= 1024;
+  if (!knownLanguage) advertErrors |= 1;
+  if (c.hasAddress) {
+    if (c.city.empty() || utf8Length(c.city) > 30) contactErrors |= 1;
+    if (c.countryCode.empty() || utf8Length(c.countryCode) > 30) contactErrors |= 64;
+    if (c.zip.empty() || !std::isdigit(static_cast<unsigned char>(c.zip[0])) || std::atoi(c.zip.c_str()) == 0)
+      contactErrors |= 8;
+    if (lowerAscii(c.countryCode) == "ch" && c.zip.size() >= 5) contactErrors |= 16;
+    if (utf8Length(c.phonePrivate) > 30) contactErrors |= 256;
+  } else {
+    contactErrors = 1 | 8 | 64;
+  }
+  const bool contactTypeValid = c.contactType >= 1 && c.contactType <= 3 &&
+                                (!(c.contactType & 2) || !c.phonePrivate.empty() || !c.phoneMobile.empty());
+  if (category) {
+    for (const auto& link : catalogue.linksOf(c.categoryId)) {
+      if (link.isMandatory && !c.given.count(link.attributeId)) attributeErrors.insert(link.attributeId);
+    }
+  }
+  if (attributeErrors.count(207)) advertErrors |= 32768;
+  if (state == 21 && advertErrors == 0 && contactErrors == 0 && contactTypeValid && attributeErrors.empty()) return nullptr;
+  return validationMap(state, advertErrors, contactErrors, contactTypeValid, attributeErrors);
+}
+
+}  // namespace
+
 StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert) {
   if (!body.is_object()) return message(400, "the advert must be a JSON object");
   std::string error;
@@ -1024,38 +1118,30 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
     }
   }
 
-  // Validation, with the codes the client's validation record understands.
-  int state = 21, advertErrors = 0, contactErrors = 0;
-  std::set<int> attributeErrors;
-  const CatalogueCategory* category = catalogue_.category(categoryId);
-  if (categoryId == 0) state = 3;
-  else if (!category) state = 4;
-  if (!hasAddress) state = 5;
-  const std::string t = title.value_or("");
-  if (title && t.empty()) advertErrors |= 256;
-  if (!title || categoryId == 113 || utf8Length(t) < 10 || utf8Length(t) > 100) advertErrors |= 2;
-  if (wordCount(t) < 3) advertErrors |= 8;
-  const std::string d = description.value_or("");
-  if (description && d.empty()) advertErrors |= 16384;
-  if (!description || wordCount(d) < 3 || utf8Length(d) > 4000) advertErrors |= 1024;
-  const std::string lang = language.value_or("");
-  if (lang != "de" && lang != "fr" && lang != "it" && lang != "en") advertErrors |= 1;
-  if (hasAddress) {
-    const std::string c = city.value_or(""), z = zip.value_or(""), cc = countryCode.value_or("");
-    if (c.empty() || utf8Length(c) > 30) contactErrors |= 1;
-    if (cc.empty() || utf8Length(cc) > 30) contactErrors |= 64;
-    if (z.empty() || !std::isdigit(static_cast<unsigned char>(z[0])) || std::atoi(z.c_str()) == 0) contactErrors |= 8;
-    if (lowerAscii(cc) == "ch" && z.size() >= 5) contactErrors |= 16;
-    if (utf8Length(phonePrivate.value_or("")) > 30) contactErrors |= 256;
-  } else {
-    contactErrors = 1 | 8 | 64;
+  // A draft unless it is sent to go online (state 10) or changes an advert that is online.
+  int requestedState = 0;
+  if (!readInt(body, "State", requestedState, error)) return message(400, error);
+  int storedState = 0;
+  if (!insert) {
+    std::shared_lock read(dataMutex_);
+    if (auto it = adverts_.find(id); it != adverts_.end()) storedState = it->second->state;
   }
-  const bool contactTypeValid =
-      contactType >= 1 && contactType <= 3 &&
-      (!(contactType & 2) || !phonePrivate.value_or("").empty() || !phoneMobile.value_or("").empty());
+  const bool draft = requestedState != kStateActive && storedState != kStateActive;
+  const std::string t = title.value_or(""), d = description.value_or(""), lang = language.value_or("");
 
   std::vector<AdvertValue> values;
-  std::set<int> given;
+  AdvertCheck check;
+  check.title = title;
+  check.description = description;
+  check.language = language;
+  check.categoryId = categoryId;
+  check.contactType = contactType;
+  check.hasAddress = hasAddress;
+  check.city = city.value_or("");
+  check.zip = zip.value_or("");
+  check.countryCode = countryCode.value_or("");
+  check.phonePrivate = phonePrivate.value_or("");
+  check.phoneMobile = phoneMobile.value_or("");
   if (attributesIt != body.end() && attributesIt->is_object()) {
     for (const auto& [key, value] : attributesIt->items()) {
       int attributeId = 0;
@@ -1087,27 +1173,14 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
         v.text = text;
       }
       if (!valid) {
-        attributeErrors.insert(attributeId);
+        check.invalidValues.insert(attributeId);
         continue;
       }
-      given.insert(attributeId);
+      check.given.insert(attributeId);
       values.push_back(std::move(v));
     }
   }
-  if (category) {
-    for (const auto& link : catalogue_.linksOf(categoryId)) {
-      if (link.isMandatory && !given.count(link.attributeId)) attributeErrors.insert(link.attributeId);
-    }
-  }
-  if (attributeErrors.count(207)) advertErrors |= 32768;
-  if (state != 21 || advertErrors != 0 || contactErrors != 0 || !contactTypeValid || !attributeErrors.empty()) {
-    return {400, Json{{"State", state == 21 ? 6 : state},
-                      {"AdvertValidationError", advertErrors},
-                      {"AddressContactValidationError", contactErrors},
-                      {"AddressLocationValidationError", 0},
-                      {"ContactTypeValid", contactTypeValid},
-                      {"AttributeGroupValidationErrors", Json(std::vector<int>(attributeErrors.begin(), attributeErrors.end()))}}};
-  }
+  if (Json failure = validationFailure(catalogue_, check, draft); !failure.is_null()) return {400, std::move(failure)};
 
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
@@ -1179,6 +1252,10 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     if (it == adverts_.end()) return message(404, "no such advert");
     if (it->second->userId != memberId) return message(403, "the advert belongs to another member");
     a = *it->second;
+  }
+  // A draft goes online only once it is a whole advert.
+  if (active) {
+    if (Json failure = validationFailure(catalogue_, checkOf(a), false); !failure.is_null()) return {400, std::move(failure)};
   }
   a.state = active ? kStateActive : kStateInactive;
   a.modified = detail::apiDate(std::chrono::system_clock::now());
@@ -1328,11 +1405,19 @@ std::optional<std::pair<std::string, std::string>> StandinStore::picture(int pic
   if (size < 1 || size > 5) return std::nullopt;
   std::lock_guard lock(dbMutex_);
   if (!db_) return std::nullopt;
-  Statement row(db_, "SELECT contentType, content FROM pictures WHERE id = ?");
+  Statement row(db_, "SELECT contentType, content, advertId, sortOrder FROM pictures WHERE id = ?");
   if (row.bind(1, pictureId).step() != SQLITE_ROW) return std::nullopt;
   if (!row.isNull(1)) return std::make_pair(row.text(0), row.blob(1));
-  static const int blocksBySize[] = {0, 8, 6, 4, 3, 2};
-  return std::make_pair(std::string("image/jpeg"), makeSampleJpeg(static_cast<unsigned>(pictureId), blocksBySize[size]));
+  // A sample picture: drawn on request from the advert's id, category and place in the gallery, so the
+  // same link always gives the same bytes and nothing is kept on disk.
+  const int advertId = row.integer(2);
+  int categoryId = 0;
+  {
+    std::shared_lock lock(dataMutex_);
+    if (auto it = adverts_.find(advertId); it != adverts_.end()) categoryId = it->second->categoryId;
+  }
+  const auto scene = sceneForCategoryRoot(catalogue_.rootOf(categoryId));
+  return std::make_pair(std::string("image/jpeg"), makeAdvertPicture(advertId, scene, std::max(0, row.integer(3) - 1), size));
 }
 
 // ---- favourites ----

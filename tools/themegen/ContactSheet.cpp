@@ -17,12 +17,29 @@ constexpr int kGap = 8;
 
 bool resizable(const SheetEntry& e) { return e.caps[0] + e.caps[1] + e.caps[2] + e.caps[3] > 0; }
 
-// The artwork area of a cell: the image (scaled down to the cell when wider), plus a stretched sample.
-QSize artSize(const SheetEntry& e) {
+// One tile of a cell: the image (scaled down to the cell when wider), plus a stretched sample.
+int tileHeight(const SheetEntry& e) {
   const double shrink = std::min(1.0, double(kPreviewWidth) / e.image2x.width());
   int h = int(std::ceil(e.image2x.height() * shrink));
   if (resizable(e)) h += kGap + std::max(e.image2x.height(), 2);
-  return {kPreviewWidth, std::max(h, 24)};
+  return std::max(h, 24);
+}
+
+// The artwork area of a cell: the tile on a light and again on a dark ground, so white and black art both
+// show.
+QSize artSize(const SheetEntry& e) { return {kPreviewWidth, 2 * tileHeight(e) + 3 * kGap}; }
+
+void drawTile(QPainter& p, const SheetEntry& e, const QRectF& cell, double top) {
+  const double shrink = std::min(1.0, double(kPreviewWidth) / e.image2x.width());
+  const QSizeF shown(e.image2x.width() * shrink, e.image2x.height() * shrink);
+  p.drawImage(QRectF(cell.center().x() - shown.width() / 2, top, shown.width(), shown.height()), e.image2x);
+  if (resizable(e)) {
+    const double capsPx[4] = {e.caps[0] * 2, e.caps[1] * 2, e.caps[2] * 2, e.caps[3] * 2};
+    const double sampleHeight = std::max(e.image2x.height(), 2);
+    drawNineSlice(p, e.image2x, capsPx,
+                  QRectF(cell.left() + (kCellWidth - kPreviewWidth) / 2.0, top + shown.height() + kGap, kPreviewWidth,
+                         sampleHeight));
+  }
 }
 }  // namespace
 
@@ -77,28 +94,27 @@ QImage contactSheet(const std::vector<SheetEntry>& entries) {
     const SheetEntry& e = entries[i];
     const QRectF cell(kGap + col * (kCellWidth + kGap), y, kCellWidth, rowHeights[row]);
     p.setPen(Qt::NoPen);
-    p.setBrush(e.onDark ? QColor(85, 85, 85) : QColor(238, 238, 238));
+    p.setBrush(QColor(238, 238, 238));
     p.drawRoundedRect(cell, 6, 6);
-
-    const double shrink = std::min(1.0, double(kPreviewWidth) / e.image2x.width());
-    const QSizeF shown(e.image2x.width() * shrink, e.image2x.height() * shrink);
-    double ay = cell.top() + kGap;
-    p.drawImage(QRectF(cell.center().x() - shown.width() / 2, ay, shown.width(), shown.height()), e.image2x);
-    ay += shown.height();
-    if (resizable(e)) {
-      const double capsPx[4] = {e.caps[0] * 2, e.caps[1] * 2, e.caps[2] * 2, e.caps[3] * 2};
-      const double sampleHeight = std::max(e.image2x.height(), 2);
-      drawNineSlice(p, e.image2x, capsPx, QRectF(cell.left() + (kCellWidth - kPreviewWidth) / 2.0, ay + kGap,
-                                                  kPreviewWidth, sampleHeight));
+    // The art meant for a dark ground first on that ground, then on the other one.
+    const int tile = tileHeight(e);
+    const QColor grounds[2] = {e.onDark ? QColor(70, 70, 70) : QColor(250, 250, 250),
+                               e.onDark ? QColor(250, 250, 250) : QColor(70, 70, 70)};
+    for (int g = 0; g < 2; ++g) {
+      const double top = cell.top() + kGap + g * (tile + kGap);
+      p.setPen(Qt::NoPen);
+      p.setBrush(grounds[g]);
+      p.drawRoundedRect(QRectF(cell.left() + 4, top - kGap / 2.0, kCellWidth - 8, tile + kGap), 4, 4);
+      drawTile(p, e, cell, top);
     }
-    const QColor ink = e.onDark ? QColor(255, 255, 255) : QColor(51, 51, 51);
+    const QColor ink(51, 51, 51);
     p.setPen(ink);
     p.setFont(name);
     const double ly = cell.bottom() - kLabelHeight;
     p.drawText(QRectF(cell.left() + 6, ly, kCellWidth - 12, 16), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdString(e.name));
     p.setFont(detail);
-    p.setPen(e.onDark ? QColor(210, 210, 210) : QColor(120, 120, 120));
+    p.setPen(QColor(120, 120, 120));
     QString info = QString("%1 x %2 pt").arg(e.image2x.width() / 2).arg(e.image2x.height() / 2);
     if (!e.sizing.empty()) info += "  " + QString::fromStdString(e.sizing);
     p.drawText(QRectF(cell.left() + 6, ly + 16, kCellWidth - 12, 14), Qt::AlignLeft | Qt::AlignVCenter, info);

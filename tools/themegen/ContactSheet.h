@@ -12,7 +12,7 @@ struct SheetEntry {
   std::string name;
   QImage image2x;
   double caps[4] = {0, 0, 0, 0};  // top, left, bottom, right in points; all zero: not resizable
-  bool onDark = false;            // white artwork, shown on a dark cell
+  bool onDark = false;            // white artwork: its dark tile comes first
   std::string sizing;             // "caps 4 4 4 4", "stretch 8, 0" or empty
 };
 

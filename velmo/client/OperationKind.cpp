@@ -47,6 +47,17 @@ kit::DVJsonRequestOperationPtr OperationRequest::operation(const std::string& na
                                      std::nullopt, parametersFor(call), std::move(adapter));
 }
 
+namespace {
+
+// A success without JSON has an empty body (or one space); any other body of a success parsed.
+bool carriesBody(const kit::DVJsonRequestOperationPtr& operation) {
+  if (!operation) return false;
+  const auto response = operation->response();
+  return response.body.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+}  // namespace
+
 // What the readers accepted, per operation, until the operation's terminal callback takes it.
 struct OperationKind::Reads {
   struct Entry {
@@ -90,20 +101,22 @@ void OperationKind::setAfterSuccess(std::function<void()> afterSuccess) {
 kit::DVModelOperation::StartResult OperationKind::start(std::shared_ptr<kit::DVOperationTarget> target, const Call& call) {
   std::weak_ptr<Reads> weakReads = reads_;
   const bool needsRead = reading_.successNeedsRead;
+  const bool needsBody = reading_.successNeedsBody;
   const std::string domain = reading_.refusalDomain;
   const std::string unreadReason = reading_.unreadReason;
   return kit::DVModelOperation::start(
       [&](const kit::DVOperationObserverAdapterPtr& inner) -> kit::DVJsonRequestOperationPtr {
         // The operation, known once it is made: the callbacks find what its reader accepted by it.
         auto reported = std::make_shared<const kit::DVJsonRequestOperation*>(nullptr);
+        auto reportedOperation = std::make_shared<std::weak_ptr<kit::DVJsonRequestOperation>>();
         auto adapter = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
             [inner] { inner->startBlock()(); },
             [inner](std::int32_t type, std::int32_t percent) { inner->progressBlock()(type, percent); },
-            [weakReads, inner, reported, needsRead, domain, unreadReason](
+            [weakReads, inner, reported, reportedOperation, needsRead, needsBody, domain, unreadReason](
                 const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
               auto reads = weakReads.lock();
               Reads::Entry entry = reads ? reads->take(*reported) : Reads::Entry{};
-              if (needsRead && !entry.accepted) {
+              if ((needsRead && !entry.accepted) || (needsBody && !carriesBody(reportedOperation->lock()))) {
                 inner->failureBlock()(target, kit::DVOperationStatusRejected, refusal(domain, unreadReason));
                 return;
               }
@@ -123,6 +136,7 @@ kit::DVModelOperation::StartResult OperationKind::start(std::shared_ptr<kit::DVO
             });
         auto operation = request_.operation(operationName(), target, call.request, call.adapter ? call.adapter(adapter) : adapter);
         *reported = operation.get();
+        *reportedOperation = operation;
         return operation;
       },
       call.refusalLogLine);
@@ -138,6 +152,11 @@ bool OperationKind::read(const OperationReply& reply, kit::DVOptionalError& erro
   if (reading_.reportsProgress) reply.progress(0);
   if (isStale(reply.operation)) {
     if (reading_.stale == StaleReply::kIgnore) {
+      // Ignored, not refused: a kind that wants its replies read still ends in success.
+      if (reply.operation && reading_.successNeedsRead) {
+        std::lock_guard lock(reads_->mutex);
+        reads_->entries[reply.operation] = Reads::Entry{true, {}};
+      }
       if (reading_.reportsProgress) reply.progress(100);
       return true;
     }

@@ -109,6 +109,9 @@ struct OperationReading {
   // A success whose reply the reader did not accept (a 2xx without a JSON body never reaches it) is
   // turned into a refusal (status 1000) of this domain and reason.
   bool successNeedsRead = false;
+  // A success whose reply carried no JSON body is turned into the same refusal: for kinds whose reply
+  // another object reads (a search job reads its own post and put), so the kind's reader never sees it.
+  bool successNeedsBody = false;
   std::string refusalDomain{};
   std::string unreadReason{};
 };

@@ -16,6 +16,29 @@
 
 namespace velmo {
 
+namespace detail {
+
+// The own adverts of the member who leaves: the fetch that runs is cancelled, so its reply is dropped,
+// and the list with its search is reset and saved, so the next member never sees them.
+class OwnAdvertsAtLogout final : public VLMember::LogoutParticipant {
+ public:
+  explicit OwnAdvertsAtLogout(std::weak_ptr<VLContext> context) : context_(std::move(context)) {}
+
+  void memberWillLogOut(MemberId) override {
+    auto context = context_.lock();
+    if (!context) return;
+    auto list = context->advertDetailLoggedMemberList();
+    if (!list) return;
+    list->asynCancelGetAdvertDetails();
+    list->resetAndSave();
+  }
+
+ private:
+  const std::weak_ptr<VLContext> context_;
+};
+
+}  // namespace detail
+
 std::shared_ptr<VLContext> VLContext::create() { return std::shared_ptr<VLContext>(new VLContext()); }
 
 std::shared_ptr<VLContext> VLContext::current() { return std::dynamic_pointer_cast<VLContext>(ModelContext::installed()); }
@@ -54,7 +77,7 @@ std::int32_t VLContext::currentMemberId() const {
 
 std::shared_ptr<VLSearchHistoryList> VLContext::searchHistoryList() {
   KIVANO_ASSERT_MAIN_THREAD();
-  const std::int32_t memberId = currentMemberId();
+  const MemberId memberId(currentMemberId());
   {
     std::lock_guard lock(mutex_);
     if (searchHistoryList_ && searchHistoryList_->memberId() == memberId) return searchHistoryList_;
@@ -73,6 +96,8 @@ std::shared_ptr<VLMember> VLContext::currentMember() {
     // member id.
     member_ = VLMember::create();
     if (auto client = apiClient()) member_->installInClient(*client);
+    ownAdvertsAtLogout_ = std::make_shared<detail::OwnAdvertsAtLogout>(weak_from_this());
+    member_->addLogoutParticipant(ownAdvertsAtLogout_);
   }
   return member_;
 }

@@ -11,6 +11,9 @@
 namespace velmo {
 
 class VLSearchHistoryList;
+namespace detail {
+class OwnAdvertsAtLogout;
+}
 
 // The root of the model layer for one process: it owns the database manager, the localization (which
 // reads its texts from that manager), the API client, the clock, the member and every list the client
@@ -63,6 +66,8 @@ class VLContext : public ModelContext,
   std::mutex mutex_;
   std::shared_ptr<VLSearchHistoryList> searchHistoryList_;
   std::shared_ptr<VLMember> member_;
+  // Resets the own-adverts list when the member logs out, also when no screen made the list yet.
+  std::shared_ptr<detail::OwnAdvertsAtLogout> ownAdvertsAtLogout_;
   std::array<std::shared_ptr<VLAdvertDetailList>, 3> advertLists_;
   std::shared_ptr<VLAdvertDetailHistoryList> advertDetailHistoryList_;
   std::shared_ptr<VLAdvertDetailFavoriteList> favoriteList_;

@@ -4,6 +4,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/ProgrammingError.h"
 
 namespace velmo {
 
@@ -48,6 +49,9 @@ void ModelContext::setClock(Clock clock) {
 
 std::shared_ptr<ModelContext> ModelContext::current() {
   if (auto context = installed()) return context;
+  // Once: a program that runs without a context would otherwise log it at every model access.
+  static std::once_flag reported;
+  std::call_once(reported, [] { platform::programmingError("a model needs its context, and no model context is installed"); });
   // Never destroyed: models may still run during static destruction at exit.
   static const auto* const process = new std::shared_ptr<ModelContext>(std::make_shared<ProcessModelContext>());
   return *process;

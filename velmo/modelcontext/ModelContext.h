@@ -17,8 +17,9 @@ namespace velmo {
 
 class VLApiClient;
 
-// What a model reaches beyond its own records: the databases, the localization, the API client and the
-// clock of the running context. Models take them from current() only, never from kit's or the client's
+// What a model reaches beyond its own records: the databases (with the identity caches of the records
+// read from them, see DVDatabaseManager::entityCache), the localization, the API client and the clock of
+// the running context. Models take them from current() only, never from kit's or the client's
 // class accessors, so two contexts in one process (one test after another) share none of them.
 // VLContext is the implementation the start-up installs. Thread-safe.
 class ModelContext {
@@ -51,8 +52,9 @@ class ModelContext {
     return std::static_pointer_cast<T>(slot);
   }
 
-  // The installed context. Where none is installed (code that runs before or without a start-up), one
-  // made on first need over kit's process-wide database manager and localization.
+  // The installed context. None installed is a programming error (platform::programmingError: fatal in
+  // test binaries); elsewhere the caller goes on with one made on first need over kit's process-wide
+  // database manager and localization.
   static std::shared_ptr<ModelContext> current();
   // The installed context; null where none is.
   static std::shared_ptr<ModelContext> installed();

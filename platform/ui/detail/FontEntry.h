@@ -14,6 +14,8 @@ struct FontEntry {
   FontWeight weight = FontWeight::Regular;
   QFont qfont;
   QFontMetricsF metrics{QFont()};
+  double ascent = 0;  // scaled to the platform's line height (see Font::lineHeight)
+  double descent = 0;
 };
 
 // The Qt font of a ui::Font (pixel size = point size).

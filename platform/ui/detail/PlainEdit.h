@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include "platform/ui/TextView.h"
@@ -21,8 +22,17 @@ class PlainEdit : public QPlainTextEdit {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    // The text container inset is the only margin, as on the platform.
+    document()->setDocumentMargin(0);
   }
   void detachOwner() { owner_ = nullptr; }
+
+  // The height of the text as laid out at the editor's current width.
+  double contentHeight() const {
+    double h = 0;
+    for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) h += blockBoundingRect(b).height();
+    return h + 2 * document()->documentMargin();
+  }
 
   TextRange selection() const {
     const QTextCursor c = textCursor();

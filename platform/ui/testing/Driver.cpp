@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <chrono>
+#include <cmath>
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -149,6 +151,33 @@ void Driver::pressBackspace(TextField& field, int times) {
 
 void Driver::pressReturn(TextField& field) {
   sendKey(static_cast<QWidget*>(field.native()), Qt::Key_Return, "\r");
+  runUntilIdle();
+}
+
+void Driver::pressKey(Key key) {
+  runUntilIdle();
+  QWidget* target = window_->widget();
+  if (View* responder = window_->firstResponder()) {
+    if (auto* field = dynamic_cast<TextField*>(responder)) target = field->native();
+    else if (auto* text = dynamic_cast<TextView*>(responder)) target = text->native();
+  }
+  switch (key) {
+    case Key::Return: sendKey(target, Qt::Key_Return, "\r"); break;
+    case Key::Backspace: sendKey(target, Qt::Key_Backspace, {}); break;
+    case Key::Tab: sendKey(target, Qt::Key_Tab, "\t"); break;
+    case Key::Escape: sendKey(target, Qt::Key_Escape, "\x1b"); break;
+  }
+  runUntilIdle();
+}
+
+void Driver::wheel(Point p, double dx, double dy) {
+  runUntilIdle();
+  QWidget* w = window_->widget();
+  const QPointF local(p.x, p.y);
+  // The window reads a pixel delta as points the content moves back: hence the signs.
+  QWheelEvent e(local, w->mapToGlobal(local), QPoint(static_cast<int>(std::lround(-dx)), static_cast<int>(std::lround(-dy))),
+                QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
   runUntilIdle();
 }
 

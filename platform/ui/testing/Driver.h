@@ -52,6 +52,12 @@ class Driver {
   void type(TextView& view, std::string_view text);
   void pressBackspace(TextField& field, int times = 1);
   void pressReturn(TextField& field);
+  enum class Key { Return, Backspace, Tab, Escape };
+  // Presses the key in the view that has the keyboard focus (a field), or in the window when none has it.
+  void pressKey(Key key);
+  // Turns the wheel over the point by (dx, dy) points; positive values show what lies right and below,
+  // as a mouse wheel or a swipe to the left and up does.
+  void wheel(Point windowPoint, double dx, double dy);
 
   // Qt events, layout passes and ready main-queue tasks, until nothing is left to do now.
   void runUntilIdle();

@@ -51,9 +51,11 @@ const std::vector<Pair>& namedScreens() {
 const std::set<Pair>& notBuiltYet() {
   static const std::set<Pair> pending = [] {
     std::set<Pair> all(namedScreens().begin(), namedScreens().end());
-    for (const Pair& built : {Pair{"SearchStoryboard_iPhone", "CategoriesViewController"},
-                              Pair{"SearchResultsStoryboard", "SortViewController"},
-                              Pair{"SearchResultsStoryboard", "CategoryCountViewController"}})
+    for (const Pair& built : std::vector<Pair>{{"AccountStoryboard", "LoginViewController"},
+                                               {"AccountStoryboard", "AccountViewController"},
+                                               {"SearchStoryboard_iPhone", "CategoriesViewController"},
+                                               {"SearchResultsStoryboard", "SortViewController"},
+                                               {"SearchResultsStoryboard", "CategoryCountViewController"}})
       all.erase(built);
     return all;
   }();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/services/GTMDataLayer.h"
 #include "app/services/LocalAdBannerClient.h"
 #include "app/services/fakes/RecordingAdBannerClient.h"

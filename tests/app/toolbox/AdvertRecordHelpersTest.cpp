@@ -79,8 +79,8 @@ TEST_F(AdvertRecordHelpersTest, AttributeValuesOfAnAdvert) {
   EXPECT_EQ(AdvertDetailHelper::valueOfAdvertDetailAttribute(values[2]), "BMW");
   EXPECT_EQ(AdvertDetailHelper::valueOfAdvertDetailAttribute(values[3])->rfind("2015", 0), 0u);
   EXPECT_EQ(AdvertDetailHelper::valueOfAdvertDetailAttribute(values[4]), "Muster AG");
-  EXPECT_EQ(AdvertDetailHelper::advertDetailAttributeById(30, values), values[2]);
-  EXPECT_EQ(AdvertDetailHelper::advertDetailAttributeById(31, values), nullptr);
+  EXPECT_EQ(AdvertDetailHelper::advertDetailAttributeById(velmo::AttributeId(30), values), values[2]);
+  EXPECT_EQ(AdvertDetailHelper::advertDetailAttributeById(velmo::AttributeId(31), values), nullptr);
 }
 
 TEST_F(AdvertRecordHelpersTest, PartnerHostAndAddress) {
@@ -120,10 +120,10 @@ TEST_F(AdvertRecordHelpersTest, InsertionFormRoundTripThroughASearchInMemory) {
                                {40, 77, 0, "Muster AG"}};
   EXPECT_EQ(got, expected);
 
-  auto value = SearchHelper::advertDetailAttributeFromAttributeId(3301);
+  auto value = SearchHelper::advertDetailAttributeFromAttributeId(velmo::EntryId(3301));
   EXPECT_EQ(value->attributeId(), 33);
   EXPECT_EQ(value->attributeEntryId(), 3301);
-  EXPECT_EQ(SearchHelper::advertDetailAttributeFromAttributeId(424242)->attributeId(), 0);
+  EXPECT_EQ(SearchHelper::advertDetailAttributeFromAttributeId(velmo::EntryId(424242))->attributeId(), 0);
 }
 
 TEST_F(AdvertRecordHelpersTest, SenderWithoutAClientIsTheStoredValue) {

@@ -80,13 +80,13 @@ TEST_F(CategoryHelperTest, VariousCategoryMovesLastAndLookUps) {
   EXPECT_EQ(ids(CategoryHelper::moveVariousCategoryToTheBottomWithinArray(without)), ids(without));
   EXPECT_TRUE(CategoryHelper::moveVariousCategoryToTheBottomWithinArray({}).empty());
 
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(16, roots), 2u);
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(99, roots), ArrayExtended::kNotFound);
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(16, std::vector<std::shared_ptr<VLCategory>>{}), ArrayExtended::kNoList);
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(16), roots), 2u);
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(99), roots), ArrayExtended::kNotFound);
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(16), std::vector<std::shared_ptr<VLCategory>>{}), ArrayExtended::kNoList);
   const std::vector<velmo::VLCategoryCount> counts{{roots[1], 3}, {nullptr, 1}, {roots[2], 5}};
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(16, counts), 2u);
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(-1, counts), 1u) << "an element without a category counts as -1";
-  EXPECT_EQ(CategoryHelper::indexOfCategoryId(12, counts), ArrayExtended::kNotFound);
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(16), counts), 2u);
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(-1), counts), 1u) << "an element without a category counts as -1";
+  EXPECT_EQ(CategoryHelper::indexOfCategoryId(velmo::CategoryId(12), counts), ArrayExtended::kNotFound);
 }
 
 TEST_F(CategoryHelperTest, CycleInTheDataEndsTheWalk) {
@@ -150,8 +150,8 @@ TEST_F(CategoryAttributeHelperTest, InsertionFormAttributesAndLookUp) {
   std::vector<std::int32_t> attributeIds;
   for (const auto& row : rows) attributeIds.push_back(row->attributeId());
   EXPECT_EQ(attributeIds, (std::vector<std::int32_t>{28, 29, 37}));
-  EXPECT_EQ(CategoryAttributeHelper::categoryAttributeByAttributeId(29, rows), rows[1]);
-  EXPECT_EQ(CategoryAttributeHelper::categoryAttributeByAttributeId(1, rows), nullptr);
+  EXPECT_EQ(CategoryAttributeHelper::categoryAttributeByAttributeId(velmo::AttributeId(29), rows), rows[1]);
+  EXPECT_EQ(CategoryAttributeHelper::categoryAttributeByAttributeId(velmo::AttributeId(1), rows), nullptr);
   EXPECT_TRUE(CategoryAttributeHelper::categoryAttributesFromCategory(nullptr).empty());
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/toolbox/KivanoDataFormatter.h"
+#include "kit/localization/DVLocalization.h"
 #include "kit/logging/DVLogger.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
@@ -36,8 +37,24 @@ class ScopedLocale {
   icu::Locale previous_;
 };
 
-// Swiss German groups thousands with the right single quotation mark in current CLDR data.
+// Swiss German groups thousands with the right single quotation mark in current CLDR data; Swiss French
+// with the narrow no-break space.
 const std::string kSwissGroup = "\xE2\x80\x99";
+const std::string kNarrowSpace = "\xE2\x80\xAF";
+
+// Installs a localization (without texts) that speaks one language, for one test.
+class ScopedAppLanguage {
+ public:
+  explicit ScopedAppLanguage(std::int32_t language)
+      : localization_(std::make_shared<kit::DVLocalization>([] { return std::shared_ptr<kit::DVDatabaseQueue>(); })) {
+    localization_->setCurrentLanguage(language);
+    kit::DVLocalization::installShared(localization_);
+  }
+  ~ScopedAppLanguage() { kit::DVLocalization::installShared(nullptr); }
+
+ private:
+  std::shared_ptr<kit::DVLocalization> localization_;
+};
 
 TEST(HelperTest, IsEmptyText) {
   const struct {
@@ -72,52 +89,77 @@ TEST(HelperTest, WholeNumbersAreTestedInDoublePrecision) {
   for (const auto& c : cases) EXPECT_EQ(Helper::isInteger(c.value), c.whole) << c.value;
 }
 
-TEST(HelperTest, PricesAndNumbersUnderSwissGerman) {
-  ScopedLocale locale("de_CH");
+// The same texts whatever the machine's locale: ICU's default locale stands for LANG (C.UTF-8 gives
+// "en_US_POSIX", en_US.UTF-8 gives "en_US").
+TEST(HelperTest, PricesAndNumbersFollowTheAppLanguageInSwitzerlandWhateverTheMachineLocale) {
+  const std::string g = kSwissGroup, n = kNarrowSpace;
   const struct {
+    std::int32_t language;  // 1 German, 3 French, 4 Italian
     double value;
     std::string price, priceNoUnit, decimal;
   } cases[] = {
-      {1250, "CHF 1" + kSwissGroup + "250.-", "1" + kSwissGroup + "250.-", "1" + kSwissGroup + "250"},
-      {1250.5, "CHF 1" + kSwissGroup + "250.50", "1" + kSwissGroup + "250.50", "1" + kSwissGroup + "250.5"},
+      {1, 680000, "CHF 680" + g + "000.-", "680" + g + "000.-", "680" + g + "000"},
+      {1, 1250.5, "CHF 1" + g + "250.50", "1" + g + "250.50", "1" + g + "250.5"},
       // Not exact in single precision: still a whole price.
-      {16777217, "CHF 16" + kSwissGroup + "777" + kSwissGroup + "217.-", "16" + kSwissGroup + "777" + kSwissGroup + "217.-",
-       "16" + kSwissGroup + "777" + kSwissGroup + "217"},
-      {3000, "CHF 3" + kSwissGroup + "000.-", "3" + kSwissGroup + "000.-", "3" + kSwissGroup + "000"},
-      {0.125, "CHF 0.12", "0.12", "0.12"},  // half to even
-      {99.999, "CHF 100.00", "100.00", "100"},
+      {1, 16777217, "CHF 16" + g + "777" + g + "217.-", "16" + g + "777" + g + "217.-", "16" + g + "777" + g + "217"},
+      {1, 0.125, "CHF 0.12", "0.12", "0.12"},  // half to even
+      {1, 99.999, "CHF 100.00", "100.00", "100"},
+      {4, 680000, "CHF 680" + g + "000.-", "680" + g + "000.-", "680" + g + "000"},
+      {4, 1250.5, "CHF 1" + g + "250.50", "1" + g + "250.50", "1" + g + "250.5"},
+      // Swiss French: money with a full stop, other numbers with a comma; the range bound keeps ".-".
+      {3, 680000, "CHF 680" + n + "000.-", "680" + n + "000.-", "680" + n + "000"},
+      {3, 1250.5, "CHF 1" + n + "250.50", "1" + n + "250.50", "1" + n + "250,5"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(Helper::formattedPrice(c.value), c.price);
-    EXPECT_EQ(Helper::formattedPriceNoUnit(c.value), c.priceNoUnit);
-    EXPECT_EQ(Helper::formattedDouble(c.value), c.decimal);
+  for (const char* machine : {"en_US_POSIX", "en_US", "de_DE", "fr_FR"}) {
+    ScopedLocale locale(machine);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(machine) + " language " + std::to_string(c.language) + " " + std::to_string(c.value));
+      ScopedAppLanguage language(c.language);
+      EXPECT_EQ(Helper::formattedPrice(c.value), c.price);
+      EXPECT_EQ(Helper::formattedPriceNoUnit(c.value), c.priceNoUnit);
+      EXPECT_EQ(Helper::formattedDouble(c.value), c.decimal);
+    }
   }
-  EXPECT_EQ(Helper::formattedInt(-1234567), "-1" + kSwissGroup + "234" + kSwissGroup + "567");
+  ScopedAppLanguage german(1);
+  EXPECT_EQ(Helper::formattedInt(-1234567), "-1" + g + "234" + g + "567");
 }
 
-TEST(HelperTest, PriceSeparatorsFollowTheLocaleButTheRangeBoundKeepsItsDash) {
-  ScopedLocale locale("de_DE");
-  EXPECT_EQ(Helper::formattedPrice(1250), "CHF 1.250,-");
-  EXPECT_EQ(Helper::formattedPrice(1250.5), "CHF 1.250,50");
-  // A full stop and a dash whatever the locale's decimal separator.
-  EXPECT_EQ(Helper::formattedPriceNoUnit(3000), "3.000.-");
+TEST(HelperTest, EachLanguageHasItsSwissLocaleAndGermanStandsInForNone) {
+  using app::KivanoDataFormatter;
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {"de", "de_CH"}, {"fr", "fr_CH"}, {"it", "it_CH"}, {"en", "en_CH"}, {std::nullopt, "de_CH"}, {"xx", "de_CH"}};
+  for (const auto& [language, locale] : cases) {
+    EXPECT_EQ(KivanoDataFormatter::localeForLanguage(language), locale) << language.value_or("none");
+    KivanoDataFormatter formatter([language = language] { return language; });
+    EXPECT_EQ(formatter.currentLocale(), locale);
+  }
+  // A formatter handed out keeps following the language after its provider is gone.
+  std::optional<std::string> language = "fr";
+  std::shared_ptr<const kit::DVFormatter> decimal;
+  {
+    KivanoDataFormatter formatter([&language] { return language; });
+    decimal = formatter.decimalFormatter();
+  }
+  EXPECT_EQ(decimal->stringForValue(2.5), "2,5");
+  language = "it";
+  EXPECT_EQ(decimal->stringForValue(2.5), "2.5");
 }
 
 TEST(HelperTest, FormattedNumberByAttributeType) {
-  ScopedLocale locale("en_US");
+  ScopedAppLanguage german(1);
+  const std::string g = kSwissGroup;
   const struct {
     double value;
     std::int32_t type;
     std::optional<std::string> text;
   } cases[] = {{0, 6, std::nullopt}, {0, 7, std::nullopt}, {2.7, 6, "2"},     {-2.7, 6, "-2"},
-               {2.7, 7, "2.7"},      {1234.567, 7, "1,234.57"}, {5e12, 6, "5,000,000,000,000"}};
+               {2.7, 7, "2.7"},      {1234.567, 7, "1" + g + "234.57"}, {5e12, 6, "5" + g + "000" + g + "000" + g + "000" + g + "000"}};
   for (const auto& c : cases) EXPECT_EQ(Helper::formattedNumber(c.value, c.type), c.text) << c.value << "/" << c.type;
 }
 
 TEST(HelperTest, YearAttributes) {
-  for (std::int32_t id : {4, 82, 108, 155}) EXPECT_TRUE(Helper::isYearAttribute(id)) << id;
-  for (std::int32_t id : {0, 5, 83, -4}) EXPECT_FALSE(Helper::isYearAttribute(id)) << id;
+  for (std::int32_t id : {4, 82, 108, 155}) EXPECT_TRUE(Helper::isYearAttribute(velmo::AttributeId(id))) << id;
+  for (std::int32_t id : {0, 5, 83, -4}) EXPECT_FALSE(Helper::isYearAttribute(velmo::AttributeId(id))) << id;
 }
 
 TEST(HelperTest, DateIsShortSwissForm) {

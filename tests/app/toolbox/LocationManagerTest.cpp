@@ -253,7 +253,7 @@ TEST_F(LocationTest, StoredInTheUserDatabase) {
   suggestion->setType("city");
   suggestion->setHint(std::nullopt);
   ASSERT_TRUE(suggestion->save());
-  Location::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   auto read = Location::getById(id);
   ASSERT_TRUE(read);
   EXPECT_NE(read, suggestion);

@@ -307,14 +307,14 @@ TEST_F(SearchHelperTest, AdvertValuesResolveRangeAndTextIds) {
       {29, 0, 80, std::nullopt},   {40, 77, 0, "Muster AG"},
   };
   EXPECT_EQ(SearchHelper::advertAttributeValuesFromSearch(search), expected);
-  EXPECT_EQ(SearchHelper::advertAttributeValueFromEntryId(424242), AdvertAttributeValue{});
+  EXPECT_EQ(SearchHelper::advertAttributeValueFromEntryId(velmo::EntryId(424242)), AdvertAttributeValue{});
 }
 
 TEST_F(SearchHelperTest, SearchFromAdvertIsBuiltInMemory) {
   const auto storedBefore = userCount("SELECT COUNT(*) FROM VLSearchParameters WHERE id = 16");
   const std::vector<AdvertAttributeValue> values{
       {30, 3002, 0, std::nullopt}, {28, 0, 4.5, std::nullopt}, {40, 0, 0, "Muster AG"}, {37, 3701, 0, std::nullopt}};
-  auto search = SearchHelper::searchParameterFromAdvertValues(113, 2, values);
+  auto search = SearchHelper::searchParameterFromAdvertValues(velmo::CategoryId(113), 2, values);
   ASSERT_TRUE(search);
   EXPECT_EQ(search->id(), 0);
   EXPECT_EQ(search->categoryId(), 113);

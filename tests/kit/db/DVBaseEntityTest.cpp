@@ -5,6 +5,7 @@
 
 #include "kit/db/DVBaseEntity.h"
 #include "kit/db/DVColumns.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +20,21 @@ std::shared_ptr<kit::DVDatabaseQueue> testQueue() {
   if (gDatabasePath.empty()) return nullptr;
   return kit::DVDatabaseQueue::databaseQueueWithPath(gDatabasePath);
 }
+
+// A database manager of the test's own, installed for its length as a context's is: the identity caches
+// start empty and go with it.
+class ScopedCaches {
+ public:
+  ScopedCaches() { kit::DVDatabaseManager::installShared(manager_); }
+  ~ScopedCaches() { kit::DVDatabaseManager::installShared(nullptr); }
+  ScopedCaches(const ScopedCaches&) = delete;
+  ScopedCaches& operator=(const ScopedCaches&) = delete;
+  // As a restart over the same file: the next load reads the row.
+  void forget() const { manager_->dropEntityCaches(); }
+
+ private:
+  std::shared_ptr<kit::DVDatabaseManager> manager_ = std::make_shared<kit::DVDatabaseManager>();
+};
 
 // Shared fields and row mapping of the two test record classes.
 template <class Derived>
@@ -80,8 +96,6 @@ class DVBaseEntityTest : public ::testing::Test {
     raw.inDatabase([](kit::DVDatabase& db) {
       ASSERT_TRUE(db.executeUpdate("CREATE TABLE Notes (id INTEGER PRIMARY KEY, title VARCHAR, created REAL)"));
     });
-    AutoNote::sharedCache().removeAllObjects();
-    ServerNote::sharedCache().removeAllObjects();
   }
   void TearDown() override { gDatabasePath.clear(); }
 
@@ -95,6 +109,7 @@ class DVBaseEntityTest : public ::testing::Test {
     });
   }
 
+  ScopedCaches caches_;
   testsupport::TempDir dir;
   kit::DVDatabaseQueue raw{[this] {
     auto db = std::make_unique<kit::DVDatabase>(dir / "entities.sqlite");
@@ -102,6 +117,24 @@ class DVBaseEntityTest : public ::testing::Test {
     return db;
   }()};
 };
+
+// Each manager (each context) has its own identity caches: a record of one is never handed out by the
+// next, and a record that outlives its manager leaves the next one's cache entry for its id alone.
+TEST_F(DVBaseEntityTest, IdentityCachesBelongToTheInstalledManager) {
+  auto first = note<AutoNote>("first");
+  ASSERT_TRUE(first->insertOrUpdate());
+  ASSERT_EQ(AutoNote::getById(first->id()), first);
+  {
+    ScopedCaches next;
+    EXPECT_EQ(AutoNote::sharedCache().count(), 0u);
+    auto readAgain = AutoNote::getById(first->id());
+    ASSERT_TRUE(readAgain);
+    EXPECT_NE(readAgain, first);
+    first.reset();  // dies while the next manager is installed
+    EXPECT_EQ(AutoNote::getById(readAgain->id()), readAgain);
+    EXPECT_EQ(AutoNote::sharedCache().count(), 1u);
+  }
+}
 
 TEST_F(DVBaseEntityTest, NewObjectsStartEmpty) {
   AutoNote n;
@@ -123,7 +156,7 @@ TEST_F(DVBaseEntityTest, InsertTakesTheAssignedIdAndCachesTheObject) {
   EXPECT_EQ(AutoNote::getById(2), second);
   EXPECT_EQ(AutoNote::sharedCache().count(), 2u);
 
-  AutoNote::sharedCache().removeAllObjects();
+  caches_.forget();
   auto loaded = AutoNote::getById(1);
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded, first);
@@ -187,7 +220,7 @@ TEST_F(DVBaseEntityTest, UpdateStoresChangesAndFailsWhenTheRowIsGone) {
   n->setTitle("after");
   n->created = std::nullopt;
   ASSERT_TRUE(n->insertOrUpdate());
-  ServerNote::sharedCache().removeAllObjects();
+  caches_.forget();
   auto reloaded = ServerNote::getById(3);
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(reloaded->title(), "after");
@@ -369,14 +402,9 @@ class DVColumnEntityTest : public ::testing::Test {
       ASSERT_TRUE(db.executeUpdate(
           "CREATE TABLE Items (id INTEGER PRIMARY KEY, title VARCHAR, price REAL, sold INTEGER, posted REAL)"));
     });
-    StoreItem::sharedCache().removeAllObjects();
-    ServerItem::sharedCache().removeAllObjects();
   }
-  void TearDown() override {
-    StoreItem::sharedCache().removeAllObjects();
-    ServerItem::sharedCache().removeAllObjects();
-    gDatabasePath.clear();
-  }
+  void TearDown() override { gDatabasePath.clear(); }
+  ScopedCaches caches_;
   testsupport::TempDir dir;
 };
 
@@ -409,8 +437,7 @@ TEST_F(DVColumnEntityTest, RecordsOfBothKindsStoreUpdateLoadAndDelete) {
   written->assign({});
   ASSERT_TRUE(written->insertOrUpdate());
 
-  StoreItem::sharedCache().removeAllObjects();
-  ServerItem::sharedCache().removeAllObjects();
+  caches_.forget();
   auto loaded = StoreItem::getById(1);
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded.get(), generated.get());

@@ -10,10 +10,12 @@
 #include "platform/http/HttpSession.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinMedia.h"
+#include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinStore.h"
 
 namespace {
@@ -256,6 +258,50 @@ TEST_F(ImageLoaderTest, ABrokenDownloadKeepsThePlaceholderLogsOnceAndCachesNothi
   EXPECT_EQ(filesIn(cacheDir()), 1u);
 }
 
+// A server that trickles a picture (a chunk a second, so the idle time-out never fires) holds a view no
+// longer than the load's overall deadline: 60 s unless configured.
+TEST_F(ImageLoaderTest, ATricklingPictureFailsAtTheDeadlineAndTheViewKeepsThePlaceholder) {
+  auto good = server_->store().picture(pictureIds_[0], 1);
+  ASSERT_TRUE(good);
+  struct Case {
+    const char* name;
+    ImageLoader::Options options;
+    double deadline;
+  };
+  const std::vector<Case> cases = {
+      {"the default", {.cacheDir = cacheDir()}, 60},
+      {"configured", {.cacheDir = cacheDir(), .deadlineSeconds = 5}, 5},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "trickle/" + std::to_string(++n) + ".jpg";
+    server_->script("GET", path, {.contentType = "image/jpeg",
+                                  .body = good->second,
+                                  .fault = standin::Fault::SlowBody,
+                                  .chunkInterval = std::chrono::milliseconds(1000)});
+    loader_ = std::make_unique<ImageLoader>(c.options);
+    auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setImage(*view, server_->baseUrl() + path, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(driver->runUntil([&] {
+      for (const auto& r : server_->requests())
+        if (r.path == "/v1/" + path) return true;
+      return false;
+    }));
+    driver->advance(c.deadline - 1);
+    EXPECT_EQ(outcome->calls, 0) << "still within the deadline";
+    driver->advance(2);
+    ASSERT_TRUE(driver->runUntil([&] { return outcome->calls > 0; }, 2)) << "the load outlived its deadline";
+    EXPECT_FALSE(outcome->result.image);
+    EXPECT_NE(outcome->result.error.find("within"), std::string::npos) << outcome->result.error;
+    EXPECT_EQ(view->image(), placeholder_);
+    EXPECT_EQ(loader_->pendingCount(), 0u);
+    drain();
+    EXPECT_EQ(filesIn(cacheDir()), 0u);
+  }
+}
+
 TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
   const std::string url = pictureUrl(0);
   std::filesystem::create_directories(cacheDir());
@@ -269,14 +315,16 @@ TEST_F(ImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAnew) {
 }
 
 TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
-  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * 48 * 48 * 4});
+  const auto pixels = standin::pictureSizeFor(2);  // of every picture loaded here
+  const std::size_t picture = static_cast<std::size_t>(pixels.width * pixels.height * 4);
+  ImageLoader small(ImageLoader::Options{.cacheDir = cacheDir(), .memoryLimitBytes = 2 * picture});
   for (std::size_t i = 0; i < 3; ++i) {
     auto outcome = std::make_shared<Outcome>();
-    small.load(pictureUrl(i), recordInto(outcome));  // 48x48 pixels each
+    small.load(pictureUrl(i), recordInto(outcome));
     ASSERT_TRUE(waitFor(outcome));
     ASSERT_TRUE(outcome->result.image);
   }
-  EXPECT_LE(small.memoryCost(), 2u * 48 * 48 * 4);
+  EXPECT_LE(small.memoryCost(), 2 * picture);
   EXPECT_FALSE(small.memoryImage(pictureUrl(0))) << "the least recently used went first";
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
@@ -301,6 +349,48 @@ TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {
   driver->snapshot("image_loader_picture_and_placeholder");
   EXPECT_NE(loaded->image(), placeholder_);
   EXPECT_EQ(broken->image(), placeholder_);
+}
+
+// The stand-in's first picture of each advert as a results list shows it: a thumbnail (medium size), the
+// title and the price, for a person to look at. Every advert's thumbnail differs from the one above it.
+TEST_F(ImageLoaderTest, SnapshotOfTheStandinsPicturesInAResultsList) {
+  window().rootView().setBackgroundColor(ui::Color::rgb(238, 238, 238));
+  std::vector<int> adverts;
+  for (int id : server_->store().advertIds())
+    if (!server_->store().advert(id)->pictures.empty() && adverts.size() < 6) adverts.push_back(id);
+  ASSERT_GE(adverts.size(), 4u);
+  std::vector<std::shared_ptr<ui::ImageView>> thumbs;
+  double y = 24;
+  for (int id : adverts) {
+    const auto advert = *server_->store().advert(id);
+    auto cell = std::make_shared<ui::View>(ui::Rect{8, y, 304, 81});
+    cell->setBackgroundColor(ui::Color::white());
+    auto thumb = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 108, 81});
+    thumb->setContentMode(ui::ContentMode::ScaleAspectFill);
+    thumb->setClipsToBounds(true);
+    auto title = std::make_shared<ui::Label>(ui::Rect{116, 8, 180, 30});
+    title->setFont(ui::Font::named("HelveticaNeue", 12));
+    title->setNumberOfLines(2);
+    title->setText(advert.title);
+    auto price = std::make_shared<ui::Label>(ui::Rect{116, 56, 180, 18});
+    price->setFont(ui::Font::named("HelveticaNeue-Light", 14));
+    price->setText("CHF " + std::to_string(static_cast<long long>(advert.price)) + ".-");
+    cell->addSubview(thumb);
+    cell->addSubview(title);
+    cell->addSubview(price);
+    window().rootView().addSubview(cell);
+    const std::string url = server_->origin() + "/img/" + std::to_string(advert.pictures.front().first) + "_3.jpg";
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setImage(*thumb, url, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image) << url;
+    thumbs.push_back(thumb);
+    y += 81 + 8;
+  }
+  driver->runUntilIdle();
+  driver->snapshot("standin_pictures_in_a_results_list");
+  for (std::size_t i = 1; i < thumbs.size(); ++i)
+    EXPECT_FALSE(samePixels(*thumbs[i]->image(), *thumbs[i - 1]->image())) << i;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -97,6 +99,15 @@ TEST_F(ImagePickerTest, TheLibraryIsTheFolderAndACameraOnlyWhenConfigured) {
     return shown == 3;
   }));
   driver->snapshot("image_picker_library");
+  // Four columns of fractional width: the cells take the rounding, every gap is the same whole points.
+  auto cells = ui::testing::Driver::findAll<ui::ImageView>(*picker->view());
+  ASSERT_EQ(cells.size(), 4u);
+  std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->frame().minX() < b->frame().minX(); });
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i]->frame().minX() - cells[i - 1]->frame().maxX(), 2) << i;
+    EXPECT_EQ(cells[i]->frame().minX(), std::round(cells[i]->frame().minX())) << i;
+  }
+  EXPECT_EQ(picker->view()->bounds().width() - cells.back()->frame().maxX(), 2);
 }
 
 TEST_F(ImagePickerTest, TappingAThumbnailHandsOverThePictureAndCancelReports) {

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -94,6 +97,94 @@ TEST_F(Labels, TruncatesToTheLinesThatFit) {
   EXPECT_EQ(label->sizeThatFits({0, 0}), (ui::Size{190, 20}));
   label->setNumberOfLines(0);
   EXPECT_EQ(label->sizeThatFits({60, 0}), (ui::Size{40, 80}));
+}
+
+// The frames of the screens were drawn for the platform's system font, whose line height is 1.193 em. Each
+// row: a label of the theme's fonts whose frame is drawn for some lines of text, on both devices; it must
+// show exactly those lines of a long text, and a text of those lines must measure the frame's height.
+class LineHeights : public UiTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LineHeights, FramesDrawnForTwoOrThreeLinesHoldThem) {
+  useDevice(*ui::Device::named(GetParam()));
+  const struct {
+    const char* label;
+    const char* font;
+    double size;
+    double height;  // of the frame
+    size_t lines;
+  } cases[] = {
+      {"two light 14-point lines in a 36-point label", "HelveticaNeue-Light", 14, 36, 2},
+      {"two bold 14-point lines in a 36-point label (a note's title)", "HelveticaNeue-Medium", 14, 36, 2},
+      {"a result title: two regular 12-point lines in 30 points", "HelveticaNeue", 12, 30, 2},
+      {"a highlighted result title: two bold 12-point lines in 30 points", "HelveticaNeue-Medium", 12, 30, 2},
+      {"three light 14-point lines in 51 points (a description)", "HelveticaNeue-Light", 14, 51, 3},
+      {"three regular 12-point lines in 43 points", "HelveticaNeue", 12, 43, 3},
+      {"two bold 17-point lines in 41 points (a detail section title)", "HelveticaNeue-Medium", 17, 41, 2},
+      {"two bold 19-point lines in 46 points (the advert title)", "HelveticaNeue-Medium", 19, 46, 2},
+      {"a section header: one bold 14-point line in 30 points", "HelveticaNeue-Medium", 14, 30, 1},
+  };
+  const std::string words = "Schöne helle Wohnung mit Balkon und Seesicht in ruhiger Lage nahe Zürich, frei ab sofort";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ui::Font font = ui::Font::named(c.font, c.size);
+    auto label = std::make_shared<ui::Label>(ui::Rect{10, 10, 140, c.height});
+    label->setFont(font);
+    label->setNumberOfLines(0);
+    label->setText(words);
+    EXPECT_EQ(label->displayedLines().size(), c.lines);
+    // Those lines measure no more than the frame, one more line does not fit it.
+    auto linesOf = [](size_t n) {
+      std::string text = "Zürich";
+      for (size_t i = 1; i < n; ++i) text += "\nZürich";
+      return text;
+    };
+    label->setText(linesOf(c.lines));
+    EXPECT_LE(label->sizeThatFits({140, 0}).height, c.height);
+    EXPECT_EQ(label->displayedLines().size(), c.lines);
+    EXPECT_GT(ui::TextMeasurer::standard().boundingSize(linesOf(c.lines + 1), font, 140).height, c.height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LineHeights, ::testing::Values("phone", "pad"));
+
+TEST(Font, LineHeightIsRobotosMetricsScaledToThePlatformsProportionAtEverySize) {
+  for (double size : {10.0, 12.0, 13.0, 14.0, 16.0, 17.0, 18.0, 19.0, 24.0}) {
+    for (const char* name : {"HelveticaNeue-Light", "HelveticaNeue", "HelveticaNeue-Medium"}) {
+      const ui::Font font = ui::Font::named(name, size);
+      EXPECT_NEAR(font.lineHeight(), 1.193 * size, 0.01) << name << " " << size;
+      EXPECT_DOUBLE_EQ(font.ascender() + font.descender(), font.lineHeight());
+      // The baseline keeps Roboto's own place in the line: about four fifths down.
+      EXPECT_NEAR(font.ascender() / font.lineHeight(), 0.79, 0.02) << name << " " << size;
+    }
+  }
+}
+
+TEST_F(Labels, ColourEmojiDrawAfterRobotoInsteadOfTheMissingGlyphBox) {
+  ASSERT_TRUE(ui::FontLibrary::hasEmoji()) << "fonts-noto-color-emoji is installed by scripts/setup";
+  auto screen = recorder("Screen");
+  window().setRootViewController(screen);
+  auto label = std::make_shared<ui::Label>(ui::Rect{10, 100, 200, 40});
+  label->setFont(ui::Font::system(24));
+  label->setTextColor(ui::Color::black());
+  screen->view()->addSubview(label);
+  // Black text on white: any strongly coloured pixel comes from the colour emoji.
+  auto colouredPixels = [&](const std::string& text) {
+    label->setText(text);
+    auto image = window().snapshot(*label);
+    int n = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const ui::Color c = image->pixelAt(x, y);
+        n += std::max({c.red, c.green, c.blue}) - std::min({c.red, c.green, c.blue}) > 0.25;
+      }
+    return n;
+  };
+  EXPECT_EQ(colouredPixels("Zürich"), 0);
+  EXPECT_GT(colouredPixels("Zürich 👍🏽"), 60) << "the thumb is drawn in its skin tone";
+  driver->snapshot(*label, "label_emoji");
+  // Measured by the same font: the emoji takes room on the line.
+  EXPECT_GT(ui::TextMeasurer::standard().widthOf("Zürich 👍🏽", label->font()),
+            ui::TextMeasurer::standard().widthOf("Zürich ", label->font()) + 15);
 }
 
 class TextFields : public UiTest {

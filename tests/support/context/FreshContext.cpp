@@ -25,6 +25,8 @@ FreshContext& FreshContext::withClient(const std::string& baseUrl, const std::st
   return *this;
 }
 
+void FreshContext::forgetRecords() const { context_->databaseManager().dropEntityCaches(); }
+
 FreshContext& FreshContext::withLanguage(std::int32_t language) {
   context_->localization().setCurrentLanguage(language);
   return *this;

@@ -27,6 +27,10 @@ class FreshContext {
   // The app language (1 German, 2 English, 3 French, 4 Italian).
   FreshContext& withLanguage(std::int32_t language);
 
+  // Empties the context's identity caches, as a restart over the same files would: the next load of a
+  // record reads its row, and objects the test still holds stay apart from the ones read anew.
+  void forgetRecords() const;
+
   velmo::VLContext& operator*() const { return *context_; }
   velmo::VLContext* operator->() const { return context_.get(); }
   const std::shared_ptr<velmo::VLContext>& get() const { return context_; }

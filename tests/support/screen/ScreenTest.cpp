@@ -108,7 +108,7 @@ void ScreenTest::rebuildEnvironment() {
   parts.tracker = services_->tracker();
   parts.idiom = device_.isPad() ? app::Idiom::Pad : app::Idiom::Phone;
   parts.window = window_;
-  parts.noInternet = [] { return false; };
+  parts.noInternet = [this] { return noInternet_; };
   parts.context = context_.get();
   env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
 }

@@ -45,6 +45,8 @@ class ScreenTest : public ::testing::Test {
 
   // The device the window and the environment lay out for (phone by default); call before make/show.
   void useDevice(const ui::Device& device);
+  // What the screens' reachability check answers (reachable by default).
+  void setNoInternet(bool noInternet) { noInternet_ = noInternet; }
 
   template <class Screen, class... Args>
   std::shared_ptr<Screen> make(Args&&... args) {
@@ -82,6 +84,7 @@ class ScreenTest : public ::testing::Test {
   void rebuildEnvironment();
 
   ui::Device device_ = ui::Device::phone();
+  bool noInternet_ = false;
   testsupport::ScopedDataDir data_;
   testsupport::FreshContext context_;
   std::unique_ptr<standin::BackendStandin> standin_;

@@ -141,7 +141,7 @@ TEST_F(KivanoCliSession, MailAndFeedbackReachTheBackEnd) {
 }
 
 
-TEST_F(KivanoCliSession, PricesAreGroupedAsTheLocaleOfTheEnvironmentGroupsThem) {
+TEST_F(KivanoCliSession, PricesAreGroupedInTheLanguageOfTheAppWhateverTheLocaleOfTheEnvironment) {
   int id = 0;
   for (int candidate : server_->store().advertIds()) {
     if (server_->store().advert(candidate)->price == 3300) {
@@ -151,18 +151,20 @@ TEST_F(KivanoCliSession, PricesAreGroupedAsTheLocaleOfTheEnvironmentGroupsThem) 
   }
   ASSERT_GT(id, 0);
   const struct {
-    const char* locale;
+    const char* language;
     const char* price;
   } cases[] = {
-      {"de_CH.UTF-8", "CHF 3\u2019300.-"},
-      {"de_DE.UTF-8", "CHF 3.300,-"},
-      {"C", "CHF 3,300.-"},  // no locale of the device: English grouping, the dash kept
+      {"de", "CHF 3\u2019300.-"},
+      {"fr", "CHF 3\u202F300.-"},  // Swiss French groups with a narrow no-break space
+      {"it", "CHF 3\u2019300.-"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    auto shown = runIn(c.locale, {"show", std::to_string(id)});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_NE(shown.out.find(std::string(": ") + c.price + "\n"), std::string::npos) << shown.out;
+  for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.language);
+      auto shown = runIn(locale, {"--language", c.language, "show", std::to_string(id)});
+      ASSERT_EQ(shown.status, 0) << shown.err;
+      EXPECT_NE(shown.out.find(std::string(": ") + c.price + "\n"), std::string::npos) << shown.out;
+    }
   }
   // An advert without a price gets no price line, as the advert page gets no price row.
   int unpriced = 0;
@@ -307,7 +309,7 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
       {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
       {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
-       {"cannot be posted: not a .jpg, .png or .gif file"}},
+       {"cannot be posted: not a picture"}},
       {"an unknown category", with(without(complete, "--category"), {"--category", "99999"}),
        {"there is no category 99999"}},
       {"a value of another attribute", with(without(complete, "--price-type"), {"--price-type", "1"}),

@@ -131,6 +131,44 @@ TEST_F(KivanoCli, PlacesAndDemo) {
   EXPECT_NE(demo.out.find("logged out"), std::string::npos) << demo.out;
 }
 
+// Without a back-end named, a command talks to the embedded stand-in, whose data lives in the data
+// folder: what one command did there, a later one sees (the favourite, after the local copy was dropped).
+TEST_F(KivanoCli, CommandsWithoutABackEndShareTheEmbeddedStandinsData) {
+  auto run = [&](std::vector<std::string> words, const std::string& input = {}) {
+    words.insert(words.begin(), {"--data-dir", data_.path().string()});
+    return runCli(words, scratch_.path(), input);
+  };
+  auto login = run({"login", "max"}, "max-secret\n");
+  ASSERT_EQ(login.status, 0) << login.err;
+  const std::string firstLine = login.err.substr(0, login.err.find('\n'));
+  EXPECT_EQ(firstLine.rfind("kivano-cli: back-end: the embedded stand-in at http://127.0.0.1:", 0), 0u) << login.err;
+  EXPECT_NE(firstLine.find((data_.path() / "standin").string()), std::string::npos) << firstLine;
+
+  auto search = run({"search", "--category", "113"});
+  ASSERT_EQ(search.status, 0) << search.err;
+  std::istringstream lines(search.out);
+  std::string total, id;
+  std::getline(lines, total);
+  std::getline(lines, id);
+  ASSERT_FALSE(id.empty()) << search.out;
+  ASSERT_EQ(run({"favourites", "add", id}).status, 0);
+  ASSERT_EQ(run({"logout"}).status, 0);  // drops the local favourites
+  ASSERT_EQ(run({"login", "max"}, "max-secret\n").status, 0);
+  auto synced = run({"favourites", "sync"});
+  ASSERT_EQ(synced.status, 0) << synced.err;
+  EXPECT_NE(synced.out.find(id + "\t"), std::string::npos) << synced.out;
+  EXPECT_TRUE(std::filesystem::exists(data_.path() / "standin" / "standin.sqlite"));
+
+  // A command on the device's own data starts no back-end.
+  auto history = run({"history"});
+  ASSERT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.err.find("back-end"), std::string::npos) << history.err;
+  // A back-end named on the command line is the one the first line names.
+  auto named = command({"counts"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err.rfind("kivano-cli: back-end " + server_->baseUrl() + "\n", 0), 0u) << named.err;
+}
+
 TEST_F(KivanoCli, FailuresExitNonZeroWithOneClearLine) {
   // A port nobody listens on: no reply at all.
   server_->stop();

@@ -46,9 +46,26 @@ TEST(KivanoOptions, ParsesTheDeviceScaleAndPaths) {
   EXPECT_TRUE(fromEnv->device.isPad());
 }
 
+TEST(KivanoOptions, ParsesTheUnattendedJobs) {
+  std::string error;
+  auto o = kivano::parseOptions({"--script", "-", "--script-timeout", "2.5", "--no-animations", "--standin-log", "r.jsonl"},
+                                nullptr, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->script, "-");
+  EXPECT_EQ(o->scriptTimeoutSeconds, 2.5);
+  EXPECT_TRUE(o->noAnimations);
+  EXPECT_EQ(o->standinLog, "r.jsonl");
+  auto tour = kivano::parseOptions({"--tour", "build/tour"}, nullptr, error);
+  ASSERT_TRUE(tour) << error;
+  EXPECT_EQ(tour->tour, "build/tour");
+  EXPECT_EQ(kivano::parseOptions({}, nullptr, error)->scriptTimeoutSeconds, 20) << "the default bound of a wait";
+}
+
 TEST(KivanoOptions, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--device", "watch"}, {"--scale", "0"}, {"--scale", "two"}, {"--screenshot"}, {"--fullscreen"}};
+      {"--device", "watch"}, {"--scale", "0"}, {"--scale", "two"}, {"--screenshot"}, {"--fullscreen"},
+      {"--script-timeout", "0"}, {"--script-timeout", "soon"}, {"--script", "a", "--tour", "d"},
+      {"--screenshot", "a.png", "--script", "-"}, {"--standin-log", "r", "--base-url", "http://127.0.0.1:1/v1/"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(kivano::parseOptions(args, nullptr, error)) << args[0];

@@ -4,6 +4,9 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 namespace standin::testing {
@@ -223,9 +226,9 @@ TEST_F(StandinTest, DeepBodiesAreRefusedAndTheServerKeepsServing) {
   EXPECT_EQ(client().get("/v1/categories").status, 200);
 }
 
-// A connection opened from `source` (another loopback address than the normal client's) that sends its
-// request head one byte at a time.
-int slowConnection(int port, const char* source) {
+// A connection opened from `source` (another loopback address than the normal client's) that sends
+// `first` (by default the first byte of a request head) and then nothing more.
+int slowConnection(int port, const char* source, const std::string& first = "G") {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -242,7 +245,7 @@ int slowConnection(int port, const char* source) {
     close(fd);
     return -1;
   }
-  send(fd, "G", 1, MSG_NOSIGNAL);
+  send(fd, first.data(), first.size(), MSG_NOSIGNAL);
   return fd;
 }
 
@@ -278,6 +281,52 @@ TEST_F(StandinTest, SlowConnectionsDoNotStarveOthersAndAreCut) {
     EXPECT_EQ(n, 0) << "still open";
     close(fd);
   }
+}
+
+// Connections that send a whole request head and then trickle its body (one byte every half second,
+// which passes any per-read time-out) neither starve the stand-in nor stay open: the deadline covers
+// the whole request.
+TEST_F(StandinTest, TrickledBodiesDoNotStarveOthersAndAreCut) {
+  StandinOptions options = testOptions();
+  options.threads = 8;
+  options.requestHeadDeadline = std::chrono::milliseconds(1500);
+  startWith(options);
+  const std::string head = "POST /v1/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                           "Content-Length: 1000\r\n\r\n{";
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    const int fd = slowConnection(server().port(), "127.0.0.2", head);
+    if (fd < 0) break;
+    slow.push_back(fd);
+  }
+  ASSERT_EQ(slow.size(), 12u);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (int round = 0; round < 16 && !stop; ++round) {
+      for (int fd : slow) send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  // A normal client is answered although the trickling bodies outnumber the workers.
+  Client normal(server().port());
+  normal.raw().set_read_timeout(std::chrono::seconds(2));
+  const Reply r = normal.get("/v1/categories");
+  EXPECT_EQ(r.status, 200);
+
+  // Every trickling connection ends before its body is complete, long before the trickle stops.
+  for (int fd : slow) {
+    timeval timeout{6, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "still open";
+  }
+  stop = true;
+  trickle.join();
+  for (int fd : slow) close(fd);
+  EXPECT_TRUE(store().feedback().empty());
 }
 
 TEST(StandinHttpsTest, ServesTlsWithTheGivenCertificate) {

@@ -74,43 +74,74 @@ struct ValidationCase {
   int contactErrors;
   bool contactTypeValid;
   std::vector<int> attributeErrors;
+  // As a draft: saved (and refused with the map above when it is activated), or refused at once with
+  // these advert errors (the draft needs a category and a title, and no text that is there but empty).
+  bool draftSaved;
+  int draftAdvertErrors;
 };
 
+// An advert sent to go online (state 10) is checked whole; a draft only for the draft minimums, and
+// whole when it is activated.
 TEST_F(StandinTest, InvalidAdvertsGetTheValidationMap) {
   const ValidationCase cases[] = {
-      {"short title", [](Json& a) { a["Title"] = "Wohnung"; }, 6, 2 | 8, 0, true, {}},
-      {"empty title", [](Json& a) { a["Title"] = ""; }, 6, 2 | 8 | 256, 0, true, {}},
-      {"two-word description", [](Json& a) { a["Description"] = "Schöne Wohnung"; }, 6, 1024, 0, true, {}},
-      {"empty description", [](Json& a) { a["Description"] = ""; }, 6, 1024 | 16384, 0, true, {}},
-      {"unknown language", [](Json& a) { a["Language"] = "es"; }, 6, 1, 0, true, {}},
-      {"no price type", [](Json& a) { a["Attributes"].erase("207"); }, 6, 32768, 0, true, {207}},
-      {"entry of another attribute", [](Json& a) { a["Attributes"]["208"] = "15219"; }, 6, 0, 0, true, {208}},
-      {"number that is not one", [](Json& a) { a["Attributes"]["28"] = "drei"; }, 6, 0, 0, true, {28}},
-      {"five-digit Swiss zip", [](Json& a) { a["ContactAddress"]["ZIP"] = "80010"; }, 6, 0, 16, true, {}},
+      {"short title", [](Json& a) { a["Title"] = "Wohnung"; }, 6, 2 | 8, 0, true, {}, true, 0},
+      {"empty title", [](Json& a) { a["Title"] = ""; }, 6, 2 | 8 | 256, 0, true, {}, false, 256},
+      {"two-word description", [](Json& a) { a["Description"] = "Schöne Wohnung"; }, 6, 1024, 0, true, {}, true, 0},
+      {"empty description", [](Json& a) { a["Description"] = ""; }, 6, 1024 | 16384, 0, true, {}, false, 16384},
+      {"unknown language", [](Json& a) { a["Language"] = "es"; }, 6, 1, 0, true, {}, false, 1},
+      {"no price type", [](Json& a) { a["Attributes"].erase("207"); }, 6, 32768, 0, true, {207}, true, 0},
+      {"entry of another attribute", [](Json& a) { a["Attributes"]["208"] = "15219"; }, 6, 0, 0, true, {208}, false, 0},
+      {"number that is not one", [](Json& a) { a["Attributes"]["28"] = "drei"; }, 6, 0, 0, true, {28}, false, 0},
+      {"five-digit Swiss zip", [](Json& a) { a["ContactAddress"]["ZIP"] = "80010"; }, 6, 0, 16, true, {}, true, 0},
       {"no city or country", [](Json& a) {
          a["ContactAddress"]["City"] = "";
          a["ContactAddress"]["CountryCode"] = "";
-       }, 6, 0, 1 | 64, true, {}},
-      {"phone contact without phone", [](Json& a) { a["ContactAddress"]["PhonePrivate"] = ""; }, 6, 0, 0, false, {}},
-      {"no category", [](Json& a) { a["CategoryId"] = 0; }, 3, 0, 0, true, {}},
-      {"no address", [](Json& a) { a.erase("ContactAddress"); }, 5, 0, 1 | 8 | 64, false, {}},
+       }, 6, 0, 1 | 64, true, {}, true, 0},
+      {"phone contact without phone", [](Json& a) { a["ContactAddress"]["PhonePrivate"] = ""; }, 6, 0, 0, false, {},
+       true, 0},
+      {"no category", [](Json& a) { a["CategoryId"] = 0; }, 3, 0, 0, true, {}, false, 0},
+      {"no address", [](Json& a) { a.erase("ContactAddress"); }, 5, 0, 1 | 8 | 64, false, {}, true, 0},
+      {"only a category and a title", [](Json& a) { a = Json{{"CategoryId", a["CategoryId"]}, {"Title", "Velo"}}; }, 5,
+       2 | 8 | 1024 | 1 | 32768, 1 | 8 | 64, false, {1, 207, 208}, true, 0},
   };
   Client max = memberClient(kMemberMax);
-  const std::size_t before = store().advertIds().size();
+  auto expectMap = [](const Reply& reply, const ValidationCase& c) {
+    const Json map = reply.json();
+    EXPECT_EQ(map["State"], c.state);
+    EXPECT_EQ(map["AdvertValidationError"], c.advertErrors);
+    EXPECT_EQ(map["AddressContactValidationError"], c.contactErrors);
+    EXPECT_EQ(map["AddressLocationValidationError"], 0);
+    EXPECT_EQ(map["ContactTypeValid"], c.contactTypeValid);
+    EXPECT_EQ(map["AttributeGroupValidationErrors"], Json(c.attributeErrors));
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Json advert = validAdvert();
     c.change(advert);
-    const Reply reply = max.post("/v1/advertdetails/insert", advert);
-    ASSERT_EQ(reply.status, 400) << c.name << " " << reply.body;
-    const Json map = reply.json();
-    EXPECT_EQ(map["State"], c.state) << c.name;
-    EXPECT_EQ(map["AdvertValidationError"], c.advertErrors) << c.name;
-    EXPECT_EQ(map["AddressContactValidationError"], c.contactErrors) << c.name;
-    EXPECT_EQ(map["AddressLocationValidationError"], 0) << c.name;
-    EXPECT_EQ(map["ContactTypeValid"], c.contactTypeValid) << c.name;
-    EXPECT_EQ(map["AttributeGroupValidationErrors"], Json(c.attributeErrors)) << c.name;
+    const std::size_t before = store().advertIds().size();
+    Json online = advert;
+    online["State"] = 10;
+    const Reply whole = max.post("/v1/advertdetails/insert", online);
+    ASSERT_EQ(whole.status, 400) << whole.body;
+    expectMap(whole, c);
+    EXPECT_EQ(store().advertIds().size(), before);  // nothing half-written
+
+    const Reply draft = max.post("/v1/advertdetails/insert", advert);
+    if (!c.draftSaved) {
+      ASSERT_EQ(draft.status, 400) << draft.body;
+      EXPECT_EQ(draft.json()["AdvertValidationError"], c.draftAdvertErrors);
+      EXPECT_EQ(store().advertIds().size(), before);
+      continue;
+    }
+    ASSERT_EQ(draft.status, 201) << draft.body;
+    const int id = draft.json()["Id"];
+    EXPECT_EQ(draft.json()["State"], 6);
+    const Reply activated = max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id));
+    ASSERT_EQ(activated.status, 400) << activated.body;
+    expectMap(activated, c);
+    EXPECT_EQ(store().advert(id)->state, 6) << "the draft stays a draft";
+    EXPECT_EQ(max.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id)).status, 200);
   }
-  EXPECT_EQ(store().advertIds().size(), before);  // nothing half-written
 }
 
 TEST_F(StandinTest, FavouritesAndSearchJobs) {

@@ -48,7 +48,7 @@ TEST(VLContextTest, TheClassAccessorsGiveTheInstalledContextsObjects) {
   EXPECT_EQ(VLApiClient::setupWithBaseUrl("http://127.0.0.1:1/other/", false, "2.0", "k", "s", false), context.client());
 }
 
-TEST(VLContextTest, WithoutAnInstalledContextTheAccessorsGiveTheProcessObjects) {
+TEST(VLContextTest, WithoutAnInstalledContextKitGivesItsProcessObjectsAndAModelFailsTheTest) {
   {
     testsupport::ScopedDataDir data;
     testsupport::FreshContext context;
@@ -56,15 +56,20 @@ TEST(VLContextTest, WithoutAnInstalledContextTheAccessorsGiveTheProcessObjects) 
   }
   EXPECT_EQ(ModelContext::installed(), nullptr);
   EXPECT_EQ(velmo::VLContext::current(), nullptr);
-  EXPECT_EQ(VLApiClient::apiClient(), nullptr);
   EXPECT_FALSE(kit::DVDatabaseManager::sharedDatabaseManager().isSetUp());
-  EXPECT_EQ(&ModelContext::current()->databaseManager(), &kit::DVDatabaseManager::sharedDatabaseManager());
+  // A model reaching for its context without one would read and write the process's databases in
+  // silence; in a test binary it ends the run with the reason instead.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(ModelContext::current(), "Programming error: a model needs its context, and no model context is installed");
+  EXPECT_DEATH(VLCategory::getById(113), "no model context is installed");
+  EXPECT_DEATH(VLApiClient::apiClient(), "no model context is installed");
 }
 
 // Two contexts one after the other, as two tests (or two start-ups) in one process: the second sees
 // nothing of the first's member, lists, databases, caches, language or clock.
 TEST(VLContextTest, TwoContextsInSequenceShareNothing) {
   std::weak_ptr<velmo::VLContext> first;
+  std::shared_ptr<VLCategory> kept;  // a record of the first context that outlives it
   {
     testsupport::ScopedDataDir data;
     testsupport::FreshContext context;
@@ -76,7 +81,8 @@ TEST(VLContextTest, TwoContextsInSequenceShareNothing) {
     // A changed row read into the identity cache, and the memo of the categories without a price.
     ASSERT_TRUE(masterSql("UPDATE VLCategories SET nameDe = 'Erster Kontext' WHERE id = 113; "
                           "DELETE FROM VLCategoryAttributes WHERE categoryId = 113"));
-    ASSERT_EQ(VLCategory::getById(113)->nameDe(), "Erster Kontext");
+    kept = VLCategory::getById(113);
+    ASSERT_EQ(kept->nameDe(), "Erster Kontext");
     ASSERT_EQ(VLCategory::categoriesWithoutPriceAttribute().count(113), 1u);
     context->advertDetailList()->searchParameters()->setSearchText("Velo");
   }
@@ -93,7 +99,10 @@ TEST(VLContextTest, TwoContextsInSequenceShareNothing) {
   context.withClient(kUnreachable);
   EXPECT_EQ(context->currentMember()->username(), std::nullopt);
   EXPECT_EQ(context->searchHistoryList()->count(), 0);
+  // The record still held is the first context's: the second's identity cache starts empty.
   EXPECT_EQ(VLCategory::getById(113)->nameDe(), "Personenwagen");
+  EXPECT_NE(VLCategory::getById(113), kept);
+  EXPECT_EQ(VLCategory::sharedCache().count(), 0u) << "nobody holds the second context's record";
   EXPECT_EQ(VLCategory::categoriesWithoutPriceAttribute().count(113), 0u);
   EXPECT_EQ(context->advertDetailList()->searchParameters()->searchText(), std::nullopt);
 }

@@ -14,7 +14,9 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: kivano-standin [--port N] [--data DIR] [--config FILE] [--master PATH]\n"
-               "                      [--cert C --key K] [--skew SECONDS] [--no-signature]\n");
+               "                      [--cert C --key K] [--skew SECONDS] [--no-signature]\n"
+               "                      [--log-requests FILE] [--threads N]\n"
+               "--log-requests FILE writes each API request answered as one JSON line (no secrets)\n");
 }
 
 bool parsePort(const char* text, int& port) {
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
       options.keyFile = argv[++i];
     } else if (arg == "--skew" && hasValue) {
       options.allowedClockSkew = std::chrono::seconds(std::atoi(argv[++i]));
+    } else if (arg == "--threads" && hasValue) {
+      int threads = 0;
+      if (!parsePort(argv[++i], threads) || threads < 2 || threads > 256) {
+        usage();
+        return 2;
+      }
+      options.threads = threads;
+    } else if (arg == "--log-requests" && hasValue) {
+      options.requestLog = argv[++i];
     } else if (arg == "--no-signature") {
       options.checkSignature = false;
     } else {

@@ -280,8 +280,12 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   void startKind(OperationKind& kind, const std::string& pathArgument = {});
   // The reader of every kind: the advert of a fetch, save or post reply; a short answer elsewhere.
   bool readAdvertReply(const OperationReply& reply, kit::DVOptionalError& error);
-  OperationKind::Reading advertReading() {
-    return {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readAdvertReply(reply, error); }};
+  // `needsAdvert`: the reply must carry the advert (a fetch, a save); an empty body is refused.
+  OperationKind::Reading advertReading(bool needsAdvert = false) {
+    return {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readAdvertReply(reply, error); },
+            .successNeedsRead = needsAdvert,
+            .refusalDomain = "VLAdvertDetail",
+            .unreadReason = "the reply carries no advert"};
   }
   // Takes the given objects for whatever the advert does not hold yet.
   void adoptUnheldObjects(std::shared_ptr<VLUser> user, std::shared_ptr<VLAddress> address, AttributeList attributes,
@@ -301,10 +305,10 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
 
   // Every kind carries the language; all but the fetch send the member's Basic authorization.
   OperationKind getAdvertDetail_{kGetAdvertDetailOperation,
-                                 {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"}, advertReading()};
+                                 {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"}, advertReading(true)};
   OperationKind saveAdvert_{kSaveAdvertOperation,  // "{}": "update" for an advert with an id, else "insert"
                             {.method = kit::DVHttpMethodPost, .path = "advertdetails/{}", .options = kAuthorized},
-                            advertReading()};
+                            advertReading(true)};
   OperationKind activateAdvert_{
       kActivateAdvertOperation,
       {.method = kit::DVHttpMethodPost, .path = "advertdetails/activate?advertId={}", .options = kAuthorized},
@@ -318,7 +322,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
                               advertReading()};
   OperationKind postAdvert_{kPostAdvertOperation,
                             {.method = kit::DVHttpMethodPost, .path = "adverts?type=2&resolve=true", .options = kAuthorized},
-                            advertReading()};
+                            advertReading(true)};
 };
 
 }  // namespace velmo

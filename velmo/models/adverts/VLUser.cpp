@@ -4,6 +4,7 @@
 
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
+#include "velmo/models/base/RoleWords.h"
 
 namespace velmo {
 
@@ -17,22 +18,7 @@ void VLUser::setFields(Fields fields) {
   fields_ = std::move(fields);
 }
 
-bool VLUser::hasRole(std::string_view role) const {
-  const auto text = roles();
-  if (!text || role.empty()) return false;
-  std::string_view rest = *text;
-  auto trim = [](std::string_view word) {
-    while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
-    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.remove_suffix(1);
-    return word;
-  };
-  while (true) {
-    const auto comma = rest.find(',');
-    if (trim(rest.substr(0, comma)) == role) return true;
-    if (comma == std::string_view::npos) return false;
-    rest.remove_prefix(comma + 1);
-  }
-}
+bool VLUser::hasRole(std::string_view role) const { return rolesHoldWord(roles(), role); }
 
 bool VLUser::isSmsValidated() const { return hasRole("smsValidated"); }
 bool VLUser::isMember() const { return hasRole("member"); }

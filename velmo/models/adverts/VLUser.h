@@ -38,7 +38,8 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   std::optional<std::string> roles() const { return fields().roles; }
   std::optional<std::string> username() const { return fields().username; }
 
-  // Whole comma-separated words of roles, compared exactly ("nonmember" is not "member").
+  // Whole comma-separated words of roles, compared exactly ("nonmember" is not "member"), by the rule
+  // the member record uses too (rolesHoldWord).
   bool isSmsValidated() const;
   bool isMember() const;
   bool isNonConfirmed() const;

@@ -7,31 +7,13 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "velmo/client/OperationKind.h"
 #include "velmo/client/OperationSupport.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
 
 using nlohmann::json;
-
-namespace {
-
-// A count as the back end writes it: a non-negative integer that fits 32 bits.
-std::optional<std::int32_t> countFromValue(const json& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-    return static_cast<std::int32_t>(number);
-  }
-  if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    if (number < 0 || number > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    return static_cast<std::int32_t>(number);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> VLSearchCounts::categoryIdFromKey(const std::string& key) {
   if (key.empty() || key.size() > 10) return std::nullopt;
@@ -55,12 +37,12 @@ kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForSearchPara
   return startRequest(std::move(adapter));
 }
 
-kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
+kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId(CategoryId categoryId,
                                                                           kit::DVOperationObserverAdapterPtr adapter) {
   {
     std::lock_guard lock(mutex_);
     categoriesOnly_ = true;
-    categoryId_ = categoryId;
+    categoryId_ = categoryId.value();
     searchParameters_.reset();
   }
   return startRequest(std::move(adapter));
@@ -94,10 +76,10 @@ std::optional<std::map<std::int32_t, std::int32_t>> VLSearchCounts::categoriesCo
   return counts_;
 }
 
-std::int32_t VLSearchCounts::countForCategoryId(std::int32_t categoryId) const {
+std::int32_t VLSearchCounts::countForCategoryId(CategoryId categoryId) const {
   std::lock_guard lock(mutex_);
   if (!counts_) return 0;
-  auto it = counts_->find(categoryId);
+  auto it = counts_->find(categoryId.value());
   return it == counts_->end() ? 0 : it->second;
 }
 
@@ -185,9 +167,10 @@ bool VLSearchCounts::deserializeForOperationNamed(const std::string&, std::int32
   std::vector<std::pair<std::int32_t, std::int32_t>> received;
   received.reserve(data.size());
   for (const auto& [key, value] : data.items()) {
+    // A count is a non-negative integer that fits 32 bits, by JsonReader's rule for numbers.
     auto id = categoryIdFromKey(key);
-    auto count = countFromValue(value);
-    if (!id || !count) continue;
+    auto count = JsonReader::toInt32(value);
+    if (!id || !count || *count < 0) continue;
     received.emplace_back(*id, *count);
   }
   {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/counts/VLCategoryCount.h"
 
 namespace velmo {
@@ -27,8 +28,8 @@ class VLSearchParameters;
 // the returned operation to cancel it. All requests on one object merge into the same table.
 //
 //   auto counts = VLSearchCounts::create();
-//   counts->asyncGetSearchCountsForCategoryId(113, adapter);   // later, on success:
-//   counts->countForCategoryId(410); counts->allCategoriesSortedByCountDesc(true);
+//   counts->asyncGetSearchCountsForCategoryId(CategoryId(113), adapter);   // later, on success:
+//   counts->countForCategoryId(CategoryId(410)); counts->allCategoriesSortedByCountDesc(true);
 //
 // Start on the main thread; replies are read on the reply queue, so the table is guarded by a mutex.
 class VLSearchCounts : public kit::DVSerializationDelegate,
@@ -44,7 +45,7 @@ class VLSearchCounts : public kit::DVSerializationDelegate,
   kit::DVJsonRequestOperationPtr asyncGetSearchCountsForSearchParameters(std::shared_ptr<VLSearchParameters> searchParameters,
                                                                     kit::DVOperationObserverAdapterPtr adapter);
   // Counts of every category below the given one.
-  kit::DVJsonRequestOperationPtr asyncGetSearchCountsForCategoryId(std::int32_t categoryId,
+  kit::DVJsonRequestOperationPtr asyncGetSearchCountsForCategoryId(CategoryId categoryId,
                                                               kit::DVOperationObserverAdapterPtr adapter);
 
   // What the last request asked for (not necessarily what the last reply answered).
@@ -54,7 +55,7 @@ class VLSearchCounts : public kit::DVSerializationDelegate,
 
   // The table of counts received; nullopt until the first accepted reply.
   std::optional<std::map<std::int32_t, std::int32_t>> categoriesCountsDictionary() const;
-  std::int32_t countForCategoryId(std::int32_t categoryId) const;
+  std::int32_t countForCategoryId(CategoryId categoryId) const;
   // Sum of all counts (saturated at the 32-bit maximum).
   std::int32_t totalCount() const;
   std::int32_t numberOfCategories() const;

@@ -112,7 +112,10 @@ VLAdvertDetailFavoriteList::VLAdvertDetailFavoriteList(MemberId memberId, std::w
                       ticket = fetchTicket_;
                     }
                     return fetchGeneration_.isCurrent(ticket) && memberStillHere();
-                  }}),
+                  },
+              .successNeedsRead = true,
+              .refusalDomain = kDomain,
+              .unreadReason = "the favourites reply carries no list"}),
       removeAll_(kRemoveAllFavoritesOperation,
                  {.method = kit::DVHttpMethodDelete,
                   .path = "favorites",
@@ -455,6 +458,11 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   std::unordered_set<std::int32_t> replyIds;
   for (const auto& element : data)
     if (auto id = elementId(element)) replyIds.insert(*id);
+  // A list of nothing but unreadable entries is no answer; taken as one it would empty the favourites.
+  if (!data.empty() && replyIds.empty()) {
+    error = refusal(kDomain, "the favourites reply has no readable entry");
+    return false;
+  }
 
   bool leftBehind = false;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace velmo {
 
@@ -22,8 +22,9 @@ struct VLLocation {
   std::optional<std::string> name;
 
   // Fills every field from one reply element ("Id", "CountryCode", "DistrictId", "StateId", "ZipCode",
-  // "Latitude", "Longitude", "IsPreferred", "Name"); a missing key or JSON null gives 0, false or null.
-  // False, with the record unchanged, when the element is not an object or a value has the wrong type.
+  // "Latitude", "Longitude", "IsPreferred", "Name") by JsonReader's rules; a missing key or JSON null
+  // gives 0, false or null. False, with the record unchanged, when the element is not an object or a
+  // value has the wrong type.
   bool deserializeLocationFromDict(const nlohmann::json& element);
 };
 

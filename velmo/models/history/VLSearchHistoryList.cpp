@@ -10,9 +10,9 @@ namespace velmo {
 
 kit::DVDate VLSearchHistoryList::now() { return modelContext()->now(); }
 
-VLSearchHistoryList::VLSearchHistoryList(std::int32_t memberId)
+VLSearchHistoryList::VLSearchHistoryList(MemberId memberId)
     : memberId_(memberId),
-      identifier_(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kSearchHistoryWord, memberId)),
+      identifier_(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kSearchHistoryWord, memberId.value())),
       historyEntries_(VLSearchHistoryEntry::getAllForHistoryId(identifier_)) {}
 
 VLSearchHistoryEntry::Ptr VLSearchHistoryList::find(const std::string& searchQueryString) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/history/VLSearchHistoryEntry.h"
 
 namespace velmo {
@@ -24,10 +25,10 @@ class VLSearchHistoryList {
   using Ptr = std::shared_ptr<VLSearchHistoryList>;
   static constexpr std::int32_t kMaximumEntries = 30;
 
-  explicit VLSearchHistoryList(std::int32_t memberId);
-  static Ptr initForMemberId(std::int32_t memberId) { return std::make_shared<VLSearchHistoryList>(memberId); }
+  explicit VLSearchHistoryList(MemberId memberId);
+  static Ptr initForMemberId(MemberId memberId) { return std::make_shared<VLSearchHistoryList>(memberId); }
 
-  std::int32_t memberId() const { return memberId_; }
+  MemberId memberId() const { return memberId_; }
   const std::string& identifier() const { return identifier_; }
   const std::vector<VLSearchHistoryEntry::Ptr>& historyEntries() const { return historyEntries_; }
   std::int32_t count() const { return static_cast<std::int32_t>(historyEntries_.size()); }
@@ -46,7 +47,7 @@ class VLSearchHistoryList {
   // "Now" of the entries' dates: the context's clock.
   static kit::DVDate now();
 
-  const std::int32_t memberId_;
+  const MemberId memberId_;
   const std::string identifier_;
   std::vector<VLSearchHistoryEntry::Ptr> historyEntries_;
 };

@@ -256,7 +256,14 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
           list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutProgress(o, type, percent); });
       },
       [weakList, isCurrent, ticket](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
-        if (auto list = isCurrent()) list->pageEnded(ticket);
+        if (auto list = isCurrent(); list && !list->pageEnded(ticket)) {
+          // A 2xx without a body never reached the reader: no page was read, and the offset stays.
+          const auto error = refusal("VLAdvertDetailList", "the reply carries no adverts");
+          list->forEachObserver([&](const auto& o) {
+            kit::DVJsonRequestOperation::notifyAboutFailure(o, target, kit::DVOperationStatusRejected, error);
+          });
+          return;
+        }
         if (auto list = weakList.lock())
           list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutSuccess(o, target, status); });
       },
@@ -294,12 +301,12 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
 }
 
 // The end of a page on the main thread: the screens' view of the list changes here, in one step.
-void VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
+bool VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
   pageOperation_.reset();
   PageRequest page;
   {
     std::lock_guard lock(pageMutex_);
-    if (page_.ticket != ticket || !page_.read) return;
+    if (page_.ticket != ticket || !page_.read) return false;
     page = page_;
   }
   {
@@ -316,6 +323,7 @@ void VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
     // Own adverts that are gone from the reply are purged; the ones in it stay, whatever holds them.
     AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id(), {page.ownAdvertIds.begin(), page.ownAdvertIds.end()});
   }
+  return true;
 }
 
 void VLAdvertDetailList::asynCancelGetAdvertDetails() {
@@ -371,6 +379,7 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
   const std::int32_t newOffset = ownAdverts ? 0 : offset() + static_cast<std::int32_t>(page.ids.size());
   std::vector<AdvertReplyReader::Read> reads;
   std::vector<std::int32_t> ownIds;
+  bool unreadable = false, stale = false;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     const auto count = data.size();
     std::size_t index = 0;
@@ -386,14 +395,28 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
       }
       if (progressBlock) progressBlock(static_cast<std::int32_t>(static_cast<double>(index) * 100.0 / static_cast<double>(count)));
     }
+    // A list of nothing but unreadable adverts is no page; the offset stays and the fetch fails.
+    if (count > 0 && reads.empty()) {
+      unreadable = true;
+      rollback = true;
+      return;
+    }
+    // The fetch was cancelled meanwhile (list 3: the member logged out): nothing of the reply stays.
+    if (!generation_.isCurrent(page.ticket)) {
+      stale = true;
+      rollback = true;
+      return;
+    }
     const std::int32_t storedOffset = ownAdverts ? static_cast<std::int32_t>(ownIds.size()) : newOffset;
     if (!db.executeUpdate("UPDATE VLAdvertDetailLists SET offset = ? WHERE id = ?",
                           kit::DVSqlArguments{kit::DVSqlValue(storedOffset), kit::DVSqlValue(listId)})) {
       rollback = true;
     }
   });
-  if (!committed) {
-    error = refusal("VLAdvertDetailList", "the page could not be stored");
+  if (unreadable || stale || !committed) {
+    error = refusal("VLAdvertDetailList", unreadable ? "the page has no readable advert"
+                                          : stale    ? "the page belongs to a fetch that was cancelled or replaced"
+                                                     : "the page could not be stored");
     return false;
   }
   for (auto& read : reads) AdvertReplyReader::apply(read);
@@ -411,7 +434,16 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() {
   auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, offset())), held.size());
   held.resize(count);
-  return VLAdvertDetail::advertsByAdvertIds(held);
+  // One entry per result position, as advertAtIndex gives them: a screen that hands this array and a
+  // tapped row to the pager opens that row's advert. An advert that is not stored leaves a null.
+  auto found = VLAdvertDetail::advertsWithAdvertIds(held);
+  std::vector<VLAdvertDetail::Ptr> adverts;
+  adverts.reserve(held.size());
+  for (const std::int32_t advertId : held) {
+    const auto it = found.find(advertId);
+    adverts.push_back(it == found.end() ? nullptr : it->second);
+  }
+  return adverts;
 }
 
 VLAdvertDetail::Ptr VLAdvertDetailList::advertAtIndex(std::int32_t index) {

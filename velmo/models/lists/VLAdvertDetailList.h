@@ -71,7 +71,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // The stored advert of the result id at that index; null when the index is outside the ids held or
   // the advert is not stored.
   VLAdvertDetail::Ptr advertAtIndex(std::int32_t index);
-  // The stored adverts of the part of the result read so far, in result order.
+  // The part of the result read so far, one entry per result position, so entry i is advertAtIndex(i);
+  // null where the advert is not stored (an element of its page that could not be read).
   std::vector<VLAdvertDetail::Ptr> adverts();
 
   // Start the paging again keeping (rewind) or resetting the search criteria; the adverts nothing else
@@ -137,7 +138,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   bool isLoggedMemberList() const { return id() == kLoggedMemberListId; }
   void startIdsRequest(ReplyGeneration::Ticket ticket);
   void startPageRequest(ReplyGeneration::Ticket ticket);
-  void pageEnded(ReplyGeneration::Ticket ticket);
+  // False when the page's reply was not read (a success without a body).
+  bool pageEnded(ReplyGeneration::Ticket ticket);
   void restart(bool reset);
   template <class F>
   void forEachObserver(F&& call);

@@ -119,44 +119,55 @@ std::shared_ptr<VLMember> VLAdvertManager::currentLoggedMember() const {
 
 // ----- pictures -------------------------------------------------------------------------------------
 
-bool VLAdvertManager::checkPictureSize(const std::string& filePath) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(filePath, ec);
-  const bool passes = !ec && size <= kMaxPictureBytes;
-  if (passes)
-    advertValidation_.states.erase(VLInsertionDataStateFailPictureTooLarge);
+std::pair<bool, bool> VLAdvertManager::pictureChecks(const std::string& filePath, const PictureFile& file) {
+  auto& states = advertValidation_.states;
+  const bool sizePasses = file.verdict != PictureFile::Verdict::kTooLarge;
+  // The name must say jpg, png or gif (the upload types its part by it) and the bytes must be one.
+  const std::string extension = lowerExtension(filePath);
+  const bool named = extension == "jpg" || extension == "png" || extension == "gif";
+  const bool typePasses = named && (file.accepted() || (!sizePasses && !file.format.empty()));
+  if (sizePasses)
+    states.erase(VLInsertionDataStateFailPictureTooLarge);
   else
-    advertValidation_.states.insert(VLInsertionDataStateFailPictureTooLarge);
-  return passes;
+    states.insert(VLInsertionDataStateFailPictureTooLarge);
+  if (typePasses)
+    states.erase(VLInsertionDataStateFailPictureType);
+  else
+    states.insert(VLInsertionDataStateFailPictureType);
+  return {sizePasses, typePasses};
+}
+
+bool VLAdvertManager::checkPictureSize(const std::string& filePath) {
+  return pictureChecks(filePath, PictureFile::read(filePath, kMaxPictureBytes)).first;
 }
 
 bool VLAdvertManager::checkPictureMimeType(const std::string& filePath) {
-  const std::string extension = lowerExtension(filePath);
-  const bool passes = extension == "jpg" || extension == "png" || extension == "gif";
-  if (passes)
-    advertValidation_.states.erase(VLInsertionDataStateFailPictureType);
-  else
-    advertValidation_.states.insert(VLInsertionDataStateFailPictureType);
-  return passes;
+  return pictureChecks(filePath, PictureFile::read(filePath, kMaxPictureBytes)).second;
+}
+
+std::optional<std::pair<bool, bool>> VLAdvertManager::checkPictureFile(const std::optional<std::string>& filePath) {
+  auto& states = advertValidation_.states;
+  // Read once: the size, the type and what the upload sends come from the same bytes.
+  const PictureFile file = isNullOrEmpty(filePath) ? PictureFile{} : PictureFile::read(*filePath, kMaxPictureBytes);
+  if (file.verdict == PictureFile::Verdict::kNotFound) {
+    states.insert(VLInsertionDataStateFailPictureNotFound);
+    return std::nullopt;
+  }
+  states.erase(VLInsertionDataStateFailPictureNotFound);
+  return pictureChecks(*filePath, file);
 }
 
 bool VLAdvertManager::addPictureByFilePath(const std::optional<std::string>& filePath) {
   KIVANO_ASSERT_MAIN_THREAD();
   auto& states = advertValidation_.states;
-  std::error_code ec;
-  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
-    states.insert(VLInsertionDataStateFailPictureNotFound);
-    return false;
-  }
-  states.erase(VLInsertionDataStateFailPictureNotFound);
-  const bool sizePasses = checkPictureSize(*filePath);
-  const bool typePasses = checkPictureMimeType(*filePath);
+  const auto checks = checkPictureFile(filePath);
+  if (!checks) return false;
   if (getPictures().size() >= static_cast<std::size_t>(kMaxPictures)) {
     states.insert(VLInsertionDataStateFailTooManyPictures);
     return false;
   }
   states.erase(VLInsertionDataStateFailTooManyPictures);
-  if (!sizePasses || !typePasses) return false;
+  if (!checks->first || !checks->second) return false;
   pictureList_->addPictureWithFilePath(*filePath);
   return true;
 }
@@ -164,16 +175,8 @@ bool VLAdvertManager::addPictureByFilePath(const std::optional<std::string>& fil
 bool VLAdvertManager::replacePictureByFilePath(const std::optional<std::string>& filePath,
                                                const PicturePtr& oldPicture) {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto& states = advertValidation_.states;
-  std::error_code ec;
-  if (isNullOrEmpty(filePath) || !std::filesystem::is_regular_file(*filePath, ec)) {
-    states.insert(VLInsertionDataStateFailPictureNotFound);
-    return false;
-  }
-  states.erase(VLInsertionDataStateFailPictureNotFound);
-  const bool sizePasses = checkPictureSize(*filePath);
-  const bool typePasses = checkPictureMimeType(*filePath);
-  if (!sizePasses || !typePasses || !oldPicture) return false;
+  const auto checks = checkPictureFile(filePath);
+  if (!checks || !checks->first || !checks->second || !oldPicture) return false;
   pictureList_->replacePicture(oldPicture, *filePath);
   return true;
 }
@@ -339,7 +342,7 @@ bool VLAdvertManager::setCategory(const CategoryPtr& category) {
     advertValidation_.states.erase(VLInsertionDataStateFailAdvertCategoryInvalid);
     answer = !advert_->isFromDb();
     // Values of the old category's attributes would otherwise be sent with the new category.
-    for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id())) keep.insert(link->attributeId());
+    for (const auto& link : VLCategoryAttribute::getByCategoryId(CategoryId(category->id()))) keep.insert(link->attributeId());
   } else {
     advertValidation_.states.insert(VLInsertionDataStateFailAdvertCategoryInvalid);
     answer = false;
@@ -479,7 +482,7 @@ VLAdvertManager::AttributeValuePtr VLAdvertManager::getAdvertDetailAttribute(Att
 std::set<std::int32_t> VLAdvertManager::getMandatoryAttributes(const CategoryPtr& category) const {
   std::set<std::int32_t> ids;
   if (!category) return ids;
-  for (const auto& link : VLCategoryAttribute::getByCategoryId(category->id()))
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(CategoryId(category->id())))
     if (link && link->isMandatory()) ids.insert(link->attributeId());
   return ids;
 }
@@ -490,7 +493,7 @@ bool VLAdvertManager::isMandatory(const CategoryPtr& category, AttributeId attri
 
 std::vector<std::shared_ptr<VLAttribute>> VLAdvertManager::getMandatoryAttributesByCategoryId(CategoryId categoryId) const {
   std::vector<std::shared_ptr<VLAttribute>> attributes;
-  for (const auto& link : VLCategoryAttribute::getByCategoryId(categoryId.value())) {
+  for (const auto& link : VLCategoryAttribute::getByCategoryId(categoryId)) {
     if (!link || !link->isMandatory()) continue;
     if (auto attribute = link->attribute()) attributes.push_back(std::move(attribute));
   }

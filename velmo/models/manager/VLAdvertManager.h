@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/formatters/DVFormatters.h"
@@ -14,6 +15,7 @@
 #include "kit/operations/DVOperationObserverAdapter.h"
 #include "velmo/models/base/TypedId.h"
 #include "velmo/models/manager/VLAdvertValidation.h"
+#include "velmo/models/pictures/PictureFile.h"
 #include "velmo/models/pictures/VLPictureList.h"
 
 namespace velmo {
@@ -57,7 +59,7 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   static constexpr std::int32_t kPriceTypeFreeEntryId = 15221;
   static constexpr std::int32_t kCategoryWithoutTitle = 113;
   static constexpr std::int32_t kMaxPictures = 10;
-  static constexpr std::uintmax_t kMaxPictureBytes = 10000000;
+  static constexpr std::uintmax_t kMaxPictureBytes = PictureFile::kMaxBytes;
 
   // A manager for a new advert (reset()).
   static Ptr init();
@@ -80,8 +82,9 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   void setAdvertValidation(VLAdvertValidation validation) { advertValidation_ = std::move(validation); }
 
   // --- pictures ---
-  // Checks the file (exists: state 10; at most 10 000 000 bytes: 13; extension jpg, png or gif: 12;
-  // fewer than 10 pictures: 11) and adds it; true when the picture was taken.
+  // Checks the file, read once (PictureFile: no link in its place; exists: state 10; at most
+  // 10 000 000 bytes: 13; extension jpg, png or gif and its bytes a whole JPEG, PNG or GIF: 12; fewer
+  // than 10 pictures: 11) and adds it; true when the picture was taken.
   bool addPictureByFilePath(const std::optional<std::string>& filePath);
   // The same checks without the count; the new file takes the old picture's slot.
   bool replacePictureByFilePath(const std::optional<std::string>& filePath, const PicturePtr& oldPicture);
@@ -175,6 +178,11 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
 
  private:
   struct Chain;
+
+  // States 13 and 12 of one read file; answers (size passes, type passes).
+  std::pair<bool, bool> pictureChecks(const std::string& filePath, const PictureFile& file);
+  // The checks of an add or a replace (states 10, 13, 12); nullopt when there is no file.
+  std::optional<std::pair<bool, bool>> checkPictureFile(const std::optional<std::string>& filePath);
 
   // The rules of each field against a value, without storing it.
   bool titleRules(const std::optional<std::string>& title);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the master-data records: language columns, type-checked JSON reads, the row-to-record
-// rule with the identity cache, and the clean-up of caches after a rolled-back reply.
+// Shared by the master-data records: language columns, the row-to-record rule with the identity cache,
+// and the clean-up of caches after a rolled-back reply. Replies are read with velmo::JsonReader.
 
 #include <cstdint>
 #include <functional>
@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/db/DVBaseEntity.h"
 #include "kit/db/DVResultSet.h"
+#include "kit/localization/LocalizedText.h"
 
 namespace velmo::detail {
 
@@ -26,25 +27,14 @@ std::int32_t currentLanguage();
 inline constexpr std::string_view kUnsupportedLanguage = "unsupported language";
 
 // The text of the current language; no fallback to another language.
-std::optional<std::string> textForLanguage(std::int32_t language, const std::optional<std::string>& de,
-                                           const std::optional<std::string>& en,
-                                           const std::optional<std::string>& fr,
-                                           const std::optional<std::string>& it);
+std::optional<std::string> textForLanguage(std::int32_t language, const kit::LocalizedText& texts);
 
 // The name column that orders siblings: "nameEn" (2), "nameFr" (3), "nameIt" (4), else "nameDe".
 // Always one of these constants, so it may be written into a statement.
 const char* nameColumnForLanguage(std::int32_t language);
 
-// Which of the four language fields a reply element's "Language" names; -1 for none.
-// 0 de, 1 en, 2 fr, 3 it.
-int languageSlot(const std::optional<std::string>& code);
-
-// Type-checked reads of one key of a JSON object. A missing key or JSON null gives the default
-// (0, false, null); a value of another type makes the read fail, so the reader refuses the reply.
-bool readInt(const nlohmann::json& object, const char* key, std::int32_t& out);
-bool readDouble(const nlohmann::json& object, const char* key, double& out);
-bool readBool(const nlohmann::json& object, const char* key, bool& out);
-bool readString(const nlohmann::json& object, const char* key, std::optional<std::string>& out);
+// The one of the four texts a reply element's "Language" ("de", "en", "fr", "it") names; null for none.
+std::optional<std::string>* textForLanguageCode(kit::LocalizedText& texts, const std::optional<std::string>& code);
 
 // A database value for an optional parent id: 0 (none) is stored as NULL, so that the "no parent"
 // queries, which look for NULL, find records written by the app itself.

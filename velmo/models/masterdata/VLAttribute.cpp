@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
@@ -40,14 +41,14 @@ VLAttribute::Ptr VLAttribute::instanceFromResultSet(kit::DVResultSet& row) {
   attribute->numericRangeId_ = row.intForColumn("numericRangeId");
   attribute->parentId_ = row.intForColumn("parentId");
   attribute->type_ = row.intForColumn("type");
-  attribute->nameDe_ = row.stringForColumn("nameDe");
-  attribute->nameEn_ = row.stringForColumn("nameEn");
-  attribute->nameFr_ = row.stringForColumn("nameFr");
-  attribute->nameIt_ = row.stringForColumn("nameIt");
-  attribute->unitDe_ = row.stringForColumn("unitDe");
-  attribute->unitEn_ = row.stringForColumn("unitEn");
-  attribute->unitFr_ = row.stringForColumn("unitFr");
-  attribute->unitIt_ = row.stringForColumn("unitIt");
+  attribute->names_.de = row.stringForColumn("nameDe");
+  attribute->names_.en = row.stringForColumn("nameEn");
+  attribute->names_.fr = row.stringForColumn("nameFr");
+  attribute->names_.it = row.stringForColumn("nameIt");
+  attribute->units_.de = row.stringForColumn("unitDe");
+  attribute->units_.en = row.stringForColumn("unitEn");
+  attribute->units_.fr = row.stringForColumn("unitFr");
+  attribute->units_.it = row.stringForColumn("unitIt");
   return attribute;
 }
 
@@ -56,22 +57,22 @@ kit::DVSqlParameters VLAttribute::parametersForInsertOrUpdate() const {
   return {{"id", id()},
           {"defaultSelectItemId", defaultSelectItemId_},
           {"numericRangeId", numericRangeId_},
-          {"nameDe", nameDe_},
-          {"nameEn", nameEn_},
-          {"nameFr", nameFr_},
-          {"nameIt", nameIt_},
+          {"nameDe", names_.de},
+          {"nameEn", names_.en},
+          {"nameFr", names_.fr},
+          {"nameIt", names_.it},
           {"parentId", detail::parentIdValue(parentId_)},
           {"type", type_},
-          {"unitDe", unitDe_},
-          {"unitEn", unitEn_},
-          {"unitFr", unitFr_},
-          {"unitIt", unitIt_}};
+          {"unitDe", units_.de},
+          {"unitEn", units_.en},
+          {"unitFr", units_.fr},
+          {"unitIt", units_.it}};
 }
 
 kit::DVSqlArguments VLAttribute::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {defaultSelectItemId_, numericRangeId_, nameDe_, nameEn_, nameFr_, nameIt_, detail::parentIdValue(parentId_),
-          type_,                unitDe_,         unitEn_, unitFr_, unitIt_, id()};
+  return {defaultSelectItemId_, numericRangeId_, names_.de, names_.en, names_.fr, names_.it,
+          detail::parentIdValue(parentId_), type_, units_.de, units_.en, units_.fr, units_.it, id()};
 }
 
 std::string VLAttribute::description() const {
@@ -79,11 +80,12 @@ std::string VLAttribute::description() const {
   return fmt::format(
       "\n\nVLAttribute\n\tid: {}\n\tdefaultSelectItemId: {}\n\tnameDe: {}\n\tnameEn: {}\n\tnameFr: {}\n\tnameIt: "
       "{}\n\tnumericRangeId: {}\n\ttype: {}\n\tunitDe: {}\n\tunitEn: {}\n\tunitFr: {}\n\tunitIt: {}",
-      id(), defaultSelectItemId_, orNull(nameDe_), orNull(nameEn_), orNull(nameFr_), orNull(nameIt_), numericRangeId_,
-      type_, orNull(unitDe_), orNull(unitEn_), orNull(unitFr_), orNull(unitIt_));
+      id(), defaultSelectItemId_, orNull(names_.de), orNull(names_.en), orNull(names_.fr), orNull(names_.it), numericRangeId_,
+      type_, orNull(units_.de), orNull(units_.en), orNull(units_.fr), orNull(units_.it));
 }
 
-std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(std::int32_t parentId) {
+std::vector<VLAttribute::Ptr> VLAttribute::attributesWithParentId(AttributeId parent) {
+  const std::int32_t parentId = parent.value();
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([parentId](kit::DVDatabase& db) {
@@ -109,16 +111,17 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
     detail::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;
-      std::int32_t id = 0, defaultSelectItemId = 0, numericRangeId = 0, parentId = 0, type = 0;
-      std::optional<std::string> language, name, unit;
+      JsonReader reader(element);
+      const std::int32_t id = reader.int32("Id");
+      const auto language = reader.text("Language");
+      const auto name = reader.text("Name");
+      const std::int32_t defaultSelectItemId = reader.int32("DefaultSelectItemId");
+      const std::int32_t numericRangeId = reader.int32("NumericRangeId");
+      const std::int32_t parentId = reader.int32("ParentId");
+      const std::int32_t type = reader.int32("Type");
+      const auto unit = reader.text("Unit");
       Ptr attribute;
-      bool ok = element.is_object() && detail::readInt(element, "Id", id) &&
-                detail::readString(element, "Language", language) &&
-                detail::readString(element, "Name", name) &&
-                detail::readInt(element, "DefaultSelectItemId", defaultSelectItemId) &&
-                detail::readInt(element, "NumericRangeId", numericRangeId) &&
-                detail::readInt(element, "ParentId", parentId) && detail::readInt(element, "Type", type) &&
-                detail::readString(element, "Unit", unit);
+      bool ok = reader.ok();
       if (ok) {
         attribute = getById(id, db);
         if (!attribute) attribute = std::make_shared<VLAttribute>();
@@ -126,15 +129,8 @@ bool VLAttribute::deserializeAttributes(std::int32_t status, const nlohmann::jso
         touchedAttributes.add(id);
         {
           std::lock_guard lock(attribute->fieldsMutex());
-          const int slot = detail::languageSlot(language);
-          std::optional<std::string>* names[] = {&attribute->nameDe_, &attribute->nameEn_, &attribute->nameFr_,
-                                                 &attribute->nameIt_};
-          std::optional<std::string>* units[] = {&attribute->unitDe_, &attribute->unitEn_, &attribute->unitFr_,
-                                                 &attribute->unitIt_};
-          if (slot >= 0) {
-            *names[slot] = name;
-            *units[slot] = unit;
-          }
+          if (auto* field = detail::textForLanguageCode(attribute->names_, language)) *field = name;
+          if (auto* field = detail::textForLanguageCode(attribute->units_, language)) *field = unit;
           attribute->defaultSelectItemId_ = defaultSelectItemId;
           attribute->numericRangeId_ = numericRangeId;
           attribute->parentId_ = parentId;
@@ -179,27 +175,36 @@ VL_ATTRIBUTE_FIELD(std::int32_t, defaultSelectItemId, setDefaultSelectItemId, de
 VL_ATTRIBUTE_FIELD(std::int32_t, parentId, setParentId, parentId_)
 VL_ATTRIBUTE_FIELD(std::int32_t, type, setType, type_)
 VL_ATTRIBUTE_FIELD(std::int32_t, numericRangeId, setNumericRangeId, numericRangeId_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameDe, setNameDe, nameDe_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameEn, setNameEn, nameEn_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameFr, setNameFr, nameFr_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameIt, setNameIt, nameIt_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitDe, setUnitDe, unitDe_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitEn, setUnitEn, unitEn_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitFr, setUnitFr, unitFr_)
-VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitIt, setUnitIt, unitIt_)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameDe, setNameDe, names_.de)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameEn, setNameEn, names_.en)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameFr, setNameFr, names_.fr)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, nameIt, setNameIt, names_.it)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitDe, setUnitDe, units_.de)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitEn, setUnitEn, units_.en)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitFr, setUnitFr, units_.fr)
+VL_ATTRIBUTE_FIELD(std::optional<std::string>, unitIt, setUnitIt, units_.it)
 
 #undef VL_ATTRIBUTE_FIELD
+
+kit::LocalizedText VLAttribute::names() const {
+  std::lock_guard lock(fieldsMutex());
+  return names_;
+}
+kit::LocalizedText VLAttribute::units() const {
+  std::lock_guard lock(fieldsMutex());
+  return units_;
+}
 
 std::optional<std::string> VLAttribute::name() const {
   const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, names_);
 }
 
 std::optional<std::string> VLAttribute::unit() const {
   const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return detail::textForLanguage(language, unitDe_, unitEn_, unitFr_, unitIt_);
+  return detail::textForLanguage(language, units_);
 }
 
 // MARK: relations
@@ -226,7 +231,7 @@ void VLAttribute::setEntries(std::vector<std::shared_ptr<VLAttributeEntry>> entr
 }
 
 std::vector<VLAttribute::Ptr> VLAttribute::children() {
-  auto children = attributesWithParentId(id());
+  auto children = attributesWithParentId(AttributeId(id()));
   setChildren(children);
   return children;
 }
@@ -237,7 +242,7 @@ void VLAttribute::setChildren(std::vector<Ptr> children) {
 }
 
 std::vector<std::shared_ptr<VLCategoryAttribute>> VLAttribute::categoryAttributes() {
-  auto links = VLCategoryAttribute::getByAttributeId(id());
+  auto links = VLCategoryAttribute::getByAttributeId(AttributeId(id()));
   setCategoryAttributes(links);
   return links;
 }

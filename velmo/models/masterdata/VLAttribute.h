@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "kit/localization/LocalizedText.h"
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 #include "velmo/models/masterdata/VLAttributeType.h"
 
@@ -35,7 +37,7 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
 
   // Attributes whose parentId is the given id, or whose parentId column is NULL for 0; no order.
   // Cached records are reused; records built here are not cached.
-  static std::vector<Ptr> attributesWithParentId(std::int32_t parentId);
+  static std::vector<Ptr> attributesWithParentId(AttributeId parentId);
 
   // Reply reader (one element per attribute and language, each with its "Entries"). One
   // transaction for the whole reply; on any failure it is rolled back, no object of it stays in
@@ -58,6 +60,8 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   std::int32_t numericRangeId() const;
   void setNumericRangeId(std::int32_t value);
 
+  // The four names as one value (nameDe ... nameIt below are its fields).
+  kit::LocalizedText names() const;
   std::optional<std::string> nameDe() const;
   std::optional<std::string> nameEn() const;
   std::optional<std::string> nameFr() const;
@@ -66,6 +70,7 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   void setNameEn(std::optional<std::string> value);
   void setNameFr(std::optional<std::string> value);
   void setNameIt(std::optional<std::string> value);
+  kit::LocalizedText units() const;
   std::optional<std::string> unitDe() const;
   std::optional<std::string> unitEn() const;
   std::optional<std::string> unitFr() const;
@@ -102,8 +107,8 @@ class VLAttribute : public VLBaseMasterDataEntity<VLAttribute> {
   std::int32_t parentId_ = 0;
   std::int32_t type_ = 0;
   std::int32_t numericRangeId_ = 0;
-  std::optional<std::string> nameDe_, nameEn_, nameFr_, nameIt_;
-  std::optional<std::string> unitDe_, unitEn_, unitFr_, unitIt_;
+  kit::LocalizedText names_;
+  kit::LocalizedText units_;
   // The read-on-every-call relations keep their last value only weakly: entries and links point
   // back at their attribute, and a strong list here would make a reference cycle.
   std::vector<std::weak_ptr<VLAttributeEntry>> entries_;

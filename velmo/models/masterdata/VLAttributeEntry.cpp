@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
@@ -23,10 +24,10 @@ VLAttributeEntry::Ptr VLAttributeEntry::instanceFromResultSet(kit::DVResultSet& 
   entry->setId(row.intForColumn("id"));
   entry->parentId_ = row.intForColumn("parentId");
   entry->attributeId_ = row.intForColumn("attributeId");
-  entry->nameDe_ = row.stringForColumn("nameDe");
-  entry->nameEn_ = row.stringForColumn("nameEn");
-  entry->nameFr_ = row.stringForColumn("nameFr");
-  entry->nameIt_ = row.stringForColumn("nameIt");
+  entry->names_.de = row.stringForColumn("nameDe");
+  entry->names_.en = row.stringForColumn("nameEn");
+  entry->names_.fr = row.stringForColumn("nameFr");
+  entry->names_.it = row.stringForColumn("nameIt");
   return entry;
 }
 
@@ -35,15 +36,15 @@ kit::DVSqlParameters VLAttributeEntry::parametersForInsertOrUpdate() const {
   return {{"id", id()},
           {"parentId", detail::parentIdValue(parentId_)},
           {"attributeId", attributeId_},
-          {"nameDe", nameDe_},
-          {"nameEn", nameEn_},
-          {"nameFr", nameFr_},
-          {"nameIt", nameIt_}};
+          {"nameDe", names_.de},
+          {"nameEn", names_.en},
+          {"nameFr", names_.fr},
+          {"nameIt", names_.it}};
 }
 
 kit::DVSqlArguments VLAttributeEntry::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {detail::parentIdValue(parentId_), attributeId_, nameDe_, nameEn_, nameFr_, nameIt_, id()};
+  return {detail::parentIdValue(parentId_), attributeId_, names_.de, names_.en, names_.fr, names_.it, id()};
 }
 
 std::string VLAttributeEntry::description() const {
@@ -51,7 +52,7 @@ std::string VLAttributeEntry::description() const {
   auto text = [](const std::optional<std::string>& value) { return value ? *value : std::string("(null)"); };
   return fmt::format("\n\nVLAttributeEntry\n\tid: {}\n\tparentId: {}\n\tattributeId: {}\n\tnameDe: {}\n\tnameEn: "
                      "{}\n\tnameFr: {}\n\tnameIt: {}",
-                     id(), parentId_, attributeId_, text(nameDe_), text(nameEn_), text(nameFr_), text(nameIt_));
+                     id(), parentId_, attributeId_, text(names_.de), text(names_.en), text(names_.fr), text(names_.it));
 }
 
 bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVDatabase& db,
@@ -60,15 +61,13 @@ bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVD
                                                    std::vector<std::int32_t>* touchedRangeIds) {
   if (data.is_null()) return true;  // an attribute without "Entries"
   if (!data.is_array()) return false;
-  const int slot = detail::languageSlot(language);
   for (const auto& element : data) {
     if (element.is_null()) continue;
-    std::int32_t id = 0, parentId = 0;
-    std::optional<std::string> name;
-    if (!element.is_object() || !detail::readInt(element, "Id", id) ||
-        !detail::readInt(element, "ParentId", parentId) || !detail::readString(element, "Name", name)) {
-      return false;
-    }
+    JsonReader reader(element);
+    const std::int32_t id = reader.int32("Id");
+    const std::int32_t parentId = reader.int32("ParentId");
+    const auto name = reader.text("Name");
+    if (!reader.ok()) return false;
     Ptr entry = getById(id, db);
     if (!entry) entry = std::make_shared<VLAttributeEntry>();
     entry->setId(id);
@@ -77,13 +76,7 @@ bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVD
       std::lock_guard lock(entry->fieldsMutex());
       entry->parentId_ = parentId;
       entry->attributeId_ = attributeId;
-      switch (slot) {
-        case 0: entry->nameDe_ = name; break;
-        case 1: entry->nameEn_ = name; break;
-        case 2: entry->nameFr_ = name; break;
-        case 3: entry->nameIt_ = name; break;
-        default: break;
-      }
+      if (auto* field = detail::textForLanguageCode(entry->names_, language)) *field = name;
     }
     // A lost entry would leave the attribute incomplete while the reply reports success.
     if (!entry->insertOrUpdateInDb(db)) return false;
@@ -98,42 +91,46 @@ bool VLAttributeEntry::deserializeAttributeEntries(std::int32_t status, kit::DVD
 
 // MARK: fields
 
+kit::LocalizedText VLAttributeEntry::names() const {
+  std::lock_guard lock(fieldsMutex());
+  return names_;
+}
 std::optional<std::string> VLAttributeEntry::nameDe() const {
   std::lock_guard lock(fieldsMutex());
-  return nameDe_;
+  return names_.de;
 }
 std::optional<std::string> VLAttributeEntry::nameEn() const {
   std::lock_guard lock(fieldsMutex());
-  return nameEn_;
+  return names_.en;
 }
 std::optional<std::string> VLAttributeEntry::nameFr() const {
   std::lock_guard lock(fieldsMutex());
-  return nameFr_;
+  return names_.fr;
 }
 std::optional<std::string> VLAttributeEntry::nameIt() const {
   std::lock_guard lock(fieldsMutex());
-  return nameIt_;
+  return names_.it;
 }
 void VLAttributeEntry::setNameDe(std::optional<std::string> value) {
   std::lock_guard lock(fieldsMutex());
-  nameDe_ = std::move(value);
+  names_.de = std::move(value);
 }
 void VLAttributeEntry::setNameEn(std::optional<std::string> value) {
   std::lock_guard lock(fieldsMutex());
-  nameEn_ = std::move(value);
+  names_.en = std::move(value);
 }
 void VLAttributeEntry::setNameFr(std::optional<std::string> value) {
   std::lock_guard lock(fieldsMutex());
-  nameFr_ = std::move(value);
+  names_.fr = std::move(value);
 }
 void VLAttributeEntry::setNameIt(std::optional<std::string> value) {
   std::lock_guard lock(fieldsMutex());
-  nameIt_ = std::move(value);
+  names_.it = std::move(value);
 }
 std::optional<std::string> VLAttributeEntry::name() const {
   const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, names_);
 }
 
 std::int32_t VLAttributeEntry::attributeId() const {

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "kit/localization/LocalizedText.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 
 namespace velmo {
@@ -36,6 +37,8 @@ class VLAttributeEntry : public VLBaseMasterDataEntity<VLAttributeEntry> {
                                           std::vector<std::int32_t>* touchedEntryIds = nullptr,
                                           std::vector<std::int32_t>* touchedRangeIds = nullptr);
 
+  // The four names as one value (nameDe ... nameIt below are its fields).
+  kit::LocalizedText names() const;
   std::optional<std::string> nameDe() const;
   std::optional<std::string> nameEn() const;
   std::optional<std::string> nameFr() const;
@@ -59,7 +62,7 @@ class VLAttributeEntry : public VLBaseMasterDataEntity<VLAttributeEntry> {
   void setParent(std::shared_ptr<VLAttribute> parent);
 
  private:
-  std::optional<std::string> nameDe_, nameEn_, nameFr_, nameIt_;
+  kit::LocalizedText names_;
   std::int32_t attributeId_ = 0;
   std::int32_t parentId_ = 0;
   std::shared_ptr<VLAttribute> attribute_;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLSettings.h"
@@ -56,20 +57,20 @@ VLCategory::Ptr VLCategory::instanceFromResultSet(kit::DVResultSet& row) {
   category->parentId_ = row.intForColumn("parentId");
   category->topSortOrder_ = row.intForColumn("topSortOrder");
   category->sortNumber_ = row.intForColumn("sortNumber");
-  category->nameDe_ = row.stringForColumn("nameDe");
-  category->nameEn_ = row.stringForColumn("nameEn");
-  category->nameFr_ = row.stringForColumn("nameFr");
-  category->nameIt_ = row.stringForColumn("nameIt");
+  category->names_.de = row.stringForColumn("nameDe");
+  category->names_.en = row.stringForColumn("nameEn");
+  category->names_.fr = row.stringForColumn("nameFr");
+  category->names_.it = row.stringForColumn("nameIt");
   return category;
 }
 
 kit::DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
   std::lock_guard lock(fieldsMutex());
   return {{"id", id()},
-          {"nameDe", nameDe_},
-          {"nameEn", nameEn_},
-          {"nameFr", nameFr_},
-          {"nameIt", nameIt_},
+          {"nameDe", names_.de},
+          {"nameEn", names_.en},
+          {"nameFr", names_.fr},
+          {"nameIt", names_.it},
           {"parentId", detail::parentIdValue(parentId_)},
           {"topSortOrder", topSortOrder_},
           {"sortNumber", sortNumber_}};
@@ -77,7 +78,7 @@ kit::DVSqlParameters VLCategory::parametersForInsertOrUpdate() const {
 
 kit::DVSqlArguments VLCategory::argumentsForUpdate() const {
   std::lock_guard lock(fieldsMutex());
-  return {nameDe_,      nameEn_,     nameFr_, nameIt_, detail::parentIdValue(parentId_),
+  return {names_.de,     names_.en,   names_.fr, names_.it, detail::parentIdValue(parentId_),
           topSortOrder_, sortNumber_, id()};
 }
 
@@ -86,7 +87,7 @@ std::string VLCategory::description() const {
   return fmt::format(
       "\n\nVLCategory\n\tid: {}\n\tnameDe: {}\n\tnameEn: {}\n\tnameFr: {}\n\tnameIt: {}\n\tparentId: {}\n\ttopSortOrder: "
       "{}\n\tsortNumber: {}",
-      id(), orNull(nameDe_), orNull(nameEn_), orNull(nameFr_), orNull(nameIt_), parentId_, topSortOrder_, sortNumber_);
+      id(), orNull(names_.de), orNull(names_.en), orNull(names_.fr), orNull(names_.it), parentId_, topSortOrder_, sortNumber_);
 }
 
 // MARK: queries
@@ -95,25 +96,25 @@ std::vector<VLCategory::Ptr> VLCategory::topCategories() {
   return queryCategories("SELECT * FROM VLCategories WHERE topSortOrder > 0 ORDER BY topSortOrder", {});
 }
 
-std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(0); }
+std::vector<VLCategory::Ptr> VLCategory::rootCategories() { return categoriesWithParentId(CategoryId()); }
 
-std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId) {
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(CategoryId parentId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([parentId](kit::DVDatabase& db) { return categoriesWithParentId(parentId, db); });
 }
 
-std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db) {
+std::vector<VLCategory::Ptr> VLCategory::categoriesWithParentId(CategoryId parentId, kit::DVDatabase& db) {
   // The order column is one of four constants, never a caller's text.
   const std::string column = detail::nameColumnForLanguage(detail::currentLanguage());
-  if (parentId == 0) {
+  if (parentId.value() == 0) {
     return recordsForQuery<VLCategory>(
         db, "SELECT * FROM VLCategories WHERE parentId IS NULL ORDER BY sortNumber ASC, " + column + " ASC", {},
         /*cacheNew=*/true);
   }
   return recordsForQuery<VLCategory>(
-      db, "SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC", {parentId},
-      /*cacheNew=*/true);
+      db, "SELECT * FROM VLCategories WHERE parentId = ? ORDER BY sortNumber ASC, " + column + " ASC",
+      {parentId.value()}, /*cacheNew=*/true);
 }
 
 std::vector<VLCategory::Ptr> VLCategory::categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids) {
@@ -168,42 +169,46 @@ bool VLCategory::hasPriceAttribute() const { return categoriesWithoutPriceAttrib
 
 // MARK: fields
 
+kit::LocalizedText VLCategory::names() const {
+  std::lock_guard lock(fieldsMutex());
+  return names_;
+}
 std::optional<std::string> VLCategory::nameDe() const {
   std::lock_guard lock(fieldsMutex());
-  return nameDe_;
+  return names_.de;
 }
 std::optional<std::string> VLCategory::nameEn() const {
   std::lock_guard lock(fieldsMutex());
-  return nameEn_;
+  return names_.en;
 }
 std::optional<std::string> VLCategory::nameFr() const {
   std::lock_guard lock(fieldsMutex());
-  return nameFr_;
+  return names_.fr;
 }
 std::optional<std::string> VLCategory::nameIt() const {
   std::lock_guard lock(fieldsMutex());
-  return nameIt_;
+  return names_.it;
 }
 void VLCategory::setNameDe(std::optional<std::string> name) {
   std::lock_guard lock(fieldsMutex());
-  nameDe_ = std::move(name);
+  names_.de = std::move(name);
 }
 void VLCategory::setNameEn(std::optional<std::string> name) {
   std::lock_guard lock(fieldsMutex());
-  nameEn_ = std::move(name);
+  names_.en = std::move(name);
 }
 void VLCategory::setNameFr(std::optional<std::string> name) {
   std::lock_guard lock(fieldsMutex());
-  nameFr_ = std::move(name);
+  names_.fr = std::move(name);
 }
 void VLCategory::setNameIt(std::optional<std::string> name) {
   std::lock_guard lock(fieldsMutex());
-  nameIt_ = std::move(name);
+  names_.it = std::move(name);
 }
 std::optional<std::string> VLCategory::name() const {
   const std::int32_t language = detail::currentLanguage();
   std::lock_guard lock(fieldsMutex());
-  return detail::textForLanguage(language, nameDe_, nameEn_, nameFr_, nameIt_);
+  return detail::textForLanguage(language, names_);
 }
 
 std::int32_t VLCategory::parentId() const {
@@ -238,7 +243,7 @@ std::vector<std::shared_ptr<VLCategoryAttribute>> VLCategory::categoryAttributes
     std::lock_guard lock(fieldsMutex());
     if (categoryAttributes_) return *categoryAttributes_;
   }
-  auto links = VLCategoryAttribute::getByCategoryId(id());
+  auto links = VLCategoryAttribute::getByCategoryId(CategoryId(id()));
   std::lock_guard lock(fieldsMutex());
   if (!categoryAttributes_) categoryAttributes_ = std::move(links);
   return *categoryAttributes_;
@@ -250,7 +255,7 @@ void VLCategory::setCategoryAttributes(std::vector<std::shared_ptr<VLCategoryAtt
 }
 
 std::vector<VLCategory::Ptr> VLCategory::children() {
-  auto children = categoriesWithParentId(id());
+  auto children = categoriesWithParentId(CategoryId(id()));
   setChildren(children);
   return children;
 }
@@ -272,24 +277,18 @@ void VLCategory::setParent(const Ptr& parent) {
 // MARK: reply reader
 
 bool VLCategory::applyElement(const nlohmann::json& element, kit::DVDatabase* db) {
-  std::int32_t parentId = 0, sortNumber = 0;
-  std::optional<std::string> language, name;
-  if (!detail::readInt(element, "ParentId", parentId) || !detail::readInt(element, "SortNumber", sortNumber) ||
-      !detail::readString(element, "Language", language) || !detail::readString(element, "Name", name)) {
-    return false;
-  }
+  JsonReader reader(element);
+  const std::int32_t parentId = reader.int32("ParentId");
+  const std::int32_t sortNumber = reader.int32("SortNumber");
+  const auto language = reader.text("Language");
+  const auto name = reader.text("Name");
+  if (!reader.ok()) return false;
   Ptr parent;
   if (parentId > 0) parent = db ? getById(parentId, *db) : getById(parentId);
   std::lock_guard lock(fieldsMutex());
   parentId_ = parentId;
   if (parent) parent_ = parent;
-  switch (detail::languageSlot(language)) {
-    case 0: nameDe_ = name; break;
-    case 1: nameEn_ = name; break;
-    case 2: nameFr_ = name; break;
-    case 3: nameIt_ = name; break;
-    default: break;
-  }
+  if (auto* field = detail::textForLanguageCode(names_, language)) *field = name;
   sortNumber_ = sortNumber;
   return true;
 }
@@ -310,9 +309,10 @@ bool VLCategory::deserializeCategories(std::int32_t /*status*/, const nlohmann::
     detail::ProgressReporter progress(data.size(), progressBlock);
     for (const auto& element : data) {
       if (element.is_null()) continue;
-      std::int32_t id = 0;
+      JsonReader reader(element);
+      const std::int32_t id = reader.int32("Id");
       Ptr category;
-      bool ok = element.is_object() && detail::readInt(element, "Id", id);
+      bool ok = reader.ok();
       if (ok) {
         category = getById(id, db);
         if (!category) category = std::make_shared<VLCategory>();

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "kit/localization/LocalizedText.h"
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 
 
@@ -44,9 +46,9 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   static std::vector<Ptr> rootCategories();
   // Children of the parent ordered by sortNumber, then by the name in the current language; 0 gives
   // the categories whose parentId column is NULL (a stored 0 is not a root).
-  static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId);
+  static std::vector<Ptr> categoriesWithParentId(CategoryId parentId);
   // The same on an open connection, so a caller walking the whole tree uses one connection.
-  static std::vector<Ptr> categoriesWithParentId(std::int32_t parentId, kit::DVDatabase& db);
+  static std::vector<Ptr> categoriesWithParentId(CategoryId parentId, kit::DVDatabase& db);
   static std::vector<Ptr> categoriesByIdsSortedBySortNumberAsc(const std::vector<std::int32_t>& ids);
   static std::map<std::int32_t, Ptr> categoriesByIdsUnsorted(const std::vector<std::int32_t>& ids);
   // Ids of the categories without a link to the price attribute (setting "PriceGroupId" of module
@@ -75,6 +77,8 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
   bool deserializeCategoryFromDict(const nlohmann::json& element);
 
   // Names.
+  // The four names as one value (nameDe ... nameIt below are its fields).
+  kit::LocalizedText names() const;
   std::optional<std::string> nameDe() const;
   std::optional<std::string> nameEn() const;
   std::optional<std::string> nameFr() const;
@@ -112,7 +116,7 @@ class VLCategory : public VLBaseMasterDataEntity<VLCategory> {
  private:
   bool applyElement(const nlohmann::json& element, kit::DVDatabase* db);
 
-  std::optional<std::string> nameDe_, nameEn_, nameFr_, nameIt_;
+  kit::LocalizedText names_;
   std::int32_t parentId_ = 0;
   std::int32_t topSortOrder_ = 0;
   std::int32_t sortNumber_ = 0;

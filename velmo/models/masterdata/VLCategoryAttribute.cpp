@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -76,35 +77,35 @@ std::string VLCategoryAttribute::description() const {
 
 // MARK: queries
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId) {
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(CategoryId categoryId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([categoryId](kit::DVDatabase& db) { return getByCategoryId(categoryId, db); });
 }
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, kit::DVDatabase& db) {
-  return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ?", {categoryId});
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByCategoryId(CategoryId categoryId, kit::DVDatabase& db) {
+  return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ?", {categoryId.value()});
 }
 
-VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, std::int32_t attributeId) {
+VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(CategoryId categoryId, AttributeId attributeId) {
   auto queue = dbQueue();
   if (!queue) return nullptr;
   return queue->withDatabase(
       [categoryId, attributeId](kit::DVDatabase& db) { return getByCategoryId(categoryId, attributeId, db); });
 }
 
-VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(std::int32_t categoryId, std::int32_t attributeId,
+VLCategoryAttribute::Ptr VLCategoryAttribute::getByCategoryId(CategoryId categoryId, AttributeId attributeId,
                                                               kit::DVDatabase& db) {
   auto links = linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE categoryId = ? AND attributeId = ? LIMIT 1",
-                             {categoryId, attributeId});
+                             {categoryId.value(), attributeId.value()});
   return links.empty() ? nullptr : links.front();
 }
 
-std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByAttributeId(std::int32_t attributeId) {
+std::vector<VLCategoryAttribute::Ptr> VLCategoryAttribute::getByAttributeId(AttributeId attributeId) {
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([attributeId](kit::DVDatabase& db) {
-    return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE attributeId = ?", {attributeId});
+    return linksForQuery(db, "SELECT * FROM VLCategoryAttributes WHERE attributeId = ?", {attributeId.value()});
   });
 }
 
@@ -118,18 +119,18 @@ bool VLCategoryAttribute::deserializeCategoryAttributes(std::int32_t /*status*/,
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       if (element.is_null()) continue;
-      std::int32_t categoryId = 0, attributeId = 0, sortOrder = 0;
-      bool mandatory = false, mainSearch = false, inSummary = false, searchable = false;
+      JsonReader reader(element);
+      const std::int32_t categoryId = reader.int32("CategoryId");
+      const std::int32_t attributeId = reader.int32("AttributeId");
+      const std::int32_t sortOrder = reader.int32("SortOrder");
+      const bool mandatory = reader.boolean("IsMandatory");
+      const bool mainSearch = reader.boolean("IsMainSearch");
+      const bool inSummary = reader.boolean("IsInSummary");
+      const bool searchable = reader.boolean("IsSearchable");
       Ptr link;
-      bool ok = element.is_object() && detail::readInt(element, "CategoryId", categoryId) &&
-                detail::readInt(element, "AttributeId", attributeId) &&
-                detail::readInt(element, "SortOrder", sortOrder) &&
-                detail::readBool(element, "IsMandatory", mandatory) &&
-                detail::readBool(element, "IsMainSearch", mainSearch) &&
-                detail::readBool(element, "IsInSummary", inSummary) &&
-                detail::readBool(element, "IsSearchable", searchable);
+      bool ok = reader.ok();
       if (ok) {
-        link = getByCategoryId(categoryId, attributeId, db);
+        link = getByCategoryId(CategoryId(categoryId), AttributeId(attributeId), db);
         if (!link) link = std::make_shared<VLCategoryAttribute>();
         {
           std::lock_guard lock(link->fieldsMutex());

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseMasterDataEntity.h"
 #include "velmo/models/masterdata/AttributeOption.h"
 
@@ -34,12 +35,12 @@ class VLCategoryAttribute : public VLBaseMasterDataEntity<VLCategoryAttribute> {
 
   // Link queries: every row becomes a new record (the identity cache is not used). Rows in the
   // order the database returns them; callers sort by sortOrder.
-  static std::vector<Ptr> getByCategoryId(std::int32_t categoryId);
-  static std::vector<Ptr> getByCategoryId(std::int32_t categoryId, kit::DVDatabase& db);
-  static Ptr getByCategoryId(std::int32_t categoryId, std::int32_t attributeId);
-  static Ptr getByCategoryId(std::int32_t categoryId, std::int32_t attributeId, kit::DVDatabase& db);
+  static std::vector<Ptr> getByCategoryId(CategoryId categoryId);
+  static std::vector<Ptr> getByCategoryId(CategoryId categoryId, kit::DVDatabase& db);
+  static Ptr getByCategoryId(CategoryId categoryId, AttributeId attributeId);
+  static Ptr getByCategoryId(CategoryId categoryId, AttributeId attributeId, kit::DVDatabase& db);
   // The links of an attribute (new records).
-  static std::vector<Ptr> getByAttributeId(std::int32_t attributeId);
+  static std::vector<Ptr> getByAttributeId(AttributeId attributeId);
 
   // Reply reader of the back end's link list; one transaction, rolled back (false) on the first
   // malformed element or failed save, leaving no object of the reply in the identity cache.

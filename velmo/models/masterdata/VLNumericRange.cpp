@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 
 namespace velmo {
@@ -58,17 +59,16 @@ std::string VLNumericRange::description() const {
 
 bool VLNumericRange::deserializeNumericRange(std::int32_t /*status*/, kit::DVDatabase& db, const nlohmann::json& data,
                                              std::vector<std::int32_t>* touchedIds) {
-  std::int32_t id = 0;
-  bool descending = false, dynamic = false, integer = false;
-  double maxValue = 0, minValue = 0, stepValue = 0;
-  std::optional<std::string> format;
-  if (!data.is_object() || !detail::readInt(data, "Id", id) ||
-      !detail::readBool(data, "IsDescending", descending) || !detail::readBool(data, "IsDynamic", dynamic) ||
-      !detail::readBool(data, "IsInteger", integer) || !detail::readDouble(data, "MaxValue", maxValue) ||
-      !detail::readDouble(data, "MinValue", minValue) || !detail::readDouble(data, "StepValue", stepValue) ||
-      !detail::readString(data, "StringFormat", format)) {
-    return false;
-  }
+  JsonReader reader(data);
+  const std::int32_t id = reader.int32("Id");
+  const bool descending = reader.boolean("IsDescending");
+  const bool dynamic = reader.boolean("IsDynamic");
+  const bool integer = reader.boolean("IsInteger");
+  const double maxValue = reader.number("MaxValue");
+  const double minValue = reader.number("MinValue");
+  const double stepValue = reader.number("StepValue");
+  auto format = reader.text("StringFormat");
+  if (!reader.ok()) return false;
   Ptr range = getById(id, db);
   if (!range) range = std::make_shared<VLNumericRange>();
   range->setId(id);

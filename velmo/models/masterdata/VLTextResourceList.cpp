@@ -4,6 +4,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Log.h"
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLResource.h"
 #include "velmo/models/masterdata/VLTextResource.h"
@@ -23,13 +24,14 @@ bool VLTextResourceList::deserializeTextResources(std::int32_t /*status*/, const
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     for (const auto& element : data) {
       platform::log("dict: " + detail::dumpJson(element));
-      std::int32_t resourceId = 0;
-      bool isHtml = false;
-      std::optional<std::string> key, section, language, text;
-      bool ok = element.is_object() && detail::readInt(element, "ResourceId", resourceId) &&
-                detail::readString(element, "Key", key) && detail::readString(element, "Section", section) &&
-                detail::readString(element, "Language", language) &&
-                detail::readString(element, "Text", text) && detail::readBool(element, "IsHtml", isHtml);
+      JsonReader reader(element);
+      const std::int32_t resourceId = reader.int32("ResourceId");
+      const auto key = reader.text("Key");
+      const auto section = reader.text("Section");
+      const auto language = reader.text("Language");
+      const auto text = reader.text("Text");
+      const bool isHtml = reader.boolean("IsHtml");
+      bool ok = reader.ok();
       if (ok) {
         auto resource = VLResource::getById(resourceId, db);
         if (!resource) resource = std::make_shared<VLResource>();

@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/security/DVKeyChainUtils.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "platform/UserDefaults.h"
 #include "velmo/client/OperationSupport.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/models/base/RoleWords.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
 #include "velmo/modelcontext/ModelContext.h"
@@ -74,7 +76,9 @@ VLMember::Ptr VLMember::create() {
       .failure = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) {
         if (auto self = weak.lock()) {
           self->forgetPendingPassword();
-          self->save();
+          // A log-in that lost to another process's must not write its typed name over the winner.
+          platform::DataFolderLock folder;
+          if (!self->anotherLogInOnTheFolder()) self->save();
         }
       },
       .cancellation = [weak] {
@@ -187,9 +191,11 @@ VLMember::Profile VLMember::profileFromDictionary(const json& map) {
 }
 
 void VLMember::load() {
-  Profile loaded = profileFromDictionary(platform::UserDefaults::standard().objectForKey(kProfileKey));
+  const json stored = platform::UserDefaults::standard().objectForKey(kProfileKey);
+  Profile loaded = profileFromDictionary(stored);
   std::lock_guard lock(mutex_);
   profile_ = std::move(loaded);
+  lastSeenProfile_ = stored.dump();
 }
 
 void VLMember::save() {
@@ -197,6 +203,22 @@ void VLMember::save() {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject(kProfileKey, map);
   defaults.synchronize();
+  std::lock_guard lock(mutex_);
+  lastSeenProfile_ = map.dump();
+}
+
+bool VLMember::anotherLogInOnTheFolder() {
+  const json stored = platform::UserDefaults::standard().storedObjectForKey(kProfileKey);
+  std::string seen;
+  std::optional<std::string> typed;
+  {
+    std::lock_guard lock(mutex_);
+    seen = lastSeenProfile_;
+    typed = profile_.username;
+  }
+  if (stored.dump() == seen) return false;
+  const Profile onDisk = profileFromDictionary(stored);
+  return onDisk.lastLogin && onDisk.username && onDisk.username != typed;
 }
 
 void VLMember::reset() {
@@ -277,31 +299,24 @@ kit::DVJsonRequestOperationPtr VLMember::asyncLogin() {
     platform::log("Operation in progress, denied.");
     return nullptr;
   }
-  save();
+  {
+    // The typed name is not written over a member another process logged in meanwhile; this log-in's
+    // reply then finds another name saved and is refused.
+    platform::DataFolderLock folder;
+    if (!anotherLogInOnTheFolder()) save();
+  }
   auto result = login_.start(shared_from_this(), {.refusalLogLine = "Operation in progress, denied."});
   return result.refused ? nullptr : result.operation;
 }
 
 void VLMember::loginAccepted(Profile read) {
-  std::optional<std::string> accepted;
-  std::optional<std::string> username;
-  {
-    std::lock_guard lock(mutex_);
-    // The typed user name stays: the reply does not carry it.
-    read.username = profile_.username;
-    profile_ = std::move(read);
-    if (pendingPassword_) {
-      accepted = std::move(pendingPassword_);
-      pendingPassword_.reset();
-      password_ = accepted;
-    }
-    username = profile_.username;
-  }
-  if (accepted) {
-    kit::DVKeyChainErrorSlot error;
-    if (!kit::DVKeyChainUtils::storeUsername(username, accepted, std::string(kKeychainService), true, &error))
-      platform::log("Error saving password in keychain: " +
-                    (error ? describeKeychainError(*error) : std::string("no user name")));
+  std::lock_guard lock(mutex_);
+  // The typed user name stays: the reply does not carry it.
+  read.username = profile_.username;
+  profile_ = std::move(read);
+  if (pendingPassword_) {
+    password_ = std::move(pendingPassword_);
+    pendingPassword_.reset();
   }
 }
 
@@ -346,6 +361,35 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
     error = refusal(kDomain, "the log-in reply has no readable \"LastLogin\"");
     return false;
   }
+  std::optional<std::string> typed, accepted;
+  {
+    std::lock_guard lock(mutex_);
+    typed = profile_.username;
+    accepted = pendingPassword_;
+  }
+  read.username = typed;
+  {
+    // Check and store in one step among the processes sharing the data folder: the log-in whose typed
+    // name is still the saved one wins; the others leave nothing in the keychain.
+    platform::DataFolderLock folder;
+    const Profile onDisk = profileFromDictionary(platform::UserDefaults::standard().storedObjectForKey(kProfileKey));
+    if (onDisk.username != typed) {
+      error = refusal(kDomain, "another log-in on this device's data folder came first");
+      return false;
+    }
+    if (accepted) {
+      kit::DVKeyChainErrorSlot keychainError;
+      if (!kit::DVKeyChainUtils::storeUsername(typed, accepted, std::string(kKeychainService), true, &keychainError))
+        platform::log("Error saving password in keychain: " +
+                      (keychainError ? describeKeychainError(*keychainError) : std::string("no user name")));
+    }
+    const json map = profileToDictionary(read);
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObject(kProfileKey, map);
+    defaults.synchronize();
+    std::lock_guard lock(mutex_);
+    lastSeenProfile_ = map.dump();
+  }
   std::weak_ptr<VLMember> weak = weak_from_this();
   reply.applyOnSuccess([weak, read = std::move(read)]() mutable {
     if (auto self = weak.lock()) self->loginAccepted(std::move(read));
@@ -389,7 +433,11 @@ void VLMember::logout() {
         platform::log("Last error: " + db.lastErrorMessage());
     });
   }
+  // A log-in of another process sharing the folder may have left its member's password: every member
+  // item goes, not only the one of the saved user name.
+  platform::DataFolderLock folder;
   reset();
+  kit::DVKeyChainUtils::purgeItemsForServiceName(std::string(kKeychainService));
   save();
 }
 
@@ -442,10 +490,7 @@ void VLMember::setActiveAdvertsCount(std::int32_t count) {
 
 // ---- roles, forms, accessors ----
 
-bool VLMember::rolesContain(const char* word) const {
-  std::lock_guard lock(mutex_);
-  return profile_.roles && profile_.roles->find(word) != std::string::npos;
-}
+bool VLMember::rolesContain(const char* word) const { return rolesHoldWord(roles(), word); }
 
 json VLMember::serialize() const { return json{{"Id", id()}}; }
 

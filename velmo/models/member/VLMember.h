@@ -96,6 +96,9 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   bool isLoggedIn();
 
   // GET "members" with Basic authorization. Null (and "Operation in progress, denied.") while one runs.
+  // Processes sharing the data folder log in one at a time: the typed profile is saved, and an accepted
+  // reply checked and stored (keychain and profile), under the folder's lock; a reply whose typed user
+  // name is no longer the saved one (another log-in came first) is refused (1000).
   kit::DVJsonRequestOperationPtr asyncLogin();
   void addObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer);
   void removeObserverForLoginOperation(const kit::DVOperationObserverAdapterPtr& observer);
@@ -103,13 +106,15 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   kit::DVOperationObserverAdapterPtr loginDetailsOperationObserver() const { return login_.observer(); }
 
   // Local only: the client's Authorization header goes, then the participants and the stored
-  // favourites and search jobs of the member, then the keychain item and the profile.
+  // favourites and search jobs of the member, then, under the data folder's lock, every member password
+  // of the keychain (also one a log-in of another process left) and the profile.
   void logout();
   void addLogoutParticipant(const std::weak_ptr<LogoutParticipant>& participant);
 
   void addObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer);
   void removeObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer);
 
+  // Whole words of the roles text, the rule the seller record uses too ("nonmember" is no member).
   bool isSmsValidated() const { return rolesContain("smsValidated"); }
   bool isNonConfirmed() const { return rolesContain("nonConfirmed"); }
   bool isMember() const { return rolesContain("member"); }
@@ -159,6 +164,9 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   bool readLogin(const OperationReply& reply, kit::DVOptionalError& error);
   // The profile of an accepted log-in, swapped in on the main thread before the observers hear of it.
   void loginAccepted(Profile read);
+  // Under the data folder's lock: another process sharing the folder logged a member in since this
+  // member last read or wrote the profile.
+  bool anotherLogInOnTheFolder();
   void forgetPendingPassword();
 
   // A success whose reply was not read and accepted (a 2xx without a body is never read) is refused.
@@ -167,6 +175,7 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   Profile profile_;
   std::optional<std::string> password_;         // the last one read or accepted
   std::optional<std::string> pendingPassword_;  // typed, not yet accepted by the back-end
+  std::string lastSeenProfile_;                 // the saved profile as this member last read or wrote it
   std::vector<std::shared_ptr<StatsObserver>> statsObservers_;
   std::vector<std::weak_ptr<LogoutParticipant>> logoutParticipants_;
   std::weak_ptr<VLApiClient> client_;

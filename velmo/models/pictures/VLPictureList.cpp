@@ -19,6 +19,7 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/manager/VLAdvertValidation.h"
+#include "velmo/models/pictures/PictureFile.h"
 
 namespace velmo {
 
@@ -34,17 +35,6 @@ VLPictureList::PicturePtr inSlot(const VLPictureList::PicturePtr& picture, std::
   auto copy = VLPicture::create(std::move(fields));
   copy->setId(picture->id());
   return copy;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(contents).str();
 }
 
 // One picture object of the reply, or null when a field has the wrong type or is missing.
@@ -79,8 +69,11 @@ VLPictureList::VLPictureList(std::shared_ptr<VLAdvertDetail> advert)
                     .language = LanguageParameter::kNone,
                     .uploadsImages = true},
                    {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) {
-                     return readPictures(reply, error);
-                   }}) {
+                      return readPictures(reply, error);
+                    },
+                    .successNeedsRead = true,
+                    .refusalDomain = kDomain,
+                    .unreadReason = "the upload reply carries no pictures"}) {
   reset();
 }
 
@@ -209,9 +202,10 @@ std::optional<std::vector<std::string>> VLPictureList::changedImagesToDataArrayF
     const auto it = changedPictures_.find(key);
     if (it == changedPictures_.end() || !it->second || it->second->id() != 0) continue;
     const auto path = it->second->filePath();
-    auto contents = path ? readFile(*path) : std::nullopt;
-    if (!contents) return std::nullopt;
-    data.push_back(std::move(*contents));
+    // Read as the check read it: capped, no link in its place, still a whole picture.
+    auto file = path ? PictureFile::read(*path) : PictureFile{};
+    if (!file.accepted()) return std::nullopt;
+    data.push_back(std::move(file.bytes));
   }
   return data;
 }
@@ -252,7 +246,7 @@ VLPictureList::PostPicturesStart VLPictureList::asyncPostPictures() {
     kit::DVError error;
     error.domain = kDomain;
     error.code = state;
-    error.localizedDescription = "A new picture's file can no longer be read.";
+    error.localizedDescription = "A new picture's file can no longer be read as a picture.";
     platform::log(std::string(kDomain) + ": upload not started: " + error.localizedDescription);
     platform::MainQueue::shared().post([collection = postPicture_.observerCollection(), self = shared_from_this(), error] {
       auto observers = collection->observersForOperationNamed(kPostPicturesOperationName);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/db/DVBaseEntity.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"

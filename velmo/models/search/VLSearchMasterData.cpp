@@ -24,7 +24,7 @@ AttributeInfo attributeInfo(const VLAttribute& attribute) {
 std::vector<std::int32_t> childAttributeIds(std::int32_t attributeId) {
   std::vector<std::int32_t> ids;
   if (attributeId == 0) return ids;  // 0 would ask for the attributes without a parent
-  for (const auto& child : VLAttribute::attributesWithParentId(attributeId)) {
+  for (const auto& child : VLAttribute::attributesWithParentId(AttributeId(attributeId))) {
     if (child) ids.push_back(child->id());
   }
   return ids;

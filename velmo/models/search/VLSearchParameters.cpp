@@ -315,14 +315,14 @@ json VLSearchParameters::toDictionary() {
 
 // ---- the id array ----
 
-void VLSearchParameters::insertAdvertIdToList(std::int32_t advertId) {
+void VLSearchParameters::insertAdvertIdToList(AdvertId advertId) {
   std::lock_guard lock(fieldsMutex());
   Fields& f = fields_;
   std::vector<std::int32_t> ids = f.resultAdvertIds.value_or(std::vector<std::int32_t>{});
-  const auto held = std::find(ids.begin(), ids.end(), advertId);
+  const auto held = std::find(ids.begin(), ids.end(), advertId.value());
   const bool isNew = held == ids.end();
   if (!isNew) ids.erase(held);
-  ids.push_back(advertId);
+  ids.push_back(advertId.value());
   f.resultAdvertIds = std::move(ids);
   storedIdCount_ = -1;
   if (isNew) {
@@ -332,7 +332,8 @@ void VLSearchParameters::insertAdvertIdToList(std::int32_t advertId) {
   }
 }
 
-bool VLSearchParameters::removeAdvertFromList(std::int32_t advertId) {
+bool VLSearchParameters::removeAdvertFromList(AdvertId advert) {
+  const std::int32_t advertId = advert.value();
   auto queue = dbQueue();
   if (!queue) return false;
   const bool committed = queue->inTransactionWithResult([advertId](kit::DVDatabase& db, bool& rollback) {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/db/DVBaseEntity.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationDelegates.h"
 #include "velmo/client/OperationKind.h"
+#include "velmo/models/base/TypedId.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 
@@ -104,10 +105,10 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   nlohmann::json toDictionary();
 
   // Appends an advert id (moving it to the end when held); counters grow only when the id is new.
-  void insertAdvertIdToList(std::int32_t advertId);
+  void insertAdvertIdToList(AdvertId advertId);
   // Deletes the advert's cached rows in one transaction, then drops the id and saves. False when the
   // transaction or the save failed; memory is unchanged when the transaction failed.
-  bool removeAdvertFromList(std::int32_t advertId);
+  bool removeAdvertFromList(AdvertId advertId);
 
   std::string description();
 

@@ -65,6 +65,10 @@ OperationRequest jobRequest(std::int32_t method, std::string path) {
           .language = LanguageParameter::kQuery};
 }
 
+OperationReading jobReading() {
+  return {.successNeedsBody = true, .refusalDomain = kDomain, .unreadReason = "the reply carries no search job"};
+}
+
 }  // namespace
 
 // A reply of a cancelled fetch, or for a member who has since left, changes nothing.
@@ -84,9 +88,13 @@ VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member)
                       memberId = fetchMemberId_;
                     }
                     return fetchGeneration_.isCurrent(ticket) && currentMemberId() == memberId;
-                  }}),
-      add_(kAddSearchJobOperation, jobRequest(kit::DVHttpMethodPost, "searchjobs")),
-      update_(kUpdateSearchJobOperation, jobRequest(kit::DVHttpMethodPut, "searchjobs")),
+                  },
+              .successNeedsRead = true,
+              .refusalDomain = kDomain,
+              .unreadReason = "the search-job reply carries no list"}),
+      // The job reads the reply of its post and put; one without a body leaves it unsaved (id 0) or stale.
+      add_(kAddSearchJobOperation, jobRequest(kit::DVHttpMethodPost, "searchjobs"), jobReading()),
+      update_(kUpdateSearchJobOperation, jobRequest(kit::DVHttpMethodPut, "searchjobs"), jobReading()),
       remove_(kRemoveSearchJobOperation, jobRequest(kit::DVHttpMethodDelete, "searchjobs/{}")),
       removeAll_(kRemoveAllSearchJobsOperation, jobRequest(kit::DVHttpMethodDelete, "searchjobs")) {}
 

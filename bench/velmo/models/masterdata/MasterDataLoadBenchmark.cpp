@@ -84,7 +84,7 @@ std::size_t loadTree(const std::vector<VLCategory::Ptr>& level, kit::DVDatabase&
   std::size_t count = level.size();
   for (const auto& category : level) {
     benchmark::DoNotOptimize(category->name());
-    count += loadTree(VLCategory::categoriesWithParentId(category->id(), db), db);
+    count += loadTree(VLCategory::categoriesWithParentId(velmo::CategoryId(category->id()), db), db);
   }
   return count;
 }
@@ -101,7 +101,7 @@ void BM_ModelLoadCatalogueOneConnection(benchmark::State& state) {
     auto queue = VLCategory::dbQueue();
     // One read transaction: a consistent snapshot, and the file lock is taken once, not per statement.
     queue->inDeferredTransaction([&](kit::DVDatabase& db, bool&) {
-      rows = loadTree(VLCategory::categoriesWithParentId(0, db), db);
+      rows = loadTree(VLCategory::categoriesWithParentId(velmo::CategoryId(), db), db);
       for (const auto& attribute : VLAttribute::getAllInDb(db)) {
         rows += 1;
         for (const auto& entry : attribute->entries(db)) {

@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TextView.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -116,6 +117,16 @@ TEST_F(SharingSheetTest, TwitterSheetSendsTheEditedText) {
   ASSERT_TRUE(text);
   driver->type(*text, " #kivano");
   driver->snapshot("sharing-twitter-sheet");
+  // The link starts and ends where the text does, right below it.
+  auto* link = ui::testing::Driver::find<ui::Label>(*composer()->view(), [](ui::Label& l) {
+    return l.text() == "https://www.kivano.example.test/de/77";
+  });
+  ASSERT_TRUE(link);
+  const auto inset = text->textContainerInset();
+  EXPECT_EQ(link->frame().minX(), text->frame().minX() + inset.left);
+  EXPECT_EQ(link->frame().maxX(), text->frame().maxX() - inset.right);
+  EXPECT_EQ(link->frame().minY(), text->frame().maxY());
+  EXPECT_LT(text->frame().height(), 100) << "two lines of text, not a fixed tall box";
   driver->tap(composer()->sendButton());
   driver->advance(1);
   const auto files = outbox();

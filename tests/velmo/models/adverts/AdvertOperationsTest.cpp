@@ -16,13 +16,8 @@ class AdvertOperationsTest : public modeltest::BackendModelTest {
  protected:
   void SetUp() override {
     BackendModelTest::SetUp();
-    adverttest::dropAdvertCaches();
     client_->setCredentialsProvider([] { return VLApiClient::Credentials{"max", "max-secret"}; });
     client_->setMemberIdProvider([] { return 42; });
-  }
-  void TearDown() override {
-    adverttest::dropAdvertCaches();
-    BackendModelTest::TearDown();
   }
 
   static VLAdvertDetail::Ptr newAdvert() {

@@ -53,13 +53,7 @@ inline velmo::VLAdvertDetail::Fields everyAdvertField() {
   return f;
 }
 
-inline void dropAdvertCaches() {
-  velmo::VLAdvertDetail::sharedCache().removeAllObjects();
-  velmo::VLAdvertDetailAttribute::sharedCache().removeAllObjects();
-  velmo::VLPicture::sharedCache().removeAllObjects();
-  velmo::VLUser::sharedCache().removeAllObjects();
-  velmo::VLAddress::sharedCache().removeAllObjects();
-}
+inline void dropAdvertCaches() { kit::DVDatabaseManager::sharedDatabaseManager().dropEntityCaches(); }
 
 // Runs SQL on the user database through its own connection.
 inline bool userSql(const std::string& sql) {

@@ -20,7 +20,7 @@ class VLSearchCountsTest : public BackendModelTest {
   // Runs a category request to its end; returns what the adapter heard.
   std::shared_ptr<Heard> countsBelow(const VLSearchCounts::Ptr& counts, std::int32_t categoryId) {
     auto heard = std::make_shared<Heard>();
-    auto operation = counts->asyncGetSearchCountsForCategoryId(categoryId, recordingAdapter(heard));
+    auto operation = counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(categoryId), recordingAdapter(heard));
     EXPECT_TRUE(operation);
     EXPECT_TRUE(pump([&] { return heard->finished(); }));
     return heard;
@@ -39,7 +39,7 @@ class VLSearchCountsTest : public BackendModelTest {
 TEST_F(VLSearchCountsTest, BeforeAnyReplyEverythingIsEmpty) {
   auto counts = VLSearchCounts::create();
   EXPECT_FALSE(counts->categoriesCountsDictionary());
-  EXPECT_EQ(counts->countForCategoryId(113), 0);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(113)), 0);
   EXPECT_EQ(counts->totalCount(), 0);
   EXPECT_EQ(counts->numberOfCategories(), 0);
   EXPECT_TRUE(counts->allCategoriesSortedByCountDesc(true).empty());
@@ -64,9 +64,9 @@ TEST_F(VLSearchCountsTest, CategoryRequestSendsOnlyTheCategoryAndReportsToTheCal
   EXPECT_EQ(sent[0].body, R"({"CategoryId":113})");
   EXPECT_EQ(sent[0].query, "");
 
-  EXPECT_EQ(counts->countForCategoryId(113), 250);
-  EXPECT_EQ(counts->countForCategoryId(410), 12);
-  EXPECT_EQ(counts->countForCategoryId(999), 0);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(113)), 250);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(410)), 12);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(999)), 0);
   EXPECT_EQ(counts->totalCount(), 262);
   EXPECT_EQ(counts->numberOfCategories(), 2);
 }
@@ -78,8 +78,8 @@ TEST_F(VLSearchCountsTest, LaterRepliesMergeIntoTheTableAndKeepEarlierIds) {
   server_->script("POST", "searchcounts", reply(R"({"410":7})"));
   ASSERT_TRUE(countsBelow(counts, 16)->succeeded());
 
-  EXPECT_EQ(counts->countForCategoryId(410), 7);
-  EXPECT_EQ(counts->countForCategoryId(113), 250);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(410)), 7);
+  EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(113)), 250);
   EXPECT_EQ(counts->totalCount(), 257);
   EXPECT_EQ(counts->categoryId(), 16);
 }
@@ -106,7 +106,7 @@ TEST_F(VLSearchCountsTest, FailedOrRefusedRepliesLeaveTheTableUnchanged) {
     auto heard = countsBelow(counts, 4);
     EXPECT_EQ(heard->countOf("failure"), 1);
     EXPECT_EQ(heard->status, c.expectedStatus);
-    EXPECT_EQ(counts->countForCategoryId(113), 250);
+    EXPECT_EQ(counts->countForCategoryId(velmo::CategoryId(113)), 250);
     EXPECT_EQ(counts->numberOfCategories(), 1);
   }
 }
@@ -171,8 +171,8 @@ TEST_F(VLSearchCountsTest, RequestsOnOneObjectRunSideBySideAndEachReachesItsOwnA
   auto counts = VLSearchCounts::create();
   auto first = std::make_shared<Heard>();
   auto second = std::make_shared<Heard>();
-  auto a = counts->asyncGetSearchCountsForCategoryId(4, recordingAdapter(first));
-  auto b = counts->asyncGetSearchCountsForCategoryId(16, recordingAdapter(second));
+  auto a = counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(4), recordingAdapter(first));
+  auto b = counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(16), recordingAdapter(second));
   ASSERT_TRUE(a);
   ASSERT_TRUE(b);
   EXPECT_NE(a, b);
@@ -191,7 +191,7 @@ TEST_F(VLSearchCountsTest, CancelledRequestReachesOnlyItsAdapterAndStoresNothing
   server_->script("POST", "searchcounts", slow);
   auto counts = VLSearchCounts::create();
   auto heard = std::make_shared<Heard>();
-  auto operation = counts->asyncGetSearchCountsForCategoryId(113, recordingAdapter(heard));
+  auto operation = counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(113), recordingAdapter(heard));
   ASSERT_TRUE(operation);
   operation->cancel();
   ASSERT_TRUE(pump([&] { return heard->finished(); }));

@@ -44,7 +44,7 @@ TEST_F(FavoriteStoredRowsTest, FavouriteRowsKeepTheirStoredEncodingsBothWays) {
   EXPECT_EQ(storedRow("VLHistoryEntries", entry->id()).at("dateModified"), "null:");
   EXPECT_EQ(storedRow("VLHistoryEntries", entry->id()).at("historyId"), "null:");
 
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   auto loaded = VLAdvertDetailFavoriteEntry::getAllForHistory("advertdetailfavorites_");
   ASSERT_EQ(loaded.size(), 2u) << "the entry without a history id is nobody's";
 }

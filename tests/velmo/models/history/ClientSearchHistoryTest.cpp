@@ -36,7 +36,7 @@ TEST_F(ClientSearchHistoryTest, OneListPerCurrentMemberMadeAnewWhenTheMemberChan
   EXPECT_EQ(client_->currentMemberId(), 0);
   auto guest = client_->searchHistoryList();
   ASSERT_TRUE(guest);
-  EXPECT_EQ(guest->memberId(), 0);
+  EXPECT_EQ(guest->memberId(), velmo::MemberId(0));
   EXPECT_EQ(guest->identifier(), "advertsearchhistory_0");
   EXPECT_EQ(client_->searchHistoryList(), guest);
   ASSERT_TRUE(guest->addToHistory("cid=4"));
@@ -46,7 +46,7 @@ TEST_F(ClientSearchHistoryTest, OneListPerCurrentMemberMadeAnewWhenTheMemberChan
   auto signedIn = client_->searchHistoryList();
   ASSERT_TRUE(signedIn);
   EXPECT_NE(signedIn, guest);
-  EXPECT_EQ(signedIn->memberId(), 42);
+  EXPECT_EQ(signedIn->memberId(), velmo::MemberId(42));
   EXPECT_EQ(signedIn->count(), 0);
   ASSERT_TRUE(signedIn->addToHistory("cid=113"));
   EXPECT_EQ(client_->searchHistoryList(), signedIn);

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using velmo::MemberId;
 using velmo::VLBaseHistoryEntry;
 using velmo::VLSearchHistoryEntry;
 using velmo::VLSearchHistoryList;
@@ -64,15 +65,15 @@ class HistoryTest : public ::testing::Test {
 };
 
 TEST_F(HistoryTest, IdentifierIsTheFixedWordAndTheMemberId) {
-  EXPECT_EQ(VLSearchHistoryList(42).identifier(), "advertsearchhistory_42");
-  EXPECT_EQ(VLSearchHistoryList(0).identifier(), "advertsearchhistory_0");
+  EXPECT_EQ(VLSearchHistoryList(MemberId(42)).identifier(), "advertsearchhistory_42");
+  EXPECT_EQ(VLSearchHistoryList(MemberId(0)).identifier(), "advertsearchhistory_0");
   EXPECT_EQ(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kDetailHistoryWord, 5), "advertdetailhistory_5");
   EXPECT_EQ(VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, 7), "advertdetailfavorites_7");
-  EXPECT_EQ(VLSearchHistoryList(0).count(), 0);
+  EXPECT_EQ(VLSearchHistoryList(MemberId(0)).count(), 0);
 }
 
 TEST_F(HistoryTest, TheSameQueryAgainMovesItsOneEntryToTheFrontWithANewDate) {
-  VLSearchHistoryList history(42);
+  VLSearchHistoryList history(MemberId(42));
   ASSERT_TRUE(history.addToHistory("cid=113&ps=1000"));
   ASSERT_TRUE(history.addToHistory("cid=410&ps=1000"));
   const auto firstDate = history.find("cid=113&ps=1000")->dateModified();
@@ -83,12 +84,12 @@ TEST_F(HistoryTest, TheSameQueryAgainMovesItsOneEntryToTheFrontWithANewDate) {
   EXPECT_GT(history.find("cid=113&ps=1000")->dateModified(), firstDate);
   EXPECT_EQ(rowsOf("advertsearchhistory_42"), 2);
   // The stored order agrees.
-  EXPECT_EQ(textsOf(VLSearchHistoryList(42).historyEntries()),
+  EXPECT_EQ(textsOf(VLSearchHistoryList(MemberId(42)).historyEntries()),
             (std::vector<std::string>{"cid=113&ps=1000", "cid=410&ps=1000"}));
 }
 
 TEST_F(HistoryTest, KeyOrderAndCaseMakeDifferentEntries) {
-  VLSearchHistoryList history(1);
+  VLSearchHistoryList history(MemberId(1));
   for (const char* query : {"a=1&b=2", "b=2&a=1", "A=1&b=2", "a=1&b=2"}) ASSERT_TRUE(history.addToHistory(query));
   EXPECT_EQ(textsOf(history.historyEntries()), (std::vector<std::string>{"a=1&b=2", "A=1&b=2", "b=2&a=1"}));
   EXPECT_TRUE(history.contains("A=1&b=2"));
@@ -96,7 +97,7 @@ TEST_F(HistoryTest, KeyOrderAndCaseMakeDifferentEntries) {
 }
 
 TEST_F(HistoryTest, TheThirtyFirstDistinctQueryDropsTheOldestInMemoryAndInTheTable) {
-  VLSearchHistoryList history(42);
+  VLSearchHistoryList history(MemberId(42));
   for (int i = 1; i <= 30; ++i) ASSERT_TRUE(history.addToHistory("q=" + std::to_string(i)));
   EXPECT_EQ(history.count(), 30);
   EXPECT_EQ(rowsOf("advertsearchhistory_42"), 30);
@@ -114,28 +115,28 @@ TEST_F(HistoryTest, TheThirtyFirstDistinctQueryDropsTheOldestInMemoryAndInTheTab
   EXPECT_EQ(history.historyEntries().front()->searchQueryString(), "q=2");
   EXPECT_EQ(history.historyEntries().back()->searchQueryString(), "q=3");
 
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
-  const auto reloaded = VLSearchHistoryList(42).historyEntries();
+  context_.forgetRecords();
+  const auto reloaded = VLSearchHistoryList(MemberId(42)).historyEntries();
   EXPECT_EQ(textsOf(reloaded), textsOf(history.historyEntries()));
 }
 
 TEST_F(HistoryTest, EachMemberHasASeparateHistory) {
-  auto guest = VLSearchHistoryList::initForMemberId(0);
+  auto guest = VLSearchHistoryList::initForMemberId(MemberId(0));
   ASSERT_TRUE(guest->addToHistory("cid=4"));
   ASSERT_TRUE(guest->addToHistory("cid=16"));
-  auto member = VLSearchHistoryList::initForMemberId(42);
+  auto member = VLSearchHistoryList::initForMemberId(MemberId(42));
   EXPECT_EQ(member->count(), 0);
   ASSERT_TRUE(member->addToHistory("cid=113"));
   ASSERT_TRUE(member->clearHistory());
 
   // Switching back finds the guest's rows, newest first; the member's clear did not touch them.
-  EXPECT_EQ(textsOf(VLSearchHistoryList(0).historyEntries()), (std::vector<std::string>{"cid=16", "cid=4"}));
+  EXPECT_EQ(textsOf(VLSearchHistoryList(MemberId(0)).historyEntries()), (std::vector<std::string>{"cid=16", "cid=4"}));
   EXPECT_EQ(rowsOf("advertsearchhistory_42"), 0);
   EXPECT_EQ(member->count(), 0);
 }
 
 TEST_F(HistoryTest, RemovingAndClearing) {
-  VLSearchHistoryList history(3);
+  VLSearchHistoryList history(MemberId(3));
   ASSERT_TRUE(history.addToHistory("x=1"));
   ASSERT_TRUE(history.addToHistory("x=2"));
   EXPECT_TRUE(history.removeFromHistory("x=9"));
@@ -149,7 +150,7 @@ TEST_F(HistoryTest, RemovingAndClearing) {
 }
 
 TEST_F(HistoryTest, FailedWritesLeaveTheListAsItWas) {
-  VLSearchHistoryList history(8);
+  VLSearchHistoryList history(MemberId(8));
   ASSERT_TRUE(history.addToHistory("a=1"));
   ASSERT_TRUE(history.addToHistory("b=1"));
   // The touched row vanished behind the list's back: its save fails, yet it moves to the front.
@@ -202,7 +203,7 @@ TEST_F(HistoryTest, PrefixLookupMatchesTheBeginningExactly) {
 }
 
 TEST_F(HistoryTest, LoadingTakesCachedObjectsAndMakesTheCallersKind) {
-  VLSearchHistoryList history(9);
+  VLSearchHistoryList history(MemberId(9));
   ASSERT_TRUE(history.addToHistory("k=1"));
   const auto inserted = history.historyEntries().front();
   // Inserted entries are in the shared identity cache: a load hands back the same object.
@@ -212,7 +213,7 @@ TEST_F(HistoryTest, LoadingTakesCachedObjectsAndMakesTheCallersKind) {
   EXPECT_EQ(VLBaseHistoryEntry::getById(inserted->id()), inserted);
 
   // Without the cache a load makes new objects of the caller's kind, marked as stored, not cached.
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   loaded = VLSearchHistoryEntry::getAllForHistoryId("advertsearchhistory_9");
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_NE(loaded[0], inserted);

@@ -51,7 +51,7 @@ TEST_F(ListStoredRowsTest, ListRowKeepsItsStoredEncodingsAndComesBack) {
   ASSERT_TRUE(list->insertOrUpdate());
   EXPECT_EQ(storedRow("VLAdvertDetailLists", 6).at("name"), "text:renamed");
 
-  VLAdvertDetailList::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   auto loaded = VLAdvertDetailList::getById(6);
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded.get(), list.get());
@@ -78,7 +78,7 @@ TEST_F(ListStoredRowsTest, ViewingHistoryRowsKeepTheirStoredEncodingsBothWays) {
                                                 {"data", "blob:777"},
                                                 {"dateModified", "real:1425300000.0"},
                                                 {"historyId", "text:advertdetailhistory_42"}}));
-  VLBaseHistoryEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   auto loaded = VLAdvertDetailHistoryEntry::getAllForHistoryId("advertdetailhistory_42");
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0]->advertDetailId(), 777) << "newest first";

@@ -5,6 +5,7 @@
 
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
 #include "tests/support/backend/BackendModelFixture.h"
+#include "tools/standin/StandinStore.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 using namespace velmo;
@@ -185,7 +186,51 @@ TEST_F(VLAdvertDetailListTest, MalformedElementIsSkippedAndTheRestOfThePageStore
   EXPECT_EQ(adverttest::userCount("SELECT count(*) FROM VLAdvertDetails"), 19);
   EXPECT_FALSE(list_->advertAtIndex(2));
   ASSERT_TRUE(list_->advertAtIndex(3));
-  EXPECT_EQ(list_->adverts().size(), 19u);
+  // Both views agree by position: the skipped element is a hole in each, so a row hands the pager the
+  // advert that row shows.
+  const auto adverts = list_->adverts();
+  ASSERT_EQ(adverts.size(), 20u);
+  for (std::int32_t i = 0; i < 20; ++i) EXPECT_EQ(adverts[static_cast<std::size_t>(i)], list_->advertAtIndex(i)) << i;
+}
+
+// Each advert of a page is written inside its own savepoint: when the third advert's own row cannot be
+// written, the rows written for it before (pictures, seller, address, attribute values) go back too,
+// and the first two adverts stay whole.
+TEST_F(VLAdvertDetailListTest, AnAdvertThatFailsToWriteLeavesNoneOfItsRowsAndTheOthersStay) {
+  std::vector<std::int32_t> ids;
+  for (int id : server_->store().advertIds()) {
+    if (!server_->store().advert(id)->pictures.empty()) ids.push_back(id);
+    if (ids.size() == 3) break;
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  json page = server_->store().advertsJson({ids[0], ids[1], ids[2]}, true);
+  ASSERT_EQ(page.size(), 3u);
+  page[2]["User"]["Id"] = 987654;  // a seller only the third advert names
+  ASSERT_FALSE(page[2]["Pictures"].empty());
+  server_->script("POST", "search", reply(searchReply(ids, 3).dump()));
+  server_->script("POST", "advertdetails", reply(page.dump()));
+  const std::string third = std::to_string(ids[2]);
+  VLAdvertDetail::dbQueue()->inDatabase([&](kit::DVDatabase& db) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TRIGGER refuse_third BEFORE INSERT ON VLAdvertDetails WHEN NEW.id = " +
+                                 third + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  });
+
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  VLAdvertDetail::dbQueue()->inDatabase([](kit::DVDatabase& db) { db.executeUpdate("DROP TRIGGER refuse_third"); });
+
+  using adverttest::userCount;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string id = std::to_string(ids[i]);
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetails WHERE id = " + id), 1) << id;
+    EXPECT_GT(userCount("SELECT count(*) FROM VLPictures WHERE advertDetailId = " + id), 0) << id;
+  }
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetails WHERE id = " + third), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLPictures WHERE advertDetailId = " + third), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetailAttributes WHERE advertDetailId = " + third), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers WHERE id = 987654"), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLAddresses"), 2) << "the addresses of the first two only";
+  EXPECT_TRUE(list_->advertAtIndex(1));
+  EXPECT_FALSE(list_->advertAtIndex(2));
 }
 
 TEST_F(VLAdvertDetailListTest, OwnAdvertsHoldEveryAdvertOfTheReplyAndKeepHeldRecords) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/SamplePictures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinMedia.h"
@@ -82,10 +83,27 @@ class VLAdvertManagerTest : public BackendModelTest {
     return manager;
   }
 
+  // A whole picture of the kind the name says (a JPEG for any other name), grown to `size` bytes.
   std::string writeFile(const std::string& name, std::uintmax_t size) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string picture = extension == ".gif"   ? testsupport::sampleGif()
+                                : extension == ".png" ? testsupport::paddedPicture(testsupport::samplePng(), size)
+                                                      : testsupport::paddedPicture(standin::makeSampleJpeg(3), size);
+    return writeBytes(name, picture);
+  }
+
+  std::string writeBytes(const std::string& name, const std::string& bytes) {
     const auto path = files_ / name;
-    { std::ofstream(path, std::ios::binary) << "x"; }
-    std::filesystem::resize_file(path, size);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  // A link named `name` in the chosen folder to `target`.
+  std::string writeLink(const std::string& name, const std::filesystem::path& target) {
+    const auto path = files_ / name;
+    std::filesystem::create_symlink(target, path);
     return path.string();
   }
 
@@ -404,10 +422,56 @@ TEST_F(VLAdvertManagerTest, PictureChecks) {
       {"missing file", [](VLAdvertManagerTest& t) { return (t.files_ / "nope.jpg").string(); }, false, {10, 11, 12, 13}},
       {"null path", [](VLAdvertManagerTest&) { return std::nullopt; }, false, {10, 11, 12, 13}},
       {"jpeg extension", [](VLAdvertManagerTest& t) { return t.writeFile("x.jpeg", 100); }, false, {12}},
+      {"a JPEG", [](VLAdvertManagerTest& t) { return t.writeFile("photo.jpg", 10); }, true, {}},
+      {"a PNG", [](VLAdvertManagerTest& t) { return t.writeFile("photo.png", 10); }, true, {}},
+      {"a GIF", [](VLAdvertManagerTest& t) { return t.writeFile("photo.GIF", 10); }, true, {}},
       {"exactly 10 000 000 bytes", [](VLAdvertManagerTest& t) { return t.writeFile("big.JPG", 10000000); }, true, {}},
       {"10 000 001 bytes", [](VLAdvertManagerTest& t) { return t.writeFile("bigger.png", 10000001); }, false, {13}},
       {"too large and wrong type", [](VLAdvertManagerTest& t) { return t.writeFile("bigger.bmp", 10000001); }, false,
        {12, 13}},
+      {"random bytes named .jpg",
+       [](VLAdvertManagerTest& t) {
+         std::string noise(4096, '\0');
+         for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+         return t.writeBytes("noise.jpg", noise);
+       },
+       false, {12}},
+      {"a JPEG cut to 300 bytes",
+       [](VLAdvertManagerTest& t) {
+         const std::string jpeg = standin::makeSampleJpeg(3, 16);
+         EXPECT_GT(jpeg.size(), 300u);
+         return t.writeBytes("cut.jpg", jpeg.substr(0, 300));
+       },
+       false, {12}},
+      {"a JPEG without its end", [](VLAdvertManagerTest& t) {
+         const std::string jpeg = standin::makeSampleJpeg(3);
+         return t.writeBytes("open.jpg", jpeg.substr(0, jpeg.size() - 2));
+       }, false, {12}},
+      {"a PNG without its end chunk",
+       [](VLAdvertManagerTest& t) { return t.writeBytes("cut.png", testsupport::samplePng().substr(0, 55)); }, false,
+       {12}},
+      {"a PNG named .gif", [](VLAdvertManagerTest& t) { return t.writeBytes("png.gif", testsupport::samplePng()); },
+       true, {}},
+      {"a link to /etc/shadow", [](VLAdvertManagerTest& t) { return t.writeLink("shadow.jpg", "/etc/shadow"); }, false,
+       {12}},
+      {"a link to /proc/self/environ",
+       [](VLAdvertManagerTest& t) { return t.writeLink("environ.jpg", "/proc/self/environ"); }, false, {12}},
+      {"a link to a JPEG in another folder",
+       [](VLAdvertManagerTest& t) {
+         static testsupport::TempDir elsewhere;
+         const auto target = elsewhere.path() / "real.jpg";
+         std::ofstream(target, std::ios::binary) << standin::makeSampleJpeg(4);
+         return t.writeLink("link.jpg", target);
+       },
+       false, {12}},
+      {"/proc/self/environ itself", [](VLAdvertManagerTest&) { return std::string("/proc/self/environ"); }, false,
+       {12}},
+      {"a folder named .jpg",
+       [](VLAdvertManagerTest& t) {
+         std::filesystem::create_directories(t.files_ / "folder.jpg");
+         return (t.files_ / "folder.jpg").string();
+       },
+       false, {12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

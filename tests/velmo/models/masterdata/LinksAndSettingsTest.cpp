@@ -14,10 +14,10 @@ using ::testing::IsEmpty;
 class VLCategoryAttributeTest : public MasterDataTest {};
 
 TEST_F(VLCategoryAttributeTest, LinkQueries) {
-  EXPECT_THAT(VLCategoryAttribute::getByCategoryId(11), IsEmpty());
-  EXPECT_FALSE(VLCategoryAttribute::getByCategoryId(14, 1));
+  EXPECT_THAT(VLCategoryAttribute::getByCategoryId(CategoryId(11)), IsEmpty());
+  EXPECT_FALSE(VLCategoryAttribute::getByCategoryId(CategoryId(14), AttributeId(1)));
 
-  auto listingType = VLCategoryAttribute::getByCategoryId(113, 208);
+  auto listingType = VLCategoryAttribute::getByCategoryId(CategoryId(113), AttributeId(208));
   ASSERT_TRUE(listingType);
   EXPECT_EQ(listingType->id(), 3012);
   EXPECT_TRUE(listingType->isMandatory());
@@ -25,8 +25,8 @@ TEST_F(VLCategoryAttributeTest, LinkQueries) {
   EXPECT_EQ(listingType->attribute(), VLAttribute::getById(208));
   EXPECT_EQ(listingType->category(), VLCategory::getById(113));
   // Every query gives new objects.
-  EXPECT_NE(VLCategoryAttribute::getByCategoryId(113, 208), listingType);
-  EXPECT_EQ(static_cast<std::int64_t>(VLCategoryAttribute::getByCategoryId(113).size()),
+  EXPECT_NE(VLCategoryAttribute::getByCategoryId(CategoryId(113), AttributeId(208)), listingType);
+  EXPECT_EQ(static_cast<std::int64_t>(VLCategoryAttribute::getByCategoryId(CategoryId(113)).size()),
             masterCount("SELECT count(*) FROM VLCategoryAttributes WHERE categoryId = 113"));
   EXPECT_EQ(listingType->description(),
             "\n\nVLCategoryAttribute\n\tid: 3012\n\tattributeId: 208\n\tcagegoryId: 113\n\tisInSummary: " +
@@ -61,7 +61,7 @@ TEST_F(VLCategoryAttributeTest, ReaderKeepsOneRowPerPairAndRollsBackOnFailure) {
     {"CategoryId":113,"AttributeId":37,"SortOrder":12,"IsMandatory":false,"IsMainSearch":false,"IsInSummary":true,"IsSearchable":false}])");
   ASSERT_TRUE(VLCategoryAttribute::deserializeCategoryAttributes(200, reply));
   EXPECT_EQ(masterCount("SELECT count(*) FROM VLCategoryAttributes WHERE categoryId = 113 AND attributeId = 37"), 1);
-  auto link = VLCategoryAttribute::getByCategoryId(113, 37);
+  auto link = VLCategoryAttribute::getByCategoryId(CategoryId(113), AttributeId(37));
   EXPECT_EQ(link->sortOrder(), 12);
   EXPECT_FALSE(link->isMandatory());
   EXPECT_TRUE(link->isInSummary());

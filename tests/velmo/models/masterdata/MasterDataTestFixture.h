@@ -27,13 +27,8 @@ class MasterDataTest : public ::testing::Test {
   }
 
   // Forgets the in-memory objects so the next load reads the rows again.
-  static void dropCaches() {
-    velmo::VLCategory::sharedCache().removeAllObjects();
-    velmo::VLAttribute::sharedCache().removeAllObjects();
-    velmo::VLAttributeEntry::sharedCache().removeAllObjects();
-    velmo::VLNumericRange::sharedCache().removeAllObjects();
-    velmo::VLCategoryAttribute::sharedCache().removeAllObjects();
-    velmo::VLResource::sharedCache().removeAllObjects();
+  void dropCaches() {
+    context_.forgetRecords();
     velmo::VLCategory::resetCategoriesWithoutPriceAttribute();
   }
 

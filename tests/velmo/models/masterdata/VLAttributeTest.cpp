@@ -87,7 +87,7 @@ TEST_F(VLAttributeTest, ParentsAndChildren) {
   EXPECT_THAT(idsOf(make->children()), ElementsAre(31));
   EXPECT_FALSE(make->parent());
 
-  const auto roots = idsOf(VLAttribute::attributesWithParentId(0));
+  const auto roots = idsOf(VLAttribute::attributesWithParentId(AttributeId(0)));
   EXPECT_THAT(roots, ::testing::Contains(30));
   EXPECT_THAT(roots, ::testing::Not(::testing::Contains(31)));
   EXPECT_EQ(static_cast<std::int64_t>(roots.size()), masterCount("SELECT count(*) FROM VLAttributes WHERE parentId IS NULL"));

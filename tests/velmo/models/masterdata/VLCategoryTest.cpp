@@ -21,7 +21,7 @@ TEST_F(VLCategoryTest, RootsAreTheNullParentRowsBySortNumber) {
   // A stored 0 is not "no parent".
   ASSERT_TRUE(masterSql("INSERT INTO VLCategories (id, nameDe, parentId, sortNumber) VALUES (900, 'Null', 0, 0)"));
   EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 15));
-  EXPECT_THAT(idsOf(VLCategory::categoriesWithParentId(0)), ElementsAre(12, 4, 11, 14, 16, 15));
+  EXPECT_THAT(idsOf(VLCategory::categoriesWithParentId(CategoryId(0))), ElementsAre(12, 4, 11, 14, 16, 15));
 }
 
 TEST_F(VLCategoryTest, EqualSortNumbersFollowTheNameOfTheCurrentLanguage) {
@@ -33,7 +33,7 @@ TEST_F(VLCategoryTest, EqualSortNumbersFollowTheNameOfTheCurrentLanguage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     setLanguage(c.language);
-    EXPECT_EQ(idsOf(VLCategory::categoriesWithParentId(14)), c.order);
+    EXPECT_EQ(idsOf(VLCategory::categoriesWithParentId(CategoryId(14))), c.order);
   }
   // Roots with equal numbers flip as well.
   ASSERT_TRUE(masterSql(

@@ -287,16 +287,25 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   EXPECT_FALSE(requests[0].hasHeader("Authorization"));
 }
 
-TEST_F(MemberTest, RoleTestsAreCaseSensitiveSubstrings) {
+// The member's roles are whole comma-separated words, case included: the rule of the seller record.
+// "member" inside "nonmember" gates nothing (posting asks isMember).
+TEST_F(MemberTest, RolesAreWholeWordsCaseIncluded) {
   struct Case {
     std::optional<std::string> roles;
     bool member, smsValidated, nonConfirmed;
   };
   const Case cases[] = {
       {std::nullopt, false, false, false},
+      {"", false, false, false},
       {"member,smsValidated", true, true, false},
+      {"smsValidated, member", true, true, false},
       {"MEMBER,SMSVALIDATED", false, false, false},
+      {"member,SMSVALIDATED", true, false, false},
       {"nonConfirmed", false, false, true},
+      {"nonmember", false, false, false},
+      {"memberships,smsValidatedLater,wasnonConfirmed", false, false, false},
+      {"nonmember,smsValidated", false, true, false},
+      {"member smsValidated", false, false, false},
   };
   auto member = makeMember();
   for (const auto& c : cases) {
@@ -326,7 +335,7 @@ TEST_F(MemberTest, MemberIdFollowsTheClientsProvider) {
   EXPECT_EQ(client_->currentMemberId(), 0);
   ASSERT_TRUE(logIn(member, "anna", "anna-secret")->succeeded());
   EXPECT_EQ(client_->currentMemberId(), 55);
-  EXPECT_EQ(client_->searchHistoryList()->memberId(), 55);
+  EXPECT_EQ(client_->searchHistoryList()->memberId(), velmo::MemberId(55));
 }
 
 // Basic authorization carries the password: a server whose certificate is not trusted never sees it.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/SamplePictures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/BackendModelFixture.h"
 #include "tools/standin/StandinMedia.h"
@@ -265,22 +266,48 @@ TEST_F(VLPictureListTest, AReplyForAnAdvertWithoutRowChangesNothing) {
   EXPECT_EQ(storedRows(kAdvert), stored);
 }
 
-TEST_F(VLPictureListTest, AVanishedFileStopsTheUploadBeforeAnythingIsSent) {
-  auto list = listWithThreeStoredPictures();
-  const auto first = writeFile("first.jpg", "1");
-  const auto second = writeFile("second.jpg", "2");
-  list->addPictureWithFilePath(first);
-  list->addPictureWithFilePath(second);
-  std::filesystem::remove(first);
-  const auto start = list->asyncPostPictures();
-  EXPECT_FALSE(start.operation);
-  EXPECT_EQ(start.failedState, velmo::VLInsertionDataStateFailPictureNotFound);
-  ASSERT_TRUE(pump([&] { return heard_->finished(); }));
-  EXPECT_EQ(heard_->events, std::vector<std::string>{"failure"});
-  ASSERT_TRUE(heard_->error);
-  EXPECT_EQ(heard_->error->code, velmo::VLInsertionDataStateFailPictureNotFound);
-  EXPECT_TRUE(uploads().empty());
-  EXPECT_EQ(list->changedPictures().size(), 2u);
+// The upload reads each file as the check did (capped, no link in its place, a whole picture): a file
+// that changed since it was taken stops the upload before anything is sent.
+TEST_F(VLPictureListTest, AFileThatNoLongerPassesStopsTheUploadBeforeAnythingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  };
+  const std::vector<Case> cases = {
+      {"vanished", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"no longer a picture", [](const std::string& path) { std::ofstream(path, std::ios::binary) << "HOME=/root"; }},
+      {"a link in its place",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/proc/self/environ", path);
+       }},
+      {"grown past 10 000 000 bytes",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary) << testsupport::paddedPicture(standin::makeSampleJpeg(1), 10000001);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard_->events.clear();
+    server_->clearRequests();
+    auto list = VLPictureList::initWithAdvert(VLAdvertDetail::advertDetailWithId(AdvertId(kAdvert)));
+    list->addObserverForPostPictureOperation(adapter_);
+    const auto first = writeFile(std::string(c.name) + "/first.jpg", standin::makeSampleJpeg(1));
+    const auto second = writeFile(std::string(c.name) + "/second.jpg", standin::makeSampleJpeg(2));
+    list->addPictureWithFilePath(first);
+    list->addPictureWithFilePath(second);
+    c.change(first);
+    const auto start = list->asyncPostPictures();
+    EXPECT_FALSE(start.operation);
+    EXPECT_EQ(start.failedState, velmo::VLInsertionDataStateFailPictureNotFound);
+    ASSERT_TRUE(pump([&] { return heard_->finished(); }));
+    EXPECT_EQ(heard_->events, std::vector<std::string>{"failure"});
+    ASSERT_TRUE(heard_->error);
+    EXPECT_EQ(heard_->error->code, velmo::VLInsertionDataStateFailPictureNotFound);
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_EQ(list->changedPictures().size(), 2u);
+    list->removeObserverForPostPictureOperation(adapter_);
+  }
 }
 
 TEST_F(VLPictureListTest, ASecondUploadWhileOneRunsStartsNothing) {
@@ -302,7 +329,7 @@ TEST_F(VLPictureListTest, LocalNamesNeverReachTheRequest) {
   const std::string jpeg = standin::makeSampleJpeg(2);
   list->addPictureWithFilePath(writeFile("a/IMG_0001.jpg", jpeg));
   list->addPictureWithFilePath(writeFile("b/IMG_0001.jpg", jpeg + "b"));
-  list->addPictureWithFilePath(writeFile("c/we\"ird\nname.PNG", "png"));
+  list->addPictureWithFilePath(writeFile("c/we\"ird\nname.PNG", testsupport::samplePng()));
   server_->script("POST", "pictures", reply("[]"));
   uploadAndWait(list);
   ASSERT_TRUE(heard_->succeeded());
@@ -311,7 +338,7 @@ TEST_F(VLPictureListTest, LocalNamesNeverReachTheRequest) {
   std::map<std::string, std::string> files;
   for (const auto& part : filePartsOf(sent[0])) files[part.name] = part.content;
   EXPECT_EQ(files, (std::map<std::string, std::string>{
-                       {"picture_1.jpg", jpeg}, {"picture_2.jpg", jpeg + "b"}, {"picture_3.png", "png"}}));
+                       {"picture_1.jpg", jpeg}, {"picture_2.jpg", jpeg + "b"}, {"picture_3.png", testsupport::samplePng()}}));
   const json model = modelOf(sent[0]);
   ASSERT_EQ(model.size(), 3u);
   for (std::size_t i = 0; i < model.size(); ++i)

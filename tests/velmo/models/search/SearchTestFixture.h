@@ -25,10 +25,7 @@ class SearchDatabaseTest : public ::testing::Test {
   }
 
   // Forgets the in-memory objects so the next load reads the rows.
-  static void dropSearchCaches() {
-    velmo::VLSearchParameters::sharedCache().removeAllObjects();
-    velmo::VLAttributeSearchParameters::sharedCache().removeAllObjects();
-  }
+  void dropSearchCaches() { context_.forgetRecords(); }
 
   static std::shared_ptr<velmo::VLSearchParameters> newSearch(std::int32_t id) {
     auto search = velmo::VLSearchParameters::create();

@@ -313,12 +313,12 @@ TEST_F(SearchParametersTest, JsonBodyPresenceRules) {
 TEST_F(SearchParametersTest, InsertAdvertIdKeepsCountersHonest) {
   auto search = newSearch(3);
   ASSERT_TRUE(search->reset());  // total unknown, as when the own-adverts list is rebuilt
-  for (std::int32_t id : {10, 11, 12}) search->insertAdvertIdToList(id);
+  for (std::int32_t id : {10, 11, 12}) search->insertAdvertIdToList(velmo::AdvertId(id));
   EXPECT_EQ(search->resultAdvertIds(), (std::vector<std::int32_t>{10, 11, 12}));
   EXPECT_EQ(search->totalCount(), 3);
   EXPECT_EQ(search->resultStart(), 3);
 
-  search->insertAdvertIdToList(10);  // held: moves to the end, counters stay
+  search->insertAdvertIdToList(velmo::AdvertId(10));  // held: moves to the end, counters stay
   EXPECT_EQ(search->resultAdvertIds(), (std::vector<std::int32_t>{11, 12, 10}));
   EXPECT_EQ(search->totalCount(), 3);
   EXPECT_EQ(search->resultStart(), 3);
@@ -349,7 +349,7 @@ class RemoveAdvertTest : public SearchDatabaseTest {
 };
 
 TEST_F(RemoveAdvertTest, DeletesTheAdvertAndOnlyUnsharedSideRows) {
-  EXPECT_TRUE(search_->removeAdvertFromList(100));
+  EXPECT_TRUE(search_->removeAdvertFromList(velmo::AdvertId(100)));
   EXPECT_EQ(rows("VLAdvertDetails", "id = 100"), 0);
   EXPECT_EQ(rows("VLAdvertDetailAttributes", "advertDetailId = 100"), 0);
   EXPECT_EQ(rows("VLPictures", "advertDetailId = 100"), 0);
@@ -360,7 +360,7 @@ TEST_F(RemoveAdvertTest, DeletesTheAdvertAndOnlyUnsharedSideRows) {
   EXPECT_EQ(search_->totalCount(), 2);
   EXPECT_EQ(search_->resultStart(), 2);
 
-  EXPECT_TRUE(search_->removeAdvertFromList(101));
+  EXPECT_TRUE(search_->removeAdvertFromList(velmo::AdvertId(101)));
   EXPECT_EQ(rows("VLUsers", "id = 7"), 0);
   EXPECT_EQ(rows("VLAddresses", "id = 1"), 0);
   EXPECT_EQ(rows("VLUsers", "id = 8"), 1);
@@ -373,7 +373,7 @@ TEST_F(RemoveAdvertTest, DeletesTheAdvertAndOnlyUnsharedSideRows) {
 }
 
 TEST_F(RemoveAdvertTest, AnAbsentIdLeavesTheCountersAlone) {
-  EXPECT_TRUE(search_->removeAdvertFromList(555));
+  EXPECT_TRUE(search_->removeAdvertFromList(velmo::AdvertId(555)));
   EXPECT_EQ(search_->resultAdvertIds(), (std::vector<std::int32_t>{100, 101, 102}));
   EXPECT_EQ(search_->totalCount(), 3);
   EXPECT_EQ(search_->resultStart(), 3);
@@ -381,7 +381,7 @@ TEST_F(RemoveAdvertTest, AnAbsentIdLeavesTheCountersAlone) {
   search_->setResultAdvertIds(std::vector<std::int32_t>{100});
   search_->set__totalCount(0);
   search_->set__resultStart(0);
-  EXPECT_TRUE(search_->removeAdvertFromList(100));
+  EXPECT_TRUE(search_->removeAdvertFromList(velmo::AdvertId(100)));
   EXPECT_EQ(search_->totalCount(), 0);
   EXPECT_EQ(search_->resultStart(), 0);
 }
@@ -389,7 +389,7 @@ TEST_F(RemoveAdvertTest, AnAbsentIdLeavesTheCountersAlone) {
 TEST_F(RemoveAdvertTest, AFailedDeleteRollsEverythingBack) {
   ASSERT_TRUE(userSql("DROP TABLE VLUsers"));
   platform::LogCapture log;
-  EXPECT_FALSE(search_->removeAdvertFromList(102));
+  EXPECT_FALSE(search_->removeAdvertFromList(velmo::AdvertId(102)));
   EXPECT_TRUE(log.contains("Error: ")) << log.joined();
   EXPECT_EQ(rows("VLAdvertDetails", "id = 102"), 1);
   EXPECT_EQ(rows("VLPictures", "advertDetailId = 102"), 1);
@@ -547,9 +547,13 @@ TEST_F(SearchParametersTest, AFullSaveFoldsThePagesIntoTheRow) {
   };
   const std::vector<Case> cases{
       {"rewind", [](VLSearchParameters& s) { ASSERT_TRUE(s.rewind()); }, std::vector<std::int32_t>{}},
-      {"insert", [](VLSearchParameters& s) { s.insertAdvertIdToList(7); ASSERT_TRUE(s.insertOrUpdate()); },
+      {"insert",
+       [](VLSearchParameters& s) {
+         s.insertAdvertIdToList(velmo::AdvertId(7));
+         ASSERT_TRUE(s.insertOrUpdate());
+       },
        std::vector<std::int32_t>{100, 101, 200, 201, 7}},
-      {"remove", [](VLSearchParameters& s) { ASSERT_TRUE(s.removeAdvertFromList(101)); },
+      {"remove", [](VLSearchParameters& s) { ASSERT_TRUE(s.removeAdvertFromList(velmo::AdvertId(101))); },
        std::vector<std::int32_t>{100, 200, 201}},
       // Ids set in memory and not saved: the next reply stores everything, not just its page.
       {"unsaved ids then a reply",

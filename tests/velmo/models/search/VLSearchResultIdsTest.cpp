@@ -178,7 +178,7 @@ TEST_F(VLSearchResultIdsTest, PagingThrough2345HitsFetchesIdsBeforeThePagesThatR
   EXPECT_FALSE(search_->isIdsPrefetchRequiredFor(2340, kPageSize));
 
   // The ids were stored with the search.
-  VLSearchParameters::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   auto stored = VLSearchParameters::getById(5);
   ASSERT_TRUE(stored);
   ASSERT_TRUE(stored->resultAdvertIds());
@@ -363,6 +363,7 @@ TEST_F(VLSearchResultIdsTest, ObserversHearEveryCallbackAndMayStartAgainFromSucc
 }
 
 TEST(VLSearchPagingPredicatesTest, PrefetchAndMoreIds) {
+  testsupport::FreshContext context;
   struct Case {
     const char* name;
     std::optional<std::int32_t> held;  // nullopt: no ids
@@ -392,6 +393,7 @@ TEST(VLSearchPagingPredicatesTest, PrefetchAndMoreIds) {
 }
 
 TEST(VLSearchDeserializerTest, OtherOperationNamesAreRefused) {
+  testsupport::FreshContext context;
   auto search = VLSearchParameters::create();
   kit::DVOptionalError error;
   EXPECT_FALSE(search->deserializeForOperationNamed("kGetSearchCountsOperation", 200, json{{"ObjectIds", {1}}}, {},
@@ -422,7 +424,6 @@ TEST_F(VLSearchAgainstStandinTest, TheStandInsHitsArriveAndAreStored) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].query, "");
   EXPECT_EQ(bodyOf(sent[0])["ResultRows"], "1000");
-  VLSearchParameters::sharedCache().removeAllObjects();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/velmo/models/search/SearchTestFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
@@ -186,7 +188,7 @@ TEST_F(SearchJobCriteriaTest, RowsWhoseDataIsMissingAreLeftOut) {
   const auto job = jobWithQuery("amid=39_3901_3903");
   ASSERT_TRUE(master->withDatabase(
       [](kit::DVDatabase& db) { return db.executeUpdate("DELETE FROM VLAttributeEntries WHERE id = ?", {kit::DVSqlValue(3903)}); }));
-  velmo::VLAttributeEntry::sharedCache().removeAllObjects();
+  context_.forgetRecords();
   EXPECT_EQ(job->createSearchCriteriaDictionary(),
             (Rows{{text("apps.category"), text("apps.inallcategories")}, {"Arbeitspensum", "100%"}}));
 

@@ -4,11 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <mutex>
 
+#include "velmo/json/JsonReader.h"
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLSettings.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/modelcontext/ModelContext.h"
 
 namespace velmo {
 
@@ -20,7 +23,7 @@ bool categoryShowsPrices(std::int32_t categoryId) {
   if (categoryId <= 0) return true;
   const std::int32_t priceAttributeId =
       VLSettings::integerValue(VLSettings::settingForKey("PriceGroupId", "attributes"));
-  return VLCategoryAttribute::getByCategoryId(categoryId, priceAttributeId) != nullptr;
+  return VLCategoryAttribute::getByCategoryId(CategoryId(categoryId), AttributeId(priceAttributeId)) != nullptr;
 }
 
 }  // namespace
@@ -30,12 +33,22 @@ std::string SearchSortEntry::description() const {
                      textKey_.value_or("(null)"), sortField_.value_or("(null)"), isAscending_ ? "true" : "false");
 }
 
+namespace {
+// What the running context's master database holds, read once per context.
+struct SharedSortings {
+  std::once_flag read;
+  std::unique_ptr<CategorySearchSortings> sortings;
+};
+}  // namespace
+
 CategorySearchSortings& CategorySearchSortings::sharedInstance() {
-  static CategorySearchSortings instance([] {
+  const auto shared = modelContext()->modelState<SharedSortings>();
+  std::call_once(shared->read, [&] {
     auto setting = VLSettings::settingForKey("jsonCategorySearchSortings", "clientMetadata");
-    return setting ? setting->value() : std::optional<std::string>();
-  }());
-  return instance;
+    shared->sortings = std::make_unique<CategorySearchSortings>(setting ? setting->value() : std::optional<std::string>());
+  });
+  // The context holds its state as long as it is installed.
+  return *shared->sortings;
 }
 
 CategorySearchSortings::CategorySearchSortings(const std::optional<std::string>& settingValue) {
@@ -47,19 +60,18 @@ CategorySearchSortings::CategorySearchSortings(const std::optional<std::string>&
   auto lists = json.find("CategorySearchSortings");
   if (lists == json.end() || !lists->is_array()) return;
   for (const auto& list : *lists) {
-    std::int32_t categoryId = 0;
-    if (!list.is_object() || !detail::readInt(list, "CategoryId", categoryId)) continue;
+    JsonReader listReader(list);
+    const std::int32_t categoryId = listReader.int32("CategoryId");
+    if (!listReader.ok()) continue;
     Entries entries;
     auto items = list.find("SearchSortEntries");
     if (items != list.end() && items->is_array()) {
       for (const auto& item : *items) {
-        std::optional<std::string> textKey, sortField;
-        bool ascending = false;
-        if (!item.is_object() || !detail::readString(item, "TextKey", textKey) ||
-            !detail::readString(item, "SortField", sortField) ||
-            !detail::readBool(item, "IsAscending", ascending)) {
-          continue;  // a malformed option is left out rather than shown half-filled
-        }
+        JsonReader reader(item);
+        const auto textKey = reader.text("TextKey");
+        const auto sortField = reader.text("SortField");
+        const bool ascending = reader.boolean("IsAscending");
+        if (!reader.ok()) continue;  // a malformed option is left out rather than shown half-filled
         auto entry = std::make_shared<SearchSortEntry>(textKey, sortField, ascending);
         entries.push_back(entry);
         (*sortFieldDictionary_)[sortField.value_or("")][ascending] = entry;

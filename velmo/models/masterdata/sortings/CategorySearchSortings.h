@@ -43,7 +43,8 @@ class CategorySearchSortings {
   using EntryPtr = std::shared_ptr<SearchSortEntry>;
   using Entries = std::vector<EntryPtr>;
 
-  // The process's one instance, filled from the master database on the first call.
+  // The running context's one instance, filled from its master database on the first call; valid while
+  // that context is installed.
   static CategorySearchSortings& sharedInstance();
 
   // Reads the option lists from the setting's JSON text. No text (or an empty one) leaves both

@@ -52,7 +52,7 @@ class ThemeUiTest : public ::testing::Test {
     driver->runUntilIdle();
   }
   static void setLanguage(kit::Language language) {
-    kit::DVLocalization::sharedLocalization().setCurrentLanguage(kit::toInt(language));
+    kit::DVLocalization::sharedLocalization().setCurrentLanguage(language);
   }
   static app::KivanoTheme& theme() { return dynamic_cast<app::KivanoTheme&>(app::ApplicationThemeManager::sharedTheme()); }
   ui::Window& window() { return ui::Application::shared()->window(); }

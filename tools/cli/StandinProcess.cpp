@@ -1,4 +1,4 @@
-#include "tools/cli/DemoStandin.h"
+#include "tools/cli/StandinProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,9 +22,9 @@ constexpr int kStartTimeoutMs = 30000;
 
 }  // namespace
 
-DemoStandin::~DemoStandin() { stop(); }
+StandinProcess::~StandinProcess() { stop(); }
 
-void DemoStandin::stop() {
+void StandinProcess::stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
@@ -38,9 +38,12 @@ void DemoStandin::stop() {
   }
 }
 
-bool DemoStandin::start(const std::optional<std::string>& configFile, std::string& error) {
+bool StandinProcess::launch(const std::string& dataDir, const std::optional<std::string>& configFile,
+                            std::string& error) {
   const std::string program = KIVANO_STANDIN_PROGRAM;
-  std::vector<std::string> words{program, "--port", "0"};
+  // One command makes one connection at a time; every worker thread the stand-in starts and ends costs
+  // the command's time.
+  std::vector<std::string> words{program, "--port", "0", "--data", dataDir, "--threads", "4"};
   if (configFile) {
     words.push_back("--config");
     words.push_back(*configFile);
@@ -69,6 +72,14 @@ bool DemoStandin::start(const std::optional<std::string>& configFile, std::strin
   if (pid_ < 0) {
     error = std::string("cannot start the stand-in: ") + std::strerror(errno);
     stop();
+    return false;
+  }
+  return true;
+}
+
+bool StandinProcess::waitUntilListening(std::string& error) {
+  if (pid_ <= 0) {
+    error = "the stand-in was not started";
     return false;
   }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "app/screens/insertion/SelectionCell.h"
+
+namespace app {
+
+// A row of the member-area menu: a selection row whose count reads in black.
+class MyKivanoCell : public SelectionCell {
+ public:
+  static const char* nameOfCell() { return "MyKivanoCell"; }
+
+  explicit MyKivanoCell(std::string reuseIdentifier = nameOfCell()) : SelectionCell(std::move(reuseIdentifier)) {}
+  void awakeFromNib() override;
+};
+
+}  // namespace app

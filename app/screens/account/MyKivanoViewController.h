@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/shell/AccountOpener.h"
+#include "app/shell/BaseTableViewController.h"
+#include "kit/operations/Observation.h"
+#include "platform/NotificationCenter.h"
+
+namespace velmo {
+class Pair;
+class VLMember;
+}  // namespace velmo
+
+namespace app {
+
+// The kinds of the member-area menu's rows.
+enum MenuType : std::int32_t {
+  MenuTypeFavourites = 2,
+  MenuTypeSearchJobs = 3,
+  MenuTypeAccount = 5,
+  MenuTypeMyAdverts = 8,
+};
+
+// The root of the member-area tab: the own adverts, the favourites and the saved searches with the
+// member's counts, and the account (or log-in) row. It is also the app's account router: every screen
+// that needs a member asks it (through the navigator) and gets the account screen pushed on this tab,
+// or the log-in screen presented with itself as the log-in's delegate. Main thread.
+class MyKivanoViewController : public BaseTableViewController, public AccountOpener {
+ public:
+  // After a log-in the menu asked for, the account screen follows this long after the log-in closed.
+  static constexpr double kAccountAfterLoginDelay = 0.25;
+
+  explicit MyKivanoViewController(ScreenEnvironmentPtr environment);
+  ~MyKivanoViewController() override;
+
+  static const char* nameOfController() { return "MyKivanoViewController"; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  int numberOfSections(ui::TableView& tableView) override;
+  int numberOfRows(ui::TableView& tableView, int section) override;
+  ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  void didSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+  // Logged in: the account screen on this tab's stack, whichever screen asked; else the log-in screen
+  // (phone: modal; tablet: a 320 x 680 popup) with the requester as its delegate.
+  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override;
+  void loginViewDidLogin() override;
+
+  void accountDidLogInOrLogOut();
+  const std::vector<std::shared_ptr<velmo::Pair>>& layout() const { return layout_; }
+  // The member's count for a row kind (0 for a kind without one).
+  std::int32_t getLatestBadgeAtIndex(std::int32_t type) const;
+
+  void openMyAdvertsController();
+  void opemFavouritesView();
+  void openListSearchJobs();
+
+ private:
+  std::shared_ptr<velmo::VLMember> member() const;
+  void initLayout();
+  void refreshMember();
+  void pushScreen(const char* storyboard, const char* identifier);
+
+  std::shared_ptr<velmo::VLMember> currentMember_;
+  std::vector<std::shared_ptr<velmo::Pair>> layout_;
+  // Observes only the refresh log-in this menu started, so a log-in from the log-in screen (a tablet
+  // popup over this menu) is not answered twice.
+  kit::Observation refreshObservation_;
+  platform::NotificationCenter::Token accountToken_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,275 @@
+// The app program driven end to end by scripts, as a user or CI runs it: a child process, offscreen, on
+// the embedded stand-in with a fresh data folder.
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/testing/Driver.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// kivano with the arguments and the script on standard input ("--script -"), offscreen.
+ProgramRun runKivano(const std::vector<std::string>& args, const std::string& script,
+                     const fs::path& scratch) {
+  std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH);
+  for (const auto& a : args) command += " " + quote(a);
+  std::ofstream(scratch / "in.txt") << script;
+  command += " <" + quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
+             " 2>" + quote((scratch / "err.txt").string());
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = readAll(scratch / "out.txt");
+  run.err = readAll(scratch / "err.txt");
+  return run;
+}
+
+// The titles of the selected tab-bar items in a run's dumps, in order.
+std::vector<std::string> selectedTabs(const std::string& dumps) {
+  std::vector<std::string> titles;
+  const std::regex item(R"re(item \d+ \([^)]*\) "([^"]*)" selected)re");
+  for (std::sregex_iterator it(dumps.begin(), dumps.end(), item), end; it != end; ++it)
+    titles.push_back((*it)[1]);
+  return titles;
+}
+
+struct ScriptCase {
+  const char* name;
+  const char* language;  // the device language: "en" brings the language choice
+  std::string script;
+  int status;
+  std::vector<std::string> inErr;  // each appears on standard error
+  std::function<void(const ProgramRun&)> check;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class KivanoScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(KivanoScript, EndsWithItsStatusAndSaysWhy) {
+  const auto& c = GetParam();
+  testsupport::TempDir scratch;
+  const ProgramRun run = runKivano({"--data-dir", (scratch / "data").string(), "--language", c.language,
+                                    "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                   c.script, scratch.path());
+  EXPECT_EQ(run.status, c.status) << run.err;
+  for (const auto& text : c.inErr) EXPECT_THAT(run.err, ::testing::HasSubstr(text));
+  if (c.check) c.check(run);
+}
+
+const std::string kSettle = "wait\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, KivanoScript,
+    ::testing::Values(
+        ScriptCase{
+            "TabsByTheirTitles",
+            "de",
+            kSettle + "tap Mein Konto\nwait\ndump\ntap Inserat\nwait\ndump\ntap Suche\nwait\ndump\n",
+            0,
+            {},
+            [](const ProgramRun& run) {
+              EXPECT_EQ(selectedTabs(run.out), (std::vector<std::string>{"Mein Konto", "Inserat", "Suche"}))
+                  << run.out;
+            }},
+        ScriptCase{
+            "TheLanguageChoiceAnsweredByItsThirdButton",
+            "en",
+            kSettle +
+                "expect Choose Language\nalert 2\nwait\nexpect-not Choose Language\nexpect Ricerca\ndump\n",
+            0,
+            {},
+            [](const ProgramRun& run) {
+              EXPECT_EQ(selectedTabs(run.out), (std::vector<std::string>{"Ricerca"}));
+              EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("AlertView")));
+            }},
+        ScriptCase{"ExpectNotFailsWhileTheAlertShows",
+                   "en",
+                   kSettle + "# the choice is still open\nexpect-not Choose Language\n",
+                   1,
+                   {"line 3: expect-not \"Choose Language\": it shows: ui::Label", "ui::AlertView"},
+                   {}},
+        ScriptCase{"ATapOnTextShownNowhere",
+                   "de",
+                   kSettle + "\n# a comment\ntap Nirgends\nwait\n",
+                   1,
+                   {"line 4: tap \"Nirgends\": no showing view has this text or name; showing: \"Suche\"",
+                    "  ui::TabBar"},
+                   [](const ProgramRun& run) {
+                     // One line of reason, then the dump.
+                     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n') > 5, true);
+                   }},
+        // The search tab's title shows three times today: the empty screen, its navigation bar, the tab item.
+        ScriptCase{"TheNthOfSeveralBeyondThoseShowing",
+                   "de",
+                   kSettle + "tap Suche #4\n",
+                   1,
+                   {"line 2: tap \"Suche\" #4: 3 showing view(s) have this text or name, not 4"},
+                   {}},
+        ScriptCase{"AnAlertButtonWithoutAnAlert",
+                   "de",
+                   kSettle + "alert 0\n",
+                   1,
+                   {"line 2: alert 0: no alert or action sheet shows"},
+                   {}},
+        ScriptCase{"TypingWithoutAFocusedField",
+                   "de",
+                   kSettle + "type Golf\n",
+                   1,
+                   {"line 2: type \"Golf\": no text field has"},
+                   {}},
+        ScriptCase{"BackWithoutABackButton",
+                   "de",
+                   kSettle + "back\n",
+                   1,
+                   {"line 2: back: no navigation bar shows a back button"},
+                   {}},
+        ScriptCase{"AScreenshotIntoAMissingFolder",
+                   "de",
+                   kSettle + "screenshot /nonexistent-folder/x.png\n",
+                   1,
+                   {"line 2: screenshot \"/nonexistent-folder/x.png\": no folder /nonexistent-folder"},
+                   {}},
+        ScriptCase{"WaitForTextThatNeverComes",
+                   "de",
+                   "wait-for Nirgends 1\n",
+                   1,
+                   {"line 1: wait-for \"Nirgends\": it did not show within 1 s"},
+                   {}},
+        ScriptCase{"AnUnknownStep",
+                   "de",
+                   kSettle + "tap Suche\nfly away\n",
+                   2,
+                   {"standard input: line 3: unknown step \"fly\""},
+                   [](const ProgramRun& run) {
+                     EXPECT_EQ(run.err.find("back-end"), std::string::npos) << "nothing was started";
+                   }},
+        ScriptCase{"BadArguments", "de", "tab first\n", 2, {"line 1: tab needs a number"}, {}},
+        ScriptCase{
+            "AnUnclosedQuote", "de", "tap \"Suche\n", 2, {"line 1: tap: a quoted text is not closed"}, {}}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// The dump of the launch screen is the same text, line for line, from one run to the next, on both devices.
+class KivanoDump : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KivanoDump, TheLaunchScreenDumpsTheSameTextTwice) {
+  std::vector<std::string> dumps;
+  for (int i = 0; i < 2; ++i) {
+    testsupport::TempDir scratch;
+    const auto file = scratch / "dump.txt";
+    const ProgramRun run = runKivano({"--device", GetParam(), "--data-dir", (scratch / "data").string(),
+                                      "--language", "de", "--script", "-"},
+                                     "wait\ndump " + file.string() + "\n", scratch.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    dumps.push_back(readAll(file));
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_THAT(dumps[0], ::testing::HasSubstr("ui::TabBar"));
+  EXPECT_THAT(dumps[0], ::testing::HasSubstr("\"Suche\" selected image=\"TabIconSearch\""));
+  EXPECT_EQ(std::string(GetParam()) == "pad", dumps[0].find("(0, 0, 1024, 768)") != std::string::npos)
+      << dumps[0];
+  std::ofstream(ui::testing::Driver::snapshotDir() / (std::string("kivano-dump-") + GetParam() + ".txt"))
+      << dumps[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KivanoDump, ::testing::Values("phone", "pad"));
+
+// What a launch sent, as the embedded stand-in logged it for outside checks: each request once, and no
+// key, secret, signature or token of the configuration in the file.
+TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const ProgramRun run = runKivano({"--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--standin-log", log.string(), "--script", "-"},
+                                   "wait\n", scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(log);
+  std::set<std::string> seen;
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << line;
+    const std::string key =
+        json.value("host", "") + " " + json.value("method", "") + " " + json.value("path", "");
+    EXPECT_TRUE(seen.insert(key).second) << "twice: " << key;
+    EXPECT_EQ(json.value("status", 0), 200) << line;
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_TRUE(seen.count("tags.kivano.example.test GET /gtm/container")) << readAll(log);
+  EXPECT_TRUE(seen.count("appevents.kivano.example.test POST /app-events")) << readAll(log);
+
+  // Every secret-looking value of the configuration the app ran with.
+  const auto config = nlohmann::json::parse(readAll(testsupport::builtResourcesDir() / "config.json"));
+  std::vector<std::string> secrets = {config["apiKey"], config["sharedSecret"]};
+  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
+    if (!value.is_object()) return;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      std::string name = it.key();
+      std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+      if (it->is_string() &&
+          (name.find("token") != std::string::npos || name.find("secret") != std::string::npos))
+        secrets.push_back(*it);
+      collect(*it);
+    }
+  };
+  collect(config);
+  const std::string text = readAll(log);
+  for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* header : {"X-Token", "X-Velmo-Api-Key", "Authorization"})
+    EXPECT_EQ(text.find(header), std::string::npos);
+}
+
+// The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
+TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
+  const auto folder = ui::testing::Driver::snapshotDir() / "tour";
+  fs::remove_all(folder);
+  testsupport::TempDir scratch;
+  std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --tour " +
+                        quote(folder.string()) + " >" + quote((scratch / "out.txt").string()) + " 2>" +
+                        quote((scratch / "err.txt").string());
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readAll(scratch / "err.txt");
+  std::istringstream out(readAll(scratch / "out.txt"));
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(out, line);) paths.push_back(line);
+  ASSERT_GE(paths.size(), 4u);
+  EXPECT_THAT(paths.front(), ::testing::HasSubstr("/phone-001-"));
+  EXPECT_THAT(paths.back(), ::testing::HasSubstr("/pad-"));
+  for (const auto& path : paths) EXPECT_TRUE(fs::is_regular_file(path)) << path;
+}
+
+}  // namespace
