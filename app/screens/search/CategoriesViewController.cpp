@@ -106,7 +106,7 @@ void CategoriesViewController::viewWillAppear(bool animated) {
   buildLevel();
   if (!fromNewAd && vlSearchCounts_) {
     // Only the level's category: the counts say what lies below it, whatever else the search holds.
-    categoriesCountOperation_ = vlSearchCounts_->asyncGetSearchCountsForCategoryId(category ? category->id() : 0,
+    categoriesCountOperation_ = vlSearchCounts_->asyncGetSearchCountsForCategoryId(velmo::CategoryId(category ? category->id() : 0),
                                                                                    categoriesCountOperationObserver_);
   }
   tableView_->reloadData();
@@ -157,7 +157,7 @@ std::optional<std::string> CategoriesViewController::counterFor(const CategoryPt
   if (!vlSearchCounts_ || vlSearchCounts_->numberOfCategories() <= 0) return std::nullopt;
   if (!isAllRow && rowCategory && rowCategory->id() == kBlockedCategoryId) return std::nullopt;
   const std::int32_t count = isAllRow ? vlSearchCounts_->totalCount()
-                                      : vlSearchCounts_->countForCategoryId(rowCategory ? rowCategory->id() : 0);
+                                      : vlSearchCounts_->countForCategoryId(velmo::CategoryId(rowCategory ? rowCategory->id() : 0));
   if (count == -1) return std::nullopt;
   return Helper::formattedInt(count);
 }

@@ -225,11 +225,11 @@ std::int32_t HomeViewController::countForMenu(std::int32_t menuType) const {
   switch (menuType) {
     case 410:
     case 438:
-    case 14: return vlSearchCounts_->countForCategoryId(menuType);
+    case 14: return vlSearchCounts_->countForCategoryId(velmo::CategoryId(menuType));
     // The cars row stands for the whole cars root.
-    case 113: return vlSearchCounts_->countForCategoryId(4);
+    case 113: return vlSearchCounts_->countForCategoryId(velmo::CategoryId(4));
     // The real-estate children are counted under 16 as well: keep them once.
-    case 0: return vlSearchCounts_->totalCount() - vlSearchCounts_->countForCategoryId(16);
+    case 0: return vlSearchCounts_->totalCount() - vlSearchCounts_->countForCategoryId(velmo::CategoryId(16));
     default: return 0;
   }
 }
@@ -252,7 +252,7 @@ void HomeViewController::updateCategoryCount() {
       if (vlSearchCounts_) {
         const std::int32_t category = menu->menuType == 410 || menu->menuType == 438 ? 16 : 0;
         categoriesCountOperation_ =
-            vlSearchCounts_->asyncGetSearchCountsForCategoryId(category, categoriesCountOperationObserver_);
+            vlSearchCounts_->asyncGetSearchCountsForCategoryId(velmo::CategoryId(category), categoriesCountOperationObserver_);
       }
       dictCount_[key] = tries + 1;
       return;

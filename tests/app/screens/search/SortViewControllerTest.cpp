@@ -179,7 +179,7 @@ class CountsScreen : public ModalTest {
     standin().script("POST", "searchcounts", scripted);
     auto counts = velmo::VLSearchCounts::create();
     bool done = false;
-    counts->asyncGetSearchCountsForCategoryId(0, kit::makeObserver({.success = [&](const auto&, std::int32_t) { done = true; }}));
+    counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(0), kit::makeObserver({.success = [&](const auto&, std::int32_t) { done = true; }}));
     EXPECT_TRUE(pumpUntil([&] { return done; }));
     return counts;
   }
