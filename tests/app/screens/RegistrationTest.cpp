@@ -58,9 +58,12 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"SearchResultsStoryboard", "SortViewController"},
+             {"SearchResultsStoryboard", "CategoryCountViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},
              {"InsertionAdStoryboard", "AdvertEditingViewController"},
              {"SearchStoryboard_iPhone", "SearchViewController"},
+             {"SearchStoryboard_iPhone", "CategoriesViewController"},
          })
       all.erase(built);
     return all;
