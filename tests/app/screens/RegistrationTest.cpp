@@ -49,7 +49,14 @@ const std::vector<Pair>& namedScreens() {
 
 // Screens not built yet: this list shrinks to nothing as the screen areas are built.
 const std::set<Pair>& notBuiltYet() {
-  static const std::set<Pair> pending(namedScreens().begin(), namedScreens().end());
+  static const std::set<Pair> pending = [] {
+    std::set<Pair> all(namedScreens().begin(), namedScreens().end());
+    for (const Pair& built : std::vector<Pair>{
+             {"DetailStoryboard", "AdvertDetailCollectionViewController"},
+         })
+      all.erase(built);
+    return all;
+  }();
   return pending;
 }
 
