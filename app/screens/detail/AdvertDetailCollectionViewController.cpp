@@ -97,7 +97,9 @@ void AdvertDetailCollectionViewController::theming() {
 
 void AdvertDetailCollectionViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  if (!firstLoad_) {
+  // Coming back from a screen that covered it (the toolkit may lay the view out before the first
+  // appearance, so "not the first load" alone does not say it).
+  if (!firstLoad_ && hasAppeared_) {
     if (openFromScreen_ == DetailOpenedFromSearchResults) adverts_ = advertsOfList();
     std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
     platform::MainQueue::shared().postAfter(kReturnDelay, [weak] {
@@ -126,6 +128,7 @@ void AdvertDetailCollectionViewController::viewDidLayoutSubviews() {
 void AdvertDetailCollectionViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
   firstLoad_ = false;
+  hasAppeared_ = true;
   if (!isPaging() || !hasMorePages()) return;
   const ui::IndexPath loadingPage{0, static_cast<int>(adverts_.size())};
   const auto visible = collectionView_->indexPathsForVisibleItems();

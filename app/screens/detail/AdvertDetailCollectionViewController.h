@@ -133,6 +133,7 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   std::weak_ptr<AdvertDetailCollectionViewDelegate> detailDelegate_;
   std::shared_ptr<ui::CollectionView> collectionView_;
   bool firstLoad_ = false;
+  bool hasAppeared_ = false;
   bool useAnimation_ = false;
   std::vector<std::int32_t> idsUpdating_;
   kit::ObserverCallbacks advertDetailListOperationObserver_;

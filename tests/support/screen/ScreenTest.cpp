@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/services/fakes/RecordingPingSender.h"
@@ -47,6 +48,7 @@ void ScreenTest::SetUp() {
   pings_ = std::make_shared<app::RecordingPingSender>();
   app::Services::Options services;
   services.dataDir = data_.path();
+  services.configuration = serviceConfiguration();
   services.tagManager = tagManager_;
   services.pingSender = pings_;
   services_ = std::make_shared<app::Services>(std::move(services));
@@ -94,6 +96,8 @@ void ScreenTest::rebuildEnvironment() {
   parts.window = window_;
   parts.noInternet = [] { return false; };
   parts.context = context_.get();
+  parts.makeBannerView =
+      app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
   env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
 }
 
@@ -116,6 +120,8 @@ void ScreenTest::settle() {
 }
 
 const std::vector<std::string>& ScreenTest::tagPushes() const { return tagManager_->pushes; }
+
+std::vector<platform::http::HttpRequest> ScreenTest::pings() const { return pings_->requests(); }
 
 int ScreenTest::screenViews() const {
   int n = 0;
