@@ -118,6 +118,11 @@ class AdvertPager : public screentest::ScreenTest {
   std::vector<std::int32_t> history() {
     return context().get()->advertDetailHistoryList()->advertDetailIdSortedByHistoryDateDesc();
   }
+  // Lets the pictures arrive from the stand-in and fade in, for the snapshots.
+  void showPictures() {
+    pumpUntil([] { return false; }, 1.0);
+    driver().advance(1);
+  }
   app::AdvertDetailCollectionViewCell* pageShowing(Pager& pager) {
     for (auto* cell : pager.collectionView()->visibleCells())
       if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewCell*>(cell)) return page;
@@ -217,6 +222,7 @@ TEST_F(AdvertPager, TheLoadingPageShowsTheSpinnerAndItsText) {
   swipe(*pager, -200);
   EXPECT_EQ(pager->collectionView()->numberOfItems(0), 21) << "a failed fetch keeps the loading page";
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), sampleIds(20)[19]);
+  driver().advance(5);  // the failure message goes
   driver().snapshot("detail-pager-loading-page");
 }
 
@@ -352,6 +358,7 @@ TEST_F(AdvertPager, ThePageHasItsSectionsInOrderEachAsTallAsItsSectionSays) {
         << "section " << section;
   }
   EXPECT_GT(table.rectForRow({0, 0}).height(), 228) << "the picture and the texts of 4001";
+  showPictures();
   driver().snapshot("detail-pager-4001");
 }
 
@@ -388,6 +395,7 @@ TEST_F(AdvertPager, APrestigeAdvertHasNoBannerAndTheNextAdvertInTheSamePageLoads
   EXPECT_TRUE(page->isPrestigeAdvertDetail());
   EXPECT_EQ(page->tableView().tableFooterView(), nullptr);
   EXPECT_EQ(adRequests(pings()), 0);
+  showPictures();
   driver().snapshot("detail-pager-4005-prestige");
 
   page->setAdvertDetail(list->advertAtIndex(1));
