@@ -16,6 +16,7 @@ class VLContext;
 
 namespace app {
 
+class AdtechBannerView;
 class AppState;
 class ApplicationThemeDelegate;
 class Navigator;
@@ -40,6 +41,8 @@ class ScreenEnvironment {
     ui::Window* window = nullptr;               // null: the application's window
     std::function<bool()> noInternet;           // null: the shared network reachability
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
+    // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
+    std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
   };
 
   explicit ScreenEnvironment(Parts parts);
@@ -57,6 +60,8 @@ class ScreenEnvironment {
   Idiom idiom() const { return parts_.idiom; }
   bool isPad() const { return parts_.idiom == Idiom::Pad; }
   ui::Window* window() const;
+  // A new banner slot of that width, or null when the app shows no banners.
+  std::shared_ptr<AdtechBannerView> makeBannerView(double width) const;
   // The client's network reachability is undetermined or not reachable.
   bool isNoInternet() const;
 

@@ -64,6 +64,7 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "AdvertEditingViewController"},
              {"SearchStoryboard_iPhone", "SearchViewController"},
              {"SearchStoryboard_iPhone", "CategoriesViewController"},
+             {"DetailStoryboard", "AdvertDetailCollectionViewController"},
          })
       all.erase(built);
     return all;
