@@ -1,11 +1,20 @@
 #include "app/screens/insertion/InsertionScreens.h"
 
+#include <memory>
+
+#include "app/screens/insertion/NewAdViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
 namespace app {
 
-void registerInsertionScreens(ScreenRegistry& registry) { (void)registry; }
+void registerInsertionScreens(ScreenRegistry& registry) {
+  (void)registry;
+}
 
-RootScreens::Factory insertionRootScreen() { return {}; }
+RootScreens::Factory insertionRootScreen() {
+  return [](const std::shared_ptr<ScreenEnvironment>& env) -> std::shared_ptr<ui::ViewController> {
+    return std::make_shared<NewAdViewController>(env);
+  };
+}
 
 }  // namespace app
