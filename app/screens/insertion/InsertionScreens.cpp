@@ -2,13 +2,16 @@
 
 #include <memory>
 
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
 namespace app {
 
 void registerInsertionScreens(ScreenRegistry& registry) {
-  (void)registry;
+  registry.add<NewAdFreeTextViewCtronller>("InsertionAdStoryboard", "NewAdFreeTextViewCtronller");
+  registry.add<SingleSelectionViewController>("InsertionAdStoryboard", "SingleSelectionViewController");
 }
 
 RootScreens::Factory insertionRootScreen() {

@@ -9,6 +9,7 @@
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
 #include "app/shell/AppState.h"
@@ -574,6 +575,10 @@ void NewAdViewController::openPicker(PickerRequest request) {
   // The pickers of the search form edit the search they are handed: here row 16, never the user's search.
   if (auto selection = std::dynamic_pointer_cast<BaseSelectionViewController>(screen))
     selection->searchParameters = searchParameters_;
+  if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
+    input->setSearchParameters(searchParameters_);
+    input->setCategoryAttribute(request.categoryAttribute);
+  }
   if (auto* nav = navigationController()) nav->pushViewController(std::move(screen), true);
 }
 

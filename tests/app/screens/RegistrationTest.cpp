@@ -57,6 +57,8 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
+             {"InsertionAdStoryboard", "SingleSelectionViewController"},
          })
       all.erase(built);
     return all;

@@ -355,6 +355,10 @@ TEST_F(NewAdForm, EachRowOpensItsPickerWithWhatItEdits) {
       EXPECT_EQ(request->categoryAttribute->attributeId(), e.categoryAttributeOrAttribute) << e.identifier;
     }
     EXPECT_EQ(request->parentCategory ? request->parentCategory->id() : 0, e.parentCategory) << e.identifier;
+    // Back to the form for the next row (the pickers that are built were pushed, animated).
+    driver().advance(1);
+    form->navigationController()->popToRootViewController(false);
+    settle();
   }
 }
 
