@@ -101,6 +101,16 @@ void NewAdViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
   setupUI();
   registerCells();
+  tableView().setBackgroundView(nullptr);
+  firstLoad_ = true;
+  loadModel();
+}
+
+bool NewAdViewController::loadModel() {
+  if (advertManager_) return true;
+  // The tab bar may load the form before the data initialisation: the model comes at the first
+  // appearance after it.
+  if (!env().hasContext()) return false;
   roomOptions_ = SearchHelper::buildRoomOptions();
   advertManager_ = velmo::VLAdvertManager::init();
   searchParameters_ = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kInsertionSearchId);
@@ -109,8 +119,7 @@ void NewAdViewController::viewDidLoad() {
     searchParameters_->setId(velmo::VLSearchParameters::kInsertionSearchId);
   }
   resetData();
-  tableView().setBackgroundView(nullptr);
-  firstLoad_ = true;
+  return true;
 }
 
 void NewAdViewController::setupUI() {
@@ -210,6 +219,7 @@ void NewAdViewController::visibleNewAdView(bool visible) {
 
 void NewAdViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
+  loadModel();
   if (isSmsValidatedMember()) {
     visibleNewAdView(true);
     firstLoad_ = false;
@@ -234,7 +244,7 @@ void NewAdViewController::openLogin() { openAccountView(); }
 
 void NewAdViewController::loginViewDidLogin() {
   BaseTableViewController::loginViewDidLogin();
-  const bool validated = isSmsValidatedMember();
+  const bool validated = loadModel() && isSmsValidatedMember();
   visibleNewAdView(validated);
   if (validated) buildLayout();
 }
@@ -242,6 +252,7 @@ void NewAdViewController::loginViewDidLogin() {
 // ---- data ----
 
 void NewAdViewController::resetData() {
+  if (!advertManager_) return;
   // Local picture files go with the picture issue's PhotoController.
   advertManager_->reset();
   searchParameters_->clear();
@@ -257,12 +268,13 @@ void NewAdViewController::createNewAd() {
 void NewAdViewController::cancelNewAd() { createNewAd(); }
 
 void NewAdViewController::publishAdvert() {
+  if (!searchParameters_) return;
   // Publishing (save, pictures, activation) comes with its own issue.
   platform::log("NewAdViewController: publishing is not built yet; " + searchParameters_->toString());
 }
 
 void NewAdViewController::selectedCategory(const CategoryPtr& category) {
-  if (category) searchParameters_->setCategoryId(category->id());
+  if (category && searchParameters_) searchParameters_->setCategoryId(category->id());
 }
 
 void NewAdViewController::fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
@@ -362,6 +374,7 @@ double NewAdViewController::priceFromSearchParameters() const {
 }
 
 void NewAdViewController::buildLayout() {
+  if (!loadModel()) return;
   initAdvertDetail();
   const auto category = searchParameters_->category();
   std::vector<std::vector<PairPtr>> sections;

@@ -124,6 +124,8 @@ class NewAdViewController : public BaseTableViewController,
 
  private:
   std::shared_ptr<velmo::VLMember> member() const;
+  // Makes the advert manager and row 16 once the model context is there; false before.
+  bool loadModel();
   bool isSmsValidatedMember() const;
   void setupUI();
   void registerCells();
