@@ -22,7 +22,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -474,6 +476,27 @@ TEST_F(NewAdForm, AHandedOverAdvertIsTakenOverOnceAndAFailedFetchKeepsTheForm) {
   reappear(*form);
   EXPECT_EQ(rowsOf(*form)[0].value, "Wohnung mit Balkon und Seesicht");
   EXPECT_EQ(requestsTo("GET", "advertdetails/777001").size(), 1u);
+}
+
+TEST_F(NewAdForm, AnOwnAdvertNotFullyLoadedIsFetchedAndItsValuesRefreshInPlace) {
+  auto form = showFormForMax();
+  auto list = context()->advertDetailLoggedMemberList();
+  list->asyncGetAdvertDetails();
+  settle();
+  const auto own = list->adverts();
+  ASSERT_FALSE(own.empty()) << "max has adverts on the stand-in";
+  auto advert = own.front();
+  advert->setIsFullyPopulated(false);
+  const auto title = advert->title().value_or("");
+  env()->state().setAdvertDetail(advert);
+  reappear(*form);
+  EXPECT_EQ(env()->state().advertDetail(), nullptr);
+  EXPECT_EQ(requestsTo("GET", "advertdetails/" + std::to_string(advert->id())).size(), 1u);
+  EXPECT_EQ(form->advert(), advert) << "the same advert, refreshed in place";
+  EXPECT_EQ(rowsOf(*form)[0].value, title);
+  EXPECT_EQ(form->searchParameters()->categoryId(), advert->categoryId());
+  EXPECT_GE(countOf(*form, app::InsertionRowTypeCategory), 1);
+  driver().snapshot("insertion-form-handed-over-phone");
 }
 
 }  // namespace
