@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/screens/insertion/InsertionCategoryViewController.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/insertion/SingleSelectionViewController.h"
@@ -12,6 +13,7 @@ namespace app {
 void registerInsertionScreens(ScreenRegistry& registry) {
   registry.add<NewAdFreeTextViewCtronller>("InsertionAdStoryboard", "NewAdFreeTextViewCtronller");
   registry.add<SingleSelectionViewController>("InsertionAdStoryboard", "SingleSelectionViewController");
+  registry.add<InsertionCategoryViewController>("InsertionAdStoryboard", "InsertionCategoryViewController");
 }
 
 RootScreens::Factory insertionRootScreen() {

@@ -234,7 +234,6 @@ void NewAdViewController::viewWillAppear(bool animated) {
 
 void NewAdViewController::viewDidDisappear(bool animated) {
   BaseTableViewController::viewDidDisappear(animated);
-  getAdvertDetailObservation_.reset();
   // Covered by a screen of its own tab: the automatic log-in is not offered again until the tab is left.
   auto* tabs = tabBarController();
   if (!tabs || tabs->selectedIndex() != static_cast<size_t>(kTabBarIndexInsertion)) firstLoad_ = true;

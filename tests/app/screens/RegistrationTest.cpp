@@ -36,6 +36,7 @@ const std::vector<Pair>& namedScreens() {
       {"FavoritesStoryboard", "FavouritesViewController"},
       {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
       {"InsertionAdStoryboard", "SingleSelectionViewController"},
+      {"InsertionAdStoryboard", "InsertionCategoryViewController"},
       {"InsertionAdStoryboard", "AddressViewController"},
       {"InsertionAdStoryboard", "AdvertEditingViewController"},
       {"InsertionAdStoryboard", "AdvertViewController"},
@@ -59,6 +60,7 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
+             {"InsertionAdStoryboard", "InsertionCategoryViewController"},
          })
       all.erase(built);
     return all;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/screens/Screens.h"
+#include "app/screens/insertion/InsertionCategoryViewController.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdViewController.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -193,6 +195,23 @@ TEST_F(InsertionScreenTest, ASubTitleCellShowsABlankValueAsAnEmptyLine) {
     const std::string shown = cell->detailTextLabel()->text();
     EXPECT_EQ(shown, std::string(value).find_first_not_of(" \n") == std::string::npos ? "" : value) << value;
   }
+}
+
+TEST_F(InsertionScreenTest, TheCategorySuggestionPlaceholderShowsItsFixedTextsAndTenRows) {
+  app::registerAllScreens(env()->screens());
+  auto screen = env()->screens().instantiate("InsertionAdStoryboard", "InsertionCategoryViewController", env());
+  auto* placeholder = dynamic_cast<app::InsertionCategoryViewController*>(screen.get());
+  ASSERT_NE(placeholder, nullptr);
+  show(screen);
+  settle();
+  EXPECT_EQ(placeholder->navigationItem().title(), "Kategorien");
+  ASSERT_EQ(placeholder->tableView().numberOfRows(0), 10);
+  EXPECT_EQ(placeholder->tableView().cellForRow({0, 0})->textLabel()->text(), "Immmobilien");
+  for (const char* text : {"KATEGORIE VORSCHILAGE", "Keine passenden Kategorien?", "Kategorie manuell"})
+    EXPECT_NE(ui::testing::Driver::find<ui::Label>(*placeholder->view(), [&](ui::Label& l) { return l.text() == text; }),
+              nullptr)
+        << text;
+  driver().snapshot("insertion-category-placeholder-phone");
 }
 
 }  // namespace
