@@ -1,7 +1,13 @@
 #include "app/screens/insertion/InsertionScreens.h"
 
+#include <memory>
+
 #include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/InsertionCategoryViewController.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
 namespace app {
@@ -10,8 +16,15 @@ void registerInsertionScreens(ScreenRegistry& registry) {
   // Own adverts.
   registry.add<MyAdvertsViewController>("InsertionAdStoryboard", "MyAdvertsViewController");
   registry.add<AdvertEditingViewController>("InsertionAdStoryboard", "AdvertEditingViewController");
+  registry.add<NewAdFreeTextViewCtronller>("InsertionAdStoryboard", "NewAdFreeTextViewCtronller");
+  registry.add<SingleSelectionViewController>("InsertionAdStoryboard", "SingleSelectionViewController");
+  registry.add<InsertionCategoryViewController>("InsertionAdStoryboard", "InsertionCategoryViewController");
 }
 
-RootScreens::Factory insertionRootScreen() { return {}; }
+RootScreens::Factory insertionRootScreen() {
+  return [](const std::shared_ptr<ScreenEnvironment>& env) -> std::shared_ptr<ui::ViewController> {
+    return std::make_shared<NewAdViewController>(env);
+  };
+}
 
 }  // namespace app

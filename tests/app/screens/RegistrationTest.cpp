@@ -37,6 +37,7 @@ const std::vector<Pair>& namedScreens() {
       {"FavoritesStoryboard", "FavouritesViewController"},
       {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
       {"InsertionAdStoryboard", "SingleSelectionViewController"},
+      {"InsertionAdStoryboard", "InsertionCategoryViewController"},
       {"InsertionAdStoryboard", "AddressViewController"},
       {"InsertionAdStoryboard", "AdvertEditingViewController"},
       {"InsertionAdStoryboard", "AdvertViewController"},
@@ -65,6 +66,9 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchStoryboard_iPhone", "SearchViewController"},
              {"SearchStoryboard_iPhone", "CategoriesViewController"},
              {"DetailStoryboard", "AdvertDetailCollectionViewController"},
+             {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
+             {"InsertionAdStoryboard", "SingleSelectionViewController"},
+             {"InsertionAdStoryboard", "InsertionCategoryViewController"},
          })
       all.erase(built);
     return all;

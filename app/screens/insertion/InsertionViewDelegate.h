@@ -1,0 +1,12 @@
+#pragma once
+
+namespace app {
+
+// What the gate notice asks of the insertion form.
+class InsertionViewDelegate {
+ public:
+  virtual ~InsertionViewDelegate() = default;
+  virtual void openLogin() {}
+};
+
+}  // namespace app

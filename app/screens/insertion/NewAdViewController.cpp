@@ -1,0 +1,648 @@
+#include "app/screens/insertion/NewAdViewController.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "app/screens/insertion/FreeTextCell.h"
+#include "app/screens/insertion/InsertionDescriptionCell.h"
+#include "app/screens/insertion/InsertionRowType.h"
+#include "app/screens/insertion/InsertionView.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/insertion/SubTitleCell.h"
+#include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/BaseSelectionViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/AdvertManagerHelper.h"
+#include "app/toolbox/CategoryAttributeHelper.h"
+#include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/Pair.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/member/VLMember.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kSearchStoryboard = "SearchStoryboard_iPhone";
+constexpr const char* kInsertionStoryboard = "InsertionAdStoryboard";
+constexpr double kDescriptionRowHeight = 100;
+constexpr double kRowHeight = 44;
+constexpr double kFooterHeight = 60;
+constexpr std::int32_t kPublishButtonType = 9;
+constexpr const char* kCheckmarkIdentifier = "NewAdCheckmarkCell";
+
+std::shared_ptr<velmo::Pair> row(const std::string& title, std::string value, InsertionRowType type) {
+  auto pair = velmo::Pair::pairWithTitle(title, std::move(value));
+  pair->setType(type);
+  return pair;
+}
+
+std::string nameOf(const NewAdViewController::RowPtr& categoryAttribute) {
+  if (!categoryAttribute) return {};
+  auto attribute = categoryAttribute->attribute();
+  return attribute ? attribute->name().value_or("") : std::string();
+}
+
+bool isNoPriceEntry(const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
+  return entry && (entry->id() == velmo::VLAdvertManager::kPriceTypeNegotiableEntryId ||
+                   entry->id() == velmo::VLAdvertManager::kPriceTypeFreeEntryId);
+}
+
+// A yes/no attribute's row: the title and a switch that writes the choice into the form's own search.
+class CheckmarkCell : public SelectionCell {
+ public:
+  using SelectionCell::SelectionCell;
+  std::shared_ptr<ui::Switch> toggle = std::make_shared<ui::Switch>();
+};
+
+}  // namespace
+
+NewAdViewController::NewAdViewController(ScreenEnvironmentPtr environment)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped) {}
+
+NewAdViewController::~NewAdViewController() = default;
+
+std::shared_ptr<velmo::VLMember> NewAdViewController::member() const {
+  // The tab bar may load the form before the data initialisation: nobody is logged in until then.
+  return env().hasContext() ? env().context()->currentMember() : nullptr;
+}
+
+bool NewAdViewController::isSmsValidatedMember() const {
+  auto m = member();
+  return m && m->isLoggedIn() && m->isSmsValidated();
+}
+
+void NewAdViewController::viewDidLoad() {
+  BaseTableViewController::viewDidLoad();
+  setupUI();
+  registerCells();
+  tableView().setBackgroundView(nullptr);
+  firstLoad_ = true;
+  loadModel();
+}
+
+bool NewAdViewController::loadModel() {
+  if (advertManager_) return true;
+  // The tab bar may load the form before the data initialisation: the model comes at the first
+  // appearance after it.
+  if (!env().hasContext()) return false;
+  roomOptions_ = SearchHelper::buildRoomOptions();
+  advertManager_ = velmo::VLAdvertManager::init();
+  searchParameters_ = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kInsertionSearchId);
+  if (!searchParameters_) {
+    searchParameters_ = velmo::VLSearchParameters::create();
+    searchParameters_->setId(velmo::VLSearchParameters::kInsertionSearchId);
+  }
+  resetData();
+  return true;
+}
+
+void NewAdViewController::setupUI() {
+  auto& theme = env().theme();
+  navigationItem().setTitle(text("New Advert"));
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  leftBarButton_ = std::make_shared<ui::BarButtonItem>(text("apps.action.cancel"), ui::BarButtonItemStyle::Plain,
+                                                       [weak](ui::BarButtonItem&) {
+                                                         if (auto self = weak.lock()) self->cancelNewAd();
+                                                       });
+  rightBarButton_ = std::make_shared<ui::BarButtonItem>("#Publish", ui::BarButtonItemStyle::Done,
+                                                        [weak](ui::BarButtonItem&) {
+                                                          if (auto self = weak.lock()) self->publishAdvert();
+                                                        });
+  view()->setBackgroundColor(theme.backgroundColor());
+  tableView().setBackgroundColor(theme.backgroundColor());
+
+  const double width = view()->bounds().size.width;
+  footerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, kFooterHeight});
+  btnPublish_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  theme.setupButton(btnPublish_.get(), kPublishButtonType, ui::StateNormal);
+  btnPublish_->setTitle("#Publish", ui::StateNormal);
+  btnPublish_->setAccessibilityIdentifier("publish");
+  const double pad = theme.bigPadding();
+  btnPublish_->setFrame({pad, theme.smallPadding(), width - 2 * pad, kRowHeight});
+  btnPublish_->setAutoresizingMask(ui::FlexibleWidth);
+  btnPublish_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
+    if (auto self = weak.lock()) self->publishAdvert();
+  });
+  footerView_->addSubview(btnPublish_);
+  // The picture strip comes with its own issue; until then a thin band keeps the first row off the bar.
+  headerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, theme.smallPadding()});
+  tableView().setContentInset({0, 0, -8, 0});
+}
+
+void NewAdViewController::registerCells() {
+  auto& table = tableView();
+  table.registerCell(SelectionCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<SelectionCell>(identifier);
+    cell->awakeFromNib();
+    return cell;
+  });
+  table.registerCell(SubTitleCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<SubTitleCell>(identifier);
+    cell->awakeFromNib();
+    return cell;
+  });
+  table.registerCell(FreeTextCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<FreeTextCell>(identifier);
+    cell->awakeFromNib();
+    return cell;
+  });
+  table.registerCell(InsertionDescriptionCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<InsertionDescriptionCell>(identifier);
+    cell->awakeFromNib();
+    return cell;
+  });
+  table.registerCell(kCheckmarkIdentifier, [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<CheckmarkCell>(identifier);
+    cell->awakeFromNib();
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
+    cell->setAccessoryView(cell->toggle);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    return cell;
+  });
+}
+
+// ---- the gate ----
+
+void NewAdViewController::visibleNewAdView(bool visible) {
+  auto& table = tableView();
+  if (visible) {
+    table.setTableHeaderView(headerView_);
+    footerView_->setHidden(false);
+    table.setTableFooterView(footerView_);
+    navigationItem().setLeftBarButtonItem(leftBarButton_);
+    navigationItem().setRightBarButtonItem(rightBarButton_);
+    return;
+  }
+  if (!insertionView_) {
+    insertionView_ = std::make_shared<InsertionView>(table.frame(), [env = environment()](const std::string& key) {
+      return env->text(key);
+    });
+    insertionView_->delegate = std::static_pointer_cast<InsertionViewDelegate>(selfAs<NewAdViewController>());
+  }
+  auto frame = table.frame();
+  frame.origin = {0, 0};
+  insertionView_->setFrame(frame);
+  insertionView_->showForMember(member());
+  table.setTableHeaderView(insertionView_);
+  table.setTableFooterView(nullptr);
+  navigationItem().setLeftBarButtonItem(nullptr);
+  navigationItem().setRightBarButtonItem(nullptr);
+  footerView_->setHidden(true);
+  table.reloadData();
+}
+
+void NewAdViewController::viewWillAppear(bool animated) {
+  BaseTableViewController::viewWillAppear(animated);
+  loadModel();
+  if (isSmsValidatedMember()) {
+    visibleNewAdView(true);
+    firstLoad_ = false;
+    buildLayout();
+    return;
+  }
+  visibleNewAdView(false);
+  const auto loginBefore = Helper::objectForKey(kLoginBeforeKey);
+  if (loginBefore.is_boolean() && loginBefore.get<bool>() && firstLoad_) openAccountView();
+  firstLoad_ = false;
+}
+
+void NewAdViewController::viewDidDisappear(bool animated) {
+  BaseTableViewController::viewDidDisappear(animated);
+  // Covered by a screen of its own tab: the automatic log-in is not offered again until the tab is left.
+  auto* tabs = tabBarController();
+  if (!tabs || tabs->selectedIndex() != static_cast<size_t>(kTabBarIndexInsertion)) firstLoad_ = true;
+}
+
+void NewAdViewController::openLogin() { openAccountView(); }
+
+void NewAdViewController::loginViewDidLogin() {
+  BaseTableViewController::loginViewDidLogin();
+  const bool validated = loadModel() && isSmsValidatedMember();
+  visibleNewAdView(validated);
+  if (validated) buildLayout();
+}
+
+// ---- data ----
+
+void NewAdViewController::resetData() {
+  if (!advertManager_) return;
+  // Local picture files go with the picture issue's PhotoController.
+  advertManager_->reset();
+  searchParameters_->clear();
+  advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
+  advert_ = advertManager_->getCurrentAdvert();
+}
+
+void NewAdViewController::createNewAd() {
+  resetData();
+  if (isSmsValidatedMember()) buildLayout();
+}
+
+void NewAdViewController::cancelNewAd() { createNewAd(); }
+
+void NewAdViewController::publishAdvert() {
+  if (!searchParameters_) return;
+  // Publishing (save, pictures, activation) comes with its own issue.
+  platform::log("NewAdViewController: publishing is not built yet; " + searchParameters_->toString());
+}
+
+void NewAdViewController::selectedCategory(const CategoryPtr& category) {
+  if (category && searchParameters_) searchParameters_->setCategoryId(category->id());
+}
+
+void NewAdViewController::fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  // The helper builds the advert's search in memory; row 16 takes its values over.
+  auto filled = SearchHelper::searchParameterFromAdvertDetail(advert);
+  searchParameters_->clear();
+  auto target = searchParameters_->attributeFilter();
+  auto source = filled->attributeFilter();
+  target->setAttributeIds(source->attributeIds());
+  target->setAttributeOrIds(source->attributeOrIds());
+  target->setAttributeTexts(source->attributeTexts());
+  target->setAttributeRanges(source->attributeRanges());
+  target->insertOrUpdate();
+  searchParameters_->setCategoryId(filled->categoryId());
+  searchParameters_->setAdvertType(filled->advertType());
+  searchParameters_->insertOrUpdate();
+}
+
+void NewAdViewController::takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  resetData();
+  advertManager_ = velmo::VLAdvertManager::initWithAdvert(advert);
+  advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
+  advert_ = advertManager_->getCurrentAdvert();
+  fillSearchParametersFromAdvert(advert_);
+}
+
+void NewAdViewController::fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  using Advert = velmo::VLAdvertDetail;
+  std::weak_ptr<Advert> weakAdvert = advert;
+  auto finish = [](NewAdViewController& self) { self.getAdvertDetailObservation_.reset(); };
+  getAdvertDetailObservation_ = kit::Observation::observe(
+      advert, &Advert::addObserverForGetAdvertDetailOperation, &Advert::removeObserverForGetAdvertDetailOperation,
+      kit::Observation::bind(selfAs<NewAdViewController>(),
+                             kit::OwnerCallbacks<NewAdViewController>{
+                                 .success =
+                                     [weakAdvert, finish](NewAdViewController& self, const auto&, std::int32_t) {
+                                       finish(self);
+                                       // The reply filled the advert the form holds: its values refresh in
+                                       // place, what was typed since stays in the manager's advert.
+                                       auto fetched = weakAdvert.lock();
+                                       if (!fetched || fetched != self.advert_) return;
+                                       self.fillSearchParametersFromAdvert(fetched);
+                                       if (self.isSmsValidatedMember()) self.buildLayout();
+                                     },
+                                 .failure = [finish](NewAdViewController& self, const auto&, std::int32_t,
+                                                     const kit::DVOptionalError&) { finish(self); },
+                                 .cancellation = [finish](NewAdViewController& self) { finish(self); }}));
+  advert->asyncGetAdvertDetail();
+}
+
+void NewAdViewController::initAdvertDetail() {
+  auto handed = env().state().advertDetail();
+  if (!handed) return;
+  // Taken over once: a failed fetch must not reset the form (and drop its pictures) at every return.
+  env().state().setAdvertDetail(nullptr);
+  takeOverAdvert(handed);
+  if (!advert_->isFullyPopulated()) fetchFullAdvert(advert_);
+}
+
+std::vector<NewAdViewController::CategoryPtr> NewAdViewController::getCategoriesHierarchy(const CategoryPtr& category) {
+  auto chain = CategoryHelper::hierarchyOfCategory(category);
+  if (!chain.empty() && chain.back()->children().empty()) return chain;
+  chain.push_back(nullptr);
+  return chain;
+}
+
+std::string NewAdViewController::displayNumber(double value) {
+  if (std::isnan(value) || std::isinf(value)) return {};
+  std::string text = fmt::format("{:.2f}", value);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string NewAdViewController::selectionText(const RowPtr& categoryAttribute) const {
+  if (!categoryAttribute) return {};
+  auto attribute = categoryAttribute->attribute();
+  const auto options = categoryAttribute->options();
+  // Numbers typed on the form are shown in full; the rooms keep their option names.
+  if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
+    const auto range = searchParameters_->attributeFilter()->selectedRangeForAttribute(attribute);
+    if (range.notFound || range.from == 0) return {};
+    if (attribute->type() == velmo::VLAttributeTypeInteger)
+      return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
+    return displayNumber(range.from);
+  }
+  return SearchHelper::selectionTextForCategoryAttribute(categoryAttribute, searchParameters_);
+}
+
+double NewAdViewController::priceFromSearchParameters() const {
+  if (!categoryAttributePrice_) return 0;
+  auto attribute = categoryAttributePrice_->attribute();
+  if (!attribute) return 0;
+  const auto range = searchParameters_->attributeFilter()->selectedRangeForAttribute(attribute);
+  return range.notFound ? 0 : range.from;
+}
+
+void NewAdViewController::buildLayout() {
+  if (!loadModel()) return;
+  initAdvertDetail();
+  const auto category = searchParameters_->category();
+  std::vector<std::vector<PairPtr>> sections;
+
+  // The title row shows in every category: without it an advert of category 113 could never pass the
+  // title check and be published.
+  sections.push_back({row("#Title hinzufugen", advert_->title().value_or(""), InsertionRowTypeTitle)});
+  sections.push_back({row("#Beschhreibung", advert_->description().value_or(""), InsertionRowTypeDescription)});
+
+  const auto insertionType = velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId);
+  sections.push_back({row(nameOf(insertionType), selectionText(insertionType), InsertionRowTypeInsertionType)});
+
+  std::vector<PairPtr> categoryRows;
+  if (category) {
+    categoriesHierarchy_ = getCategoriesHierarchy(category);
+    for (const auto& level : categoriesHierarchy_) {
+      if (level)
+        categoryRows.push_back(row(text(level->parent() ? "apps.subcategory" : "apps.category"),
+                                   level->name().value_or(""), InsertionRowTypeCategory));
+      else
+        categoryRows.push_back(row(text("apps.subcategory"), text("apps.all"), InsertionRowTypeCategory));
+    }
+  } else {
+    categoriesHierarchy_.clear();
+    categoryRows.push_back(row(text("apps.category"), " ", InsertionRowTypeCategory));
+  }
+  sections.push_back(std::move(categoryRows));
+
+  std::vector<PairPtr> priceRows;
+  const auto priceType = velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId);
+  priceRows.push_back(row(nameOf(priceType), selectionText(priceType), InsertionRowTypePriceType));
+  const auto priceEntry = SearchHelper::selectedAttributeEntryOfCategoryAttribute(priceType, searchParameters_);
+  advertManager_->setPriceType(priceEntry);
+  if (!isNoPriceEntry(priceEntry)) {
+    if (!categoryAttributePrice_)
+      categoryAttributePrice_ =
+          CategoryAttributeHelper::categoryAttributeWithName(text("apps.price"), velmo::VLAttributeTypeDecimal, "price");
+    priceRows.push_back(row(nameOf(categoryAttributePrice_), selectionText(categoryAttributePrice_),
+                            InsertionRowTypePrice));
+    // Read as a double from the stored range: a text round trip would lose digits of large prices.
+    advertManager_->setPrice(priceFromSearchParameters());
+  } else {
+    advertManager_->setPrice(0);
+  }
+  sections.push_back(std::move(priceRows));
+
+  populateAttributes_ = CategoryAttributeHelper::categoryAttributesFromCategory(category);
+  if (!populateAttributes_.empty()) {
+    if (auto rooms = CategoryAttributeHelper::categoryAttributeByAttributeId(
+            velmo::AttributeId(SearchHelper::kRoomsAttributeId), populateAttributes_))
+      rooms->setOptions(roomOptions_);
+    std::vector<PairPtr> attributeRows;
+    for (const auto& attribute : populateAttributes_)
+      attributeRows.push_back(row(nameOf(attribute), selectionText(attribute), InsertionRowTypeAttribute));
+    sections.push_back(std::move(attributeRows));
+  }
+
+  sections.push_back({row("#Standort des Angebotes",
+                          AdvertManagerHelper::addressToString(advert_->address()).value_or(""),
+                          InsertionRowTypeAddress)});
+  layout_ = std::move(sections);
+  tableView().reloadData();
+}
+
+// ---- table ----
+
+NewAdViewController::PairPtr NewAdViewController::pairAtIndexPath(ui::IndexPath indexPath) const {
+  if (indexPath.section < 0 || indexPath.section >= static_cast<int>(layout_.size())) return nullptr;
+  const auto& section = layout_[static_cast<size_t>(indexPath.section)];
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(section.size())) return nullptr;
+  return section[static_cast<size_t>(indexPath.row)];
+}
+
+NewAdViewController::RowPtr NewAdViewController::attributeAtRow(ui::IndexPath indexPath) const {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(populateAttributes_.size())) return nullptr;
+  return populateAttributes_[static_cast<size_t>(indexPath.row)];
+}
+
+std::optional<std::string> NewAdViewController::titleForAutomation(std::int32_t rowType,
+                                                                   ui::IndexPath indexPath) const {
+  switch (rowType) {
+    case InsertionRowTypeTitle: return "title";
+    case InsertionRowTypeDescription: return "description";
+    case InsertionRowTypeInsertionType: return "adtype";
+    case InsertionRowTypeCategory: return fmt::format("category_{}", indexPath.row);
+    case InsertionRowTypePriceType: return "pricetype";
+    case InsertionRowTypePrice: return "price";
+    case InsertionRowTypeAddress: return "address";
+    case InsertionRowTypeAttribute: {
+      auto attribute = attributeAtRow(indexPath);
+      return attribute ? std::optional<std::string>(std::to_string(attribute->attributeId())) : std::nullopt;
+    }
+    default: return std::nullopt;
+  }
+}
+
+int NewAdViewController::numberOfSections(ui::TableView&) {
+  return isSmsValidatedMember() ? static_cast<int>(layout_.size()) : 0;
+}
+
+int NewAdViewController::numberOfRows(ui::TableView&, int section) {
+  if (section < 0 || section >= static_cast<int>(layout_.size())) return 0;
+  return static_cast<int>(layout_[static_cast<size_t>(section)].size());
+}
+
+double NewAdViewController::heightForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  auto pair = pairAtIndexPath(indexPath);
+  if (!pair) return kRowHeight;
+  if (pair->type() == InsertionRowTypeDescription) return kDescriptionRowHeight;
+  if (pair->type() == InsertionRowTypeAddress) {
+    const double pad = env().theme().bigPadding();
+    const std::any value = pair->value();
+    const auto* text = std::any_cast<std::string>(&value);
+    return 3 * pad + Helper::heightForText(text ? std::optional<std::string>(*text) : std::nullopt,
+                                           table.frame().size.width - 2 * pad, env().theme().regularFont14());
+  }
+  return kRowHeight;
+}
+
+double NewAdViewController::heightForHeader(ui::TableView&, int) { return 1; }
+
+double NewAdViewController::heightForFooter(ui::TableView&, int) { return env().theme().smallPadding() - 1; }
+
+ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  auto pair = pairAtIndexPath(indexPath);
+  if (!pair) return table.dequeueReusableCell(SelectionCell::nameOfCell());
+  ui::TableViewCellPtr cell;
+  switch (pair->type()) {
+    case InsertionRowTypeTitle: {
+      auto c = std::dynamic_pointer_cast<FreeTextCell>(table.dequeueReusableCell(FreeTextCell::nameOfCell()));
+      if (c) c->delegate = std::static_pointer_cast<FreeTextCellDelegate>(selfAs<NewAdViewController>());
+      cell = c;
+      break;
+    }
+    case InsertionRowTypeDescription: {
+      auto c = std::dynamic_pointer_cast<InsertionDescriptionCell>(
+          table.dequeueReusableCell(InsertionDescriptionCell::nameOfCell()));
+      if (c) c->delegate = std::static_pointer_cast<InsertionDescriptionDelegate>(selfAs<NewAdViewController>());
+      cell = c;
+      break;
+    }
+    case InsertionRowTypeAddress: cell = table.dequeueReusableCell(SubTitleCell::nameOfCell()); break;
+    case InsertionRowTypeAttribute: {
+      auto attribute = attributeAtRow(indexPath);
+      auto type = attribute && attribute->attribute() ? attribute->attribute()->type() : 0;
+      if (type == velmo::VLAttributeTypeCheckmark) {
+        auto c = std::dynamic_pointer_cast<CheckmarkCell>(table.dequeueReusableCell(kCheckmarkIdentifier));
+        if (c) {
+          // The choice goes into row 16, the values the advert is published with, never into the user's search.
+          c->toggle->setOn(SearchHelper::isSelectedCategoryAttribute(attribute, searchParameters_));
+          c->toggle->removeAllTargets();
+          std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+          c->toggle->addTarget(ui::ValueChanged, [weak, attribute](ui::Control& sender) {
+            auto self = weak.lock();
+            if (!self) return;
+            SearchHelper::setCategoryAttribute(attribute, static_cast<ui::Switch&>(sender).isOn(),
+                                               self->searchParameters_);
+            self->searchParameters_->insertOrUpdate();
+          });
+        }
+        cell = c;
+      } else {
+        cell = table.dequeueReusableCell(SelectionCell::nameOfCell());
+      }
+      break;
+    }
+    default: cell = table.dequeueReusableCell(SelectionCell::nameOfCell()); break;
+  }
+  if (auto base = std::dynamic_pointer_cast<BaseTableViewCell>(cell)) base->setData(pair);
+  if (cell) cell->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
+  return cell;
+}
+
+void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath) {
+  table.deselectRow(indexPath, false);
+  auto pair = pairAtIndexPath(indexPath);
+  if (!pair) return;
+  switch (pair->type()) {
+    case InsertionRowTypeInsertionType:
+      openAttributeEntriesControllerForCategoryAttribute(
+          velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId));
+      break;
+    case InsertionRowTypeCategory: openCategoryControllerFromIndexPath(indexPath); break;
+    case InsertionRowTypePriceType:
+      openAttributeEntriesControllerForCategoryAttribute(
+          velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId));
+      break;
+    case InsertionRowTypePrice: didSelectCategoryAttribute(categoryAttributePrice_); break;
+    case InsertionRowTypeAddress: openAddressController(); break;
+    case InsertionRowTypeAttribute: {
+      auto attribute = attributeAtRow(indexPath);
+      auto vlAttribute = attribute ? attribute->attribute() : nullptr;
+      if (!vlAttribute || vlAttribute->type() == velmo::VLAttributeTypeCheckmark) break;  // its switch acts
+      if (vlAttribute->isInputType())
+        didSelectCategoryAttribute(attribute);
+      else
+        openAttributeEntriesControllerForCategoryAttribute(attribute);
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- openers ----
+
+void NewAdViewController::openPicker(PickerRequest request) {
+  auto screen = viewControllerFromStoryboard(request.storyboard, request.identifier);
+  lastPickerRequest_ = request;
+  // A picker that is not built into this app leaves the form as it is.
+  if (!screen) return;
+  // The pickers of the search form edit the search they are handed: here row 16, never the user's search.
+  if (auto selection = std::dynamic_pointer_cast<BaseSelectionViewController>(screen))
+    selection->searchParameters = searchParameters_;
+  if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
+    input->setSearchParameters(searchParameters_);
+    input->setCategoryAttribute(request.categoryAttribute);
+  }
+  if (auto* nav = navigationController()) nav->pushViewController(std::move(screen), true);
+}
+
+void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
+  if (!categoryAttribute) return;
+  openPicker({kSearchStoryboard, "AttributeEntriesViewController", categoryAttribute, nullptr});
+}
+
+void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttribute) {
+  if (!categoryAttribute) return;
+  auto attribute = categoryAttribute->attribute();
+  if (!attribute) return;
+  if (attribute->isNumericInputType()) {
+    const auto options = categoryAttribute->options();
+    if (options && !options->empty())
+      openPicker({kSearchStoryboard, "FromToSelectionViewController", categoryAttribute, nullptr});
+    else
+      openPicker({kInsertionStoryboard, "NewAdFreeTextViewCtronller", categoryAttribute, nullptr});
+    return;
+  }
+  openPicker({kSearchStoryboard, "AttributeInputViewController", categoryAttribute, nullptr});
+}
+
+void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {
+  CategoryPtr parent;
+  if (indexPath.row > 0 && !categoriesHierarchy_.empty() &&
+      indexPath.row - 1 < static_cast<int>(categoriesHierarchy_.size()))
+    parent = categoriesHierarchy_[static_cast<size_t>(indexPath.row - 1)];
+  openPicker({kSearchStoryboard, "CategoriesViewController", nullptr, parent});
+}
+
+void NewAdViewController::openAddressController() {
+  auto screen = viewControllerFromStoryboard(kInsertionStoryboard, "AddressViewController");
+  lastPickerRequest_ = PickerRequest{kInsertionStoryboard, "AddressViewController", nullptr, nullptr};
+  if (!screen) return;
+  presentViewController(navigationController(screen, "AddressNavigationController", "/Insertion/Address"));
+}
+
+// ---- typing ----
+
+void NewAdViewController::textFieldDidChange(ui::TextField& field) { advertManager_->setTitle(field.text()); }
+
+void NewAdViewController::textFieldDidEndEditing(ui::TextField& field) {
+  if (!advertManager_->setTitle(field.text())) field.setTextColor(env().theme().redColor());
+}
+
+void NewAdViewController::textViewDidChange(ui::TextView& textView) {
+  advertManager_->setDescription(textView.text());
+}
+
+void NewAdViewController::textViewDidEndEditing(ui::TextView& textView) {
+  if (!advertManager_->setDescription(textView.text())) textView.setTextColor(env().theme().redColor());
+}
+
+}  // namespace app

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/insertion/FreeTextCell.h"
+#include "app/screens/insertion/InsertionDescriptionCell.h"
+#include "app/screens/insertion/InsertionViewDelegate.h"
+#include "app/shell/BaseTableViewController.h"
+#include "kit/operations/Observation.h"
+
+namespace ui {
+class BarButtonItem;
+class Button;
+class TextField;
+class TextView;
+class View;
+}  // namespace ui
+
+namespace velmo {
+class AttributeOption;
+class Pair;
+class VLAdvertDetail;
+class VLAdvertManager;
+class VLCategory;
+class VLCategoryAttribute;
+class VLMember;
+class VLSearchParameters;
+}  // namespace velmo
+
+namespace app {
+
+class InsertionView;
+
+// The root of the insertion tab: the rows of a new (or handed-over own) advert, built from the advert
+// manager and the insertion search parameters (row 16), which the pickers edit. Only an SMS-validated
+// member sees the rows; anybody else sees the gate notice and no bar items. Main thread.
+class NewAdViewController : public BaseTableViewController,
+                            public FreeTextCellDelegate,
+                            public InsertionDescriptionDelegate,
+                            public InsertionViewDelegate {
+ public:
+  using PairPtr = std::shared_ptr<velmo::Pair>;
+  using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
+  using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
+
+  static constexpr std::int32_t kInsertionTypeCategoryAttributeId = 3012;
+  static constexpr std::int32_t kPriceTypeCategoryAttributeId = 5618;
+  static constexpr std::int32_t kTabBarIndexInsertion = 1;
+  static constexpr const char* kLoginBeforeKey = "Login Before";
+
+  // A screen the form asked to open for a row (the picker and what it edits); kept for the record of
+  // the last tap.
+  struct PickerRequest {
+    std::string storyboard;
+    std::string identifier;
+    RowPtr categoryAttribute;  // the attribute a value picker edits
+    CategoryPtr parentCategory;  // the category browser's level (null: the top categories)
+  };
+
+  explicit NewAdViewController(ScreenEnvironmentPtr environment);
+  ~NewAdViewController() override;
+
+  static const char* nameOfController() { return "NewAdViewController"; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  int numberOfSections(ui::TableView& tableView) override;
+  int numberOfRows(ui::TableView& tableView, int section) override;
+  ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  double heightForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  double heightForHeader(ui::TableView& tableView, int section) override;
+  double heightForFooter(ui::TableView& tableView, int section) override;
+  void didSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+  // Delegates of the title and description cells, the gate notice and the log-in.
+  void textFieldDidChange(ui::TextField& field) override;
+  void textFieldDidEndEditing(ui::TextField& field) override;
+  void textViewDidChange(ui::TextView& textView) override;
+  void textViewDidEndEditing(ui::TextView& textView) override;
+  void openLogin() override;
+  void loginViewDidLogin() override;
+  // The category browser's choice: only the category id changes; the rows follow at the next appearance.
+  void selectedCategory(const CategoryPtr& category);
+
+  // Actions.
+  void cancelNewAd();
+  void publishAdvert();
+  void createNewAd();
+
+  void visibleNewAdView(bool visible);
+  void resetData();
+  void initAdvertDetail();
+  void buildLayout();
+  static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
+  PairPtr pairAtIndexPath(ui::IndexPath indexPath) const;
+  std::optional<std::string> titleForAutomation(std::int32_t rowType, ui::IndexPath indexPath) const;
+
+  void didSelectCategoryAttribute(const RowPtr& categoryAttribute);
+  void openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute);
+  void openCategoryControllerFromIndexPath(ui::IndexPath indexPath);
+  void openAddressController();
+
+  // What the form holds.
+  const std::vector<std::vector<PairPtr>>& layout() const { return layout_; }
+  const std::shared_ptr<velmo::VLAdvertManager>& advertManager() const { return advertManager_; }
+  const std::shared_ptr<velmo::VLAdvertDetail>& advert() const { return advert_; }
+  const std::shared_ptr<velmo::VLSearchParameters>& searchParameters() const { return searchParameters_; }
+  const std::vector<CategoryPtr>& categoriesHierarchy() const { return categoriesHierarchy_; }
+  const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
+  const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
+  const std::shared_ptr<InsertionView>& insertionView() const { return insertionView_; }
+  const std::shared_ptr<ui::View>& footerView() const { return footerView_; }
+  bool firstLoad() const { return firstLoad_; }
+  const std::optional<PickerRequest>& lastPickerRequest() const { return lastPickerRequest_; }
+
+  // The display text of a number: whole, or with up to two decimals (never an exponent).
+  static std::string displayNumber(double value);
+
+ private:
+  std::shared_ptr<velmo::VLMember> member() const;
+  // Makes the advert manager and row 16 once the model context is there; false before.
+  bool loadModel();
+  bool isSmsValidatedMember() const;
+  void setupUI();
+  void registerCells();
+  // The selection text of a category attribute in row 16; numbers shown in full.
+  std::string selectionText(const RowPtr& categoryAttribute) const;
+  double priceFromSearchParameters() const;
+  void takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  void fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  void fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  void openPicker(PickerRequest request);
+  RowPtr attributeAtRow(ui::IndexPath indexPath) const;
+
+  std::shared_ptr<InsertionView> insertionView_;
+  std::shared_ptr<ui::View> headerView_;
+  std::shared_ptr<ui::View> footerView_;
+  std::shared_ptr<ui::Button> btnPublish_;
+  std::shared_ptr<ui::BarButtonItem> leftBarButton_;
+  std::shared_ptr<ui::BarButtonItem> rightBarButton_;
+  std::shared_ptr<velmo::VLAdvertManager> advertManager_;
+  std::shared_ptr<velmo::VLAdvertDetail> advert_;
+  std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
+  std::vector<std::vector<PairPtr>> layout_;
+  std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose
+  std::vector<RowPtr> populateAttributes_;
+  RowPtr categoryAttributePrice_;
+  std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
+  bool firstLoad_ = true;
+  std::optional<PickerRequest> lastPickerRequest_;
+  kit::Observation getAdvertDetailObservation_;
+};
+
+}  // namespace app
