@@ -21,7 +21,7 @@ namespace app {
 
 class ApplicationThemeDelegate;
 class BaseNavigationController;
-class ShellTracker;
+class Tracker;
 
 // The duties every screen base shares (the plain one and the table one), written once: the tracking
 // identity, the Cancel and Back captions, navigation stacks and storyboards, presenting and dismissing as
@@ -36,7 +36,7 @@ class BaseControllerDuties {
   int fromScreen = 0;
 
   ApplicationThemeDelegate* theme() const { return theme_; }
-  ShellTracker* trackerManager() const { return tracker_.get(); }
+  Tracker* trackerManager() const { return tracker_.get(); }
   std::shared_ptr<velmo::VLApiClient> apiClient();
 
   // The base's part of viewDidLoad: screen view (unless the screen sends its own), theme and background
@@ -81,7 +81,7 @@ class BaseControllerDuties {
  private:
   ui::ViewController& owner_;
   ApplicationThemeDelegate* theme_ = nullptr;
-  std::shared_ptr<ShellTracker> tracker_;
+  std::shared_ptr<Tracker> tracker_;
   std::weak_ptr<velmo::VLApiClient> apiClient_;
 };
 
