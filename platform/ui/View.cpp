@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/MainQueue.h"
+#include "platform/ThreadCheck.h"
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Painter.h"
@@ -182,7 +183,9 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
   attachChild(std::move(view), index);
 }
 
+// Every way of adding a subview comes through here.
 void View::attachChild(std::shared_ptr<View> view, size_t index) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!view || view.get() == this) return;
   Window* oldWindow = view->window();
   if (view->superview_) {
@@ -347,6 +350,7 @@ void View::autoresizeSubviews(Size old) {
 }
 
 void View::setNeedsLayout() {
+  KIVANO_ASSERT_MAIN_THREAD();
   needsLayout_ = true;
   if (!layoutPosted_) {
     layoutPosted_ = true;
@@ -387,7 +391,10 @@ void View::layoutIfNeeded() {
   for (auto& child : children) child->layoutIfNeeded();
 }
 
-void View::setNeedsDisplay() { widget_->update(); }
+void View::setNeedsDisplay() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  widget_->update();
+}
 
 void View::drawRect(Painter&, const Rect&) {}
 

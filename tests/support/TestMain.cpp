@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/MainQueue.h"
+#include "platform/ThreadCheck.h"
 
 // Shared entry point of every test binary: the test thread is the main thread.
 int main(int argc, char** argv) {
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
   // (the Secret Service test starts a bus of its own).
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivano-tests-have-no-session-bus", 1);
   platform::MainQueue::shared().bindToCurrentThread();
+  // A breach of a thread rule fails the test binary at once, also under the default (release) preset.
+  if (KIVANO_FATAL_THREAD_CHECKS) platform::setThreadChecksFatal(true);
   return RUN_ALL_TESTS();
 }
