@@ -83,7 +83,7 @@ Point Touch::previousLocationIn(const View* v) const {
 View::View() : View(Rect{}) {}
 
 View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(frame) {
-  assert(platform::MainQueue::shared().isMainThread() && "views live on the main thread");
+  KIVANO_ASSERT_MAIN_THREAD();
   applyGeometry();
 }
 

@@ -17,7 +17,7 @@
 namespace ui {
 
 ViewController::ViewController() {
-  assert(platform::MainQueue::shared().isMainThread() && "controllers live on the main thread");
+  KIVANO_ASSERT_MAIN_THREAD();
 }
 
 ViewController::~ViewController() {
