@@ -105,6 +105,12 @@ function(kivano_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
+# kivano_concurrency_test(NAME): lists a test binary that is not made by kivano_test among those CI also runs
+# under ThreadSanitizer; its tests need the label "concurrency" as well.
+function(kivano_concurrency_test name)
+  set_property(GLOBAL APPEND PROPERTY KIVANO_CONCURRENCY_TESTS ${name})
+endfunction()
+
 # kivano_benchmark(NAME DEPS a b c): every .cpp in the current folder becomes one Google Benchmark binary.
 function(kivano_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

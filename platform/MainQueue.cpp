@@ -62,14 +62,14 @@ void MainQueue::setIdleDriver(IdleDriver* driver) {
 
 bool MainQueue::waitsForIdleDriverHere() const {
   std::lock_guard lock(mutex_);
-  return idleDriver_ && !wakeHandler_ && owner_ == std::this_thread::get_id();
+  return idleDriver_ && !wakeHandler_ && owner_.load() == std::this_thread::get_id();
 }
 
 // Caller holds the lock.
 MainQueue::IdleDriver* MainQueue::driverToInterrupt() const {
   // The queue's own thread posting from inside the driver goes back to its tasks when the driver
   // returns; only another thread has to cut the wait short.
-  return inIdleDriver_ && owner_ != std::this_thread::get_id() ? idleDriver_ : nullptr;
+  return inIdleDriver_ && owner_.load() != std::this_thread::get_id() ? idleDriver_ : nullptr;
 }
 
 bool MainQueue::driveIdle(std::unique_lock<std::mutex>& lock, double seconds) {
@@ -99,10 +99,7 @@ bool MainQueue::hasReadyTasks() const {
   return !tasks_.empty() || (!delayed_.empty() && delayed_.begin()->first <= clock_->now());
 }
 
-bool MainQueue::isMainThread() const {
-  std::lock_guard lock(mutex_);
-  return owner_ == std::this_thread::get_id();
-}
+bool MainQueue::isMainThread() const { return owner_.load() == std::this_thread::get_id(); }
 
 void MainQueue::bindToCurrentThread() {
   std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -119,7 +120,8 @@ class MainQueue {
   std::multimap<double, Task> delayed_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<const std::function<void()>> wakeHandler_;
-  std::thread::id owner_;
+  // Read without the lock: every thread check asks it.
+  std::atomic<std::thread::id> owner_;
   bool stopRequested_ = false;
   IdleDriver* idleDriver_ = nullptr;
   bool inIdleDriver_ = false;

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <string>
-
-#include "platform/Log.h"
 #include "platform/MainQueue.h"
 
 // Thread contracts, checked rather than only commented. A breach is a programming error: it writes one
-// log line naming the place and aborts in debug builds (tests and sanitizer presets); release builds
-// log and go on.
+// log line naming the place and aborts when checks are fatal: in debug builds (the sanitizer presets)
+// and in every test binary (the test mains turn them on, whatever NDEBUG says); the shipping programs
+// of the default preset log and go on.
+namespace platform {
+void setThreadChecksFatal(bool fatal);
+bool threadChecksFatal();
+}  // namespace platform
+
 namespace platform::detail {
-[[noreturn]] void threadCheckAbort();
-inline void threadCheckFailed(const char* what, const char* file, int line) {
-  platform::log(std::string("Thread check failed: ") + what + " at " + file + ":" + std::to_string(line));
-#ifndef NDEBUG
-  threadCheckAbort();
-#endif
-}
+// Logs the breach, then aborts when checks are fatal.
+void threadCheckFailed(const char* what, const char* file, int line);
 }  // namespace platform::detail
 
 #define KIVANO_ASSERT_MAIN_THREAD()                                                           \

@@ -22,6 +22,7 @@ class AdBannerClient {
  public:
   using Completion = std::function<void(std::optional<AdCreative> ad, bool failed)>;
   virtual ~AdBannerClient() = default;
+  virtual void setLoggingLevel(int level) = 0;
   virtual void fetchAd(const AdConfiguration& configuration, Completion completion) = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace app {
 
@@ -8,6 +9,8 @@ namespace app {
 class CrashReporter {
  public:
   virtual ~CrashReporter() = default;
+  // Posts an earlier run's reports, then installs the handler for this run.
+  virtual void startWithAPIKey(const std::string& key) = 0;
   // From now on a fatal signal writes a report before the process ends as it would have.
   virtual void install() = 0;
   // Posts every report an earlier run left; each is deleted once the server took it (2xx). The

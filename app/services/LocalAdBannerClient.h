@@ -13,6 +13,8 @@ class PingSender;
 class LocalAdBannerClient final : public AdBannerClient {
  public:
   explicit LocalAdBannerClient(std::shared_ptr<PingSender> sender);
+  // It has no logging of its own to tune.
+  void setLoggingLevel(int) override {}
   void fetchAd(const AdConfiguration& configuration, Completion completion) override;
   // Only http and https landing pages are opened.
   static bool isOpenableLandingUrl(const std::string& url);

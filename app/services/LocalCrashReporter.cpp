@@ -102,6 +102,11 @@ void LocalCrashReporter::install() {
   for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
 }
 
+void LocalCrashReporter::startWithAPIKey(const std::string&) {
+  postPendingReports();
+  install();
+}
+
 void LocalCrashReporter::postPendingReports(std::function<void(int taken)> completion) {
   std::vector<std::filesystem::path> reports;
   std::error_code ec;

@@ -18,6 +18,8 @@ class LocalCrashReporter final : public CrashReporter {
  public:
   LocalCrashReporter(ServiceConfiguration::Keyed configuration, std::shared_ptr<PingSender> sender,
                      std::filesystem::path reportsDir, std::string appVersion);
+  // The key is the one of the configuration.
+  void startWithAPIKey(const std::string& key) override;
   void install() override;
   void postPendingReports(std::function<void(int taken)> completion = {}) override;
 

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/PingSender.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/SafeJson.h"
 #include "platform/UserDefaults.h"
@@ -47,7 +49,7 @@ void LocalABTestingClient::post(const std::string& path, const std::string& url)
   sender_->send(std::move(request));
 }
 
-void LocalABTestingClient::start(const std::optional<std::string>& launchUrl) {
+void LocalABTestingClient::startWithAPIToken(const std::string&, const std::optional<std::string>& launchUrl) {
   post("/ab/start", launchUrl.value_or(""));
 }
 
@@ -62,7 +64,8 @@ LocalConversionTracker::LocalConversionTracker(ServiceConfiguration::Keyed confi
                                                std::shared_ptr<PingSender> sender)
     : configuration_(std::move(configuration)), sender_(std::move(sender)) {}
 
-void LocalConversionTracker::reportConversion(const std::string& label, const std::string& value, bool repeatable) {
+void LocalConversionTracker::reportWithConversionID(const std::string&, const std::string& label,
+                                                    const std::string& value, bool repeatable) {
   if (!usable(configuration_, sender_) || label.empty()) return;
   const std::string doneKey = "ConversionReported." + configuration_.key + "." + label;
   if (!repeatable && platform::UserDefaults::standard().boolForKey(doneKey)) return;
@@ -116,6 +119,13 @@ int LocalUpdateChecker::compareVersions(const std::string& a, const std::string&
     if (p != q) return p < q ? -1 : 1;
   }
   return 0;
+}
+
+void LocalUpdateChecker::startManager() {
+  if (disabled_) return;
+  checkForUpdate(platform::BundleInfo::shortVersion(), [](std::optional<std::string> newer) {
+    if (newer) platform::log("An update is available: " + *newer);
+  });
 }
 
 void LocalUpdateChecker::checkForUpdate(const std::string& currentVersion,

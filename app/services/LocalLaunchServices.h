@@ -16,7 +16,8 @@ class PingSender;
 class LocalABTestingClient final : public ABTestingClient {
  public:
   LocalABTestingClient(ServiceConfiguration::Keyed configuration, std::shared_ptr<PingSender> sender);
-  void start(const std::optional<std::string>& launchUrl) override;
+  // The token is the one of the configuration.
+  void startWithAPIToken(const std::string& token, const std::optional<std::string>& launchUrl) override;
   bool handleUrl(const std::string& url) override;
   // "optly<project number>", or empty for a token without one.
   static std::string markerOfToken(const std::string& token);
@@ -32,7 +33,9 @@ class LocalABTestingClient final : public ABTestingClient {
 class LocalConversionTracker final : public ConversionTracker {
  public:
   LocalConversionTracker(ServiceConfiguration::Keyed configuration, std::shared_ptr<PingSender> sender);
-  void reportConversion(const std::string& label, const std::string& value, bool repeatable) override;
+  // The id is the one of the configuration.
+  void reportWithConversionID(const std::string& conversionId, const std::string& label, const std::string& value,
+                              bool repeatable) override;
 
  private:
   const ServiceConfiguration::Keyed configuration_;
@@ -43,6 +46,8 @@ class LocalConversionTracker final : public ConversionTracker {
 class LocalAppEventsClient final : public AppEventsClient {
  public:
   LocalAppEventsClient(ServiceConfiguration::Keyed configuration, std::shared_ptr<PingSender> sender);
+  // The app id is the one of the configuration.
+  void setDefaultAppID(const std::string&) override {}
   void activateApp() override;
 
  private:
@@ -54,6 +59,11 @@ class LocalAppEventsClient final : public AppEventsClient {
 class LocalUpdateChecker final : public UpdateChecker {
  public:
   LocalUpdateChecker(ServiceConfiguration::Keyed configuration, std::shared_ptr<PingSender> sender);
+  // The app id is the one of the configuration, and crashes are the crash reporter's.
+  void configureWithIdentifier(const std::string&) override {}
+  void setUpdateManagerDisabled(bool disabled) override { disabled_ = disabled; }
+  void setCrashManagerStatus(int) override {}
+  void startManager() override;
   void checkForUpdate(const std::string& currentVersion,
                       std::function<void(std::optional<std::string> newerVersion)> completion) override;
   // Dotted versions compared number by number ("3.10" > "3.9"); missing parts count as 0.
@@ -62,6 +72,7 @@ class LocalUpdateChecker final : public UpdateChecker {
  private:
   const ServiceConfiguration::Keyed configuration_;
   const std::shared_ptr<PingSender> sender_;
+  bool disabled_ = false;
 };
 
 }  // namespace app

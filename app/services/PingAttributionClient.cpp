@@ -11,7 +11,7 @@ PingAttributionClient::PingAttributionClient(ServiceConfiguration::Attribution c
                                              std::shared_ptr<PingSender> sender)
     : configuration_(std::move(configuration)), sender_(std::move(sender)) {}
 
-void PingAttributionClient::trackSession() { send("/session", ""); }
+void PingAttributionClient::appDidLaunch(const AttributionConfig&) { send("/session", ""); }
 
 void PingAttributionClient::trackEvent(const std::string& eventToken) {
   if (eventToken.empty()) return;

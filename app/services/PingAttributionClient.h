@@ -14,7 +14,10 @@ class PingSender;
 class PingAttributionClient final : public AttributionClient {
  public:
   PingAttributionClient(ServiceConfiguration::Attribution configuration, std::shared_ptr<PingSender> sender);
-  void trackSession() override;
+  // The app token is the one of the configuration; environment and log level are the SDK's, not ours.
+  void appDidLaunch(const AttributionConfig& config) override;
+  // The opened URL's campaign hit is the tracker's; this client has no deep links.
+  void appWillOpenUrl(const std::string&) override {}
   void trackEvent(const std::string& eventToken) override;
 
  private:

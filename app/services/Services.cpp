@@ -8,8 +8,8 @@
 #include "app/services/LocalAdBannerClient.h"
 #include "app/services/LocalCrashReporter.h"
 #include "app/services/LocalLaunchServices.h"
-#include "app/services/RatePrompt.h"
-#include "app/services/UserTestRecorder.h"
+#include "app/services/LocalRatePrompt.h"
+#include "app/services/LocalUserTestRecorder.h"
 #include "kit/logging/DVLogger.h"
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
@@ -95,7 +95,7 @@ Services::Services(Options options) : options_(std::move(options)) {
         std::make_shared<LocalCrashReporter>(c.crashReporting, sender, reports, options_.appShortVersion);
   }
 
-  RatePrompt::Dependencies rating;
+  LocalRatePrompt::Dependencies rating;
   rating.configuration = c.rating;
   rating.appVersion = options_.appShortVersion;
   rating.now = [] {
@@ -113,24 +113,25 @@ Services::Services(Options options) : options_(std::move(options)) {
     alert->onClicked = [answered = std::move(answered)](ui::AlertView&, int index) { answered(index); };
     alert->show();
   };
-  ratePrompt_ = std::make_shared<RatePrompt>(std::move(rating));
+  ratePrompt_ = std::make_shared<LocalRatePrompt>(std::move(rating));
 
-  UserTestRecorder::Dependencies recording;
+  LocalUserTestRecorder::Dependencies recording;
   recording.limits = c.recorder;
   if (!options_.dataDir.empty()) recording.folder = options_.dataDir / "UserTests";
   recording.clock = platform::MainQueue::shared().clock();
-  recorder_ = std::make_shared<UserTestRecorder>(std::move(recording));
+  recorder_ = std::make_shared<LocalUserTestRecorder>(std::move(recording));
 }
 
 Services::~Services() = default;
 
 void Services::launch(const std::optional<std::string>& launchUrl) {
   const auto& c = options_.configuration;
-  options_.abTesting->start(launchUrl);
-  options_.attribution->trackSession();
-  recorder_->setupWithToken(c.userTest.key);
-  recorder_->setEnabledByShortcut(true);
-  options_.conversion->reportConversion(options_.isPad ? c.conversionLabelPad : c.conversionLabelPhone, "0", false);
+  options_.abTesting->startWithAPIToken(c.abTesting.key, launchUrl);
+  options_.attribution->appDidLaunch({.appToken = c.attribution.appToken});
+  recorder_->setupWithAppToken(c.userTest.key);
+  recorder_->setShakeToRecord(true);
+  options_.conversion->reportWithConversionID(c.conversion.key,
+                                              options_.isPad ? c.conversionLabelPad : c.conversionLabelPhone, "0", false);
   options_.crashReporter->postPendingReports();
   options_.crashReporter->install();
   options_.updateChecker->checkForUpdate(options_.appShortVersion, [](std::optional<std::string> newer) {

@@ -15,9 +15,9 @@ class AnalyticsClient;
 class AppEventsClient;
 class ConversionTracker;
 class CrashReporter;
-class RatePrompt;
+class LocalRatePrompt;
 class UpdateChecker;
-class UserTestRecorder;
+class LocalUserTestRecorder;
 class AttributionClient;
 class GTMDataLayer;
 class PingSender;
@@ -72,8 +72,8 @@ class Services {
   const std::shared_ptr<CrashReporter>& crashReporter() const { return options_.crashReporter; }
   const std::shared_ptr<UpdateChecker>& updateChecker() const { return options_.updateChecker; }
   const std::shared_ptr<AdBannerClient>& adBannerClient() const { return options_.adBannerClient; }
-  const std::shared_ptr<RatePrompt>& ratePrompt() const { return ratePrompt_; }
-  const std::shared_ptr<UserTestRecorder>& userTestRecorder() const { return recorder_; }
+  const std::shared_ptr<LocalRatePrompt>& ratePrompt() const { return ratePrompt_; }
+  const std::shared_ptr<LocalUserTestRecorder>& userTestRecorder() const { return recorder_; }
 
   // The launch's outside services, in the launch's order: A/B testing with the launch URL, the
   // attribution session, the user-test recorder's token, the conversion ping (not repeatable), the
@@ -88,8 +88,8 @@ class Services {
   std::shared_ptr<GTMDataLayer> dataLayer_;
   std::shared_ptr<TrackerManager> tracker_;
   std::shared_ptr<SharingClient> sharing_;
-  std::shared_ptr<RatePrompt> ratePrompt_;
-  std::shared_ptr<UserTestRecorder> recorder_;
+  std::shared_ptr<LocalRatePrompt> ratePrompt_;
+  std::shared_ptr<LocalUserTestRecorder> recorder_;
 };
 
 }  // namespace app

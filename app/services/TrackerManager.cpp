@@ -173,9 +173,21 @@ void TrackerManager::gtmPutParametersIntoDataLayers(const nlohmann::json& dictio
   }
 }
 
-void TrackerManager::dispatch() {
+void TrackerManager::putParametersIntoDataLayer(const Parameters& parameters) {
+  gtmPutParametersIntoDataLayers(nlohmann::json(parameters));
+}
+
+void TrackerManager::dispatch(DispatchHandler handler) {
   // Without a tag-manager configuration there is nothing of ours to send.
-  if (const auto& gtm = config_.googleTagManagerConfig; gtm && gtm->tagManager()) gtm->tagManager()->dispatch();
+  std::shared_ptr<TagManager> tagManager;
+  if (const auto& gtm = config_.googleTagManagerConfig) tagManager = gtm->tagManager();
+  if (!tagManager) {
+    if (handler) handler(0);
+    return;
+  }
+  tagManager->dispatch([handler = std::move(handler)](bool hitsSent) {
+    if (handler) handler(hitsSent ? kDispatchGood : 0);
+  });
 }
 
 void TrackerManager::trackNetMetrixVisit() { trackNetMetrix(nullptr); }

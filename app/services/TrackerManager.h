@@ -11,15 +11,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/services/ServiceConfiguration.h"
+#include "app/services/Tracker.h"
 #include "app/services/TrackerConfig.h"
 
 namespace platform {
 class Clock;
 }
 namespace velmo {
-class VLAdvertDetail;
 class VLCategory;
-class VLSearchParameters;
 }  // namespace velmo
 
 namespace app {
@@ -38,11 +37,8 @@ std::string URIStringByAppendingPathAndQuery(const std::string& base, const std:
 // The one door through which screens report what the user does: the tag manager (events and screen
 // views with the data layer), audience pings, attribution events, the campaign hit of opened URLs and
 // the listing pixel. Main thread; the pings leave on the network thread.
-class TrackerManager {
+class TrackerManager final : public Tracker {
  public:
-  using Parameters = std::map<std::string, std::string>;
-  using SearchPtr = std::shared_ptr<velmo::VLSearchParameters>;
-  using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
 
   struct Dependencies {
     ServiceConfiguration configuration;
@@ -62,7 +58,7 @@ class TrackerManager {
 
   // Runs setupDefaultConfig.
   explicit TrackerManager(Dependencies dependencies);
-  ~TrackerManager();
+  ~TrackerManager() override;
   TrackerManager(const TrackerManager&) = delete;
   TrackerManager& operator=(const TrackerManager&) = delete;
 
@@ -85,18 +81,24 @@ class TrackerManager {
   // Creates the tag-manager configuration once (when enabled and none exists); `notifier` runs on the
   // main queue when the container is there.
   void enableGoogleTagManager(bool enable, const std::optional<std::string>& previewURL,
-                              std::function<void()> notifier);
+                              std::function<void()> notifier) override;
+  bool hasTagManager() const override { return config_.googleTagManagerConfig != nullptr; }
 
-  void trackScreenView();
-  // Event "category-action" ("category" for no action) with the parameters merged in.
+  void trackScreenView() override;
   void trackEvent(const std::string& category, const std::optional<std::string>& action,
-                  const std::optional<Parameters>& parameters = std::nullopt);
+                  const std::optional<Parameters>& parameters = std::nullopt) override;
   // Refreshes the data layer from search and advert, copies it to the client, then tracks the event.
   void trackGoogleEvent(const std::string& category, const std::optional<std::string>& action,
-                        const std::optional<Parameters>& parameters, const SearchPtr& search, const AdvertPtr& advert);
+                        const std::optional<Parameters>& parameters, const SearchPtr& search,
+                        const AdvertPtr& advert) override;
   void gtmPutParametersIntoDataLayers(const nlohmann::json& dictionary);
-  // Sends the client's queued hits (the shell calls it when the app goes to the background).
-  void dispatch();
+  void putParametersIntoDataLayer(const Parameters& parameters) override;
+  // Sends the client's queued hits (the shell calls it when the app goes to the background); without a
+  // tag manager the handler hears 0 at once.
+  void dispatch(DispatchHandler handler) override;
+  // The local tag manager takes a preview URL only when it is enabled (the launch URL); a later one is
+  // not its to take.
+  bool handlePreviewURL(const std::string&) override { return false; }
 
   void trackNetMetrixVisit();
   void trackNetMetrixWithCategory(const std::shared_ptr<velmo::VLCategory>& category);
@@ -110,8 +112,7 @@ class TrackerManager {
   // "emailToSeller", "createAccount", "postAdvert"); empty when not configured.
   std::string attributionToken(const std::string& eventName) const;
 
-  // The campaign hit for a URL that opened the app.
-  void setupGoogleCampaign(const std::string& url);
+  void setupGoogleCampaign(const std::string& url) override;
 
   // The listing pixel for a vehicle advert; skipped for a blank vehicle id.
   void trackPixelWithChannel(std::int32_t channel, const std::string& currentLanguage,

@@ -76,7 +76,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
   const auto& c = env_.configuration;
   auto& s = env_.services;
   step("abTesting");
-  if (s.abTesting) s.abTesting->startWithAPIToken(c.abTestingToken, options);
+  if (s.abTesting) s.abTesting->startWithAPIToken(c.abTestingToken, options.url);
   setupAdjust();
   step("deviceFamily");
   isOS8_ = true;
@@ -275,7 +275,7 @@ void AppDelegate::appStartTracking() {
   step("appStartTracking");
   if (!env_.services.tracker) return;
   std::weak_ptr<int> alive = alive_;
-  env_.services.tracker->googleTagManagerEnable(true, launchURL_, [this, alive] {
+  env_.services.tracker->enableGoogleTagManager(true, launchURL_, [this, alive] {
     if (!alive.expired()) trackStartScreen();
   });
 }
@@ -284,9 +284,10 @@ void AppDelegate::trackStartScreen() {
   auto& tracker = env_.services.tracker;
   if (!tracker || !tracker->hasTagManager()) return;
   tracker->trackGoogleEvent("app_Interaction_PI-Static", "Startup_Screen",
-                            {{"englishScreenName", "startup_screen"},
-                             {"screenCategory", "Standard"},
-                             {"screenType", "Standard"}});
+                            Tracker::Parameters{{"englishScreenName", "startup_screen"},
+                                                {"screenCategory", "Standard"},
+                                                {"screenType", "Standard"}},
+                            nullptr, nullptr);
 }
 
 HomeScreen* AppDelegate::homeScreen() const {
@@ -311,7 +312,7 @@ namespace {
 
 // One run of the background dispatch. Its flags are read on the tracker's thread.
 struct BackgroundDispatch {
-  std::weak_ptr<ShellTracker> tracker;
+  std::weak_ptr<Tracker> tracker;
   std::weak_ptr<BackgroundTasks> tasks;
   std::atomic<BackgroundTasks::TaskId> task{BackgroundTasks::kInvalidTask};
   std::atomic<bool> okToWait{true};
@@ -330,8 +331,8 @@ struct BackgroundDispatch {
     auto tracker = run->tracker.lock();
     if (!tracker) return finish(run);
     tracker->dispatch([run](int result) {
-      if (result == ShellTracker::kDispatchGood) run->sent = true;
-      if (result == ShellTracker::kDispatchGood && run->okToWait && !run->ended) return dispatch(run);
+      if (result == Tracker::kDispatchGood) run->sent = true;
+      if (result == Tracker::kDispatchGood && run->okToWait && !run->ended) return dispatch(run);
       finish(run);
     });
   }
@@ -414,7 +415,7 @@ bool AppDelegate::openURL(const std::string& url) {
   const std::string abTestingMarker = "optly" + c.abTestingProjectId();
   const bool marked = url.find(facebookMarker) != std::string::npos || url.find(abTestingMarker) != std::string::npos;
   if (!url.empty() && !marked && s.tracker) s.tracker->setupGoogleCampaign(url);
-  if (s.abTesting && s.abTesting->handleOpenURL(url)) return true;
+  if (s.abTesting && s.abTesting->handleUrl(url)) return true;
   if (s.tracker && s.tracker->hasTagManager()) return s.tracker->handlePreviewURL(url);
   return false;
 }

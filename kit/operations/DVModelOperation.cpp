@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "platform/ThreadCheck.h"
 
 namespace kit {
 
@@ -76,6 +77,7 @@ void DVModelOperation::setHooks(Hooks hooks) {
 }
 
 DVModelOperation::StartResult DVModelOperation::start(const Factory& factory, std::string_view refusalLogLine) {
+  KIVANO_ASSERT_MAIN_THREAD();
   std::weak_ptr<State> weak = state_;
   std::uint64_t generation = 0;
   {
@@ -160,6 +162,7 @@ DVModelOperation::StartResult DVModelOperation::start(const Factory& factory, st
 }
 
 void DVModelOperation::cancel() {
+  KIVANO_ASSERT_MAIN_THREAD();
   DVJsonRequestOperationPtr operation;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);

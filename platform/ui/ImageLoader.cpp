@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <map>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -51,6 +53,35 @@ bool jpegIsComplete(const std::string& bytes) {
   for (std::size_t i = n - 2;; --i) {
     if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == 0xD9) return true;
     if (i == stop) return false;
+  }
+}
+
+// Keeps the cache folder's files within `limit` bytes by removing the oldest written first. Decoding thread.
+void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return;
+  struct File {
+    std::filesystem::file_time_type written;
+    std::uintmax_t size;
+    std::filesystem::path path;
+  };
+  std::vector<File> files;
+  std::uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::error_code e;
+    if (!entry.is_regular_file(e) || entry.path().extension() != ".img") continue;
+    const auto size = entry.file_size(e);
+    const auto written = entry.last_write_time(e);
+    if (e) continue;
+    files.push_back({written, size, entry.path()});
+    total += size;
+  }
+  if (total <= limit) return;
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.written < b.written; });
+  for (const auto& file : files) {
+    if (total <= limit) break;
+    std::error_code e;
+    if (std::filesystem::remove(file.path, e)) total -= file.size;
   }
 }
 
@@ -112,6 +143,14 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     return it->second->image;
   }
 
+  void trimMemory() {
+    while (cost > options.memoryLimitBytes && !lru.empty()) {
+      cost -= lru.front().cost;
+      byUrl.erase(lru.front().url);
+      lru.pop_front();
+    }
+  }
+
   void remember(const std::string& url, const ImagePtr& image) {
     if (auto it = byUrl.find(url); it != byUrl.end()) {
       cost -= it->second->cost;
@@ -123,11 +162,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     lru.push_back({url, image, c});
     byUrl[url] = std::prev(lru.end());
     cost += c;
-    while (cost > options.memoryLimitBytes && !lru.empty()) {
-      cost -= lru.front().cost;
-      byUrl.erase(lru.front().url);
-      lru.pop_front();
-    }
+    trimMemory();
   }
 
   std::filesystem::path pathFor(const std::string& url) const {
@@ -202,9 +237,10 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     std::lock_guard lock(flight->mutex);
     if (flight->cancelled) return;
     platform::http::HttpSession::Callbacks callbacks;
-    callbacks.completion = [weak, token, url, flight, file](platform::http::HttpResponse response) {
+    const std::size_t diskLimit = opts.diskLimitBytes;
+    callbacks.completion = [weak, token, url, flight, file, diskLimit](platform::http::HttpResponse response) {
       if (flight->cancelled) return;
-      decodeQueue().async([weak, token, url, flight, file, response = std::move(response)] {
+      decodeQueue().async([weak, token, url, flight, file, diskLimit, response = std::move(response)] {
         if (flight->cancelled) return;
         std::string why;
         if (response.error) {
@@ -224,6 +260,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
             !platform::Paths::writeFileAtomically(file, response.body)) {
           platform::log("ImageLoader: could not write the cache file " + file.string());
         }
+        trimDisk(file.parent_path(), diskLimit);
         deliver(weak, token, image, ImageCacheType::None, {});
       });
     };
@@ -345,6 +382,23 @@ void ImageLoader::clearMemory() {
   impl_->lru.clear();
   impl_->byUrl.clear();
   impl_->cost = 0;
+}
+
+void ImageLoader::setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  impl_->options.memoryLimitBytes = memoryBytes;
+  impl_->options.diskLimitBytes = diskBytes;
+  impl_->trimMemory();
+  decodeQueue().async([dir = impl_->options.cacheDir, diskBytes] { trimDisk(dir, diskBytes); });
+}
+
+void ImageLoader::clearDisk() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  decodeQueue().async([dir = impl_->options.cacheDir] { trimDisk(dir, 0); });
+}
+
+void ImageLoader::waitForDiskWork() {
+  decodeQueue().sync([] {});
 }
 
 std::size_t ImageLoader::memoryCost() const { return impl_->cost; }

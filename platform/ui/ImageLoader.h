@@ -37,6 +37,7 @@ class ImageLoader {
   struct Options {
     std::filesystem::path cacheDir;  // created on first write
     std::size_t memoryLimitBytes = 64u * 1024u * 1024u;
+    std::size_t diskLimitBytes = 256u * 1024u * 1024u;  // the oldest files go first beyond it
     std::size_t maxDownloadBytes = 12u * 1024u * 1024u;  // far above any advert picture
     double timeoutSeconds = 30;  // idle: no byte for this long
     // Overall: a load not done this long after it started fails, however steadily its bytes trickle in
@@ -68,6 +69,13 @@ class ImageLoader {
   ImagePtr diskImage(const std::string& url) const;
   std::filesystem::path diskPath(const std::string& url) const;
   void clearMemory();
+  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache its oldest
+  // files (on the decoding thread, after the writes already queued there).
+  void setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes);
+  // Empties the disk cache on the decoding thread; a picture being written there goes as well.
+  void clearDisk();
+  // Waits until the disk work queued so far (cache writes, trims, clears) is done.
+  static void waitForDiskWork();
   std::size_t memoryCost() const;
   // Loads in flight.
   std::size_t pendingCount() const;

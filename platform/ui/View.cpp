@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/MainQueue.h"
+#include "platform/ThreadCheck.h"
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Painter.h"
@@ -82,7 +83,7 @@ Point Touch::previousLocationIn(const View* v) const {
 View::View() : View(Rect{}) {}
 
 View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(frame) {
-  assert(platform::MainQueue::shared().isMainThread() && "views live on the main thread");
+  KIVANO_ASSERT_MAIN_THREAD();
   applyGeometry();
 }
 
@@ -182,7 +183,9 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
   attachChild(std::move(view), index);
 }
 
+// Every way of adding a subview comes through here.
 void View::attachChild(std::shared_ptr<View> view, size_t index) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!view || view.get() == this) return;
   Window* oldWindow = view->window();
   if (view->superview_) {
@@ -349,6 +352,7 @@ void View::autoresizeSubviews(Size old) {
 }
 
 void View::setNeedsLayout() {
+  KIVANO_ASSERT_MAIN_THREAD();
   needsLayout_ = true;
   if (!layoutPosted_) {
     layoutPosted_ = true;
@@ -389,7 +393,10 @@ void View::layoutIfNeeded() {
   for (auto& child : children) child->layoutIfNeeded();
 }
 
-void View::setNeedsDisplay() { widget_->update(); }
+void View::setNeedsDisplay() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  widget_->update();
+}
 
 void View::drawRect(Painter&, const Rect&) {}
 

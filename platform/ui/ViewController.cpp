@@ -6,6 +6,7 @@
 #include "platform/MainQueue.h"
 
 #include "platform/Log.h"
+#include "platform/ThreadCheck.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -16,7 +17,7 @@
 namespace ui {
 
 ViewController::ViewController() {
-  assert(platform::MainQueue::shared().isMainThread() && "controllers live on the main thread");
+  KIVANO_ASSERT_MAIN_THREAD();
 }
 
 ViewController::~ViewController() {
@@ -25,7 +26,9 @@ ViewController::~ViewController() {
   if (presented_) presented_->presenting_ = nullptr;
 }
 
+// Controllers and their views belong to the main thread: each entry of the life cycle checks it.
 std::shared_ptr<View> ViewController::view() {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!view_ && !loadingView_) {
     loadingView_ = true;
     loadView();
@@ -37,6 +40,7 @@ std::shared_ptr<View> ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
   view_ = std::move(view);
   if (view_) view_->setViewController(this);
@@ -61,6 +65,7 @@ void ViewController::setTabBarItem(TabBarItem item) {
 }
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!child || child.get() == this) return;
   if (child->parent_ == this) return;
   if (child->parent_) child->removeFromParentViewController();
@@ -70,6 +75,7 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
 }
 
 void ViewController::removeFromParentViewController() {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto* p = parent_;
   if (!p) return;
   auto self = shared_from_this();
@@ -118,6 +124,7 @@ std::vector<ViewController*> ViewController::childrenForAppearance() const {
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  KIVANO_ASSERT_MAIN_THREAD();
   appearanceAnimated_ = animated;
   const bool changes = appearing ? (appearance_ == AppearanceState::Disappeared ||
                                     appearance_ == AppearanceState::Disappearing)
@@ -135,6 +142,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 }
 
 void ViewController::endAppearanceTransition() {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (appearance_ == AppearanceState::Appearing) {
     appearance_ = AppearanceState::Appeared;
     viewDidAppear(appearanceAnimated_);
@@ -161,6 +169,7 @@ void ViewController::finishTransition() {
 
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
+  KIVANO_ASSERT_MAIN_THREAD();
   if (!controller) return;
   ViewController* context = nullptr;
   if (controller->modalPresentationStyle() == ModalPresentationStyle::CurrentContext) {
@@ -234,6 +243,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+  KIVANO_ASSERT_MAIN_THREAD();
   // What this controller or an ancestor presented goes first; else the presented controller we are in.
   ViewController* context = nullptr;
   for (ViewController* c = this; c && !context; c = c->parent_)

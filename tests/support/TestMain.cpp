@@ -4,6 +4,7 @@
 
 #include "platform/MainQueue.h"
 #include "platform/ProgrammingError.h"
+#include "platform/ThreadCheck.h"
 
 // Shared entry point of every test binary: the test thread is the main thread.
 int main(int argc, char** argv) {
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
   platform::MainQueue::shared().bindToCurrentThread();
   // A breach of our own contracts fails the test that made it, not only a log line nobody reads.
   platform::setProgrammingErrorsFatal(true);
+  // A breach of a thread rule fails the test binary at once, also under the default (release) preset.
+  if (KIVANO_FATAL_THREAD_CHECKS) platform::setThreadChecksFatal(true);
   return RUN_ALL_TESTS();
 }

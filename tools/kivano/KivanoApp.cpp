@@ -2,12 +2,15 @@
 
 #include "app/screens/Screens.h"
 #include "app/services/AdtechBannerViewMaker.h"
+#include "app/services/LocalAdBannerClient.h"
+#include "app/services/LocalBackgroundTasks.h"
+#include "app/services/LocalRatePrompt.h"
+#include "app/services/LocalUrlCache.h"
+#include "app/services/LocalUserTestRecorder.h"
 #include "app/services/ServiceConfiguration.h"
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/LocalServiceAdapters.h"
-#include "app/shell/RecordingServices.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/startup/StartUp.h"
 #include "app/toolbox/Helper.h"
@@ -32,10 +35,27 @@ void useSchemeOfStandin(app::ServiceConfiguration& c, const std::string& scheme)
   c.pixel.scheme = scheme;
 }
 
+// The shell's services are the local ones of `services`, plus the URL cache and the background time.
+app::AppServices localServices(const app::Services& services) {
+  app::AppServices s;
+  s.abTesting = services.abTesting();
+  s.attribution = services.attribution();
+  s.ratePrompt = services.ratePrompt();
+  s.urlCache = std::make_shared<app::LocalUrlCache>();
+  s.userTestRecorder = services.userTestRecorder();
+  s.conversionPing = services.conversion();
+  s.adBanner = services.adBannerClient();
+  s.updateCheck = services.updateChecker();
+  s.crashReporter = services.crashReporter();
+  s.appEvents = services.appEvents();
+  s.backgroundTasks = std::make_shared<app::LocalBackgroundTasks>();
+  s.tracker = services.tracker();
+  return s;
+}
+
 }  // namespace
 
-KivanoApp::KivanoApp(Options options)
-    : options_(std::move(options)), recording_(std::make_unique<app::RecordingServices>()) {}
+KivanoApp::KivanoApp(Options options) : options_(std::move(options)) {}
 
 KivanoApp::~KivanoApp() {
   delegate_.reset();
@@ -107,7 +127,7 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
 
   app::AppDelegate::Environment env;
   env.window = &window;
-  env.services = app::makeLocalAppServices(services_, recording_->services.urlCache, recording_->services.backgroundTasks);
+  env.services = localServices(*services_);
   env.configuration = *configuration;
   env.screenTracker = services_->tracker();
   env.screenRegistry = std::make_shared<app::ScreenRegistry>();

@@ -9,7 +9,6 @@
 namespace app {
 class AppDelegate;
 class Services;
-struct RecordingServices;
 }  // namespace app
 
 namespace standin {
@@ -49,8 +48,6 @@ class KivanoApp {
   Options options_;
   std::unique_ptr<standin::BackendStandin> standin_;
   std::shared_ptr<app::Services> services_;
-  // Its URL cache and background tasks: no local service stands behind these yet.
-  std::unique_ptr<app::RecordingServices> recording_;
   std::unique_ptr<app::AppDelegate> delegate_;
   std::string baseUrl_;
   std::string backEnd_;

@@ -6,7 +6,7 @@
 
 #include "app/services/GTMDataLayer.h"
 #include "app/services/LocalAdBannerClient.h"
-#include "app/services/fakes/RecordingAdBannerClient.h"
+#include "tests/support/fakes/RecordingAdBannerClient.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/RatePrompt.h"
-#include "app/services/UserTestRecorder.h"
+#include "app/services/LocalRatePrompt.h"
+#include "app/services/LocalUserTestRecorder.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -31,7 +31,7 @@ TEST_F(LaunchServicesTest, ABTestingStartsOnceAndTakesOnlyItsMarkedUrls) {
   EXPECT_EQ(LocalABTestingClient::markerOfToken(token), "optly5580713642");
   EXPECT_EQ(LocalABTestingClient::markerOfToken("no-project"), "");
   LocalABTestingClient client(keyed("abtest.example.test", token), sender_);
-  client.start("kivano://start");
+  client.startWithAPIToken(token, "kivano://start");
   EXPECT_FALSE(client.handleUrl("kivano://open?utm_source=x"));
   EXPECT_TRUE(client.handleUrl("optly5580713642://preview?token=1"));
   const auto pings = waitForPings(2);
@@ -46,12 +46,12 @@ TEST_F(LaunchServicesTest, ABTestingStartsOnceAndTakesOnlyItsMarkedUrls) {
 
 TEST_F(LaunchServicesTest, ConversionPingThatIsNotRepeatableLeavesOncePerInstall) {
   LocalConversionTracker tracker(keyed("conversion.example.test", "1234567890"), sender_);
-  tracker.reportConversion("AbCdEfGhIjKlMnOpQrS", "0", false);
+  tracker.reportWithConversionID("1234567890", "AbCdEfGhIjKlMnOpQrS", "0", false);
   waitForPings(1);
   ASSERT_TRUE(platform::MainQueue::shared().runUntil(
       [] { return platform::UserDefaults::standard().boolForKey("ConversionReported.1234567890.AbCdEfGhIjKlMnOpQrS"); },
       10));
-  tracker.reportConversion("AbCdEfGhIjKlMnOpQrS", "0", false);
+  tracker.reportWithConversionID("1234567890", "AbCdEfGhIjKlMnOpQrS", "0", false);
   drain();
   const auto pings = server_->pings();
   ASSERT_EQ(pings.size(), 1u);
@@ -86,8 +86,8 @@ TEST_F(LaunchServicesTest, AppEventsAndUpdateCheckTalkToTheirHosts) {
 
 class RatePromptTest : public ::testing::Test {
  protected:
-  std::unique_ptr<RatePrompt> prompt() {
-    RatePrompt::Dependencies d;
+  std::unique_ptr<LocalRatePrompt> prompt() {
+    LocalRatePrompt::Dependencies d;
     d.configuration.usesUntilPrompt = 3;
     d.configuration.daysUntilPrompt = 2;
     d.configuration.daysBeforeReminding = 1;
@@ -106,7 +106,7 @@ class RatePromptTest : public ::testing::Test {
       opened_.push_back(url);
       return true;
     };
-    return std::make_unique<RatePrompt>(std::move(d));
+    return std::make_unique<LocalRatePrompt>(std::move(d));
   }
 
   testsupport::ScopedDataDir dataDir_;
@@ -126,16 +126,16 @@ TEST_F(RatePromptTest, AsksOnceUsesAndDaysAreReachedAndRecordsEachAnswer) {
   now_ += 2 * 86400;
   p->appEnteredForeground(true);
   ASSERT_EQ(alerts_, 1);
-  EXPECT_EQ(defaults_.integerForKey(RatePrompt::kUseCount), 4);
+  EXPECT_EQ(defaults_.integerForKey(LocalRatePrompt::kUseCount), 4);
 
-  answer_(RatePrompt::kRemindLater);
-  EXPECT_EQ(defaults_.doubleForKey(RatePrompt::kReminderRequestDate), now_);
+  answer_(LocalRatePrompt::kRemindLater);
+  EXPECT_EQ(defaults_.doubleForKey(LocalRatePrompt::kReminderRequestDate), now_);
   p->appEnteredForeground(true);
   EXPECT_EQ(alerts_, 1) << "reminded only after a day";
   now_ += 86400;
   p->appEnteredForeground(true);
   ASSERT_EQ(alerts_, 2);
-  answer_(RatePrompt::kDecline);
+  answer_(LocalRatePrompt::kDecline);
   now_ += 30 * 86400;
   p->appEnteredForeground(true);
   EXPECT_EQ(alerts_, 2) << "never again after a no";
@@ -143,13 +143,13 @@ TEST_F(RatePromptTest, AsksOnceUsesAndDaysAreReachedAndRecordsEachAnswer) {
                                                "app_Interaction_PI-Static/Ratenudge_No"}));
 
   // A new version counts anew; rating opens the page.
-  defaults_.setString(RatePrompt::kCurrentVersion, "3.3");
+  defaults_.setString(LocalRatePrompt::kCurrentVersion, "3.3");
   p->appLaunched(true);
-  EXPECT_FALSE(defaults_.boolForKey(RatePrompt::kDeclined));
+  EXPECT_FALSE(defaults_.boolForKey(LocalRatePrompt::kDeclined));
   p->setDebug(true);
   p->appEnteredForeground(true);
   ASSERT_EQ(alerts_, 3);
-  answer_(RatePrompt::kRate);
+  answer_(LocalRatePrompt::kRate);
   EXPECT_EQ(opened_, std::vector<std::string>{"https://www.kivano.example.test/rate"});
   EXPECT_EQ(events_.back(), "app_Interaction_PI-Static/Ratenudge_Yes");
   answer_(7);
@@ -160,18 +160,18 @@ TEST(UserTestRecorderTest, ShortcutRecordsFramesBoundedInCountAndTime) {
   testsupport::ScopedDataDir dataDir;
   auto clock = std::make_shared<platform::ManualClock>(0);
   platform::MainQueue::shared().setClock(clock);
-  UserTestRecorder::Dependencies d;
+  LocalUserTestRecorder::Dependencies d;
   d.limits.maxFrames = 3;
   d.limits.maxSeconds = 60;
   d.limits.frameInterval = 0.5;
   d.folder = dataDir.path() / "UserTests";
   d.captureFramePng = [] { return std::optional<std::string>("\x89PNG frame"); };
   d.clock = clock;
-  auto recorder = std::make_shared<UserTestRecorder>(d);
+  auto recorder = std::make_shared<LocalUserTestRecorder>(d);
   recorder->handleShortcut();
   EXPECT_FALSE(recorder->isRecording()) << "no token, no recording";
-  recorder->setupWithToken("Rk2mTnW8zxCbJq5Ly");
-  recorder->setEnabledByShortcut(true);
+  recorder->setupWithAppToken("Rk2mTnW8zxCbJq5Ly");
+  recorder->setShakeToRecord(true);
   recorder->handleShortcut();
   ASSERT_TRUE(recorder->isRecording());
   for (int i = 0; i < 10; ++i) {
@@ -187,9 +187,9 @@ TEST(UserTestRecorderTest, ShortcutRecordsFramesBoundedInCountAndTime) {
   auto timed = d;
   timed.limits.maxFrames = 1000;
   timed.limits.maxSeconds = 2;
-  auto second = std::make_shared<UserTestRecorder>(timed);
-  second->setupWithToken("Rk2mTnW8zxCbJq5Ly");
-  second->setEnabledByShortcut(true);
+  auto second = std::make_shared<LocalUserTestRecorder>(timed);
+  second->setupWithAppToken("Rk2mTnW8zxCbJq5Ly");
+  second->setShakeToRecord(true);
   second->handleShortcut();
   EXPECT_NE(second->currentFolder(), recorder->currentFolder());
   for (int i = 0; i < 20; ++i) {

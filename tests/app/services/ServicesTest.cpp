@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/TrackerManager.h"
-#include "app/services/fakes/RecordingLaunchServices.h"
+#include "tests/support/fakes/RecordingLaunchServices.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,8 +35,8 @@ TEST_F(ServicesTest, LaunchStartsTheOutsideServicesAgainstTheirHosts) {
   ASSERT_TRUE(conversion);
   EXPECT_EQ(conversion->query, "label=PhoneLabel123456789&value=0");
   EXPECT_TRUE(servicestest::findPing(pings, "updates.example.test", "/apps/app-1/latest"));
-  EXPECT_EQ(crash_->posts, 1);
-  EXPECT_EQ(crash_->installs, 1);
+  EXPECT_EQ(crash_->log->countOf("crashReporter.postPendingReports"), 1);
+  EXPECT_EQ(crash_->log->countOf("crashReporter.install"), 1);
 }
 
 TEST_F(ServicesTest, OpenedUrlsReachTheCampaignHitUnlessAServiceMarksThem) {

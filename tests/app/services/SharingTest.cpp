@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/SharingObject.h"
-#include "app/services/fakes/RecordingSharingPresenter.h"
+#include "tests/support/fakes/RecordingSharingPresenter.h"
 #include "kit/encoding/DVBase64.h"
 #include "platform/MainQueue.h"
 #include "tests/support/TestSupport.h"

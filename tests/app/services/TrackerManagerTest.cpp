@@ -9,10 +9,10 @@
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/NetmetrixConfig.h"
 #include "app/services/PingAttributionClient.h"
-#include "app/services/fakes/RecordingAnalyticsClient.h"
-#include "app/services/fakes/RecordingAttributionClient.h"
-#include "app/services/fakes/RecordingPingSender.h"
-#include "app/services/fakes/RecordingTagManager.h"
+#include "tests/support/fakes/RecordingAnalyticsClient.h"
+#include "tests/support/fakes/RecordingAttributionClient.h"
+#include "tests/support/fakes/RecordingPingSender.h"
+#include "tests/support/fakes/RecordingTagManager.h"
 #include "tests/app/services/ServicesTestSupport.h"
 
 namespace app {
@@ -159,7 +159,7 @@ TEST_F(TrackerManagerTest, TagManagerChannelMovesThroughItsThreeStates) {
   // No configuration: everything is dropped, copies too.
   t->trackEvent("app_Interaction_PI-Home", "View_Home");
   t->gtmPutParametersIntoDataLayers({{"screenType", "Standard"}});
-  t->dispatch();
+  t->dispatch({});
   EXPECT_TRUE(tagManager_->pushes.empty());
   EXPECT_EQ(tagManager_->dispatches, 0);
 
@@ -169,7 +169,7 @@ TEST_F(TrackerManagerTest, TagManagerChannelMovesThroughItsThreeStates) {
   EXPECT_EQ(tagManager_->openedContainerId, "GTM-T3ST42");
   EXPECT_EQ(tagManager_->dispatchInterval, 12);
   EXPECT_TRUE(tagManager_->previewUrl.empty());
-  t->dispatch();
+  t->dispatch({});
   EXPECT_EQ(tagManager_->dispatches, 1) << "the background dispatch once configured";
 
   // Configuration without container: copies reach the client, events and screen views are dropped.
@@ -238,10 +238,10 @@ TEST_F(TrackerManagerTest, AttributionEventsUseConfiguredTokensAndReachTheStandi
   EXPECT_EQ(t->attributionToken("search"), "k7wpzu");
   EXPECT_EQ(t->attributionToken("unknown"), "");
   t->adjustTrackEvent(t->attributionToken("advertDetailView"));
-  EXPECT_EQ(attribution_->calls, std::vector<std::string>{"p4vh8c"});
+  EXPECT_EQ(attribution_->log->calls, std::vector<std::string>{"attribution.trackEvent p4vh8c"});
 
   PingAttributionClient client(servicestest::testConfiguration().attribution, sender_);
-  client.trackSession();
+  client.appDidLaunch({.appToken = "app-token-1"});
   client.trackEvent("k7wpzu");
   const auto pings = waitForPings(2);
   ASSERT_EQ(pings.size(), 2u);

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shell/AppDelegate.h"
-#include "app/shell/RecordingServices.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
+#include "tests/support/fakes/RecordingServices.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 

@@ -329,6 +329,39 @@ TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
 
+// New limits shrink both caches at once, the disk cache by its oldest files; later writes keep within the
+// disk limit the same way; clearing the disk leaves no file.
+TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpties) {
+  auto loadPicture = [&](std::size_t index) {
+    auto outcome = std::make_shared<Outcome>();
+    loader_->load(pictureUrl(index), recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image) << outcome->result.error;
+    ImageLoader::waitForDiskWork();
+  };
+  for (std::size_t i = 0; i < 3; ++i) loadPicture(i);
+  ASSERT_EQ(filesIn(cacheDir()), 3u);
+  const auto size = [&](std::size_t i) { return std::filesystem::file_size(loader_->diskPath(pictureUrl(i))); };
+  const std::size_t twoFiles = size(1) + size(2);
+
+  loader_->setCacheLimits(48 * 48 * 4, twoFiles);  // one 48x48 picture in memory
+  ImageLoader::waitForDiskWork();
+  EXPECT_LE(loader_->memoryCost(), 48u * 48 * 4);
+  EXPECT_TRUE(loader_->memoryImage(pictureUrl(2))) << "the most recently used stays";
+  EXPECT_FALSE(loader_->memoryImage(pictureUrl(1)));
+  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(0)))) << "the oldest file went first";
+  EXPECT_EQ(filesIn(cacheDir()), 2u);
+
+  loadPicture(0);  // from the network again; its write pushes out the now oldest file
+  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(1))));
+  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(0))));
+  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(2))));
+
+  loader_->clearDisk();
+  ImageLoader::waitForDiskWork();
+  EXPECT_EQ(filesIn(cacheDir()), 0u);
+}
+
 TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {
   window().rootView().setBackgroundColor(ui::Color::white());
   auto loaded = std::make_shared<ui::ImageView>(ui::Rect{20, 60, 130, 130});

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/RatePrompt.h"
+#include "app/services/LocalRatePrompt.h"
 #include "app/services/Services.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -46,8 +46,8 @@ TEST_F(RatePromptAlertTest, EnoughUsesShowTheAlertAndItsAnswerIsKept) {
   EXPECT_TRUE(driver->tapAlertButton(2));
   driver->advance(0.5);
   EXPECT_EQ(driver->visibleAlert(), nullptr);
-  EXPECT_GT(platform::UserDefaults::standard().doubleForKey(RatePrompt::kReminderRequestDate), 0);
-  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(RatePrompt::kDeclined));
+  EXPECT_GT(platform::UserDefaults::standard().doubleForKey(LocalRatePrompt::kReminderRequestDate), 0);
+  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(LocalRatePrompt::kDeclined));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/services/UserTestRecorder.h"
+#include "app/services/LocalUserTestRecorder.h"
 
 #include <cstdio>
 
@@ -7,9 +7,9 @@
 
 namespace app {
 
-UserTestRecorder::UserTestRecorder(Dependencies dependencies) : d_(std::move(dependencies)) {}
+LocalUserTestRecorder::LocalUserTestRecorder(Dependencies dependencies) : d_(std::move(dependencies)) {}
 
-void UserTestRecorder::handleShortcut() {
+void LocalUserTestRecorder::handleShortcut() {
   if (recording_) return stop();
   if (!shortcutEnabled_ || token_.empty() || d_.folder.empty() || !d_.captureFramePng) return;
   const std::uint64_t session = ++session_;
@@ -25,12 +25,12 @@ void UserTestRecorder::handleShortcut() {
   takeFrame(session);
 }
 
-void UserTestRecorder::stop() {
+void LocalUserTestRecorder::stop() {
   recording_ = false;
   ++session_;
 }
 
-void UserTestRecorder::takeFrame(std::uint64_t session) {
+void LocalUserTestRecorder::takeFrame(std::uint64_t session) {
   if (!recording_ || session != session_) return;
   const double now = d_.clock ? d_.clock->now() : 0;
   if (frames_ >= d_.limits.maxFrames || now - started_ > d_.limits.maxSeconds) return stop();
@@ -39,7 +39,7 @@ void UserTestRecorder::takeFrame(std::uint64_t session) {
     std::snprintf(name, sizeof name, "frame-%05d.png", frames_ + 1);
     if (platform::Paths::writeFileAtomically(current_ / name, *png)) ++frames_;
   }
-  std::weak_ptr<UserTestRecorder> weak = weak_from_this();
+  std::weak_ptr<LocalUserTestRecorder> weak = weak_from_this();
   platform::MainQueue::shared().postAfter(d_.limits.frameInterval, [weak, session] {
     if (auto self = weak.lock()) self->takeFrame(session);
   });

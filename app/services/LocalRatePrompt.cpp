@@ -1,4 +1,4 @@
-#include "app/services/RatePrompt.h"
+#include "app/services/LocalRatePrompt.h"
 
 #include "platform/UserDefaults.h"
 
@@ -10,13 +10,13 @@ constexpr const char* kCategory = "app_Interaction_PI-Static";
 
 }  // namespace
 
-RatePrompt::RatePrompt(Dependencies dependencies) : d_(std::move(dependencies)) {}
+LocalRatePrompt::LocalRatePrompt(Dependencies dependencies) : d_(std::move(dependencies)) {}
 
-platform::UserDefaults& RatePrompt::defaults() const {
+platform::UserDefaults& LocalRatePrompt::defaults() const {
   return d_.defaults ? *d_.defaults : platform::UserDefaults::standard();
 }
 
-void RatePrompt::incrementUseCount() {
+void LocalRatePrompt::incrementUseCount() {
   auto& defaults = this->defaults();
   const double now = d_.now ? d_.now() : 0;
   // A new version starts counting anew.
@@ -34,7 +34,7 @@ void RatePrompt::incrementUseCount() {
   defaults.synchronize();
 }
 
-bool RatePrompt::ratingConditionsHaveBeenMet() const {
+bool LocalRatePrompt::ratingConditionsHaveBeenMet() const {
   if (debug_) return true;
   const auto& defaults = this->defaults();
   const double now = d_.now ? d_.now() : 0;
@@ -46,7 +46,7 @@ bool RatePrompt::ratingConditionsHaveBeenMet() const {
   return reminder <= 0 || now - reminder >= c.daysBeforeReminding * kDay;
 }
 
-void RatePrompt::showIfMet(bool canPrompt) {
+void LocalRatePrompt::showIfMet(bool canPrompt) {
   if (!canPrompt || showing_ || !d_.showAlert || !ratingConditionsHaveBeenMet()) return;
   showing_ = true;
   d_.showAlert("Rate Kivano",
@@ -56,17 +56,17 @@ void RatePrompt::showIfMet(bool canPrompt) {
                [this](int index) { alertViewDidDismissWithButtonIndex(index); });
 }
 
-void RatePrompt::appLaunched(bool canPromptForRating) {
+void LocalRatePrompt::appLaunched(bool canPromptForRating) {
   incrementUseCount();
   showIfMet(canPromptForRating);
 }
 
-void RatePrompt::appEnteredForeground(bool canPromptForRating) {
+void LocalRatePrompt::appEnteredForeground(bool canPromptForRating) {
   incrementUseCount();
   showIfMet(canPromptForRating);
 }
 
-void RatePrompt::alertViewDidDismissWithButtonIndex(int buttonIndex) {
+void LocalRatePrompt::alertViewDidDismissWithButtonIndex(int buttonIndex) {
   showing_ = false;
   auto& defaults = this->defaults();
   const auto delegate = delegate_.lock();

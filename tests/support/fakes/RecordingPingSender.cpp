@@ -1,4 +1,4 @@
-#include "app/services/fakes/RecordingPingSender.h"
+#include "tests/support/fakes/RecordingPingSender.h"
 
 namespace app {
 

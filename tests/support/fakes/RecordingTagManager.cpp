@@ -1,4 +1,4 @@
-#include "app/services/fakes/RecordingTagManager.h"
+#include "tests/support/fakes/RecordingTagManager.h"
 
 #include <nlohmann/json.hpp>
 
