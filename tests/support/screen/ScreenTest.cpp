@@ -3,11 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/AdtechBannerViewMaker.h"
-#include "app/services/Services.h"
 #include "app/services/AttributionClient.h"
+#include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
-#include "app/services/fakes/RecordingPingSender.h"
-#include "app/services/fakes/RecordingTagManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/Window.h"
+#include "tests/support/fakes/RecordingPingSender.h"
+#include "tests/support/fakes/RecordingTagManager.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace screentest {
@@ -31,7 +31,8 @@ constexpr const char* kSecret = "test-secret";
 class ScreenTest::Attribution final : public app::AttributionClient {
  public:
   explicit Attribution(std::shared_ptr<app::RecordingTagManager> tags) : tags_(std::move(tags)) {}
-  void trackSession() override {}
+  void appDidLaunch(const app::AttributionConfig&) override {}
+  void appWillOpenUrl(const std::string&) override {}
   void trackEvent(const std::string& eventToken) override { calls.push_back({eventToken, tags_->pushes.size()}); }
   std::vector<AttributionCall> calls;
 
