@@ -18,6 +18,7 @@ namespace app {
 
 class AppState;
 class ApplicationThemeDelegate;
+struct LaunchConfiguration;
 class Navigator;
 class ScreenRegistry;
 class TrackerManager;
@@ -40,6 +41,7 @@ class ScreenEnvironment {
     ui::Window* window = nullptr;               // null: the application's window
     std::function<bool()> noInternet;           // null: the shared network reachability
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
+    std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
   };
 
   explicit ScreenEnvironment(Parts parts);
@@ -66,6 +68,9 @@ class ScreenEnvironment {
   bool hasContext() const { return parts_.context != nullptr; }
   void setContext(std::shared_ptr<velmo::VLContext> context);
   std::shared_ptr<velmo::VLApiClient> client() const;
+  // The launch's configuration (the app's facts, the own mail domain); the defaults when none was given.
+  const LaunchConfiguration& configuration() const;
+  void setConfiguration(std::shared_ptr<const LaunchConfiguration> configuration);
   // The text of a localization key in the app's language (the key itself before the texts are there).
   std::string text(const std::string& key) const;
 

@@ -57,6 +57,8 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"FeedbackStoryboard", "FeedBackViewController"},
+             {"AboutStoryboard", "AboutViewController"},
          })
       all.erase(built);
     return all;
