@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "app/services/TrackerManager.h"
 #include "app/shell/LaunchConfiguration.h"
@@ -174,6 +175,13 @@ void FeedBackViewController::setupUI() {
   rateView_->onRateChanged = [weak](ui::StarRating&, double rate) {
     if (auto self = weak.lock()) self->rateViewChangedToNewRate(rate);
   };
+  // Each star is named for the script driver; the marks take no touches, so a tap on one reaches the control.
+  for (int i = 0; i < rateView_->maxRate(); ++i) {
+    auto mark = std::make_shared<ui::View>(rateView_->starRect(i));
+    mark->setUserInteractionEnabled(false);
+    mark->setAccessibilityIdentifier("feedback.star." + std::to_string(i + 1));
+    rateView_->addSubview(mark);
+  }
   header->addSubview(rateView_);
   table.setTableHeaderView(header);
 
