@@ -87,8 +87,11 @@ std::string URIStringByAppendingPathAndQuery(const std::string& base, const std:
   return base + query;
 }
 
-TrackerManager::TrackerManager(Dependencies dependencies) : d_(std::move(dependencies)) {
-  // setupDefaultConfig: the default audience account keeps the language of its creation.
+TrackerManager::TrackerManager(Dependencies dependencies) : d_(std::move(dependencies)) { setupDefaultConfig(); }
+
+void TrackerManager::setupDefaultConfig() {
+  // The default audience account keeps the language of its creation.
+  config_.netMetrixConfig = nullptr;
   if (const auto language = d_.language ? d_.language() : std::nullopt) {
     config_.netMetrixConfig = makeNetmetrixConfig(kDefaultId, kDefaultId);
   }

@@ -74,6 +74,12 @@ class TrackerManager {
   // The data layer the events describe (screens set their view mode in it); may be null.
   const std::shared_ptr<GTMDataLayer>& dataLayer() const { return d_.dataLayer; }
   void setupWithConfig(TrackerConfig config) { config_ = std::move(config); }
+  // A new audience configuration with the language and live switch in force now (none while no
+  // language is chosen). The tag-manager configuration stays: dropping it would silence every event
+  // until the next start.
+  void setupDefaultConfig();
+  // The data layer the events carry (null when the services have none).
+  GTMDataLayer* dataLayer() const { return d_.dataLayer.get(); }
 
   // The shared tracker's enableGoogleTagManager.
   static void googleTagManagerEnable(bool enable, const std::optional<std::string>& previewURL,

@@ -169,18 +169,17 @@ void AppDelegate::launchApplication() {
   auto& screens = env_.screens;
   std::weak_ptr<TabBarViewController> weakTabs = tabs;
   tabs->setViewControllers(
-      {stack(makeOr(screens.home, env,
-                    [&] {
-                      auto home = std::make_shared<EmptyHomeViewController>(env);
-                      home->setupTabs = [weakTabs] {
-                        if (auto t = weakTabs.lock()) t->setupTabBars();
-                      };
-                      return home;
-                    })),
+      {stack(makeOr(screens.home, env, [&] { return std::make_shared<EmptyHomeViewController>(env); })),
        stack(makeOr(screens.insertion, env,
                     [&] { return std::make_shared<EmptyScreenViewController>(env, "apps.insertion"); })),
        stack(makeOr(screens.myArea, env,
                     [&] { return std::make_shared<EmptyScreenViewController>(env, "apps.account"); }))});
+  tabBar_ = tabs;
+  // Whichever screen is home titles the tabs once its data is there.
+  if (auto* home = homeScreen())
+    home->setupTabs = [weakTabs] {
+      if (auto t = weakTabs.lock()) t->setupTabBars();
+    };
   env->navigator().setMemberAreaRoot([weakTabs]() -> std::shared_ptr<ui::ViewController> {
     auto t = weakTabs.lock();
     if (!t || t->viewControllers().size() <= TabBarIndexMyArea) return nullptr;
@@ -188,7 +187,6 @@ void AppDelegate::launchApplication() {
   });
   for (const auto& tab : tabs->viewControllers())
     if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get())) applyNavigationBarAppearance(nav->navigationBar());
-  tabBar_ = tabs;
   split_ = std::make_shared<ui::SplitViewController>();
   std::vector<std::shared_ptr<ui::ViewController>> columns{tabs};
   if (isiPad_)

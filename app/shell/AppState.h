@@ -59,6 +59,10 @@ class AppState {
   void setIsSelectedLanguage(bool value);
   bool shouldRotate() const { return shouldRotate_; }
   void setShouldRotate(bool value);
+  // Where the next results list is opened from (0 search form, 1 search job, 2 home keyword, 3 new sort,
+  // 4 category browse, 5 refine); the opener sets it right before it makes the list.
+  int listIsOpenedFromScreen() const { return listIsOpenedFromScreen_; }
+  void setListIsOpenedFromScreen(int value) { listIsOpenedFromScreen_ = value; }
 
   // The member-area menu, once known, and the tablet's detail pane while it lives.
   std::shared_ptr<ui::ViewController> myKivanoViewController() const { return myKivano_.lock(); }
@@ -80,6 +84,7 @@ class AppState {
   bool canSelectFirstItem_ = false;
   bool isSelectedLanguage_ = false;
   bool shouldRotate_ = false;
+  int listIsOpenedFromScreen_ = 0;
   std::weak_ptr<ui::ViewController> myKivano_;
   std::weak_ptr<DetailPane> detailPane_;
   std::vector<std::weak_ptr<std::function<void(Field)>>> watchers_;

@@ -29,14 +29,13 @@ class EmptyScreenViewController : public BaseViewController {
 };
 
 // The first tab's root until the home screen exists: its data initialisation marks the language as
-// chosen and sets up the tabs (through setupTabs, given by the delegate), as the home screen's does.
+// chosen and sets up the tabs (HomeScreen::setupTabs, given by the delegate), as the home screen's does.
 class EmptyHomeViewController : public EmptyScreenViewController, public HomeScreen {
  public:
   explicit EmptyHomeViewController(ScreenEnvironmentPtr environment);
   void initAllData() override;
   bool sendsOwnScreenView() const override { return true; }
   int initAllDataCount() const { return initAllDataCount_; }
-  std::function<void()> setupTabs;
 
  private:
   int initAllDataCount_ = 0;

@@ -106,6 +106,8 @@ struct TableView::Model {
   detail::ReusePool<std::string, View> headerFooterViews;
   std::unordered_map<const View*, std::string> viewIdentifiers;  // dequeued header and footer views
   std::map<IndexPath, TableViewCellPtr> visible;
+  // Cells without a reuse identifier whose rows are being asked for again (see retire).
+  std::vector<TableViewCellPtr> parked;
   std::map<int, std::shared_ptr<View>> headers, footers;
 };
 
@@ -439,7 +441,7 @@ void TableView::recycleAll() {
   m.visible.clear();
   for (auto& [ip, cell] : visible) {
     if (tableDelegate_) tableDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    m.cells.recycle(cell->reuseIdentifier(), cell);
+    retire(cell);
   }
   for (auto* list : {&m.headers, &m.footers}) {
     for (auto& [section, view] : *list) {
@@ -451,6 +453,25 @@ void TableView::recycleAll() {
       }
     }
     list->clear();
+  }
+}
+
+void TableView::retire(const TableViewCellPtr& cell) {
+  // A cell the data source holds on to (a form's fields) mostly comes straight back for its row. Taking it
+  // out of the window in between would end the editing of a field in it: a form that reloads while a
+  // person types (a header that changes, a button that turns on) would lose the keyboard at every key.
+  if (cell->reuseIdentifier().empty()) model_->parked.push_back(cell);
+  else model_->cells.recycle(cell->reuseIdentifier(), cell);
+}
+
+void TableView::releaseParked() {
+  auto& m = *model_;
+  auto parked = std::move(m.parked);
+  m.parked.clear();
+  for (auto& cell : parked) {
+    const bool back = std::any_of(m.visible.begin(), m.visible.end(), [&](const auto& e) { return e.second == cell; });
+    if (back) continue;
+    m.cells.recycle({}, cell);
   }
 }
 
@@ -585,6 +606,7 @@ void TableView::reloadData() {
   if (!isTracking() && !isDecelerating() && contentOffset().y > max.y)
     setContentOffset({contentOffset().x, max.y}, false);
   layoutVisible();
+  releaseParked();
 }
 
 bool TableView::updateCountsOrReload(const char* what, const std::vector<int>& expected) {
@@ -641,11 +663,12 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRo
     auto cell = it->second;
     m.visible.erase(it);
     if (tableDelegate_) tableDelegate_->didEndDisplayingCell(*this, *cell, ip);
-    m.cells.recycle(cell->reuseIdentifier(), cell);
+    retire(cell);
     fresh.insert(ip);
   }
   placeStaticViews();
   layoutVisible();
+  releaseParked();
   if (animation != TableViewRowAnimation::None && Animator::isEnabled()) {
     for (auto& ip : fresh) {
       if (auto* cell = cellForRow(ip)) {

@@ -189,6 +189,10 @@ class TableView : public ScrollView {
   void rebuildModel();
   void layoutVisible();
   void recycleAll();
+  // A row being asked for again gives up its cell: a reusable one waits in the queue; one the data source
+  // keeps itself stays in place until releaseParked() after the rows were placed again.
+  void retire(const TableViewCellPtr& cell);
+  void releaseParked();
   void placeStaticViews();
   double headerHeight(int section);
   double footerHeight(int section);

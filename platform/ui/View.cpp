@@ -292,10 +292,12 @@ void View::setAlpha(double alpha) {
 void View::setHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
-  applyVisibility();
+  // Editing inside ends before the native widgets hide: hiding a focused editor would hand the platform's
+  // focus on to the next editor in the window, which would then take keys without editing.
   if (hidden) {
     if (auto* w = window()) w->viewWillLeave(this);
   }
+  applyVisibility();
 }
 
 void View::setClipsToBounds(bool clips) {

@@ -66,6 +66,8 @@ INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortO
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (438, 'Kaufen', 'Buy', 'Acheter', 'Comprare', 16, 2, 2);
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (4381, 'Wohnungen', 'Flats', 'Appartements', 'Appartamenti', 438, 0, 1);
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (4382, 'Häuser', 'Houses', 'Maisons', 'Case', 438, 0, 2);
+INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (15, 'Erotik', 'Erotic', 'Érotisme', 'Erotismo', NULL, 0, 5);
+INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (1501, 'Kontakte', 'Contacts', 'Contacts', 'Contatti', 15, 0, 1);
 
 -- Numeric ranges
 INSERT INTO VLNumericRanges (id, isDescending, isDynamic, isInteger, maxValue, minValue, stepValue, stringFormat) VALUES (834, 0, 1, 0, 10000000.0, 0.0, 100.0, '%.2f');
@@ -160,6 +162,12 @@ INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSe
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (208, 12, 0, 0, 1, 0, 0);
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (207, 12, 0, 0, 1, 0, 1);
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (1, 12, 1, 1, 1, 1, 2);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (208, 15, 0, 0, 1, 0, 0);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (207, 15, 0, 0, 1, 0, 1);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (1, 15, 1, 1, 1, 1, 2);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (208, 1501, 0, 0, 1, 0, 0);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (207, 1501, 0, 0, 1, 0, 1);
+INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (1, 1501, 1, 1, 1, 1, 2);
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (108, 114, 1, 0, 0, 1, 3);
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (208, 16, 0, 0, 1, 0, 0);
 INSERT INTO VLCategoryAttributes (attributeId, categoryId, isInSummary, isMainSearch, isMandatory, isSearchable, sortOrder) VALUES (207, 16, 0, 0, 1, 0, 1);

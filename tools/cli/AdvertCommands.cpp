@@ -42,16 +42,16 @@ void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
 }
 
 // Fetches the list's next page and waits for it. Fails with the model's status.
-bool fetchPage(velmo::VLAdvertDetailList& list, Outcome& outcome) {
-  auto adapter = recordingAdapter(outcome);
-  list.addObserverForGetAdvertDetailsOperation(adapter);
-  list.asyncGetAdvertDetails();
+bool fetchPage(const std::shared_ptr<velmo::VLAdvertDetailList>& list, Outcome& outcome) {
+  using List = velmo::VLAdvertDetailList;
+  auto observation = observeOutcome(list, &List::addObserverForGetAdvertDetailsOperation,
+                                    &List::removeObserverForGetAdvertDetailsOperation, outcome);
+  list->asyncGetAdvertDetails();
   // The first page of a new search starts with the ids request; the page follows by itself.
-  if (list.getAdvertDetailsOperation() || list.getAdvertDetailsIdsOperation())
+  if (list->getAdvertDetailsOperation() || list->getAdvertDetailsIdsOperation())
     waitFor(outcome);
   else
     outcome.finished = outcome.succeeded = true;
-  list.removeObserverForGetAdvertDetailsOperation(adapter);
   return outcome.succeeded;
 }
 
@@ -62,7 +62,7 @@ int printPages(velmo::VLAdvertDetailList& list, std::int32_t pages, std::ostream
   for (std::int32_t page = 0; pages == 0 || page < pages; ++page) {
     if (page > 0 && !list.hasMoreUnfetchedAdverts()) break;
     Outcome outcome;
-    if (!fetchPage(list, outcome)) {
+    if (!fetchPage(std::static_pointer_cast<velmo::VLAdvertDetailList>(list.shared_from_this()), outcome)) {
       err << "kivano-cli: the advert page failed: " << describeFailure(outcome) << "\n";
       return 1;
     }
@@ -116,11 +116,11 @@ int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Star
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));
   if (!advert) return err << "kivano-cli: no user database\n", 1;
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  ((*advert).*add)(adapter);
-  ((*advert).*start)();
-  waitFor(outcome);
-  ((*advert).*remove)(adapter);
+  {
+    auto observation = observeOutcome(advert, add, remove, outcome);
+    ((*advert).*start)();
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: " << what << " failed: " << describeFailure(outcome) << "\n";
     return 1;
@@ -179,11 +179,13 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
   if (!advert) return err << "kivano-cli: no user database\n", 1;
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  advert->addObserverForGetAdvertDetailOperation(adapter);
-  if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
-  waitFor(outcome);
-  advert->removeObserverForGetAdvertDetailOperation(adapter);
+  {
+    using A = velmo::VLAdvertDetail;
+    auto observation = observeOutcome(advert, &A::addObserverForGetAdvertDetailOperation,
+                                      &A::removeObserverForGetAdvertDetailOperation, outcome);
+    if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
     return 1;
@@ -241,7 +243,7 @@ int runOwn(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   if (!list) return err << "kivano-cli: the advert list could not be loaded\n", 1;
   list->rewindAndSave();
   Outcome outcome;
-  if (!fetchPage(*list, outcome)) {
+  if (!fetchPage(list, outcome)) {
     err << "kivano-cli: the own adverts could not be read: " << describeFailure(outcome) << "\n";
     return 1;
   }

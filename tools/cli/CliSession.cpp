@@ -21,23 +21,26 @@ bool startUp(const GlobalOptions& options, std::string& error) {
 }
 
 kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
-  return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
-      nullptr, nullptr,
-      [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
-        outcome.finished = true;
-        outcome.succeeded = true;
-        outcome.status = status;
-      },
-      [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status,
-                 const kit::DVOptionalError& error) {
-        outcome.finished = true;
-        outcome.status = status;
-        outcome.error = error;
-      },
-      [&outcome] {
-        outcome.finished = true;
-        outcome.cancelled = true;
-      });
+  return kit::makeObserver({
+      .success =
+          [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
+            outcome.finished = true;
+            outcome.succeeded = true;
+            outcome.status = status;
+          },
+      .failure =
+          [&outcome](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status,
+                     const kit::DVOptionalError& error) {
+            outcome.finished = true;
+            outcome.status = status;
+            outcome.error = error;
+          },
+      .cancellation =
+          [&outcome] {
+            outcome.finished = true;
+            outcome.cancelled = true;
+          },
+  });
 }
 
 bool waitFor(const Outcome& outcome) {

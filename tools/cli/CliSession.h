@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kit/operations/DVOperationObserverAdapter.h"
+#include "kit/operations/Observation.h"
 
 namespace cli {
 
@@ -32,6 +33,15 @@ bool startUp(const GlobalOptions& options, std::string& error);
 
 // An adapter that records the outcome of one call into `outcome`.
 kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);
+
+// The outcome's recording adapter, registered with one operation of the model for as long as the
+// returned token lives.
+template <class Model>
+kit::Observation observeOutcome(const std::shared_ptr<Model>& model,
+                                void (Model::*add)(const kit::DVOperationObserverAdapterPtr&),
+                                void (Model::*remove)(const kit::DVOperationObserverAdapterPtr&), Outcome& outcome) {
+  return kit::Observation::observe(model, add, remove, recordingAdapter(outcome));
+}
 
 // Runs the main queue until the outcome is known or the request time-out (plus a margin) has passed.
 bool waitFor(const Outcome& outcome);

@@ -62,14 +62,13 @@ std::shared_ptr<velmo::VLSearchParameters> defaultSearch() {
 }
 
 // Runs the search's result-id request from the start, as the results screen does after a new search.
-Outcome fetchIds(velmo::VLSearchParameters& search) {
+Outcome fetchIds(const std::shared_ptr<velmo::VLSearchParameters>& search) {
+  using S = velmo::VLSearchParameters;
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  search.addObserverForGetAdvertDetailIdsOperation(adapter);
-  auto operation = search.asyncGetAdvertDetailIds();
-  if (!operation) outcome.finished = true;
+  auto observation = observeOutcome(search, &S::addObserverForGetAdvertDetailIdsOperation,
+                                    &S::removeObserverForGetAdvertDetailIdsOperation, outcome);
+  if (!search->asyncGetAdvertDetailIds()) outcome.finished = true;
   waitFor(outcome);
-  search.removeObserverForGetAdvertDetailIdsOperation(adapter);
   return outcome;
 }
 
@@ -173,7 +172,7 @@ int runSearch(const SearchOptions& options, std::ostream& out, std::ostream& err
   if (auto history = searchHistory()) history->addToHistory(search->toString());
   search->rewind();
 
-  auto outcome = fetchIds(*search);
+  auto outcome = fetchIds(search);
   if (!outcome.succeeded) return fail(err, "the search", outcome);
   const auto ids = search->resultAdvertIds().value_or(std::vector<std::int32_t>{});
   out << "total: " << search->totalCount() << "\n";
@@ -195,11 +194,13 @@ int runHistory(std::ostream& out, std::ostream& err) {
 int runPlaces(const std::string& zip, std::ostream& out, std::ostream& err) {
   auto list = std::make_shared<velmo::VLLocationList>();
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  list->addObserverForGetLocationsOperation(adapter);
-  list->asyncGetLocationsWithZip(zip);
-  waitFor(outcome);
-  list->removeObserverForGetLocationsOperation(adapter);
+  {
+    using L = velmo::VLLocationList;
+    auto observation = observeOutcome(list, &L::addObserverForGetLocationsOperation,
+                                      &L::removeObserverForGetLocationsOperation, outcome);
+    list->asyncGetLocationsWithZip(zip);
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) return fail(err, "the place lookup", outcome);
   for (const auto& place : list->locations().value_or(std::vector<velmo::VLLocation>{}))
     out << printable(place.zipCode.value_or("")) << " " << printable(place.name.value_or("")) << "\n";

@@ -74,11 +74,13 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   member->setUsername(login->username);
   member->setPassword(login->password);
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  member->addObserverForLoginOperation(adapter);
-  if (!member->asyncLogin()) outcome.finished = true;
-  waitFor(outcome);
-  member->removeObserverForLoginOperation(adapter);
+  {
+    using M = velmo::VLMember;
+    auto observation =
+        observeOutcome(member, &M::addObserverForLoginOperation, &M::removeObserverForLoginOperation, outcome);
+    if (!member->asyncLogin()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) return err << "kivano-cli: the demo log-in failed: " << describeFailure(outcome) << "\n", 1;
   out << "\nlogged in as " << login->username << " (member " << member->id() << ")\n";
 

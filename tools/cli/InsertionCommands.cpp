@@ -226,38 +226,40 @@ void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
 
 // A progress line on standard error while the chain runs, when that is a terminal.
 struct ChainProgress {
-  explicit ChainProgress(VLAdvertManager& manager)
-      : advert(manager.advert()), pictures(manager.pictureList()) {
+  explicit ChainProgress(VLAdvertManager& manager) {
     if (!isatty(STDERR_FILENO)) return;
     auto tell = [](const char* step) {
-      return kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
-          [step] { std::cerr << "\r\x1b[K" << step << std::flush; },
-          [step](std::int32_t type, std::int32_t percent) {
-            if (type == kit::DVOperationProgressTypeUpload)
-              std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
-          },
-          nullptr, nullptr, nullptr);
+      return kit::ObserverCallbacks{
+          .start = [step] { std::cerr << "\r\x1b[K" << step << std::flush; },
+          .progress =
+              [step](std::int32_t type, std::int32_t percent) {
+                if (type == kit::DVOperationProgressTypeUpload)
+                  std::cerr << "\r\x1b[K" << step << " " << percent << "%" << std::flush;
+              },
+      };
     };
-    save = tell("saving the advert");
-    upload = tell("uploading the photos");
-    activate = tell("publishing");
-    advert->addObserverForSaveAdvertOperation(save);
-    pictures->addObserverForPostPictureOperation(upload);
-    advert->addObserverForActivateAdvertOperation(activate);
+    using A = velmo::VLAdvertDetail;
+    using P = velmo::VLPictureList;
+    auto advert = manager.advert();
+    observations.push_back(kit::Observation::observe(advert, &A::addObserverForSaveAdvertOperation,
+                                                     &A::removeObserverForSaveAdvertOperation,
+                                                     tell("saving the advert")));
+    observations.push_back(kit::Observation::observe(manager.pictureList(), &P::addObserverForPostPictureOperation,
+                                                     &P::removeObserverForPostPictureOperation,
+                                                     tell("uploading the photos")));
+    observations.push_back(kit::Observation::observe(advert, &A::addObserverForActivateAdvertOperation,
+                                                     &A::removeObserverForActivateAdvertOperation,
+                                                     tell("publishing")));
   }
   ~ChainProgress() {
-    if (!save) return;
-    advert->removeObserverForSaveAdvertOperation(save);
-    pictures->removeObserverForPostPictureOperation(upload);
-    advert->removeObserverForActivateAdvertOperation(activate);
+    if (observations.empty()) return;
+    observations.clear();
     std::cerr << "\r\x1b[K" << std::flush;
   }
   ChainProgress(const ChainProgress&) = delete;
   ChainProgress& operator=(const ChainProgress&) = delete;
 
-  std::shared_ptr<velmo::VLAdvertDetail> advert;
-  velmo::VLPictureList::Ptr pictures;
-  kit::DVOperationObserverAdapterPtr save, upload, activate;
+  std::vector<kit::Observation> observations;
 };
 
 std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId) {
@@ -386,11 +388,13 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
   if (!advert) return err << "kivano-cli: no user database\n", 1;
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  advert->addObserverForGetAdvertDetailOperation(adapter);
-  if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
-  waitFor(outcome);
-  advert->removeObserverForGetAdvertDetailOperation(adapter);
+  {
+    using A = velmo::VLAdvertDetail;
+    auto observation = observeOutcome(advert, &A::addObserverForGetAdvertDetailOperation,
+                                      &A::removeObserverForGetAdvertDetailOperation, outcome);
+    if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
     return 1;

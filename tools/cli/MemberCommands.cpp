@@ -58,11 +58,13 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
   member->setUsername(args.positional()[0]);
   member->setPassword(*password);
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  member->addObserverForLoginOperation(adapter);
-  if (!member->asyncLogin()) outcome.finished = true;
-  waitFor(outcome);
-  member->removeObserverForLoginOperation(adapter);
+  {
+    using M = velmo::VLMember;
+    auto observation =
+        observeOutcome(member, &M::addObserverForLoginOperation, &M::removeObserverForLoginOperation, outcome);
+    if (!member->asyncLogin()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the log-in failed: " << describeFailure(outcome) << "\n";
     return 1;
@@ -112,11 +114,13 @@ int runToken(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   auto token = velmo::VLAutoLoginToken::create();
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  token->addObserverForGetAutoLoginTokenOperation(adapter);
-  if (!token->asyncGetAutoLoginToken()) outcome.finished = true;
-  waitFor(outcome);
-  token->removeObserverForGetAutoLoginTokenOperation(adapter);
+  {
+    using T = velmo::VLAutoLoginToken;
+    auto observation = observeOutcome(token, &T::addObserverForGetAutoLoginTokenOperation,
+                                      &T::removeObserverForGetAutoLoginTokenOperation, outcome);
+    if (!token->asyncGetAutoLoginToken()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded || !token->token()) {
     err << "kivano-cli: the auto-login token request failed: " << describeFailure(outcome) << "\n";
     return 1;

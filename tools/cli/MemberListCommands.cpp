@@ -28,16 +28,19 @@ std::shared_ptr<velmo::VLMember> loggedInMember(std::ostream& err) {
   return member;
 }
 
-// Starts one operation with a recording observer around it and waits for its outcome.
-template <class Add, class Remove, class Start>
-Outcome runOperation(Add add, Remove remove, Start start) {
+using Favourites = velmo::VLAdvertDetailFavoriteList;
+using Jobs = velmo::VLSearchJobList;
+
+// Starts one operation of the model with a recording observer around it and waits for its outcome.
+template <class Model, class Start>
+Outcome runOperation(const std::shared_ptr<Model>& model,
+                     void (Model::*add)(const kit::DVOperationObserverAdapterPtr&),
+                     void (Model::*remove)(const kit::DVOperationObserverAdapterPtr&), Start start) {
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  add(adapter);
+  auto observation = observeOutcome(model, add, remove, outcome);
   // A start that sends nothing either answered at once (the observers already heard it) or was refused.
   if (!start() && !outcome.finished) outcome.finished = true;
   if (!outcome.finished) waitFor(outcome);
-  remove(adapter);
   return outcome;
 }
 
@@ -77,23 +80,23 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
   if (!list) return err << "kivano-cli: no favourites list\n", 1;
   Outcome outcome;
   if (action == "add") {
-    outcome = runOperation([&](auto& a) { list->addObserverForAddAdvertDetailFavoriteOperation(a); },
-                           [&](auto& a) { list->removeObserverForAddAdvertDetailFavoriteOperation(a); },
+    outcome = runOperation(list, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
+                           &Favourites::removeObserverForAddAdvertDetailFavoriteOperation,
                            [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)) != nullptr; });
     if (!outcome.succeeded) return failed(err, "adding the favourite", outcome);
   } else if (action == "remove") {
-    outcome = runOperation([&](auto& a) { list->addObserverForRemoveAdvertDetailFavoriteOperation(a); },
-                           [&](auto& a) { list->removeObserverForRemoveAdvertDetailFavoriteOperation(a); },
+    outcome = runOperation(list, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
+                           &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation,
                            [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)) != nullptr; });
     if (!outcome.succeeded) return failed(err, "removing the favourite", outcome);
   } else if (action == "clear") {
-    outcome = runOperation([&](auto& a) { list->addObserverForRemoveAllFavoritesOperation(a); },
-                           [&](auto& a) { list->removeObserverForRemoveAllFavoritesOperation(a); },
+    outcome = runOperation(list, &Favourites::addObserverForRemoveAllFavoritesOperation,
+                           &Favourites::removeObserverForRemoveAllFavoritesOperation,
                            [&] { return list->asyncRemoveAllFavorites() != nullptr; });
     if (!outcome.succeeded) return failed(err, "removing all favourites", outcome);
   } else if (action == "sync") {
-    outcome = runOperation([&](auto& a) { list->addObserverForGetAdvertDetailFavoritesOperation(a); },
-                           [&](auto& a) { list->removeObserverForGetAdvertDetailFavoritesOperation(a); },
+    outcome = runOperation(list, &Favourites::addObserverForGetAdvertDetailFavoritesOperation,
+                           &Favourites::removeObserverForGetAdvertDetailFavoritesOperation,
                            [&] { return list->asyncUpdateFavorites() != nullptr; });
     if (!outcome.succeeded) return failed(err, "reading the favourites", outcome);
   }
@@ -133,8 +136,8 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
   Outcome outcome;
   if (action == "sync" || action == "list") {
     if (action == "sync") {
-      outcome = runOperation([&](auto& a) { jobs->addObserverForUpdateSearchJobsOperation(a); },
-                             [&](auto& a) { jobs->removeObserverForUpdateSearchJobsOperation(a); },
+      outcome = runOperation(jobs, &Jobs::addObserverForUpdateSearchJobsOperation,
+                           &Jobs::removeObserverForUpdateSearchJobsOperation,
                              [&] { return jobs->asyncUpdateSearchJobs() != nullptr; });
       if (!outcome.succeeded) return failed(err, "reading the search jobs", outcome);
     }
@@ -148,26 +151,26 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     list->save();
     auto job = velmo::VLSearchJob::searchJobWithName(name, search, velmo::MemberId(member->id()));
     job->setIsEnabled(true);
-    outcome = runOperation([&](auto& a) { jobs->addObserverForAddSearchJobOperation(a); },
-                           [&](auto& a) { jobs->removeObserverForAddSearchJobOperation(a); },
+    outcome = runOperation(jobs, &Jobs::addObserverForAddSearchJobOperation,
+                           &Jobs::removeObserverForAddSearchJobOperation,
                            [&] { return jobs->asyncAddSearchJob(job) != nullptr; });
     if (!outcome.succeeded) return failed(err, "saving the search job", outcome);
   } else if (action == "clear") {
-    outcome = runOperation([&](auto& a) { jobs->addObserverForRemoveAllSearchJobsOperation(a); },
-                           [&](auto& a) { jobs->removeObserverForRemoveAllSearchJobsOperation(a); },
+    outcome = runOperation(jobs, &Jobs::addObserverForRemoveAllSearchJobsOperation,
+                           &Jobs::removeObserverForRemoveAllSearchJobsOperation,
                            [&] { return jobs->asyncRemoveAllSearchJobs() != nullptr; });
     if (!outcome.succeeded) return failed(err, "removing the search jobs", outcome);
   } else {
     auto job = findJob(*id);
     if (!job) return err << "kivano-cli: no search job " << *id << " (try kivano-cli jobs sync)\n", 1;
     if (action == "remove") {
-      outcome = runOperation([&](auto& a) { jobs->addObserverForRemoveSearchJobOperation(a); },
-                             [&](auto& a) { jobs->removeObserverForRemoveSearchJobOperation(a); },
+      outcome = runOperation(jobs, &Jobs::addObserverForRemoveSearchJobOperation,
+                           &Jobs::removeObserverForRemoveSearchJobOperation,
                              [&] { return jobs->asyncRemoveSearchJob(job) != nullptr; });
     } else {
       job->setIsEnabled(action == "enable");
-      outcome = runOperation([&](auto& a) { jobs->addObserverForUpdateJobsOperation(a); },
-                             [&](auto& a) { jobs->removeObserverForUpdateJobsOperation(a); },
+      outcome = runOperation(jobs, &Jobs::addObserverForUpdateJobsOperation,
+                           &Jobs::removeObserverForUpdateJobsOperation,
                              [&] { return jobs->asyncUpdateSearchJob(job) != nullptr; });
     }
     if (!outcome.succeeded) return failed(err, "changing the search job", outcome);

@@ -38,11 +38,13 @@ int runMail(const std::vector<std::string>& words, std::ostream& out, std::ostre
   content.advertId = velmo::AdvertId(advert.value_or(0));
   auto mail = velmo::VLMail::mailWithType(type, content);
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  mail->addObserverForSendMailOperation(adapter);
-  if (!mail->asyncSendMail()) outcome.finished = true;
-  waitFor(outcome);
-  mail->removeObserverForSendMailOperation(adapter);
+  {
+    using M = velmo::VLMail;
+    auto observation =
+        observeOutcome(mail, &M::addObserverForSendMailOperation, &M::removeObserverForSendMailOperation, outcome);
+    if (!mail->asyncSendMail()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the mail was not sent: " << describeFailure(outcome) << "\n";
     return 1;
@@ -71,11 +73,13 @@ int runFeedback(const std::vector<std::string>& words, std::ostream& out, std::o
     feedback->deviceId = client->udid();
   }
   Outcome outcome;
-  auto adapter = recordingAdapter(outcome);
-  feedback->addObserverForSendFeedbackOperation(adapter);
-  if (!feedback->asyncSendFeedback()) outcome.finished = true;
-  waitFor(outcome);
-  feedback->removeObserverForSendFeedbackOperation(adapter);
+  {
+    using F = std::decay_t<decltype(*feedback)>;
+    auto observation = observeOutcome(feedback, &F::addObserverForSendFeedbackOperation,
+                                      &F::removeObserverForSendFeedbackOperation, outcome);
+    if (!feedback->asyncSendFeedback()) outcome.finished = true;
+    waitFor(outcome);
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the feedback was not sent: " << describeFailure(outcome) << "\n";
     return 1;

@@ -43,6 +43,9 @@ CATEGORIES = [
     (438, 16, 2, 2, ("Kaufen", "Acheter", "Comprare", "Buy")),
     (4381, 438, 1, 0, ("Wohnungen", "Appartements", "Appartamenti", "Flats")),
     (4382, 438, 2, 0, ("Häuser", "Maisons", "Case", "Houses")),
+    # Never searched or picked in the app: a tap sends the user to the web site.
+    (15, None, 5, 0, ("Erotik", "Érotisme", "Erotismo", "Erotic")),
+    (1501, 15, 1, 0, ("Kontakte", "Contacts", "Contatti", "Contacts")),
 ]
 
 # id, isDescending, isDynamic, isInteger, maxValue, minValue, stepValue, stringFormat
@@ -139,7 +142,7 @@ for attr, sort, searchable, mandatory, main, summary in [
         (1, 2, 1, 1, 1, 1), (30, 3, 1, 1, 1, 1), (31, 4, 1, 0, 1, 1), (4, 5, 1, 0, 0, 1), (35, 6, 1, 0, 0, 1),
         (32, 7, 1, 0, 0, 0), (33, 8, 1, 0, 0, 0), (34, 9, 0, 0, 0, 0)]:
     link(113, attr, sort, searchable, mandatory, main, summary)
-for cat in (4, 114, 12):
+for cat in (4, 114, 12, 15, 1501):
     link(cat, 208, 0, 0, 1)
     link(cat, 207, 1, 0, 1)
     link(cat, 1, 2, 1, 1, 1, 1)

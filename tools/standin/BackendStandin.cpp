@@ -200,7 +200,7 @@ struct BackendStandin::Impl {
     res.status = s.status;
     switch (s.fault) {
       case Fault::None:
-        res.set_content(s.body, s.contentType);
+        res.set_content(s.bodyFor ? s.bodyFor(req.body) : s.body, s.contentType);
         break;
       case Fault::MalformedJson:
         res.set_content(s.body.empty() ? std::string("{\"Id\": 7, \"Title\": ") : s.body, kJsonType);

@@ -122,6 +122,8 @@ void Catalogue::loadBuiltIn() {
       {4102, 410, 2, "Häuser", "Maisons", "Case", "Houses"},
       {438, 16, 2, "Kaufen", "Acheter", "Comprare", "Buy"},
       {4381, 438, 1, "Wohnungen", "Appartements", "Appartamenti", "Flats"},
+      {15, 0, 5, "Erotik", "Érotisme", "Erotismo", "Erotic"},
+      {1501, 15, 1, "Kontakte", "Contacts", "Contatti", "Contacts"},
   };
   for (const auto& c : cats) categories_[c.id] = {c.id, c.parent, c.de, c.en, c.fr, c.it, c.sort};
   struct A { int id, type, parent, range, dsi; const char* de; };
@@ -183,7 +185,7 @@ void Catalogue::loadBuiltIn() {
     link(category, 39, false, 2);
     link(category, 40, false, 3);
   }
-  for (int category : {12, 114}) {
+  for (int category : {12, 114, 1501}) {
     link(category, 208, true, 0);
     link(category, 207, true, 1);
     link(category, 1, true, 2);

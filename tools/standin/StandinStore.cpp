@@ -384,18 +384,24 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
               "member,smsValidated", "2011-06-01T10:00:00");
   }
 
-  std::vector<int> leaves;
+  // The leaves below the blocked root (15) get the last adverts, one each, so that the adverts of every
+  // other category stay what they were before that root came.
+  constexpr int kBlockedRoot = 15;
+  std::vector<int> leaves, blockedLeaves;
   for (const auto& [id, category] : catalogue_.categories()) {
-    if (catalogue_.childrenOf(id).empty()) leaves.push_back(id);
+    if (!catalogue_.childrenOf(id).empty()) continue;
+    (catalogue_.rootOf(id) == kBlockedRoot ? blockedLeaves : leaves).push_back(id);
   }
   if (leaves.empty()) leaves.push_back(0);
+  const int firstBlocked = advertCount - static_cast<int>(blockedLeaves.size());
   const auto& places = swissPlaces();
   int pictureCounter = 0;
   std::vector<Advert> made;
   for (int i = 0; i < advertCount; ++i) {
     Advert a;
     a.id = 5001 + i;
-    a.categoryId = leaves[static_cast<std::size_t>(i) % leaves.size()];
+    a.categoryId = firstBlocked > 0 && i >= firstBlocked ? blockedLeaves[static_cast<std::size_t>(i - firstBlocked)]
+                                                         : leaves[static_cast<std::size_t>(i) % leaves.size()];
     const int root = catalogue_.rootOf(a.categoryId);
     const int memberSlot = i % 12;
     a.userId = memberSlot == 0 ? 42 : memberSlot == 1 ? 55 : memberSlot == 2 ? 5 : 100 + i % 20;

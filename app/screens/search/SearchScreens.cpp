@@ -2,6 +2,11 @@
 
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/SearchViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/CategoryCountViewController.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/screens/search/SortViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
 namespace app {
@@ -9,8 +14,16 @@ namespace app {
 void registerSearchScreens(ScreenRegistry& registry) {
   registry.add<AdvertSearchResultsViewController>("SearchResultsStoryboard", "AdvertSearchResultsViewController");
   registry.add<AdvertNoSearchResultsViewController>("SearchResultsStoryboard", "AdvertNoSearchResultsViewController");
+  registry.add<SearchViewController>("SearchStoryboard_iPhone", "SearchViewController");
+  registry.add<CategoriesViewController>("SearchStoryboard_iPhone", "CategoriesViewController");
+  registry.add<SortViewController>("SearchResultsStoryboard", "SortViewController");
+  registry.add<CategoryCountViewController>("SearchResultsStoryboard", "CategoryCountViewController");
 }
 
-RootScreens::Factory searchRootScreen() { return {}; }
+RootScreens::Factory searchRootScreen() {
+  return [](const std::shared_ptr<ScreenEnvironment>& env) -> std::shared_ptr<ui::ViewController> {
+    return std::make_shared<HomeViewController>(env);
+  };
+}
 
 }  // namespace app

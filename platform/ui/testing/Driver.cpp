@@ -122,7 +122,11 @@ void Driver::sendKey(void* nativeWidget, int key, const std::string& text) {
 
 void Driver::type(TextField& field, std::string_view text) {
   if (!field.isEditing()) tap(field);
-  if (!field.isEditing()) field.becomeFirstResponder();
+  // Keys go where the focus is: a field the tap did not focus takes nothing, as for a person.
+  if (!field.isEditing()) {
+    platform::log("Driver: the tap did not give the text field the focus; nothing typed");
+    return;
+  }
   auto starts = clusterBoundaries(text);
   for (size_t i = 0; i < starts.size(); ++i) {
     const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
@@ -133,7 +137,10 @@ void Driver::type(TextField& field, std::string_view text) {
 
 void Driver::type(TextView& view, std::string_view text) {
   if (!view.isEditing()) tap(view);
-  if (!view.isEditing()) view.becomeFirstResponder();
+  if (!view.isEditing()) {
+    platform::log("Driver: the tap did not give the text view the focus; nothing typed");
+    return;
+  }
   auto starts = clusterBoundaries(text);
   for (size_t i = 0; i < starts.size(); ++i) {
     const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();

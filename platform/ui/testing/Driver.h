@@ -46,8 +46,8 @@ class Driver {
   bool tapAlertButton(int index);
   AlertView* visibleAlert() const;
 
-  // Gives the field the focus (by a tap when needed), then sends one key event per character cluster,
-  // carrying the UTF-8 text.
+  // Taps the field unless it is editing already, then sends one key event per character cluster, carrying
+  // the UTF-8 text; nothing when the tap did not focus it (logged).
   void type(TextField& field, std::string_view text);
   void type(TextView& view, std::string_view text);
   void pressBackspace(TextField& field, int times = 1);

@@ -100,6 +100,27 @@ TEST_F(TrackerManagerTest, CategoryPingsAreDroppedUntilTheDefaultAccountExists) 
   EXPECT_EQ(recorder->requests()[0].url, "http://kivano.audience-test.example.test/cgi-bin/ivw/CP/apps/kivano/ios/phone/it");
 }
 
+TEST_F(TrackerManagerTest, ANewDefaultConfigurationFollowsTheLiveSwitchAndKeepsTheTagManager) {
+  auto t = tracker();
+  t->enableGoogleTagManager(true, std::nullopt, nullptr);
+  tagManager_->makeContainerAvailable();
+  platform::MainQueue::shared().runPending();
+  const auto tags = t->config().googleTagManagerConfig;
+  ASSERT_TRUE(tags);
+  EXPECT_EQ(t->config().netMetrixConfig->trackingUrl(),
+            "http://kivano.audience-test.example.test/cgi-bin/ivw/CP/apps/kivano/ios/phone/de");
+  live_ = true;
+  t->setupDefaultConfig();
+  EXPECT_EQ(t->config().netMetrixConfig->trackingUrl(),
+            "http://kivano.audience.example.test/cgi-bin/ivw/CP/apps/kivano/ios/phone/de");
+  EXPECT_EQ(t->config().googleTagManagerConfig, tags);
+  t->trackEvent("app_Interaction_PI-Home", "View_Home");
+  EXPECT_FALSE(tagManager_->pushes.empty()) << "events still reach the tag manager";
+  language_ = std::nullopt;
+  t->setupDefaultConfig();
+  EXPECT_FALSE(t->config().netMetrixConfig);
+}
+
 TEST_F(TrackerManagerTest, ListingPixelReachesTheStandinWithEncodedValues) {
   auto t = tracker();
   t->trackPixelWithChannel(2, "de", "123");

@@ -443,6 +443,10 @@ TEST_F(RootInterface, TheHomeScreenIsTheRootOfTheFirstStack) {
   auto& delegate = makeDelegate(ui::Device::phone(), screens);
   ASSERT_TRUE(delegate.didFinishLaunchingWithOptions({}));
   EXPECT_EQ(home->initAllDataCount(), 1);
+  // A home screen of the area's own gets the hook that titles the tabs as well.
+  EXPECT_TRUE(home->setupTabs);
+  EXPECT_EQ(delegate.tabBarViewController()->viewControllers()[0]->tabBarItem().title,
+            kit::DVLocalization::sharedLocalization().localizedTextForKey("apps.search"));
   auto* stack = dynamic_cast<ui::NavigationController*>(delegate.tabBarViewController()->viewControllers()[0].get());
   ASSERT_NE(stack, nullptr);
   stack->pushViewController(std::make_shared<app::EmptyScreenViewController>(delegate.screenEnvironment(), "apps.about"), false);

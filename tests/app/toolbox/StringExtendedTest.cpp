@@ -95,6 +95,13 @@ TEST(StringExtendedTest, LetterTests) {
   EXPECT_FALSE(StringExtended::hasEnglishCharacters("123 \xC3\xBC"));
 }
 
+TEST(StringExtendedTest, UppercaseFollowsTheFullUnicodeRules) {
+  EXPECT_EQ(StringExtended::uppercaseString("Suchbegriff"), "SUCHBEGRIFF");
+  EXPECT_EQ(StringExtended::uppercaseString("Motorr\xC3\xA4" "der"), "MOTORR\xC3\x84" "DER");
+  EXPECT_EQ(StringExtended::uppercaseString("Stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(StringExtended::uppercaseString(""), "");
+}
+
 TEST(ArrayExtendedTest, MoveObjectAtIndex) {
   const struct {
     std::int32_t from, to;

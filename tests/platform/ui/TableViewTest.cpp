@@ -9,6 +9,13 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/detail/LineEdit.h"
+#include "platform/ui/detail/WindowWidget.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
 
 using testing::ElementsAre;
 using uitest::UiTest;
@@ -218,6 +225,85 @@ TEST_F(Tables, ReloadingRowsAsksOnlyThoseRowsAgain) {
   table->reloadRows({{0, 2}}, ui::TableViewRowAnimation::Fade);
   EXPECT_EQ(rows.cellRequests, 1);
   EXPECT_EQ(table->cellForRow({0, 2})->textLabel()->text(), "Row 2");
+}
+
+// A log-in form: two rows whose cells (no reuse identifier) the form keeps, a text field in each. Like
+// such forms it rebuilds its header when a field begins editing and reloads its rows at every edit.
+class Form : public ui::TableViewDataSource, public ui::TableViewDelegate {
+ public:
+  Form() {
+    for (auto* field : {&user, &password}) {
+      auto cell = std::make_shared<ui::TableViewCell>();
+      *field = std::make_shared<ui::TextField>(ui::Rect{15, 0, 290, 44});
+      cell->contentView().addSubview(*field);
+      cells.push_back(cell);
+      (*field)->delegate.didBeginEditing = [this](ui::TextField&) {
+        auto header = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 20.0 + 10 * ++begins});
+        table->setTableHeaderView(header);
+      };
+      (*field)->addTarget(ui::EditingChanged, [this](ui::Control&) { table->reloadData(); });
+    }
+  }
+  int numberOfSections(ui::TableView&) override { return 1; }
+  int numberOfRows(ui::TableView&, int) override { return rows; }
+  ui::TableViewCellPtr cellForRow(ui::TableView&, ui::IndexPath ip) override {
+    return cells[static_cast<size_t>(ip.row)];
+  }
+  double heightForRow(ui::TableView&, ui::IndexPath) override { return 44; }
+
+  ui::TableView* table = nullptr;
+  std::shared_ptr<ui::TextField> user, password;
+  std::vector<ui::TableViewCellPtr> cells;
+  int rows = 2;
+  int begins = 0;
+};
+
+TEST_F(Tables, ATapOnAFieldInACellFocusesItThroughTheFormsReloads) {
+  Form form;
+  table = std::make_shared<ui::TableView>(ui::Rect{0, 20, 320, 548}, ui::TableViewStyle::Plain);
+  form.table = table.get();
+  table->setDataSource(&form);
+  table->setDelegate(&form);
+  screen->view()->addSubview(table);
+  driver->activate();
+
+  driver->tap(*form.user);
+  EXPECT_TRUE(form.user->isEditing());
+  EXPECT_EQ(window().firstResponder(), form.user.get());
+  EXPECT_EQ(form.begins, 1);
+  driver->type(*form.user, "max");
+  EXPECT_EQ(form.user->text(), "max") << "every key reloads the rows; the field keeps the keyboard";
+  EXPECT_TRUE(form.user->isEditing());
+  EXPECT_EQ(form.begins, 1) << "editing did not end and begin again between the keys";
+  EXPECT_EQ(form.cells[0]->superview(), table.get());
+
+  // A click of a real mouse, delivered to the native window as the platform delivers it.
+  const ui::Point p = form.password->convertRect(form.password->bounds(), nullptr).center();
+  QWindow* native = window().widget()->windowHandle();
+  ASSERT_NE(native, nullptr);
+  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(p.x, p.y), native->mapToGlobal(QPointF(p.x, p.y)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(native, &e);
+  }
+  driver->runUntilIdle();
+  EXPECT_TRUE(form.password->isEditing());
+  EXPECT_FALSE(form.user->isEditing());
+  driver->type(*form.password, "max-secret");
+  EXPECT_EQ(form.password->text(), "max-secret");
+  EXPECT_EQ(form.user->text(), "max");
+
+  // A row the form no longer has takes its cell out of the window, and the field in it ends editing.
+  form.rows = 1;
+  table->reloadData();
+  EXPECT_EQ(form.cells[1]->superview(), nullptr);
+  EXPECT_FALSE(form.password->isEditing());
+  EXPECT_EQ(window().firstResponder(), nullptr);
+  EXPECT_NE(QApplication::focusWidget(), form.user->native()) << "the keys do not go to a field that is not editing";
+  EXPECT_EQ(form.user->selectedRange().length, 0u);
+  EXPECT_EQ(form.cells[0]->superview(), table.get());
+  EXPECT_FALSE(form.cells[0]->isHidden());
+  driver->snapshot("table-form-fields-phone");
 }
 
 TEST_F(Tables, ContradictoryAnswersAndRowsThatDoNotExistAreLoggedNotFatal) {

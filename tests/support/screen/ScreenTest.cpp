@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/Services.h"
+#include "app/services/AttributionClient.h"
 #include "app/services/TrackerManager.h"
 #include "app/services/fakes/RecordingPingSender.h"
 #include "app/services/fakes/RecordingTagManager.h"
@@ -24,6 +25,18 @@ namespace {
 constexpr const char* kApiKey = "test-key";
 constexpr const char* kSecret = "test-secret";
 }  // namespace
+
+// Records each attribution event with how many tag-manager pushes came before it.
+class ScreenTest::Attribution final : public app::AttributionClient {
+ public:
+  explicit Attribution(std::shared_ptr<app::RecordingTagManager> tags) : tags_(std::move(tags)) {}
+  void trackSession() override {}
+  void trackEvent(const std::string& eventToken) override { calls.push_back({eventToken, tags_->pushes.size()}); }
+  std::vector<AttributionCall> calls;
+
+ private:
+  std::shared_ptr<app::RecordingTagManager> tags_;
+};
 
 ScreenTest::ScreenTest() = default;
 ScreenTest::~ScreenTest() = default;
@@ -49,6 +62,9 @@ void ScreenTest::SetUp() {
   services.dataDir = data_.path();
   services.tagManager = tagManager_;
   services.pingSender = pings_;
+  attribution_ = std::make_shared<Attribution>(tagManager_);
+  services.attribution = attribution_;
+  services.configuration.attribution.eventTokens["search"] = "k7wpzu";
   services_ = std::make_shared<app::Services>(std::move(services));
   services_->tracker()->enableGoogleTagManager(true, std::nullopt, [] {});
   tagManager_->makeContainerAvailable();
@@ -120,6 +136,8 @@ void ScreenTest::settle() {
 }
 
 const std::vector<std::string>& ScreenTest::tagPushes() const { return tagManager_->pushes; }
+
+const std::vector<ScreenTest::AttributionCall>& ScreenTest::attributionCalls() const { return attribution_->calls; }
 
 int ScreenTest::screenViews() const {
   int n = 0;

@@ -64,6 +64,13 @@ class ScreenTest : public ::testing::Test {
   // The tag-manager pushes so far (compact JSON each) and the screen views among them.
   const std::vector<std::string>& tagPushes() const;
   int screenViews() const;
+  // The attribution events so far ("search" is configured as "k7wpzu"), each with the number of
+  // tag-manager pushes made before it.
+  struct AttributionCall {
+    std::string token;
+    std::size_t tagPushesBefore = 0;
+  };
+  const std::vector<AttributionCall>& attributionCalls() const;
   // The stand-in's requests to a path below its base path ("searchcounts"), in arrival order.
   std::vector<standin::RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
 
@@ -83,6 +90,8 @@ class ScreenTest : public ::testing::Test {
   std::unique_ptr<standin::BackendStandin> standin_;
   std::shared_ptr<app::RecordingTagManager> tagManager_;
   std::shared_ptr<app::RecordingPingSender> pings_;
+  class Attribution;
+  std::shared_ptr<Attribution> attribution_;
   std::shared_ptr<app::Services> services_;
   app::ScreenEnvironmentPtr env_;
   ui::Window* window_ = nullptr;

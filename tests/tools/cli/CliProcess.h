@@ -40,10 +40,25 @@ inline std::string quote(const std::string& text) {
 // Runs kivano-cli with the arguments; `input` becomes its standard input, `environment` ("NAME=value")
 // is added to the inherited one. The streams go through files in `scratch`.
 inline CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                     const std::string& input = {}, const std::vector<std::string>& environment = {}) {
+                     const std::string& input = {}, const std::vector<std::string>& environment = {},
+                     int stopAfterSeconds = 0);
+
+// The same, stopped (status kStoppedStatus) when it is still running after `seconds`: for runs that must
+// end by themselves, so that one that does not shows as a failure instead of a hanging test.
+constexpr int kStoppedStatus = 124;
+inline CliRun runCliWithin(int seconds, const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                           const std::string& input = {}) {
+  return runCli(args, scratch, input, {}, seconds);
+}
+
+inline CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                     const std::string& input, const std::vector<std::string>& environment,
+                     int stopAfterSeconds) {
   std::string command;
+  // timeout(1) exits with 124 when it had to stop the command, and kills it if it ignores the request.
+  if (stopAfterSeconds > 0) command = "timeout -k 5 " + std::to_string(stopAfterSeconds) + " ";
   if (!environment.empty()) {
-    command = "env";
+    command += "env";
     for (const auto& assignment : environment) command += " " + quote(assignment);
     command += " ";
   }

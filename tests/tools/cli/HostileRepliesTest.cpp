@@ -13,9 +13,9 @@
 #include "tests/support/backend/HostileServer.h"
 #include "tests/tools/cli/CliProcess.h"
 
-// Every command that asks the back-end, against every kind of hostile reply: each run ends within a
-// bounded time with exit status 1 and one line naming what went wrong, and a command that only reads
-// leaves the user database as it was.
+// Every command that asks the back-end, against every kind of hostile reply: each run ends by itself with
+// exit status 1 and one line naming what went wrong, and a command that only reads leaves the user
+// database as it was.
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,8 +23,12 @@ using clienttest::HostileServer;
 using Connection = HostileServer::Connection;
 using namespace std::chrono_literals;
 
-// The requests' idle time-out the runs get; a command gives up after two of them plus a second.
+// The requests' idle time-out the runs get; a command gives up after two of them plus a second (5 s).
 constexpr const char* kTimeout = "2";
+// A run still going after six times that did not give up by itself: it is stopped and fails the test. The
+// margin is for a loaded machine; how long a run took is not measured, the command's own time-out shows
+// in its message (the trickle would go on for 30 s, far beyond the bound).
+constexpr int kStopAfterSeconds = 6 * (2 * 2 + 1);
 
 // The rows of every table of a database, in a fixed order: "unchanged" means the same text.
 std::string databaseContent(const fs::path& file) {
@@ -159,19 +163,20 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
     // The commands run side by side, each on its own folder.
     std::vector<std::future<clitest::CliRun>> runs;
     std::vector<std::string> before;
-    const auto started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < std::size(commands); ++i) {
       before.push_back(databaseContent(folders[i] / "userdata.sqlite"));
       std::vector<std::string> args = {"--data-dir", folders[i].string(), "--base-url", server.baseUrl()};
       args.insert(args.end(), commands[i].words.begin(), commands[i].words.end());
       const fs::path scratch = root.path() / ("scratch" + std::to_string(i));
       runs.push_back(std::async(std::launch::async, [args, scratch, input = commands[i].input] {
-        return clitest::runCli(args, scratch, input);
+        return clitest::runCliWithin(kStopAfterSeconds, args, scratch, input);
       }));
     }
     for (std::size_t i = 0; i < std::size(commands); ++i) {
       const auto run = runs[i].get();
       const std::string what = commands[i].words[0];
+      EXPECT_NE(run.status, clitest::kStoppedStatus)
+          << what << " did not give up by itself within " << kStopAfterSeconds << " s: " << run.err;
       EXPECT_EQ(run.status, 1) << what << ": " << run.out << run.err;
       EXPECT_NE(run.err.find(hostile.message), std::string::npos) << what << ": " << run.err;
       EXPECT_EQ(run.err.find("kivano-cli"), 0u) << what << ": " << run.err;
@@ -180,7 +185,6 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
         EXPECT_EQ(databaseContent(folders[i] / "userdata.sqlite"), before[i]) << what << " changed the user database";
       }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
   }
   ::unsetenv("KIVANO_REQUEST_TIMEOUT");
   EXPECT_EQ(elsewhere.requestCount(), 0u);

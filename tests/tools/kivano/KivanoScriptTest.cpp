@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "de",
                    kSettle + "\n# a comment\ntap Nirgends\nwait\n",
                    1,
-                   {"line 4: tap \"Nirgends\": no showing view has this text or name; showing: \"Suche\"",
+                   {"line 4: tap \"Nirgends\": no showing view has this text or name; showing: \"SUCHBEGRIFF\", \"Stichwort\"",
                     "  ui::TabBar"},
                    [](const ProgramRun& run) {
                      // One line of reason, then the dump.
@@ -136,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The search tab's title shows three times today: the empty screen, its navigation bar, the tab item.
         ScriptCase{"TheNthOfSeveralBeyondThoseShowing",
                    "de",
-                   kSettle + "tap Suche #4\n",
+                   kSettle + "tap Inserat\nwait\ntap Inserat #4\n",
                    1,
-                   {"line 2: tap \"Suche\" #4: 3 showing view(s) have this text or name, not 4"},
+                   {"line 4: tap \"Inserat\" #4: 3 showing view(s) have this text or name, not 4"},
                    {}},
         ScriptCase{"AnAlertButtonWithoutAnAlert",
                    "de",
@@ -218,14 +218,17 @@ TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
                                    "wait\n", scratch.path());
   ASSERT_EQ(run.status, 0) << run.err;
   std::ifstream in(log);
-  std::set<std::string> seen;
+  std::set<std::string> seen, seenRequests;
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
     const auto json = nlohmann::json::parse(line, nullptr, false);
     ASSERT_TRUE(json.is_object()) << line;
     const std::string key =
         json.value("host", "") + " " + json.value("method", "") + " " + json.value("path", "");
-    EXPECT_TRUE(seen.insert(key).second) << "twice: " << key;
+    seen.insert(key);
+    // The home screen asks for the counts of two categories on one path: the body tells them apart.
+    const std::string request = key + " " + (json.contains("body") ? json["body"].dump() : std::string());
+    EXPECT_TRUE(seenRequests.insert(request).second) << "twice: " << request;
     EXPECT_EQ(json.value("status", 0), 200) << line;
   }
   EXPECT_GT(lines, 0);

@@ -144,14 +144,13 @@ TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
   useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
-  env()->state().setOpenMyAds(true);
-  for (int row = 0; row < 3; ++row) {
+  // The own adverts (row 0) are built; the favourites and the saved searches are not yet.
+  for (int row = 1; row < 3; ++row) {
     ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
     settle();
     EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;
     EXPECT_FALSE(menu->tableView().indexPathForSelectedRow()) << "row " << row;
   }
-  EXPECT_FALSE(env()->state().openMyAds());
 }
 
 TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {

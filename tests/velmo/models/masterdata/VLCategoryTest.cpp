@@ -20,8 +20,8 @@ class VLCategoryTest : public MasterDataTest {};
 TEST_F(VLCategoryTest, RootsAreTheNullParentRowsBySortNumber) {
   // A stored 0 is not "no parent".
   ASSERT_TRUE(masterSql("INSERT INTO VLCategories (id, nameDe, parentId, sortNumber) VALUES (900, 'Null', 0, 0)"));
-  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16));
-  EXPECT_THAT(idsOf(VLCategory::categoriesWithParentId(CategoryId(0))), ElementsAre(12, 4, 11, 14, 16));
+  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 15));
+  EXPECT_THAT(idsOf(VLCategory::categoriesWithParentId(CategoryId(0))), ElementsAre(12, 4, 11, 14, 16, 15));
 }
 
 TEST_F(VLCategoryTest, EqualSortNumbersFollowTheNameOfTheCurrentLanguage) {
@@ -40,9 +40,9 @@ TEST_F(VLCategoryTest, EqualSortNumbersFollowTheNameOfTheCurrentLanguage) {
       "INSERT INTO VLCategories (id, nameDe, nameFr, parentId, sortNumber) VALUES (901, 'Zelte', 'Abris', NULL, 9);"
       "INSERT INTO VLCategories (id, nameDe, nameFr, parentId, sortNumber) VALUES (902, 'Boote', 'Voiliers', NULL, 9);"));
   setLanguage(1);
-  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 902, 901));
+  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 15, 902, 901));
   setLanguage(3);
-  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 901, 902));
+  EXPECT_THAT(idsOf(VLCategory::rootCategories()), ElementsAre(12, 4, 11, 14, 16, 15, 901, 902));
 }
 
 TEST_F(VLCategoryTest, NameFollowsTheLanguageWithoutFallback) {

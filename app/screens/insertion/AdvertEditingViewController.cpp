@@ -1,0 +1,235 @@
+#include "app/screens/insertion/AdvertEditingViewController.h"
+
+#include <cmath>
+
+#include "app/screens/insertion/AdInfoHeaderView.h"
+#include "app/screens/insertion/AdvertEditingButtonsCell.h"
+#include "app/screens/insertion/AdvertEditingTableViewCell.h"
+#include "app/screens/insertion/DraftButtonsCell.h"
+#include "app/screens/insertion/PromoteButtonCell.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppState.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/Log.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableViewCell.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kSummaryHeight = 81;
+constexpr double kDraftButtonsHeight = 96;
+constexpr double kRowHeight = 44;
+constexpr double kButtonsHeight = 133;
+
+template <class Cell>
+void registerCodeCell(ui::TableView& table) {
+  table.registerCell(Cell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<Cell>(identifier);
+    cell->construct();
+    return cell;
+  });
+}
+
+void logError(const kit::DVOptionalError& error) {
+  platform::log("Error: " + (error ? error->localizedDescription : std::string("(none)")));
+}
+
+}  // namespace
+
+AdvertEditingViewController::AdvertEditingViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)) {}
+
+AdvertEditingViewController::~AdvertEditingViewController() {
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+void AdvertEditingViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setupUI();
+}
+
+void AdvertEditingViewController::setupUI() {
+  setTitle(text("#Inserate"));
+  auto v = view();
+  tableView_ = std::make_shared<ui::TableView>(v->bounds(), ui::TableViewStyle::Plain);
+  tableView_->setAutoresizingMask(ui::FlexibleSize);
+  tableView_->setSeparatorInset({0, 0, 0, 0});
+  tableView_->setSeparatorColor(env().theme().tableViewCellSeparatorColor());
+  registerCodeCell<AdvertEditingTableViewCell>(*tableView_);
+  registerCodeCell<DraftButtonsCell>(*tableView_);
+  registerCodeCell<PromoteButtonCell>(*tableView_);
+  registerCodeCell<AdvertEditingButtonsCell>(*tableView_);
+  tableView_->registerCell(kViewsCell, [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    return cell;
+  });
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  v->addSubview(tableView_);
+
+  const auto state = advertDetail_ ? advertDetail_->state() : 0;
+  if (state == velmo::VLAdvertStateDraft) {
+    layout_ = {AdvertEditingTableViewCell::nameOfCell(), DraftButtonsCell::nameOfCell()};
+  } else {
+    layout_ = {AdvertEditingTableViewCell::nameOfCell(), kViewsCell, PromoteButtonCell::nameOfCell(),
+               AdvertEditingButtonsCell::nameOfCell()};
+  }
+  visibleAdInfoHeaderView(true);
+}
+
+void AdvertEditingViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  // The notice was measured for the width at load; a column of another width measures it again.
+  if (const auto& header = tableView_ ? tableView_->tableHeaderView() : nullptr) {
+    const double width = view()->bounds().size.width - 2 * env().theme().smallPadding();
+    if (std::abs(header->frame().size.width - width) > 0.5) visibleAdInfoHeaderView(true);
+  }
+}
+
+void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
+  if (!visible || !advertDetail_ || advertDetail_->state() != velmo::VLAdvertStateActive) return;
+  auto& theme = env().theme();
+  const double w = view()->bounds().size.width - 2 * theme.smallPadding();
+  const auto date = Helper::stringFromDate(advertDetail_->expiring()).value_or(std::string());
+  const auto message = kit::DVLocalization::substitute(text("#Ihr Inserat ist noch bis am %@ online."), {date});
+  const double h = AdInfoHeaderView::heightForMessage(theme, message, AdInfoHeaderView::kButtonTypeExtend, w);
+  auto header = std::make_shared<AdInfoHeaderView>(ui::Rect{0, 0, w, h}, theme);
+  header->updateViewWithMessage(message, AdInfoHeaderView::kButtonTypeExtend);
+  tableView_->setTableHeaderView(std::move(header));
+}
+
+void AdvertEditingViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  addObservers();
+}
+
+void AdvertEditingViewController::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  removeObservers();
+}
+
+void AdvertEditingViewController::addObservers() {
+  using Advert = velmo::VLAdvertDetail;
+  using Self = AdvertEditingViewController;
+  removeObservers();
+  if (!advertDetail_) return;
+  // Bound weakly: a reply that arrives after the screen went reaches nothing.
+  auto self = selfAs<Self>();
+  auto failure = [](Self& screen, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+    logError(error);
+    screen.showError(error, status);
+  };
+  deleteObservation_ = kit::Observation::observe(
+      advertDetail_, &Advert::addObserverForDeleteAdvertOperation, &Advert::removeObserverForDeleteAdvertOperation,
+      kit::Observation::bind(self, kit::OwnerCallbacks<Self>{
+                                       .success =
+                                           [](Self& screen, const auto&, std::int32_t) {
+                                             auto list = screen.env().context()->advertDetailLoggedMemberList();
+                                             auto search = list ? list->searchParameters() : nullptr;
+                                             const auto id = velmo::AdvertId(screen.advertDetail_->id());
+                                             if (!search || !search->removeAdvertFromList(id)) return;
+                                             if (auto* nav = screen.navigationController()) nav->popViewController(true);
+                                           },
+                                       .failure = failure}));
+  deactivateObservation_ = kit::Observation::observe(
+      advertDetail_, &Advert::addObserverForDeactivateAdvertOperation,
+      &Advert::removeObserverForDeactivateAdvertOperation,
+      kit::Observation::bind(self, kit::OwnerCallbacks<Self>{
+                                       .success = [](Self& screen, const auto& target,
+                                                     std::int32_t) { screen.stateChanged(target, velmo::VLAdvertStateInactive); },
+                                       .failure = failure}));
+  activateObservation_ = kit::Observation::observe(
+      advertDetail_, &Advert::addObserverForActivateAdvertOperation, &Advert::removeObserverForActivateAdvertOperation,
+      kit::Observation::bind(self, kit::OwnerCallbacks<Self>{
+                                       .success = [](Self& screen, const auto& target,
+                                                     std::int32_t) { screen.stateChanged(target, velmo::VLAdvertStateActive); },
+                                       .failure = failure}));
+}
+
+void AdvertEditingViewController::removeObservers() {
+  deleteObservation_.reset();
+  deactivateObservation_.reset();
+  activateObservation_.reset();
+}
+
+void AdvertEditingViewController::stateChanged(const std::shared_ptr<kit::DVOperationTarget>& target,
+                                               std::int32_t state) {
+  if (auto advert = std::dynamic_pointer_cast<velmo::VLAdvertDetail>(target)) advertDetail_ = advert;
+  // The back-end answers a state change without the advert: the record takes the state it confirmed, so
+  // the next pause-or-activate decision reads the state the server now holds.
+  advertDetail_->setState(state);
+  tableView_->reloadData();
+}
+
+int AdvertEditingViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(layout_.size()); }
+
+ui::TableViewCellPtr AdvertEditingViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(layout_.size())) return nullptr;
+  const auto& identifier = layout_[static_cast<size_t>(indexPath.row)];
+  auto cell = table.dequeueReusableCell(identifier);
+  if (!cell) return cell;
+  auto delegate = std::dynamic_pointer_cast<AdvertEditingCellDelegate>(shared_from_this());
+  if (auto* summary = dynamic_cast<AdvertEditingTableViewCell*>(cell.get())) {
+    summary->setData(advertDetail_);
+  } else if (auto* draft = dynamic_cast<DraftButtonsCell*>(cell.get())) {
+    draft->setDelegate(delegate);
+  } else if (auto* buttons = dynamic_cast<AdvertEditingButtonsCell*>(cell.get())) {
+    buttons->setDelegate(delegate);
+    buttons->setAdvertState(advertDetail_ ? advertDetail_->state() : 0);
+  } else if (identifier == kViewsCell) {
+    cell->textLabel()->setText("#13 Ansichten / 0 Anfragen");
+    cell->textLabel()->setFont(env().theme().lightFont14());
+    cell->textLabel()->setTextColor(env().theme().mainTextColor());
+  }
+  return cell;
+}
+
+double AdvertEditingViewController::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(layout_.size())) return 0;
+  const auto& identifier = layout_[static_cast<size_t>(indexPath.row)];
+  if (identifier == AdvertEditingTableViewCell::nameOfCell()) return kSummaryHeight;
+  if (identifier == DraftButtonsCell::nameOfCell()) return kDraftButtonsHeight;
+  if (identifier == AdvertEditingButtonsCell::nameOfCell()) return kButtonsHeight;
+  return kRowHeight;
+}
+
+std::optional<ui::IndexPath> AdvertEditingViewController::willSelectRow(ui::TableView&, ui::IndexPath) {
+  return std::nullopt;
+}
+
+void AdvertEditingViewController::deleteAdvertDetail() {
+  if (advertDetail_) advertDetail_->asyncDeleteAdvert();
+}
+
+void AdvertEditingViewController::dectivateAdvertDetail() {
+  if (!advertDetail_) return;
+  const auto state = advertDetail_->state();
+  if (state == velmo::VLAdvertStateActive || state == velmo::VLAdvertStateInReview) {
+    advertDetail_->asyncDeactivateAdvert();
+  } else {
+    advertDetail_->asyncActivateAdvert();
+  }
+}
+
+void AdvertEditingViewController::editAdvertDetail() {
+  env().state().setAdvertDetail(advertDetail_);
+  if (auto* tabs = tabBarController()) tabs->setSelectedIndex(TabBarIndexInsertion);
+}
+
+void AdvertEditingViewController::finishAdvertDetail() { editAdvertDetail(); }
+
+}  // namespace app

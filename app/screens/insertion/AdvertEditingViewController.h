@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/insertion/AdvertEditingCellDelegate.h"
+#include "app/shell/BaseViewController.h"
+#include "kit/operations/Observation.h"
+#include "platform/ui/TableView.h"
+
+namespace velmo {
+class VLAdvertDetail;
+}  // namespace velmo
+
+namespace app {
+
+// One own advert and what can be done with it in its state: a draft is finished or deleted; any other
+// advert is edited, paused or activated, or deleted, with a views line and the promotion row; an
+// online advert also gets its online-until notice. The rows are fixed when the view loads. Main thread.
+class AdvertEditingViewController : public BaseViewController,
+                                    public AdvertEditingCellDelegate,
+                                    public ui::TableViewDataSource,
+                                    public ui::TableViewDelegate {
+ public:
+  static constexpr const char* kViewsCell = "Views";
+
+  explicit AdvertEditingViewController(ScreenEnvironmentPtr environment);
+  ~AdvertEditingViewController() override;
+
+  static const char* nameOfController() { return "AdvertEditingViewController"; }
+
+  // Set by the opener before the view loads.
+  void setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) { advertDetail_ = std::move(advert); }
+  const std::shared_ptr<velmo::VLAdvertDetail>& advertDetail() const { return advertDetail_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  int numberOfRows(ui::TableView& tableView, int section) override;
+  ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  double heightForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  std::optional<ui::IndexPath> willSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+  void deleteAdvertDetail() override;
+  void editAdvertDetail() override;
+  void dectivateAdvertDetail() override;
+  void finishAdvertDetail() override;
+  void visibleAdInfoHeaderView(bool visible);
+
+  const std::vector<std::string>& layout() const { return layout_; }
+  ui::TableView& tableView() const { return *tableView_; }
+
+ private:
+  void setupUI();
+  void addObservers();
+  void removeObservers();
+  // The advert's new state after a pause or activation the back-end confirmed (its reply has no body).
+  void stateChanged(const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t state);
+
+  std::shared_ptr<velmo::VLAdvertDetail> advertDetail_;
+  std::vector<std::string> layout_;
+  std::shared_ptr<ui::TableView> tableView_;
+  kit::Observation deleteObservation_;
+  kit::Observation deactivateObservation_;
+  kit::Observation activateObservation_;
+};
+
+}  // namespace app

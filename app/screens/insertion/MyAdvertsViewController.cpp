@@ -1,0 +1,163 @@
+#include "app/screens/insertion/MyAdvertsViewController.h"
+
+#include <string>
+
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/MyAdvertTableViewCell.h"
+#include "app/shell/AccountNotifications.h"
+#include "app/shell/LoadingView.h"
+#include "platform/Log.h"
+#include "platform/ui/NavigationController.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace app {
+
+MyAdvertsViewController::MyAdvertsViewController(ScreenEnvironmentPtr environment)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
+
+MyAdvertsViewController::~MyAdvertsViewController() {
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(accountToken_);
+}
+
+void MyAdvertsViewController::viewDidLoad() {
+  BaseTableViewController::viewDidLoad();
+  setTitle(text("#Meine Inserate"));
+  auto& table = tableView();
+  table.registerCell(MyAdvertTableViewCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<MyAdvertTableViewCell>(identifier);
+    cell->construct();
+    return cell;
+  });
+  table.setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  loadingView_ = LoadingView::initView();
+  myAdvertsList_ = env().context()->advertDetailLoggedMemberList();
+  firstLoad_ = true;
+  setFromScreen(AccountOpenedFromMyAdverts);
+}
+
+void MyAdvertsViewController::viewDidAppear(bool animated) {
+  BaseTableViewController::viewDidAppear(animated);
+  // A log-in in a popup over this list does not make it appear again: the notification refreshes it.
+  if (!accountToken_) {
+    std::weak_ptr<MyAdvertsViewController> weak = selfAs<MyAdvertsViewController>();
+    accountToken_ = platform::NotificationCenter::shared().addObserver(
+        kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
+          if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
+        });
+  }
+  const auto member = env().context()->currentMember();
+  const bool loggedIn = member && member->isLoggedIn();
+  if (firstLoad_ && !loggedIn) {
+    firstLoad_ = false;
+    openAccountView();
+    return;
+  }
+  firstLoad_ = false;
+  asyncUpdateMyAdverts();
+}
+
+void MyAdvertsViewController::viewDidDisappear(bool animated) {
+  BaseTableViewController::viewDidDisappear(animated);
+  removeObservers();
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(accountToken_);
+  accountToken_ = 0;
+}
+
+void MyAdvertsViewController::accountDidLogInOrLogOutNotification() { asyncUpdateMyAdverts(); }
+
+void MyAdvertsViewController::asyncUpdateMyAdverts() {
+  myAdvertsList_ = env().context()->advertDetailLoggedMemberList();
+  addObservers();
+  const auto member = env().context()->currentMember();
+  if (member && member->isLoggedIn() && myAdvertsList_) {
+    myAdvertsList_->asyncGetAdvertDetails();
+  } else {
+    adverts_.reset();
+  }
+  tableView().reloadData();
+}
+
+void MyAdvertsViewController::addObservers() {
+  using List = velmo::VLAdvertDetailList;
+  removeObservers();
+  myAdvertsObservation_ = kit::Observation::observe(
+      myAdvertsList_, &List::addObserverForGetAdvertDetailsOperation, &List::removeObserverForGetAdvertDetailsOperation,
+      kit::Observation::bind(
+          selfAs<MyAdvertsViewController>(),
+          kit::OwnerCallbacks<MyAdvertsViewController>{
+              .start =
+                  [](MyAdvertsViewController& self) {
+                    self.visibleLoadingView(!self.adverts_ || self.adverts_->empty());
+                  },
+              .success =
+                  [](MyAdvertsViewController& self, const std::shared_ptr<kit::DVOperationTarget>& target,
+                     std::int32_t) {
+                    if (auto list = std::dynamic_pointer_cast<velmo::VLAdvertDetailList>(target)) {
+                      self.myAdvertsList_ = list;
+                    }
+                    // One snapshot in one step; a position whose advert could not be stored is left out.
+                    std::vector<AdvertPtr> snapshot;
+                    if (self.myAdvertsList_) {
+                      for (auto& advert : self.myAdvertsList_->adverts()) {
+                        if (advert) snapshot.push_back(std::move(advert));
+                      }
+                    }
+                    self.adverts_ = std::move(snapshot);
+                    self.tableView().reloadData();
+                    self.visibleLoadingView(false);
+                  },
+              .failure =
+                  [](MyAdvertsViewController& self, const auto&, std::int32_t, const kit::DVOptionalError& error) {
+                    platform::log("Error: " + (error ? error->localizedDescription : std::string("(none)")));
+                    self.visibleLoadingView(false);
+                  },
+              .cancellation = [](MyAdvertsViewController& self) { self.visibleLoadingView(false); }}));
+}
+
+void MyAdvertsViewController::removeObservers() { myAdvertsObservation_.reset(); }
+
+void MyAdvertsViewController::visibleLoadingView(bool visible) {
+  if (visible && loadingView_) {
+    tableView().setTableFooterView(loadingView_);
+    loadingView_->setActive(true);
+  } else {
+    tableView().setTableFooterView(nullptr);
+  }
+}
+
+int MyAdvertsViewController::numberOfSections(ui::TableView&) {
+  return adverts_ ? static_cast<int>(adverts_->size()) : 0;
+}
+
+int MyAdvertsViewController::numberOfRows(ui::TableView&, int) { return 1; }
+
+ui::TableViewCellPtr MyAdvertsViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  auto cell = table.dequeueReusableCell(MyAdvertTableViewCell::nameOfCell());
+  auto* own = dynamic_cast<MyAdvertTableViewCell*>(cell.get());
+  if (own && adverts_ && indexPath.section >= 0 && indexPath.section < static_cast<int>(adverts_->size())) {
+    own->setData((*adverts_)[static_cast<size_t>(indexPath.section)]);
+  }
+  return cell;
+}
+
+double MyAdvertsViewController::heightForRow(ui::TableView&, ui::IndexPath) { return MyAdvertTableViewCell::kHeight; }
+
+void MyAdvertsViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath) {
+  table.deselectRow(indexPath, false);
+  if (!adverts_ || indexPath.section < 0 || indexPath.section >= static_cast<int>(adverts_->size())) return;
+  openAdvertEditingForAdvertDetail((*adverts_)[static_cast<size_t>(indexPath.section)]);
+}
+
+void MyAdvertsViewController::openAdvertEditingForAdvertDetail(const AdvertPtr& advert) {
+  auto screen = std::dynamic_pointer_cast<AdvertEditingViewController>(
+      viewControllerFromStoryboard("InsertionAdStoryboard", AdvertEditingViewController::nameOfController()));
+  auto* nav = navigationController();
+  if (!screen || !nav || !advert) return;
+  screen->setAdvertDetail(advert);
+  nav->pushViewController(std::move(screen), true);
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+#include "app/screens/search/SearchFormCell.h"
+
+#include "app/shell/theme/KivFunctionButton.h"
+
+namespace app {
+
+namespace {
+constexpr double kClearButtonSize = 19;
+constexpr std::int32_t kClearButtonType = 6;
+}  // namespace
+
+std::shared_ptr<KivFunctionButton> makeSearchFormClearButton(std::function<void()> action) {
+  auto button = std::make_shared<KivFunctionButton>(ui::Rect{0, 0, kClearButtonSize, kClearButtonSize});
+  button->funtionButtonWithoutTextSetupWithType(kClearButtonType);
+  button->setAccessibilityIdentifier("btnClear");
+  button->addTarget(ui::TouchUpInside, [action = std::move(action)](ui::Control&) {
+    if (action) action();
+  });
+  return button;
+}
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#include "app/screens/search/VLNumericRangeCell.h"
+
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/KivFunctionButton.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ui/Label.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLRange.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+constexpr std::int32_t kPriceAttributeId = 1;
+}
+
+VLNumericRangeCell::VLNumericRangeCell(const std::string& reuseIdentifier)
+    : CustomSearchCell(ui::TableViewCellStyle::Value1, reuseIdentifier) {
+  construct();
+}
+
+void VLNumericRangeCell::buildUI() {
+  auto& t = *theme();
+  textLabel()->setFont(t.boldFont14());
+  textLabel()->setTextColor(t.mainTextColor());
+  detailTextLabel()->setFont(t.lightFont14());
+  detailTextLabel()->setTextColor(t.mainTextColor());
+}
+
+std::string VLNumericRangeCell::displayableTextForValue(double value, velmo::VLAttribute& attribute) {
+  if (value == 0) return {};
+  if (attribute.id() == kPriceAttributeId) return Helper::formattedPriceNoUnit(value);
+  if (Helper::isYearAttribute(velmo::AttributeId(attribute.id()))) return std::to_string(static_cast<int>(value));
+  return Helper::formattedNumber(value, attribute.type()).value_or("");
+}
+
+std::string VLNumericRangeCell::displayableRange(const velmo::VLRange& range, velmo::VLAttribute& attribute,
+                                                 const std::function<std::string(const std::string&)>& text) {
+  if (range.notFound) return {};
+  const auto from = displayableTextForValue(range.from, attribute);
+  const auto to = displayableTextForValue(range.to, attribute);
+  const auto word = [&](const char* key) { return text ? text(key) : std::string(key); };
+  if (!from.empty() && !to.empty()) return from + " " + word("apps.to") + " " + to;
+  if (!to.empty()) return word("apps.to") + " " + to;
+  if (!from.empty()) return word("apps.from") + " " + from;
+  return {};
+}
+
+void VLNumericRangeCell::setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> row) {
+  row_ = std::move(row);
+  auto attribute = row_ ? row_->attribute() : nullptr;
+  textLabel()->setText(attribute ? attribute->name().value_or("") : "");
+  std::string value;
+  auto filter = context_.search ? context_.search->attributeFilter() : nullptr;
+  if (attribute && filter) value = displayableRange(filter->selectedRangeForAttribute(attribute), *attribute, context_.text);
+  detailTextLabel()->setText(value);
+  setAccessoryType(ui::TableViewCellAccessoryType::None);
+  if (Helper::isEmptyText(value)) {
+    setAccessoryView(nullptr);
+  } else {
+    std::weak_ptr<VLNumericRangeCell> self = std::static_pointer_cast<VLNumericRangeCell>(shared_from_this());
+    setAccessoryView(makeSearchFormClearButton([self] {
+      if (auto cell = self.lock()) cell->checkButtonTapped();
+    }));
+  }
+  setNeedsLayout();
+}
+
+void VLNumericRangeCell::checkButtonTapped() {
+  auto attribute = row_ ? row_->attribute() : nullptr;
+  auto filter = context_.search ? context_.search->attributeFilter() : nullptr;
+  // The range (0, 0) removes the attribute's range from the filter.
+  if (attribute && filter) filter->numericRange(attribute->numericRange(), velmo::VLRange{});
+  detailTextLabel()->setText("");
+  setAccessoryView(nullptr);
+  setAccessoryType(ui::TableViewCellAccessoryType::None);
+  setNeedsLayout();
+}
+
+}  // namespace app

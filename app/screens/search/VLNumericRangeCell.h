@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/screens/search/SearchFormCell.h"
+#include "app/shell/CustomSearchCell.h"
+
+namespace velmo {
+class VLAttribute;
+class VLCategoryAttribute;
+struct VLRange;
+}  // namespace velmo
+
+namespace app {
+
+// A numeric range typed as free text: "from X", "to Y" or "X to Y", with a clear button while set.
+// Main thread.
+class VLNumericRangeCell : public CustomSearchCell {
+ public:
+  static const char* nameOfCell() { return "VLNumericRangeCell"; }
+  explicit VLNumericRangeCell(const std::string& reuseIdentifier = nameOfCell());
+
+  void setContext(SearchFormCellContext context) { context_ = std::move(context); }
+  void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> row);
+  const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute() const { return row_; }
+
+  // The text of a range of the attribute; empty when the filter holds no ranges.
+  static std::string displayableRange(const velmo::VLRange& range, velmo::VLAttribute& attribute,
+                                      const std::function<std::string(const std::string&)>& text);
+  static std::string displayableTextForValue(double value, velmo::VLAttribute& attribute);
+
+  void buildUI() override;
+  void checkButtonTapped();
+
+ private:
+  SearchFormCellContext context_;
+  std::shared_ptr<velmo::VLCategoryAttribute> row_;
+};
+
+}  // namespace app

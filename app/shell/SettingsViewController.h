@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/BaseTableViewController.h"
+
+namespace app {
+
+class SettingsViewController;
+
+// Told when the user is done with the in-app settings.
+class SettingsViewControllerDelegate {
+ public:
+  virtual ~SettingsViewControllerDelegate() = default;
+  virtual void settingsViewControllerDidEnd(SettingsViewController& sender) = 0;
+};
+
+// The in-app settings: one page of the settings bundle ("Root" and its child pages, resources folder
+// "Settings.bundle/<page>.json") as a grouped table. Switches and choices write the user defaults at once
+// ("preferredBaseUrl", "netMetrixSwitch" ...); the root page's Done button tells the delegate. A choice
+// list of a multi-value entry is a level of its own. Main thread.
+class SettingsViewController : public BaseTableViewController {
+ public:
+  // One row of a page.
+  struct Specifier {
+    std::string type;  // "PSToggleSwitchSpecifier", "PSMultiValueSpecifier", ...
+    std::string title;
+    std::string key;
+    std::string file;  // child pane
+    std::vector<std::string> titles;
+    std::vector<std::string> values;  // text values (the bundle's multi-values are texts)
+  };
+  struct Group {
+    std::string title;
+    std::string footer;
+    std::vector<Specifier> rows;
+  };
+
+  // The page named `page` ("Root" for the bundle's first page).
+  explicit SettingsViewController(ScreenEnvironmentPtr environment, std::string page = "Root");
+  // The choice list of one multi-value entry.
+  SettingsViewController(ScreenEnvironmentPtr environment, Specifier choice);
+  ~SettingsViewController() override;
+
+  static const char* nameOfController() { return "SettingsViewController"; }
+
+  std::weak_ptr<SettingsViewControllerDelegate> delegate;
+  // Shows the Done button (the root page when presented).
+  bool showDoneButton = true;
+
+  const std::vector<Group>& groups() const { return groups_; }
+  // Done: tells the delegate.
+  void done();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  int numberOfSections(ui::TableView& tableView) override;
+  int numberOfRows(ui::TableView& tableView, int section) override;
+  ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+  std::string titleForHeader(ui::TableView& tableView, int section) override;
+  std::string titleForFooter(ui::TableView& tableView, int section) override;
+  void didSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+  // The text a row shows on its right: the title of the stored choice, or the stored value as text.
+  static std::string displayValue(const Specifier& row);
+
+ private:
+  std::string page_;
+  std::vector<Group> groups_;
+  bool isChoiceList_ = false;
+  Specifier choice_;
+};
+
+}  // namespace app

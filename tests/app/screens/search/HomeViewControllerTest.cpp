@@ -1,0 +1,390 @@
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/HomeCell.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/services/NetmetrixConfig.h"
+#include "app/services/TrackerManager.h"
+#include "app/shell/AppState.h"
+#include "app/shell/Menu.h"
+#include "app/shell/SettingsViewController.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/SearchHelper.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "tests/app/screens/search/SearchScreenTest.h"
+#include "tools/standin/BackendStandin.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using app::HomeViewController;
+using searchtest::OpenedScreen;
+using ::testing::ElementsAre;
+
+constexpr const char* kRealEstateCounts = R"({"410":120,"438":45})";
+constexpr const char* kAllCounts = R"({"4":3000,"11":500,"12":80,"14":800,"16":165})";
+
+class HomeScreen : public searchtest::SearchScreenTest {
+ protected:
+  // The home screen at the root of the search tab, its data initialised as the delegate does it.
+  std::shared_ptr<HomeViewController> showHome(bool initialise = true) {
+    home = make<HomeViewController>();
+    stack = show(home);
+    if (initialise) home->initAllData();
+    return home;
+  }
+  std::vector<std::string> subtitles() const {
+    std::vector<std::string> out;
+    for (const auto& menu : home->layout().at(0)) out.push_back(menu->subTitle);
+    return out;
+  }
+  std::string shownSubtitle(int row) {
+    auto* cell = dynamic_cast<app::HomeCell*>(home->tableView()->cellForRow({0, row}));
+    return cell ? cell->lblSubTitle()->text() : "<no cell>";
+  }
+  OpenedScreen* top() const { return dynamic_cast<OpenedScreen*>(stack->topViewController()); }
+
+  std::shared_ptr<HomeViewController> home;
+  std::shared_ptr<ui::NavigationController> stack;
+};
+
+TEST_F(HomeScreen, CountsFillTheRowsWithTwoRequestsAndTheSettingsRowAsksNothing) {
+  scriptCounts(kRealEstateCounts, kAllCounts);
+  showHome();
+  ASSERT_TRUE(pumpUntil([&] { return !home->layout().at(0).at(4)->subTitle.empty(); }));
+  settle();
+  EXPECT_THAT(countRequestBodies(), ElementsAre(R"({"CategoryId":16})", R"({"CategoryId":0})"));
+  using app::Helper;
+  EXPECT_THAT(subtitles(), ElementsAre(Helper::formattedInt(120), Helper::formattedInt(45), Helper::formattedInt(3000),
+                                       Helper::formattedInt(800), Helper::formattedInt(4545), ""));
+  EXPECT_EQ(shownSubtitle(0), Helper::formattedInt(120));
+  EXPECT_EQ(shownSubtitle(4), Helper::formattedInt(4545));
+  // The count sits 10 points after the measured title.
+  auto* cell = dynamic_cast<app::HomeCell*>(home->tableView()->cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_NEAR(cell->lblSubTitle()->frame().origin.x,
+              cell->textLabel()->frame().origin.x +
+                  Helper::widthForText(cell->textLabel()->text(), 21, cell->textLabel()->font()) + 10,
+              0.5);
+  EXPECT_EQ(home->layout().at(0).at(0)->title, text("apps.home.realestate.rent"));
+  EXPECT_EQ(home->layout().at(0).at(5)->title, "Settings");
+  driver().snapshot("home-phone-counts");
+}
+
+TEST_F(HomeScreen, AFailedFirstCountWaitsForTheNextAppearanceAndARowGivesUpAfterTwoTries) {
+  standin::ScriptedReply failure;
+  failure.status = 500;
+  failure.body = "{}";
+  failure.times = 1;
+  standin().script("POST", "searchcounts", failure);
+  showHome();
+  settle();
+  // The pass inside initLayout spent the rent row's first try without a request.
+  EXPECT_THAT(countRequestBodies(), ElementsAre(R"({"CategoryId":16})"));
+  EXPECT_EQ(home->dictCount().at("410"), 2);
+  EXPECT_THAT(subtitles(), ElementsAre("", "", "", "", "", ""));
+
+  scriptCounts(R"({"438":45})", kAllCounts);
+  stack->pushViewController(make<OpenedScreen>("Other"), false);
+  settle();
+  stack->popViewController(false);
+  ASSERT_TRUE(pumpUntil([&] { return countRequestBodies().size() >= 2; }));
+  settle();
+  const auto bodies = countRequestBodies();
+  ASSERT_GE(bodies.size(), 2u);
+  EXPECT_EQ(bodies[1], R"({"CategoryId":16})");
+  EXPECT_EQ(subtitles().at(0), "");
+  EXPECT_EQ(subtitles().at(1), app::Helper::formattedInt(45));
+}
+
+TEST_F(HomeScreen, AnAppearanceBeforeTheDataInitialisationTracksNothingAndAsksNothing) {
+  showHome(false);
+  settle();
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(countRequestBodies().empty());
+  EXPECT_FALSE(env()->state().isSelectedLanguage());
+  home->initAllData();
+  EXPECT_TRUE(env()->state().isSelectedLanguage());
+  EXPECT_THAT(events(), ElementsAre("app_Interaction_PI-Home-View_Home"));
+}
+
+TEST_F(HomeScreen, InitAllDataSetsUpTheTabsLast) {
+  home = make<HomeViewController>();
+  bool languageMarkedFirst = false;
+  int calls = 0;
+  home->setupTabs = [&] {
+    ++calls;
+    languageMarkedFirst = env()->state().isSelectedLanguage();
+  };
+  show(home);
+  home->initAllData();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(languageMarkedFirst);
+}
+
+struct KeywordCase {
+  const char* name;
+  const char* typed;
+  bool searches;
+};
+
+class HomeKeyword : public HomeScreen, public ::testing::WithParamInterface<KeywordCase> {};
+
+TEST_P(HomeKeyword, BlankAlertsAndAKeywordOpensTheResultsList) {
+  const auto& c = GetParam();
+  showHome();
+  settle();
+  const auto before = events().size();
+  driver().type(*home->txtKeyword(), c.typed);
+  driver().tap(*home->btnSearch());
+  settle();
+  const auto all = events();
+  const auto after = std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+  if (!c.searches) {
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->message(), text("apps.message.missingkeyword"));
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), text("apps.action.ok"));
+    driver().snapshot("home-phone-missing-keyword");
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+    EXPECT_TRUE(requestsTo("POST", "search").empty());
+    EXPECT_TRUE(after.empty());
+    EXPECT_TRUE(attributionCalls().empty());
+    return;
+  }
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->identifier, "AdvertSearchResultsViewController");
+  EXPECT_EQ(top()->listIsOpenedFromScreen, 2);
+  auto stored = velmo::VLSearchParameters::getById(1);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->searchText(), c.typed);
+  EXPECT_EQ(context().client()->advertDetailList()->searchParameters()->searchText(), c.typed);
+  EXPECT_THAT(after, ElementsAre("app_Search_KPI-Keyword_Home"));
+  ASSERT_EQ(attributionCalls().size(), 1u);
+  EXPECT_EQ(attributionCalls()[0].token, "k7wpzu");
+  EXPECT_EQ(attributionCalls()[0].tagPushesBefore, tagPushes().size()) << "the attribution comes after the event";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keywords, HomeKeyword,
+                         ::testing::Values(KeywordCase{"Blank", "   ", false}, KeywordCase{"Velo", "Velo", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomeScreen, TheReturnKeySearchesAsTheButtonDoes) {
+  showHome();
+  settle();
+  driver().type(*home->txtKeyword(), "Velo");
+  driver().pressReturn(*home->txtKeyword());
+  settle();
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->listIsOpenedFromScreen, 2);
+}
+
+TEST_F(HomeScreen, AKeywordWithoutAResultsListPushesNothingAndDoesNotCrash) {
+  env()->screens().add("SearchResultsStoryboard", "AdvertSearchResultsViewController",
+                       [](const app::ScreenEnvironmentPtr&) { return std::shared_ptr<ui::ViewController>(); });
+  showHome();
+  driver().type(*home->txtKeyword(), "Velo");
+  driver().tap(*home->btnSearch());
+  settle();
+  EXPECT_EQ(stack->viewControllers().size(), 1u);
+  EXPECT_EQ(env()->state().listIsOpenedFromScreen(), 2);
+}
+
+struct RowCase {
+  int row;
+  std::int32_t menuType;
+  const char* event;
+};
+
+class HomeRows : public HomeScreen, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(HomeRows, ACategoryRowPushesTheSearchFormWithItsMenuAfterItsEvent) {
+  const auto& c = GetParam();
+  showHome();
+  settle();
+  auto search = context().client()->advertDetailList()->searchParameters();
+  search->setSearchText("old");
+  const auto before = tagPushes().size();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, c.row}));
+  settle();
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->identifier, "SearchViewController");
+  ASSERT_NE(top()->menu, nullptr);
+  EXPECT_EQ(top()->menu->menuType, c.menuType);
+  EXPECT_EQ(search->searchText(), std::nullopt) << "the search starts cleared";
+  ASSERT_GT(tagPushes().size(), before);
+  const auto pushed = nlohmann::json::parse(tagPushes()[before]);
+  EXPECT_EQ(pushed.value("event", ""), std::string("app_Interaction_PI-Home-") + c.event);
+  EXPECT_EQ(pushed.value("screenCategory", "<none>"), "");
+  EXPECT_FALSE(home->tableView()->indexPathForSelectedRow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HomeRows,
+                         ::testing::Values(RowCase{0, 410, "Open_Category_RealEstate_Rent"},
+                                           RowCase{1, 438, "Open_Category_RealEstate_Buy"},
+                                           RowCase{2, 113, "Open_Category_Cars"}, RowCase{3, 14, "Open_Category_Jobs"}),
+                         [](const auto& info) { return "Row" + std::to_string(info.param.row); });
+
+TEST_F(HomeScreen, TheAllCategoriesRowOpensTheBrowserAtTheRootWithTheClearedSearchAsBackup) {
+  showHome();
+  settle();
+  auto search = context().client()->advertDetailList()->searchParameters();
+  search->setSearchText("Velo");
+  search->setCategoryId(113);
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 4}));
+  settle();
+  auto* browser = dynamic_cast<app::CategoriesViewController*>(stack->topViewController());
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->category, nullptr);
+  EXPECT_FALSE(browser->drillDownDisabled);
+  EXPECT_FALSE(browser->fromNewAd);
+  EXPECT_EQ(search->categoryId(), 0);
+  EXPECT_EQ(env()->state().backupQueryString(), app::SearchHelper::backupSearchParameters(search));
+  EXPECT_EQ(events().back(), "app_Interaction_PI-Home-Open_Category_All");
+}
+
+TEST_F(HomeScreen, TheJobNotificationPopsToHomeAndPushesANewResultsList) {
+  showHome();
+  settle();
+  stack->pushViewController(make<OpenedScreen>("SearchViewController"), false);
+  auto oldResults = make<OpenedScreen>("AdvertSearchResultsViewController");
+  stack->pushViewController(oldResults, false);
+  settle();
+  platform::NotificationCenter::shared().post(HomeViewController::kSearchJobExecuteSearchNotification);
+  settle();
+  ASSERT_EQ(stack->viewControllers().size(), 2u);
+  EXPECT_EQ(stack->viewControllers()[0], home);
+  ASSERT_NE(top(), nullptr);
+  EXPECT_NE(top(), oldResults.get());
+  EXPECT_EQ(top()->identifier, "AdvertSearchResultsViewController");
+  EXPECT_EQ(top()->listIsOpenedFromScreen, 1);
+}
+
+TEST_F(HomeScreen, AGoneHomeScreenHearsNoJobNotification) {
+  showHome();
+  std::weak_ptr<HomeViewController> gone = home;
+  window().setRootViewController(nullptr);
+  stack.reset();
+  home.reset();
+  EXPECT_TRUE(gone.expired());
+  platform::NotificationCenter::shared().post(HomeViewController::kSearchJobExecuteSearchNotification);
+}
+
+struct SettingsCase {
+  const char* name;
+  bool toggle;
+};
+
+class HomeSettings : public HomeScreen, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(HomeSettings, DoneRebuildsTheAudienceConfigurationOnlyWhenTheSwitchChanged) {
+  showHome();
+  settle();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+  driver().advance(1);  // the presentation finishes: the values in force are noted
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(settings, nullptr);
+  driver().snapshot("settings-phone");
+  const bool flagAtOpening = home->currentNetMetrixFlag();
+  auto& tracker = *env()->tracker();
+  const auto configBefore = tracker.config().netMetrixConfig;
+  if (GetParam().toggle) {
+    auto* toggle = driver().find<ui::Switch>(settings->view()->superview() ? *wrapper->view() : *settings->view(),
+                                            [](ui::Switch& s) { return s.accessibilityIdentifier() == "netMetrixSwitch"; });
+    ASSERT_NE(toggle, nullptr);
+    driver().tap(*toggle);
+    EXPECT_EQ(app::Helper::objectForKey("netMetrixSwitch"), nlohmann::json(!flagAtOpening));
+  }
+  settings->done();
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+  if (GetParam().toggle) {
+    EXPECT_NE(tracker.config().netMetrixConfig, configBefore) << "rebuilt once the switch changed";
+    EXPECT_NE(tracker.config().googleTagManagerConfig, nullptr) << "the tag manager keeps working";
+  } else {
+    EXPECT_EQ(tracker.config().netMetrixConfig, configBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HomeSettings,
+                         ::testing::Values(SettingsCase{"Unchanged", false}, SettingsCase{"Toggled", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomeScreen, AboutIsPushedAndFeedbackIsPresentedInItsOwnStack) {
+  showHome();
+  settle();
+  driver().tap(*home->btnAbout());
+  driver().advance(1);
+  settle();
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->identifier, "AboutViewController");
+  stack->popViewController(false);
+  settle();
+  driver().tap(*home->btnFeedback());
+  driver().advance(1);
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* form = dynamic_cast<OpenedScreen*>(wrapper->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->identifier, "FeedBackViewController");
+}
+
+TEST_F(HomeScreen, TheSettingsChoiceListWritesTheBaseUrl) {
+  showHome();
+  settle();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+  driver().advance(1);
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(settings, nullptr);
+  const auto& server = settings->groups().at(0).rows.at(0);
+  ASSERT_EQ(server.key, "preferredBaseUrl");
+  ASSERT_EQ(server.values.size(), 2u);
+  ASSERT_TRUE(driver().tapRow(settings->tableView(), {0, 0}));
+  driver().advance(1);
+  settle();
+  auto* choices = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(choices, nullptr);
+  ASSERT_NE(choices, settings);
+  ASSERT_TRUE(driver().tapRow(choices->tableView(), {0, 1}));
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(app::Helper::objectForKey("preferredBaseUrl"), nlohmann::json(server.values[1]));
+  EXPECT_EQ(wrapper->topViewController(), settings);
+  EXPECT_EQ(app::SettingsViewController::displayValue(server), server.titles[1]);
+}
+
+TEST_F(HomeScreen, OnTheTabletTheHomeScreenFillsTheLeftColumn) {
+  useDevice(ui::Device::pad());
+  registerScreens();
+  scriptCounts(kRealEstateCounts, kAllCounts);
+  showHome();
+  ASSERT_TRUE(pumpUntil([&] { return !home->layout().at(0).at(4)->subTitle.empty(); }));
+  settle();
+  EXPECT_EQ(shownSubtitle(2), app::Helper::formattedInt(3000));
+  driver().snapshot("home-pad-counts");
+  driver().tap(*home->btnSearch());
+  settle();
+  ASSERT_NE(driver().visibleAlert(), nullptr);
+  driver().snapshot("home-pad-missing-keyword");
+}
+
+}  // namespace
