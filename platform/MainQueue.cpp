@@ -142,6 +142,8 @@ bool MainQueue::runOne(std::unique_lock<std::mutex>& lock) {
   tasks_.pop_front();
   lock.unlock();
   if (task) task();
+  // Destroyed outside the lock: what the task held last (a screen, its views) may use the queue as it goes.
+  task = nullptr;
   lock.lock();
   return true;
 }

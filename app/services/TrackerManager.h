@@ -71,14 +71,12 @@ class TrackerManager {
   static const std::vector<std::string>& dataLayerParameters();
 
   TrackerConfig& config() { return config_; }
-  // The data layer the events describe (screens set their view mode in it); may be null.
-  const std::shared_ptr<GTMDataLayer>& dataLayer() const { return d_.dataLayer; }
   void setupWithConfig(TrackerConfig config) { config_ = std::move(config); }
   // A new audience configuration with the language and live switch in force now (none while no
   // language is chosen). The tag-manager configuration stays: dropping it would silence every event
   // until the next start.
   void setupDefaultConfig();
-  // The data layer the events carry (null when the services have none).
+  // The data layer the events carry (screens set their view mode in it); null when the services have none.
   GTMDataLayer* dataLayer() const { return d_.dataLayer.get(); }
 
   // The shared tracker's enableGoogleTagManager.

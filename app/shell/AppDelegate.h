@@ -26,6 +26,7 @@ class VLContext;
 
 namespace app {
 
+class AdtechBannerView;
 class AppState;
 class DetailPane;
 class HomeScreen;
@@ -75,6 +76,8 @@ class AppDelegate {
     // What the screens track through and the screens they open (null: no tracking, no screens).
     std::shared_ptr<TrackerManager> screenTracker;
     std::shared_ptr<ScreenRegistry> screenRegistry;
+    // The banner slots of the screens (null: no banners).
+    std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
     // Told each step of the launch and of the data initialisation by name (tests follow the order).
     std::function<void(const std::string& step)> trace;
     // The data initialisation failed (no usable database, no configuration): the app cannot go on.

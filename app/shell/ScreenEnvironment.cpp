@@ -42,6 +42,10 @@ ui::Window* ScreenEnvironment::window() const {
   return application ? &application->window() : nullptr;
 }
 
+std::shared_ptr<AdtechBannerView> ScreenEnvironment::makeBannerView(double width) const {
+  return parts_.makeBannerView ? parts_.makeBannerView(width) : nullptr;
+}
+
 bool ScreenEnvironment::isNoInternet() const {
   if (parts_.noInternet) return parts_.noInternet();
   const auto status = platform::http::NetworkReachability::shared().status();

@@ -16,6 +16,7 @@ class VLContext;
 
 namespace app {
 
+class AdtechBannerView;
 class AppState;
 class ApplicationThemeDelegate;
 struct LaunchConfiguration;
@@ -42,6 +43,8 @@ class ScreenEnvironment {
     std::function<bool()> noInternet;           // null: the shared network reachability
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
     std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
+    // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
+    std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
   };
 
   explicit ScreenEnvironment(Parts parts);
@@ -59,6 +62,8 @@ class ScreenEnvironment {
   Idiom idiom() const { return parts_.idiom; }
   bool isPad() const { return parts_.idiom == Idiom::Pad; }
   ui::Window* window() const;
+  // A new banner slot of that width, or null when the app shows no banners.
+  std::shared_ptr<AdtechBannerView> makeBannerView(double width) const;
   // The client's network reachability is undetermined or not reachable.
   bool isNoInternet() const;
 

@@ -25,7 +25,10 @@ void NavigationController::loadView() {
   container->setFrame({{0, 0}, Device::current().screenSize});
   container->setBackgroundColor(Color::white());
   bar_ = std::make_shared<NavigationBar>();
-  bar_->onBack = [this] { popViewController(true); };
+  bar_->onBack = [this] {
+    if (auto* top = topViewController(); top && top->navigationBackButtonTapped()) return;
+    popViewController(true);
+  };
   container->addSubview(bar_);
   setView(container);
   if (!stack_.empty()) {

@@ -48,6 +48,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void viewWillLayoutSubviews() {}
   virtual void viewDidLayoutSubviews() {}
   virtual void didReceiveMemoryWarning() {}
+  // The navigation bar's back button while this controller is on top: true when the controller leaves by
+  // itself (it pops), false to let the stack pop it.
+  virtual bool navigationBackButtonTapped() { return false; }
 
   const std::string& title() const { return title_; }
   // Also the navigation item's and the tab item's title, as on the platform.

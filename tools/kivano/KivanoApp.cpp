@@ -1,6 +1,7 @@
 #include "tools/kivano/KivanoApp.h"
 
 #include "app/screens/Screens.h"
+#include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/ServiceConfiguration.h"
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
@@ -110,6 +111,8 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   env.configuration = *configuration;
   env.screenTracker = services_->tracker();
   env.screenRegistry = std::make_shared<app::ScreenRegistry>();
+  const auto screen = window.bounds();
+  env.makeBannerView = app::adtechBannerViewMaker(services_, screen.width(), screen.height());
   app::registerAllScreens(*env.screenRegistry);
   env.screens = app::rootScreens();
   if (!options_.dataDir.empty()) env.startUp.dataDir = options_.dataDir;

@@ -196,6 +196,7 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
   if (!file.empty()) detail::exec(db_, "PRAGMA journal_mode=WAL");
   if (!createSchema(error)) return false;
   if (isEmpty() && !generate(advertCount, seed, error)) return false;
+  if (!ensureFixtures(error)) return false;
   Statement members(db_, "SELECT id, username, email, language, roles, registeredSince, lastLogin FROM members");
   while (members.step() == SQLITE_ROW) {
     MemberInfo m{members.integer(0), members.text(1), members.text(2), members.text(3),
@@ -221,6 +222,8 @@ bool StandinStore::createSchema(std::string* error) {
       "CREATE TABLE IF NOT EXISTS advert_values (advertId INTEGER NOT NULL, position INTEGER NOT NULL,"
       " attributeId INTEGER NOT NULL, entryId INTEGER, inputNumber REAL, inputText TEXT, inputDate TEXT);"
       "CREATE INDEX IF NOT EXISTS ix_advert_values ON advert_values(advertId, position);"
+      // Apart from the adverts table, so that a data file made before the column keeps working.
+      "CREATE TABLE IF NOT EXISTS advert_links (advertId INTEGER PRIMARY KEY, externalUrl TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS pictures (id INTEGER PRIMARY KEY AUTOINCREMENT, advertId INTEGER NOT NULL,"
       " sortOrder INTEGER NOT NULL, contentType TEXT, content BLOB);"
       "CREATE INDEX IF NOT EXISTS ix_pictures ON pictures(advertId, sortOrder);"
@@ -259,6 +262,12 @@ bool StandinStore::writeAdvert(const Advert& a) {
   insert.bind(24, a.countryCode).bind(25, a.gender).bind(26, a.phoneMobile).bind(27, a.phonePrivate);
   insert.bind(28, a.latitude).bind(29, a.longitude).bind(30, a.stateCode);
   if (!insert.run()) return false;
+  Statement delLink(db_, "DELETE FROM advert_links WHERE advertId = ?");
+  if (!delLink.bind(1, a.id).run()) return false;
+  if (!a.externalUrl.empty()) {
+    Statement link(db_, "INSERT INTO advert_links (advertId, externalUrl) VALUES (?,?)");
+    if (!link.bind(1, a.id).bind(2, a.externalUrl).run()) return false;
+  }
   Statement delValues(db_, "DELETE FROM advert_values WHERE advertId = ?");
   if (!delValues.bind(1, a.id).run()) return false;
   int position = 0;
@@ -334,6 +343,10 @@ bool StandinStore::loadAdverts() {
     if (!values.isNull(4)) v.text = values.text(4);
     if (!values.isNull(5)) v.date = values.text(5);
     it->second.values.push_back(std::move(v));
+  }
+  Statement links(db_, "SELECT advertId, externalUrl FROM advert_links");
+  while (links.step() == SQLITE_ROW) {
+    if (auto it = building.find(links.integer(0)); it != building.end()) it->second.externalUrl = links.text(1);
   }
   Statement pictures(db_, "SELECT id, advertId, sortOrder FROM pictures ORDER BY advertId, sortOrder, id");
   while (pictures.step() == SQLITE_ROW) {
@@ -569,6 +582,147 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
   }
   if (!transaction.commit()) {
     if (error) *error = "cannot commit the generated data";
+    return false;
+  }
+  return true;
+}
+
+bool StandinStore::ensureFixtures(std::string* error) {
+  {
+    Statement present(db_, "SELECT COUNT(*) FROM adverts WHERE id = ?");
+    if (present.bind(1, kFirstFixtureAdvertId).step() == SQLITE_ROW && present.integer(0) > 0) return true;
+  }
+  // A catalogue of someone else's (a master database without the app's categories) gets none.
+  if (!catalogue_.category(113) || !catalogue_.category(12)) return true;
+  Transaction transaction(db_);
+  {
+    Statement seller(db_,
+                     "INSERT OR IGNORE INTO members (id, username, email, language, roles, registeredSince, lastLogin,"
+                     " salt, passwordHash) VALUES (?,?,?,?,?,?,?,?,?)");
+    const std::string salt = detail::randomHex(16);
+    seller.bind(1, kFixtureSellerId).bind(2, std::string("seller77")).bind(3, std::string("seller77@example.invalid"));
+    seller.bind(4, std::string("fr")).bind(5, std::string("member,smsValidated"));
+    seller.bind(6, std::string("2010-04-12T09:00:00")).bind(7, std::string("2015-03-01T08:00:00")).bind(8, salt);
+    // Nobody logs in as the seller.
+    seller.bind(9, detail::sha256Hex(salt + ":" + detail::randomHex(16)));
+    if (!seller.run()) {
+      if (error) *error = "cannot write the fixture seller";
+      return false;
+    }
+  }
+  auto base = [](int id, int userId, int categoryId, int hoursAfterBase) {
+    Advert a;
+    a.id = id;
+    a.userId = userId;
+    a.categoryId = categoryId;
+    a.type = 1;
+    a.language = "de";
+    const auto posted = baseTime() + std::chrono::hours(hoursAfterBase);
+    a.posted = detail::apiDate(posted);
+    a.modified = a.posted;
+    a.expiring = detail::apiDate(posted + std::chrono::hours(24 * 30));
+    a.title = "Testinserat " + std::to_string(id - kFirstFixtureAdvertId + 1);
+    a.description = a.title + " zum Prüfen der Anzeige. Abholung nach Absprache, Anfragen gerne per Formular.";
+    a.abstractText = "Testinserat";
+    a.zip = "3011";
+    a.city = "Bern";
+    a.stateCode = "be";
+    a.countryCode = "CH";
+    a.latitude = 46.948;
+    a.longitude = 7.447;
+    a.firstName = "Test";
+    a.lastName = "Inserent";
+    a.price = 100.0 * (id - kFirstFixtureAdvertId + 1);
+    a.values.push_back({208, 1, std::nullopt, std::nullopt, std::nullopt});
+    a.values.push_back({207, 15219, std::nullopt, std::nullopt, std::nullopt});
+    return a;
+  };
+  std::vector<Advert> fixtures;
+  {
+    Advert a = base(4001, kFixtureSellerId, 113, 6);
+    a.price = 1250;
+    a.contactType = 3;
+    a.externalCode = "V-4001";
+    a.street = "Bahnhofstr. 1";
+    a.zip = "8001";
+    a.city = "Zürich";
+    a.stateCode = "zh";
+    a.latitude = 47.377;
+    a.longitude = 8.540;
+    a.phonePrivate = "+41 (0)44 123 45 67";
+    a.description =
+        "Gepflegter VW Golf aus erster Hand, immer in der Garage gestanden und regelmässig beim Händler im "
+        "Service gewesen.\\nFrisch ab MFK &amp; mit neuen <b>Winterrädern</b> auf Alufelgen. Nichtraucherfahrzeug, "
+        "keine Haustiere, Innenraum sauber und ohne Flecken. Die Bremsen wurden letztes Jahr ersetzt, die "
+        "Batterie ist neu. Kleine Kratzer an der hinteren Stossstange, sonst keine Mängel. Probefahrt nach "
+        "Absprache jederzeit möglich, gerne auch am Wochenende. Barzahlung bei Abholung, keine Lieferung. "
+        "Bei Fragen melden Sie sich bitte per Formular oder Telefon.";
+    a.values = {
+        {208, 1, std::nullopt, std::nullopt, std::nullopt},
+        {207, 15219, std::nullopt, std::nullopt, std::nullopt},
+        {1, 0, 1250.0, std::nullopt, std::nullopt},
+        {30, 3003, std::nullopt, std::nullopt, std::nullopt},
+        {31, 3104, std::nullopt, std::nullopt, std::nullopt},
+        {32, 3201, std::nullopt, std::nullopt, std::nullopt},
+        {32, 3203, std::nullopt, std::nullopt, std::nullopt},
+        {34, 0, std::nullopt, std::string(" "), std::nullopt},
+        {37, 3701, std::nullopt, std::nullopt, std::nullopt},
+        {183, 0, 1.0, std::nullopt, std::nullopt},
+    };
+    a.pictures = {{400101, 1}, {400102, 2}, {400103, 3}};
+    fixtures.push_back(std::move(a));
+  }
+  {
+    Advert a = base(4002, kFixtureSellerId, 12, 5);
+    a.contactType = 4;
+    a.externalUrl = "https://www.example.com/inserate/4002";
+    a.pictures = {{400201, 1}};
+    fixtures.push_back(std::move(a));
+  }
+  {
+    Advert a = base(4003, kFixtureSellerId, 12, 4);
+    a.contactType = 2;
+    a.phonePrivate = "031 555 00 00";
+    fixtures.push_back(std::move(a));
+  }
+  {
+    Advert a = base(4004, 101, 12, 3);
+    a.contactType = 4;
+    a.phonePrivate = "031 555 00 00";
+    a.pictures = {{400401, 1}};
+    fixtures.push_back(std::move(a));
+  }
+  {
+    Advert a = base(4005, 101, 12, 2);
+    a.title = " ";
+    a.description = "Testinserat 5 ohne Titel: ein Prestige-Inserat zum Prüfen der Seite ohne Werbung.";
+    a.productIds = {84};
+    a.pictures = {{400501, 1}};
+    fixtures.push_back(std::move(a));
+  }
+  {
+    Advert a = base(4006, 101, 12, 1);
+    a.price = 0.0005;
+    a.pictures = {{400601, 1}};
+    fixtures.push_back(std::move(a));
+  }
+  for (auto& a : fixtures) {
+    const bool priced = std::any_of(a.values.begin(), a.values.end(), [](const AdvertValue& v) { return v.attributeId == 1; });
+    if (!priced) a.values.push_back({1, 0, a.price, std::nullopt, std::nullopt});
+    if (!writeAdvert(a)) {
+      if (error) *error = std::string("cannot write the fixture adverts: ") + sqlite3_errmsg(db_);
+      return false;
+    }
+    for (const auto& [pictureId, sortOrder] : a.pictures) {
+      Statement picture(db_, "INSERT OR REPLACE INTO pictures (id, advertId, sortOrder) VALUES (?,?,?)");
+      if (!picture.bind(1, pictureId).bind(2, a.id).bind(3, sortOrder).run()) {
+        if (error) *error = "cannot write the fixture pictures";
+        return false;
+      }
+    }
+  }
+  if (!transaction.commit()) {
+    if (error) *error = "cannot commit the fixture adverts";
     return false;
   }
   return true;
@@ -922,7 +1076,7 @@ Json StandinStore::advertToJson(const Advert& a, bool withAttributes) const {
       {"Location", a.zip + " " + a.city},
       {"Thumbnail", a.pictures.empty() ? Json(nullptr)
                                        : Json(origin_ + "/img/" + std::to_string(a.pictures.front().first) + "_5.jpg")},
-      {"ExternalUrl", nullptr},
+      {"ExternalUrl", a.externalUrl.empty() ? Json(nullptr) : Json(a.externalUrl)},
       {"ExternalCode", a.externalCode},
       {"ProductIds", a.productIds},
       {"DetailLinks", links},

@@ -62,6 +62,7 @@ struct Advert {
   std::string language;
   std::string posted, expiring, modified;
   std::string externalCode;
+  std::string externalUrl;  // the external contact link; empty for adverts answered in the app
   std::vector<int> productIds;
   int addressId = 0;
   std::string firstName, lastName, street, zip, city, countryCode = "ch", phoneMobile, phonePrivate;
@@ -110,6 +111,25 @@ struct StoredMail {
 struct UploadPart {
   std::string name, filename, contentType, content;
 };
+
+// Fixed adverts beside the generated sample (made in every store, also in a data file made before them),
+// all titled with the word "Testinserat" (4005 only in its text), so that a text search for it finds
+// exactly these six, newest first:
+//   4001 "Testinserat 1", the complete advert: car (category 113), price 1250, 3 pictures, contact type 3,
+//        seller 77 "seller77" (language "fr", roles with "smsValidated"), address "Bahnhofstr. 1",
+//        8001 Zürich CH, phone "+41 (0)44 123 45 67"; attributes with a repeated group (two fuels), a
+//        blank value (colour), a yes/no value (balcony), 183 and 207; a description long enough to
+//        collapse, holding a literal "\n", "&amp;" and a <b> tag.
+//   4002 "Testinserat 2": an external contact link ("ExternalUrl", https), contact type 4.
+//   4003 "Testinserat 3": phone only (contact type 2), no picture.
+//   4004 "Testinserat 4": contact type 4. 4003 and 4004 have the phone "031 555 00 00".
+//   4005 blank title, "Testinserat 5" in its description: a prestige advert (product 84).
+//   4006 "Testinserat 6": price 0.0005, one picture.
+// Seller 77 owns 4001, 4002 and 4003 and nothing else. A catalogue without the app's categories 12 and 113
+// (a master database of someone else's) gets no fixtures.
+inline constexpr int kFixtureSellerId = 77;
+inline constexpr int kFirstFixtureAdvertId = 4001;
+inline constexpr int kLastFixtureAdvertId = 4006;
 
 class StandinStore {
  public:
@@ -177,6 +197,8 @@ class StandinStore {
   bool createSchema(std::string* error);
   bool isEmpty();
   bool generate(int advertCount, std::uint64_t seed, std::string* error);
+  // Writes the fixed adverts and their seller when advert 4001 is missing.
+  bool ensureFixtures(std::string* error);
   bool loadAdverts();
   bool writeAdvert(const Advert& advert);
   Json advertToJson(const Advert& advert, bool withAttributes) const;

@@ -66,6 +66,7 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchStoryboard_iPhone", "CategoriesViewController"},
              {"FeedbackStoryboard", "FeedBackViewController"},
              {"AboutStoryboard", "AboutViewController"},
+             {"DetailStoryboard", "AdvertDetailCollectionViewController"},
          })
       all.erase(built);
     return all;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/Services.h"
 #include "app/services/AttributionClient.h"
 #include "app/services/TrackerManager.h"
@@ -60,6 +61,7 @@ void ScreenTest::SetUp() {
   pings_ = std::make_shared<app::RecordingPingSender>();
   app::Services::Options services;
   services.dataDir = data_.path();
+  services.configuration = serviceConfiguration();
   services.tagManager = tagManager_;
   services.pingSender = pings_;
   attribution_ = std::make_shared<Attribution>(tagManager_);
@@ -114,6 +116,8 @@ void ScreenTest::rebuildEnvironment() {
   parts.window = window_;
   parts.noInternet = [this] { return noInternet_; };
   parts.context = context_.get();
+  parts.makeBannerView =
+      app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
   env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
 }
 
@@ -138,6 +142,7 @@ void ScreenTest::settle() {
 const std::vector<std::string>& ScreenTest::tagPushes() const { return tagManager_->pushes; }
 
 const std::vector<ScreenTest::AttributionCall>& ScreenTest::attributionCalls() const { return attribution_->calls; }
+std::vector<platform::http::HttpRequest> ScreenTest::pings() const { return pings_->requests(); }
 
 int ScreenTest::screenViews() const {
   int n = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/ServiceConfiguration.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/testing/Driver.h"
@@ -29,6 +30,10 @@ class ViewController;
 class Window;
 }  // namespace ui
 
+namespace platform::http {
+struct HttpRequest;
+}
+
 namespace screentest {
 
 // One fixture for a screen test: a fresh data folder and model context whose client talks to the
@@ -42,6 +47,8 @@ class ScreenTest : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // The services' hosts and tokens (none by default: the tracker sends no pings).
+  virtual app::ServiceConfiguration serviceConfiguration() const { return {}; }
 
   // The device the window and the environment lay out for (phone by default); call before make/show.
   void useDevice(const ui::Device& device);
@@ -71,6 +78,8 @@ class ScreenTest : public ::testing::Test {
     std::size_t tagPushesBefore = 0;
   };
   const std::vector<AttributionCall>& attributionCalls() const;
+  // What the services sent outside the back-end API (audience, attribution, pixel, ads), in order.
+  std::vector<platform::http::HttpRequest> pings() const;
   // The stand-in's requests to a path below its base path ("searchcounts"), in arrival order.
   std::vector<standin::RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
 

@@ -63,6 +63,8 @@ TEST_F(StandinTest, FiftyParallelClientsLeaveConsistentData) {
   EXPECT_EQ(server().requestCount(), 3u + 25u * kRounds + 25u * (2u * kRounds + 1u) + 3u);
 }
 
+constexpr std::size_t kFixtureAdverts = kLastFixtureAdvertId - kFirstFixtureAdvertId + 1;
+
 TEST(StandinDataTest, GenerationIsDeterministic) {
   auto snapshot = [](std::uint64_t seed) {
     StandinOptions options = testOptions();
@@ -77,7 +79,7 @@ TEST(StandinDataTest, GenerationIsDeterministic) {
     return rows;
   };
   const auto first = snapshot(1), again = snapshot(1), other = snapshot(2);
-  EXPECT_EQ(first.size(), 300u);
+  EXPECT_EQ(first.size(), 300u + kFixtureAdverts);
   EXPECT_EQ(first, again);
   EXPECT_NE(first, other);
 }
@@ -93,8 +95,12 @@ TEST(StandinDataTest, AdvertsAreConsistentWithTheCatalogue) {
     ASSERT_NE(catalogue.category(a->categoryId), nullptr);
     std::set<int> linked;
     for (const auto& link : catalogue.linksOf(a->categoryId)) linked.insert(link.attributeId);
+    // The complete fixture advert also carries values its category does not link (yes/no, 183).
+    const bool fixture = id >= kFirstFixtureAdvertId && id <= kLastFixtureAdvertId;
     for (const auto& value : a->values) {
-      EXPECT_TRUE(linked.count(value.attributeId)) << id << " " << value.attributeId;
+      if (!fixture) {
+        EXPECT_TRUE(linked.count(value.attributeId)) << id << " " << value.attributeId;
+      }
       if (value.entryId) {
         const auto* entry = catalogue.entry(value.entryId);
         ASSERT_NE(entry, nullptr);
@@ -117,6 +123,25 @@ TEST(StandinDataTest, AdvertsAreConsistentWithTheCatalogue) {
   EXPECT_GE(categories.size(), 8u);
 }
 
+TEST(StandinDataTest, TheFixtureAdvertsAreFoundByTheirWordNewestFirst) {
+  BackendStandin server(testOptions());
+  ASSERT_TRUE(server.start());
+  Client client(server.port());
+  const Json found = client.post("/v1/search", Json{{"SearchText", "Testinserat"}}).json();
+  EXPECT_EQ(found["TotalCount"].get<int>(), 6);
+  EXPECT_EQ(found["ObjectIds"], Json({4001, 4002, 4003, 4004, 4005, 4006}));
+  const Json seller = client.post("/v1/search", Json{{"MemberId", kFixtureSellerId}}).json();
+  EXPECT_EQ(seller["ObjectIds"], Json({4001, 4002, 4003}));
+  const Json complete = client.get("/v1/advertdetails/4001").json();
+  EXPECT_EQ(complete["User"]["Username"], "seller77");
+  EXPECT_EQ(complete["Pictures"].size(), 3u);
+  EXPECT_NE(complete["Description"].get<std::string>().find("\\n"), std::string::npos);
+  EXPECT_EQ(complete["ContactAddress"]["PhonePrivate"], "+41 (0)44 123 45 67");
+  EXPECT_EQ(client.get("/v1/advertdetails/4002").json()["ExternalUrl"], "https://www.example.com/inserate/4002");
+  EXPECT_TRUE(client.get("/v1/advertdetails/4003").json()["ExternalUrl"].is_null());
+  EXPECT_EQ(client.get("/v1/advertdetails/4005").json()["ProductIds"], Json({84}));
+}
+
 TEST(StandinDataTest, WritesSurviveARestartInTheDataFolder) {
   const auto dir = std::filesystem::temp_directory_path() / ("standin-data-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -137,7 +162,7 @@ TEST(StandinDataTest, WritesSurviveARestartInTheDataFolder) {
     const auto ids = server.store().favoriteIds(55);
     EXPECT_NE(std::find(ids.begin(), ids.end(), favourite), ids.end());
     ASSERT_EQ(server.store().mails().size(), 1u);
-    EXPECT_EQ(server.store().advertIds().size(), 300u);  // not generated a second time
+    EXPECT_EQ(server.store().advertIds().size(), 300u + kFixtureAdverts);  // not generated a second time
   }
   std::filesystem::remove_all(dir);
 }

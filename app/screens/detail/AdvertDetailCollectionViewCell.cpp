@@ -1,0 +1,219 @@
+#include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+
+#include <algorithm>
+
+#include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/DetailGalleryCell.h"
+#include "app/screens/detail/DetailGalleryView.h"
+#include "app/services/AdtechBannerView.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/AdvertDetailHelper.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Window.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+
+namespace app {
+namespace {
+
+// The row of the description in the display order.
+constexpr int kDescriptionSection = 2;
+// The width of the tablet's detail column, which the sections use in every orientation.
+constexpr double kPadParentWidth = 304;
+
+}  // namespace
+
+AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
+  setAccessibilityIdentifier("page");
+  tableView_ = std::make_shared<ui::TableView>(ui::TableViewStyle::Plain);
+  tableView_->setBackgroundColor(ui::Color::clear());
+  tableView_->setBackgroundView(nullptr);
+  tableView_->setSeparatorColor(ui::Color::clear());
+  tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  tableView_->setShowsHorizontalScrollIndicator(false);
+  tableView_->setShowsVerticalScrollIndicator(false);
+  tableView_->setAllowsSelection(false);
+  for (const auto type : kDetailCellDisplayOrder) {
+    const std::string identifier = cellIdentifier(type);
+    if (type == DetailCellTypeGallery) {
+      auto* theme = this->theme();
+      tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
+        return std::make_shared<DetailGalleryCell>(id, *theme);
+      });
+    } else {
+      // Sections still to come: an empty cell, 0 points high.
+      tableView_->registerCell<CustomDetailCell>(identifier);
+    }
+  }
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  contentView().addSubview(tableView_);
+  contentView().setBackgroundColor(theme()->backgroundColor());
+}
+
+AdvertDetailCollectionViewCell::~AdvertDetailCollectionViewCell() {
+  tableView_->setDataSource(nullptr);
+  tableView_->setDelegate(nullptr);
+}
+
+void AdvertDetailCollectionViewCell::setEnvironment(ScreenEnvironmentPtr environment) {
+  const bool first = !environment_;
+  environment_ = std::move(environment);
+  if (first) buildTableFooterView();
+}
+
+void AdvertDetailCollectionViewCell::setDetailViewController(std::weak_ptr<DetailActionHost> host) {
+  host_ = std::move(host);
+}
+
+std::vector<DetailCellType> AdvertDetailCollectionViewCell::displayableCellsForAdvertDetail(
+    const std::shared_ptr<velmo::VLAdvertDetail>&) {
+  return {kDetailCellDisplayOrder.begin(), kDetailCellDisplayOrder.end()};
+}
+
+const char* AdvertDetailCollectionViewCell::cellIdentifier(DetailCellType type) {
+  switch (type) {
+    case DetailCellTypeGallery: return "DetailGalleryCell";
+    case DetailCellTypeAttribute: return "DetailAttributeCell";
+    case DetailCellTypeDescription: return "DetailDescriptionCell";
+    case DetailCellTypeSharing: return "DetailSharingCell";
+    case DetailCellTypeContactSeller: return "DetailContactSellerCell";
+    case DetailCellTypeContactPhoneNumber: return "DetailPhoneNumberCell";
+    case DetailCellTypeMoreListing: return "DetailMoreListingCell";
+    case DetailCellTypeReport: return "DetailReportCell";
+  }
+  return "CustomDetailCell";
+}
+
+double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
+                                                       const std::shared_ptr<velmo::VLAdvertDetail>& advert,
+                                                       bool showAllDescription, double pageWidth,
+                                                       ApplicationThemeDelegate& theme,
+                                                       const ui::TextMeasurer& measurer) {
+  (void)showAllDescription;
+  const double sectionWidth = std::max(0.0, pageWidth - 16);
+  switch (type) {
+    case DetailCellTypeGallery:
+      return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, theme, measurer);
+    default:
+      // The other sections are not built yet: they take no room.
+      return 0;
+  }
+}
+
+void AdvertDetailCollectionViewCell::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
+  showAllDescription_ = false;
+  const auto previous = advert_;
+  advert_ = std::move(advert);
+  displayableCells_ = displayableCellsForAdvertDetail(advert_);
+  tableView_->reloadData();
+  tableView_->setContentOffset(tableView_->minimumContentOffset(), false);
+  tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  isPrestige_ = advert_ && AdvertDetailHelper::isPrestigeAdvertDetail(advert_);
+  if (isPrestige_) {
+    tableView_->setTableFooterView(nullptr);
+    return;
+  }
+  if (!banner_ || !advert_) return;
+  if (!previous || previous != advert_) {
+    banner_->setHidden(true);
+    banner_->setRootViewController(AdPlacementDetailFooter, advert_->category());
+  }
+}
+
+void AdvertDetailCollectionViewCell::extendDescriptionView(bool extend) {
+  showAllDescription_ = extend;
+  tableView_->reloadRows({ui::IndexPath{kDescriptionSection, 0}}, ui::TableViewRowAnimation::Fade);
+}
+
+double AdvertDetailCollectionViewCell::screenWidth() const {
+  if (environment_)
+    if (auto* window = environment_->window()) return window->bounds().width();
+  return bounds().width();
+}
+
+double AdvertDetailCollectionViewCell::bannerWidth() const {
+  if (environment_ && environment_->isPad()) return screenWidth();
+  if (environment_)
+    if (auto* window = environment_->window()) return std::min(window->bounds().width(), window->bounds().height());
+  return screenWidth();
+}
+
+void AdvertDetailCollectionViewCell::buildTableFooterView() {
+  if (!banner_ && environment_) {
+    banner_ = environment_->makeBannerView(bannerWidth());
+    if (banner_) {
+      banner_->setFrame({0, 0, bannerWidth(), 0});
+      banner_->setAccessibilityIdentifier("DetailFooterBanner");
+      bannerDelegate_ = std::make_shared<AdtechBannerDelegate>();
+      // The banner lives with this cell, so the cell outlives its calls.
+      bannerDelegate_->didFetchAd = [this](bool success) { adtechBannerViewDidFetchAd(success); };
+      bannerDelegate_->resizeAdtechBannerViewToSize = [this](double width, double height) {
+        adtechBannerViewResize(width, height);
+      };
+      banner_->setDelegate(bannerDelegate_);
+    }
+  }
+  if (!banner_) return;
+  auto footer = std::make_shared<ui::View>(
+      ui::Rect{0, 0, bannerWidth(), banner_->frame().height() + theme()->bigPadding()});
+  footer->setAccessibilityIdentifier("DetailFooter");
+  footer->addSubview(banner_);
+  tableView_->setTableFooterView(footer);
+}
+
+void AdvertDetailCollectionViewCell::adtechBannerViewDidFetchAd(bool success) {
+  if (isPrestige_ || !banner_) return;
+  if (!success) updateViewHeight(*banner_, 0);
+  banner_->setHidden(!success);
+}
+
+void AdvertDetailCollectionViewCell::adtechBannerViewResize(double, double height) {
+  if (isPrestige_ || !banner_) return;
+  updateViewHeight(*banner_, height);
+  buildTableFooterView();
+  banner_->setHidden(false);
+}
+
+void AdvertDetailCollectionViewCell::updateViewHeight(ui::View& view, double height) {
+  auto frame = view.frame();
+  frame.size.height = height;
+  view.setFrame(frame);
+}
+
+void AdvertDetailCollectionViewCell::layoutSubviews() {
+  BaseCollectionViewCell::layoutSubviews();
+  tableView_->setFrame(contentView().bounds());
+}
+
+void AdvertDetailCollectionViewCell::prepareForReuse() { BaseCollectionViewCell::prepareForReuse(); }
+
+int AdvertDetailCollectionViewCell::numberOfSections(ui::TableView&) {
+  return static_cast<int>(displayableCells_.size());
+}
+
+int AdvertDetailCollectionViewCell::numberOfRows(ui::TableView&, int) { return 1; }
+
+ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) {
+  if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return nullptr;
+  const auto type = displayableCells_[static_cast<std::size_t>(indexPath.section)];
+  auto cell = std::dynamic_pointer_cast<CustomDetailCell>(tableView.dequeueReusableCell(cellIdentifier(type)));
+  if (!cell) return nullptr;
+  cell->setDetailViewController(host_);
+  cell->setAdVertDetail(advert_);
+  cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
+  cell->setUserInteractionEnabled(true);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  return cell;
+}
+
+double AdvertDetailCollectionViewCell::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
+  if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return 0;
+  return heightOfSection(displayableCells_[static_cast<std::size_t>(indexPath.section)], advert_, showAllDescription_,
+                         screenWidth(), *theme(), ui::TextMeasurer::standard());
+}
+
+void AdvertDetailCollectionViewCell::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
+  cell.setBackgroundColor(ui::Color::clear());
+}
+
+}  // namespace app

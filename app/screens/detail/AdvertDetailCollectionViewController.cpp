@@ -1,0 +1,432 @@
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
+#include "app/services/GTMDataLayer.h"
+#include "app/services/GoogleTagManagerConfig.h"
+#include "app/services/TrackerManager.h"
+#include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/Helper.h"
+#include "platform/MainQueue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailHistoryList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kAccountDidLogInOrLogOutNotification = "AccountDidLogInOrLogOutNotification";
+// The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
+constexpr int kAccountOpenedFromDetail = 3;
+// The height of the status strip and the navigation bar, which the pages leave free.
+constexpr double kBarsHeight = 64;
+// ClientChannel of the listing pixel.
+constexpr std::int32_t kClientChannelPhone = 2;
+constexpr std::int32_t kClientChannelTablet = 5;
+// Root categories whose adverts send the listing pixel (cars, motorbikes).
+constexpr std::int32_t kPixelRootCars = 4;
+constexpr std::int32_t kPixelRootMotorbikes = 11;
+
+}  // namespace
+
+AdvertDetailCollectionViewController::AdvertDetailCollectionViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)) {}
+
+AdvertDetailCollectionViewController::~AdvertDetailCollectionViewController() {
+  // Popped by another route than the back button, the pager still stops hearing the account.
+  removeNotifications();
+  if (collectionView_) {
+    collectionView_->setDataSource(nullptr);
+    collectionView_->setDelegate(nullptr);
+  }
+}
+
+// ---- life cycle ----
+
+void AdvertDetailCollectionViewController::viewDidLoad() {
+  // The base's loading publishes the tracking identity and the screen view, so it is set first.
+  screenCategory() = openFromScreen_ == DetailOpenedFromFavourites ? "Favorite" : "Search";
+  screenName() = "details";
+  screenType() = "DetailView";
+  BaseViewController::viewDidLoad();
+  useAnimation_ = true;
+  theming();
+  const auto& context = env().context();
+  advertDetailList_ =
+      openFromScreen_ == DetailOpenedFromMemberList ? context->advertDetailMemberList() : context->advertDetailList();
+  // One source of positions: the list's own, so the handed index and the reported index agree.
+  if (isPaging()) adverts_ = advertsOfList();
+  if (isPaging()) setupObserverToGetAdvertDetails();
+  firstLoad_ = true;
+  idsUpdating_.clear();
+  collectionView_->reloadData();
+  setFromScreen(kAccountOpenedFromDetail);
+}
+
+void AdvertDetailCollectionViewController::theming() {
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setScrollDirection(ui::ScrollDirection::Horizontal);
+  layout->setMinimumLineSpacing(0);
+  layout->setMinimumInteritemSpacing(0);
+  const auto frame = frameOfView();
+  layout->setItemSize({frame.width(), std::max(0.0, frame.height() - kBarsHeight)});
+  collectionView_ = std::make_shared<ui::CollectionView>(view()->bounds(), layout);
+  collectionView_->setAccessibilityIdentifier("pager");
+  collectionView_->setBackgroundColor(ui::Color::clear());
+  collectionView_->setShowsHorizontalScrollIndicator(false);
+  collectionView_->setShowsVerticalScrollIndicator(false);
+  collectionView_->setPagingEnabled(true);
+  collectionView_->setAlwaysBounceVertical(false);
+  collectionView_->setAllowsSelection(false);
+  collectionView_->registerCell<AdvertDetailCollectionViewCell>(AdvertDetailCollectionViewCell::kReuseIdentifier);
+  collectionView_->registerCell<LoadingMoreAdvertsCollectionViewCell>(
+      LoadingMoreAdvertsCollectionViewCell::kReuseIdentifier);
+  collectionView_->setDataSource(this);
+  collectionView_->setDelegate(this);
+  view()->addSubview(collectionView_);
+}
+
+void AdvertDetailCollectionViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  // Coming back from a screen that covered it (the toolkit may lay the view out before the first
+  // appearance, so "not the first load" alone does not say it).
+  if (!firstLoad_ && hasAppeared_) {
+    if (openFromScreen_ == DetailOpenedFromSearchResults) adverts_ = advertsOfList();
+    std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+    platform::MainQueue::shared().postAfter(kReturnDelay, [weak] {
+      if (auto self = weak.lock()) self->scrollToCurrentAdvert();
+    });
+  }
+  addObservers();
+  addNotifications();
+}
+
+void AdvertDetailCollectionViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  const auto bounds = view()->bounds();
+  if (collectionView_->frame() != bounds) collectionView_->setFrame(bounds);
+  const auto frame = frameOfView();
+  const ui::Size item{frame.width(), std::max(0.0, frame.height() - kBarsHeight)};
+  if (collectionView_->collectionViewLayout().itemSize() != item) collectionView_->collectionViewLayout().setItemSize(item);
+  if (firstLoad_ && selectedIndexPath_) {
+    collectionView_->layoutIfNeeded();
+    scrollToCurrentAdvert(true);
+    showTitleWithCurrentIndex(selectedIndexPath_->item());
+    firstLoad_ = false;
+  }
+}
+
+void AdvertDetailCollectionViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  firstLoad_ = false;
+  hasAppeared_ = true;
+  if (!isPaging() || !hasMorePages()) return;
+  const ui::IndexPath loadingPage{0, static_cast<int>(adverts_.size())};
+  const auto visible = collectionView_->indexPathsForVisibleItems();
+  if (std::find(visible.begin(), visible.end(), loadingPage) != visible.end()) loadingMoreAdverts();
+}
+
+void AdvertDetailCollectionViewController::viewDidDisappear(bool animated) {
+  removeObservers();
+  BaseViewController::viewDidDisappear(animated);
+}
+
+// ---- observers and notifications ----
+
+void AdvertDetailCollectionViewController::setupObserverToGetAdvertDetails() {
+  using Self = AdvertDetailCollectionViewController;
+  advertDetailListOperationObserver_ = kit::Observation::bind(
+      selfAs<Self>(),
+      kit::OwnerCallbacks<Self>{
+          .success =
+              [](Self& self, const auto&, std::int32_t) {
+                self.adverts_ = self.advertsOfList();
+                // The loading page stood right after the selected advert: it now shows the first new one.
+                self.showTitleWithCurrentIndex((self.selectedIndexPath_ ? self.selectedIndexPath_->item() : 0) + 1);
+                self.collectionView_->reloadData();
+              },
+          .failure = [](Self& self, const auto&, std::int32_t status,
+                        const kit::DVOptionalError& error) { self.showError(error, status); }});
+}
+
+void AdvertDetailCollectionViewController::addObservers() {
+  removeObservers();
+  if (isPaging() && advertDetailList_) {
+    using List = velmo::VLAdvertDetailList;
+    advertDetailListObservation_ =
+        kit::Observation::observe(advertDetailList_, &List::addObserverForGetAdvertDetailsOperation,
+                                  &List::removeObserverForGetAdvertDetailsOperation, advertDetailListOperationObserver_);
+  }
+}
+
+void AdvertDetailCollectionViewController::removeObservers() { advertDetailListObservation_.reset(); }
+
+void AdvertDetailCollectionViewController::addNotifications() {
+  removeNotifications();
+  std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+  accountToken_ = platform::NotificationCenter::shared().addObserver(
+      kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
+      });
+}
+
+void AdvertDetailCollectionViewController::removeNotifications() {
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
+  accountToken_.reset();
+}
+
+void AdvertDetailCollectionViewController::accountDidLogInOrLogOutNotification() {
+  // The favourite toggle waiting for a log-in is the pager actions' (they come with the favourites).
+}
+
+// ---- the list ----
+
+std::vector<AdvertDetailCollectionViewController::AdvertPtr> AdvertDetailCollectionViewController::advertsOfList() {
+  std::vector<AdvertPtr> out;
+  if (!advertDetailList_) return out;
+  auto held = advertDetailList_->searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  const auto count =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(0, advertDetailList_->offset())), held.size());
+  held.resize(count);
+  const auto stored = velmo::VLAdvertDetail::advertsWithAdvertIds(held);
+  out.reserve(held.size());
+  for (const auto id : held) {
+    const auto it = stored.find(id);
+    out.push_back(it == stored.end() ? nullptr : it->second);
+  }
+  return out;
+}
+
+bool AdvertDetailCollectionViewController::hasMorePages() {
+  if (!advertDetailList_ || adverts_.empty()) return false;
+  const auto total = advertDetailList_->searchParameters()->totalCount();
+  return static_cast<std::int64_t>(adverts_.size()) < total && advertDetailList_->totalCount() > advertDetailList_->offset();
+}
+
+void AdvertDetailCollectionViewController::loadingMoreAdverts() {
+  if (advertDetailList_) advertDetailList_->asyncGetAdvertDetails();
+}
+
+void AdvertDetailCollectionViewController::asynCancelGetAdvertDetails() {
+  if (isPaging() && advertDetailList_) advertDetailList_->asynCancelGetAdvertDetails();
+}
+
+AdvertDetailCollectionViewController::AdvertPtr AdvertDetailCollectionViewController::advertDetailAtIndexPath(
+    ui::IndexPath indexPath) {
+  if (adverts_.empty() || indexPath.item() < 0 || static_cast<std::size_t>(indexPath.item()) >= adverts_.size())
+    return nullptr;
+  AdvertPtr advert = isPaging() && advertDetailList_ ? advertDetailList_->advertAtIndex(indexPath.item())
+                                                     : adverts_[static_cast<std::size_t>(indexPath.item())];
+  if (advert && !advert->isFullyPopulated()) asyncGetAdvertDetail(advert);
+  return advert;
+}
+
+int AdvertDetailCollectionViewController::indexOfAdvertDetailWithId(std::int32_t advertId,
+                                                                    const std::optional<std::vector<std::int32_t>>& ids) {
+  if (!ids || ids->empty()) return -1;
+  const auto it = std::find(ids->begin(), ids->end(), advertId);
+  return it == ids->end() ? -1 : static_cast<int>(it - ids->begin());
+}
+
+std::optional<ui::IndexPath> AdvertDetailCollectionViewController::indexPathOfAdvertDetail(const AdvertPtr& advert) {
+  if (!advert) return std::nullopt;
+  int position = -1;
+  if (isPaging()) {
+    if (advertDetailList_)
+      position = indexOfAdvertDetailWithId(advert->id(), advertDetailList_->searchParameters()->resultAdvertIds());
+  } else {
+    const auto it = std::find(adverts_.begin(), adverts_.end(), advert);
+    if (it != adverts_.end()) position = static_cast<int>(it - adverts_.begin());
+  }
+  if (position < 0 || static_cast<std::size_t>(position) >= adverts_.size()) return std::nullopt;
+  return ui::IndexPath{0, position};
+}
+
+// ---- the current advert ----
+
+bool AdvertDetailCollectionViewController::shouldScrollToCurrentAdvert() const {
+  return selectedIndexPath_ && !adverts_.empty() && selectedIndexPath_->item() >= 0 &&
+         static_cast<std::size_t>(selectedIndexPath_->item()) < adverts_.size();
+}
+
+void AdvertDetailCollectionViewController::scrollToCurrentAdvert(bool scrollCollection) {
+  if (!shouldScrollToCurrentAdvert()) return;
+  selectedAdvertDetail_ = advertDetailAtIndexPath(*selectedIndexPath_);
+  if (!selectedAdvertDetail_) return;
+  auto* tracker = env().tracker();
+  if (tracker)
+    if (const auto& gtm = tracker->config().googleTagManagerConfig; gtm && gtm->gtmDataLayer())
+      gtm->gtmDataLayer()->updateDataLayerWithAdvertDetail(selectedAdvertDetail_);
+  const auto id = selectedAdvertDetail_->id();
+  if (!lastDisplayedAdvertDetail_ || lastDisplayedAdvertDetail_->id() != id) lastDisplayedAdvertDetail_ = selectedAdvertDetail_;
+  // Audience, pixel and attribution count an advert once, also when the user swipes back to it.
+  if (reportedAdvertIds_.insert(id).second && tracker) {
+    trackNetMetrix();
+    const auto root = CategoryHelper::getTypeOfRootCategoryOfCategory(selectedAdvertDetail_->category());
+    if (root == kPixelRootCars || root == kPixelRootMotorbikes) {
+      tracker->trackPixelWithChannel(env().isPad() ? kClientChannelTablet : kClientChannelPhone,
+                                     Helper::pixelTrackingCurrentLanguage().value_or(std::string()),
+                                     selectedAdvertDetail_->externalCode());
+    }
+    tracker->adjustTrackEvent(tracker->attributionToken("advertDetailView"));
+  }
+  if (auto history = env().context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(id));
+  if (scrollCollection)
+    collectionView_->scrollToItem(*selectedIndexPath_, ui::ScrollPositionCenteredHorizontally, false);
+}
+
+void AdvertDetailCollectionViewController::trackNetMetrix() {
+  if (auto* tracker = env().tracker(); tracker && selectedAdvertDetail_)
+    tracker->trackNetMetrixWithCategory(selectedAdvertDetail_->category());
+}
+
+void AdvertDetailCollectionViewController::showTitleWithCurrentIndex(int index) {
+  const std::int64_t total =
+      isPaging() && hasMorePages() ? advertDetailList_->totalCount() : static_cast<std::int64_t>(adverts_.size());
+  setTitle(fmt::format("{} / {}", index + 1, total));
+  if (selectedAdvertDetail_ && Helper::isEmptyText(selectedAdvertDetail_->externalUrl())) {
+    std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        text("apps.action.contact.button"), ui::BarButtonItemStyle::Bordered, [weak](ui::BarButtonItem&) {
+          if (auto self = weak.lock()) self->buttonContactTapped();
+        }));
+  } else {
+    navigationItem().setRightBarButtonItem(nullptr);
+  }
+}
+
+// ---- the full advert ----
+
+void AdvertDetailCollectionViewController::asyncGetAdvertDetail(const AdvertPtr& advert) {
+  if (!advert) return;
+  const auto id = advert->id();
+  if (fullAdvertFetches_.count(id) || failedFullAdvertIds_.count(id)) return;
+  using Self = AdvertDetailCollectionViewController;
+  std::weak_ptr<velmo::VLAdvertDetail> weakAdvert = advert;
+  auto callbacks = kit::Observation::bind(
+      selfAs<Self>(),
+      kit::OwnerCallbacks<Self>{
+          .success =
+              [id, weakAdvert](Self& self, const auto&, std::int32_t) {
+                self.fullAdvertFetchEnded(id, false);
+                auto advert = weakAdvert.lock();
+                const auto indexPath = self.indexPathOfAdvertDetail(advert);
+                if (!indexPath) return;
+                const auto visible = self.collectionView_->indexPathsForVisibleItems();
+                if (std::find(visible.begin(), visible.end(), *indexPath) != visible.end())
+                  self.collectionView_->reloadItems({*indexPath});
+              },
+          .failure = [id](Self& self, const auto&, std::int32_t,
+                          const kit::DVOptionalError&) { self.fullAdvertFetchEnded(id, true); },
+          .cancellation = [id](Self& self) { self.fullAdvertFetchEnded(id, false); }});
+  using Advert = velmo::VLAdvertDetail;
+  fullAdvertFetches_[id] = kit::Observation::observe(advert, &Advert::addObserverForGetAdvertDetailOperation,
+                                                     &Advert::removeObserverForGetAdvertDetailOperation, std::move(callbacks));
+  advert->asyncGetAdvertDetail();
+}
+
+void AdvertDetailCollectionViewController::fullAdvertFetchEnded(std::int32_t advertId, bool failed) {
+  if (failed) failedFullAdvertIds_.insert(advertId);
+  // The observer is removed after the model's fan-out of this callback has finished.
+  auto it = fullAdvertFetches_.find(advertId);
+  if (it == fullAdvertFetches_.end()) return;
+  auto token = std::make_shared<kit::Observation>(std::move(it->second));
+  fullAdvertFetches_.erase(it);
+  platform::MainQueue::shared().post([token] { token->reset(); });
+}
+
+// ---- leaving ----
+
+void AdvertDetailCollectionViewController::scrollToAdvertAtIndex(int index) {
+  if (auto delegate = detailDelegate_.lock()) delegate->scrollToAdvertAtIndex(index);
+}
+
+void AdvertDetailCollectionViewController::searchBarOpenSearch(ui::ViewController* sender) {
+  if (auto delegate = delegate_.lock()) delegate->searchBarOpenSearch(sender);
+}
+
+void AdvertDetailCollectionViewController::backButtonTapped() {
+  removeNotifications();
+  const auto indexPath = indexPathOfAdvertDetail(selectedAdvertDetail_);
+  scrollToAdvertAtIndex(indexPath ? indexPath->item() : 0);
+  if (auto* navigation = navigationController()) navigation->popViewController(useAnimation_);
+}
+
+bool AdvertDetailCollectionViewController::navigationBackButtonTapped() {
+  backButtonTapped();
+  return true;
+}
+
+void AdvertDetailCollectionViewController::buttonContactTapped() {
+  // The contact card comes with its own screen; until it is registered there is nothing to open.
+  auto card = viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController");
+  if (!card) return;
+  presentViewController(std::move(card));
+}
+
+bool AdvertDetailCollectionViewController::answers(DetailAction action) const {
+  return action == DetailAction::ButtonContactTapped;
+}
+
+void AdvertDetailCollectionViewController::perform(DetailAction action, const DetailActionArgument&) {
+  if (action == DetailAction::ButtonContactTapped) buttonContactTapped();
+}
+
+// ---- collection ----
+
+int AdvertDetailCollectionViewController::numberOfItems(ui::CollectionView&, int) {
+  if (adverts_.empty()) return 0;
+  const int count = static_cast<int>(adverts_.size());
+  return isPaging() && hasMorePages() ? count + 1 : count;
+}
+
+ui::CollectionViewCellPtr AdvertDetailCollectionViewController::cellForItem(ui::CollectionView& collectionView,
+                                                                            ui::IndexPath indexPath) {
+  if (indexPath.item() == static_cast<int>(adverts_.size())) {
+    auto cell = std::dynamic_pointer_cast<LoadingMoreAdvertsCollectionViewCell>(
+        collectionView.dequeueReusableCell(LoadingMoreAdvertsCollectionViewCell::kReuseIdentifier, indexPath));
+    if (cell) cell->setup(text("apps.loadmoreresults"), env().isPad());
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<AdvertDetailCollectionViewCell>(
+      collectionView.dequeueReusableCell(AdvertDetailCollectionViewCell::kReuseIdentifier, indexPath));
+  if (!cell) return nullptr;
+  cell->setEnvironment(environment());
+  cell->setDetailViewController(std::static_pointer_cast<DetailActionHost>(selfAs<AdvertDetailCollectionViewController>()));
+  cell->setAdvertDetail(advertDetailAtIndexPath(indexPath));
+  return cell;
+}
+
+void AdvertDetailCollectionViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+  if (openFromScreen_ == DetailOpenedFromSingleAdvert) return;
+  const double width = scrollView.frame().width();
+  // A pager not laid out yet has no page to stand on.
+  if (!(width > 0)) return;
+  const int page = static_cast<int>(std::trunc(scrollView.contentOffset().x / width));
+  if (page == static_cast<int>(adverts_.size()) && isPaging()) {
+    loadingMoreAdverts();
+    return;
+  }
+  const auto old = selectedIndexPath_;
+  selectedIndexPath_ = ui::IndexPath{0, page};
+  scrollToCurrentAdvert(false);
+  showTitleWithCurrentIndex(page);
+  asynCancelGetAdvertDetails();
+  if (!old || old->item() != page) {
+    if (auto* tracker = env().tracker())
+      tracker->trackGoogleEvent("app_Detail_KPI", std::string("From_Detail"), std::nullopt,
+                                advertDetailList_ ? advertDetailList_->searchParameters() : nullptr,
+                                selectedAdvertDetail_);
+  }
+}
+
+}  // namespace app

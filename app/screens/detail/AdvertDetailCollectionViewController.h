@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
+#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/shell/BaseViewController.h"
+#include "app/shell/SearchBarOpenSearchDelegate.h"
+#include "kit/operations/Observation.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/CollectionView.h"
+
+namespace velmo {
+class VLAdvertDetail;
+class VLAdvertDetailList;
+}  // namespace velmo
+
+namespace app {
+
+// The phone's advert pager ("DetailStoryboard" / "AdvertDetailCollectionViewController"): one page per
+// advert of the list that opened it, swiped horizontally; with the search results and a seller's list a
+// loading page follows the last loaded advert while the server has more, and reaching it loads the next
+// page. Each advert that becomes current goes to the data layer and the viewing history, and once per
+// advert to the audience ping, the listing pixel (vehicles) and the attribution service. Leaving it tells
+// the opening list which advert was shown last.
+//
+// An opener sets, before pushing it: openFromScreen, adverts, selectedIndexPath, delegate, detailDelegate.
+// With the results and a seller's list the pages are the list's result positions (the handed adverts are
+// replaced by the list's), so the index the opener hands and the index it gets back count the same way.
+// Main thread.
+class AdvertDetailCollectionViewController : public BaseViewController,
+                                             public DetailActionHost,
+                                             public SearchBarOpenSearchDelegate,
+                                             public ui::CollectionViewDataSource,
+                                             public ui::CollectionViewDelegate {
+ public:
+  using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
+
+  explicit AdvertDetailCollectionViewController(ScreenEnvironmentPtr environment);
+  ~AdvertDetailCollectionViewController() override;
+  static const char* nameOfController() { return "AdvertDetailCollectionViewController"; }
+
+  // ---- what the opener sets ----
+  std::int32_t openFromScreen() const { return openFromScreen_; }
+  void setOpenFromScreen(std::int32_t code) { openFromScreen_ = code; }
+  // An entry may be null (an advert that is not stored): its page shows nothing.
+  const std::vector<AdvertPtr>& adverts() const { return adverts_; }
+  void setAdverts(std::vector<AdvertPtr> adverts) { adverts_ = std::move(adverts); }
+  // Item = position in adverts, section 0.
+  const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
+  void setSelectedIndexPath(std::optional<ui::IndexPath> indexPath) { selectedIndexPath_ = indexPath; }
+  // The opener's own delegate, asked to open the search form; held weakly.
+  void setDelegate(std::weak_ptr<SearchBarOpenSearchDelegate> delegate) { delegate_ = std::move(delegate); }
+  // The opening list, told the index of the advert shown last; held weakly.
+  void setDetailDelegate(std::weak_ptr<AdvertDetailCollectionViewDelegate> delegate) {
+    detailDelegate_ = std::move(delegate);
+  }
+
+  // ---- state ----
+  const AdvertPtr& selectedAdvertDetail() const { return selectedAdvertDetail_; }
+  const AdvertPtr& lastDisplayedAdvertDetail() const { return lastDisplayedAdvertDetail_; }
+  const std::shared_ptr<velmo::VLAdvertDetailList>& advertDetailList() const { return advertDetailList_; }
+  ui::CollectionView* collectionView() const { return collectionView_.get(); }
+  bool firstLoad() const { return firstLoad_; }
+
+  // ---- operations ----
+  void scrollToAdvertAtIndex(int index);
+  void searchBarOpenSearch(ui::ViewController* sender) override;
+  // Leaves the pager (the navigation bar's back button comes here).
+  void backButtonTapped();
+  bool navigationBackButtonTapped() override;
+  AdvertPtr advertDetailAtIndexPath(ui::IndexPath indexPath);
+  std::optional<ui::IndexPath> indexPathOfAdvertDetail(const AdvertPtr& advert);
+  static int indexOfAdvertDetailWithId(std::int32_t advertId, const std::optional<std::vector<std::int32_t>>& ids);
+  bool hasMorePages();
+  void loadingMoreAdverts();
+  void asynCancelGetAdvertDetails();
+  void scrollToCurrentAdvert(bool scrollCollection = true);
+  bool shouldScrollToCurrentAdvert() const;
+  void showTitleWithCurrentIndex(int index);
+  void trackNetMetrix();
+  // Fetches the full record of an advert once: one observer per advert, gone when the fetch ends; an
+  // advert whose fetch failed is not asked for again by this pager.
+  void asyncGetAdvertDetail(const AdvertPtr& advert);
+  void buttonContactTapped();
+
+  // ---- actions of the page's sections ----
+  bool answers(DetailAction action) const override;
+  void perform(DetailAction action, const DetailActionArgument& argument) override;
+
+  // ---- life cycle ----
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // ---- collection ----
+  int numberOfItems(ui::CollectionView& collectionView, int section) override;
+  ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+  void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+
+  // The delay of the return to the current advert when the pager shows again.
+  static constexpr double kReturnDelay = 0.05;
+
+ private:
+  bool isPaging() const { return isPagingDetailOpening(openFromScreen_); }
+  // The list's result positions read so far, one entry each (null where the advert is not stored).
+  std::vector<AdvertPtr> advertsOfList();
+  void theming();
+  void addObservers();
+  void removeObservers();
+  void addNotifications();
+  void removeNotifications();
+  void setupObserverToGetAdvertDetails();
+  void accountDidLogInOrLogOutNotification();
+  void fullAdvertFetchEnded(std::int32_t advertId, bool failed);
+
+  std::int32_t openFromScreen_ = DetailOpenedFromSearchResults;
+  std::vector<AdvertPtr> adverts_;
+  std::optional<ui::IndexPath> selectedIndexPath_;
+  AdvertPtr selectedAdvertDetail_;
+  AdvertPtr lastDisplayedAdvertDetail_;
+  std::shared_ptr<velmo::VLAdvertDetailList> advertDetailList_;
+  std::weak_ptr<SearchBarOpenSearchDelegate> delegate_;
+  std::weak_ptr<AdvertDetailCollectionViewDelegate> detailDelegate_;
+  std::shared_ptr<ui::CollectionView> collectionView_;
+  bool firstLoad_ = false;
+  bool hasAppeared_ = false;
+  bool useAnimation_ = false;
+  std::vector<std::int32_t> idsUpdating_;
+  kit::ObserverCallbacks advertDetailListOperationObserver_;
+  kit::Observation advertDetailListObservation_;
+  std::optional<platform::NotificationCenter::Token> accountToken_;
+  // The once-per-advert reports went out for these ids.
+  std::set<std::int32_t> reportedAdvertIds_;
+  std::map<std::int32_t, kit::Observation> fullAdvertFetches_;
+  std::set<std::int32_t> failedFullAdvertIds_;
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace velmo {
+class VLAdvertDetail;
+}
+
+namespace app {
+
+// What a section of an advert page asks its host to do. Sections never open screens or call models:
+// they name the action and hand one argument; the host performs only the actions it answers.
+enum class DetailAction {
+  ButtonFavoriteTapped,         // advert
+  OpenGalleryWithImageIndex,    // index: the picture
+  ButtonContactTapped,          // advert
+  ButtonEmailTapped,            // advert
+  ButtonMoreListingsTapped,     // advert (ignored)
+  ButtonExternalContactTapped,  // text: the advert's external link
+  ButtonReportAbuseTapped,      // advert (ignored)
+  ButtonReportSafetyTapped,     // advert (ignored)
+};
+
+// The one argument of an action; each action reads the field its comment above names.
+struct DetailActionArgument {
+  std::shared_ptr<velmo::VLAdvertDetail> advert;
+  int index = 0;
+  std::string text;
+};
+
+// A screen that performs the actions of advert sections: the phone pager, the tablet pane, the contact
+// card. Held weakly by the sections. Main thread.
+class DetailActionHost {
+ public:
+  virtual ~DetailActionHost() = default;
+  virtual bool answers(DetailAction action) const = 0;
+  virtual void perform(DetailAction action, const DetailActionArgument& argument) = 0;
+};
+
+}  // namespace app
