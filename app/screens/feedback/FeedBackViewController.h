@@ -4,7 +4,10 @@
 #include <string>
 
 #include "app/shell/BaseTableViewController.h"
-#include "kit/operations/DVOperationObserverAdapter.h"
+
+namespace kit {
+class DVOperationObserverAdapter;
+}
 
 namespace ui {
 class BarButtonItem;
@@ -89,7 +92,7 @@ class FeedBackViewController : public BaseTableViewController {
   void rateOnAppleStoreViaLink();
   void thankAndGoobyeAlert();
 
-  kit::DVOperationObserverAdapterPtr sendFeedbackOperationObserver_;
+  std::shared_ptr<kit::DVOperationObserverAdapter> sendFeedbackOperationObserver_;
   // The feedback being sent; each sending makes a new one.
   std::shared_ptr<velmo::VLFeedback> feedback_;
   std::shared_ptr<ui::StarRating> rateView_;
