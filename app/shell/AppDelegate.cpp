@@ -159,6 +159,7 @@ void AppDelegate::launchApplication() {
   parts.idiom = isiPad_ ? Idiom::Pad : Idiom::Phone;
   parts.window = env_.window;
   parts.context = context_;
+  parts.configuration = std::make_shared<const LaunchConfiguration>(env_.configuration);
   parts.makeBannerView = env_.makeBannerView;
   screenEnvironment_ = std::make_shared<ScreenEnvironment>(std::move(parts));
   const auto& env = screenEnvironment_;

@@ -26,6 +26,15 @@ std::optional<LaunchConfiguration> LaunchConfiguration::load(const std::filesyst
   const auto root = nlohmann::json::parse(in, nullptr, false);
   if (!root.is_object()) return std::nullopt;
   LaunchConfiguration c;
+  if (const auto a = root.find("app"); a != root.end() && a->is_object()) {
+    c.ownMailDomain = text(*a, "ownMailDomain");
+    c.bundleIdentifier = text(*a, "bundleIdentifier", c.bundleIdentifier);
+    c.systemVersion = text(*a, "systemVersion", c.systemVersion);
+    if (const auto m = a->find("deviceModel"); m != a->end() && m->is_object()) {
+      c.deviceModelPhone = text(*m, "phone", c.deviceModelPhone);
+      c.deviceModelPad = text(*m, "pad", c.deviceModelPad);
+    }
+  }
   const auto it = root.find("services");
   if (it == root.end() || !it->is_object()) return c;
   const auto& s = *it;

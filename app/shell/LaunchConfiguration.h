@@ -8,7 +8,8 @@ namespace app {
 
 // The identifiers and tokens of the outside services the launch configures, read from the "services"
 // block of the configuration file (the one place the services' keys live; placeholders in
-// resources/config.json). Never compiled in, never logged.
+// resources/config.json), and the facts of the app and its device from the "app" block. Never compiled
+// in, never logged.
 struct LaunchConfiguration {
   std::string abTestingToken;           // ends in "~" and the service's project number
   std::string attributionAppToken;
@@ -22,6 +23,14 @@ struct LaunchConfiguration {
   std::string updateCheckAppId;
   std::string crashReporterApiKey;
   std::string facebookAppId;
+
+  // The marketplace's own mail domain ("" checks none): the feedback form refuses addresses on it.
+  std::string ownMailDomain;
+  // The device facts the feedback's user agent names.
+  std::string bundleIdentifier = "ch.kivano.Kivano";
+  std::string deviceModelPhone = "iPhone";
+  std::string deviceModelPad = "iPad";
+  std::string systemVersion = "7.1";
 
   // The A/B-testing project number: what follows the last "~" of its token ("" without one).
   std::string abTestingProjectId() const;

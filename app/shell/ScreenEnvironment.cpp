@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/shell/AppState.h"
+#include "app/shell/LaunchConfiguration.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
@@ -63,6 +64,16 @@ void ScreenEnvironment::setContext(std::shared_ptr<velmo::VLContext> context) {
 }
 
 std::shared_ptr<velmo::VLApiClient> ScreenEnvironment::client() const { return context()->apiClient(); }
+
+const LaunchConfiguration& ScreenEnvironment::configuration() const {
+  static const LaunchConfiguration defaults;
+  return parts_.configuration ? *parts_.configuration : defaults;
+}
+
+void ScreenEnvironment::setConfiguration(std::shared_ptr<const LaunchConfiguration> configuration) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  parts_.configuration = std::move(configuration);
+}
 
 std::string ScreenEnvironment::text(const std::string& key) const {
   if (!parts_.context) return key;

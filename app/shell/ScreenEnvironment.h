@@ -19,6 +19,7 @@ namespace app {
 class AdtechBannerView;
 class AppState;
 class ApplicationThemeDelegate;
+struct LaunchConfiguration;
 class Navigator;
 class ScreenRegistry;
 class TrackerManager;
@@ -41,6 +42,7 @@ class ScreenEnvironment {
     ui::Window* window = nullptr;               // null: the application's window
     std::function<bool()> noInternet;           // null: the shared network reachability
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
+    std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
     // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
   };
@@ -71,6 +73,9 @@ class ScreenEnvironment {
   bool hasContext() const { return parts_.context != nullptr; }
   void setContext(std::shared_ptr<velmo::VLContext> context);
   std::shared_ptr<velmo::VLApiClient> client() const;
+  // The launch's configuration (the app's facts, the own mail domain); the defaults when none was given.
+  const LaunchConfiguration& configuration() const;
+  void setConfiguration(std::shared_ptr<const LaunchConfiguration> configuration);
   // The text of a localization key in the app's language (the key itself before the texts are there).
   std::string text(const std::string& key) const;
 

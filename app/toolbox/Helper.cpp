@@ -61,8 +61,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
-void open(const std::string& link, const std::string& loggedLink) {
-  const std::string url = Helper::urlForTesting(link);
+void openAsIs(const std::string& url, const std::string& loggedLink) {
   Helper::UrlOpener current;
   {
     std::lock_guard lock(openerMutex());
@@ -74,6 +73,8 @@ void open(const std::string& link, const std::string& loggedLink) {
   platform::log("Redirect URL: " + loggedLink);
   kit::LogRedirectURL("Redirect URL", "{}", loggedLink);
 }
+
+void open(const std::string& link, const std::string& loggedLink) { openAsIs(Helper::urlForTesting(link), loggedLink); }
 
 std::optional<std::string> senderValue(const char* key, const std::optional<std::string>& memberValue) {
   const auto stored = Helper::objectForKey(key);
@@ -203,6 +204,8 @@ void Helper::setUrlOpener(UrlOpener urlOpener) {
 }
 
 void Helper::openURL(const std::string& link) { open(link, link); }
+
+void Helper::openURLUnchanged(const std::string& link) { openAsIs(link, link); }
 
 void Helper::openLink(const std::string& linkFormat, const std::string& token) {
   const std::string link = kit::DVLocalization::substitute(linkFormat, {StringExtended::urlencode(token)});

@@ -94,6 +94,8 @@ class Helper {
   static void setUrlOpener(UrlOpener opener);
   // Rewrites the link for the test stage, opens it when the opener can, and logs the link passed in.
   static void openURL(const std::string& link);
+  // The link as it is, without the test-stage rewrite (a store link has no test stage); logged likewise.
+  static void openURLUnchanged(const std::string& link);
   // The link text's "%@" placeholders filled with the URL-encoded token (no other "%" is touched, so a
   // link holding "%20" stays intact), then opened as openURL does. The log shows the token redacted.
   static void openLink(const std::string& linkFormat, const std::string& token);

@@ -65,6 +65,8 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "AdvertEditingViewController"},
              {"SearchStoryboard_iPhone", "SearchViewController"},
              {"SearchStoryboard_iPhone", "CategoriesViewController"},
+             {"FeedbackStoryboard", "FeedBackViewController"},
+             {"AboutStoryboard", "AboutViewController"},
              {"DetailStoryboard", "AdvertDetailCollectionViewController"},
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/shell/AppState.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/TabBarViewController.h"
 #include "app/toolbox/LocalizationHelper.h"
@@ -102,6 +103,30 @@ TEST_F(AppDelegateLaunch, TheAttributionEnvironmentAndLogLevelComeFromTheConfigu
   std::ofstream(configFile_) << config.dump();
   launch();
   EXPECT_GE(indexOf("attribution.appDidLaunch m8wz2hrt5vbe sandbox 1"), 0);
+}
+
+// The screens read the app's facts and the own mail domain from the launch's configuration; a file
+// without the "app" block leaves the defaults.
+TEST_F(AppDelegateLaunch, TheScreensGetTheAppFactsOfTheConfiguration) {
+  auto config = configuration();
+  config["app"] = {{"ownMailDomain", "kivano.test"},
+                   {"bundleIdentifier", "test.bundle"},
+                   {"deviceModel", {{"phone", "Phone X"}, {"pad", "Pad Y"}}},
+                   {"systemVersion", "9.9"}};
+  std::ofstream(configFile_) << config.dump();
+  const auto& facts = launch().screenEnvironment()->configuration();
+  EXPECT_EQ(facts.ownMailDomain, "kivano.test");
+  EXPECT_EQ(facts.bundleIdentifier, "test.bundle");
+  EXPECT_EQ(facts.deviceModelPhone, "Phone X");
+  EXPECT_EQ(facts.deviceModelPad, "Pad Y");
+  EXPECT_EQ(facts.systemVersion, "9.9");
+
+  std::ofstream(configFile_) << configuration().dump();
+  const auto plain = app::LaunchConfiguration::load(configFile_);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->ownMailDomain, "");
+  EXPECT_EQ(plain->bundleIdentifier, "ch.kivano.Kivano");
+  EXPECT_EQ(plain->deviceModelPad, "iPad");
 }
 
 struct ResourceCase {

@@ -256,6 +256,38 @@ TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
     EXPECT_EQ(text.find(header), std::string::npos);
 }
 
+// Feedback from the home screen, end to end on both devices: five stars, the store offer declined, the
+// thanks; the stand-in got the one feedback.
+class KivanoFeedback : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KivanoFeedback, FiveStarsDeclinedOfferThanksAndOnePost) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const std::string script =
+      "wait\nscroll-to btnFeedback\ntap btnFeedback\nwait\ntap feedback.star.5\ntap feedback.email\n"
+      "type a@b.ch\ntap feedback.message\ntype Gute App\ntap feedback.send\nwait\nexpect App bewerten\n"
+      "alert 0\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", GetParam(), "--data-dir", (scratch / "data").string(), "--language",
+                                    "de", "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("ui::AlertView"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("\"Vielen Dank!\""));
+  std::ifstream in(log);
+  std::vector<nlohmann::json> feedback;
+  for (std::string line; std::getline(in, line);) {
+    auto json = nlohmann::json::parse(line, nullptr, false);
+    if (json.is_object() && json.value("path", "") == "feedback") feedback.push_back(std::move(json));
+  }
+  ASSERT_EQ(feedback.size(), 1u) << readAll(log);
+  EXPECT_EQ(feedback[0].value("method", ""), "POST");
+  EXPECT_EQ(feedback[0]["body"].value("Rating", 0), 5);
+  EXPECT_EQ(feedback[0]["body"].value("Message", ""), "Gute App");
+  EXPECT_EQ(feedback[0]["body"].value("Channel", 0), std::string(GetParam()) == "pad" ? 5 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KivanoFeedback, ::testing::Values("phone", "pad"));
+
 // The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
 TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
   const auto folder = ui::testing::Driver::snapshotDir() / "tour";

@@ -1,0 +1,81 @@
+#include "app/screens/feedback/AboutViewController.h"
+
+#include "app/shell/ExternalLinkCell.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+namespace app {
+
+AboutViewController::AboutViewController(ScreenEnvironmentPtr environment)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
+
+AboutViewController::~AboutViewController() = default;
+
+void AboutViewController::viewDidLoad() {
+  BaseTableViewController::viewDidLoad();
+  setupUI();
+  setupData();
+}
+
+void AboutViewController::setupUI() {
+  auto& theme = env().theme();
+  setTitle(text("apps.about"));
+  auto& table = tableView();
+  table.registerCell(ExternalLinkCell::nameOfCell(), [](const std::string&) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<ExternalLinkCell>();
+    cell->awakeFromNib();
+    return cell;
+  });
+  table.setBackgroundColor(theme.backgroundColor());
+  table.setSeparatorColor(theme.tableViewCellSeparatorColor());
+
+  // The note under the list, as high as its text needs.
+  const double width = table.bounds().width();
+  const double big = theme.bigPadding();
+  const std::string note = text("apps.message.gotoweb");
+  const double height = Helper::heightForText(note, width - 2 * big, theme.lightFont14());
+  footer_ = std::make_shared<ui::Label>(ui::Rect{big, big, width - 2 * big, height});
+  footer_->setFont(theme.lightFont14());
+  footer_->setTextColor(theme.secondaryTextColor());
+  footer_->setNumberOfLines(0);
+  footer_->setText(note);
+  footer_->setAutoresizingMask(ui::FlexibleWidth);
+  auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, width, height + 2 * big});
+  footer->addSubview(footer_);
+  table.setTableFooterView(footer);
+}
+
+void AboutViewController::setupData() {
+  if (!dataInfo_.empty()) return;
+  const std::string device = env().isPad() ? ".tablet" : ".phone";
+  dataInfo_ = {
+      {"apps.conditions", "apps.links.conditions" + device}, {"apps.tariff", "apps.links.tariff" + device},
+      {"apps.safety", "apps.links.security" + device},       {"apps.faq", "apps.links.faq" + device},
+      {"apps.imprint", "apps.links.imprint" + device},
+  };
+}
+
+void AboutViewController::buttonLinkTapped(const Row& row) { Helper::openURL(text(row.KeyAboutButtonLink)); }
+
+int AboutViewController::numberOfSections(ui::TableView&) { return 1; }
+
+int AboutViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(dataInfo_.size()); }
+
+ui::TableViewCellPtr AboutViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<ExternalLinkCell>(table.dequeueReusableCell(ExternalLinkCell::nameOfCell()));
+  if (cell) cell->setTitleForCell(text(dataInfo_.at(static_cast<size_t>(indexPath.row)).KeyAboutButtonTitle));
+  return cell;
+}
+
+double AboutViewController::heightForRow(ui::TableView&, ui::IndexPath) { return ExternalLinkCell::cellHeight(); }
+
+double AboutViewController::heightForFooter(ui::TableView&, int) { return 1; }
+
+void AboutViewController::didSelectRow(ui::TableView&, ui::IndexPath indexPath) {
+  if (indexPath.row >= 0 && indexPath.row < static_cast<int>(dataInfo_.size()))
+    buttonLinkTapped(dataInfo_[static_cast<size_t>(indexPath.row)]);
+}
+
+}  // namespace app
