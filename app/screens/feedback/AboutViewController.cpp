@@ -49,11 +49,12 @@ void AboutViewController::setupUI() {
 
 void AboutViewController::setupData() {
   if (!dataInfo_.empty()) return;
-  const std::string device = env().isPad() ? ".tablet" : ".phone";
+  // Web links come per device family: the key's last part.
+  const std::string device = env().isPad() ? "tablet" : "phone";
   dataInfo_ = {
-      {"apps.conditions", "apps.links.conditions" + device}, {"apps.tariff", "apps.links.tariff" + device},
-      {"apps.safety", "apps.links.security" + device},       {"apps.faq", "apps.links.faq" + device},
-      {"apps.imprint", "apps.links.imprint" + device},
+      {"apps.conditions", "apps.links.conditions." + device}, {"apps.tariff", "apps.links.tariff." + device},
+      {"apps.safety", "apps.links.security." + device},       {"apps.faq", "apps.links.faq." + device},
+      {"apps.imprint", "apps.links.imprint." + device},
   };
 }
 
