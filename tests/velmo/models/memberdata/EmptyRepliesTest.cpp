@@ -274,8 +274,8 @@ TEST_F(EmptyRepliesTest, RepliesThatMustCarryDataRefuseAnEmptyBodyAndChangeNothi
       db.executeUpdate("DELETE FROM VLAdvertDetails");
       db.executeUpdate("DELETE FROM VLPictures");
     });
-    VLAdvertDetail::sharedCache().removeAllObjects();
-    velmo::VLPicture::sharedCache().removeAllObjects();
+    // The next case reads the rows afresh, as after a restart.
+    context_.forgetRecords();
   }
 }
 
