@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -342,11 +343,18 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   for (std::size_t i = 0; i < 3; ++i) loadPicture(i);
   ASSERT_EQ(filesIn(cacheDir()), 3u);
   const auto size = [&](std::size_t i) { return std::filesystem::file_size(loader_->diskPath(pictureUrl(i))); };
-  const std::size_t twoFiles = size(1) + size(2);
+  // Room on disk for the two newest files, both now (1 and 2) and after picture 0 comes back (2 and 0), yet
+  // never for all three: the files differ in size, so the limit takes the larger of the two pairs.
+  const std::size_t twoFiles = size(2) + std::max(size(0), size(1));
 
-  loader_->setCacheLimits(48 * 48 * 4, twoFiles);  // one 48x48 picture in memory
+  const auto latest = expectedPicture(2);
+  ASSERT_TRUE(latest);
+  // Room in memory for the latest picture alone.
+  const std::size_t onePicture =
+      static_cast<std::size_t>(latest->pixelWidth()) * static_cast<std::size_t>(latest->pixelHeight()) * 4;
+  loader_->setCacheLimits(onePicture, twoFiles);
   ImageLoader::waitForDiskWork();
-  EXPECT_LE(loader_->memoryCost(), 48u * 48 * 4);
+  EXPECT_LE(loader_->memoryCost(), onePicture);
   EXPECT_TRUE(loader_->memoryImage(pictureUrl(2))) << "the most recently used stays";
   EXPECT_FALSE(loader_->memoryImage(pictureUrl(1)));
   EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(0)))) << "the oldest file went first";

@@ -45,6 +45,13 @@ class LocalUrlCacheTest : public uitest::UiTest {
   std::string pictureUrl(std::size_t index) const {
     return server_->origin() + "/img/" + std::to_string(pictureIds_.at(index)) + "_2.jpg";
   }
+  // What the picture costs in the memory cache once decoded (4 bytes a pixel).
+  std::size_t memoryCostOf(std::size_t index) const {
+    const auto bytes = server_->store().picture(pictureIds_.at(index), 2);
+    const auto image = bytes ? ui::Image::fromData(bytes->second) : nullptr;
+    return image ? static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight()) * 4
+                 : 0;
+  }
   void load(std::size_t index) {
     bool done = false;
     loader_->load(pictureUrl(index), [&](const ui::ImageLoader::Result& r) {
@@ -63,12 +70,15 @@ class LocalUrlCacheTest : public uitest::UiTest {
 
 TEST_F(LocalUrlCacheTest, ConfiguredBoundsHoldAndRemovingAllEmptiesMemoryAndDisk) {
   LocalUrlCache cache(loader_.get());
-  // Room for one 48x48 picture in memory and none on disk.
-  cache.configure(48 * 48 * 4, 0);
+  // Room in memory for the second picture alone, none on disk.
+  const std::size_t onePicture = memoryCostOf(1);
+  ASSERT_GT(onePicture, 0u);
+  cache.configure(onePicture, 0);
   load(0);
   load(1);
-  EXPECT_LE(loader_->memoryCost(), 48u * 48 * 4);
+  EXPECT_LE(loader_->memoryCost(), onePicture);
   EXPECT_TRUE(loader_->memoryImage(pictureUrl(1)));
+  EXPECT_FALSE(loader_->memoryImage(pictureUrl(0))) << "the older picture made room";
   EXPECT_FALSE(loader_->diskImage(pictureUrl(0)));
   EXPECT_FALSE(loader_->diskImage(pictureUrl(1)));
 
