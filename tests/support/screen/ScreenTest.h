@@ -78,7 +78,8 @@ class ScreenTest : public ::testing::Test {
     std::size_t tagPushesBefore = 0;
   };
   const std::vector<AttributionCall>& attributionCalls() const;
-  // What the services sent outside the back-end API (audience, attribution, pixel, ads), in order.
+  // What the services sent outside the back-end API (audience, pixel, ads), in order; attribution events
+  // are recorded by the fixture's client instead (attributionCalls).
   std::vector<platform::http::HttpRequest> pings() const;
   // The stand-in's requests to a path below its base path ("searchcounts"), in arrival order.
   std::vector<standin::RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;

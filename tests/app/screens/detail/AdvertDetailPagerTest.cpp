@@ -114,6 +114,12 @@ class AdvertPager : public screentest::ScreenTest {
       return r.url.find(text) != std::string::npos || r.body.find(text) != std::string::npos;
     }));
   }
+  // The fixture's attribution client records events instead of sending them, so they are no pings.
+  int attributionEvents(const std::string& token) const {
+    const auto& calls = attributionCalls();
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const AttributionCall& call) { return call.token == token; }));
+  }
   int advertDetailsPosts() const { return static_cast<int>(requestsTo("POST", "advertdetails").size()); }
   std::vector<std::int32_t> history() {
     return context().get()->advertDetailHistoryList()->advertDetailIdSortedByHistoryDateDesc();
@@ -239,7 +245,7 @@ TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedOncePerAdvert) {
   auto pager = open(app::DetailOpenedFromFavourites, adverts, 0);
   EXPECT_EQ(history().front(), 4001);
   EXPECT_EQ(pingsContaining("vehid"), 1);
-  EXPECT_EQ(pingsContaining("p4vh8c"), 1);
+  EXPECT_EQ(attributionEvents("p4vh8c"), 1);
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 0);
 
   swipe(*pager, -200);
@@ -248,14 +254,14 @@ TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedOncePerAdvert) {
   EXPECT_EQ(history().front(), adverts[1]->id());
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 1);
   EXPECT_EQ(pingsContaining("vehid"), 1) << "no pixel outside cars and motorbikes";
-  EXPECT_EQ(pingsContaining("p4vh8c"), 2);
+  EXPECT_EQ(attributionEvents("p4vh8c"), 2);
 
   swipe(*pager, 200);
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), 4001);
   EXPECT_EQ(history().front(), 4001) << "the history hears every step";
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 2);
   EXPECT_EQ(pingsContaining("vehid"), 1) << "an advert is counted once, also after swiping back";
-  EXPECT_EQ(pingsContaining("p4vh8c"), 2);
+  EXPECT_EQ(attributionEvents("p4vh8c"), 2);
 
   swipe(*pager, -60, 60);  // slow and not far enough: the page snaps back
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), 4001);
