@@ -9,6 +9,7 @@
 #include "app/screens/search/VLAttributeInputCell.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/CellFactory.h"
+#include "app/shell/MenuScreen.h"
 #include "platform/ui/TableView.h"
 
 namespace ui {
@@ -40,7 +41,8 @@ class SearchViewController : public BaseViewController,
                              public ui::TableViewDelegate,
                              public AttributeEntriesCellDelegate,
                              public FromToTableViewCellDelegate,
-                             public AdvertNumberOwner {
+                             public AdvertNumberOwner,
+                             public MenuScreen {
  public:
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
@@ -51,7 +53,7 @@ class SearchViewController : public BaseViewController,
   ~SearchViewController() override;
 
   // Set by the opener before the view loads.
-  void setMenu(std::shared_ptr<Menu> menu);
+  void setMenu(std::shared_ptr<Menu> menu) override;
   const std::shared_ptr<Menu>& menu() const { return menu_; }
   void setIsRefineSearch(bool refine) { isRefineSearch_ = refine; }
   bool isRefineSearch() const { return isRefineSearch_; }

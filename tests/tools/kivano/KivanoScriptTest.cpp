@@ -133,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                      // One line of reason, then the dump.
                      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n') > 5, true);
                    }},
-        // The search tab's title shows three times today: the empty screen, its navigation bar, the tab item.
+        // On the settled home screen the insertion tab's title shows once: the tab item.
         ScriptCase{"TheNthOfSeveralBeyondThoseShowing",
                    "de",
-                   kSettle + "tap Inserat\nwait\ntap Inserat #4\n",
+                   kSettle + "tap Inserat #2\n",
                    1,
-                   {"line 4: tap \"Inserat\" #4: 3 showing view(s) have this text or name, not 4"},
+                   {"line 2: tap \"Inserat\" #2: 1 showing view(s) have this text or name, not 2"},
                    {}},
         ScriptCase{"AnAlertButtonWithoutAnAlert",
                    "de",
