@@ -1,5 +1,8 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailOpenedFromScreen.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -552,6 +555,14 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
     selectedIndexPath_ = indexPath;
     // The advert pager comes with the advert detail screens.
     auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
+    if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
+      // The pager starts at the tapped position of the list it pages on through (or the one advert).
+      const bool single = singleAdvertDetail_ != nullptr;
+      detail->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
+      detail->setAdverts(single ? std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{singleAdvertDetail_}
+                                : (list ? list->adverts() : std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{}));
+      detail->setSelectedIndexPath(ui::IndexPath::forItem(single ? 0 : index, 0));
+    }
     if (pager) {
       pager->setHidesBottomBarWhenPushed(true);
       if (auto* nav = navigationController()) nav->pushViewController(pager, true);
