@@ -10,6 +10,7 @@
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
+#include "app/shell/FormCell.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
@@ -40,21 +41,7 @@ constexpr double kRegisterRaise = 4;
 
 enum Section { SectionFields = 0, SectionActions = 1 };
 
-// A row of the static form: its subviews are the controller's; it only places them on each layout.
-class FormCell : public ui::TableViewCell {
- public:
-  std::function<void(const ui::Rect& bounds)> place;
-  void layoutSubviews() override {
-    ui::TableViewCell::layoutSubviews();
-    if (place) place(contentView().bounds());
-  }
-};
-
-std::shared_ptr<FormCell> formCell() {
-  auto cell = std::make_shared<FormCell>();
-  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-  return cell;
-}
+std::shared_ptr<FormCell> formCell() { return FormCell::make(); }
 
 bool hasText(const std::string& text) { return !Helper::isEmptyText(text); }
 

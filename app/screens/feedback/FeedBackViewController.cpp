@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/services/TrackerManager.h"
+#include "app/shell/FormCell.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
@@ -53,21 +54,7 @@ static_assert(kEmailRowHeight + kMessageRowHeight + kSendRowHeight + kNavigation
               FeedBackViewController::kPopupBodyHeight);
 constexpr double kCaptionHeight = 20;
 
-// A row of the static form: its subviews are the controller's; it only places them on each layout.
-class FormCell : public ui::TableViewCell {
- public:
-  std::function<void(const ui::Rect& bounds)> place;
-  void layoutSubviews() override {
-    ui::TableViewCell::layoutSubviews();
-    if (place) place(contentView().bounds());
-  }
-};
-
-std::shared_ptr<FormCell> formCell() {
-  auto cell = std::make_shared<FormCell>();
-  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-  return cell;
-}
+std::shared_ptr<FormCell> formCell() { return FormCell::make(); }
 
 // The height of the trimmed text at a width, rounded up (0 for blank text), as Helper measures it.
 double textHeight(const std::string& text, double width, const ui::Font& font, const ui::TextMeasurer* measurer) {
