@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ class LoginRaceTest : public ::testing::Test {
   // (no Secret Service), so that what a log-in leaves can be read back.
   CliRun cli(const std::filesystem::path& data, std::vector<std::string> words, const std::string& input = {}) {
     auto scratch = std::make_shared<testsupport::TempDir>();
-    scratches_.push_back(scratch);
+    {
+      // The racing log-ins call this from two threads.
+      std::lock_guard<std::mutex> lock(scratchesMutex_);
+      scratches_.push_back(scratch);
+    }
     std::vector<std::string> args = {"--data-dir", data.string(), "--base-url", server_->baseUrl()};
     args.insert(args.end(), words.begin(), words.end());
     return runCli(args, scratch->path(), input, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
@@ -51,6 +56,7 @@ class LoginRaceTest : public ::testing::Test {
   }
 
   std::unique_ptr<standin::BackendStandin> server_;
+  std::mutex scratchesMutex_;
   std::vector<std::shared_ptr<testsupport::TempDir>> scratches_;
 };
 
