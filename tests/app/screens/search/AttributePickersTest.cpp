@@ -337,8 +337,8 @@ TEST_F(AttributePickersTest, BoundPickerPreselectsTheStoredBound) {
     EXPECT_EQ(picker->titleForRow(*picker->checkedRow()), c.checked);
     EXPECT_EQ(shownCheckmark(picker->tableView()), picker->checkedRow());
     EXPECT_EQ(picker->title(), "Zimmer " + text(c.isFrom ? "apps.from" : "apps.to"));
+    if (!c.isFrom && c.stored.to == 10) driver().snapshot("pickers-bound-to-10-scrolled-phone");
   }
-  driver().snapshot("pickers-bound-to-10-scrolled-phone");
 }
 
 TEST_F(AttributePickersTest, BoundPickerWritesTheRange) {
