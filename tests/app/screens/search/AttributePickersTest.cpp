@@ -221,6 +221,7 @@ TEST_F(AttributePickersTest, EntryPickerRowsCheckmarkAndTheFilterAfterATap) {
     EXPECT_EQ(picker->checkedRow(), c.checked);
     EXPECT_EQ(shownCheckmark(picker->tableView()), c.checked);
     EXPECT_EQ(nav->navigationBar().titleLabel()->text(), velmo::VLAttribute::getById(c.attributeId)->name().value_or(""));
+    if (c.attributeId == 31 && c.rows.size() == 2) driver().snapshot("pickers-entries-model-under-vw-phone");
     tapTitled(*picker, c.tap);
     EXPECT_TRUE(popped(*nav));
     c.expectAfter();
@@ -234,6 +235,7 @@ TEST_F(AttributePickersTest, GeneralRowsListTheirOptionsByName) {
   auto nav = push(radius);
   EXPECT_THAT(titles(*radius), ElementsAre("0 km", "10 km", "20 km", "30 km"));
   EXPECT_EQ(radius->checkedRow(), 0);
+  driver().snapshot("pickers-entries-radius-phone");
   tapTitled(*radius, "20 km");
   EXPECT_TRUE(popped(*nav));
   EXPECT_EQ(search()->searchDistance(), 20);
