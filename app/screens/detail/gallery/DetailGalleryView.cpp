@@ -14,6 +14,7 @@
 #include "app/toolbox/StringExtended.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasurer.h"
 #include "velmo/context/VLContext.h"
@@ -83,6 +84,12 @@ void DetailGalleryView::setup() {
   // The notifications are observed from the first advert on (before it they could concern no advert),
   // when the view can be held weakly by their callbacks.
   buildImageView();
+  titleLabel_ = std::make_shared<ui::Label>();
+  titleLabel_->setFont(theme_.boldFont19());
+  titleLabel_->setTextColor(theme_.mainTextColor());
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+  addSubview(titleLabel_);
   const double y = bounds().height() - 10 - kButtonHeight;
   if (!isPad_ && !contactButton_) {
     contactButton_ = std::make_shared<ui::Button>(ui::Rect{kSideMargin, y, 44, kButtonHeight});
@@ -147,6 +154,7 @@ void DetailGalleryView::layoutSubviews() {
   }
   favoriteButton_->setFrame({w - kSideMargin - kFavoriteWidth, y, kFavoriteWidth, kButtonHeight});
   if (btnNoImage_) btnNoImage_->setCenter({w / 2, btnNoImage_->center().y});
+  layoutTitle();
 }
 
 void DetailGalleryView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
@@ -169,6 +177,7 @@ void DetailGalleryView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> a
   // An advert known only from a result list shows its stand-by picture, not its single list picture.
   if (!fullyPopulated && pages.size() == 1) pages.clear();
   imageView_->setPictures(std::move(pages));
+  layoutTitle();
   setNeedsDisplay();
   setNeedsLayout();
   updateData();
@@ -185,17 +194,22 @@ void DetailGalleryView::setIsEnableButton(bool enabled) { favoriteButton_->setUs
 void DetailGalleryView::drawRect(ui::Painter& painter, const ui::Rect& rect) {
   CustomDetailContentView::drawRect(painter, rect);
   const ui::Rect r = bounds();
-  const double width = r.width() - 2 * kSideMargin;
   if (auto background = theme_.detailBackgroundImageWithType(0))
     painter.drawImage(*background, {r.minX(), r.minY() + kPhonePagerTop, r.width(), r.height()});
-  if (auto line = theme_.detailLine()) painter.drawImage(*line, {kSideMargin, r.height() - 2, width, 1});
-  if (!advertDetail_) return;
-  const ui::Font font = theme_.boldFont19();
-  const double height = titleHeight(advertDetail_, width, font, ui::TextMeasurer::standard());
-  if (height <= 0) return;
+  if (auto line = theme_.detailLine()) painter.drawImage(*line, {kSideMargin, r.height() - 2, r.width() - 2 * kSideMargin, 1});
+}
+
+void DetailGalleryView::layoutTitle() {
+  // A label where the section would draw its title: it looks the same and can be read out and found.
+  const double width = bounds().width() - 2 * kSideMargin;
+  const auto title = advertDetail_ && advertDetail_->title()
+                         ? StringExtended::stringByRemovingNewLinesAndWhitespace(*advertDetail_->title())
+                         : std::nullopt;
+  const double height = titleHeight(advertDetail_, width, theme_.boldFont19(), ui::TextMeasurer::standard());
+  titleLabel_->setHidden(!title || height <= 0);
+  titleLabel_->setText(title.value_or(std::string()));
   const double top = hasImages(advertDetail_) ? kTitleTopWithPictures : kTitleTopWithoutPictures;
-  Helper::drawText(painter, StringExtended::stringByRemovingNewLinesAndWhitespace(*advertDetail_->title()),
-                   {kSideMargin, top, width, height}, font, theme_.mainTextColor());
+  titleLabel_->setFrame({kSideMargin, top, std::max(0.0, width), height});
 }
 
 void DetailGalleryView::buttonContactTapped() {

@@ -11,6 +11,7 @@
 
 namespace ui {
 class Button;
+class Label;
 class TextMeasurer;
 }  // namespace ui
 namespace velmo {
@@ -51,6 +52,7 @@ class DetailGalleryView : public CustomDetailContentView, public DetailGalleryCo
   ui::Button* contactButton() { return contactButton_.get(); }
   ui::Button& favoriteButton() { return *favoriteButton_; }
   ui::Button& btnNoImage() { return *btnNoImage_; }
+  ui::Label& titleLabel() { return *titleLabel_; }
 
   void layoutSubviews() override;
   void drawRect(ui::Painter& painter, const ui::Rect& rect) override;
@@ -60,6 +62,7 @@ class DetailGalleryView : public CustomDetailContentView, public DetailGalleryCo
   void observeNotifications();
   void buildImageView();
   void updateData();
+  void layoutTitle();
   void buttonContactTapped();
   void buttonFavoriteTapped();
   bool isShown(const platform::Notification& notification) const;
@@ -77,6 +80,7 @@ class DetailGalleryView : public CustomDetailContentView, public DetailGalleryCo
   std::shared_ptr<ui::Button> contactButton_;
   std::shared_ptr<ui::Button> favoriteButton_;
   std::shared_ptr<ui::Button> btnNoImage_;
+  std::shared_ptr<ui::Label> titleLabel_;
   std::optional<platform::NotificationCenter::Token> favoriteToken_, galleryIndexToken_;
 };
 

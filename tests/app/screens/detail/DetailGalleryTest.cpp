@@ -23,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/ViewController.h"
@@ -246,6 +247,8 @@ TEST_F(Gallery, AWholeAdvertWithoutPicturesShowsTheNoticeAndAShortStrip) {
   EXPECT_EQ(gallery.imageView().frame(), (ui::Rect{0, 8, 304, 34}));
   EXPECT_FALSE(gallery.btnNoImage().isHidden());
   EXPECT_EQ(gallery.btnNoImage().title(ui::StateNormal), "Kein Bild vorhanden");
+  EXPECT_EQ(gallery.titleLabel().text(), "Testinserat 3");
+  EXPECT_EQ(gallery.titleLabel().frame().minY(), 61) << "the title starts under the short strip";
   EXPECT_TRUE(gallery.imageView().buttonImageCount().isHidden());
   auto& scroller = *gallery.imageView().cycleScrollView();
   EXPECT_EQ(scroller.totalPage(), 1) << "a whole advert has one page of the no-image picture";
@@ -283,6 +286,8 @@ TEST_F(Gallery, TheCounterFollowsSwipesAndTheGalleryIndexOfItsOwnAdvert) {
   auto& pager = gallery.imageView();
   EXPECT_EQ(pager.frame(), (ui::Rect{0, 8, 304, 218}));
   EXPECT_TRUE(gallery.btnNoImage().isHidden());
+  EXPECT_EQ(gallery.titleLabel().text(), "Testinserat 1");
+  EXPECT_EQ(gallery.titleLabel().frame().minY(), 245);
   EXPECT_EQ(counter(), "1 / 3");
   EXPECT_FALSE(pager.buttonImageCount().isHidden());
   showPictures();
