@@ -67,7 +67,8 @@ void DetailGalleryCycleView::setPictures(std::vector<std::string> pictures) {
   }
   if (isPad_) buttonImageCount_->setHidden(true);
 
-  auto self = std::static_pointer_cast<DetailGalleryCycleView>(shared_from_this());
+  // The scroller holds its source and delegate weakly: a pager not held by a shared pointer gets no pages.
+  auto self = std::static_pointer_cast<DetailGalleryCycleView>(weak_from_this().lock());
   cycleScrollView_ = std::make_shared<CycleScrollView>(ui::Rect{0, 0, bounds().width(), bounds().height()},
                                                        CycleDirectionHorizontal);
   cycleScrollView_->setDelegate(std::weak_ptr<CycleScrollViewDelegate>(self));

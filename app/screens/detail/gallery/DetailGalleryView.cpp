@@ -110,9 +110,9 @@ void DetailGalleryView::setup() {
 }
 
 void DetailGalleryView::observeNotifications() {
-  if (favoriteToken_) return;
+  if (favoriteToken_ || weak_from_this().expired()) return;
   auto& center = platform::NotificationCenter::shared();
-  std::weak_ptr<DetailGalleryView> weak = std::static_pointer_cast<DetailGalleryView>(shared_from_this());
+  std::weak_ptr<DetailGalleryView> weak = std::static_pointer_cast<DetailGalleryView>(weak_from_this().lock());
   favoriteToken_ = center.addObserver(kDetailSetActiveFavoriteButtonForIPhone, nullptr,
                                       [weak](const platform::Notification& notification) {
                                         if (auto self = weak.lock()) self->enableButtonFavorite(notification);
@@ -159,9 +159,8 @@ void DetailGalleryView::layoutSubviews() {
 
 void DetailGalleryView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   observeNotifications();
-  if (imageView_)
-    imageView_->setDelegate(std::weak_ptr<DetailGalleryCollectionViewDelegate>(
-        std::static_pointer_cast<DetailGalleryView>(shared_from_this())));
+  imageView_->setDelegate(
+      std::weak_ptr<DetailGalleryCollectionViewDelegate>(std::static_pointer_cast<DetailGalleryView>(weak_from_this().lock())));
   advertDetail_ = std::move(advert);
   favoriteButton_->setSelected(isFavorite());
   favoriteButton_->setUserInteractionEnabled(true);
