@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/screens/detail/CustomDetailCell.h"
-#include "app/screens/detail/DetailGalleryCell.h"
-#include "app/screens/detail/DetailGalleryView.h"
+#include "app/screens/detail/gallery/DetailGalleryCell.h"
+#include "app/screens/detail/gallery/DetailGalleryView.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -35,9 +35,9 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
   for (const auto type : kDetailCellDisplayOrder) {
     const std::string identifier = cellIdentifier(type);
     if (type == DetailCellTypeGallery) {
-      auto* theme = this->theme();
-      tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
-        return std::make_shared<DetailGalleryCell>(id, *theme);
+      // Cells are made while the table reloads for an advert, after the pager set the environment.
+      tableView_->registerCell(identifier, [this](const std::string& id) -> ui::TableViewCellPtr {
+        return std::make_shared<DetailGalleryCell>(id, environment_);
       });
     } else {
       // Sections still to come: an empty cell, 0 points high.
@@ -93,7 +93,7 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
   const double sectionWidth = std::max(0.0, pageWidth - 16);
   switch (type) {
     case DetailCellTypeGallery:
-      return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, theme, measurer);
+      return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, false, theme, measurer);
     default:
       // The other sections are not built yet: they take no room.
       return 0;
