@@ -5,6 +5,10 @@
 #include "app/screens/detail/CustomDetailCell.h"
 #include "app/screens/detail/DetailGalleryCell.h"
 #include "app/screens/detail/DetailGalleryView.h"
+#include "app/screens/detail/sections/DetailContactSellerCell.h"
+#include "app/screens/detail/sections/DetailMoreListingCell.h"
+#include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/detail/sections/DetailPhoneNumberCell.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -21,6 +25,25 @@ constexpr int kDescriptionSection = 2;
 constexpr double kPadParentWidth = 304;
 
 }  // namespace
+
+// The seller sections are made with the environment the pager hands over before the page shows rows.
+// The e-mail block (DetailContactEmailCell) has no id on this page, so it gets no row.
+ui::TableView::CellFactory AdvertDetailCollectionViewCell::sellerSectionCellFactory(DetailCellType type) {
+  auto make = [this]<class Cell>(const std::string& id) -> ui::TableViewCellPtr {
+    if (!environment_) return std::make_shared<CustomDetailCell>(id);
+    return std::make_shared<Cell>(id, environment_);
+  };
+  switch (type) {
+    case DetailCellTypeContactSeller:
+      return [make](const std::string& id) { return make.template operator()<DetailContactSellerCell>(id); };
+    case DetailCellTypeContactPhoneNumber:
+      return [make](const std::string& id) { return make.template operator()<DetailPhoneNumberCell>(id); };
+    case DetailCellTypeMoreListing:
+      return [make](const std::string& id) { return make.template operator()<DetailMoreListingCell>(id); };
+    default:
+      return nullptr;
+  }
+}
 
 AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
   setAccessibilityIdentifier("page");
@@ -39,6 +62,8 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
       tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
         return std::make_shared<DetailGalleryCell>(id, *theme);
       });
+    } else if (auto seller = sellerSectionCellFactory(type)) {
+      tableView_->registerCell(identifier, std::move(seller));
     } else {
       // Sections still to come: an empty cell, 0 points high.
       tableView_->registerCell<CustomDetailCell>(identifier);
@@ -88,12 +113,21 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
                                                        const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                                        bool showAllDescription, double pageWidth,
                                                        ApplicationThemeDelegate& theme,
-                                                       const ui::TextMeasurer& measurer) {
+                                                       const ui::TextMeasurer& measurer,
+                                                       const ScreenEnvironment* environment) {
   (void)showAllDescription;
   const double sectionWidth = std::max(0.0, pageWidth - 16);
   switch (type) {
     case DetailCellTypeGallery:
       return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, theme, measurer);
+    case DetailCellTypeContactSeller:
+      return environment && advert ? DetailContactSellerCell::heightOfContactSellerViewInDetail(
+                                         advert, sectionWidth, advert->contactType(), *environment, measurer)
+                                   : 0;
+    case DetailCellTypeContactPhoneNumber:
+      return DetailPhoneNumberCell::heightOfPhoneNumberViewInDetail(advert, theme);
+    case DetailCellTypeMoreListing:
+      return DetailMoreListingView::heightOfMoreListingViewInDetail(advert, sectionWidth, theme);
     default:
       // The other sections are not built yet: they take no room.
       return 0;
@@ -209,7 +243,7 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
 double AdvertDetailCollectionViewCell::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return 0;
   return heightOfSection(displayableCells_[static_cast<std::size_t>(indexPath.section)], advert_, showAllDescription_,
-                         screenWidth(), *theme(), ui::TextMeasurer::standard());
+                         screenWidth(), *theme(), ui::TextMeasurer::standard(), environment_.get());
 }
 
 void AdvertDetailCollectionViewCell::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {
