@@ -197,9 +197,11 @@ void DetailContactSellerView::setAdVertDetail(AdvertPtr advert) {
 void DetailContactSellerView::updatePosition() {
   const bool external = hasExternalUrl(advert_);
   buttonExternalContact_->setHidden(!external);
-  auto user = advert_ ? advert_->user() : nullptr;
+  // The badges speak for the seller here; beside the external sentence they would cover it and vouch
+  // for a contact made on another site.
+  auto user = advert_ && !external ? advert_->user() : nullptr;
   smsBadge_->setHidden(!(user && user->isSmsValidated()));
-  skgBadge_->setHidden(!(advert_ && advert_->isSKGValidated()));
+  skgBadge_->setHidden(!(advert_ && !external && advert_->isSKGValidated()));
   buttonEmail_->setHidden(!showsEmailButton(advert_));
 }
 
