@@ -24,26 +24,28 @@ constexpr int kDescriptionSection = 2;
 // The width of the tablet's detail column, which the sections use in every orientation.
 constexpr double kPadParentWidth = 304;
 
-}  // namespace
-
-// The seller sections are made with the environment the pager hands over before the page shows rows.
-// The e-mail block (DetailContactEmailCell) has no id on this page, so it gets no row.
-ui::TableView::CellFactory AdvertDetailCollectionViewCell::sellerSectionCellFactory(DetailCellType type) {
-  auto make = [this]<class Cell>(const std::string& id) -> ui::TableViewCellPtr {
-    if (!environment_) return std::make_shared<CustomDetailCell>(id);
-    return std::make_shared<Cell>(id, environment_);
+// A seller section's row, made with the environment the pager hands the page before it shows rows (the
+// page owns the table, so the member outlives the maker).
+template <class Cell>
+ui::TableView::CellFactory sellerSectionCell(const ScreenEnvironmentPtr* environment) {
+  return [environment](const std::string& id) -> ui::TableViewCellPtr {
+    if (!*environment) return std::make_shared<CustomDetailCell>(id);
+    return std::make_shared<Cell>(id, *environment);
   };
+}
+
+// The makers of the seller sections' rows; null for the other sections. The e-mail block
+// (DetailContactEmailCell) has no id on this page, so it gets no row.
+ui::TableView::CellFactory sellerSectionCellFactory(DetailCellType type, const ScreenEnvironmentPtr* environment) {
   switch (type) {
-    case DetailCellTypeContactSeller:
-      return [make](const std::string& id) { return make.template operator()<DetailContactSellerCell>(id); };
-    case DetailCellTypeContactPhoneNumber:
-      return [make](const std::string& id) { return make.template operator()<DetailPhoneNumberCell>(id); };
-    case DetailCellTypeMoreListing:
-      return [make](const std::string& id) { return make.template operator()<DetailMoreListingCell>(id); };
-    default:
-      return nullptr;
+    case DetailCellTypeContactSeller: return sellerSectionCell<DetailContactSellerCell>(environment);
+    case DetailCellTypeContactPhoneNumber: return sellerSectionCell<DetailPhoneNumberCell>(environment);
+    case DetailCellTypeMoreListing: return sellerSectionCell<DetailMoreListingCell>(environment);
+    default: return nullptr;
   }
 }
+
+}  // namespace
 
 AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
   setAccessibilityIdentifier("page");
@@ -62,7 +64,7 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
       tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
         return std::make_shared<DetailGalleryCell>(id, *theme);
       });
-    } else if (auto seller = sellerSectionCellFactory(type)) {
+    } else if (auto seller = sellerSectionCellFactory(type, &environment_)) {
       tableView_->registerCell(identifier, std::move(seller));
     } else {
       // Sections still to come: an empty cell, 0 points high.

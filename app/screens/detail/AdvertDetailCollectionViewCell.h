@@ -70,8 +70,6 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
   void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, ui::IndexPath indexPath) override;
 
  private:
-  // The maker of a seller section's row (contact seller, phone, more listings); null for other sections.
-  ui::TableView::CellFactory sellerSectionCellFactory(DetailCellType type);
   double screenWidth() const;
   double bannerWidth() const;
   void buildTableFooterView();
