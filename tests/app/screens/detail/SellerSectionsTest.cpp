@@ -45,6 +45,7 @@
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/adverts/VLUser.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -268,6 +269,24 @@ TEST_F(SellerSections, TheSellerBlockOf4001ShowsItsLinesInsideItsHeight) {
   }
   EXPECT_EQ(seller->detailContactSellerView()->frame().minX(), 8);
   EXPECT_EQ(seller->detailContactSellerView()->frame().width(), 304);
+}
+
+// Without a registration line the street and place follow the name at once, still above the button.
+TEST_F(SellerSections, WithoutARegistrationDateThePlaceStaysInsideTheBlock) {
+  auto advert = this->advert(4001);
+  auto seller77 = advert->user();
+  auto fields = seller77->fields();
+  fields.registeredSince = std::nullopt;
+  seller77->setFields(fields);
+  auto seller = cell<app::DetailContactSellerCell>(advert);
+  auto& view = *seller->detailContactSellerView();
+  EXPECT_EQ(shownLabels(view), (std::vector<std::string>{"Verkäufer", "seller77", "Bahnhofstr. 1", "CH-8001 Zürich"}));
+  const double emailTop = view.buttonEmail().frame().minY();
+  for (auto* label : ui::testing::Driver::findAll<ui::Label>(view)) {
+    if (!label->isHidden()) {
+      EXPECT_LE(label->frame().maxY(), emailTop) << label->text();
+    }
+  }
 }
 
 // ---- the address line ----
