@@ -117,6 +117,8 @@ void DetailContactEmailView::drawRect(ui::Painter& painter, const ui::Rect&) {
 }
 
 void DetailContactEmailView::buttonEmailTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
   DetailActionArgument argument;
   argument.advert = advert_;
   executeMethod(DetailAction::ButtonEmailTapped, argument);

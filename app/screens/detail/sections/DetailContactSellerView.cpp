@@ -282,12 +282,16 @@ void DetailContactSellerView::drawRect(ui::Painter& painter, const ui::Rect&) {
 }
 
 void DetailContactSellerView::buttonEmailTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
   DetailActionArgument argument;
   argument.advert = advert_;
   executeMethod(DetailAction::ButtonEmailTapped, argument);
 }
 
 void DetailContactSellerView::buttonExternalContactTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
   DetailActionArgument argument;
   argument.text = advert_ ? advert_->externalUrl().value_or(std::string()) : std::string();
   executeMethod(DetailAction::ButtonExternalContactTapped, argument);

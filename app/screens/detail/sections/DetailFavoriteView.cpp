@@ -71,6 +71,8 @@ void DetailFavoriteView::setAdVertDetail(AdvertPtr advert) {
 }
 
 void DetailFavoriteView::buttonFavoriteTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
   auto member = environment_->hasContext() ? environment_->client()->currentMember() : nullptr;
   if (member && member->isLoggedIn()) {
     // No second tap while the change is under way; the toggle shows the outcome the member asked for.

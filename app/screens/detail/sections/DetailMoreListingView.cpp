@@ -79,6 +79,8 @@ void DetailMoreListingView::drawRect(ui::Painter& painter, const ui::Rect&) {
 }
 
 void DetailMoreListingView::buttonMoreListingsTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
   if (!advert_) return;
   const std::int32_t userId = advert_->userId();
   // On the tablet the pane prepares the seller search itself.
