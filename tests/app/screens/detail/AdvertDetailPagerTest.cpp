@@ -359,7 +359,7 @@ TEST_F(AdvertPager, ThePageHasItsSectionsInOrderEachAsTallAsItsSectionSays) {
     EXPECT_EQ(table.rectForRow({section, 0}).height(),
               app::AdvertDetailCollectionViewCell::heightOfSection(type, page->advertDetail(), false, 320,
                                                                    app::ApplicationThemeManager::sharedTheme(),
-                                                                   ui::TextMeasurer::standard()))
+                                                                   ui::TextMeasurer::standard(), env().get()))
         << "section " << section;
   }
   EXPECT_GT(table.rectForRow({0, 0}).height(), 228) << "the picture and the texts of 4001";
