@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
@@ -219,6 +220,9 @@ void NewAdViewController::visibleNewAdView(bool visible) {
 
 void NewAdViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
+  // The tab bar makes the form before the app's texts are loaded: the captions are set on every appearance.
+  navigationItem().setTitle(text("New Advert"));
+  leftBarButton_->setTitle(text("apps.action.cancel"));
   loadModel();
   if (isSmsValidatedMember()) {
     visibleNewAdView(true);
@@ -625,8 +629,19 @@ void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath inde
 void NewAdViewController::openAddressController() {
   auto screen = viewControllerFromStoryboard(kInsertionStoryboard, "AddressViewController");
   lastPickerRequest_ = PickerRequest{kInsertionStoryboard, "AddressViewController", nullptr, nullptr};
-  if (!screen) return;
-  presentViewController(navigationController(screen, "AddressNavigationController", "/Insertion/Address"));
+  auto address = std::dynamic_pointer_cast<AddressViewController>(screen);
+  if (!address) return;
+  address->setAdvertManager(advertManager_);
+  auto stack = navigationController(address, "AddressNavigationController", "/Insertion/Address");
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  auto* tabs = tabBarController();
+  if (!tabs) {
+    presentViewController(std::move(stack), true);
+    return;
+  }
+  // The tab bar's context: the whole window on the phone, the tab column beside the detail pane on the tablet.
+  tabs->setDefinesPresentationContext(true);
+  tabs->presentViewController(std::move(stack), true);
 }
 
 // ---- typing ----
