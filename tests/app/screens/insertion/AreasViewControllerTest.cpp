@@ -184,6 +184,9 @@ TEST_F(PlaceSearch, ReopenedWithAPlaceItShowsItsZipAndLooksItUpAtOnce) {
   EXPECT_EQ(search->searchBar().text(), "3000");
   EXPECT_THAT(lookedUpZips(), ::testing::ElementsAre("3000"));
   EXPECT_THAT(rowTexts(*search), ::testing::ElementsAre("3000 Bern"));
+  driver().advance(1);
+  settle();
+  EXPECT_THAT(lookedUpZips(), ::testing::ElementsAre("3000")) << "one lookup, not a second after the delay";
 }
 
 TEST_F(PlaceSearch, TheTableEndsAtTheKeyboardAndReturnsWhenItGoes) {
