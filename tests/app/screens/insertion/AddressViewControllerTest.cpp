@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/screens/insertion/TextFieldCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -141,12 +143,15 @@ TEST_F(AddressScreenTest, TheTitlesParenthesisedPartIsInTheRegularFontAndTheFiel
   auto* zip = dynamic_cast<app::TextFieldCell*>(cellWithIdentifier(address->tableView(), "address.zip"));
   ASSERT_NE(zip, nullptr);
   EXPECT_FALSE(zip->textLabel()->attributedText().has_value()) << "no parenthesis";
-  // The field starts after the title's text and a small padding.
+  // The field starts after the title's measured text and a small padding, and ends a small padding
+  // before the row's end (rounded out to whole points).
   for (auto* cell : {phone, zip}) {
-    const double titleEnd = cell->textLabel()->frame().origin.x;
-    EXPECT_GT(cell->txtValue().frame().origin.x, titleEnd + 8);
-    EXPECT_LE(cell->txtValue().frame().origin.x + cell->txtValue().frame().size.width,
-              cell->contentView().bounds().size.width - 8 + 0.5);
+    auto* title = cell->textLabel();
+    const double x = title->frame().origin.x + app::Helper::widthForText(title->text(), 44, title->font()) + 8;
+    const auto field = cell->txtValue().frame();
+    EXPECT_EQ(field.origin.x, std::floor(x)) << title->text();
+    EXPECT_EQ(field.origin.x + field.size.width, std::ceil(cell->contentView().bounds().size.width - 8))
+        << title->text();
   }
 }
 
