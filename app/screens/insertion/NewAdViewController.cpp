@@ -38,6 +38,7 @@
 #include "platform/ui/TextView.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/Pair.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -329,6 +330,11 @@ void NewAdViewController::fillSearchParametersFromAdvert(const std::shared_ptr<v
   target->setAttributeOrIds(source->attributeOrIds());
   target->setAttributeTexts(source->attributeTexts());
   target->setAttributeRanges(source->attributeRanges());
+  // The helper leaves the advert's multiple-choice values out; the form keeps them in the AND list that
+  // publishing reads, so taking an advert over loses none of them.
+  for (const auto& value : advert->attributes())
+    if (value && isMultiSelect(value->attribute()))
+      if (auto entry = value->attributeEntry()) target->setAndAttributeEntry(entry, true);
   target->insertOrUpdate();
   searchParameters_->setCategoryId(filled->categoryId());
   searchParameters_->setAdvertType(filled->advertType());

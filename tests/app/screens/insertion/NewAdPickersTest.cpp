@@ -18,6 +18,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
@@ -209,6 +212,31 @@ INSTANTIATE_TEST_SUITE_P(Types, NewAdMultiSelect,
                          ::testing::Values(MultiCase{"fuelType2", 113, 32, 3202, 3201, "Diesel", "Benzin"},
                                            MultiCase{"workloadType11", 14, 39, 3902, 3901, "80%", "100%"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NewAdPickers, AHandedOverAdvertKeepsItsMultipleChoiceValue) {
+  auto form = showFormForMax(0);
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(777002);
+  advert->setTitle(std::string("Pflegefachperson gesucht"));
+  advert->setCategoryId(14);
+  advert->setIsFullyPopulated(true);
+  velmo::VLAdvertDetail::AttributeList values;
+  for (const auto& [attributeId, entryId] : {std::pair{38, 3801}, std::pair{39, 3902}}) {
+    auto value = velmo::VLAdvertDetailAttribute::create();
+    value->setAttributeId(attributeId);
+    value->setAttributeEntryId(entryId);
+    values.push_back(value);
+  }
+  advert->setAttributes(values);
+  env()->state().setAdvertDetail(advert);
+  reappear(*form);
+  EXPECT_EQ(rowValue(*form, 38), "Festanstellung");
+  EXPECT_EQ(rowValue(*form, 39), "80%") << "a type 11 value of the advert";
+  auto workload = velmo::VLAttribute::getById(39);
+  ASSERT_NE(workload, nullptr);
+  EXPECT_THAT(ids(form->searchParameters()->attributeFilter()->selectedAndAttributeEntriesForAttribute(workload)),
+              ::testing::ElementsAre(3902));
+}
 
 TEST_F(NewAdPickers, ATextTypedInTheSearchFormsInputGoesIntoRow16AndTheUsersSearchKeepsItsOwn) {
   auto form = showFormForMax(14);
