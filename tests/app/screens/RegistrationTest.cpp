@@ -39,6 +39,7 @@ const std::vector<Pair>& namedScreens() {
       {"InsertionAdStoryboard", "SingleSelectionViewController"},
       {"InsertionAdStoryboard", "InsertionCategoryViewController"},
       {"InsertionAdStoryboard", "AddressViewController"},
+      {"InsertionAdStoryboard", "AreasViewController"},
       {"InsertionAdStoryboard", "AdvertEditingViewController"},
       {"InsertionAdStoryboard", "AdvertViewController"},
       {"InsertionAdStoryboard", "MyAdvertsViewController"},
@@ -75,6 +76,8 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},
+             {"InsertionAdStoryboard", "AddressViewController"},
+             {"InsertionAdStoryboard", "AreasViewController"},
          })
       all.erase(built);
     return all;
