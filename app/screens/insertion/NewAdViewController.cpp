@@ -12,10 +12,12 @@
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
-#include "app/screens/insertion/PickerHandOver.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
@@ -52,18 +54,6 @@
 
 // The search form's value pickers are built in their own area; the form hands them what they edit once
 // they are there.
-#if __has_include("app/screens/search/AttributeEntriesViewController.h")
-#include "app/screens/search/AttributeEntriesViewController.h"
-#define KIVANO_HAS_ATTRIBUTE_ENTRIES_PICKER 1
-#endif
-#if __has_include("app/screens/search/FromToSelectionViewController.h")
-#include "app/screens/search/FromToSelectionViewController.h"
-#define KIVANO_HAS_FROM_TO_PICKER 1
-#endif
-#if __has_include("app/screens/search/AttributeInputViewController.h")
-#include "app/screens/search/AttributeInputViewController.h"
-#define KIVANO_HAS_ATTRIBUTE_INPUT_PICKER 1
-#endif
 
 namespace app {
 
@@ -91,29 +81,6 @@ std::string nameOf(const NewAdViewController::RowPtr& categoryAttribute) {
 bool isNoPriceEntry(const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
   return entry && (entry->id() == velmo::VLAdvertManager::kPriceTypeNegotiableEntryId ||
                    entry->id() == velmo::VLAdvertManager::kPriceTypeFreeEntryId);
-}
-
-// The search form's picker on the screen, handed the values; false for a screen that is none of them.
-bool handOverToSearchPicker([[maybe_unused]] ui::ViewController& screen, [[maybe_unused]] const PickerHandOver& values) {
-#ifdef KIVANO_HAS_ATTRIBUTE_ENTRIES_PICKER
-  if (auto* picker = dynamic_cast<AttributeEntriesViewController*>(&screen)) {
-    handOver(*picker, values);
-    return true;
-  }
-#endif
-#ifdef KIVANO_HAS_FROM_TO_PICKER
-  if (auto* picker = dynamic_cast<FromToSelectionViewController*>(&screen)) {
-    handOver(*picker, values);
-    return true;
-  }
-#endif
-#ifdef KIVANO_HAS_ATTRIBUTE_INPUT_PICKER
-  if (auto* picker = dynamic_cast<AttributeInputViewController*>(&screen)) {
-    handOver(*picker, values);
-    return true;
-  }
-#endif
-  return false;
 }
 
 bool isMultiSelect(const std::shared_ptr<velmo::VLAttribute>& attribute) {
@@ -648,17 +615,17 @@ void NewAdViewController::openPicker(PickerRequest request) {
   } else if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
     input->setSearchParameters(searchParameters_);
     input->setCategoryAttribute(request.categoryAttribute);
-  } else if (request.categoryAttribute) {
-    PickerHandOver values;
-    values.searchParameters = searchParameters_;
-    values.categoryAttribute = request.categoryAttribute;
-    if (request.identifier == "FromToSelectionViewController") {
-      values.isAnyEnabled = true;
-      values.isFrom = true;
-    } else if (request.identifier == "AttributeInputViewController") {
-      values.advertNumber = env().state().advertNumber();
-    }
-    handOverToSearchPicker(*screen, values);
+  } else if (auto entries = std::dynamic_pointer_cast<AttributeEntriesViewController>(screen)) {
+    entries->setSearchParameters(searchParameters_);
+    entries->setCategoryAttribute(request.categoryAttribute);
+  } else if (auto range = std::dynamic_pointer_cast<FromToSelectionViewController>(screen)) {
+    range->setSearchParameters(searchParameters_);
+    range->setCategoryAttribute(request.categoryAttribute);
+    range->setIsAnyEnabled(true);
+    range->setIsFrom(true);
+  } else if (auto text = std::dynamic_pointer_cast<AttributeInputViewController>(screen)) {
+    text->setSearchParameters(searchParameters_);
+    text->setCategoryAttribute(request.categoryAttribute);
   }
   rememberPickedValue(request);
   nav->pushViewController(std::move(screen), true);
@@ -682,12 +649,6 @@ void NewAdViewController::rememberPickedValue(const PickerRequest& request) {
     picked.categoryAttribute = request.categoryAttribute;
     picked.multiSelect = true;
     picked.entriesBefore = chosenEntries(attribute);
-    pickedValue_ = std::move(picked);
-  } else if (request.identifier == "AttributeInputViewController") {
-    PickedValue picked;
-    picked.categoryAttribute = request.categoryAttribute;
-    picked.textInUsersSearch =
-        SearchHelper::inputtedTextForCategoryAttribute(request.categoryAttribute, SearchHelper::currentSearch());
     pickedValue_ = std::move(picked);
   }
 }
@@ -713,13 +674,6 @@ void NewAdViewController::settlePickedValue() {
       if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
     if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
       filter->setAndAttributeEntry(chosen, true);
-  } else {
-    // A text the input wrote into the user's search moves into row 16; the user's search gets its own back.
-    auto users = SearchHelper::currentSearch();
-    const auto typed = SearchHelper::inputtedTextForCategoryAttribute(row, users);
-    if (typed == picked.textInUsersSearch) return;
-    SearchHelper::categoryAttribute(row, typed, searchParameters_);
-    SearchHelper::categoryAttribute(row, picked.textInUsersSearch, users);
   }
   filter->insertOrUpdate();
   searchParameters_->insertOrUpdate();

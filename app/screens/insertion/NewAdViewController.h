@@ -167,9 +167,8 @@ class NewAdViewController : public BaseTableViewController,
   std::optional<PickerRequest> lastPickerRequest_;
   struct PickedValue {
     RowPtr categoryAttribute;
-    bool multiSelect = false;                                              // else a text
+    bool multiSelect = false;
     std::vector<std::shared_ptr<velmo::VLAttributeEntry>> entriesBefore;  // in row 16
-    std::optional<std::string> textInUsersSearch;
   };
   std::optional<PickedValue> pickedValue_;
   kit::Observation getAdvertDetailObservation_;

@@ -8,7 +8,8 @@
 #include "app/screens/Screens.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/NewAdViewController.h"
-#include "app/screens/insertion/PickerHandOver.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "platform/ui/TextField.h"
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/shell/BaseSelectionViewController.h"
 #include "app/shell/ScreenRegistry.h"
@@ -31,80 +32,11 @@ namespace {
 
 using app::NewAdViewController;
 
-// ---- the hand-over to the search form's pickers ----
-
-struct PickerWithSetters {
-  void setSearchParameters(std::shared_ptr<velmo::VLSearchParameters> value) { search = std::move(value); }
-  void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> value) { attribute = std::move(value); }
-  void setIsAnyEnabled(bool value) { anyEnabled = value; }
-  void setIsFrom(bool value) { from = value; }
-  std::shared_ptr<velmo::VLSearchParameters> search;
-  std::shared_ptr<velmo::VLCategoryAttribute> attribute;
-  std::optional<bool> anyEnabled, from;
-};
-
-struct PickerWithFields {
-  std::shared_ptr<velmo::VLSearchParameters> searchParameters;
-  std::shared_ptr<velmo::VLCategoryAttribute> categoryAttribute;
-  std::string advertNumber = "unchanged";
-};
-
-// A text input that keeps writing into the user's search: only the attribute reaches it.
-struct InputWithoutSearch {
-  void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> value) { attribute = std::move(value); }
-  void setAdvertNumber(std::string value) { advertNumber = std::move(value); }
-  std::shared_ptr<velmo::VLCategoryAttribute> attribute;
-  std::string advertNumber;
-};
-
-TEST(PickerHandOver, ThePickerGetsRow16AndItsAttributeThroughSettersOrFields) {
-  app::PickerHandOver values;
-  values.searchParameters = velmo::VLSearchParameters::create();
-  values.categoryAttribute = std::make_shared<velmo::VLCategoryAttribute>();
-  values.isAnyEnabled = true;
-  values.isFrom = true;
-
-  PickerWithSetters range;
-  app::handOver(range, values);
-  EXPECT_EQ(range.search, values.searchParameters);
-  EXPECT_EQ(range.attribute, values.categoryAttribute);
-  EXPECT_EQ(range.anyEnabled, true);
-  EXPECT_EQ(range.from, true);
-
-  PickerWithFields entries;
-  app::handOver(entries, values);
-  EXPECT_EQ(entries.searchParameters, values.searchParameters);
-  EXPECT_EQ(entries.categoryAttribute, values.categoryAttribute);
-  EXPECT_EQ(entries.advertNumber, "unchanged") << "no advert number handed";
-
-  values.advertNumber = "123";
-  InputWithoutSearch input;
-  app::handOver(input, values);
-  EXPECT_EQ(input.attribute, values.categoryAttribute);
-  EXPECT_EQ(input.advertNumber, "123");
-}
-
-// ---- the form with pickers that write as the search form's do ----
-
-// Stands in for the search form's entry picker: it edits the search it is handed.
-class EntriesPickerStandIn : public app::BaseSelectionViewController {
- public:
-  using BaseSelectionViewController::BaseSelectionViewController;
-};
-
-// Stands in for the search form's text input, which writes into the user's search.
-class TextInputStandIn : public app::BaseViewController {
- public:
-  using BaseViewController::BaseViewController;
-};
-
 class NewAdPickers : public insertiontest::InsertionScreenTest {
  protected:
   std::shared_ptr<NewAdViewController> showFormForMax(int categoryId) {
     logIn("max", "max-secret");
     app::registerAllScreens(env()->screens());
-    env()->screens().add<EntriesPickerStandIn>("SearchStoryboard_iPhone", "AttributeEntriesViewController");
-    env()->screens().add<TextInputStandIn>("SearchStoryboard_iPhone", "AttributeInputViewController");
     auto form = make<NewAdViewController>();
     tabs(form);
     form->selectedCategory(velmo::VLCategory::getById(categoryId));
@@ -246,23 +178,16 @@ TEST_F(NewAdPickers, ATextTypedInTheSearchFormsInputGoesIntoRow16AndTheUsersSear
   auto users = app::SearchHelper::currentSearch();
   app::SearchHelper::categoryAttribute(row, std::optional<std::string>("Eigene Suche GmbH"), users);
 
-  auto* input = tapAttributeRow(*form, 40);
-  ASSERT_NE(dynamic_cast<TextInputStandIn*>(input), nullptr);
-  // What the search form's input does when editing ends: the text goes into the user's search.
-  app::SearchHelper::categoryAttribute(row, std::optional<std::string>("Muster AG"), users);
+  auto* input = dynamic_cast<app::AttributeInputViewController*>(tapAttributeRow(*form, 40));
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtAttributeValue().text(), "") << "the form's own value, not the user's search";
+  driver().type(input->txtAttributeValue(), "Muster AG");
   back(*form);
 
   EXPECT_EQ(app::SearchHelper::inputtedTextForCategoryAttribute(row, form->searchParameters()).value_or(""),
             "Muster AG");
   EXPECT_EQ(app::SearchHelper::inputtedTextForCategoryAttribute(row, users).value_or(""), "Eigene Suche GmbH");
   EXPECT_EQ(rowValue(*form, 40), "Muster AG");
-
-  // An input that leaves the user's search alone (it wrote into row 16 itself) changes nothing there.
-  tapAttributeRow(*form, 40);
-  app::SearchHelper::categoryAttribute(row, std::optional<std::string>("Beispiel AG"), form->searchParameters());
-  back(*form);
-  EXPECT_EQ(rowValue(*form, 40), "Beispiel AG");
-  EXPECT_EQ(app::SearchHelper::inputtedTextForCategoryAttribute(row, users).value_or(""), "Eigene Suche GmbH");
 }
 
 TEST_F(NewAdPickers, TheCategoryBrowserPicksLevelByLevel) {
