@@ -294,8 +294,14 @@ class KivanoPickers : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KivanoPickers, AMakeNarrowsTheModelsAndATypedPriceReadsBackInFull) {
   testsupport::TempDir scratch;
-  const std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "026-pickers.script");
+  std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "026-pickers.script");
   ASSERT_FALSE(script.empty());
+  // The tour prints picture paths on standard output, so the script marks where this test dumps.
+  const std::string marker = "# dump (the script test asks for the view tree here)";
+  int dumps = 0;
+  for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at), ++dumps)
+    script.replace(at, marker.size(), "dump");
+  ASSERT_EQ(dumps, 2);
   const ProgramRun run = runKivano({"--device", GetParam(), "--data-dir", (scratch / "data").string(), "--language",
                                     "de", "--no-animations", "--script", "-"},
                                    script, scratch.path());
