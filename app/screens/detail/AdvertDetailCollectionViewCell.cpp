@@ -5,6 +5,11 @@
 #include "app/screens/detail/CustomDetailCell.h"
 #include "app/screens/detail/DetailGalleryCell.h"
 #include "app/screens/detail/DetailGalleryView.h"
+#include "app/screens/detail/sections/DetailAttributeCell.h"
+#include "app/screens/detail/sections/DetailDescriptionCell.h"
+#include "app/screens/detail/sections/DetailReportCell.h"
+#include "app/screens/detail/sections/DetailSectionStyle.h"
+#include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -19,6 +24,24 @@ namespace {
 constexpr int kDescriptionSection = 2;
 // The width of the tablet's detail column, which the sections use in every orientation.
 constexpr double kPadParentWidth = 304;
+
+using SectionCellMaker = ui::TableViewCellPtr (*)(const std::string& id, const ScreenEnvironmentPtr& environment);
+
+template <class Cell>
+ui::TableViewCellPtr makeSectionCell(const std::string& id, const ScreenEnvironmentPtr& environment) {
+  return std::make_shared<Cell>(id, environment);
+}
+
+// The cells of the sections that draw texts; null for the others.
+SectionCellMaker sectionCellMaker(DetailCellType type) {
+  switch (type) {
+    case DetailCellTypeAttribute: return &makeSectionCell<DetailAttributeCell>;
+    case DetailCellTypeDescription: return &makeSectionCell<DetailDescriptionCell>;
+    case DetailCellTypeSharing: return &makeSectionCell<DetailSharingCell>;
+    case DetailCellTypeReport: return &makeSectionCell<DetailReportCell>;
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -38,6 +61,12 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
       auto* theme = this->theme();
       tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
         return std::make_shared<DetailGalleryCell>(id, *theme);
+      });
+    } else if (auto make = sectionCellMaker(type)) {
+      // Made when first dequeued, after the pager handed the page its environment.
+      tableView_->registerCell(identifier, [this, make](const std::string& id) -> ui::TableViewCellPtr {
+        if (!environment_) return std::make_shared<CustomDetailCell>(id);
+        return make(id, environment_);
       });
     } else {
       // Sections still to come: an empty cell, 0 points high.
@@ -88,12 +117,21 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
                                                        const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                                        bool showAllDescription, double pageWidth,
                                                        ApplicationThemeDelegate& theme,
-                                                       const ui::TextMeasurer& measurer) {
-  (void)showAllDescription;
+                                                       const ui::TextMeasurer& measurer,
+                                                       const std::function<std::string(const std::string&)>& text) {
   const double sectionWidth = std::max(0.0, pageWidth - 16);
+  const DetailSectionStyle style{theme, measurer, false, text};
   switch (type) {
     case DetailCellTypeGallery:
       return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, theme, measurer);
+    case DetailCellTypeAttribute:
+      return DetailAttributeCell::heightOfAttributeViewInDetail(advert, pageWidth, style);
+    case DetailCellTypeDescription:
+      return DetailDescriptionCell::heightOfDescriptionViewInDetail(advert, showAllDescription, pageWidth, style);
+    case DetailCellTypeSharing:
+      return DetailSharingCell::heightOfSharingViewInDetail(advert, pageWidth, style);
+    case DetailCellTypeReport:
+      return DetailReportCell::heightOfReportViewInDetail(advert, pageWidth, style);
     default:
       // The other sections are not built yet: they take no room.
       return 0;
@@ -199,7 +237,12 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
   auto cell = std::dynamic_pointer_cast<CustomDetailCell>(tableView.dequeueReusableCell(cellIdentifier(type)));
   if (!cell) return nullptr;
   cell->setDetailViewController(host_);
-  cell->setAdVertDetail(advert_);
+  if (auto* description = dynamic_cast<DetailDescriptionCell*>(cell.get())) {
+    description->setDelegate(std::dynamic_pointer_cast<DetailDescriptionViewDelegate>(shared_from_this()));
+    description->setAdVertDetail(advert_, showAllDescription_);
+  } else {
+    cell->setAdVertDetail(advert_);
+  }
   cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
   cell->setUserInteractionEnabled(true);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -208,8 +251,10 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
 
 double AdvertDetailCollectionViewCell::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return 0;
+  std::function<std::string(const std::string&)> text;
+  if (environment_) text = [env = environment_.get()](const std::string& key) { return env->text(key); };
   return heightOfSection(displayableCells_[static_cast<std::size_t>(indexPath.section)], advert_, showAllDescription_,
-                         screenWidth(), *theme(), ui::TextMeasurer::standard());
+                         screenWidth(), *theme(), ui::TextMeasurer::standard(), text);
 }
 
 void AdvertDetailCollectionViewCell::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {

@@ -360,7 +360,8 @@ TEST_F(AdvertPager, ThePageHasItsSectionsInOrderEachAsTallAsItsSectionSays) {
     EXPECT_EQ(table.rectForRow({section, 0}).height(),
               app::AdvertDetailCollectionViewCell::heightOfSection(type, page->advertDetail(), false, 320,
                                                                    app::ApplicationThemeManager::sharedTheme(),
-                                                                   ui::TextMeasurer::standard()))
+                                                                   ui::TextMeasurer::standard(),
+                                                                   [this](const std::string& key) { return env()->text(key); }))
         << "section " << section;
   }
   EXPECT_GT(table.rectForRow({0, 0}).height(), 228) << "the picture and the texts of 4001";
