@@ -106,14 +106,16 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
     for (const auto& member : members) {
       const auto text = AdvertDetailHelper::valueOfAdvertDetailAttribute(member);
       if (!Helper::isEmptyText(text)) values.push_back(*text);
-      allYes = allYes && member->inputNumber() != 0;
+      // A yes/no value says yes by its chosen entry (the master data's "yes") or by a number.
+      allYes = allYes && (member->attributeEntryId() != 0 || member->inputNumber() != 0);
     }
     const auto attribute = members.front()->attribute();
     const auto label = attribute ? attribute->name() : std::nullopt;
     if (Helper::isEmptyText(label) || values.empty()) continue;
     // Only a yes/no attribute shows the check mark: a text attribute that happens to read "YES" is text.
     const bool checkMark = attribute->type() == kYesNoType && allYes;
-    rows.push_back({*label, joined(values, "\n"), checkMark});
+    // The check mark's row keeps the yes text, which gives it the height of one line.
+    rows.push_back({*label, checkMark ? style.localized("apps.action.yes") : joined(values, "\n"), checkMark});
   }
   return rows;
 }

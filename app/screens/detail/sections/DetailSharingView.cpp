@@ -1,6 +1,6 @@
 #include "app/screens/detail/sections/DetailSharingView.h"
 
-#include <cmath>
+#include <limits>
 #include <map>
 
 #include "app/screens/detail/sections/DetailSectionStyle.h"
@@ -29,25 +29,48 @@ constexpr double kPadHeight = 90;
 
 }  // namespace
 
-DetailSharingLayout DetailSharingLayout::make(bool isPad,
+DetailSharingLayout DetailSharingLayout::make(bool isPad, double width,
                                               const std::function<double(std::int32_t channel)>& buttonWidth) {
   DetailSharingLayout layout;
-  auto place = [&](std::int32_t channel, double x, double y) {
-    layout.buttons.push_back({channel, {x, y, buttonWidth(channel), kButtonHeight}});
-    return layout.buttons.back().frame.maxX() + kGap;
+  const double right = width > 0 ? width - kGap : std::numeric_limits<double>::infinity();
+  double y = kFirstRow;
+  auto row = [&](std::initializer_list<std::int32_t> channels) {
+    double x = kGap;
+    for (const auto channel : channels) {
+      const double w = buttonWidth(channel);
+      if (x > kGap && x + w > right) {
+        x = kGap;
+        y += kButtonHeight + kGap;
+      }
+      layout.buttons.push_back({channel, {x, y, w, kButtonHeight}});
+      x += w + kGap;
+    }
+    y += kButtonHeight + kGap;
   };
   if (isPad) {
-    const double next = place(SharingChannelFacebook, kGap, kFirstRow);
-    place(SharingChannelTwitter, next, kFirstRow);
-    layout.height = kPadHeight;
+    row({SharingChannelFacebook, SharingChannelTwitter});
   } else {
-    double next = place(SharingChannelSMS, kGap, kFirstRow);
-    next = place(SharingChannelWhatsApp, next, kFirstRow);
-    place(SharingChannelFacebook, next, kFirstRow);
-    place(SharingChannelTwitter, kGap, kSecondRow);
-    layout.height = kPhoneHeight;
+    row({SharingChannelSMS, SharingChannelWhatsApp, SharingChannelFacebook});
+    row({SharingChannelTwitter});
   }
+  const double rows = (y - kFirstRow) / (kButtonHeight + kGap);
+  layout.height = (isPad ? kPadHeight : kPhoneHeight) + (rows - (isPad ? 1 : 2)) * (kButtonHeight + kGap);
   return layout;
+}
+
+DetailSharingLayout DetailSharingLayout::make(double width, const DetailSectionStyle& style) {
+  return make(style.isPad, width, [&](std::int32_t channel) { return DetailSharingView::buttonWidth(channel, style); });
+}
+
+double DetailSharingView::buttonWidth(std::int32_t channel, const DetailSectionStyle& style) {
+  std::string title;
+  switch (channel) {
+    case SharingChannelSMS: title = style.localized("apps.action.sharesms"); break;
+    case SharingChannelWhatsApp: title = "WhatsApp"; break;
+    case SharingChannelFacebook: title = style.localized("apps.action.sharefacebook"); break;
+    default: title = style.localized("apps.action.sharetwitter"); break;
+  }
+  return style.widthForText(title, style.theme.lightFont14()) + 2 * style.theme.bigPadding();
 }
 
 DetailSharingView::DetailSharingView(ScreenEnvironmentPtr environment, const ui::Rect& frame)
@@ -103,9 +126,9 @@ void DetailSharingView::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> a
   setNeedsDisplay();
 }
 
-double DetailSharingView::heightOfSharingViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>&, double,
+double DetailSharingView::heightOfSharingViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>&, double width,
                                                       const DetailSectionStyle& style) {
-  return style.isPad ? kPadHeight : kPhoneHeight;
+  return DetailSharingLayout::make(width, style).height;
 }
 
 std::int32_t DetailSharingView::channelOf(const ui::Button& sender) const {
@@ -141,13 +164,10 @@ void DetailSharingView::shareWithSourceChannel(std::int32_t source, std::shared_
 }
 
 void DetailSharingView::layoutSubviews() {
+  if (!environment_) return;
   std::map<std::int32_t, ui::Button*> byChannel;
   for (auto* button : buttons()) byChannel[channelOf(*button)] = button;
-  const auto layout = DetailSharingLayout::make(environment_ && environment_->isPad(), [&](std::int32_t channel) {
-    auto* button = byChannel[channel];
-    return button ? std::ceil(button->sizeThatFits({0, kButtonHeight}).width) : 0.0;
-  });
-  for (const auto& slot : layout.buttons)
+  for (const auto& slot : DetailSharingLayout::make(bounds().width(), DetailSectionStyle::of(*environment_)).buttons)
     if (auto* button = byChannel[slot.channel]) button->setFrame(slot.frame);
 }
 

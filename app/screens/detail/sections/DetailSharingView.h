@@ -24,8 +24,11 @@ class SharingPresenter;
 struct DetailSectionStyle;
 
 // Where the sharing section puts its channel buttons: on the phone SMS, WhatsApp and Facebook in a row
-// at y = 44, each 10 points after the one before, and Twitter alone at y = 83; on the tablet Facebook
-// and Twitter in one row. Each button is 29 high and as wide as its styled title.
+// at y = 44, each 10 points after the one before, and Twitter alone at y = 83 (135 high); on the tablet
+// Facebook and Twitter in one row (90 high). Each button is 29 high and as wide as its styled title. A
+// button that would reach past 10 points from the right edge starts a row of its own 39 points lower,
+// and the section grows by as much: long titles (German ones) are never cut off. A width of 0 or less
+// never wraps.
 struct DetailSharingLayout {
   struct Slot {
     std::int32_t channel = 0;
@@ -34,7 +37,10 @@ struct DetailSharingLayout {
   std::vector<Slot> buttons;
   double height = 0;
 
-  static DetailSharingLayout make(bool isPad, const std::function<double(std::int32_t channel)>& buttonWidth);
+  static DetailSharingLayout make(bool isPad, double width,
+                                  const std::function<double(std::int32_t channel)>& buttonWidth);
+  // The buttons' widths from their titles in the style's font and texts.
+  static DetailSharingLayout make(double width, const DetailSectionStyle& style);
 };
 
 // The buttons that pass the advert on through the app's sharing service, under the title "apps.share".
@@ -48,11 +54,13 @@ class DetailSharingView : public CustomDetailContentView, public ui::PaintedText
   void setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert);
   const std::shared_ptr<velmo::VLAdvertDetail>& adVertDetail() const { return advert_; }
 
-  // 135 on the phone, 90 on the tablet, whatever the advert and the width.
+  // 135 on the phone, 90 on the tablet, more where the titles need more rows at the width.
   static double heightOfSharingViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert, double width,
                                             const DetailSectionStyle& style);
   // The theme's button type of a channel (16 SMS, 17 WhatsApp, 18 Facebook, 19 Twitter).
   static std::int32_t buttonTypeOfChannel(std::int32_t channel);
+  // A styled button's width: its title in the light 14-point font and the big padding on both sides.
+  static double buttonWidth(std::int32_t channel, const DetailSectionStyle& style);
 
   // Null for a channel the device does not offer.
   ui::Button* btnSMS() const { return sms_.get(); }
