@@ -238,7 +238,7 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
   if (!cell) return nullptr;
   cell->setDetailViewController(host_);
   if (auto* description = dynamic_cast<DetailDescriptionCell*>(cell.get())) {
-    description->setDelegate(std::dynamic_pointer_cast<DetailDescriptionViewDelegate>(shared_from_this()));
+    description->setDelegate(std::dynamic_pointer_cast<DetailDescriptionViewDelegate>(weak_from_this().lock()));
     description->setAdVertDetail(advert_, showAllDescription_);
   } else {
     cell->setAdVertDetail(advert_);

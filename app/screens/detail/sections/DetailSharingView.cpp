@@ -157,7 +157,7 @@ void DetailSharingView::shareWithSourceChannel(std::int32_t source, std::shared_
   // The share is shown over the window's root screen, with the window's status overlay (which lives as
   // long as the window).
   std::shared_ptr<ui::ViewController> root;
-  if (auto* controller = window->rootViewController()) root = controller->shared_from_this();
+  if (auto* controller = window->rootViewController()) root = controller->weak_from_this().lock();
   std::shared_ptr<ui::StatusOverlay> overlay(std::shared_ptr<void>(), &window->statusOverlay());
   presenter_ = std::make_shared<UiSharingPresenter>(root, std::move(overlay));
   sharing->shareWithSourceChannel(source, std::move(object), channel, presenter_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -92,8 +93,10 @@ class RecordingHost : public app::DetailActionHost {
   }
   void perform(app::DetailAction action, const app::DetailActionArgument& argument) override {
     performed.push_back({action, argument.advert});
+    if (onPerform) onPerform();
   }
   std::vector<std::pair<app::DetailAction, AdvertPtr>> performed;
+  std::function<void()> onPerform;
 
  private:
   std::vector<app::DetailAction> answered_;
@@ -516,7 +519,10 @@ TEST_F(DetailSections, AHostAnsweringTheLinksGetsTheAdvertThenTheEventIsTracked)
   auto view = std::make_shared<app::DetailReportView>(env(), ui::Rect{0, 0, 304, 120});
   view->setDetailViewController(host);
   view->setAdVertDetail(shown);
+  std::vector<std::size_t> eventsWhenPerformed;
+  host->onPerform = [&] { eventsWhenPerformed.push_back(events("app_Interaction_PI-Detail-Open_ReportFraud").size()); };
   view->buttonReportAbuse()->sendActionsForControlEvents(ui::TouchUpInside);
+  EXPECT_EQ(eventsWhenPerformed, std::vector<std::size_t>{0}) << "the host first, then the event";
   ASSERT_EQ(host->performed.size(), 1u);
   EXPECT_EQ(host->performed[0].first, app::DetailAction::ButtonReportAbuseTapped);
   EXPECT_EQ(host->performed[0].second, shown);
