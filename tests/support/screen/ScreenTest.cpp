@@ -119,6 +119,7 @@ void ScreenTest::rebuildEnvironment() {
   parts.context = context_.get();
   parts.makeBannerView =
       app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
+  parts.sharing = services_->sharing();
   env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
 }
 

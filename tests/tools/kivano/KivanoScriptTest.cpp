@@ -339,6 +339,27 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
   const auto notice = run.out.find("\"Kein Bild vorhanden\"", second);
   ASSERT_NE(notice, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("304, 34) id=\"gallery\"", second), std::string::npos) << "the pager shrinks to a short strip";
+// The advert page's text sections on the phone, end to end: 4001 from a text search, its facts, the
+// collapsed description, sharing and the report links, then the description expanded.
+TEST(KivanoDetailSections, TheSectionsOf4001ShowAndTheDescriptionExpands) {
+  testsupport::TempDir scratch;
+  const std::string script =
+      "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
+      "scroll-to \"CHF 1\u2019250.-\"\ntap \"CHF 1\u2019250.-\"\nwait\n"
+      "scroll-to \"Inserate-Nr.\"\nexpect 4001\nscroll-to \"Mehr anzeigen\"\nexpect Beschreibung\ndump\n"
+      "scroll-to \"Verd\u00e4chtiges Inserat?\"\nexpect Teilen\nexpect \"Inserat melden\"\n"
+      "scroll-to \"Mehr anzeigen\"\ntap \"Mehr anzeigen\"\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto second = run.out.rfind("ui::PassThroughView (0, 0, 320, 568)\n");
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const std::string collapsed = run.out.substr(0, second), expanded = run.out.substr(second);
+  EXPECT_THAT(collapsed, ::testing::HasSubstr("\"Beschreibung\""));
+  EXPECT_THAT(collapsed, ::testing::HasSubstr("\"Mehr anzeigen\" id=\"buttonMoreDescription\""));
+  EXPECT_THAT(expanded, ::testing::HasSubstr("\"Weniger anzeigen\" id=\"buttonMoreDescription\""));
+  EXPECT_THAT(expanded, ::testing::Not(::testing::HasSubstr("\"Mehr anzeigen\"")));
 }
 
 // The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
