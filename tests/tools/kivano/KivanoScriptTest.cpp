@@ -339,6 +339,8 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
   const auto notice = run.out.find("\"Kein Bild vorhanden\"", second);
   ASSERT_NE(notice, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("304, 34) id=\"gallery\"", second), std::string::npos) << "the pager shrinks to a short strip";
+}
+
 // The advert page's text sections on the phone, end to end: 4001 from a text search, its facts, the
 // collapsed description, sharing and the report links, then the description expanded.
 TEST(KivanoDetailSections, TheSectionsOf4001ShowAndTheDescriptionExpands) {
