@@ -137,6 +137,12 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void loginViewDidClose() override;
   void backButtonTapped();
 
+  // The banner of the first footer: requested with the first page; the banner view reports its outcome
+  // and its size here.
+  void loadAds();
+  void adtechBannerViewDidFetchAd(bool fetched);
+  void adtechBannerViewResize(double width, double height);
+
   // The delay of the work that waits for a log-in.
   static constexpr double kAfterLoginDelay = 0.25;
 
@@ -174,9 +180,6 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void openAddSearchJobView();
   void openSearchJobViewAfterLoggedIn();
   void updateDataAfterLogin();
-  void loadAds();
-  void adtechBannerViewDidFetchAd(bool fetched);
-  void adtechBannerViewResize(double width, double height);
   double bannerFooterHeight() const;
   void asyncGetAdvertDetailById(const std::string& advertNumber);
   // Ends single-advert mode; the row the lookup made for an unknown number goes again.
