@@ -13,6 +13,7 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/AccountOpener.h"
+#include "app/shell/AppState.h"
 #include "app/shell/BaseViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
