@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
@@ -73,9 +74,11 @@ void AdvertListMemberViewController::viewDidLoad() {
   collectionView_->registerSupplementaryView(
       ui::CollectionView::kElementKindSectionHeader, HeaderSectionView::nameOfView(),
       [theme] { return std::make_shared<HeaderSectionView>(*theme); });
+  const bool lowResolutionPad = env().isPad() && env().window() && env().window()->device().scale <= 1;
   collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
-                                             HeaderMoreListingsView::nameOfView(), [theme] {
-                                               return std::make_shared<HeaderMoreListingsView>(*theme, false);
+                                             HeaderMoreListingsView::nameOfView(), [theme, lowResolutionPad] {
+                                               return std::make_shared<HeaderMoreListingsView>(*theme,
+                                                                                               lowResolutionPad);
                                              });
   collectionView_->setDataSource(this);
   collectionView_->setDelegate(this);
