@@ -1,5 +1,6 @@
 #include "app/screens/search/AdvertListMemberViewController.h"
 
+#include "app/screens/search/AdvertListFavourites.h"
 #include <cmath>
 #include <cstdio>
 
@@ -142,10 +143,7 @@ std::int32_t AdvertListMemberViewController::pageSize() const {
 
 std::optional<std::int32_t> AdvertListMemberViewController::heldAdvertCount() {
   auto list = advertDetailList_.lock();
-  if (!list) return std::nullopt;
-  const auto ids = list->searchParameters()->resultAdvertIds();
-  if (!ids) return std::nullopt;
-  return std::min<std::int64_t>(std::max(0, list->offset()), static_cast<std::int64_t>(ids->size()));
+  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
 }
 
 // ---- the search ----
@@ -359,10 +357,8 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
     selectedIndexPath_ = indexPath;
     auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
     if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
-      std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts;
-      for (std::int32_t i = 0; i < advertCount(); ++i) adverts.push_back(list->advertAtIndex(i));
       detail->setOpenFromScreen(DetailOpenedFromMemberList);
-      detail->setAdverts(std::move(adverts));
+      detail->setAdverts(AdvertListPaging::advertsInResultOrder(*list, advertCount()));
       detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
       detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
       detail->setSelectedIndexPath(ui::IndexPath::forItem(index, 0));
@@ -397,12 +393,8 @@ void AdvertListMemberViewController::scrollToAdvertAtIndex(int index) {
 
 void AdvertListMemberViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
   if (!advert) return;
-  auto client = env().client();
-  auto member = client ? client->currentMember() : nullptr;
-  auto favourites = client ? client->advertDetailFavoriteList() : nullptr;
-  const bool loggedIn = member && member->isLoggedIn();
-  const bool favourite = loggedIn && favourites && favourites->contains(velmo::AdvertId(advert->id()));
-  if (!favourite) {
+  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
+  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
     updateDataLayer();
     auto list = advertDetailList_.lock();
     if (auto* tracker = env().tracker(); tracker && list)
@@ -420,13 +412,7 @@ void AdvertListMemberViewController::buttonFavoriteTapped(const std::shared_ptr<
 
 void AdvertListMemberViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   selectedAdvertDetail_.reset();
-  auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr;
-  if (!advert || !favourites) return;
-  const velmo::AdvertId id(advert->id());
-  if (favourites->contains(id))
-    favourites->asyncRemoveFromFavorites(id, advert);
-  else
-    favourites->asyncAddToFavorites(id, advert);
+  AdvertListFavourites::addOrRemove(env(), advert);
 }
 
 void AdvertListMemberViewController::favouriteChanged(bool added) {
@@ -453,10 +439,9 @@ void AdvertListMemberViewController::loginViewDidLogin() {
     if (!self) return;
     self->registerObservers();
     auto advert = std::exchange(self->selectedAdvertDetail_, nullptr);
-    auto client = self->env().client();
-    auto favourites = client ? client->advertDetailFavoriteList() : nullptr;
     // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
-    if (advert && favourites && !favourites->contains(velmo::AdvertId(advert->id())))
+    const auto& env = self->env();
+    if (advert && AdvertListFavourites::isLoggedIn(env) && !AdvertListFavourites::isHeld(env, *advert))
       self->addOrRemoveFavoriteForAdvertDetail(advert);
   });
 }

@@ -5,6 +5,8 @@
 
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
 
@@ -44,6 +46,21 @@ std::string AdvertListPaging::sectionTitle(const std::string& format, int sectio
 bool AdvertListPaging::morePagesThanHeld(std::int32_t total, std::int32_t held, std::int32_t offset) const {
   const std::int64_t bound = total < 0 ? std::numeric_limits<std::int64_t>::max() : total;
   return held < bound && offset % pageSize_ == 0 && offset < bound;
+}
+
+std::optional<std::int32_t> AdvertListPaging::heldPositions(velmo::VLAdvertDetailList& list) {
+  const auto ids = list.searchParameters()->resultAdvertIds();
+  if (!ids) return std::nullopt;
+  // Positions, not distinct stored adverts: a duplicate id or a refused advert keeps its place.
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::max(0, list.offset()), static_cast<std::int64_t>(ids->size())));
+}
+
+std::vector<std::shared_ptr<velmo::VLAdvertDetail>> AdvertListPaging::advertsInResultOrder(
+    velmo::VLAdvertDetailList& list, std::int32_t count) {
+  std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts;
+  for (std::int32_t i = 0; i < count; ++i) adverts.push_back(list.advertAtIndex(i));
+  return adverts;
 }
 
 }  // namespace app

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/IndexPath.h"
+
+namespace velmo {
+class VLAdvertDetail;
+class VLAdvertDetailList;
+}  // namespace velmo
 
 namespace app {
 
@@ -32,6 +40,14 @@ class AdvertListPaging {
   // whole and the offset is short of the total. A total below 0 (no ids reply yet) is not known and
   // counts as unbounded.
   bool morePagesThanHeld(std::int32_t total, std::int32_t held, std::int32_t offset) const;
+
+  // The result positions whose page arrived (the offset, at most the ids held); null while the list's
+  // search holds no result ids.
+  static std::optional<std::int32_t> heldPositions(velmo::VLAdvertDetailList& list);
+  // The adverts of the first `count` positions in result order, one entry each (null where an advert is
+  // not stored), as a pager pages through them.
+  static std::vector<std::shared_ptr<velmo::VLAdvertDetail>> advertsInResultOrder(velmo::VLAdvertDetailList& list,
+                                                                                  std::int32_t count);
 
  private:
   std::int32_t pageSize_;

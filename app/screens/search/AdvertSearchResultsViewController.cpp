@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/screens/search/AdvertListFavourites.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
@@ -192,11 +193,7 @@ std::int32_t AdvertSearchResultsViewController::pageSize() const {
 
 std::optional<std::int32_t> AdvertSearchResultsViewController::heldAdvertCount() {
   auto list = advertDetailList_.lock();
-  if (!list) return std::nullopt;
-  const auto ids = list->searchParameters()->resultAdvertIds();
-  if (!ids) return std::nullopt;
-  // Positions, not distinct stored adverts: a duplicate id or a refused advert keeps its place.
-  return std::min<std::int64_t>(std::max(0, list->offset()), static_cast<std::int64_t>(ids->size()));
+  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
 }
 
 // ---- the search ----
@@ -622,7 +619,7 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
       if (single) {
         adverts.push_back(singleAdvertDetail_);
       } else if (list) {
-        for (std::int32_t i = 0; i < advertCount(); ++i) adverts.push_back(list->advertAtIndex(i));
+        adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount());
       }
       detail->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
       detail->setAdverts(std::move(adverts));
@@ -662,12 +659,8 @@ void AdvertSearchResultsViewController::didSelectedFirstAdvert() {
 
 void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
   if (!advert) return;
-  auto client = env().client();
-  auto member = client ? client->currentMember() : nullptr;
-  auto favourites = client ? client->advertDetailFavoriteList() : nullptr;
-  const bool loggedIn = member && member->isLoggedIn();
-  const bool favourite = loggedIn && favourites && favourites->contains(velmo::AdvertId(advert->id()));
-  if (!favourite) {
+  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
+  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
     updateDataLayer();
     auto list = advertDetailList_.lock();
     if (auto* tracker = env().tracker(); tracker && list)
@@ -685,13 +678,7 @@ void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_p
 
 void AdvertSearchResultsViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   selectedAdvertDetail_.reset();
-  auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr;
-  if (!advert || !favourites) return;
-  const velmo::AdvertId id(advert->id());
-  if (favourites->contains(id))
-    favourites->asyncRemoveFromFavorites(id, advert);
-  else
-    favourites->asyncAddToFavorites(id, advert);
+  AdvertListFavourites::addOrRemove(env(), advert);
 }
 
 void AdvertSearchResultsViewController::favouriteChanged(bool added) {
@@ -765,19 +752,15 @@ void AdvertSearchResultsViewController::updateDataAfterLogin() {
   loginDelayPassed_ = true;
   openSearchJobViewAfterLoggedIn();
   auto advert = std::exchange(selectedAdvertDetail_, nullptr);
-  auto client = env().client();
-  auto favourites = client ? client->advertDetailFavoriteList() : nullptr;
   // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
-  if (advert && favourites && client->currentMember() && client->currentMember()->isLoggedIn() &&
-      !favourites->contains(velmo::AdvertId(advert->id())))
+  if (advert && AdvertListFavourites::isLoggedIn(env()) && !AdvertListFavourites::isHeld(env(), *advert))
     addOrRemoveFavoriteForAdvertDetail(advert);
 }
 
 void AdvertSearchResultsViewController::openSearchJobViewAfterLoggedIn() {
   if (!shouldAddSearchJob_ || searchJobsRefreshing_) return;
   shouldAddSearchJob_ = false;
-  auto client = env().client();
-  if (!client || !client->currentMember() || !client->currentMember()->isLoggedIn()) return;
+  if (!AdvertListFavourites::isLoggedIn(env())) return;
   if (isSaveAsSearchJob()) {
     showAlertWithTitle("", text("apps.message.searchjobexists"), text("apps.action.ok"));
     return;
@@ -792,8 +775,7 @@ void AdvertSearchResultsViewController::saveAsSearchJob() {
     showAlertWithTitle("", text("apps.message.searchjobexists"), text("apps.action.ok"));
     return;
   }
-  auto client = env().client();
-  if (client && client->currentMember() && client->currentMember()->isLoggedIn()) {
+  if (AdvertListFavourites::isLoggedIn(env())) {
     openAddSearchJobView();
   } else {
     shouldAddSearchJob_ = true;
