@@ -106,11 +106,6 @@ void AdvertListMemberViewController::viewDidAppear(bool animated) {
                                                                      [](const platform::Notification&) {});
 }
 
-void AdvertListMemberViewController::viewWillDisappear(bool animated) {
-  BaseViewController::viewWillDisappear(animated);
-  env().state().setCanSelectFirstItem(true);
-}
-
 void AdvertListMemberViewController::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
   removeObservers();
@@ -127,6 +122,7 @@ void AdvertListMemberViewController::willMoveToParentViewController(ui::ViewCont
     if (auto pane = env().state().advertDetailViewController()) pane->resetData();
   }
   if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(true);
+  env().state().setCanSelectFirstItem(true);
 }
 
 void AdvertListMemberViewController::setupLocalVariables() {

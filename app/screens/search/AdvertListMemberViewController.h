@@ -54,7 +54,6 @@ class AdvertListMemberViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
   void willMoveToParentViewController(ui::ViewController* parent) override;
 
