@@ -346,4 +346,31 @@ TEST(KivanoResults, AKeywordSearchShowsItsHitsThePaneAndPagesOn) {
   EXPECT_EQ(pages, 2) << "the last footer fetched the second page";
 }
 
+// A favourite tapped on the results while logged out, end to end on the phone: the log-in comes first,
+// then the member's search jobs are read and the advert is added; its star shows.
+TEST(KivanoResults, AFavouriteTappedLoggedOutIsAddedAfterTheLogIn) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const std::string script =
+      "wait\ntap Stichwort\ntype gut\nkey return\nwait\ntap btnFavorite\nwait\nexpect Anmeldung erforderlich\n"
+      "tap login.username\ntype max\ntap login.password\ntype max-secret\ntap login.submit\n"
+      "wait-for \"32 Treffer\" 10\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("id=\"btnFavorite\" selected"));
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object()) continue;
+    const std::string path = json.value("path", "");
+    if (path == "searchjobs" || path.rfind("favorites", 0) == 0) calls.push_back(json.value("method", "") + " " + path);
+  }
+  ASSERT_EQ(calls.size(), 2u) << readAll(log);
+  EXPECT_EQ(calls[0], "GET searchjobs");
+  EXPECT_THAT(calls[1], ::testing::StartsWith("PUT favorites/"));
+}
+
 }  // namespace
