@@ -378,7 +378,7 @@ void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible)
   auto& v = *noResults_->view();
   v.setHidden(!visible);
   const auto b = view()->bounds();
-  // Below the navigation bar, which the Parts' frame counted from the top of the screen.
+  // Below the navigation bar: the view starts under it, where a frame from the screen's top would put y 64.
   v.setFrame({0, 0, b.size.width, b.size.height});
   if (visible) {
     view()->bringSubviewToFront(&v);
