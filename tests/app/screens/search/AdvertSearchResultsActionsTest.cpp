@@ -554,4 +554,17 @@ TEST_F(ResultsBanner, TheFirstFooterCarriesTheBannerOnceAnAdCame) {
   EXPECT_EQ(footerHeight(), 0) << "a banner without an ad takes no room";
 }
 
+// ---- where the list was opened from ----
+
+class ResultsOrigin : public resultstest::ResultsListTest {};
+
+TEST_F(ResultsOrigin, TheListTakesItsOriginFromTheOpenerOnceAndTheNextDefaultsToTheForm) {
+  env()->state().setListIsOpenedFromScreen(app::ListOpenedFromHomeKeyword);
+  auto fromHome = make<AdvertSearchResultsViewController>();
+  EXPECT_EQ(fromHome->listIsOpenedFromScreen, app::ListOpenedFromHomeKeyword);
+  // The search form sets no origin.
+  auto fromForm = make<AdvertSearchResultsViewController>();
+  EXPECT_EQ(fromForm->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
+}
+
 }  // namespace
