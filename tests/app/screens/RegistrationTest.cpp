@@ -60,6 +60,7 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"SearchResultsStoryboard", "AdvertListMemberViewController"},
              {"SearchResultsStoryboard", "SortViewController"},
              {"SearchResultsStoryboard", "CategoryCountViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},

@@ -383,4 +383,70 @@ TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
   for (const auto& path : paths) EXPECT_TRUE(fs::is_regular_file(path)) << path;
 }
 
+// The results list on the tablet, end to end: a keyword search from the home screen fills the left column
+// and the pane shows the first hit with its position; scrolled to its end, the list fetched the second page.
+TEST(KivanoResults, AKeywordSearchShowsItsHitsThePaneAndPagesOn) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const auto firstPage = scratch / "first.txt";
+  const std::string script = "wait\ntap Stichwort\ntype gut\nkey return\nwait\ndump " + firstPage.string() +
+                             "\nscroll-to \"INSERATE 21 – 32\"\nwait\n";
+  const ProgramRun run = runKivano({"--device", "pad", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string dump = readAll(firstPage);
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"32 Treffer\""));
+  // The top card's title is the one the pane shows.
+  const std::regex card(R"re(AdvertListBackgroundTitleView \([0-9.]+, ([0-9.]+),[^\n]* label="([^"]+)")re");
+  double top = 1e9;
+  std::string first;
+  for (std::sregex_iterator it(dump.begin(), dump.end(), card), end; it != end; ++it) {
+    if (std::stod((*it)[1]) < top) {
+      top = std::stod((*it)[1]);
+      first = (*it)[2];
+    }
+  }
+  ASSERT_FALSE(first.empty()) << dump;
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"" + first + "\" id=\"DetailPaneTitle\""));
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"1 / 32\" id=\"DetailPanePosition\""));
+  std::ifstream in(log);
+  int searches = 0, pages = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object() || json.value("method", "") != "POST") continue;
+    searches += json.value("path", "") == "search";
+    pages += json.value("path", "") == "advertdetails";
+  }
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(pages, 2) << "the last footer fetched the second page";
+}
+
+// A favourite tapped on the results while logged out, end to end on the phone: the log-in comes first,
+// then the member's search jobs are read and the advert is added; its star shows.
+TEST(KivanoResults, AFavouriteTappedLoggedOutIsAddedAfterTheLogIn) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const std::string script =
+      "wait\ntap Stichwort\ntype gut\nkey return\nwait\ntap btnFavorite\nwait\nexpect Anmeldung erforderlich\n"
+      "tap login.username\ntype max\ntap login.password\ntype max-secret\ntap login.submit\n"
+      "wait-for \"32 Treffer\" 10\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("id=\"btnFavorite\" selected"));
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object()) continue;
+    const std::string path = json.value("path", "");
+    if (path == "searchjobs" || path.rfind("favorites", 0) == 0) calls.push_back(json.value("method", "") + " " + path);
+  }
+  ASSERT_EQ(calls.size(), 2u) << readAll(log);
+  EXPECT_EQ(calls[0], "GET searchjobs");
+  EXPECT_THAT(calls[1], ::testing::StartsWith("PUT favorites/"));
+}
+
 }  // namespace
