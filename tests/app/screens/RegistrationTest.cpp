@@ -71,6 +71,7 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},
+             {"FavoritesStoryboard", "FavouritesViewController"},
          })
       all.erase(built);
     return all;
