@@ -18,6 +18,10 @@ AdvertFavouritesCollectionViewCell::AdvertFavouritesCollectionViewCell(const Tex
   auto& t = *theme();
   auto& content = contentView();
   maskView_ = std::make_shared<ui::ImageView>(t.image(ImageTypeBgMask));
+  // The mask only tints: on its own the item's title would read through the question.
+  maskView_->setBackgroundColor(ui::Color::white());
+  maskView_->setCornerRadius(2);
+  maskView_->setClipsToBounds(true);
   content.addSubview(maskView_);
 
   lblConfirm_ = std::make_shared<ui::Label>();
@@ -104,7 +108,7 @@ void AdvertFavouritesCollectionViewCell::layoutSubviews() {
   const auto b = contentView().bounds();
   const double w = b.size.width, h = b.size.height;
   maskView_->setFrame(b);
-  lblConfirm_->setFrame({kSide, 8, w - 2 * kSide, 20});
+  lblConfirm_->setFrame({kSide, 10, w - 2 * kSide, 20});
   const double buttonWidth = (w - 2 * kSide - kButtonGap) / 2;
   const double top = h - kButtonHeight - 10;
   btnDelete_->setFrame({kSide, top, buttonWidth, kButtonHeight});

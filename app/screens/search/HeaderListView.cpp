@@ -11,7 +11,7 @@ namespace app {
 namespace {
 constexpr double kTitleTop = 10, kTitleHeight = 30;
 constexpr double kGroupTop = kTitleTop + kTitleHeight + 4, kGroupHeight = 49;
-constexpr double kSide = 10;
+constexpr double kSide = 10, kItemPadding = 8;
 }  // namespace
 
 HeaderListView::HeaderListView(ApplicationThemeDelegate& theme) {
@@ -42,7 +42,8 @@ void HeaderListView::deleteAllItems() {
 void HeaderListView::layoutSubviews() {
   const double w = bounds().size.width;
   lblTitle_->setFrame({kSide, kTitleTop, w - 2 * kSide, kTitleHeight});
-  groupView_->setFrame({kSide, kGroupTop, w - 2 * kSide, kGroupHeight});
+  // As wide as the list's items: the list's width less twice the small padding.
+  groupView_->setFrame({kSide, kGroupTop, w - 2 * kItemPadding, kGroupHeight});
   // The button keeps the width its type fitted it to, centred in the group's height.
   const auto size = btnDeleteAll_->frame().size;
   btnDeleteAll_->setFrame({2 * kSide, kGroupTop + (kGroupHeight - size.height) / 2, size.width, size.height});
