@@ -1,11 +1,13 @@
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
 
+#include "app/screens/search/AdvertListBackgroundTitleView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 
 namespace app {
 
@@ -55,6 +57,8 @@ AdvertFavouritesCollectionViewCell::~AdvertFavouritesCollectionViewCell() = defa
 
 void AdvertFavouritesCollectionViewCell::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   AdvertListCollectionViewCell::setAdvertDetail(std::move(advert));
+  // The title is drawn, not a label: named so that it can be read and tapped like one.
+  titleView().setAccessibilityLabel(advertDetail() ? advertDetail()->title().value_or("") : std::string());
   setConfirmationVisible(false, false);
 }
 

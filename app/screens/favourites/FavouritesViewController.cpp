@@ -242,8 +242,14 @@ void FavouritesViewController::removeObservers() {
   removeAllFavoriteObservation_.reset();
 }
 
+bool FavouritesViewController::isShowingLoadingFooter() const {
+  // Only while a fetch runs with nothing to show yet.
+  return (!favorites_ || favorites_->empty()) && isLoading_ && isLoggedIn();
+}
+
 void FavouritesViewController::fetchEnded() {
   isLoading_ = false;
+  if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
   collectionView_->reloadData();
   buildNoteView();
 }
@@ -343,7 +349,8 @@ std::shared_ptr<ui::CollectionReusableView> FavouritesViewController::viewForSup
   if (!footer) return footer;
   footerLoadMoreView_ = footer;
   footer->setTitle(text("apps.loading"));
-  footer->setActive(true);
+  // A footer of no height is asked for too; only the loading one spins.
+  footer->setActive(isShowingLoadingFooter());
   return footer;
 }
 
@@ -363,9 +370,7 @@ ui::Size FavouritesViewController::referenceSizeForHeader(ui::CollectionView&, u
 }
 
 ui::Size FavouritesViewController::referenceSizeForFooter(ui::CollectionView&, ui::FlowLayout&, int section) {
-  // Only while a fetch runs with nothing to show yet.
-  const bool loading = section == 0 && (!favorites_ || favorites_->empty()) && isLoading_ && isLoggedIn();
-  if (!loading) return {0, 0};
+  if (section != 0 || !isShowingLoadingFooter()) return {0, 0};
   return {kHeaderWidth, env().isPad() ? kFooterHeightPad : kFooterHeightPhone};
 }
 

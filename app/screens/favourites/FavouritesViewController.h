@@ -106,6 +106,7 @@ class FavouritesViewController : public BaseViewController,
   void layoutNoteView();
   void updateHeaderTitle();
   void fetchEnded();
+  bool isShowingLoadingFooter() const;
   void removalSucceeded(const AdvertPtr& removed);
   // userTap: the member tapped it (reported), not the automatic selection of the first one.
   void selectAdvertAtIndexPath(ui::IndexPath indexPath, bool userTap);
