@@ -174,9 +174,13 @@ void FavouritesViewController::asyncUpdateFavorites() {
     if (!favorites_ || favorites_->empty()) hideNoteView();
     favoritesList_->asyncUpdateFavorites();
   } else {
+    // A fetch of the member who left no longer reports here.
+    isLoading_ = false;
     favorites_.reset();
   }
   collectionView_->reloadData();
+  // Nobody logged in (also after a log-out while the list shows): the note, not an empty screen.
+  if (!isLoading_) buildNoteView();
 }
 
 void FavouritesViewController::addObservers() {

@@ -313,6 +313,24 @@ TEST_F(Favourites, LoggingInFromTheOfferedLogInFetchesTheFavourites) {
   EXPECT_FALSE(screen->isNoteVisible());
 }
 
+TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
+  usePad();
+  logInMax();
+  favouritesOfMax({4001, 4006});
+  auto screen = openFromMenu();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(pane_->shownId(), 4006);
+  // As the account screen logs out (the tablet's list stays beside it).
+  member()->logout();
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  settleAll();
+  EXPECT_FALSE(screen->favorites().has_value());
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 0);
+  EXPECT_EQ(headerTitle(*screen), "");
+  EXPECT_TRUE(screen->isNoteVisible());
+  EXPECT_EQ(pane_->advert(), nullptr);
+}
+
 TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
   logInMax();
   favouritesOfMax({});
