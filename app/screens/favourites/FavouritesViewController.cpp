@@ -475,9 +475,16 @@ void FavouritesViewController::removalSucceeded(const AdvertPtr& removed) {
     if (old[i] && old[i]->id() == removed->id()) oldIndex = static_cast<int>(i);
   favorites_ = sortedFavorites();
   selectedIndexPath_.reset();
+  // Only when the list is the old one less the removed advert does that one item go with an animation;
+  // any other change (an advert not shown, others gone or come meanwhile) reloads the list.
+  bool justThatOne = oldIndex && favorites_->size() + 1 == old.size();
+  for (size_t i = 0, j = 0; justThatOne && i < favorites_->size(); ++i, ++j) {
+    if (static_cast<int>(j) == *oldIndex) ++j;
+    const auto& now = (*favorites_)[i];
+    justThatOne = now && old[j] && now->id() == old[j]->id();
+  }
   if (!favorites_->empty()) {
-    // Only the one removed item goes with an animation; any other change of the list is reloaded.
-    if (oldIndex && favorites_->size() + 1 == old.size())
+    if (justThatOne)
       collectionView_->deleteItems({ui::IndexPath::forItem(*oldIndex, 0)});
     else
       collectionView_->reloadData();

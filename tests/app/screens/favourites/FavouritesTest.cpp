@@ -478,6 +478,7 @@ struct UnevenRemovalCase {
   const char* name;
   int removed;
   std::vector<int> goneMeanwhile;  // removed on the device behind the list's back
+  std::vector<int> comeMeanwhile;  // added on the device behind the list's back
   std::vector<int> after;
 };
 
@@ -491,6 +492,11 @@ TEST_P(UnevenRemoval, ReloadsWithoutAnInconsistentUpdate) {
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(shownIds(*screen), (std::vector<int>{4006, 4002, 4001}));
   for (int id : c.goneMeanwhile) ASSERT_TRUE(favouritesList()->removeFromFavorites(velmo::AdvertId(id)));
+  for (int id : c.comeMeanwhile) {
+    velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id))->asyncGetAdvertDetail();
+    settle();
+    ASSERT_TRUE(favouritesList()->addToFavorites(velmo::AdvertId(id)));
+  }
   // A favourite the server holds and this list never showed (added on another device meanwhile).
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(c.removed));
   ASSERT_NE(advert, nullptr);
@@ -510,8 +516,9 @@ TEST_P(UnevenRemoval, ReloadsWithoutAnInconsistentUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, UnevenRemoval,
-    ::testing::Values(UnevenRemovalCase{"TwoGoneAtOnce", 4006, {4002}, {4001}},
-                      UnevenRemovalCase{"AnAdvertNotShown", 4003, {}, {4006, 4002, 4001}}),
+    ::testing::Values(UnevenRemovalCase{"TwoGoneAtOnce", 4006, {4002}, {}, {4001}},
+                      UnevenRemovalCase{"OneGoneOneCome", 4006, {4002}, {4004}, {4004, 4001}},
+                      UnevenRemovalCase{"AnAdvertNotShown", 4003, {}, {}, {4006, 4002, 4001}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- removing all ----
