@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +360,35 @@ TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
   EXPECT_EQ(shownIds(*screen), std::vector<int>{4003});
   EXPECT_FALSE(screen->isNoteVisible());
   EXPECT_EQ(headerTitle(*screen), "Favoriten (1)");
+}
+
+TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
+  logInMax();
+  favouritesOfMax({4001});
+  // The stand-in's own answer, late.
+  standin().script("GET", "favorites",
+                   {.body = standin().store().favoritesJson(kMax).dump(), .delay = std::chrono::milliseconds(400),
+                    .times = 1});
+  menu_ = make<MyKivanoViewController>();
+  auto menuStack = show(menu_);
+  settle();
+  ASSERT_TRUE(driver().tapRow(menu_->tableView(), {0, 1}));
+  driver().runUntilIdle();
+  driver().advance(1);
+  driver().runUntilIdle();
+  auto screen = std::dynamic_pointer_cast<FavouritesViewController>(menuStack->viewControllers().back());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->isLoading());
+  auto* footer = screen->collectionView().supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->frame().size.height, FavouritesViewController::kFooterHeightPhone);
+  EXPECT_FALSE(screen->isNoteVisible());
+  driver().snapshot("favourites-loading-phone");
+  settleAll();
+  EXPECT_FALSE(screen->isLoading());
+  EXPECT_EQ(shownIds(*screen), std::vector<int>{4001});
+  footer = screen->collectionView().supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0);
+  EXPECT_TRUE(!footer || footer->frame().size.height == 0);
 }
 
 TEST_F(Favourites, TheNotesSearchButtonGoesBackToTheMenu) {
