@@ -70,7 +70,8 @@ void AdvertFavouritesCollectionViewCell::cancelDeleting() { setConfirmationVisib
 
 void AdvertFavouritesCollectionViewCell::deleteAdvertDetail() {
   // The overlay stays until the list answers: a failed removal leaves it for the member to cancel.
-  if (auto delegate = delegate_.lock(); delegate && advertDetail()) delegate->buttonFavoriteTapped(advertDetail());
+  if (auto delegate = delegate_.lock(); delegate && advertDetail())
+    delegate->buttonFavoriteTapped(advertDetail());
 }
 
 void AdvertFavouritesCollectionViewCell::setConfirmationVisible(bool visible, bool animated) {

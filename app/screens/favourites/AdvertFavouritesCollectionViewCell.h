@@ -29,7 +29,9 @@ class AdvertFavouritesCollectionViewCell : public AdvertListCollectionViewCell {
   // Fills the item as the results cell does; a reused item never shows an old confirmation.
   void setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert);
   // Told of Delete; the results cell's own delegate stays unset here (held weakly).
-  void setDelegate(const std::shared_ptr<AdvertListCollectionCellDelegate>& delegate) { delegate_ = delegate; }
+  void setDelegate(const std::shared_ptr<AdvertListCollectionCellDelegate>& delegate) {
+    delegate_ = delegate;
+  }
 
   void confirmDeleteAdvert();
   void cancelDeleting();

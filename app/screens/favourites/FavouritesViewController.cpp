@@ -65,7 +65,8 @@ void FavouritesViewController::viewDidLoad() {
   // points more than the collection: the collection starts 2 points left of the screen so that every
   // item keeps the small padding on both sides.
   const auto b = v->bounds();
-  collectionView_ = std::make_shared<ui::CollectionView>(ui::Rect{-2, 0, b.size.width, b.size.height}, layout);
+  collectionView_ =
+      std::make_shared<ui::CollectionView>(ui::Rect{-2, 0, b.size.width, b.size.height}, layout);
   collectionView_->setAutoresizingMask(ui::FlexibleSize);
   collectionView_->setBackgroundColor(env().theme().backgroundColor());
   auto inset = collectionView_->contentInset();
@@ -76,14 +77,16 @@ void FavouritesViewController::viewDidLoad() {
     auto env = weakEnv.lock();
     return env ? env->text(key) : key;
   };
-  collectionView_->registerCell(AdvertFavouritesCollectionViewCell::nameOfCell(), [lookup]() -> ui::CollectionViewCellPtr {
-    return std::make_shared<AdvertFavouritesCollectionViewCell>(lookup);
-  });
+  collectionView_->registerCell(AdvertFavouritesCollectionViewCell::nameOfCell(),
+                                [lookup]() -> ui::CollectionViewCellPtr {
+                                  return std::make_shared<AdvertFavouritesCollectionViewCell>(lookup);
+                                });
   auto* theme = &env().theme();
-  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionFooter,
-                                             FooterLoadMoreView::nameOfView(),
-                                             [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
-  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader, HeaderListView::nameOfView(),
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
+      [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
+  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
+                                             HeaderListView::nameOfView(),
                                              [theme] { return std::make_shared<HeaderListView>(*theme); });
   collectionView_->setDataSource(this);
   collectionView_->setDelegate(this);
@@ -128,9 +131,10 @@ void FavouritesViewController::addNotifications() {
   removeNotifications();
   auto& center = platform::NotificationCenter::shared();
   std::weak_ptr<Self> weak = selfAs<Self>();
-  accountToken_ = center.addObserver(kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
-    if (auto self = weak.lock()) self->asyncUpdateFavorites();
-  });
+  accountToken_ = center.addObserver(kAccountDidLogInOrLogOutNotification, nullptr,
+                                     [weak](const platform::Notification&) {
+                                       if (auto self = weak.lock()) self->asyncUpdateFavorites();
+                                     });
   popvaneToken_ = center.addObserver(PopvaneViewController::kDismissNotification, nullptr,
                                      [weak](const platform::Notification&) {
                                        if (auto self = weak.lock()) self->loginViewDidClose();
@@ -200,7 +204,8 @@ void FavouritesViewController::addObservers() {
                     if (auto* tracker = self.env().tracker())
                       tracker->trackGoogleEvent(
                           kCategory, "View_Favourites",
-                          TrackerManager::Parameters{{"favouritesCount", std::to_string(self.favorites_->size())}},
+                          TrackerManager::Parameters{
+                              {"favouritesCount", std::to_string(self.favorites_->size())}},
                           nullptr, nullptr);
                   },
               .failure =
@@ -212,16 +217,18 @@ void FavouritesViewController::addObservers() {
   removeFavoriteObservation_ = kit::Observation::observe(
       favoritesList_, &List::addObserverForRemoveAdvertDetailFavoriteOperation,
       &List::removeObserverForRemoveAdvertDetailFavoriteOperation,
-      kit::Observation::bind(selfAs<Self>(),
-                             kit::OwnerCallbacks<Self>{
-                                 .success =
-                                     [](Self& self, const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t) {
-                                       self.removalSucceeded(std::dynamic_pointer_cast<velmo::VLAdvertDetail>(target));
-                                     },
-                                 .failure = [](Self& self, const auto&, std::int32_t status,
-                                               const kit::DVOptionalError& error) { self.showError(error, status); }}));
+      kit::Observation::bind(
+          selfAs<Self>(),
+          kit::OwnerCallbacks<Self>{
+              .success =
+                  [](Self& self, const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t) {
+                    self.removalSucceeded(std::dynamic_pointer_cast<velmo::VLAdvertDetail>(target));
+                  },
+              .failure = [](Self& self, const auto&, std::int32_t status,
+                            const kit::DVOptionalError& error) { self.showError(error, status); }}));
   removeAllFavoriteObservation_ = kit::Observation::observe(
-      favoritesList_, &List::addObserverForRemoveAllFavoritesOperation, &List::removeObserverForRemoveAllFavoritesOperation,
+      favoritesList_, &List::addObserverForRemoveAllFavoritesOperation,
+      &List::removeObserverForRemoveAllFavoritesOperation,
       kit::Observation::bind(
           selfAs<Self>(),
           kit::OwnerCallbacks<Self>{
@@ -234,7 +241,8 @@ void FavouritesViewController::addObservers() {
                     // Reported once the server took it, not when it was asked for.
                     self.updateDataLayer();
                     if (auto* tracker = self.env().tracker())
-                      tracker->trackGoogleEvent(kCategory, "Delete_All_Favourites", std::nullopt, nullptr, nullptr);
+                      tracker->trackGoogleEvent(kCategory, "Delete_All_Favourites", std::nullopt, nullptr,
+                                                nullptr);
                   },
               .failure = [](Self& self, const auto&, std::int32_t status,
                             const kit::DVOptionalError& error) { self.showError(error, status); }}));
@@ -261,8 +269,10 @@ void FavouritesViewController::fetchEnded() {
 // ---- the note ----
 
 void FavouritesViewController::buildNoteView() {
-  if ((favorites_ && favorites_->empty()) || !isLoggedIn()) showNoteView();
-  else hideNoteView();
+  if ((favorites_ && favorites_->empty()) || !isLoggedIn())
+    showNoteView();
+  else
+    hideNoteView();
   didSelectedFirstAdvert();
 }
 
@@ -327,7 +337,8 @@ ui::CollectionViewCellPtr FavouritesViewController::cellForItem(ui::CollectionVi
                                                                 ui::IndexPath indexPath) {
   auto cell = std::dynamic_pointer_cast<AdvertFavouritesCollectionViewCell>(
       collectionView.dequeueReusableCell(AdvertFavouritesCollectionViewCell::nameOfCell(), indexPath));
-  if (!cell || !favorites_ || indexPath.item() < 0 || indexPath.item() >= static_cast<int>(favorites_->size()))
+  if (!cell || !favorites_ || indexPath.item() < 0 ||
+      indexPath.item() >= static_cast<int>(favorites_->size()))
     return cell;
   cell->setContext(env().context());
   cell->setIsPad(env().isPad());
@@ -364,8 +375,10 @@ void FavouritesViewController::updateHeaderTitle() {
                             ButtonTypeDeleteFavorites);
 }
 
-ui::Size FavouritesViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&, ui::IndexPath) {
-  return {collectionView.bounds().size.width - 2 * env().theme().smallPadding(), AdvertListCollectionViewCell::kHeight};
+ui::Size FavouritesViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&,
+                                               ui::IndexPath) {
+  return {collectionView.bounds().size.width - 2 * env().theme().smallPadding(),
+          AdvertListCollectionViewCell::kHeight};
 }
 
 ui::Size FavouritesViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
@@ -391,7 +404,8 @@ void FavouritesViewController::selectAdvertAtIndexPath(ui::IndexPath indexPath, 
   if (favoritesList_) favoritesList_->asyncCancelUpdateFavorites();
   if (env().isPad()) {
     // The advert shown already stays; only the first one is opened again.
-    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != ui::IndexPath::forItem(0, 0)) return;
+    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != ui::IndexPath::forItem(0, 0))
+      return;
     const auto previous = std::exchange(selectedIndexPath_, indexPath);
     if (previous && *previous != indexPath && previous->section == 0 &&
         previous->item() < collectionView_->numberOfItems(0))
@@ -445,7 +459,8 @@ void FavouritesViewController::scrollToAdvertAtIndex(int index) {
   if (favoritesList_ && favoritesList_->count() > 0) favorites_ = sortedFavorites();
   if (!favorites_ || index < 0 || index >= static_cast<int>(favorites_->size())) return;
   collectionView_->reloadData();
-  collectionView_->scrollToItem(ui::IndexPath::forItem(index, 0), ui::ScrollPositionCenteredVertically, false);
+  collectionView_->scrollToItem(ui::IndexPath::forItem(index, 0), ui::ScrollPositionCenteredVertically,
+                                false);
 }
 
 void FavouritesViewController::showMoreListing() {
@@ -503,14 +518,15 @@ void FavouritesViewController::removalSucceeded(const AdvertPtr& removed) {
 
 void FavouritesViewController::deleteAllItems() {
   std::weak_ptr<Self> weak = selfAs<Self>();
-  auto alert = AlertViewBlockExtensions::alertWithTitle(
-      "", text("apps.message.deleteallfavorites"),
-      [weak](int buttonIndex, ui::AlertView&) {
-        auto self = weak.lock();
-        if (!self || buttonIndex != 1 || !self->favoritesList_) return;
-        self->favoritesList_->asyncRemoveAllFavorites();
-      },
-      text("apps.action.no"), {text("apps.action.yes")});
+  auto alert =
+      AlertViewBlockExtensions::alertWithTitle("", text("apps.message.deleteallfavorites"),
+                                               [weak](int buttonIndex, ui::AlertView&) {
+                                                 auto self = weak.lock();
+                                                 if (!self || buttonIndex != 1 || !self->favoritesList_)
+                                                   return;
+                                                 self->favoritesList_->asyncRemoveAllFavorites();
+                                               },
+                                               text("apps.action.no"), {text("apps.action.yes")});
   alert->show(duties().window());
 }
 

@@ -75,9 +75,12 @@ class FavouritesViewController : public BaseViewController,
   std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElement(ui::CollectionView& collectionView,
                                                                           const std::string& kind,
                                                                           ui::IndexPath indexPath) override;
-  ui::Size sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout& layout, ui::IndexPath indexPath) override;
-  ui::Size referenceSizeForHeader(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
-  ui::Size referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
+  ui::Size sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout& layout,
+                       ui::IndexPath indexPath) override;
+  ui::Size referenceSizeForHeader(ui::CollectionView& collectionView, ui::FlowLayout& layout,
+                                  int section) override;
+  ui::Size referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout& layout,
+                                  int section) override;
   void didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
 
   ui::CollectionView& collectionView() { return *collectionView_; }

@@ -39,8 +39,9 @@ int run(const std::string& program, const std::vector<std::string>& args, const 
   std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(program);
   for (const auto& a : args) command += " " + quote(a);
   std::ofstream(scratch / (name + ".in")) << input;
-  command += " <" + quote((scratch / (name + ".in")).string()) + " >" + quote((scratch / (name + ".out")).string()) +
-             " 2>" + quote((scratch / (name + ".err")).string());
+  command += " <" + quote((scratch / (name + ".in")).string()) + " >" +
+             quote((scratch / (name + ".out")).string()) + " 2>" +
+             quote((scratch / (name + ".err")).string());
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -75,8 +76,8 @@ TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughIt
   const std::string script = "tab 2\nwait\ntap Favoriten\nwait\ndump " + before.string() +
                              "\ntap btnFavorite #1\nwait\ntap Löschen\nwait\ndump " + after.string() + "\n";
   ASSERT_EQ(run(KIVANO_APP_PATH,
-                {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations", "--standin-log",
-                 log.string(), "--script", "-"},
+                {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
+                 "--standin-log", log.string(), "--script", "-"},
                 script, scratch.path(), "app"),
             0)
       << readAll(scratch / "app.err");
@@ -94,7 +95,8 @@ TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughIt
   EXPECT_LT(titleTop(left, "Testinserat 6"), 0) << left;
 
   const std::string requests = readAll(log);
-  EXPECT_THAT(requests, ::testing::HasSubstr(R"("method":"DELETE","path":"favorites/4006","query":"","status":200)"));
+  EXPECT_THAT(requests,
+              ::testing::HasSubstr(R"("method":"DELETE","path":"favorites/4006","query":"","status":200)"));
   EXPECT_THAT(requests, ::testing::Not(::testing::HasSubstr(R"("path":"favorites/4001")")));
 }
 

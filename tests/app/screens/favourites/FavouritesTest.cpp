@@ -104,7 +104,9 @@ class Favourites : public accounttest::AccountScreenTest {
     }
     ASSERT_EQ(standin().store().favoriteIds(kMax).size(), ids.size());
   }
-  std::shared_ptr<velmo::VLAdvertDetailFavoriteList> favouritesList() { return context()->advertDetailFavoriteList(); }
+  std::shared_ptr<velmo::VLAdvertDetailFavoriteList> favouritesList() {
+    return context()->advertDetailFavoriteList();
+  }
 
   // The app's tabs with the member-area menu selected (on the tablet beside the detail pane), then the
   // menu's "Favoriten" row tapped.
@@ -157,13 +159,15 @@ class Favourites : public accounttest::AccountScreenTest {
   }
   // The header's title while it shows; "" without a header.
   static std::string headerTitle(FavouritesViewController& screen) {
-    auto* header = screen.collectionView().supplementaryView(ui::CollectionView::kElementKindSectionHeader, 0);
+    auto* header =
+        screen.collectionView().supplementaryView(ui::CollectionView::kElementKindSectionHeader, 0);
     auto* list = dynamic_cast<app::HeaderListView*>(header);
     if (!list || header->frame().size.height <= 0 || !ui::testing::Driver::isShowing(*header)) return "";
     return list->lblTitle().text();
   }
   AdvertFavouritesCollectionViewCell& cellAt(FavouritesViewController& screen, int item) {
-    auto* cell = dynamic_cast<AdvertFavouritesCollectionViewCell*>(screen.collectionView().cellForItem({0, item}));
+    auto* cell =
+        dynamic_cast<AdvertFavouritesCollectionViewCell*>(screen.collectionView().cellForItem({0, item}));
     EXPECT_NE(cell, nullptr) << "item " << item;
     return *cell;
   }
@@ -209,7 +213,7 @@ struct AppearanceCase {
   const char* name;
   std::vector<int> added;  // in this order
   std::vector<int> shown;
-  const char* header;      // "" for none
+  const char* header;  // "" for none
   bool note;
   bool pad;
 };
@@ -245,7 +249,8 @@ TEST_P(FavouritesAppearance, ShowsTheMembersFavouritesNewestFirstOrTheNote) {
     if (!c.shown.empty()) {
       EXPECT_EQ(pane_->openFromScreen, app::DetailOpenedFromFavourites);
       EXPECT_EQ(pane_->title(), "1 / " + std::to_string(c.shown.size()));
-      EXPECT_EQ(pane_->detailDelegate.lock().get(), static_cast<app::AdvertDetailViewDelegate*>(screen.get()));
+      EXPECT_EQ(pane_->detailDelegate.lock().get(),
+                static_cast<app::AdvertDetailViewDelegate*>(screen.get()));
     }
   }
   driver().snapshot(std::string("favourites-") + c.name);
@@ -310,7 +315,8 @@ TEST_F(Favourites, LoggingInFromTheOfferedLogInFetchesTheFavourites) {
   EXPECT_EQ(bar_->presentedViewController(), nullptr);
   EXPECT_EQ(stack().topViewController(), screen.get()) << "the favourites stay; no account screen follows";
   // max's favourites as the stand-in made them.
-  EXPECT_EQ(screen->favorites().value_or(std::vector<AdvertPtr>{}).size(), standin().store().favoriteIds(kMax).size());
+  EXPECT_EQ(screen->favorites().value_or(std::vector<AdvertPtr>{}).size(),
+            standin().store().favoriteIds(kMax).size());
   EXPECT_FALSE(screen->isNoteVisible());
 }
 
@@ -345,9 +351,10 @@ TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
   }
   EXPECT_GE(requestsTo("GET", "favorites").size(), 3u);
   EXPECT_EQ(notesIn(*screen), 1);
-  EXPECT_EQ(ui::testing::Driver::findAll<ui::Button>(screen->collectionView(), [](ui::Button& b) {
-              return b.accessibilityIdentifier() == "favouritesNoteSearch";
-            }).size(),
+  EXPECT_EQ(ui::testing::Driver::findAll<ui::Button>(
+                screen->collectionView(),
+                [](ui::Button& b) { return b.accessibilityIdentifier() == "favouritesNoteSearch"; })
+                .size(),
             1u);
   EXPECT_TRUE(screen->isNoteVisible());
 
@@ -367,7 +374,8 @@ TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
   favouritesOfMax({4001});
   // The stand-in's own answer, late.
   standin().script("GET", "favorites",
-                   {.body = standin().store().favoritesJson(kMax).dump(), .delay = std::chrono::milliseconds(400),
+                   {.body = standin().store().favoritesJson(kMax).dump(),
+                    .delay = std::chrono::milliseconds(400),
                     .times = 1});
   menu_ = make<MyKivanoViewController>();
   auto menuStack = show(menu_);
