@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -239,6 +240,10 @@ TEST_P(FavouritesAppearance, ShowsTheMembersFavouritesNewestFirstOrTheNote) {
   ASSERT_FALSE(views.empty());
   EXPECT_EQ(views.back().value("favouritesCount", ""), std::to_string(c.shown.size()));
   EXPECT_EQ(count(kOpened), 0) << "the tablet's automatic first selection is no member's tap";
+  // The screen view carries the screen's category.
+  EXPECT_TRUE(std::any_of(tagPushes().begin(), tagPushes().end(), [](const std::string& push) {
+    return push.find("\"screenCategory\":\"Favorite\"") != std::string::npos;
+  })) << ::testing::PrintToString(tagPushes());
   if (c.note) {
     EXPECT_EQ(screen->noteView()->lblTitle->text(), text("apps.nofavorites"));
     EXPECT_EQ(screen->noteButton()->currentTitle(), text("apps.action.search"));
