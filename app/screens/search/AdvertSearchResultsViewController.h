@@ -15,6 +15,7 @@
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/search/SortViewDelegate.h"
 #include "app/shell/BaseViewController.h"
+#include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "kit/operations/Observation.h"

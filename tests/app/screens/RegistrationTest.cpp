@@ -79,6 +79,7 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},
              {"InsertionAdStoryboard", "AddressViewController"},
              {"InsertionAdStoryboard", "AreasViewController"},
+             {"FavoritesStoryboard", "FavouritesViewController"},
          })
       all.erase(built);
     return all;
