@@ -31,6 +31,7 @@ const std::vector<Pair>& namedScreens() {
       {"SearchResultsStoryboard", "AdvertListMemberViewController"},
       {"SearchResultsStoryboard", "SearchJobViewController"},
       {"SearchJobStoryboard", "ListSearchJobViewController"},
+      {"SearchJobStoryboard", "SearchJobDetailViewController"},
       {"DetailStoryboard", "AdvertDetailCollectionViewController"},
       {"DetailStoryboard", "DetailContactSellerViewController"},
       {"DetailStoryboard", "DetailContactEmailViewController"},
@@ -75,6 +76,9 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},
+             {"SearchResultsStoryboard", "SearchJobViewController"},
+             {"SearchJobStoryboard", "ListSearchJobViewController"},
+             {"SearchJobStoryboard", "SearchJobDetailViewController"},
          })
       all.erase(built);
     return all;
