@@ -45,17 +45,13 @@ void ListSearchJobViewController::viewDidLoad() {
   headerView_->setBackgroundColor(ui::Color::clear());
   table.setTableHeaderView(headerView_);
 
-  // The line under the list; shown only with rows.
-  const double width = table.bounds().width();
-  const double p = theme.padding();
-  const std::string description = text("apps.createsearchjob.description");
-  const double height = Helper::heightForText(description, width - 2 * p, theme.lightFont14());
-  footerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, height + 2 * p});
-  footerLabel_ = std::make_shared<ui::Label>(ui::Rect{p, p, width - 2 * p, height});
+  // The line under the list; shown only with rows, sized to the table when shown.
+  footerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, table.bounds().width(), 0});
+  footerLabel_ = std::make_shared<ui::Label>();
   footerLabel_->setFont(theme.lightFont14());
   footerLabel_->setTextColor(theme.secondaryTextColor());
   footerLabel_->setNumberOfLines(0);
-  footerLabel_->setText(description);
+  footerLabel_->setText(text("apps.createsearchjob.description"));
   footerView_->addSubview(footerLabel_);
   setFooterVisible(false);
 
@@ -94,7 +90,7 @@ void ListSearchJobViewController::readRows() {
   searchjobs_ = searchJobList_ ? searchJobList_->searchJobsSortedByDateCreatedDesc() : std::vector<JobPtr>{};
   if (!searchjobs_->empty()) {
     setFooterVisible(true);
-    tableView().setTableHeaderView(headerView_);
+    installHeader();
   }
   tableView().reloadData();
 }
@@ -153,7 +149,12 @@ void ListSearchJobViewController::leaveLoading() {
     buildEmptyNote();
     return;
   }
-  setFooterVisible(searchjobs_.has_value());
+  setFooterVisible(searchjobs_.has_value() && !searchjobs_->empty());
+  installHeader();
+}
+
+void ListSearchJobViewController::installHeader() {
+  headerView_->setFrame({0, 0, tableView().bounds().width(), env().theme().padding()});
   tableView().setTableHeaderView(headerView_);
 }
 
@@ -195,6 +196,14 @@ void ListSearchJobViewController::backView() {
 
 void ListSearchJobViewController::setFooterVisible(bool visible) {
   footerLabel_->setHidden(!visible);
+  if (visible) {
+    auto& theme = env().theme();
+    const double width = tableView().bounds().width();
+    const double p = theme.padding();
+    const double height = Helper::heightForText(footerLabel_->text(), width - 2 * p, theme.lightFont14());
+    footerLabel_->setFrame({p, p, width - 2 * p, height});
+    footerView_->setFrame({0, 0, width, height + 2 * p});
+  }
   tableView().setTableFooterView(visible ? footerView_ : nullptr);
 }
 
@@ -216,7 +225,7 @@ void ListSearchJobViewController::accountDidLogInOrLogOutNotification() {
   }
   searchjobs_.reset();
   setFooterVisible(false);
-  tableView().setTableHeaderView(headerView_);
+  installHeader();
   tableView().reloadData();
 }
 

@@ -72,6 +72,7 @@ class ListSearchJobViewController : public BaseTableViewController {
   void showLoadingHeader();
   void leaveLoading();
   void buildEmptyNote();
+  void installHeader();
   void setFooterVisible(bool visible);
   bool isLoggedIn() const;
   void addNotificationObservers();
