@@ -213,7 +213,8 @@ bool ListSearchJobViewController::isFooterVisible() {
 
 void ListSearchJobViewController::loginViewDidClose() {
   BaseTableViewController::loginViewDidClose();
-  buildEmptyNote();
+  // The note stands for "nothing to show": never above rows (a background tap beside another popup).
+  if (!searchjobs_ || searchjobs_->empty()) buildEmptyNote();
 }
 
 void ListSearchJobViewController::popvaneDismissNotification() { loginViewDidClose(); }

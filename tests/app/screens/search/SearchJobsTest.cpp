@@ -314,6 +314,26 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
   EXPECT_EQ(list->tableView().numberOfRows(0), 0);
 }
 
+TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  list->loginViewDidClose();
+  finish();
+  ASSERT_NE(list->noteView(), nullptr);
+  logInMax();
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  finish();
+  EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
+
+  // A background tap beside some other popup does not put the note over the rows.
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  finish();
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
+}
+
 TEST_F(SearchJobs, TheListOnThePad) {
   useDevice(ui::Device::pad());
   app::registerAllScreens(env()->screens());
@@ -453,6 +473,22 @@ TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
   EXPECT_TRUE(events("app_Interaction_PI-List-Create_SearchJob").empty());
 }
 
+TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
+  logInMax();
+  standin().script("POST", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  form->txtName().setText("Meine Suche");
+  driver().tap(form->btnSave());
+  driver().runUntilIdle();
+  jobList()->cancelAllOperations();
+  driver().runUntilIdle();
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.otherfail"));
+  EXPECT_EQ(opener_->closes, 0);
+  settle();
+}
+
 TEST_F(SearchJobForm, ThePadPopupWithItsKeyboard) {
   useDevice(ui::Device::pad());
   app::registerAllScreens(env()->screens());
@@ -503,6 +539,29 @@ TEST_F(SearchJobSwitch, AnAcceptedChangeKeepsTheInvertedFlagAndIsTracked) {
 }
 
 TEST_F(SearchJobSwitch, ARefusedChangeRestoresTheSwitchAndTheSharedRecord) { switchOff(500, true, nullptr); }
+
+TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
+  logInMax();
+  fetchMaxJobs();
+  tabs();
+  auto detail = openDetail("Golf Diesel");
+  ASSERT_TRUE(detail);
+  standin().script("PUT", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  driver().tap(detail->btnSwitch());
+  driver().runUntilIdle();
+  EXPECT_FALSE(detail->btnSwitch().isOn()) << "the change shows at once";
+  // A second tap while the first change is on its way changes nothing.
+  driver().tap(detail->btnSwitch());
+  driver().runUntilIdle();
+  EXPECT_FALSE(detail->btnSwitch().isOn());
+  jobList()->cancelAllOperations();
+  driver().runUntil([&] { return detail->btnSwitch().isOn(); });
+  EXPECT_TRUE(detail->btnSwitch().isOn());
+  EXPECT_TRUE(storedJob("Golf Diesel")->isEnabled());
+  EXPECT_NE(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  settle();
+  EXPECT_EQ(requestsTo("PUT", "searchjobs").size(), 1u);
+}
 
 TEST_F(SearchJobs, DeletingAsksFirstThenDeletesAndPops) {
   logInMax();
