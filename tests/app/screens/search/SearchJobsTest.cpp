@@ -482,7 +482,7 @@ TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
   driver().tap(form->btnSave());
   driver().runUntilIdle();
   jobList()->cancelAllOperations();
-  driver().runUntilIdle();
+  driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; });
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), text("apps.message.otherfail"));
   EXPECT_EQ(opener_->closes, 0);
