@@ -9,6 +9,7 @@
 #include "app/screens/account/MyKivanoCell.h"
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/Screens.h"
+#include "app/screens/search/ListSearchJobViewController.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
@@ -144,13 +145,22 @@ TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
   useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
-  // The own adverts (row 0) are built; the favourites and the saved searches are not yet.
-  for (int row = 1; row < 3; ++row) {
+  // The own adverts (row 0) and the saved searches (row 2) are built; the favourites are not yet.
+  for (int row = 1; row < 2; ++row) {
     ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
     settle();
     EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;
     EXPECT_FALSE(menu->tableView().indexPathForSelectedRow()) << "row " << row;
   }
+}
+
+TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
+  useScreens();
+  auto menu = make<MyKivanoViewController>();
+  auto stack = show(menu);
+  ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 2}));
+  settle();
+  EXPECT_NE(dynamic_cast<app::ListSearchJobViewController*>(stack->topViewController()), nullptr);
 }
 
 TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
