@@ -699,7 +699,7 @@ TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   logInMax();
   tabs();
   auto search = velmo::VLSearchParameters::create();
-  search->fromString("aidl=3104,3202&alng=de&cid=113&fts=Golf%20GTI&loc=Z%C3%BCrich&sdc=25");
+  search->fromString("aidl=3104,3202&alng=de&aral=31_1000_20000&cid=113&fts=Golf%20GTI&loc=Z%C3%BCrich&sdc=25");
   auto job = velmo::VLSearchJob::searchJobWithName("Golf in Zürich mit vielen Kriterien", search, member()->memberId());
   job->setIsEnabled(false);
   auto detail = make<SearchJobDetailViewController>();
@@ -707,7 +707,7 @@ TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   stack().pushViewController(detail, false);
   finish();
   ASSERT_NE(detail->criteriasView(), nullptr);
-  EXPECT_GE(detail->criteriasView()->criteria().size(), 4u);
+  EXPECT_EQ(detail->criteriasView()->criteria().size(), 6u);
   EXPECT_FALSE(detail->btnSwitch().isOn());
   driver().snapshot("searchjob-detail-pad");
 }
