@@ -40,6 +40,7 @@ const std::vector<Pair>& namedScreens() {
       {"InsertionAdStoryboard", "SingleSelectionViewController"},
       {"InsertionAdStoryboard", "InsertionCategoryViewController"},
       {"InsertionAdStoryboard", "AddressViewController"},
+      {"InsertionAdStoryboard", "AreasViewController"},
       {"InsertionAdStoryboard", "AdvertEditingViewController"},
       {"InsertionAdStoryboard", "AdvertViewController"},
       {"InsertionAdStoryboard", "MyAdvertsViewController"},
@@ -60,6 +61,7 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"SearchResultsStoryboard", "AdvertListMemberViewController"},
              {"SearchResultsStoryboard", "SortViewController"},
              {"SearchResultsStoryboard", "CategoryCountViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},
@@ -79,6 +81,9 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchResultsStoryboard", "SearchJobViewController"},
              {"SearchJobStoryboard", "ListSearchJobViewController"},
              {"SearchJobStoryboard", "SearchJobDetailViewController"},
+             {"InsertionAdStoryboard", "AddressViewController"},
+             {"InsertionAdStoryboard", "AreasViewController"},
+             {"FavoritesStoryboard", "FavouritesViewController"},
          })
       all.erase(built);
     return all;

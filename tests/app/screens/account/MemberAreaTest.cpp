@@ -142,11 +142,10 @@ TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
 }
 
 TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
-  // The own adverts (row 0) and the saved searches (row 2) are built; the favourites are not yet.
-  for (int row = 1; row < 2; ++row) {
+  // Every row's screen is built into the app; without them registered the rows do nothing.
+  for (int row = 0; row < 3; ++row) {
     ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
     settle();
     EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;
