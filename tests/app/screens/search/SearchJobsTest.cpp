@@ -639,7 +639,7 @@ TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
   EXPECT_EQ(homeStack->viewControllers()[0], home_);
   auto* results = dynamic_cast<app::AdvertSearchResultsViewController*>(homeStack->viewControllers()[1].get());
   ASSERT_TRUE(results);
-  EXPECT_EQ(env()->state().listIsOpenedFromScreen(), 1);
+  EXPECT_EQ(results->listIsOpenedFromScreen, app::ListOpenedFromSearchJob);
 
   auto after = defaultSearch();
   EXPECT_EQ(after->categoryId(), 113);
