@@ -40,6 +40,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
+#include "tests/app/screens/search/ResultsListTest.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
@@ -730,6 +731,35 @@ TEST_F(SearchJobs, TheCriteriaViewsHeightFollowsItsRule) {
   const std::map<std::string, std::string> longLabel = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefgh", "x"}};
   EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("N", longLabel, width, theme, &measurer),
                    b + 17 + p + (51 + s / 2) - s / 2 + b);
+}
+
+}  // namespace
+
+// ---- the form opened by the results list ----
+
+namespace {
+
+class SaveFromResults : public resultstest::ResultsListTest {};
+
+TEST_F(SaveFromResults, TheResultsListsSaveButtonOpensTheFormWhichSavesAndCloses) {
+  logIn();
+  search()->setCategoryId(410);
+  scriptIds(standinIds(5), 5);
+  auto screen = open();
+  screen->saveAsSearchJob();
+  settle();
+  auto* stack = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+  ASSERT_NE(stack, nullptr) << "the form shows";
+  auto* form = dynamic_cast<SearchJobViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->txtName().text(), "Mieten");
+  driver().tap(form->btnSave());
+  settle();
+  driver().advance(1);
+  settle();
+  ASSERT_EQ(requestsTo("POST", "searchjobs").size(), 1u);
+  EXPECT_EQ(screen->presentedViewController(), nullptr) << "the form closed after the save";
+  EXPECT_TRUE(context().client()->searchJobList()->contains(search()->toString()));
 }
 
 }  // namespace
