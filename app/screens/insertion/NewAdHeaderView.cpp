@@ -27,7 +27,8 @@ namespace app {
 
 namespace {
 
-constexpr double kCounterWidth = 80;
+constexpr double kCounterWidth = 84;
+constexpr double kCounterIconWidth = 18;
 constexpr double kCounterHeight = 25;
 constexpr double kOverlayInset = 10;
 constexpr double kHintHeight = 40;
@@ -118,9 +119,11 @@ void NewAdHeaderView::setUI() {
   lblTapHere_->setTextAlignment(ui::TextAlignment::Center);
   t.setupButton(btnAdd_.get(), ButtonTypeSecondary, ui::StateNormal);
   btnAdd_->setTitle(fmt::format(kAddFormat, kMaxPictures - static_cast<int>(images_.size())), ui::StateNormal);
-  btnNumber_->setTitleColor(t.mainTextColor(), ui::StateNormal);
+  // White: the counter's background is dark, and the text starts right of its camera mark.
+  btnNumber_->setTitleColor(ui::Color::white(), ui::StateNormal);
   btnNumber_->setBackgroundImage(t.image(ImageTypeImageNumber), ui::StateNormal);
   btnNumber_->setTitleFont(t.lightFont14());
+  btnNumber_->setTitleEdgeInsets({0, kCounterIconWidth, 0, 0});
   btnNumber_->setTitle(fmt::format(kCounterFormat, 1, kMaxPictures), ui::StateNormal);
   t.setupButton(btnDelete_.get(), ButtonTypeDeletePicture, ui::StateNormal);
   btnDelete_->setTitleColor(t.mainTextColor(), ui::StateNormal);
