@@ -85,7 +85,6 @@ NewAdHeaderView::NewAdHeaderView(const ui::Rect& frame, std::shared_ptr<PhotoCon
   collectionView_->setAccessibilityIdentifier("insertionPictures");
   addSubview(collectionView_);
   lblTapHere_ = std::make_shared<ui::Label>();
-  lblTapHere_->setAccessibilityIdentifier("addFirstPicture");
   addSubview(lblTapHere_);
   btnNumber_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
   btnNumber_->setAccessibilityIdentifier("pictureCounter");
@@ -325,8 +324,13 @@ ui::CollectionViewCellPtr NewAdHeaderView::cellForItem(ui::CollectionView& colle
   auto cell = std::dynamic_pointer_cast<ImageCell>(collectionView.dequeueReusableCell(ImageCell::kReuseIdentifier, indexPath));
   if (!cell) return cell;
   const auto item = static_cast<std::size_t>(indexPath.item());
-  if (item < images_.size()) cell->setImageURL(urlOfPicture(*images_[item]));
-  else cell->setImage(nullptr);
+  if (item < images_.size()) {
+    cell->setImageURL(urlOfPicture(*images_[item]));
+    cell->setAccessibilityIdentifier("picture");
+  } else {
+    cell->setImage(nullptr);
+    cell->setAccessibilityIdentifier("addFirstPicture");
+  }
   return cell;
 }
 
