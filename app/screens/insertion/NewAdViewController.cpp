@@ -43,6 +43,7 @@
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/models/pictures/VLPictureList.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -323,6 +324,9 @@ void NewAdViewController::fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertD
                                        // place, what was typed since stays in the manager's advert.
                                        auto fetched = weakAdvert.lock();
                                        if (!fetched || fetched != self.advert_) return;
+                                       // The picture list was read before the reply stored the pictures.
+                                       if (auto list = self.advertManager_->pictureList(); list && list->changedPictures().empty())
+                                         list->reset();
                                        self.fillSearchParametersFromAdvert(fetched);
                                        if (self.isSmsValidatedMember()) self.buildLayout();
                                      },

@@ -19,6 +19,8 @@
 #include "platform/ui/TableView.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tests/app/screens/insertion/PictureTestSupport.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 
@@ -243,6 +245,34 @@ TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
   EXPECT_TRUE(localFiles().empty());
   EXPECT_TRUE(header->images().empty());
   EXPECT_EQ(height(), 218);
+}
+
+TEST_P(Header, AnOwnAdvertsBackEndPicturesShowFromTheWebAndDeletingOneTouchesNoFile) {
+  // The stand-in's advert 4001 has three pictures; the form fetches it whole.
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(4001);
+  advert->setIsFullyPopulated(false);
+  const auto local = addPicture(0);  // a file of the form before the hand-over goes with its reset
+  env()->state().setAdvertDetail(advert);
+  form->viewWillAppear(false);
+  finish();
+  ASSERT_FALSE(advert->pictures().empty());
+  EXPECT_FALSE(fs::exists(local));
+  const auto count = header->images().size();
+  ASSERT_GT(count, 0u);
+  for (const auto& picture : header->images()) EXPECT_THAT(picture->filePath().value_or(""), ::testing::StartsWith("http"));
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/" + std::to_string(count));
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* cell : ui::testing::Driver::findAll<ui::ImageView>(header->collectionView()))
+      if (cell->image() && cell->image()->pixelWidth() > 40) return true;
+    return false;
+  })) << "the first picture arrives from the stand-in";
+  driver().snapshot("insertion_header_own_advert_" + device());
+  header->deleteImage();
+  finish();
+  EXPECT_EQ(header->images().size(), count - 1);
+  EXPECT_EQ(form->advertManager()->getPictures().size(), count - 1);
+  EXPECT_TRUE(localFiles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(InsertionHeader, Header, ::testing::Bool(),
