@@ -110,7 +110,7 @@ void DetailContactEmailViewController::setupUI() {
   auto field = [&](const std::string& identifier, const std::optional<std::string>& value) {
     auto f = std::make_shared<ui::TextField>();
     f->setFont(theme.lightFont14());
-    f->setTextColor(theme.placeHolderColor());
+    f->setTextColor(theme.mainTextColor());
     f->setPlaceholderColor(theme.placeHolderColor());
     f->setBorderStyle(ui::TextBorderStyle::RoundedRect);
     f->setAccessibilityIdentifier(identifier);
@@ -133,7 +133,7 @@ void DetailContactEmailViewController::setupUI() {
 
   message_ = std::make_shared<ui::TextView>();
   message_->setFont(theme.lightFont14());
-  message_->setTextColor(theme.placeHolderColor());
+  message_->setTextColor(theme.mainTextColor());
   message_->setBackgroundColor(ui::Color::white());
   message_->setBorder(1, theme.tableViewCellSeparatorColor());
   message_->setCornerRadius(5);
