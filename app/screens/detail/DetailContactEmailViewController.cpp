@@ -225,7 +225,11 @@ void DetailContactEmailViewController::setupObserverToSendEmail() {
                   if (const auto token = tracker->attributionToken("emailToSeller"); !token.empty())
                     tracker->adjustTrackEvent(token);
                 }
-                if (auto* w = self.duties().window()) w->statusOverlay().showSuccess(self.text("apps.message.sendsuccess"));
+                if (auto* w = self.duties().window()) {
+                  // The mail is gone: the note no longer holds the screen as the sending did.
+                  w->statusOverlay().show({}, ui::OverlayMask::None);
+                  w->statusOverlay().showSuccess(self.text("apps.message.sendsuccess"));
+                }
                 self.sendingEnded();
                 self.dismissView();
               },

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailScreens.h"
 #include "app/shell/AccountOpener.h"
@@ -138,6 +139,13 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
   void makeFavoriteOfMax(std::int32_t advertId) {
     standin().store().addFavorite(42, advertId);
     favorites()->addToFavorites(velmo::AdvertId(advertId));
+  }
+  // Until no favourite add or remove of the pager is in flight (its reply may still be on its way to the
+  // main queue when the transfer has ended).
+  void waitForFavorites(Pager& pager) {
+    auto toggle = pager.favoriteToggle();
+    pumpUntil([&] { return toggle->idsUpdating().empty(); });
+    settle();
   }
   int eventCount(const std::string& name) const { return static_cast<int>(events(name).size()); }
   std::size_t favoriteRequests() {

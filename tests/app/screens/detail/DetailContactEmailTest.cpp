@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TextField.h"
@@ -35,6 +36,10 @@ class EmailForm : public DetailActionsTest {
 
   // Opens the form as the pager does: from the registry, in its stack, presented over a screen.
   std::shared_ptr<DetailContactEmailViewController> openForm(std::int32_t advertId = 4001) {
+    return openForm(advertId, false);
+  }
+  // On the tablet the opener sizes the popup 320 x 500 points.
+  std::shared_ptr<DetailContactEmailViewController> openForm(std::int32_t advertId, bool tabletPopup) {
     auto adverts = advertsOf({advertId});
     host_ = make<OpenerList>();
     show(host_);
@@ -46,7 +51,13 @@ class EmailForm : public DetailActionsTest {
     }
     form->setAdvertDetail(adverts.empty() ? nullptr : adverts.front());
     form->setMailType(velmo::VLMailTypeContactOwner);
-    host_->presentViewController(host_->navigationController(form, "ContactEmailViewController", "/ContactEmail"));
+    auto stack = host_->navigationController(form, "ContactEmailViewController", "/ContactEmail");
+    if (tabletPopup) {
+      form->isInPopup = true;
+      form->rootViewController = host_;
+      stack->view()->setFrame({0, 0, 320, 500});
+    }
+    host_->presentViewController(stack);
     driver().advance(1);
     settle();
     return form;
@@ -196,6 +207,7 @@ TEST_F(EmailForm, AMemberSendsOneMailWithTheCopySwitchAndTheFormCloses) {
 
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Success);
   EXPECT_EQ(window().statusOverlay().status(), "Die Nachricht wurde gesendet.");
+  EXPECT_EQ(window().statusOverlay().mask(), ui::OverlayMask::None) << "the note does not hold the screen";
   const auto contact = events(kContactEvent);
   ASSERT_EQ(contact.size(), 1u);
   EXPECT_EQ(contact[0].value("buyerlng-sellerlng", ""), "de-fr") << "the seller of 4001 writes French";
@@ -256,6 +268,21 @@ TEST_F(EmailForm, AFailedSendKeepsTheInputAndTheButtonsAndTheCopySwitchIsRemembe
   auto next = openForm();
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->btnCheck().isSelected());
+}
+
+TEST_F(EmailForm, OnTheTabletTheFormIsAPopupThatCancelCloses) {
+  useDevice(ui::Device::pad());
+  configure();
+  auto form = openForm(4001, true);
+  ASSERT_NE(form, nullptr);
+  driver().type(form->txtName(), "Max");
+  driver().type(form->txtEmail(), "max@example.ch");
+  settle();
+  EXPECT_TRUE(sendEnabled(*form));
+  driver().snapshot("detail-email-form-pad");
+  form->navigationItem().leftBarButtonItem()->trigger();
+  driver().advance(1);
+  EXPECT_FALSE(ui::testing::Driver::isShowing(*form->view())) << "the popup is gone";
 }
 
 TEST_F(EmailForm, CancelClosesTheForm) {

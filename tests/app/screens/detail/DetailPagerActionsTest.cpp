@@ -93,7 +93,7 @@ TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
   ASSERT_EQ(advert->id(), 4001);
 
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
-  settle();
+  waitForFavorites(*pager);
 
   if (!c.loggedIn) {
     EXPECT_EQ(favoriteRequests(), 0u);
@@ -156,7 +156,7 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
   EXPECT_EQ(router_->calls, 1);
   logInMax();  // the log-in screen logs max in and tells everyone
   platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
-  settle();
+  waitForFavorites(*pager);
   EXPECT_EQ(requestsTo("PUT", "favorites/4006").size(), 1u);
   EXPECT_EQ(favoriteRequests(), 1u) << "only the advert that was tapped";
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4006)));
@@ -194,7 +194,7 @@ TEST_F(PagerActions, ASecondTapWhileTheRequestRunsSendsNothing) {
   EXPECT_TRUE(pager->favoriteToggle()->isUpdating(4001));
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
-  settle();
+  waitForFavorites(*pager);
   EXPECT_EQ(favoriteRequests(), 1u);
   EXPECT_EQ(eventCount(kAdd), 1);
   EXPECT_FALSE(pager->favoriteToggle()->isUpdating(4001)) << "nothing stays locked";
@@ -220,11 +220,14 @@ TEST_F(PagerActions, AFavouritesPagerGoesBackAFifthOfASecondAfterAChange) {
   makeFavoriteOfMax(4001);
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
-  settle();
+  waitForFavorites(*pager);
   ASSERT_EQ(requestsTo("DELETE", "favorites/4001").size(), 1u);
+  // Steps a little off the due time: the clock's sums are not exact in binary.
   driver().advance(0.1);
   EXPECT_EQ(stack_->topViewController(), pager.get()) << "not yet at +0.1 s";
-  driver().advance(0.1);
+  driver().advance(0.09);
+  EXPECT_TRUE(opener_->scrolledTo.empty()) << "not yet at +0.19 s";
+  driver().advance(0.02);
   EXPECT_EQ(stack_->topViewController(), opener_.get()) << "back at +0.2 s";
   EXPECT_EQ(opener_->scrolledTo, std::vector<int>{0});
 }
@@ -233,10 +236,10 @@ TEST_F(PagerActions, AFavouritesPagerGoesBackThreeTenthsOfASecondAfterALogInOrOu
   logInMax();
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
   platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
-  driver().advance(0.2);
-  EXPECT_EQ(stack_->topViewController(), pager.get());
-  driver().advance(0.1);
-  EXPECT_EQ(stack_->topViewController(), opener_.get());
+  driver().advance(0.29);
+  EXPECT_EQ(stack_->topViewController(), pager.get()) << "not yet at +0.29 s";
+  driver().advance(0.02);
+  EXPECT_EQ(stack_->topViewController(), opener_.get()) << "back at +0.3 s";
   platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
   driver().advance(1);
   EXPECT_EQ(opener_->scrolledTo.size(), 1u) << "a closed pager no longer listens";
@@ -444,6 +447,29 @@ TEST_F(PagerActions, TheCardAnswersOnlyItsOwnButtons) {
             app::AdvertDetailCollectionViewCell::heightOfSection(app::DetailCellTypeContactSeller, card->advertDetail(),
                                                                  false, 320, env()->theme(),
                                                                  ui::TextMeasurer::standard()));
+}
+
+TEST_F(PagerActions, OnTheTabletTheCardIsLaidOutForThePopupWidth) {
+  useDevice(ui::Device::pad());
+  configure();
+  auto adverts = advertsOf({4001});
+  auto host = make<OpenerList>();
+  show(host);
+  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(
+      host->viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController"));
+  ASSERT_NE(card, nullptr);
+  card->setAdvertDetail(adverts.front());
+  auto stack = host->navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller");
+  stack->view()->setFrame({0, 0, 320, 500});
+  host->presentViewController(stack);
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(card->cardWidth(), 320);
+  EXPECT_EQ(card->contactSellerViewTableView().rectForRow({0, 0}).height(),
+            app::AdvertDetailCollectionViewCell::heightOfSection(app::DetailCellTypeContactSeller, adverts.front(), false,
+                                                                 320, env()->theme(), ui::TextMeasurer::standard()))
+      << "the seller's row at 304 points, whatever the orientation";
+  driver().snapshot("detail-contact-card-pad");
 }
 
 TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList) {
