@@ -61,20 +61,23 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
-void openAsIs(const std::string& url, const std::string& loggedLink) {
+bool openAsIs(const std::string& url, const std::string& loggedLink) {
   Helper::UrlOpener current;
   {
     std::lock_guard lock(openerMutex());
     current = opener();
   }
-  if (current) current(url);
+  const bool opened = current && current(url);
   // The console always has the line (a token in it is already redacted); the remote viewer only while
   // one of its channels is on.
   platform::log("Redirect URL: " + loggedLink);
   kit::LogRedirectURL("Redirect URL", "{}", loggedLink);
+  return opened;
 }
 
-void open(const std::string& link, const std::string& loggedLink) { openAsIs(Helper::urlForTesting(link), loggedLink); }
+bool open(const std::string& link, const std::string& loggedLink) {
+  return openAsIs(Helper::urlForTesting(link), loggedLink);
+}
 
 std::optional<std::string> readSenderValue(const char* key, const std::optional<std::string>& memberValue) {
   const auto stored = Helper::objectForKey(key);
@@ -203,7 +206,7 @@ void Helper::setUrlOpener(UrlOpener urlOpener) {
   opener() = std::move(urlOpener);
 }
 
-void Helper::openURL(const std::string& link) { open(link, link); }
+bool Helper::openURL(const std::string& link) { return open(link, link); }
 
 void Helper::openURLUnchanged(const std::string& link) { openAsIs(link, link); }
 

@@ -93,7 +93,8 @@ class Helper {
   using UrlOpener = std::function<bool(const std::string& url)>;
   static void setUrlOpener(UrlOpener opener);
   // Rewrites the link for the test stage, opens it when the opener can, and logs the link passed in.
-  static void openURL(const std::string& link);
+  // True when the opener took the link.
+  static bool openURL(const std::string& link);
   // The link as it is, without the test-stage rewrite (a store link has no test stage); logged likewise.
   static void openURLUnchanged(const std::string& link);
   // The link text's "%@" placeholders filled with the URL-encoded token (no other "%" is touched, so a

@@ -84,6 +84,7 @@ bool DVDatabase::openWithFlags(int flags) {
   db_ = handle;
   sqlite3_extended_result_codes(db_, 0);
   setBusyTimeout(busyTimeoutSeconds_);
+  if (walHook_) sqlite3_wal_hook(db_, &DVDatabase::onWalCommit, this);
   return true;
 }
 
@@ -100,6 +101,22 @@ void DVDatabase::setBusyTimeout(double seconds) {
 void DVDatabase::setBusyHook(std::function<void(DVDatabase&)> hook) {
   busyHook_ = std::move(hook);
   setBusyTimeout(busyTimeoutSeconds_);
+}
+
+void DVDatabase::setWalHook(std::function<void(DVDatabase&, int)> hook) {
+  walHook_ = std::move(hook);
+  if (db_) sqlite3_wal_hook(db_, walHook_ ? &DVDatabase::onWalCommit : nullptr, walHook_ ? this : nullptr);
+}
+
+int DVDatabase::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+  auto& db = *static_cast<DVDatabase*>(self);
+  if (db.walHook_) db.walHook_(db, pages);
+  return SQLITE_OK;
+}
+
+bool DVDatabase::checkpointPassive() {
+  if (!db_) return false;
+  return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
 }
 
 // SQLite's own waiting schedule (short sleeps first, then 100 ms), with the hook before each sleep.

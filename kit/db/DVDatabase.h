@@ -58,6 +58,13 @@ class DVDatabase {
   // The hook must not use this connection.
   void setBusyHook(std::function<void(DVDatabase& waiting)> hook);
 
+  // Write-ahead-log files: called on the committing thread after each commit with the number of pages
+  // now in the log. It replaces SQLite's automatic checkpoint (PRAGMA wal_autocheckpoint), so the hook
+  // decides when the log is copied back. The hook may call checkpointPassive() on this connection.
+  void setWalHook(std::function<void(DVDatabase& committed, int pages)> hook);
+  // Copies what it can of the log back into the file without waiting for readers or writers.
+  bool checkpointPassive();
+
   // A read transaction kept open across statements and blocks, so that the file's shared lock, the
   // hot-journal check and the change-counter read are paid once instead of for every statement. It
   // is invisible to isInTransaction(); any statement that may write (an update, a statement list,
@@ -124,12 +131,14 @@ class DVDatabase {
   void leaveHeldRead();
   bool runControl(std::string_view sql);
   static int onBusy(void* self, int count);
+  static int onWalCommit(void* self, sqlite3* handle, const char* database, int pages);
 
   std::string path_;
   bool inMemory_;
   sqlite3* db_ = nullptr;
   double busyTimeoutSeconds_ = kDefaultBusyTimeoutSeconds;
   std::function<void(DVDatabase&)> busyHook_;
+  std::function<void(DVDatabase&, int)> walHook_;
   bool heldRead_ = false;
   bool logsErrors_ = true;
   int lastErrorCode_ = 0;

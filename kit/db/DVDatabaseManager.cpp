@@ -35,6 +35,17 @@ constexpr auto kMaxLease = std::chrono::milliseconds(50);
 // After a connection of the file had to wait for a lock, no lease is begun or kept for this long.
 constexpr auto kWriterGrace = std::chrono::milliseconds(100);
 
+// Every process that opens a WAL file first reads the whole kept WAL to rebuild its index: a WAL left
+// to grow to SQLite's default 1000 pages (4 MB) costs each command's start more than the command's own
+// work. So the WAL is copied back once it holds this many pages; not by the commit that crossed the
+// mark (SQLite's automatic checkpoint would sync the disk twice inside a page store, every few pages of
+// a paging run), but by the manager's thread once the file has been left alone for a moment, or at the
+// end of a run (checkpointPendingLog).
+constexpr int kCheckpointPages = 100;
+// A WAL that grows this far while the file is never left alone is copied back by the commit itself.
+constexpr int kInlineCheckpointPages = 1000;
+constexpr auto kDefaultCheckpointIdle = std::chrono::milliseconds(20);
+
 // Which file a path names: a file renamed over the path is another file.
 struct FileId {
   dev_t device = 0;
@@ -91,7 +102,8 @@ void recordVersion(const fs::path& destination, std::int32_t version) {
 }
 
 std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal,
-                                           std::function<void(DVDatabase&)> busyHook = {}) {
+                                           std::function<void(DVDatabase&)> busyHook = {},
+                                           std::function<void(DVDatabase&, int)> walHook = {}) {
   auto database = std::make_unique<DVDatabase>(path);
   if (!database->open()) {
     platform::log(fmt::format("Could not create database queue for path {}", database->databasePath()));
@@ -113,11 +125,8 @@ std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal,
       // the automatic checkpoint does it once the WAL has grown, and readers read through the WAL.
       sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
-    // Yet every process that opens the file first reads the whole kept WAL to rebuild its index: a WAL
-    // left to grow to SQLite's default 1000 pages (4 MB) costs each command's start more than the
-    // command's own work. Copied back at 100 pages, that read stays small and the two syncs of a
-    // checkpoint come once in many commands.
-    database->executeUpdate("PRAGMA wal_autocheckpoint = 100");
+    // When the WAL is copied back is the manager's hook's choice (see kCheckpointPages).
+    if (walHook) database->setWalHook(std::move(walHook));
   }
   if (busyHook) database->setBusyHook(std::move(busyHook));
   return std::make_unique<DVDatabaseQueue>(std::move(database));
@@ -152,6 +161,47 @@ struct DVDatabaseManager::Pool {
   // When the current round of leases began; every lease of a round ends within kMaxLease of it.
   Clock::time_point leaseRound{};
   std::weak_ptr<Reaper> reaper;
+  // WAL files: a commit left more than kCheckpointPages in the log; copied back once the file has been
+  // left alone (no lending, return or commit) for `checkpointIdle`.
+  std::atomic<bool> checkpointWanted{false};
+  std::atomic<std::int64_t> lastActivityNs{0};
+  std::atomic<std::int64_t> checkpointIdleNs{std::chrono::nanoseconds(kDefaultCheckpointIdle).count()};
+  std::atomic<std::uint64_t> checkpoints{0};
+
+  static std::int64_t nowNs() { return Clock::now().time_since_epoch().count(); }
+  void touched() { lastActivityNs.store(nowNs()); }
+
+  // Runs a wanted checkpoint on an idle connection once the file has been left alone; the next time to
+  // look again (max when nothing is wanted).
+  Clock::time_point checkpointIfIdle(Clock::time_point now) {
+    if (!checkpointWanted.load()) return Clock::time_point::max();
+    const auto quietSince = Clock::time_point(Clock::duration(lastActivityNs.load()));
+    const auto due = quietSince + std::chrono::nanoseconds(checkpointIdleNs.load());
+    if (now < due) return due;
+    Entry entry;
+    std::uint64_t lentGeneration = 0;
+    {
+      std::lock_guard lock(mutex);
+      // Every connection is in use: the file is not idle.
+      if (idle.empty()) return now + std::chrono::nanoseconds(checkpointIdleNs.load());
+      entry = std::move(idle.back());
+      idle.pop_back();
+      lentGeneration = generation;
+      checkpointWanted.store(false);  // a commit from here on asks again
+    }
+    entry.queue->inDatabase([](DVDatabase& db) { db.checkpointPassive(); });
+    checkpoints.fetch_add(1);
+    std::unique_ptr<DVDatabaseQueue> closing;  // a dropped file's connection closes outside the lock
+    {
+      std::lock_guard lock(mutex);
+      if (generation == lentGeneration && idle.size() < DVDatabaseManager::kMaxIdleConnections) {
+        idle.push_back(std::move(entry));
+      } else {
+        closing = std::move(entry.queue);
+      }
+    }
+    return checkpointWanted.load() ? now + std::chrono::nanoseconds(checkpointIdleNs.load()) : Clock::time_point::max();
+  }
 
   // Caller holds the lock.
   bool leaseStillGood(Clock::time_point start, Clock::time_point now) const {
@@ -260,7 +310,10 @@ struct DVDatabaseManager::Reaper {
       lock.unlock();
       auto next = Clock::time_point::max();
       for (const auto& weak : pools) {
-        if (auto pool = weak.lock()) next = std::min(next, pool->releaseExpired(Clock::now()));
+        if (auto pool = weak.lock()) {
+          next = std::min(next, pool->releaseExpired(Clock::now()));
+          next = std::min(next, pool->checkpointIfIdle(Clock::now()));
+        }
       }
       lock.lock();
       if (next == Clock::time_point::max()) {
@@ -279,7 +332,7 @@ DVDatabaseManager::DVDatabaseManager()
       userPool_(std::make_shared<Pool>(false)),
       textPool_(std::make_shared<Pool>(true)),
       reaper_(std::make_shared<Reaper>()) {
-  for (const auto& pool : {masterPool_, textPool_}) {
+  for (const auto& pool : {masterPool_, textPool_, userPool_}) {
     pool->reaper = reaper_;
     reaper_->pools.push_back(pool);
   }
@@ -592,8 +645,26 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
       entry.leaseStart = leaseStart;
     }
   } else if (!entry.queue) {
-    entry.queue = openQueue(path, wal);
+    std::function<void(DVDatabase&, int)> walHook;
+    if (wal) {
+      walHook = [weakPool](DVDatabase& db, int pages) {
+        if (pages >= kInlineCheckpointPages) {
+          db.checkpointPassive();
+          return;
+        }
+        auto pool = weakPool.lock();
+        if (!pool) return;
+        pool->touched();
+        if (pages < kCheckpointPages || pool->checkpointWanted.exchange(true)) return;
+        if (auto reaper = pool->reaper.lock()) {
+          reaper->start();
+          reaper->leaseChanged();
+        }
+      };
+    }
+    entry.queue = openQueue(path, wal, {}, std::move(walHook));
   }
+  if (!pool->leases) pool->touched();
   if (!entry.queue) return nullptr;
   DVDatabaseQueue* queue = entry.queue.release();
   if (pool->leases) {
@@ -612,6 +683,7 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
         auto pool = weakPool.lock();
         if (!pool) return;
         const bool open = owned->isOpen();
+        if (!pool->leases) pool->touched();
         bool leased = pool->leases && open && owned->hasHeldRead();
         const auto now = Clock::now();
         bool kept = false;
@@ -633,6 +705,22 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
           if (auto reaper = pool->reaper.lock()) reaper->leaseChanged();
         }
       });
+}
+
+void DVDatabaseManager::checkpointPendingLog() {
+  if (!userPool_->checkpointWanted.exchange(false)) return;
+  if (auto queue = userDataDataDatabaseQueue()) {
+    queue->inDatabase([](DVDatabase& db) { db.checkpointPassive(); });
+    userPool_->checkpoints.fetch_add(1);
+  }
+}
+
+bool DVDatabaseManager::hasPendingLogCheckpoint() const { return userPool_->checkpointWanted.load(); }
+
+std::uint64_t DVDatabaseManager::logCheckpointCount() const { return userPool_->checkpoints.load(); }
+
+void DVDatabaseManager::setLogCheckpointIdleDelay(std::chrono::milliseconds delay) {
+  userPool_->checkpointIdleNs.store(std::chrono::nanoseconds(delay).count());
 }
 
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::masterDataDatabaseQueue() {

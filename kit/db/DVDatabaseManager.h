@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,15 @@ class DVDatabaseManager {
   static constexpr std::size_t kMaxIdleConnections = 4;
   // Closes the idle connections of every file (tests, and a file replaced behind the manager's back).
   void dropIdleConnections();
+
+  // The user database's write-ahead log is copied back by the manager's own thread once the file has
+  // been left alone for a moment, not by the commit that filled it. A run that ends (a command, the
+  // app's exit) copies back what is still pending, so that the next process opens a small log.
+  void checkpointPendingLog();
+  bool hasPendingLogCheckpoint() const;
+  std::uint64_t logCheckpointCount() const;
+  // How long the file must be left alone before the manager's thread copies the log back (20 ms).
+  void setLogCheckpointIdleDelay(std::chrono::milliseconds delay);
 
   // The identity cache of one record class (DVEntity::sharedCache) for the rows of this manager's
   // databases: a manager made anew (a new context) starts with empty caches. Made on first use; valid

@@ -150,6 +150,14 @@ int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::os
   auto search = list->searchParameters();
   applySearchOptions(*search, options);
   list->save();
+  // Without options the saved search (the last one any command or the app ran) runs again: say which,
+  // so that a run of an earlier "Golf" search is not taken for all adverts.
+  if (!options.text && !options.category && !options.sortField && !options.ascending && !options.where &&
+      !options.radius && !options.filter) {
+    const std::string query = search->toString();
+    err << "kivano-cli: no search options: running the saved search " << (query.empty() ? "(all adverts)" : query)
+        << "\n";
+  }
   if (auto history = context()->searchHistoryList()) history->addToHistory(search->toString());
   return printPages(*list, pages.value_or(1), out, err);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "app/startup/StartUp.h"
 #include "platform/MainQueue.h"
@@ -109,5 +110,9 @@ int main(int argc, char** argv) {
               << (platform::Paths::dataDir() / "standin").string() << ")\n";
     cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
   }
-  return command->run(rest, std::cout, std::cerr);
+  const int status = command->run(rest, std::cout, std::cerr);
+  // What the command wrote to the device's cache past the log's mark is copied back now, once, rather
+  // than by one of its page stores; the next command then opens a small log.
+  kit::DVDatabaseManager::sharedDatabaseManager().checkpointPendingLog();
+  return status;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/AppDelegate.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
@@ -73,5 +74,7 @@ int main(int argc, char** argv) {
     if (status == 0) status = result;
   }
   if (auto* delegate = shell.delegate()) delegate->applicationWillTerminate();
+  // The cache's log is copied back before the process goes, not by the next start-up's first read.
+  kit::DVDatabaseManager::sharedDatabaseManager().checkpointPendingLog();
   return status;
 }

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "app/screens/detail/CustomDetailCell.h"
-#include "app/screens/detail/DetailGalleryCell.h"
-#include "app/screens/detail/DetailGalleryView.h"
+#include "app/screens/detail/gallery/DetailGalleryCell.h"
+#include "app/screens/detail/gallery/DetailGalleryView.h"
+#include "app/screens/detail/sections/DetailContactSellerCell.h"
+#include "app/screens/detail/sections/DetailMoreListingCell.h"
+#include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/detail/sections/DetailPhoneNumberCell.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -19,6 +23,27 @@ namespace {
 constexpr int kDescriptionSection = 2;
 // The width of the tablet's detail column, which the sections use in every orientation.
 constexpr double kPadParentWidth = 304;
+
+// A seller section's row, made with the environment the pager hands the page before it shows rows (the
+// page owns the table, so the member outlives the maker).
+template <class Cell>
+ui::TableView::CellFactory sellerSectionCell(const ScreenEnvironmentPtr* environment) {
+  return [environment](const std::string& id) -> ui::TableViewCellPtr {
+    if (!*environment) return std::make_shared<CustomDetailCell>(id);
+    return std::make_shared<Cell>(id, *environment);
+  };
+}
+
+// The makers of the seller sections' rows; null for the other sections. The e-mail block
+// (DetailContactEmailCell) has no id on this page, so it gets no row.
+ui::TableView::CellFactory sellerSectionCellFactory(DetailCellType type, const ScreenEnvironmentPtr* environment) {
+  switch (type) {
+    case DetailCellTypeContactSeller: return sellerSectionCell<DetailContactSellerCell>(environment);
+    case DetailCellTypeContactPhoneNumber: return sellerSectionCell<DetailPhoneNumberCell>(environment);
+    case DetailCellTypeMoreListing: return sellerSectionCell<DetailMoreListingCell>(environment);
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -35,10 +60,12 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
   for (const auto type : kDetailCellDisplayOrder) {
     const std::string identifier = cellIdentifier(type);
     if (type == DetailCellTypeGallery) {
-      auto* theme = this->theme();
-      tableView_->registerCell(identifier, [theme](const std::string& id) -> ui::TableViewCellPtr {
-        return std::make_shared<DetailGalleryCell>(id, *theme);
+      // Cells are made while the table reloads for an advert, after the pager set the environment.
+      tableView_->registerCell(identifier, [this](const std::string& id) -> ui::TableViewCellPtr {
+        return std::make_shared<DetailGalleryCell>(id, environment_);
       });
+    } else if (auto seller = sellerSectionCellFactory(type, &environment_)) {
+      tableView_->registerCell(identifier, std::move(seller));
     } else {
       // Sections still to come: an empty cell, 0 points high.
       tableView_->registerCell<CustomDetailCell>(identifier);
@@ -88,12 +115,21 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
                                                        const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                                        bool showAllDescription, double pageWidth,
                                                        ApplicationThemeDelegate& theme,
-                                                       const ui::TextMeasurer& measurer) {
+                                                       const ui::TextMeasurer& measurer,
+                                                       const ScreenEnvironment* environment) {
   (void)showAllDescription;
   const double sectionWidth = std::max(0.0, pageWidth - 16);
   switch (type) {
     case DetailCellTypeGallery:
-      return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, theme, measurer);
+      return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, false, theme, measurer);
+    case DetailCellTypeContactSeller:
+      return environment && advert ? DetailContactSellerCell::heightOfContactSellerViewInDetail(
+                                         advert, sectionWidth, advert->contactType(), *environment, measurer)
+                                   : 0;
+    case DetailCellTypeContactPhoneNumber:
+      return DetailPhoneNumberCell::heightOfPhoneNumberViewInDetail(advert, theme);
+    case DetailCellTypeMoreListing:
+      return DetailMoreListingView::heightOfMoreListingViewInDetail(advert, sectionWidth, theme);
     default:
       // The other sections are not built yet: they take no room.
       return 0;
@@ -209,7 +245,7 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
 double AdvertDetailCollectionViewCell::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return 0;
   return heightOfSection(displayableCells_[static_cast<std::size_t>(indexPath.section)], advert_, showAllDescription_,
-                         screenWidth(), *theme(), ui::TextMeasurer::standard());
+                         screenWidth(), *theme(), ui::TextMeasurer::standard(), environment_.get());
 }
 
 void AdvertDetailCollectionViewCell::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {

@@ -46,10 +46,10 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
   // The reuse identifier (the class name) of a section's cell.
   static const char* cellIdentifier(DetailCellType type);
   // The height of a section's row for an advert at the page's width (the screen width), with the text
-  // measurements of its drawing.
+  // measurements of its drawing. The seller block needs the environment (texts, device): 0 without one.
   static double heightOfSection(DetailCellType type, const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                 bool showAllDescription, double pageWidth, ApplicationThemeDelegate& theme,
-                                const ui::TextMeasurer& measurer);
+                                const ui::TextMeasurer& measurer, const ScreenEnvironment* environment = nullptr);
 
   bool showAllDescription() const { return showAllDescription_; }
   bool isPrestigeAdvertDetail() const { return isPrestige_; }

@@ -36,6 +36,8 @@ class DetailActionHost {
   virtual ~DetailActionHost() = default;
   virtual bool answers(DetailAction action) const = 0;
   virtual void perform(DetailAction action, const DetailActionArgument& argument) = 0;
+  // The contact card: the sections it hosts start at x 0 and the seller block draws the top background piece.
+  virtual bool isContactCard() const { return false; }
 };
 
 }  // namespace app

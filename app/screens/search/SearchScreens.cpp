@@ -2,6 +2,10 @@
 
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
@@ -16,6 +20,10 @@ void registerSearchScreens(ScreenRegistry& registry) {
   registry.add<AdvertNoSearchResultsViewController>("SearchResultsStoryboard", "AdvertNoSearchResultsViewController");
   registry.add<SearchViewController>("SearchStoryboard_iPhone", "SearchViewController");
   registry.add<CategoriesViewController>("SearchStoryboard_iPhone", "CategoriesViewController");
+  registry.add<AttributeEntriesViewController>("SearchStoryboard_iPhone", "AttributeEntriesViewController");
+  registry.add<FromToSelectionViewController>("SearchStoryboard_iPhone", "FromToSelectionViewController");
+  registry.add<FromToFreeTextViewController>("SearchStoryboard_iPhone", "FromToFreeTextViewController");
+  registry.add<AttributeInputViewController>("SearchStoryboard_iPhone", "AttributeInputViewController");
   registry.add<SortViewController>("SearchResultsStoryboard", "SortViewController");
   registry.add<CategoryCountViewController>("SearchResultsStoryboard", "CategoryCountViewController");
 }

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
@@ -53,6 +59,40 @@ std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
+}
+
+// The reset button of the navigation bar. Its title is long ("Filter zurücksetzen") and would leave no room
+// for the screen title between the bar's items: it wraps onto two lines in a smaller font, at most
+// kResetBarWidth wide, the bar's tint as colour.
+std::shared_ptr<ui::View> makeResetBarButton(const std::string& title, ApplicationThemeDelegate& theme,
+                                             std::function<void()> action) {
+  constexpr double kResetBarWidth = 84;
+  constexpr double kBarHeight = 44;
+  auto label = std::make_shared<ui::Label>();
+  label->setFont(theme.regularFont12());
+  label->setTextColor(theme.secondaryBlueColor());
+  label->setHighlightedTextColor(theme.secondaryBlueColor().withAlpha(0.2));
+  label->setNumberOfLines(2);
+  label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+  label->setTextAlignment(ui::TextAlignment::Right);
+  label->setText(title);
+  label->setUserInteractionEnabled(false);
+  const double width = std::ceil(std::min(kResetBarWidth, label->sizeThatFits({kResetBarWidth, kBarHeight}).width));
+  label->setFrame({0, 0, width, kBarHeight});
+  auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, width, kBarHeight}, ui::ButtonType::Custom);
+  button->setAccessibilityLabel(title);
+  button->addSubview(label);
+  std::weak_ptr<ui::Label> weakLabel = label;
+  auto highlight = [weakLabel](bool on) {
+    if (auto l = weakLabel.lock()) l->setHighlighted(on);
+  };
+  button->addTarget(ui::TouchDown, [highlight](ui::Control&) { highlight(true); });
+  button->addTarget(ui::TouchUpOutside | ui::TouchCancel, [highlight](ui::Control&) { highlight(false); });
+  button->addTarget(ui::TouchUpInside, [highlight, action = std::move(action)](ui::Control&) {
+    highlight(false);
+    if (action) action();
+  });
+  return button;
 }
 
 std::int32_t typeOf(const SearchViewController::RowPtr& row) {
@@ -167,10 +207,10 @@ void SearchViewController::setupUI() {
   });
   v->addSubview(searchButton_);
 
-  navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-      text("apps.action.resetfilters"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+  navigationItem().setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>(makeResetBarButton(text("apps.action.resetfilters"), t, [weak] {
         if (auto self = weak.lock()) self->buttonResetTapped();
-      }));
+      })));
 }
 
 bool SearchViewController::hasKeywordBar() const {
@@ -447,12 +487,31 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
   }
 }
 
-void SearchViewController::pushPicker(const std::string& identifier, const RowPtr& row) {
+void SearchViewController::pushPicker(const std::string& identifier, const RowPtr& row, bool isFrom) {
   auto nav = navigationController();
   if (!nav) return;
   auto picker = viewControllerFromStoryboard(kStoryboard, identifier);
+  if (auto entries = std::dynamic_pointer_cast<AttributeEntriesViewController>(picker)) {
+    entries->setSearchParameters(searchParameters_);
+    entries->setCategoryAttribute(row);
+    // A radius is changed there but never cleared (the row's clear button does that).
+    entries->setIsAnyEnabled(!(row && row->identifier() == std::string("searchDistance")));
+  } else if (auto bound = std::dynamic_pointer_cast<FromToSelectionViewController>(picker)) {
+    bound->setSearchParameters(searchParameters_);
+    bound->setCategoryAttribute(row);
+    bound->setIsAnyEnabled(true);
+    bound->setIsFrom(isFrom);
+  } else if (auto range = std::dynamic_pointer_cast<FromToFreeTextViewController>(picker)) {
+    range->setSearchParameters(searchParameters_);
+    range->setCategoryAttribute(row);
+  } else if (auto input = std::dynamic_pointer_cast<AttributeInputViewController>(picker)) {
+    input->setSearchParameters(searchParameters_);
+    input->setDelegate(selfAs<Self>());
+    input->setCategoryAttribute(row);
+    input->setAdvertNumber(advertNumber_);
+  }
   if (!picker) {
-    // Until the pickers exist: a placeholder named after the row.
+    // A picker that is not registered: a placeholder named after the row.
     auto attribute = row ? row->attribute() : nullptr;
     picker = std::make_shared<EmptyScreenViewController>(environment(), attribute ? attribute->name().value_or("") : "");
   }
@@ -460,8 +519,7 @@ void SearchViewController::pushPicker(const std::string& identifier, const RowPt
 }
 
 void SearchViewController::didSelectCategoryAttribute(const RowPtr& row, bool isFrom) {
-  (void)isFrom;
-  pushPicker("FromToSelectionViewController", row);
+  pushPicker("FromToSelectionViewController", row, isFrom);
 }
 
 void SearchViewController::reloadSelectedChildrenForAttribute(const std::shared_ptr<velmo::VLAttribute>&) {

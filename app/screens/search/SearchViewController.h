@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/search/AttributeInputViewDelegate.h"
 #include "app/screens/search/FromToTableViewCell.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"
@@ -42,6 +43,7 @@ class SearchViewController : public BaseViewController,
                              public AttributeEntriesCellDelegate,
                              public FromToTableViewCellDelegate,
                              public AdvertNumberOwner,
+                             public AttributeInputViewDelegate,
                              public MenuScreen {
  public:
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
@@ -86,7 +88,7 @@ class SearchViewController : public BaseViewController,
   // From the rows and pickers.
   void reloadSelectedChildrenForAttribute(const std::shared_ptr<velmo::VLAttribute>& attribute) override;
   void didSelectCategoryAttribute(const RowPtr& row, bool isFrom) override;
-  void advertNumberChanged(const std::string& advertNumber);
+  void advertNumberChanged(const std::string& advertNumber) override;
   void resetAdvertNumber() override;
   const std::string& advertNumber() const { return advertNumber_; }
 
@@ -116,7 +118,8 @@ class SearchViewController : public BaseViewController,
   std::shared_ptr<ui::View> buildFooterView();
   SearchFormCellContext cellContext();
   void saveList();
-  void pushPicker(const std::string& identifier, const RowPtr& row);
+  // Hands the picker this form's search and the row (and for the from/to picker the bound), then pushes it.
+  void pushPicker(const std::string& identifier, const RowPtr& row, bool isFrom = true);
   void endKeywordEditing();
 
   std::shared_ptr<Menu> menu_;

@@ -2,7 +2,8 @@
 
 // Times a subject and its baseline alternately in the same loop, so that both see the same load of a
 // shared machine, each first in every other round, and reports the medians and their ratio as counters
-// ("ratio" = subject / baseline), with the ratios of their 10th and 90th percentiles beside it.
+// ("ratio" = subject / baseline), with the ratios of their 10th and 90th percentiles and of the whole
+// runs' sums ("ratio_total") beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,14 @@ void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline)
     }
     subjectFirst = !subjectFirst;
   }
+  // The whole run as well as its median step: a cost that lands on every n-th step (a checkpoint, a
+  // cache refill) hardly moves the median but is paid in full by a person waiting for the run.
+  double sTotal = 0, bTotal = 0;
+  for (double v : subjectUs) sTotal += v;
+  for (double v : baselineUs) bTotal += v;
+  state.counters["subject_total_ms"] = sTotal / 1000;
+  state.counters["raw_total_ms"] = bTotal / 1000;
+  state.counters["ratio_total"] = bTotal > 0 ? sTotal / bTotal : 0;
   const double s = median(subjectUs), b = median(baselineUs);
   state.counters["subject_us"] = s;
   state.counters["raw_us"] = b;

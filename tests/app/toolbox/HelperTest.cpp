@@ -341,4 +341,16 @@ TEST_F(HelperLinkTest, LinkTextIsNoFormatAndTheTokenIsNotLogged) {
   EXPECT_EQ(viewer_->entries().back().text, "https://www.example.test/de/faq");
 }
 
+TEST_F(HelperLinkTest, OpenUrlSaysWhetherTheSystemTookTheLink) {
+  EXPECT_TRUE(Helper::openURL("tel:+410441234567"));
+  Helper::setUrlOpener([this](const std::string& url) {
+    opened_.push_back(url);
+    return false;
+  });
+  EXPECT_FALSE(Helper::openURL("tel:+410441234567"));
+  Helper::setUrlOpener(nullptr);
+  EXPECT_FALSE(Helper::openURL("tel:+410441234567")) << "no opener, nothing opened";
+  EXPECT_EQ(opened_, (std::vector<std::string>{"tel:+410441234567", "tel:+410441234567"}));
+}
+
 }  // namespace

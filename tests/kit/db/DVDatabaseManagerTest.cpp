@@ -350,6 +350,58 @@ TEST_F(DVDatabaseManagerTest, AConnectionLetGoIsLentAgainWithItsSettings) {
   manager.userDataDataDatabaseQueue()->inDatabase([](kit::DVDatabase& db) { EXPECT_FALSE(db.isInTransaction()); });
 }
 
+// About `pages` pages of the user database's log in one commit.
+void writeLogPages(kit::DVDatabaseManager& manager, int pages) {
+  auto queue = manager.userDataDataDatabaseQueue();
+  ASSERT_TRUE(queue);
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE IF NOT EXISTS filler (payload BLOB)"));
+    ASSERT_TRUE(db.beginTransaction());
+    for (int i = 0; i < pages; ++i) ASSERT_TRUE(db.executeUpdate("INSERT INTO filler VALUES (zeroblob(4000))"));
+    ASSERT_TRUE(db.commit());
+  });
+}
+
+TEST_F(DVDatabaseManagerTest, ACommitThatFillsTheLogLeavesTheCopyBackToTheEndOfTheRun) {
+  setup();
+  manager.setLogCheckpointIdleDelay(std::chrono::hours(1));
+  writeLogPages(manager, 10);
+  EXPECT_FALSE(manager.hasPendingLogCheckpoint());
+  writeLogPages(manager, 150);
+  // The commit that crossed the mark did not sync the disk twice for the copy: it is pending.
+  EXPECT_TRUE(manager.hasPendingLogCheckpoint());
+  EXPECT_EQ(manager.logCheckpointCount(), 0u);
+  manager.checkpointPendingLog();
+  EXPECT_FALSE(manager.hasPendingLogCheckpoint());
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  manager.checkpointPendingLog();  // nothing pending: nothing done
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  // The rows are all there for a new connection.
+  manager.dropIdleConnections();
+  auto rows = manager.userDataDataDatabaseQueue()->withDatabase([](kit::DVDatabase& db) {
+    auto r = db.executeQuery("SELECT count(*) FROM filler");
+    return r && r->next() ? r->intForColumnIndex(0) : -1;
+  });
+  EXPECT_EQ(rows, 160);
+}
+
+TEST_F(DVDatabaseManagerTest, AFileLeftAloneHasItsLogCopiedBackByTheManagersThread) {
+  setup();
+  manager.setLogCheckpointIdleDelay(std::chrono::milliseconds(1));
+  writeLogPages(manager, 150);
+  // Waits for the event, bounded generously; it is not a measure of speed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((manager.hasPendingLogCheckpoint() || manager.logCheckpointCount() == 0) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_FALSE(manager.hasPendingLogCheckpoint());
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  // The connection it used went back to the pool and is lent as before.
+  auto queue = manager.userDataDataDatabaseQueue();
+  ASSERT_TRUE(queue);
+  EXPECT_TRUE(queue->withDatabase([](kit::DVDatabase& db) { return db.tableExists("filler"); }));
+}
+
 TEST_F(DVDatabaseManagerTest, ReplacingTheMasterDropsItsConnections) {
   setup();
   ASSERT_TRUE(manager.createNewTempMasterDataDatabase());

@@ -71,6 +71,18 @@ TEST_F(KivanoCliSession, TwoPagesGiveFortyDistinctIdsInResultOrder) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(firstField(lines[i]), searchLines[i + 1]) << i;
 }
 
+TEST_F(KivanoCliSession, AdvertsWithoutOptionsSaysWhichSavedSearchItRuns) {
+  ASSERT_EQ(run({"search", "--text", "Golf"}).status, 0);
+  auto again = run({"adverts"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("running the saved search"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Golf"), std::string::npos) << again.err;
+  // With an option the search is the one asked for, and nothing is said.
+  auto asked = run({"adverts", "--text", "Wohnung"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.err.find("saved search"), std::string::npos) << asked.err;
+}
+
 TEST_F(KivanoCliSession, ShowPrintsTheAdvertAndAddsItToTheViewingHistory) {
   auto adverts = run({"adverts", "--text", "Wohnung"});
   ASSERT_EQ(adverts.status, 0) << adverts.err;

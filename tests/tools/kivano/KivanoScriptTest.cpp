@@ -288,6 +288,53 @@ TEST_P(KivanoFeedback, FiveStarsDeclinedOfferThanksAndOnePost) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoFeedback, ::testing::Values("phone", "pad"));
 
+// The attribute pickers end to end by their tour script, on both devices: the make VW leaves only its own
+// models in the model picker, and a price typed in full reads back in full (never with an exponent).
+class KivanoPickers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KivanoPickers, AMakeNarrowsTheModelsAndATypedPriceReadsBackInFull) {
+  testsupport::TempDir scratch;
+  const std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "026-pickers.script");
+  ASSERT_FALSE(script.empty());
+  const ProgramRun run = runKivano({"--device", GetParam(), "--data-dir", (scratch / "data").string(), "--language",
+                                    "de", "--no-animations", "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The first dump shows the model picker, the second the price picker opened again.
+  const auto second = run.out.find("\nui::", run.out.find("\"Golf\""));
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const std::string models = run.out.substr(0, second), price = run.out.substr(second);
+  EXPECT_THAT(models, ::testing::HasSubstr("\"Golf\""));
+  EXPECT_THAT(models, ::testing::Not(::testing::HasSubstr("\"A3\"")));
+  EXPECT_THAT(price, ::testing::HasSubstr("\"1234567\""));
+  EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("e+")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KivanoPickers, ::testing::Values("phone", "pad"));
+
+// The pictures of an advert page on the phone: the counter of 4001 follows one notch sideways on its
+// pager; 4003 has no pictures: the no-image notice and no counter.
+TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesShowsTheNotice) {
+  testsupport::TempDir scratch;
+  const std::string script = kSettle +
+                             "tap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
+                             "scroll-to \"CHF 1\u2019250.-\"\ntap \"CHF 1\u2019250.-\"\nwait\nexpect \"1 / 3\"\ndump\n"
+                             "scroll right 1\nwait\nexpect \"2 / 3\"\ndump\n"
+                             "back\nwait\nscroll-to \"CHF 300.-\"\ntap \"CHF 300.-\"\nwait\n"
+                             "expect \"Kein Bild vorhanden\"\nexpect-not pictureCounter\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language",
+                                    "de", "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first = run.out.find("\"1 / 3\" id=\"pictureCounter\"");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  const auto second = run.out.find("\"2 / 3\" id=\"pictureCounter\"", first);
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const auto notice = run.out.find("\"Kein Bild vorhanden\"", second);
+  ASSERT_NE(notice, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("304, 34) id=\"gallery\"", second), std::string::npos) << "the pager shrinks to a short strip";
+}
+
 // The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
 TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
   const auto folder = ui::testing::Driver::snapshotDir() / "tour";

@@ -134,7 +134,9 @@ class RawPager {
   explicit RawPager(const Installation& setup) : http_("127.0.0.1", setup.server->port()) {
     http_.set_tcp_nodelay(true);
     sqlite3_open(setup.rawPath.c_str(), &db_);
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // The settings the app's user database runs with, so that neither side syncs more than the other.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576", nullptr,
+                 nullptr, nullptr);
     sqlite3_prepare_v2(db_, "DELETE FROM VLPictures WHERE advertDetailId = ?", -1, &delPictures_, nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO VLPictures (size, filePath, advertDetailId, sortOrder, pictureId) VALUES (?,?,?,?,?)",
                        -1, &insPicture_, nullptr);

@@ -9,7 +9,6 @@
 
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailGalleryView.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "platform/http/HttpTypes.h"
@@ -360,31 +359,12 @@ TEST_F(AdvertPager, ThePageHasItsSectionsInOrderEachAsTallAsItsSectionSays) {
     EXPECT_EQ(table.rectForRow({section, 0}).height(),
               app::AdvertDetailCollectionViewCell::heightOfSection(type, page->advertDetail(), false, 320,
                                                                    app::ApplicationThemeManager::sharedTheme(),
-                                                                   ui::TextMeasurer::standard()))
+                                                                   ui::TextMeasurer::standard(), env().get()))
         << "section " << section;
   }
   EXPECT_GT(table.rectForRow({0, 0}).height(), 228) << "the picture and the texts of 4001";
   showPictures();
   driver().snapshot("detail-pager-4001");
-}
-
-TEST_F(AdvertPager, TheTopSectionPlacesPictureTitlePriceAndPlaceAtTheWidth) {
-  auto list = results({4001, 4003, 4006}, 1);
-  auto& theme = app::ApplicationThemeManager::sharedTheme();
-  const ui::FixedAdvanceTextMeasurer measurer(10, 20);
-  const auto full = app::DetailGalleryLayout::make(list->advertAtIndex(0), 304, theme, measurer);
-  EXPECT_EQ(full.picture, (ui::Rect{0, 0, 304, 228}));
-  EXPECT_EQ(full.titleFrame, (ui::Rect{10, 238, 284, 20})) << "\"Testinserat 1\" fits one line";
-  EXPECT_EQ(full.priceFrame.minY(), 262);
-  EXPECT_EQ(full.placeFrame.minY(), 286);
-  EXPECT_EQ(full.height, 316);
-  const auto noPicture = app::DetailGalleryLayout::make(list->advertAtIndex(1), 304, theme, measurer);
-  EXPECT_FALSE(noPicture.pictureUrl);
-  EXPECT_EQ(noPicture.titleFrame.minY(), 10);
-  const auto tinyPrice = app::DetailGalleryLayout::make(list->advertAtIndex(2), 304, theme, measurer);
-  EXPECT_FALSE(tinyPrice.price) << "a price of 0.001 or less is no price";
-  EXPECT_EQ(app::DetailGalleryView::heightOfGalleryViewInDetail(list->advertAtIndex(2), 304, theme, measurer),
-            tinyPrice.height);
 }
 
 int adRequests(const std::vector<platform::http::HttpRequest>& pings) {

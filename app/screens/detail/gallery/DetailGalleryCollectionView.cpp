@@ -1,0 +1,113 @@
+#include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
+
+#include <cmath>
+
+#include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
+#include "app/screens/detail/gallery/ImageCell.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/KivButtonImageCount.h"
+
+namespace app {
+
+namespace {
+constexpr double kCounterWidth = 100;
+constexpr double kCounterHeight = 19;
+constexpr double kCounterBottom = 10;
+}  // namespace
+
+DetailGalleryCollectionView::DetailGalleryCollectionView(const ui::Rect& frame, ApplicationThemeDelegate& theme)
+    : ui::View(frame), theme_(theme) {
+  setAccessibilityIdentifier("pictureStrip");
+  setup();
+}
+
+DetailGalleryCollectionView::~DetailGalleryCollectionView() {
+  if (collectionView_) {
+    collectionView_->setDataSource(nullptr);
+    collectionView_->setDelegate(nullptr);
+  }
+}
+
+void DetailGalleryCollectionView::setup() {
+  const double w = bounds().width(), h = bounds().height();
+  const ui::Rect frame{(w - kCounterWidth) / 2, h - kCounterBottom - kCounterHeight, kCounterWidth, kCounterHeight};
+  if (!buttonImageCount_) {
+    buttonImageCount_ = std::make_shared<KivButtonImageCount>(
+        ui::Rect{std::floor(frame.minX()), std::floor(frame.minY()), std::ceil(frame.maxX()) - std::floor(frame.minX()),
+                 std::ceil(frame.maxY()) - std::floor(frame.minY())});
+    addSubview(buttonImageCount_);
+  } else {
+    buttonImageCount_->setFrame(frame);
+  }
+  setBackgroundColor(ui::Color::clear());
+}
+
+void DetailGalleryCollectionView::setPictures(std::vector<std::string> pictures) {
+  if (pictures.empty()) pictures_.reset();
+  else pictures_ = std::move(pictures);
+  if (collectionView_ && collectionView_->superview()) {
+    collectionView_->removeFromSuperview();
+    collectionView_->setDelegate(nullptr);
+    collectionView_->setDataSource(nullptr);
+  }
+  if (pictures_) {
+    buttonImageCount_->setTotalNumber(static_cast<int>(pictures_->size()));
+    buttonImageCount_->setNumber(1);
+  } else {
+    buttonImageCount_->setNumber(0);
+  }
+  // The strip shows several pictures at once: a counter would have nothing to count.
+  buttonImageCount_->setHidden(true);
+  setupGalleryCollectionView();
+  bringSubviewToFront(buttonImageCount_.get());
+  setup();
+}
+
+void DetailGalleryCollectionView::setupGalleryCollectionView() {
+  const double w = bounds().width(), h = bounds().height();
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setScrollDirection(ui::ScrollDirection::Horizontal);
+  layout->setMinimumInteritemSpacing(0);
+  layout->setMinimumLineSpacing(kItemSpacing);
+  layout->setItemSize({kItemWidth, h});
+  auto collection = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, w, h}, layout);
+  collection->setBackgroundColor(ui::Color::clear());
+  collection->setDelegate(this);
+  collection->setDataSource(this);
+  collection->setAlwaysBounceHorizontal(true);
+  collection->setShowsHorizontalScrollIndicator(false);
+  addSubview(collection);
+  collection->registerCell<ImageCell>(ImageCell::kReuseIdentifier);
+  collection->setBackgroundColor(pictures_ ? ui::Color::clear() : theme_.detailNoImageColor());
+  collectionView_ = std::move(collection);
+}
+
+void DetailGalleryCollectionView::setCurrentIndexForGallery(std::int32_t) {}
+
+std::optional<std::string> DetailGalleryCollectionView::urlForCachedImageAtIndex(std::int32_t index) const {
+  if (!pictures_ || index < 0 || static_cast<std::size_t>(index) >= pictures_->size()) return std::nullopt;
+  const auto& entry = (*pictures_)[static_cast<std::size_t>(index)];
+  if (entry.empty()) return std::nullopt;
+  return entry;
+}
+
+int DetailGalleryCollectionView::numberOfItems(ui::CollectionView&, int) {
+  return pictures_ ? static_cast<int>(pictures_->size()) : 0;
+}
+
+ui::CollectionViewCellPtr DetailGalleryCollectionView::cellForItem(ui::CollectionView& collectionView,
+                                                                    ui::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<ImageCell>(collectionView.dequeueReusableCell(ImageCell::kReuseIdentifier, indexPath));
+  if (cell) cell->setImageURL(urlForCachedImageAtIndex(indexPath.item()));
+  return cell;
+}
+
+ui::EdgeInsets DetailGalleryCollectionView::insetForSection(ui::CollectionView&, ui::FlowLayout&, int) { return {}; }
+
+void DetailGalleryCollectionView::didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) {
+  // The strip keeps no selection: a tap only opens the gallery.
+  collectionView.deselectItem(indexPath, false);
+  if (auto delegate = delegate_.lock()) delegate->openGalleryWithImageIndex(indexPath.item());
+}
+
+}  // namespace app

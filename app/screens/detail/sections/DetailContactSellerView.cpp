@@ -1,0 +1,300 @@
+#include "app/screens/detail/sections/DetailContactSellerView.h"
+
+#include <algorithm>
+
+#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/ThemeTypes.h"
+#include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
+#include "velmo/models/adverts/VLAddress.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLUser.h"
+
+namespace app {
+namespace {
+
+constexpr std::int32_t kContactTypeForm = 1;
+constexpr std::int32_t kContactTypeUnnamedForm = 4;
+constexpr double kTitleTop = 8;
+constexpr double kGap = 6;
+constexpr double kBadgeTop = 35;
+constexpr double kSkgMinimumHeight = 120;
+constexpr double kEmailButtonHeight = 29;
+constexpr double kExternalButtonHeight = 28;
+constexpr double kExternalButtonBottomPhone = 17;
+
+double leftInset(bool pad) { return pad ? 9 : 10; }
+double rightInset(bool pad) { return pad ? 20 : 10; }
+// The text width of the height formulas, the same as the drawing's width less both insets.
+double blockTextWidth(double parentWidth, bool pad) { return std::max(0.0, parentWidth - 20 - (pad ? 9 : 0)); }
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+  return Helper::removeEndSpaceAndNewLineFrom(text);
+}
+
+std::optional<std::string> userName(const DetailContactSellerView::AdvertPtr& advert) {
+  auto user = advert ? advert->user() : nullptr;
+  return user ? trimmed(user->username()) : std::nullopt;
+}
+
+std::optional<std::string> street(const DetailContactSellerView::AdvertPtr& advert) {
+  auto address = advert ? advert->address() : nullptr;
+  return address ? trimmed(address->street()) : std::nullopt;
+}
+
+}  // namespace
+
+DetailContactSellerView::DetailContactSellerView(ScreenEnvironmentPtr environment, const ui::Rect& frame)
+    : CustomDetailContentView(frame), environment_(std::move(environment)) {
+  setBackgroundColor(ui::Color::clear());
+  setup();
+}
+
+bool DetailContactSellerView::hasExternalUrl(const AdvertPtr& advert) {
+  return advert && !Helper::isEmptyText(advert->externalUrl());
+}
+
+bool DetailContactSellerView::showsEmailButton(const AdvertPtr& advert) {
+  if (!advert || hasExternalUrl(advert)) return false;
+  return (advert->contactType() & (kContactTypeForm | kContactTypeUnnamedForm)) != 0;
+}
+
+std::optional<std::string> DetailContactSellerView::addressLine(const std::optional<std::string>& zip,
+                                                                const std::optional<std::string>& city,
+                                                                const std::optional<std::string>& countryCode) {
+  // Only the parts that are there: no street in place of a missing zip, no dangling "-" or blank.
+  const auto zipText = trimmed(zip), cityText = trimmed(city), country = trimmed(countryCode);
+  std::string place;
+  if (zipText) place = *zipText;
+  if (cityText) place += (place.empty() ? "" : " ") + *cityText;
+  if (country) place = place.empty() ? *country : *country + "-" + place;
+  if (place.empty()) return std::nullopt;
+  return place;
+}
+
+std::optional<std::string> DetailContactSellerView::addressLine(const velmo::VLAddress* address) {
+  if (!address) return std::nullopt;
+  return addressLine(address->zip(), address->city(), address->countryCode());
+}
+
+std::optional<std::string> DetailContactSellerView::registrationLine(const AdvertPtr& advert,
+                                                                     const ScreenEnvironment& environment) {
+  auto user = advert ? advert->user() : nullptr;
+  if (!user) return std::nullopt;
+  const auto date = Helper::stringFromDate(user->registeredSince());
+  if (!date) return std::nullopt;
+  return environment.text("apps.registeredsince") + " " + *date;
+}
+
+std::string DetailContactSellerView::externalContactText(const AdvertPtr& advert, const ScreenEnvironment& environment) {
+  const auto host = CategoryHelper::getBaseURLFromAdvert(advert).value_or(std::string());
+  return kit::DVLocalization::substitute(environment.text("apps.contactexternal"), {host});
+}
+
+double DetailContactSellerView::heightOfContactSellerNormalInfoInDetail(const AdvertPtr& advert, double parentWidth,
+                                                                        const ScreenEnvironment& environment,
+                                                                        const ui::TextMeasurer& measurer) {
+  auto& theme = environment.theme();
+  const double width = blockTextWidth(parentWidth, environment.isPad());
+  const double n = detail::sectionTextHeight(userName(advert), width, theme.lightFont14(), measurer);
+  const auto registration = registrationLine(advert, environment);
+  const double g = registration ? detail::sectionTextHeight(registration, width, theme.lightFont14(), measurer) + 12 : 0;
+  double t = detail::sectionTextHeight(environment.text("apps.seller"), width, theme.boldFont17(), measurer) + 12;
+  if (n == 0 && g == 0) t += 4;
+  t += 2;
+  const double s = detail::sectionTextHeight(street(advert), width, theme.lightFont14(), measurer);
+  auto address = advert ? advert->address() : nullptr;
+  const auto line = addressLine(address.get());
+  const double a = line ? detail::sectionTextHeight(line, width, theme.lightFont14(), measurer) + 12 : -6;
+  double height = s + a + n + t + g;
+  if (advert && advert->isSKGValidated()) height = std::max(height, kSkgMinimumHeight);
+  return height;
+}
+
+double DetailContactSellerView::heightOfContactSellerWithExternalURLInDetail(const AdvertPtr& advert,
+                                                                             double parentWidth,
+                                                                             const ScreenEnvironment& environment,
+                                                                             const ui::TextMeasurer& measurer) {
+  auto& theme = environment.theme();
+  const bool pad = environment.isPad();
+  const double width = blockTextWidth(parentWidth, pad);
+  const double t =
+      pad ? 6 : detail::sectionTextHeight(environment.text("apps.seller"), width, theme.boldFont17(), measurer) + 12;
+  const double x = detail::sectionTextHeight(externalContactText(advert, environment), width, theme.lightFont14(), measurer);
+  return t + x + 60;
+}
+
+double DetailContactSellerView::heightOfContactSellerViewInDetail(const AdvertPtr& advert, double parentWidth,
+                                                                  std::int32_t contactType,
+                                                                  const ScreenEnvironment& environment,
+                                                                  const ui::TextMeasurer& measurer) {
+  if (!advert) return 0;
+  const bool external = hasExternalUrl(advert);
+  double height = external ? heightOfContactSellerWithExternalURLInDetail(advert, parentWidth, environment, measurer)
+                           : heightOfContactSellerNormalInfoInDetail(advert, parentWidth, environment, measurer);
+  if (!external && (contactType & (kContactTypeForm | kContactTypeUnnamedForm)) != 0)
+    height += environment.theme().bigPadding() + kEmailButtonHeight;
+  return height;
+}
+
+void DetailContactSellerView::setup() {
+  auto& theme = environment_->theme();
+  const auto frame = this->frame();
+  if (!smsBadge_) {
+    smsBadge_ = std::make_shared<ui::ImageView>(theme.detailUserSMSValidatedImage());
+    smsBadge_->setAccessibilityIdentifier("DetailSMSValidatedBadge");
+    smsBadge_->setHidden(true);
+    addSubview(smsBadge_);
+  }
+  if (!skgBadge_) {
+    skgBadge_ = std::make_shared<ui::ImageView>(theme.detailSKGImage());
+    skgBadge_->setAccessibilityIdentifier("DetailSKGBadge");
+    skgBadge_->setHidden(true);
+    addSubview(skgBadge_);
+  }
+  // The buttons belong to this view, so their actions never outlive it.
+  if (!buttonExternalContact_) {
+    buttonExternalContact_ = std::make_shared<ui::Button>(ui::Rect{10, frame.height() - 40, 44, 28});
+    theme.setupButton(buttonExternalContact_.get(), ButtonTypeContactExternal, ui::StateNormal);
+    buttonExternalContact_->setHidden(true);
+    buttonExternalContact_->addTarget(ui::TouchUpInside, [this](ui::Control&) { buttonExternalContactTapped(); });
+    addSubview(buttonExternalContact_);
+  }
+  if (!buttonEmail_) {
+    buttonEmail_ = std::make_shared<ui::Button>(ui::Rect{10, frame.height() - 35, 100, kEmailButtonHeight});
+    theme.setupButton(buttonEmail_.get(), ButtonTypeContactEmail, ui::StateNormal);
+    buttonEmail_->setHidden(true);
+    buttonEmail_->addTarget(ui::TouchUpInside, [this](ui::Control&) { buttonEmailTapped(); });
+    addSubview(buttonEmail_);
+  }
+  title_ = detail::addSectionLabel(*this, theme.boldFont17());
+  title_->setTextColor(theme.mainTextColor());
+  userName_ = detail::addSectionLabel(*this, theme.lightFont14());
+  userName_->setTextColor(theme.mainTextColor());
+  registration_ = detail::addSectionLabel(*this, theme.lightFont14());
+  registration_->setTextColor(theme.detailPostedDateColor());
+  street_ = detail::addSectionLabel(*this, theme.lightFont14());
+  street_->setTextColor(theme.mainTextColor());
+  address_ = detail::addSectionLabel(*this, theme.lightFont14());
+  address_->setTextColor(theme.mainTextColor());
+  external_ = detail::addSectionLabel(*this, theme.lightFont14());
+  external_->setTextColor(theme.mainTextColor());
+}
+
+void DetailContactSellerView::setAdVertDetail(AdvertPtr advert) {
+  advert_ = std::move(advert);
+  updatePosition();
+  setNeedsDisplay();
+  setNeedsLayout();
+}
+
+void DetailContactSellerView::updatePosition() {
+  const bool external = hasExternalUrl(advert_);
+  buttonExternalContact_->setHidden(!external);
+  // The badges speak for the seller here; beside the external sentence they would cover it and vouch
+  // for a contact made on another site.
+  auto user = advert_ && !external ? advert_->user() : nullptr;
+  smsBadge_->setHidden(!(user && user->isSmsValidated()));
+  skgBadge_->setHidden(!(advert_ && !external && advert_->isSKGValidated()));
+  buttonEmail_->setHidden(!showsEmailButton(advert_));
+}
+
+double DetailContactSellerView::insetLeft() const { return leftInset(environment_->isPad()); }
+double DetailContactSellerView::insetRight() const { return rightInset(environment_->isPad()); }
+
+void DetailContactSellerView::layoutSubviews() {
+  auto& theme = environment_->theme();
+  const auto& measurer = ui::TextMeasurer::standard();
+  const bool pad = environment_->isPad();
+  const auto b = bounds();
+  const double left = insetLeft(), right = insetRight();
+  const double width = std::max(0.0, b.width() - left - right);
+
+  // Badges at the right edge, the SKG mark under the SMS mark.
+  const auto smsSize = smsBadge_->image() ? smsBadge_->image()->size() : ui::Size{};
+  const auto skgSize = skgBadge_->image() ? skgBadge_->image()->size() : ui::Size{};
+  smsBadge_->setFrame({b.width() - right - smsSize.width, kBadgeTop, smsSize.width, smsSize.height});
+  skgBadge_->setFrame(
+      {b.width() - right - skgSize.width, kBadgeTop + smsSize.height + theme.bigPadding(), skgSize.width, skgSize.height});
+
+  const double externalBottom = pad ? theme.bigPadding() : kExternalButtonBottomPhone;
+  buttonExternalContact_->setFrame({10, b.height() - externalBottom - kExternalButtonHeight,
+                                    std::max(0.0, b.width() - 10 - right), kExternalButtonHeight});
+  const double emailWidth = std::max(100.0, buttonEmail_->sizeThatFits({0, kEmailButtonHeight}).width);
+  buttonEmail_->setFrame({10, b.height() - theme.bigPadding() - kEmailButtonHeight, emailWidth, kEmailButtonHeight});
+
+  for (auto* label : {title_.get(), userName_.get(), registration_.get(), street_.get(), address_.get(), external_.get()})
+    detail::placeSectionLabel(*label, std::nullopt, {});
+  if (!advert_) return;
+
+  const std::string sellerTitle = environment_->text("apps.seller");
+  const double titleHeight = detail::sectionTextHeight(sellerTitle, width, theme.boldFont17(), measurer);
+  if (hasExternalUrl(advert_)) {
+    double y = kTitleTop;
+    if (!pad) {
+      detail::placeSectionLabel(*title_, sellerTitle, {left, kTitleTop, width, titleHeight});
+      y = titleHeight + 16;
+    }
+    const auto sentence = externalContactText(advert_, *environment_);
+    detail::placeSectionLabel(*external_, sentence,
+                              {left, y, width, detail::sectionTextHeight(sentence, width, theme.lightFont14(), measurer)});
+    return;
+  }
+
+  detail::placeSectionLabel(*title_, sellerTitle, {left, kTitleTop, width, titleHeight});
+  double y = kTitleTop + titleHeight + kGap;
+  const auto name = userName(advert_);
+  const double nameHeight = detail::sectionTextHeight(name, width, theme.lightFont14(), measurer);
+  if (name) {
+    detail::placeSectionLabel(*userName_, name, {left, y, width, nameHeight});
+    y += nameHeight;
+  }
+  const auto registration = registrationLine(advert_, *environment_);
+  const double registrationHeight = detail::sectionTextHeight(registration, width, theme.lightFont14(), measurer);
+  if (registration) detail::placeSectionLabel(*registration_, registration, {left, y, width, registrationHeight});
+  // The name already moved the line down; only the registration line is added here, so the street and
+  // place stay inside the height the section asked for.
+  y += kGap + registrationHeight;
+  const auto streetText = street(advert_);
+  if (streetText) {
+    const double streetHeight = detail::sectionTextHeight(streetText, width, theme.lightFont14(), measurer);
+    detail::placeSectionLabel(*street_, streetText, {left, y, width, streetHeight});
+    y += streetHeight;
+  }
+  auto address = advert_->address();
+  const auto line = addressLine(address.get());
+  if (line)
+    detail::placeSectionLabel(*address_, line,
+                              {left, y, width, detail::sectionTextHeight(line, width, theme.lightFont14(), measurer) + kGap});
+}
+
+void DetailContactSellerView::drawRect(ui::Painter& painter, const ui::Rect&) {
+  auto host = detailViewController();
+  const int backgroundType = host && host->isContactCard() ? 0 : 1;
+  detail::drawSectionBackgroundAndLine(painter, environment_->theme(), bounds(), !environment_->isPad(), backgroundType,
+                                       isClearBackground, true, insetLeft(), insetRight());
+}
+
+void DetailContactSellerView::buttonEmailTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
+  DetailActionArgument argument;
+  argument.advert = advert_;
+  executeMethod(DetailAction::ButtonEmailTapped, argument);
+}
+
+void DetailContactSellerView::buttonExternalContactTapped() {
+  // The host may let the page go while it acts.
+  const auto keepAlive = weak_from_this().lock();
+  DetailActionArgument argument;
+  argument.text = advert_ ? advert_->externalUrl().value_or(std::string()) : std::string();
+  executeMethod(DetailAction::ButtonExternalContactTapped, argument);
+}
+
+}  // namespace app

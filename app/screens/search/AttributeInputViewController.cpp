@@ -1,0 +1,181 @@
+#include "app/screens/search/AttributeInputViewController.h"
+
+#include <algorithm>
+
+#include "app/screens/search/AttributeInputViewDelegate.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/ThemeTypes.h"
+#include "app/toolbox/SearchHelper.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+constexpr double kTitleHeight = 24;
+constexpr double kFieldHeight = 40;
+constexpr double kFieldInset = 8;
+constexpr double kButtonHeight = 44;
+constexpr double kBackgroundCap = 6;
+}  // namespace
+
+AttributeInputViewController::AttributeInputViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)),
+      lblAttributeName_(std::make_shared<ui::Label>()),
+      txtAttributeValue_(std::make_shared<ui::TextField>()),
+      textFieldBackground_(std::make_shared<ui::ImageView>()) {}
+
+AttributeInputViewController::~AttributeInputViewController() { txtAttributeValue_->delegate = {}; }
+
+bool AttributeInputViewController::acceptsAdvertNumber(const std::string& text) {
+  if (text.empty()) return true;
+  return text.size() <= kAdvertNumberMaxDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool AttributeInputViewController::isAdvertNumberRow() const {
+  return categoryAttribute_ && categoryAttribute_->identifier() == std::string(kAdvertNumberIdentifier);
+}
+
+std::shared_ptr<velmo::VLSearchParameters> AttributeInputViewController::search() const {
+  if (searchParameters_) return searchParameters_;
+  auto client = env().client();
+  return client ? client->advertDetailList()->searchParameters() : nullptr;
+}
+
+void AttributeInputViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  auto& theme = env().theme();
+  auto v = view();
+  v->setBackgroundColor(theme.backgroundColor());
+
+  lblAttributeName_->setFont(theme.boldFont14());
+  lblAttributeName_->setTextColor(theme.mainTextColor());
+  if (auto image = theme.image(ImageTypeTextField))
+    textFieldBackground_->setImage(image->resizable({kBackgroundCap, kBackgroundCap, kBackgroundCap, kBackgroundCap}));
+  textFieldBackground_->setUserInteractionEnabled(false);
+
+  auto& field = *txtAttributeValue_;
+  field.setFont(theme.lightFont14());
+  field.setTextColor(theme.mainTextColor());
+  field.setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+  field.setAutocorrection(false);
+  field.setReturnKeyType(ui::ReturnKeyType::Done);
+  field.setAccessibilityIdentifier("txtAttributeValue");
+  std::weak_ptr<AttributeInputViewController> weak = selfAs<AttributeInputViewController>();
+  field.addTarget(ui::EditingChanged, [weak](ui::Control&) {
+    if (auto self = weak.lock()) self->valueChanged();
+  });
+  field.delegate.shouldChangeCharacters = [weak](ui::TextField& f, ui::TextRange range, const std::string& replacement) {
+    auto self = weak.lock();
+    if (!self) return false;
+    if (!self->isAdvertNumberRow()) return true;
+    return acceptsAdvertNumber(FromToFreeTextViewController::textAfterEdit(f.text(), range, replacement));
+  };
+  field.delegate.shouldReturn = [](ui::TextField& f) {
+    f.resignFirstResponder();
+    return true;
+  };
+  field.delegate.didEndEditing = [weak](ui::TextField&) {
+    if (auto self = weak.lock()) self->storeValue();
+  };
+
+  btnDone_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  theme.setupButton(btnDone_.get(), ButtonTypePrimary, ui::StateNormal);
+  theme.setupButton(btnDone_.get(), ButtonTypePrimary, ui::StateHighlighted);
+  btnDone_->setTitle(text("apps.action.ok"));
+  btnDone_->setAccessibilityIdentifier("btnDone");
+  btnDone_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
+    if (auto self = weak.lock()) self->buttonDoneTapped();
+  });
+
+  v->addSubview(lblAttributeName_);
+  v->addSubview(textFieldBackground_);
+  v->addSubview(txtAttributeValue_);
+  v->addSubview(btnDone_);
+}
+
+void AttributeInputViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  auto& theme = env().theme();
+  const double width = view()->bounds().size.width;
+  const double pad = theme.bigPadding();
+  double y = pad;
+  lblAttributeName_->setFrame({pad, y, width - 2 * pad, kTitleHeight});
+  y += kTitleHeight + theme.smallPadding();
+  textFieldBackground_->setFrame({pad, y, width - 2 * pad, kFieldHeight});
+  txtAttributeValue_->setFrame({pad + kFieldInset, y, width - 2 * pad - 2 * kFieldInset, kFieldHeight});
+  y += kFieldHeight + pad;
+  btnDone_->setFrame({pad, y, width - 2 * pad, kButtonHeight});
+}
+
+void AttributeInputViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  displayCategoryAttribute(categoryAttribute_);
+}
+
+void AttributeInputViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  if (isAdvertNumberRow()) txtAttributeValue_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
+  if (!txtAttributeValue_->isFirstResponder()) txtAttributeValue_->becomeFirstResponder();
+}
+
+void AttributeInputViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  view()->endEditing(true);
+  // Written again on the way out, whether or not editing was still going on.
+  storeValue();
+}
+
+void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
+  categoryAttribute_ = row;
+  auto attribute = row ? row->attribute() : nullptr;
+  const std::string name = attribute ? attribute->name().value_or("") : std::string();
+  setTitle(name);
+  navigationItem().setTitle(name);
+  lblAttributeName_->setText(name);
+  if (isAdvertNumberRow()) shownText_ = advertNumber_;
+  else if (row) shownText_ = SearchHelper::inputtedTextForCategoryAttribute(row, search()).value_or("");
+  else shownText_.clear();
+  txtAttributeValue_->setText(shownText_);
+}
+
+void AttributeInputViewController::valueChanged() {
+  // Without a Done button the back button would be the only way out once the text changed; with one it stays.
+  if (!btnDone_) navigationItem().setHidesBackButton(true);
+}
+
+void AttributeInputViewController::storeValue() {
+  if (!categoryAttribute_) return;
+  const std::string value = txtAttributeValue_->text();
+  if (isAdvertNumberRow()) {
+    advertNumber_ = value;
+    if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(value);
+    return;
+  }
+  // Leaving a text as it was changes nothing: an attribute without text would otherwise get an empty one.
+  if (value == shownText_) return;
+  SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(value), search());
+  shownText_ = value;
+}
+
+void AttributeInputViewController::buttonBackTapped() {
+  view()->endEditing(true);
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+void AttributeInputViewController::buttonDoneTapped() { buttonBackTapped(); }
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/shell/BaseViewController.h"
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class TextField;
+}  // namespace ui
+
+namespace velmo {
+class VLCategoryAttribute;
+class VLSearchParameters;
+}  // namespace velmo
+
+namespace app {
+
+class AttributeInputViewDelegate;
+
+// Types a free text (a text attribute, the place, the user name) or the advert number. The text goes into
+// the search it is handed when editing ends and again when the screen goes; the advert number goes to
+// the delegate instead. Done and the back button end editing and pop. Main thread.
+class AttributeInputViewController : public BaseViewController {
+ public:
+  using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
+  static constexpr const char* kAdvertNumberIdentifier = "advertNumber";
+  // An advert number is 1 to 10 digits, without a sign.
+  static constexpr std::size_t kAdvertNumberMaxDigits = 10;
+
+  explicit AttributeInputViewController(ScreenEnvironmentPtr environment);
+  ~AttributeInputViewController() override;
+
+  static const char* nameOfController() { return "AttributeInputViewController"; }
+
+  // Set-up before the push. Without a search the text goes into the default list's search.
+  void setSearchParameters(std::shared_ptr<velmo::VLSearchParameters> search) { searchParameters_ = std::move(search); }
+  void setDelegate(std::weak_ptr<AttributeInputViewDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setCategoryAttribute(RowPtr row) { categoryAttribute_ = std::move(row); }
+  void setAdvertNumber(std::string advertNumber) { advertNumber_ = std::move(advertNumber); }
+  const RowPtr& categoryAttribute() const { return categoryAttribute_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  void displayCategoryAttribute(const RowPtr& row);
+  void valueChanged();
+  void buttonBackTapped();
+  void buttonDoneTapped();
+
+  // Empty, or 1 to 10 digits (no sign, no blanks).
+  static bool acceptsAdvertNumber(const std::string& text);
+
+  ui::Label& lblAttributeName() const { return *lblAttributeName_; }
+  ui::TextField& txtAttributeValue() const { return *txtAttributeValue_; }
+  ui::Button* btnDone() const { return btnDone_.get(); }
+
+ private:
+  bool isAdvertNumberRow() const;
+  std::shared_ptr<velmo::VLSearchParameters> search() const;
+  void storeValue();
+
+  std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
+  std::weak_ptr<AttributeInputViewDelegate> delegate_;
+  RowPtr categoryAttribute_;
+  std::string advertNumber_;
+  // The text the field holds as last shown or written.
+  std::string shownText_;
+  std::shared_ptr<ui::Label> lblAttributeName_;
+  std::shared_ptr<ui::TextField> txtAttributeValue_;
+  std::shared_ptr<ui::ImageView> textFieldBackground_;
+  std::shared_ptr<ui::Button> btnDone_;
+};
+
+}  // namespace app
