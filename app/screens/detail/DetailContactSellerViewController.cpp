@@ -1,7 +1,11 @@
 #include "app/screens/detail/DetailContactSellerViewController.h"
 
-#include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include <algorithm>
+
 #include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/sections/DetailContactSellerCell.h"
+#include "app/screens/detail/sections/DetailMoreListingCell.h"
+#include "app/screens/detail/sections/DetailPhoneNumberCell.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -55,7 +59,6 @@ void DetailContactSellerViewController::viewDidLoad() {
   setTitle(text("apps.contactinfo"));
 
   auto& theme = env().theme();
-  sectionSource_ = std::make_shared<AdvertDetailCollectionViewCell>();
   table_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
   table_->setAccessibilityIdentifier("contactSellerViewTableView");
   table_->setBackgroundColor(ui::Color::clear());
@@ -70,7 +73,12 @@ void DetailContactSellerViewController::viewDidLoad() {
 
 void DetailContactSellerViewController::viewDidLayoutSubviews() {
   BaseViewController::viewDidLayoutSubviews();
-  if (table_ && table_->frame() != view()->bounds()) table_->setFrame(view()->bounds());
+  // The sections stand at x 0 in the card, each the card's width less two small paddings wide: the table
+  // keeps a small padding on either side.
+  const auto bounds = view()->bounds();
+  const double inset = env().theme().smallPadding();
+  const ui::Rect frame{bounds.x() + inset, bounds.y(), std::max(0.0, bounds.width() - 2 * inset), bounds.height()};
+  if (table_ && table_->frame() != frame) table_->setFrame(frame);
 }
 
 void DetailContactSellerViewController::viewDidAppear(bool animated) {
@@ -122,8 +130,21 @@ void DetailContactSellerViewController::perform(DetailAction action, const Detai
 
 // ---- table ----
 
-ui::TableViewCellPtr DetailContactSellerViewController::sectionCell(DetailCellType type) {
-  return sectionSource_->tableView().dequeueReusableCell(AdvertDetailCollectionViewCell::cellIdentifier(type));
+ui::TableViewCellPtr DetailContactSellerViewController::sectionCell(std::size_t section) {
+  if (!cells_[section]) {
+    switch (kSections[section]) {
+      case DetailCellTypeContactSeller:
+        cells_[section] = std::make_shared<DetailContactSellerCell>("DetailContactSellerCell", environment());
+        break;
+      case DetailCellTypeContactPhoneNumber:
+        cells_[section] = std::make_shared<DetailPhoneNumberCell>("DetailPhoneNumberCell", environment());
+        break;
+      default:
+        cells_[section] = std::make_shared<DetailMoreListingCell>("DetailMoreListingCell", environment());
+        break;
+    }
+  }
+  return cells_[section];
 }
 
 int DetailContactSellerViewController::numberOfSections(ui::TableView&) { return static_cast<int>(kSections.size()); }
@@ -133,7 +154,7 @@ int DetailContactSellerViewController::numberOfRows(ui::TableView&, int) { retur
 ui::TableViewCellPtr DetailContactSellerViewController::cellForRow(ui::TableView&, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(kSections.size()) || indexPath.row != 0)
     return nullptr;
-  auto cell = std::dynamic_pointer_cast<CustomDetailCell>(sectionCell(kSections[static_cast<std::size_t>(indexPath.section)]));
+  auto cell = std::dynamic_pointer_cast<CustomDetailCell>(sectionCell(static_cast<std::size_t>(indexPath.section)));
   if (!cell) return nullptr;
   cell->setDetailViewController(std::static_pointer_cast<DetailActionHost>(selfAs<DetailContactSellerViewController>()));
   cell->isClearBackground = false;
@@ -144,9 +165,17 @@ ui::TableViewCellPtr DetailContactSellerViewController::cellForRow(ui::TableView
 double DetailContactSellerViewController::heightForRow(ui::TableView& tableView, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(kSections.size()) || indexPath.row != 0)
     return tableView.rowHeight();
-  // The page's section heights at the card's width: each section is the width less two small paddings.
-  return AdvertDetailCollectionViewCell::heightOfSection(kSections[static_cast<std::size_t>(indexPath.section)], advert_,
-                                                         false, cardWidth(), env().theme(), ui::TextMeasurer::standard());
+  if (!advert_) return 0;
+  auto& theme = env().theme();
+  switch (kSections[static_cast<std::size_t>(indexPath.section)]) {
+    case DetailCellTypeContactSeller:
+      return DetailContactSellerCell::heightOfContactSellerViewInDetail(
+          advert_, cardWidth() - 2 * theme.smallPadding(), advert_->contactType(), env(), ui::TextMeasurer::standard());
+    case DetailCellTypeContactPhoneNumber:
+      return DetailPhoneNumberCell::heightOfPhoneNumberViewInDetail(advert_, theme);
+    default:
+      return DetailMoreListingCell::heightOfSellerAddressViewInDetail(advert_, env());
+  }
 }
 
 void DetailContactSellerViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath) {

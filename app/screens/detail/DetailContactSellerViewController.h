@@ -15,11 +15,9 @@ class VLAdvertDetail;
 
 namespace app {
 
-class AdvertDetailCollectionViewCell;
-
 // The contact card ("DetailStoryboard" / "DetailContactSellerViewController"): everything needed to reach
 // the seller of an advert on one modal screen, made of the advert page's own sections: the seller with
-// the e-mail button, the phone, the seller's other adverts. Its e-mail and more-listings buttons close
+// the e-mail button, the phone, the seller's other adverts (the phone section calls by itself). Its e-mail and more-listings buttons close
 // the card first and then hand the request to the screen that opened it, so that the next screen is
 // presented by that screen. The opener sets delegate and advertDetail, wraps the card in a stack
 // ("DetailContactSellerViewController", "/DetailContactSeller") and presents it. Main thread.
@@ -55,6 +53,7 @@ class DetailContactSellerViewController : public BaseViewController,
 
   bool answers(DetailAction action) const override;
   void perform(DetailAction action, const DetailActionArgument& argument) override;
+  bool isContactCard() const override { return true; }
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
@@ -70,14 +69,13 @@ class DetailContactSellerViewController : public BaseViewController,
  private:
   // Closes the card without animation, then runs `then` with the opener and the advert.
   void closeThen(void (DetailContactSellerViewDelegate::*then)(const AdvertPtr&));
-  ui::TableViewCellPtr sectionCell(DetailCellType type);
+  // The section's row, made once per card (three fixed rows).
+  ui::TableViewCellPtr sectionCell(std::size_t section);
 
   AdvertPtr advert_;
   std::weak_ptr<DetailContactSellerViewDelegate> delegate_;
   std::shared_ptr<ui::TableView> table_;
-  // The advert page whose section cells the card shows (never displayed itself): the card takes the
-  // sections exactly as the page makes them.
-  std::shared_ptr<AdvertDetailCollectionViewCell> sectionSource_;
+  std::array<ui::TableViewCellPtr, 3> cells_;
 };
 
 }  // namespace app

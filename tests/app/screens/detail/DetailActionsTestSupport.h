@@ -105,9 +105,9 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
     env()->state().setMyKivanoViewController(router_);
   }
 
-  // The adverts of these ids as a search found them (one page fetched).
-  std::vector<AdvertPtr> advertsOf(const std::vector<std::int32_t>& ids) {
-    auto list = context().get()->advertDetailList();
+  // The adverts of these ids as a search of the results (or of a seller's list) found them (one page fetched).
+  std::vector<AdvertPtr> advertsOf(const std::vector<std::int32_t>& ids, bool sellersList = false) {
+    auto list = sellersList ? context().get()->advertDetailMemberList() : context().get()->advertDetailList();
     list->resetAndSave();
     auto search = list->searchParameters();
     search->setResultAdvertIds(ids);
@@ -121,7 +121,7 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
 
   // The pager pushed over the opening list, on the advert at `index`.
   std::shared_ptr<Pager> open(std::int32_t code, const std::vector<std::int32_t>& ids, int index) {
-    auto adverts = advertsOf(ids);
+    auto adverts = advertsOf(ids, code == app::DetailOpenedFromMemberList);
     opener_ = make<OpenerList>();
     stack_ = show(opener_);
     auto pager = make<Pager>();

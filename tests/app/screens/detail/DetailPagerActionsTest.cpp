@@ -11,6 +11,10 @@
 #include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailLinks.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/sections/DetailContactSellerCell.h"
+#include "app/screens/detail/sections/DetailContactSellerView.h"
+#include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/shell/theme/KivClearTextButton.h"
 #include "app/shell/BaseNavigationController.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Device.h"
@@ -409,10 +413,10 @@ TEST_F(PagerActions, TheCardsEmailButtonClosesTheCardFirstThenThePagerPresentsTh
   auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
   ASSERT_NE(card, nullptr);
   // The order of events: the card's stack leaves, then the form's comes.
-  std::vector<std::string> order;
   std::weak_ptr<ui::ViewController> cardStack = stack->shared_from_this();
-  send(std::static_pointer_cast<app::DetailActionHost>(card), app::DetailAction::ButtonEmailTapped,
-       withAdvert(card->advertDetail()));
+  auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*card->view());
+  ASSERT_NE(seller, nullptr) << "the seller section shows on the card";
+  driver().tap(seller->buttonEmail());
   EXPECT_TRUE(cardStack.expired() || pager->presentedViewController() != cardStack.lock().get())
       << "the card went without animation";
   driver().advance(1);
@@ -444,9 +448,8 @@ TEST_F(PagerActions, TheCardAnswersOnlyItsOwnButtons) {
        withText("https://partner.example/x"));
   EXPECT_TRUE(opened.empty()) << "the external link does nothing on the card";
   EXPECT_EQ(card->contactSellerViewTableView().rectForRow({0, 0}).height(),
-            app::AdvertDetailCollectionViewCell::heightOfSection(app::DetailCellTypeContactSeller, card->advertDetail(),
-                                                                 false, 320, env()->theme(),
-                                                                 ui::TextMeasurer::standard()));
+            app::DetailContactSellerCell::heightOfContactSellerViewInDetail(
+                card->advertDetail(), 304, card->advertDetail()->contactType(), *env(), ui::TextMeasurer::standard()));
 }
 
 TEST_F(PagerActions, OnTheTabletTheCardIsLaidOutForThePopupWidth) {
@@ -466,21 +469,25 @@ TEST_F(PagerActions, OnTheTabletTheCardIsLaidOutForThePopupWidth) {
   settle();
   EXPECT_EQ(card->cardWidth(), 320);
   EXPECT_EQ(card->contactSellerViewTableView().rectForRow({0, 0}).height(),
-            app::AdvertDetailCollectionViewCell::heightOfSection(app::DetailCellTypeContactSeller, adverts.front(), false,
-                                                                 320, env()->theme(), ui::TextMeasurer::standard()))
+            app::DetailContactSellerCell::heightOfContactSellerViewInDetail(
+                adverts.front(), 304, adverts.front()->contactType(), *env(), ui::TextMeasurer::standard()))
       << "the seller's row at 304 points, whatever the orientation";
   driver().snapshot("detail-contact-card-pad");
 }
 
 TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList) {
   auto pager = open(app::DetailOpenedFromMemberList, {4001, 4002}, 0);
+  ASSERT_NE(pager->selectedAdvertDetail(), nullptr);
+  EXPECT_EQ(pager->advertDetailList(), context().get()->advertDetailMemberList());
   pager->buttonContactTapped();
   driver().advance(1);
   auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
   ASSERT_NE(stack, nullptr);
   auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
-  send(std::static_pointer_cast<app::DetailActionHost>(card), app::DetailAction::ButtonMoreListingsTapped,
-       withAdvert(card->advertDetail()));
+  ASSERT_NE(card, nullptr);
+  auto* more = ui::testing::Driver::find<app::DetailMoreListingView>(*card->view());
+  ASSERT_NE(more, nullptr) << "the more-listings section shows on the card";
+  driver().tap(more->btnMoreListings());
   driver().advance(1);
   settle();
   EXPECT_EQ(pager->presentedViewController(), nullptr) << "the card is gone";
