@@ -495,4 +495,21 @@ TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList)
   EXPECT_EQ(opener_->searches, 1) << "which searches the prepared seller";
 }
 
+// Stands in for the seller's list (its own screen comes with the results area).
+class SellersList : public OpenerList {
+ public:
+  using OpenerList::OpenerList;
+};
+
+TEST_F(PagerActions, MoreListingsFromAnyOtherPagerPushesANewSellersListThatSearches) {
+  env()->screens().add<SellersList>("SearchResultsStoryboard", "AdvertListMemberViewController");
+  auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
+  send(hostOf(pager), app::DetailAction::ButtonMoreListingsTapped, withAdvert(pager->selectedAdvertDetail()));
+  driver().advance(1);
+  auto* list = dynamic_cast<SellersList*>(stack_->topViewController());
+  ASSERT_NE(list, nullptr) << "pushed over the pager";
+  EXPECT_EQ(list->searches, 1);
+  EXPECT_EQ(stack_->viewControllers().size(), 3u);
+}
+
 }  // namespace
