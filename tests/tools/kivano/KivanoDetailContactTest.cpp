@@ -72,4 +72,35 @@ TEST(KivanoDetailContact, OnThePhoneTheCardsEmailButtonBringsTheFormWhichSendsOn
   EXPECT_EQ(mails[0]["body"].value("Message", ""), "Ist das Auto noch zu haben?");
 }
 
+// The favourite star of a visitor: the log-in opens, and once max is logged in the advert he asked for is
+// added to his favourites without another tap.
+TEST(KivanoDetailContact, OnThePhoneAVisitorsFavouriteWaitsForTheLogInThenAdds4001) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const std::string script =
+      "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\n"
+      "scroll-to \"CHF 1’250.-\"\ntap \"CHF 1’250.-\"\nwait\n"
+      "tap favourite\nwait\nexpect Benutzername\n"
+      "tap Benutzername\ntype max\ntap Passwort\ntype max-secret\ntap login.submit\nwait-for Kontakt 5\nwait\n";
+  std::ofstream(scratch / "in.txt") << script;
+  const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device phone --data-dir " +
+                              quote((scratch / "data").string()) + " --standin-log " + quote(log.string()) +
+                              " --language de --no-animations --script-timeout 20 --script - <" +
+                              quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
+                              " 2>" + quote((scratch / "err.txt").string());
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readAll(scratch / "err.txt");
+
+  std::ifstream in(log);
+  std::vector<nlohmann::json> changes;
+  for (std::string line; std::getline(in, line);) {
+    auto json = nlohmann::json::parse(line, nullptr, false);
+    if (json.is_object() && json.value("path", "").rfind("favorites/", 0) == 0) changes.push_back(std::move(json));
+  }
+  ASSERT_EQ(changes.size(), 1u) << readAll(log);
+  EXPECT_EQ(changes[0].value("method", ""), "PUT");
+  EXPECT_EQ(changes[0].value("path", ""), "favorites/4001");
+  EXPECT_EQ(changes[0].value("member", 0), 42);
+}
+
 }  // namespace
