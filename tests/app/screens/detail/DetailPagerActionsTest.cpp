@@ -205,6 +205,27 @@ TEST_F(PagerActions, ASecondTapWhileTheRequestRunsSendsNothing) {
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4001)));
 }
 
+TEST_F(PagerActions, AnEndThePagerDidNotHearWhileCoveredLeavesNothingLocked) {
+  logInMax();
+  auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
+  const auto advert = pager->selectedAdvertDetail();
+  send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
+  ASSERT_TRUE(pager->favoriteToggle()->isUpdating(4001));
+  // Another screen covers the pager, which stops listening, while the add ends.
+  stack_->pushViewController(make<OpenerList>(), false);
+  settle();
+  pumpUntil([&] { return favorites()->contains(velmo::AdvertId(4001)); });
+  ASSERT_EQ(requestsTo("PUT", "favorites/4001").size(), 1u);
+  stack_->popViewController(false);
+  settle();
+  EXPECT_EQ(pager->favoriteToggle()->idsUpdating().count(4001), 1u) << "the end went unheard";
+  EXPECT_FALSE(pager->favoriteToggle()->isUpdating(4001)) << "no request runs for it";
+  send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
+  waitForFavorites(*pager);
+  EXPECT_EQ(requestsTo("DELETE", "favorites/4001").size(), 1u) << "the next tap works";
+  EXPECT_FALSE(favorites()->contains(velmo::AdvertId(4001)));
+}
+
 TEST_F(PagerActions, LoggingOutElsewhereShowsTheButtonUsableAndRecordsTheHistory) {
   logInMax();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4006}, 1);
