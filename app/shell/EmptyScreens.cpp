@@ -58,6 +58,15 @@ void EmptyDetailViewController::viewDidLoad() {
   titleLabel_->setAccessibilityIdentifier("DetailPaneTitle");
   titleLabel_->setText(shownTitle());
   v->addSubview(titleLabel_);
+  // The list's position of the advert, at the top as a detail page's bar would show it.
+  paneTitleLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 20, v->bounds().size.width - 40, 24});
+  paneTitleLabel_->setAutoresizingMask(ui::FlexibleWidth);
+  paneTitleLabel_->setFont(theme.regularFont14());
+  paneTitleLabel_->setTextColor(theme.secondaryTextColor());
+  paneTitleLabel_->setTextAlignment(ui::TextAlignment::Center);
+  paneTitleLabel_->setAccessibilityIdentifier("DetailPanePosition");
+  paneTitleLabel_->setText(title());
+  v->addSubview(paneTitleLabel_);
   env().state().setAdvertDetailViewController(std::dynamic_pointer_cast<DetailPane>(shared_from_this()));
 }
 
@@ -65,6 +74,13 @@ void EmptyDetailViewController::setSelectedAdvertDetail(std::shared_ptr<velmo::V
   if (!advert) ++clearCount_;
   advert_ = std::move(advert);
   if (titleLabel_) titleLabel_->setText(shownTitle());
+  // A cleared pane shows no position either; a list sets the position after the advert.
+  if (!advert_) setPaneTitle("");
+}
+
+void EmptyDetailViewController::setPaneTitle(const std::string& title) {
+  setTitle(title);
+  if (paneTitleLabel_) paneTitleLabel_->setText(title);
 }
 
 std::string EmptyDetailViewController::shownTitle() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,13 +51,22 @@ class EmptyDetailViewController : public BaseViewController, public DetailPane {
   bool sendsOwnScreenView() const override { return true; }
   void setSelectedAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
   const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return advert_; }
+  void setOpenFromScreen(std::int32_t code) override { openFromScreen_ = code; }
+  std::int32_t openFromScreen() const { return openFromScreen_; }
+  void setDetailDelegate(std::weak_ptr<AdvertDetailViewDelegate> delegate) override { detailDelegate_ = std::move(delegate); }
+  std::shared_ptr<AdvertDetailViewDelegate> detailDelegate() const { return detailDelegate_.lock(); }
+  // Shown as the pane's navigation title.
+  void setPaneTitle(const std::string& title) override;
   int clearCount() const { return clearCount_; }
   // The advert's title as the pane shows it ("" for none).
   std::string shownTitle() const;
 
  private:
   std::shared_ptr<velmo::VLAdvertDetail> advert_;
+  std::int32_t openFromScreen_ = 0;
+  std::weak_ptr<AdvertDetailViewDelegate> detailDelegate_;
   std::shared_ptr<ui::Label> titleLabel_;
+  std::shared_ptr<ui::Label> paneTitleLabel_;
   int clearCount_ = 0;
 };
 

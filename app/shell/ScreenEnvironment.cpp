@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/services/SharingClient.h"
 #include "app/shell/AppState.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/Navigator.h"
@@ -44,6 +45,10 @@ ui::Window* ScreenEnvironment::window() const {
 
 std::shared_ptr<AdtechBannerView> ScreenEnvironment::makeBannerView(double width) const {
   return parts_.makeBannerView ? parts_.makeBannerView(width) : nullptr;
+}
+
+std::shared_ptr<SharingClient> ScreenEnvironment::sharingClient() const {
+  return parts_.sharing ? parts_.sharing : SharingClient::sharingClient();
 }
 
 bool ScreenEnvironment::isNoInternet() const {

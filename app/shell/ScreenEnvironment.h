@@ -22,6 +22,7 @@ class ApplicationThemeDelegate;
 struct LaunchConfiguration;
 class Navigator;
 class ScreenRegistry;
+class SharingClient;
 class TrackerManager;
 
 // The device family the screens lay out for; the one source of "is this a tablet".
@@ -45,6 +46,7 @@ class ScreenEnvironment {
     std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
     // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
+    std::shared_ptr<SharingClient> sharing;  // null: the running services' client
   };
 
   explicit ScreenEnvironment(Parts parts);
@@ -64,6 +66,8 @@ class ScreenEnvironment {
   ui::Window* window() const;
   // A new banner slot of that width, or null when the app shows no banners.
   std::shared_ptr<AdtechBannerView> makeBannerView(double width) const;
+  // The sharing service (null when the app runs without services).
+  std::shared_ptr<SharingClient> sharingClient() const;
   // The client's network reachability is undetermined or not reachable.
   bool isNoInternet() const;
 

@@ -5,6 +5,7 @@
 #include "app/screens/account/AccountViewController.h"
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoCell.h"
+#include "app/screens/favourites/FavouritesViewController.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
@@ -192,7 +193,14 @@ void MyKivanoViewController::openMyAdvertsController() {
   pushScreen("InsertionAdStoryboard", "MyAdvertsViewController");
 }
 
-void MyKivanoViewController::opemFavouritesView() { pushScreen("FavoritesStoryboard", "FavouritesViewController"); }
+void MyKivanoViewController::opemFavouritesView() {
+  auto screen = viewControllerFromStoryboard("FavoritesStoryboard", "FavouritesViewController");
+  auto* nav = navigationController();
+  if (!screen || !nav) return;
+  // The favourites hand the menu on to the advert pager as its opener.
+  if (auto* favourites = dynamic_cast<FavouritesViewController*>(screen.get())) favourites->delegate = shared_from_this();
+  nav->pushViewController(std::move(screen), true);
+}
 
 void MyKivanoViewController::openListSearchJobs() { pushScreen("SearchJobStoryboard", "ListSearchJobViewController"); }
 

@@ -5,10 +5,15 @@
 #include "app/screens/detail/CustomDetailCell.h"
 #include "app/screens/detail/gallery/DetailGalleryCell.h"
 #include "app/screens/detail/gallery/DetailGalleryView.h"
+#include "app/screens/detail/sections/DetailAttributeCell.h"
 #include "app/screens/detail/sections/DetailContactSellerCell.h"
+#include "app/screens/detail/sections/DetailDescriptionCell.h"
 #include "app/screens/detail/sections/DetailMoreListingCell.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
 #include "app/screens/detail/sections/DetailPhoneNumberCell.h"
+#include "app/screens/detail/sections/DetailReportCell.h"
+#include "app/screens/detail/sections/DetailSectionStyle.h"
+#include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -24,23 +29,24 @@ constexpr int kDescriptionSection = 2;
 // The width of the tablet's detail column, which the sections use in every orientation.
 constexpr double kPadParentWidth = 304;
 
-// A seller section's row, made with the environment the pager hands the page before it shows rows (the
-// page owns the table, so the member outlives the maker).
+using SectionCellMaker = ui::TableViewCellPtr (*)(const std::string& id, const ScreenEnvironmentPtr& environment);
+
 template <class Cell>
-ui::TableView::CellFactory sellerSectionCell(const ScreenEnvironmentPtr* environment) {
-  return [environment](const std::string& id) -> ui::TableViewCellPtr {
-    if (!*environment) return std::make_shared<CustomDetailCell>(id);
-    return std::make_shared<Cell>(id, *environment);
-  };
+ui::TableViewCellPtr makeSectionCell(const std::string& id, const ScreenEnvironmentPtr& environment) {
+  return std::make_shared<Cell>(id, environment);
 }
 
-// The makers of the seller sections' rows; null for the other sections. The e-mail block
-// (DetailContactEmailCell) has no id on this page, so it gets no row.
-ui::TableView::CellFactory sellerSectionCellFactory(DetailCellType type, const ScreenEnvironmentPtr* environment) {
+// The cells of the built sections; null for the others. The e-mail block (DetailContactEmailCell) has no
+// id on this page, so it gets no row.
+SectionCellMaker sectionCellMaker(DetailCellType type) {
   switch (type) {
-    case DetailCellTypeContactSeller: return sellerSectionCell<DetailContactSellerCell>(environment);
-    case DetailCellTypeContactPhoneNumber: return sellerSectionCell<DetailPhoneNumberCell>(environment);
-    case DetailCellTypeMoreListing: return sellerSectionCell<DetailMoreListingCell>(environment);
+    case DetailCellTypeAttribute: return &makeSectionCell<DetailAttributeCell>;
+    case DetailCellTypeDescription: return &makeSectionCell<DetailDescriptionCell>;
+    case DetailCellTypeSharing: return &makeSectionCell<DetailSharingCell>;
+    case DetailCellTypeReport: return &makeSectionCell<DetailReportCell>;
+    case DetailCellTypeContactSeller: return &makeSectionCell<DetailContactSellerCell>;
+    case DetailCellTypeContactPhoneNumber: return &makeSectionCell<DetailPhoneNumberCell>;
+    case DetailCellTypeMoreListing: return &makeSectionCell<DetailMoreListingCell>;
     default: return nullptr;
   }
 }
@@ -64,8 +70,12 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
       tableView_->registerCell(identifier, [this](const std::string& id) -> ui::TableViewCellPtr {
         return std::make_shared<DetailGalleryCell>(id, environment_);
       });
-    } else if (auto seller = sellerSectionCellFactory(type, &environment_)) {
-      tableView_->registerCell(identifier, std::move(seller));
+    } else if (auto make = sectionCellMaker(type)) {
+      // Made when first dequeued, after the pager handed the page its environment.
+      tableView_->registerCell(identifier, [this, make](const std::string& id) -> ui::TableViewCellPtr {
+        if (!environment_) return std::make_shared<CustomDetailCell>(id);
+        return make(id, environment_);
+      });
     } else {
       // Sections still to come: an empty cell, 0 points high.
       tableView_->registerCell<CustomDetailCell>(identifier);
@@ -117,11 +127,21 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
                                                        ApplicationThemeDelegate& theme,
                                                        const ui::TextMeasurer& measurer,
                                                        const ScreenEnvironment* environment) {
-  (void)showAllDescription;
+  std::function<std::string(const std::string&)> text;
+  if (environment) text = [environment](const std::string& key) { return environment->text(key); };
   const double sectionWidth = std::max(0.0, pageWidth - 16);
+  const DetailSectionStyle style{theme, measurer, false, text};
   switch (type) {
     case DetailCellTypeGallery:
       return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, false, theme, measurer);
+    case DetailCellTypeAttribute:
+      return DetailAttributeCell::heightOfAttributeViewInDetail(advert, pageWidth, style);
+    case DetailCellTypeDescription:
+      return DetailDescriptionCell::heightOfDescriptionViewInDetail(advert, showAllDescription, pageWidth, style);
+    case DetailCellTypeSharing:
+      return DetailSharingCell::heightOfSharingViewInDetail(advert, pageWidth, style);
+    case DetailCellTypeReport:
+      return DetailReportCell::heightOfReportViewInDetail(advert, pageWidth, style);
     case DetailCellTypeContactSeller:
       return environment && advert ? DetailContactSellerCell::heightOfContactSellerViewInDetail(
                                          advert, sectionWidth, advert->contactType(), *environment, measurer)
@@ -235,7 +255,12 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
   auto cell = std::dynamic_pointer_cast<CustomDetailCell>(tableView.dequeueReusableCell(cellIdentifier(type)));
   if (!cell) return nullptr;
   cell->setDetailViewController(host_);
-  cell->setAdVertDetail(advert_);
+  if (auto* description = dynamic_cast<DetailDescriptionCell*>(cell.get())) {
+    description->setDelegate(std::dynamic_pointer_cast<DetailDescriptionViewDelegate>(weak_from_this().lock()));
+    description->setAdVertDetail(advert_, showAllDescription_);
+  } else {
+    cell->setAdVertDetail(advert_);
+  }
   cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
   cell->setUserInteractionEnabled(true);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);

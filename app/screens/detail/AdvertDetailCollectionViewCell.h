@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailCellType.h"
+#include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
 #include "app/shell/BaseCollectionViewCell.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/ui/TableView.h"
@@ -27,7 +30,8 @@ struct AdtechBannerDelegate;
 // each new advert starts at the top with the description collapsed. Main thread.
 class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
                                        public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate {
+                                       public ui::TableViewDelegate,
+                                       public DetailDescriptionViewDelegate {
  public:
   static constexpr const char* kReuseIdentifier = "AdvertDetailCollectionViewCell";
 
@@ -46,7 +50,8 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
   // The reuse identifier (the class name) of a section's cell.
   static const char* cellIdentifier(DetailCellType type);
   // The height of a section's row for an advert at the page's width (the screen width), with the text
-  // measurements of its drawing. The seller block needs the environment (texts, device): 0 without one.
+  // measurements of its drawing. The texts (of the app's language) and the device come from the
+  // environment: without one the keys are measured and the seller block takes no room.
   static double heightOfSection(DetailCellType type, const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                 bool showAllDescription, double pageWidth, ApplicationThemeDelegate& theme,
                                 const ui::TextMeasurer& measurer, const ScreenEnvironment* environment = nullptr);
@@ -54,7 +59,7 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
   bool showAllDescription() const { return showAllDescription_; }
   bool isPrestigeAdvertDetail() const { return isPrestige_; }
   // The description section's request to expand (true) or collapse: only that row is built again.
-  void extendDescriptionView(bool extend);
+  void extendDescriptionView(bool extend) override;
 
   ui::TableView& tableView() { return *tableView_; }
   const std::shared_ptr<AdtechBannerView>& adtechBannerView() const { return banner_; }

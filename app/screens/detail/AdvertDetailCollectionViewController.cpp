@@ -13,6 +13,7 @@
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
 #include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
@@ -380,10 +381,14 @@ void AdvertDetailCollectionViewController::searchBarOpenSearch(ui::ViewControlle
 }
 
 void AdvertDetailCollectionViewController::backButtonTapped() {
+  // A pager already on its way out (left by hand before its own delayed close came) leaves once: a
+  // second pop would take the list under it along.
+  auto* navigation = navigationController();
+  if (navigation && navigation->topViewController() != this) return;
   removeNotifications();
   const auto indexPath = indexPathOfAdvertDetail(selectedAdvertDetail_);
   scrollToAdvertAtIndex(indexPath ? indexPath->item() : 0);
-  if (auto* navigation = navigationController()) navigation->popViewController(useAnimation_);
+  if (navigation) navigation->popViewController(useAnimation_);
 }
 
 bool AdvertDetailCollectionViewController::navigationBackButtonTapped() {
@@ -559,6 +564,9 @@ void AdvertDetailCollectionViewController::buttonMoreListingsTapped() {
   }
   auto list = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertListMemberViewController");
   if (!list) return;
+  // The list asks the pager to open the search form, which hands the request on to its own opener.
+  if (auto sellers = std::dynamic_pointer_cast<AdvertListMemberViewController>(list))
+    sellers->delegate = selfAs<AdvertDetailCollectionViewController>();
   if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
   if (auto opened = std::dynamic_pointer_cast<AdvertDetailCollectionViewDelegate>(list)) opened->backToSearchResultsView();
 }

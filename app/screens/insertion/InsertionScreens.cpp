@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/AreasViewController.h"
 #include "app/screens/insertion/InsertionCategoryViewController.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
@@ -19,6 +21,9 @@ void registerInsertionScreens(ScreenRegistry& registry) {
   registry.add<NewAdFreeTextViewCtronller>("InsertionAdStoryboard", "NewAdFreeTextViewCtronller");
   registry.add<SingleSelectionViewController>("InsertionAdStoryboard", "SingleSelectionViewController");
   registry.add<InsertionCategoryViewController>("InsertionAdStoryboard", "InsertionCategoryViewController");
+  // The advert's address and its place search.
+  registry.add<AddressViewController>("InsertionAdStoryboard", "AddressViewController");
+  registry.add<AreasViewController>("InsertionAdStoryboard", "AreasViewController");
 }
 
 RootScreens::Factory insertionRootScreen() {

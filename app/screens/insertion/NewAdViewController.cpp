@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
@@ -12,6 +14,11 @@
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
+#include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseSelectionViewController.h"
@@ -33,6 +40,7 @@
 #include "platform/ui/TextView.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/Pair.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -44,6 +52,9 @@
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
+// The search form's value pickers are built in their own area; the form hands them what they edit once
+// they are there.
+
 namespace app {
 
 namespace {
@@ -54,7 +65,6 @@ constexpr double kDescriptionRowHeight = 100;
 constexpr double kRowHeight = 44;
 constexpr double kFooterHeight = 60;
 constexpr std::int32_t kPublishButtonType = 9;
-constexpr const char* kCheckmarkIdentifier = "NewAdCheckmarkCell";
 
 std::shared_ptr<velmo::Pair> row(const std::string& title, std::string value, InsertionRowType type) {
   auto pair = velmo::Pair::pairWithTitle(title, std::move(value));
@@ -73,12 +83,15 @@ bool isNoPriceEntry(const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
                    entry->id() == velmo::VLAdvertManager::kPriceTypeFreeEntryId);
 }
 
-// A yes/no attribute's row: the title and a switch that writes the choice into the form's own search.
-class CheckmarkCell : public SelectionCell {
- public:
-  using SelectionCell::SelectionCell;
-  std::shared_ptr<ui::Switch> toggle = std::make_shared<ui::Switch>();
-};
+bool isMultiSelect(const std::shared_ptr<velmo::VLAttribute>& attribute) {
+  return attribute && (attribute->type() == velmo::VLAttributeTypeSelectMulti ||
+                       attribute->type() == velmo::VLAttributeTypeSelectSingleSearchMulti);
+}
+
+bool containsEntry(const std::vector<std::shared_ptr<velmo::VLAttributeEntry>>& entries,
+                   const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e && entry && e->id() == entry->id(); });
+}
 
 }  // namespace
 
@@ -177,13 +190,8 @@ void NewAdViewController::registerCells() {
     cell->awakeFromNib();
     return cell;
   });
-  table.registerCell(kCheckmarkIdentifier, [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<CheckmarkCell>(identifier);
-    cell->awakeFromNib();
-    cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
-    cell->setAccessoryView(cell->toggle);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    return cell;
+  table.registerCell(VLAttributeCheckmarkCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    return std::make_shared<VLAttributeCheckmarkCell>(identifier);
   });
 }
 
@@ -219,6 +227,9 @@ void NewAdViewController::visibleNewAdView(bool visible) {
 
 void NewAdViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
+  // The tab bar makes the form before the app's texts are loaded: the captions are set on every appearance.
+  navigationItem().setTitle(text("New Advert"));
+  leftBarButton_->setTitle(text("apps.action.cancel"));
   loadModel();
   if (isSmsValidatedMember()) {
     visibleNewAdView(true);
@@ -286,6 +297,11 @@ void NewAdViewController::fillSearchParametersFromAdvert(const std::shared_ptr<v
   target->setAttributeOrIds(source->attributeOrIds());
   target->setAttributeTexts(source->attributeTexts());
   target->setAttributeRanges(source->attributeRanges());
+  // The helper leaves the advert's multiple-choice values out; the form keeps them in the AND list that
+  // publishing reads, so taking an advert over loses none of them.
+  for (const auto& value : advert->attributes())
+    if (value && isMultiSelect(value->attribute()))
+      if (auto entry = value->attributeEntry()) target->setAndAttributeEntry(entry, true);
   target->insertOrUpdate();
   searchParameters_->setCategoryId(filled->categoryId());
   searchParameters_->setAdvertType(filled->advertType());
@@ -361,6 +377,11 @@ std::string NewAdViewController::selectionText(const RowPtr& categoryAttribute) 
       return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
     return displayNumber(range.from);
   }
+  // A multiple choice is one entry of the AND list on the advert (the search keeps some in the OR list).
+  if (isMultiSelect(attribute)) {
+    const auto chosen = searchParameters_->attributeFilter()->selectedAndAttributeEntriesForAttribute(attribute);
+    return chosen.empty() ? std::string() : chosen.front()->name().value_or("");
+  }
   return SearchHelper::selectionTextForCategoryAttribute(categoryAttribute, searchParameters_);
 }
 
@@ -374,6 +395,7 @@ double NewAdViewController::priceFromSearchParameters() const {
 
 void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
+  settlePickedValue();
   initAdvertDetail();
   const auto category = searchParameters_->category();
   std::vector<std::vector<PairPtr>> sections;
@@ -520,21 +542,20 @@ ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::I
       auto attribute = attributeAtRow(indexPath);
       auto type = attribute && attribute->attribute() ? attribute->attribute()->type() : 0;
       if (type == velmo::VLAttributeTypeCheckmark) {
-        auto c = std::dynamic_pointer_cast<CheckmarkCell>(table.dequeueReusableCell(kCheckmarkIdentifier));
-        if (c) {
-          // The choice goes into row 16, the values the advert is published with, never into the user's search.
-          c->toggle->setOn(SearchHelper::isSelectedCategoryAttribute(attribute, searchParameters_));
-          c->toggle->removeAllTargets();
-          std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-          c->toggle->addTarget(ui::ValueChanged, [weak, attribute](ui::Control& sender) {
-            auto self = weak.lock();
-            if (!self) return;
-            SearchHelper::setCategoryAttribute(attribute, static_cast<ui::Switch&>(sender).isOn(),
-                                               self->searchParameters_);
-            self->searchParameters_->insertOrUpdate();
-          });
-        }
-        cell = c;
+        auto c = std::static_pointer_cast<VLAttributeCheckmarkCell>(
+            table.dequeueReusableCell(VLAttributeCheckmarkCell::nameOfCell()));
+        c->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        // The choice goes into row 16, the values the advert is published with, never into the user's search.
+        std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+        c->setContext({.text = [env = environment()](const std::string& key) { return env->text(key); },
+                       .search = searchParameters_,
+                       .save =
+                           [weak] {
+                             if (auto self = weak.lock()) self->searchParameters_->insertOrUpdate();
+                           }});
+        c->setCategoryAttribute(attribute);
+        c->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
+        return c;
       } else {
         cell = table.dequeueReusableCell(SelectionCell::nameOfCell());
       }
@@ -583,15 +604,79 @@ void NewAdViewController::openPicker(PickerRequest request) {
   auto screen = viewControllerFromStoryboard(request.storyboard, request.identifier);
   lastPickerRequest_ = request;
   // A picker that is not built into this app leaves the form as it is.
-  if (!screen) return;
+  auto* nav = navigationController();
+  if (!screen || !nav) return;
   // The pickers of the search form edit the search they are handed: here row 16, never the user's search.
   if (auto selection = std::dynamic_pointer_cast<BaseSelectionViewController>(screen))
     selection->searchParameters = searchParameters_;
-  if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
+  if (auto browser = std::dynamic_pointer_cast<CategoriesViewController>(screen)) {
+    browser->setCategory(request.parentCategory, true, true);
+    browser->delegate = std::static_pointer_cast<CategoriesViewDelegate>(selfAs<NewAdViewController>());
+  } else if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
     input->setSearchParameters(searchParameters_);
     input->setCategoryAttribute(request.categoryAttribute);
+  } else if (auto entries = std::dynamic_pointer_cast<AttributeEntriesViewController>(screen)) {
+    entries->setSearchParameters(searchParameters_);
+    entries->setCategoryAttribute(request.categoryAttribute);
+  } else if (auto range = std::dynamic_pointer_cast<FromToSelectionViewController>(screen)) {
+    range->setSearchParameters(searchParameters_);
+    range->setCategoryAttribute(request.categoryAttribute);
+    range->setIsAnyEnabled(true);
+    range->setIsFrom(true);
+  } else if (auto text = std::dynamic_pointer_cast<AttributeInputViewController>(screen)) {
+    text->setSearchParameters(searchParameters_);
+    text->setCategoryAttribute(request.categoryAttribute);
   }
-  if (auto* nav = navigationController()) nav->pushViewController(std::move(screen), true);
+  rememberPickedValue(request);
+  nav->pushViewController(std::move(screen), true);
+}
+
+std::vector<std::shared_ptr<velmo::VLAttributeEntry>> NewAdViewController::chosenEntries(
+    const std::shared_ptr<velmo::VLAttribute>& attribute) const {
+  auto filter = searchParameters_->attributeFilter();
+  auto entries = filter->selectedAndAttributeEntriesForAttribute(attribute);
+  for (auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
+    if (!containsEntry(entries, entry)) entries.push_back(std::move(entry));
+  return entries;
+}
+
+void NewAdViewController::rememberPickedValue(const PickerRequest& request) {
+  pickedValue_.reset();
+  auto attribute = request.categoryAttribute ? request.categoryAttribute->attribute() : nullptr;
+  if (!attribute) return;
+  if (request.identifier == "AttributeEntriesViewController" && isMultiSelect(attribute)) {
+    PickedValue picked;
+    picked.categoryAttribute = request.categoryAttribute;
+    picked.multiSelect = true;
+    picked.entriesBefore = chosenEntries(attribute);
+    pickedValue_ = std::move(picked);
+  }
+}
+
+void NewAdViewController::settlePickedValue() {
+  if (!pickedValue_) return;
+  const auto picked = std::move(*pickedValue_);
+  pickedValue_.reset();
+  const auto& row = picked.categoryAttribute;
+  auto attribute = row->attribute();
+  auto filter = searchParameters_->attributeFilter();
+  if (picked.multiSelect) {
+    // One choice per attribute: the entry the picker added, else the one held before (a tap on the held
+    // entry keeps it), in the AND list that publishing reads.
+    const auto now = chosenEntries(attribute);
+    std::shared_ptr<velmo::VLAttributeEntry> chosen;
+    for (const auto& entry : now)
+      if (!containsEntry(picked.entriesBefore, entry)) chosen = entry;
+    if (!chosen && !picked.entriesBefore.empty()) chosen = picked.entriesBefore.front();
+    for (const auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
+      filter->setOrAttributeEntry(entry, false);
+    for (const auto& entry : filter->selectedAndAttributeEntriesForAttribute(attribute))
+      if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
+    if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
+      filter->setAndAttributeEntry(chosen, true);
+  }
+  filter->insertOrUpdate();
+  searchParameters_->insertOrUpdate();
 }
 
 void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
@@ -625,8 +710,19 @@ void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath inde
 void NewAdViewController::openAddressController() {
   auto screen = viewControllerFromStoryboard(kInsertionStoryboard, "AddressViewController");
   lastPickerRequest_ = PickerRequest{kInsertionStoryboard, "AddressViewController", nullptr, nullptr};
-  if (!screen) return;
-  presentViewController(navigationController(screen, "AddressNavigationController", "/Insertion/Address"));
+  auto address = std::dynamic_pointer_cast<AddressViewController>(screen);
+  if (!address) return;
+  address->setAdvertManager(advertManager_);
+  auto stack = navigationController(address, "AddressNavigationController", "/Insertion/Address");
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  auto* tabs = tabBarController();
+  if (!tabs) {
+    presentViewController(std::move(stack), true);
+    return;
+  }
+  // The tab bar's context: the whole window on the phone, the tab column beside the detail pane on the tablet.
+  tabs->setDefinesPresentationContext(true);
+  tabs->presentViewController(std::move(stack), true);
 }
 
 // ---- typing ----

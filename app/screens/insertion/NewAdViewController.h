@@ -9,6 +9,7 @@
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionViewDelegate.h"
+#include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
 
@@ -22,6 +23,8 @@ class View;
 
 namespace velmo {
 class AttributeOption;
+class VLAttribute;
+class VLAttributeEntry;
 class Pair;
 class VLAdvertDetail;
 class VLAdvertManager;
@@ -41,7 +44,8 @@ class InsertionView;
 class NewAdViewController : public BaseTableViewController,
                             public FreeTextCellDelegate,
                             public InsertionDescriptionDelegate,
-                            public InsertionViewDelegate {
+                            public InsertionViewDelegate,
+                            public CategoriesViewDelegate {
  public:
   using PairPtr = std::shared_ptr<velmo::Pair>;
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
@@ -86,7 +90,7 @@ class NewAdViewController : public BaseTableViewController,
   void openLogin() override;
   void loginViewDidLogin() override;
   // The category browser's choice: only the category id changes; the rows follow at the next appearance.
-  void selectedCategory(const CategoryPtr& category);
+  void selectedCategory(const CategoryPtr& category) override;
 
   // Actions.
   void cancelNewAd();
@@ -136,6 +140,13 @@ class NewAdViewController : public BaseTableViewController,
   void fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   void fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   void openPicker(PickerRequest request);
+  // The search form's pickers write multiple choices and texts where the user's search keeps them; the
+  // advert has one choice per attribute in the AND list of row 16 and its texts in row 16. The form
+  // notes the value before a picker opens and puts it right when the form shows again.
+  void rememberPickedValue(const PickerRequest& request);
+  void settlePickedValue();
+  std::vector<std::shared_ptr<velmo::VLAttributeEntry>> chosenEntries(
+      const std::shared_ptr<velmo::VLAttribute>& attribute) const;
   RowPtr attributeAtRow(ui::IndexPath indexPath) const;
 
   std::shared_ptr<InsertionView> insertionView_;
@@ -154,6 +165,12 @@ class NewAdViewController : public BaseTableViewController,
   std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
   bool firstLoad_ = true;
   std::optional<PickerRequest> lastPickerRequest_;
+  struct PickedValue {
+    RowPtr categoryAttribute;
+    bool multiSelect = false;
+    std::vector<std::shared_ptr<velmo::VLAttributeEntry>> entriesBefore;  // in row 16
+  };
+  std::optional<PickedValue> pickedValue_;
   kit::Observation getAdvertDetailObservation_;
 };
 

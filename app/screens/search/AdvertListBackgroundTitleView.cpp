@@ -11,6 +11,8 @@ AdvertListBackgroundTitleView::AdvertListBackgroundTitleView(ApplicationThemeDel
 
 void AdvertListBackgroundTitleView::setTitle(std::optional<std::string> title) {
   title_ = std::move(title);
+  // The drawn title is what a screen reader (and the script driver) reads of the card.
+  setAccessibilityLabel(title_.value_or(""));
   setNeedsDisplay();
 }
 

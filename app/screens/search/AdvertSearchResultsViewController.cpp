@@ -7,11 +7,20 @@
 #include <cmath>
 #include <limits>
 
+#include "app/screens/search/AdvertListFavourites.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
+#include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
+#include "app/screens/search/SearchViewController.h"
+#include "app/screens/search/SortViewController.h"
+#include "app/services/AdtechBannerView.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/BaseTableViewController.h"
+#include "app/shell/PopvaneViewController.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
@@ -27,6 +36,8 @@
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/counts/VLSearchCounts.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/member/VLMember.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
@@ -39,6 +50,7 @@ using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
 constexpr double kContentBottomInset = 15;
 constexpr double kAutomaticSelectionDelay = 0.01;
+constexpr double kPopupWidth = 320;
 const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
 
 // The advert number of a lookup: a positive whole number that fits an advert id.
@@ -55,7 +67,13 @@ std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
 }  // namespace
 
 AdvertSearchResultsViewController::AdvertSearchResultsViewController(ScreenEnvironmentPtr environment)
-    : BaseViewController(std::move(environment)) {}
+    : BaseViewController(std::move(environment)) {
+  // The opener set the origin right before it made the list; the next opener that sets none (the search
+  // form) must not inherit it.
+  auto& state = env().state();
+  listIsOpenedFromScreen = state.listIsOpenedFromScreen();
+  state.setListIsOpenedFromScreen(ListOpenedFromSearchForm);
+}
 
 AdvertSearchResultsViewController::~AdvertSearchResultsViewController() {
   if (collectionView_) {
@@ -74,6 +92,12 @@ void AdvertSearchResultsViewController::viewDidLoad() {
 
   sortButton_ = std::make_shared<ui::BarButtonItem>(text("apps.action.sort"));
   sortButton_->setEnabled(false);
+  {
+    std::weak_ptr<Self> weak = selfAs<Self>();
+    sortButton_->setAction([weak](ui::BarButtonItem&) {
+      if (auto self = weak.lock()) self->openSortView();
+    });
+  }
   navigationItem().setRightBarButtonItem(sortButton_);
 
   auto v = view();
@@ -114,6 +138,10 @@ void AdvertSearchResultsViewController::viewWillAppear(bool animated) {
   setupLocalVariables();
   // Pages the advert pager fetched meanwhile show too.
   if (!isSingleAdvertMode()) advertCount_ = heldAdvertCount();
+  if (banner_) {
+    const auto f = banner_->frame();
+    banner_->setFrame({0, 10, view()->bounds().size.width, f.size.height});
+  }
   collectionView_->reloadData();
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
 }
@@ -126,8 +154,10 @@ void AdvertSearchResultsViewController::viewDidAppear(bool animated) {
 
 void AdvertSearchResultsViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
-  // A covered list hears no page fetch.
+  // A covered list hears no page fetch and no favourite change.
   pageObservation_.reset();
+  addFavoriteObservation_.reset();
+  removeFavoriteObservation_.reset();
   env().state().setCanSelectFirstItem(true);
 }
 
@@ -138,7 +168,7 @@ void AdvertSearchResultsViewController::willMoveToParentViewController(ui::ViewC
   // search form edits next.
   cancelRequests();
   if (env().isPad()) {
-    if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(nullptr);
+    if (auto pane = env().state().advertDetailViewController()) pane->resetData();
   }
   if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(true);
 }
@@ -163,11 +193,7 @@ std::int32_t AdvertSearchResultsViewController::pageSize() const {
 
 std::optional<std::int32_t> AdvertSearchResultsViewController::heldAdvertCount() {
   auto list = advertDetailList_.lock();
-  if (!list) return std::nullopt;
-  const auto ids = list->searchParameters()->resultAdvertIds();
-  if (!ids) return std::nullopt;
-  // Positions, not distinct stored adverts: a duplicate id or a refused advert keeps its place.
-  return std::min<std::int64_t>(std::max(0, list->offset()), static_cast<std::int64_t>(ids->size()));
+  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
 }
 
 // ---- the search ----
@@ -178,6 +204,28 @@ void AdvertSearchResultsViewController::registerObservers() {
   using List = velmo::VLAdvertDetailList;
   // A new token removes the earlier registration first.
   pageObservation_.reset();
+  addFavoriteObservation_.reset();
+  removeFavoriteObservation_.reset();
+  if (auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr) {
+    using Favourites = velmo::VLAdvertDetailFavoriteList;
+    auto callbacks = [this](bool added) {
+      return kit::Observation::bind(
+          selfAs<Self>(),
+          kit::OwnerCallbacks<Self>{
+              .success = [added](Self& self, const auto&, std::int32_t) { self.favouriteChanged(added); },
+              .failure =
+                  [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                    self.reloadVisibleItems();
+                    self.showError(error, status);
+                  }});
+    };
+    addFavoriteObservation_ =
+        kit::Observation::observe(favourites, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
+                                  &Favourites::removeObserverForAddAdvertDetailFavoriteOperation, callbacks(true));
+    removeFavoriteObservation_ =
+        kit::Observation::observe(favourites, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
+                                  &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation, callbacks(false));
+  }
   pageObservation_ = kit::Observation::observe(
       list, &List::addObserverForGetAdvertDetailsOperation, &List::removeObserverForGetAdvertDetailsOperation,
       kit::Observation::bind(
@@ -192,6 +240,7 @@ void AdvertSearchResultsViewController::registerObservers() {
               .success =
                   [](Self& self, const auto&, std::int32_t) {
                     self.advertCount_ = self.heldAdvertCount();
+                    if (self.advertCount() > 0 && self.advertCount() <= self.pageSize()) self.loadAds();
                     self.updateCollectionView();
                     auto list = self.advertDetailList_.lock();
                     if (list && self.listIsOpenedFromScreen == ListOpenedFromSearchJob &&
@@ -263,7 +312,7 @@ bool AdvertSearchResultsViewController::hasMorePages() {
   const std::int32_t total = list->totalCount();
   const std::int32_t held = advertCount();
   const std::int32_t offset = list->offset();
-  if (total > 0) return held < total && offset % pageSize() == 0 && offset < total;
+  if (total > 0) return paging().morePagesThanHeld(total, held, offset);
   // Before the ids reply, the first page is on its way. A search answered without hits fetches no page
   // (the offset stays 0 here), so the answer itself ends the paging.
   return offset == 0 && !isErrorSearch_ && !list->searchParameters()->resultAdvertIds();
@@ -329,7 +378,7 @@ void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible)
   auto& v = *noResults_->view();
   v.setHidden(!visible);
   const auto b = view()->bounds();
-  // Below the navigation bar, which the Parts' frame counted from the top of the screen.
+  // Below the navigation bar: the view starts under it, where a frame from the screen's top would put y 64.
   v.setFrame({0, 0, b.size.width, b.size.height});
   if (visible) {
     view()->bringSubviewToFront(&v);
@@ -425,14 +474,10 @@ void AdvertSearchResultsViewController::showAdvertNotFound() {
 
 // ---- sections, items and supplementary views ----
 
-int AdvertSearchResultsViewController::calcNumberOfSections() {
-  const std::int32_t n = advertCount();
-  if (n <= 0) return 1;
-  return (n - 1) / pageSize() + 1;
-}
+int AdvertSearchResultsViewController::calcNumberOfSections() { return paging().numberOfSections(advertCount()); }
 
 ui::IndexPath AdvertSearchResultsViewController::calcIndexPathForIndex(int index) const {
-  return ui::IndexPath::forItem(index % pageSize(), index / pageSize());
+  return paging().indexPathForIndex(index);
 }
 
 int AdvertSearchResultsViewController::numberOfSections(ui::CollectionView&) {
@@ -443,11 +488,7 @@ int AdvertSearchResultsViewController::numberOfSections(ui::CollectionView&) {
 
 int AdvertSearchResultsViewController::numberOfItems(ui::CollectionView&, int section) {
   if (isAdvertNumberLookup_) return singleAdvertDetail_ ? 1 : 0;
-  const std::int32_t n = advertCount();
-  const std::int32_t size = pageSize();
-  if (n == 0) return 0;
-  if (n < size * (section + 1)) return n % size;
-  return size;
+  return paging().numberOfItems(advertCount(), section);
 }
 
 ui::CollectionViewCellPtr AdvertSearchResultsViewController::cellForItem(ui::CollectionView& collectionView,
@@ -457,7 +498,7 @@ ui::CollectionViewCellPtr AdvertSearchResultsViewController::cellForItem(ui::Col
   if (!cell) return nullptr;
   std::shared_ptr<velmo::VLAdvertDetail> advert = singleAdvertDetail_;
   if (!advert) {
-    if (auto list = advertDetailList_.lock()) advert = list->advertAtIndex(pageSize() * indexPath.section + indexPath.item());
+    if (auto list = advertDetailList_.lock()) advert = list->advertAtIndex(paging().indexOf(indexPath));
   }
   cell->setContext(env().context());
   cell->setIsPad(env().isPad());
@@ -485,11 +526,8 @@ std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::v
     auto header = std::dynamic_pointer_cast<HeaderSectionView>(
         collectionView.dequeueReusableSupplementaryView(kind, HeaderSectionView::nameOfView(), indexPath));
     if (!header) return nullptr;
-    const std::int32_t size = pageSize();
-    const std::int32_t first = size * section + 1;
-    const std::int32_t last = std::min(size * section + size, advertCount());
-    header->setTitle(StringExtended::uppercaseString(kit::DVLocalization::substitute(
-        text("apps.resultpaging"), {Helper::formattedInt(first), Helper::formattedInt(last)})));
+    header->setTitle(
+        StringExtended::uppercaseString(paging().sectionTitle(text("apps.resultpaging"), section, advertCount())));
     return header;
   }
   auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
@@ -497,6 +535,20 @@ std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::v
   if (!footer) return nullptr;
   footerLoadMoreView_ = footer;
   footer->setDelegate(selfAs<Self>());
+  if (section == 0) {
+    if (banner_) {
+      if (banner_->superview() != footer.get()) {
+        banner_->removeFromSuperview();
+        banner_->setTag(kBannerTag);
+        footer->addSubview(banner_);
+      }
+      const bool show = advertCount() > 0 && shouldShowAdBanner_ && !isAdvertNumberLookup_;
+      banner_->setHidden(!show);
+      if (show && env().isPad()) banner_->banner()->setAvailableWidth(collectionView.bounds().size.width);
+    }
+  } else if (auto* stale = footer->viewWithTag(kBannerTag); stale && stale != footer.get()) {
+    stale->removeFromSuperview();
+  }
   if (section == numberOfSections(collectionView) - 1 && hasMorePages()) {
     footer->setTitle(text(advertCount() > 0 ? "apps.loadmoreresults" : "apps.loadresults"));
     // After a failed fetch the footer waits for a tap instead of retrying by itself.
@@ -529,7 +581,7 @@ ui::Size AdvertSearchResultsViewController::referenceSizeForFooter(ui::Collectio
                                                                    int section) {
   if (isAdvertNumberLookup_) return {0, 0};
   const bool loading = section == numberOfSections(collectionView) - 1 && hasMorePages();
-  return {kHeaderWidth, loading ? FooterLoadMoreView::kHeight : 0};
+  return {kHeaderWidth, (loading ? FooterLoadMoreView::kHeight : 0) + (section == 0 ? bannerFooterHeight() : 0)};
 }
 
 // ---- selection ----
@@ -540,27 +592,39 @@ void AdvertSearchResultsViewController::didSelectItem(ui::CollectionView&, ui::I
 
 void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath indexPath) {
   auto list = advertDetailList_.lock();
-  const int index = pageSize() * indexPath.section + indexPath.item();
-  auto advert = singleAdvertDetail_ ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
+  const int index = paging().indexOf(indexPath);
+  const bool single = isSingleAdvertMode();
+  auto advert = single ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
   if (env().isPad()) {
     const ui::IndexPath first = ui::IndexPath::forItem(0, 0);
     if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != first) return;
     const auto previous = std::exchange(selectedIndexPath_, indexPath);
-    if (previous && *previous != indexPath && advertCount() > 0 && !isSingleAdvertMode() &&
+    if (previous && *previous != indexPath && advertCount() > 0 && !single &&
         previous->section < collectionView_->numberOfSections() &&
         previous->item() < collectionView_->numberOfItems(previous->section))
       collectionView_->reloadItems({*previous});
-    if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(advert);
+    if (auto pane = env().state().advertDetailViewController()) {
+      pane->setSelectedAdvertDetail(advert);
+      pane->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
+      const std::int32_t total = single ? 1 : (list ? std::max(0, list->totalCount()) : 0);
+      pane->setPaneTitle(std::to_string(index + 1) + " / " + std::to_string(total));
+      pane->setDetailDelegate(std::static_pointer_cast<AdvertDetailViewDelegate>(selfAs<Self>()));
+    }
   } else {
     selectedIndexPath_ = indexPath;
-    // The advert pager comes with the advert detail screens.
     auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
     if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
-      // The pager starts at the tapped position of the list it pages on through (or the one advert).
-      const bool single = singleAdvertDetail_ != nullptr;
+      // The pager pages by result position: it gets the adverts in result order and the tapped position.
+      std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts;
+      if (single) {
+        adverts.push_back(singleAdvertDetail_);
+      } else if (list) {
+        adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount());
+      }
       detail->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
-      detail->setAdverts(single ? std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{singleAdvertDetail_}
-                                : (list ? list->adverts() : std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{}));
+      detail->setAdverts(std::move(adverts));
+      detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
+      detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
       detail->setSelectedIndexPath(ui::IndexPath::forItem(single ? 0 : index, 0));
     }
     if (pager) {
@@ -590,7 +654,303 @@ void AdvertSearchResultsViewController::didSelectedFirstAdvert() {
   collectionView_->selectItem(path, false, ui::ScrollPositionNone);
 }
 
-void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>&) {}
+
+// ---- favourites ----
+
+void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!advert) return;
+  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
+  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
+    updateDataLayer();
+    auto list = advertDetailList_.lock();
+    if (auto* tracker = env().tracker(); tracker && list)
+      tracker->trackGoogleEvent("app_Interaction_PI-List", "Try_Add_Favourite", std::nullopt, list->searchParameters(),
+                                advert);
+  }
+  env().state().setIsFavoritingFromDetail(false);
+  if (loggedIn) {
+    addOrRemoveFavoriteForAdvertDetail(advert);
+  } else {
+    selectedAdvertDetail_ = advert;
+    openAccountView();
+  }
+}
+
+void AdvertSearchResultsViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
+  selectedAdvertDetail_.reset();
+  AdvertListFavourites::addOrRemove(env(), advert);
+}
+
+void AdvertSearchResultsViewController::favouriteChanged(bool added) {
+  reloadVisibleItems();
+  // Changes the tablet's pane started are tracked there.
+  if (env().state().isFavoritingFromDetail()) return;
+  updateDataLayer();
+  auto list = advertDetailList_.lock();
+  if (auto* tracker = env().tracker(); tracker && list)
+    tracker->trackGoogleEvent("app_Interaction_PI-List", added ? "Add_Favourite" : "Delete_Favourite", std::nullopt,
+                              list->searchParameters(), selectedAdvertDetail_);
+}
+
+void AdvertSearchResultsViewController::reloadVisibleItems() {
+  if (!collectionView_) return;
+  const auto visible = collectionView_->indexPathsForVisibleItems();
+  if (visible.empty()) return;
+  // One reload of all of them, so that each redraws its favourite mark.
+  collectionView_->reloadItems(visible);
+}
+
+// ---- log-in ----
+
+void AdvertSearchResultsViewController::loginViewDidLogin() {
+  setupLocalVariables();
+  registerObservers();
+  BaseViewController::loginViewDidLogin();
+  // The member's search jobs as the server holds them, before a pending save checks for a duplicate.
+  loginDelayPassed_ = false;
+  searchJobsObservation_.reset();
+  searchJobsRefreshing_ = false;
+  if (auto jobs = env().client() ? env().client()->searchJobList() : nullptr) {
+    using Jobs = velmo::VLSearchJobList;
+    auto ended = [](Self& self) {
+      self.searchJobsObservation_.reset();
+      self.searchJobsRefreshing_ = false;
+      if (self.headerSearchResultView_)
+        self.headerSearchResultView_->setStatusForSaveAsSearcJobButton(self.isSaveAsSearchJob());
+      if (self.loginDelayPassed_) self.openSearchJobViewAfterLoggedIn();
+    };
+    searchJobsObservation_ = kit::Observation::observe(
+        jobs, &Jobs::addObserverForUpdateSearchJobsOperation, &Jobs::removeObserverForUpdateSearchJobsOperation,
+        kit::Observation::bind(selfAs<Self>(),
+                               kit::OwnerCallbacks<Self>{
+                                   .success = [ended](Self& self, const auto&, std::int32_t) { ended(self); },
+                                   .failure = [ended](Self& self, const auto&, std::int32_t,
+                                                      const kit::DVOptionalError&) { ended(self); },
+                                   .cancellation = ended}));
+    searchJobsRefreshing_ = true;
+    jobs->asyncUpdateSearchJobs();
+    if (!jobs->updateSearchJobsOperation()) {
+      // Nothing started (or it ended at once): the stored jobs are all there is.
+      searchJobsObservation_.reset();
+      searchJobsRefreshing_ = false;
+    }
+  }
+  std::weak_ptr<Self> weak = selfAs<Self>();
+  platform::MainQueue::shared().postAfter(kAfterLoginDelay, [weak] {
+    if (auto self = weak.lock()) self->updateDataAfterLogin();
+  });
+}
+
+void AdvertSearchResultsViewController::loginViewDidClose() {
+  BaseViewController::loginViewDidClose();
+  // Nothing waits for a log-in any more: a later, unrelated one must not act on these.
+  shouldAddSearchJob_ = false;
+  selectedAdvertDetail_.reset();
+}
+
+void AdvertSearchResultsViewController::updateDataAfterLogin() {
+  loginDelayPassed_ = true;
+  openSearchJobViewAfterLoggedIn();
+  auto advert = std::exchange(selectedAdvertDetail_, nullptr);
+  // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
+  if (advert && AdvertListFavourites::isLoggedIn(env()) && !AdvertListFavourites::isHeld(env(), *advert))
+    addOrRemoveFavoriteForAdvertDetail(advert);
+}
+
+void AdvertSearchResultsViewController::openSearchJobViewAfterLoggedIn() {
+  if (!shouldAddSearchJob_ || searchJobsRefreshing_) return;
+  shouldAddSearchJob_ = false;
+  if (!AdvertListFavourites::isLoggedIn(env())) return;
+  if (isSaveAsSearchJob()) {
+    showAlertWithTitle("", text("apps.message.searchjobexists"), text("apps.action.ok"));
+    return;
+  }
+  openAddSearchJobView();
+}
+
+// ---- search jobs ----
+
+void AdvertSearchResultsViewController::saveAsSearchJob() {
+  if (isSaveAsSearchJob()) {
+    showAlertWithTitle("", text("apps.message.searchjobexists"), text("apps.action.ok"));
+    return;
+  }
+  if (AdvertListFavourites::isLoggedIn(env())) {
+    openAddSearchJobView();
+  } else {
+    shouldAddSearchJob_ = true;
+    openAccountView();
+  }
+}
+
+void AdvertSearchResultsViewController::openAddSearchJobView() {
+  if (!searchJobNavigation_) {
+    // The search-job form comes with the search-job screens; until it is registered there is nothing to open.
+    auto form = viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController");
+    if (!form) return;
+    if (auto* table = dynamic_cast<BaseTableViewController*>(form.get())) table->rootViewController = shared_from_this();
+    searchJobNavigation_ = navigationController(form, "", "/SearchJob");
+  }
+  if (env().isPad()) {
+    auto& stack = *searchJobNavigation_;
+    auto* top = stack.viewControllers().empty() ? nullptr : stack.viewControllers().front().get();
+    double height = stack.view()->frame().size.height;
+    if (auto* table = dynamic_cast<BaseTableViewController*>(top)) {
+      table->isInPopup = true;
+      height = table->heightOfPopupWithTableView(table->tableView());
+    }
+    stack.view()->setFrame({0, 0, kPopupWidth, height});
+    PopvaneViewController::resetYPositionForPopup();
+    PopvaneViewController::setFullScreen(false);
+  }
+  presentViewController(searchJobNavigation_);
+}
+
+void AdvertSearchResultsViewController::searchJobControllerCloseSearchJobView() {
+  dismissViewController();
+  if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
+}
+
+// ---- sort, hit counts, refine ----
+
+void AdvertSearchResultsViewController::openSortView() {
+  auto list = advertDetailList_.lock();
+  if (!sortNavigation_) {
+    auto sort = std::dynamic_pointer_cast<SortViewController>(
+        viewControllerFromStoryboard("SearchResultsStoryboard", SortViewController::nameOfController()));
+    if (!sort) return;
+    sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
+    sortViewController_ = sort;
+    sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");
+    sortNavigation_->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  }
+  if (auto sort = sortViewController_.lock(); sort && list) sort->searchParameters = list->searchParameters();
+  presentViewController(sortNavigation_);
+}
+
+void AdvertSearchResultsViewController::startSearchWithNewSort() {
+  listIsOpenedFromScreen = ListOpenedFromNewSort;
+  backToSearchResultsView();
+}
+
+void AdvertSearchResultsViewController::openCategoryView() {
+  auto counts = std::dynamic_pointer_cast<CategoryCountViewController>(
+      viewControllerFromStoryboard("SearchResultsStoryboard", CategoryCountViewController::nameOfController()));
+  if (!counts) return;
+  counts->delegate = std::static_pointer_cast<CategoryCountViewDelegate>(selfAs<Self>());
+  counts->setSearchCounts(searchCounts_);
+  auto stack = navigationController(counts, "CategoryCountNavigationController", "/CategoryCount");
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  presentViewController(stack);
+  auto list = advertDetailList_.lock();
+  if (auto* tracker = env().tracker(); tracker && list) {
+    auto search = list->searchParameters();
+    tracker->trackNetMetrixWithCategory(search->categoryId() != 0 ? search->category() : nullptr);
+  }
+}
+
+void AdvertSearchResultsViewController::startNewSearchFromCategoryCountView(bool) { backToSearchResultsView(); }
+
+void AdvertSearchResultsViewController::searchBarOpenSearch(ui::ViewController*) { openRefineSearchView(); }
+
+void AdvertSearchResultsViewController::openRefineSearchView() {
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  // The form reverts a cancelled change from this copy.
+  env().state().setBackupQueryString(SearchHelper::backupSearchParameters(list->searchParameters()));
+  if (auto* tracker = env().tracker()) tracker->trackEvent("app_Interaction_PI-List", "Edit_Search_Inline", std::nullopt);
+  auto form = viewControllerFromStoryboard("SearchStoryboard_iPhone", "SearchViewController");
+  if (!form) return;
+  if (auto* search = dynamic_cast<SearchViewController*>(form.get())) {
+    search->setDelegate(std::static_pointer_cast<SearchViewDelegate>(selfAs<Self>()));
+    search->setIsRefineSearch(true);
+  }
+  auto stack = navigationController(form, "SearchNavigationController", "/Search");
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  presentViewController(stack);
+}
+
+void AdvertSearchResultsViewController::searchControllerDidTapSearch() {
+  listIsOpenedFromScreen = ListOpenedFromRefineSearch;
+  registerObservers();
+  startNewSearch();
+}
+
+// ---- back from an advert, the seller's list ----
+
+void AdvertSearchResultsViewController::scrollToAdvertAtIndex(int index) {
+  if (isSingleAdvertMode()) return;
+  // The pager may have fetched further pages.
+  advertCount_ = heldAdvertCount();
+  if (index < 0 || index >= advertCount()) return;
+  collectionView_->reloadData();
+  collectionView_->layoutIfNeeded();
+  collectionView_->scrollToItem(calcIndexPathForIndex(index), ui::ScrollPositionCenteredVertically, false);
+}
+
+void AdvertSearchResultsViewController::showMoreListing() {
+  auto seller = viewControllerFromStoryboard("SearchResultsStoryboard", AdvertListMemberViewController::nameOfController());
+  auto* nav = navigationController();
+  if (!seller || !nav) return;
+  auto* member = dynamic_cast<AdvertListMemberViewController*>(seller.get());
+  if (member) member->delegate = shared_from_this();
+  nav->pushViewController(seller, true);
+  if (member) member->backToSearchResultsView();
+}
+
+void AdvertSearchResultsViewController::backButtonTapped() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- the banner ----
+
+void AdvertSearchResultsViewController::loadAds() {
+  const double width = view()->bounds().size.width;
+  if (!banner_) {
+    banner_ = env().makeBannerView(width);
+    if (!banner_) return;
+    banner_->setFrame({0, 10, width, 0});
+    banner_->setAccessibilityIdentifier("ListBanner");
+    bannerDelegate_ = std::make_shared<AdtechBannerDelegate>();
+    std::weak_ptr<Self> weak = selfAs<Self>();
+    bannerDelegate_->didFetchAd = [weak](bool fetched) {
+      if (auto self = weak.lock()) self->adtechBannerViewDidFetchAd(fetched);
+    };
+    bannerDelegate_->resizeAdtechBannerViewToSize = [weak](double w, double h) {
+      if (auto self = weak.lock()) self->adtechBannerViewResize(w, h);
+    };
+    banner_->setDelegate(bannerDelegate_);
+  }
+  if (banner_->superview()) {
+    banner_->removeFromSuperview();
+    banner_->banner()->setAvailableWidth(width);
+  }
+  auto list = advertDetailList_.lock();
+  std::shared_ptr<velmo::VLCategory> category;
+  if (list && list->searchParameters()->categoryId() != 0) category = list->searchParameters()->category();
+  banner_->setRootViewController(AdPlacementList, category);
+}
+
+void AdvertSearchResultsViewController::adtechBannerViewDidFetchAd(bool fetched) {
+  shouldShowAdBanner_ = fetched;
+  if (!fetched && banner_) {
+    const auto f = banner_->frame();
+    banner_->setFrame({f.origin.x, f.origin.y, f.size.width, 0});
+  }
+  collectionView_->reloadData();
+}
+
+void AdvertSearchResultsViewController::adtechBannerViewResize(double width, double height) {
+  if (!banner_) return;
+  // The slot sits 10 points below the first page.
+  banner_->setFrame({0, 10, width, height});
+  collectionView_->reloadData();
+}
+
+double AdvertSearchResultsViewController::bannerFooterHeight() const {
+  if (!banner_ || !shouldShowAdBanner_ || advertCount() <= 0 || isAdvertNumberLookup_) return 0;
+  return banner_->frame().size.height + banner_->frame().origin.y;
+}
 
 // ---- tracking ----
 

@@ -5,11 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/search/AdvertListPaging.h"
+#include "app/screens/search/CategoryCountViewDelegate.h"
 #include "app/screens/search/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/NoSearchResultsCell.h"
+#include "app/screens/search/SearchViewDelegate.h"
+#include "app/screens/search/SortViewDelegate.h"
 #include "app/shell/BaseViewController.h"
+#include "app/shell/AdvertDetailViewDelegate.h"
+#include "app/shell/DetailPane.h"
+#include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "kit/operations/Observation.h"
 #include "platform/ui/CollectionView.h"
 
@@ -28,6 +36,10 @@ class VLSearchCounts;
 namespace app {
 
 class AdvertNoSearchResultsViewController;
+class AdtechBannerView;
+struct AdtechBannerDelegate;
+class BaseNavigationController;
+class SortViewController;
 
 // How the search on the result list was started (`listIsOpenedFromScreen`).
 enum ListOpenedFromScreen : std::int32_t {
@@ -50,16 +62,26 @@ class AdvertSearchResultsViewController : public BaseViewController,
                                           public AdvertListCollectionCellDelegate,
                                           public HeaderSearchResultsViewDelegate,
                                           public FooterLoadMoreViewDelegate,
-                                          public NoSearchResultsCellDelegate {
+                                          public NoSearchResultsCellDelegate,
+                                          public SortViewDelegate,
+                                          public CategoryCountViewDelegate,
+                                          public SearchViewDelegate,
+                                          public SearchBarOpenSearchDelegate,
+                                          public AdvertDetailCollectionViewDelegate,
+                                          public AdvertDetailViewDelegate {
  public:
   static const char* nameOfController() { return "AdvertSearchResultsViewController"; }
 
   explicit AdvertSearchResultsViewController(ScreenEnvironmentPtr environment);
   ~AdvertSearchResultsViewController() override;
 
-  // Set by the opener before the push.
+  // Set by the opener before the push; the origin code is taken from the app state when the list is made
+  // (the opener sets it there right before), else 0.
   std::weak_ptr<ui::ViewController> delegate;
   std::int32_t listIsOpenedFromScreen = ListOpenedFromSearchForm;
+
+  // The banner slot of the first footer (tag of its view there).
+  static constexpr int kBannerTag = 1603;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -93,9 +115,37 @@ class AdvertSearchResultsViewController : public BaseViewController,
                                     const std::string& kind, ui::IndexPath indexPath) override;
   void didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
 
-  // What the user does on the list (favourites, sort, counts, refine, search jobs) comes with the
-  // list's actions; these views already hand their taps over.
+  // ---- what the user does on the list ----
+  // The favourite toggle; logged out, the log-in comes first and the advert is added after it.
   void buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) override;
+  void saveAsSearchJob() override;
+  void openCategoryView() override;
+  void openSearchView() override { openRefineSearchView(); }
+  void saveSearchJob() override { saveAsSearchJob(); }
+  void openNewSearch() override { searchBarOpenSearch(nullptr); }
+  void searchBarOpenSearch(ui::ViewController* sender) override;
+  void openRefineSearchView();
+  void openSortView();
+  void startSearchWithNewSort() override;
+  void startNewSearchFromCategoryCountView(bool startSearch) override;
+  bool answersSearchControllerDidTapSearch() const override { return true; }
+  void searchControllerDidTapSearch() override;
+  // The search-job form's close.
+  void searchJobControllerCloseSearchJobView();
+  void scrollToAdvertAtIndex(int index) override;
+  void showMoreListing() override;
+  void loginViewDidLogin() override;
+  void loginViewDidClose() override;
+  void backButtonTapped();
+
+  // The banner of the first footer: requested with the first page; the banner view reports its outcome
+  // and its size here.
+  void loadAds();
+  void adtechBannerViewDidFetchAd(bool fetched);
+  void adtechBannerViewResize(double width, double height);
+
+  // The delay of the work that waits for a log-in.
+  static constexpr double kAfterLoginDelay = 0.25;
 
   ui::CollectionView& collectionView() { return *collectionView_; }
   const std::shared_ptr<ui::BarButtonItem>& sortButton() const { return sortButton_; }
@@ -106,6 +156,12 @@ class AdvertSearchResultsViewController : public BaseViewController,
   bool isErrorSearch() const { return isErrorSearch_; }
   bool isNoSearchResultsViewVisible() const;
   const std::shared_ptr<velmo::VLSearchCounts>& searchCounts() const { return searchCounts_; }
+  const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
+  const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return selectedAdvertDetail_; }
+  bool shouldAddSearchJob() const { return shouldAddSearchJob_; }
+  const std::shared_ptr<BaseNavigationController>& sortNavigationController() const { return sortNavigation_; }
+  AdtechBannerView* bannerView() const { return banner_.get(); }
+  bool shouldShowAdBanner() const { return shouldShowAdBanner_; }
 
  private:
   void setupLocalVariables();
@@ -116,8 +172,16 @@ class AdvertSearchResultsViewController : public BaseViewController,
   std::int32_t pageSize() const;
   bool isSingleAdvertMode() const { return singleAdvertDetail_ != nullptr; }
   bool isSaveAsSearchJob();
+  AdvertListPaging paging() const { return AdvertListPaging(pageSize()); }
   void loadNextPage();
   void selectAdvertAtIndexPath(ui::IndexPath indexPath);
+  void addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert);
+  void favouriteChanged(bool added);
+  void reloadVisibleItems();
+  void openAddSearchJobView();
+  void openSearchJobViewAfterLoggedIn();
+  void updateDataAfterLogin();
+  double bannerFooterHeight() const;
   void asyncGetAdvertDetailById(const std::string& advertNumber);
   // Ends single-advert mode; the row the lookup made for an unknown number goes again.
   void dropSingleAdvert(bool deleteRowMadeByLookup);
@@ -144,6 +208,20 @@ class AdvertSearchResultsViewController : public BaseViewController,
   std::shared_ptr<HeaderSearchResultsView> headerSearchResultView_;
   std::shared_ptr<AdvertNoSearchResultsViewController> noResults_;
   std::optional<ui::IndexPath> selectedIndexPath_;
+
+  kit::Observation addFavoriteObservation_, removeFavoriteObservation_;
+  std::shared_ptr<velmo::VLAdvertDetail> selectedAdvertDetail_;
+  bool shouldAddSearchJob_ = false;
+  // After a log-in: the member's search jobs are read again before a pending save checks for a duplicate.
+  kit::Observation searchJobsObservation_;
+  bool searchJobsRefreshing_ = false;
+  bool loginDelayPassed_ = false;
+  std::shared_ptr<BaseNavigationController> sortNavigation_;
+  std::weak_ptr<SortViewController> sortViewController_;
+  std::shared_ptr<BaseNavigationController> searchJobNavigation_;
+  std::shared_ptr<AdtechBannerView> banner_;
+  std::shared_ptr<AdtechBannerDelegate> bannerDelegate_;
+  bool shouldShowAdBanner_ = false;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/screens/search/SearchScreens.h"
 
+#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
@@ -18,6 +19,7 @@ namespace app {
 void registerSearchScreens(ScreenRegistry& registry) {
   registry.add<AdvertSearchResultsViewController>("SearchResultsStoryboard", "AdvertSearchResultsViewController");
   registry.add<AdvertNoSearchResultsViewController>("SearchResultsStoryboard", "AdvertNoSearchResultsViewController");
+  registry.add<AdvertListMemberViewController>("SearchResultsStoryboard", "AdvertListMemberViewController");
   registry.add<SearchViewController>("SearchStoryboard_iPhone", "SearchViewController");
   registry.add<CategoriesViewController>("SearchStoryboard_iPhone", "CategoriesViewController");
   registry.add<AttributeEntriesViewController>("SearchStoryboard_iPhone", "AttributeEntriesViewController");

@@ -152,6 +152,7 @@ const char* ScriptRunner::syntax() {
          "  wait-for TEXT [SECONDS]  until TEXT shows\n"
          "  expect TEXT, expect-not TEXT\n"
          "  dump [FILE]          the showing view tree (standard output without FILE)\n"
+         "  only phone|pad       the rest of the script is for that device; on the other it ends here\n"
          "  screenshot FILE      the window as PNG\n"
          "  # comment            comments and blank lines are skipped; TEXT may be written in double "
          "quotes\n";
@@ -240,6 +241,9 @@ std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view scri
       const auto n = count(rest, 0);
       if (!n) return fail(w + " needs a number (0 for the first)");
       step.x = *n;
+    } else if (w == "only") {
+      if (rest != "phone" && rest != "pad") return fail("only takes phone or pad");
+      step.text = std::string(rest);
     } else if (w == "back" || w == "wait") {
       if (!rest.empty()) return fail(w + " takes nothing after it");
     } else if (w == "dump") {
@@ -614,6 +618,11 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps) {
   failure_.clear();
   failureDump_.clear();
   for (const auto& step : steps) {
+    if (step.word == "only") {
+      // A step for the other device: nothing of the rest applies here.
+      if (impl_->window.device().isPad() != (step.text == "pad")) return true;
+      continue;
+    }
     impl_->why.clear();
     bool held = impl_->perform(step);
     const bool acts = step.word != "expect" && step.word != "expect-not" && step.word != "dump" &&

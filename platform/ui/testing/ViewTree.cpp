@@ -14,6 +14,7 @@
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableViewCell.h"
@@ -75,6 +76,16 @@ void walk(Walk& w, View& view, int depth, Rect clip, double alpha) {
       const Rect slot = bar->convertRect(bar->rectForItem(i), nullptr).intersection(visible);
       if (slot.isEmpty()) continue;
       w.entries.push_back({&view, depth + 1, static_cast<int>(i), slot, bar->items()[i].title});
+      w.covers.push_back(false);
+      w.subtreeEnd.push_back(w.entries.size());
+    }
+  }
+  if (auto* source = dynamic_cast<const PaintedTextSource*>(&view)) {
+    const auto texts = source->paintedTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const Rect slot = view.convertRect(texts[i].rect, nullptr).intersection(visible);
+      if (slot.isEmpty() || texts[i].text.empty()) continue;
+      w.entries.push_back({&view, depth + 1, static_cast<int>(i), slot, texts[i].text});
       w.covers.push_back(false);
       w.subtreeEnd.push_back(w.entries.size());
     }

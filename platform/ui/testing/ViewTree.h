@@ -15,14 +15,15 @@ namespace ui::testing {
 
 // What a person sees in a window, as data: the views that show (not hidden, not transparent, not clipped
 // away, not fully covered by an opaque view painted later) and the items some views paint themselves (the
-// tab bar's items), each with its visible text and where it shows. Scripts find what to tap here, and the
-// dump prints it. Main thread only.
+// tab bar's items, the texts of a PaintedTextSource), each with its visible text and where it shows.
+// Scripts find what to tap here, and the dump prints it. Main thread only.
 class ViewTree {
  public:
   struct Entry {
     View* view = nullptr;
     int depth = 0;     // 0 for the window's root view
-    int item = -1;     // a painted item of the view (a tab-bar item's index), or -1 for the view itself
+    int item = -1;     // a painted item of the view (a tab-bar item's index, a painted text's index), or -1
+                     // for the view itself
     Rect visible;      // window points: clipped by every superview and the window
     std::string text;  // the visible text: a label's text, a button's title, a field's text (its
                        // placeholder while empty), a painted item's title; "" when none

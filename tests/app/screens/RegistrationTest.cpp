@@ -39,6 +39,7 @@ const std::vector<Pair>& namedScreens() {
       {"InsertionAdStoryboard", "SingleSelectionViewController"},
       {"InsertionAdStoryboard", "InsertionCategoryViewController"},
       {"InsertionAdStoryboard", "AddressViewController"},
+      {"InsertionAdStoryboard", "AreasViewController"},
       {"InsertionAdStoryboard", "AdvertEditingViewController"},
       {"InsertionAdStoryboard", "AdvertViewController"},
       {"InsertionAdStoryboard", "MyAdvertsViewController"},
@@ -59,6 +60,7 @@ const std::set<Pair>& notBuiltYet() {
              {"AccountStoryboard", "AccountViewController"},
              {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
              {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
+             {"SearchResultsStoryboard", "AdvertListMemberViewController"},
              {"SearchResultsStoryboard", "SortViewController"},
              {"SearchResultsStoryboard", "CategoryCountViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},
@@ -77,6 +79,9 @@ const std::set<Pair>& notBuiltYet() {
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},
+             {"InsertionAdStoryboard", "AddressViewController"},
+             {"InsertionAdStoryboard", "AreasViewController"},
+             {"FavoritesStoryboard", "FavouritesViewController"},
          })
       all.erase(built);
     return all;

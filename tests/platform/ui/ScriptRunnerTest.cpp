@@ -9,6 +9,7 @@
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -57,6 +58,7 @@ TEST(ScriptParse, ReadsEachStepAndItsArguments) {
       {"dump", "dump", "", 0, 0},
       {"dump out/tree.txt", "dump", "out/tree.txt", 0, 0},
       {"screenshot a b.png", "screenshot", "a b.png", 0, 0},
+      {"only pad", "only", "pad", 0, 0},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -89,6 +91,7 @@ TEST(ScriptParse, RefusesWhatItCannotRunWithTheLineNumber) {
       {"wait 5", "line 2: wait takes nothing after it"},
       {"expect \"a\" b", "line 2: expect: unexpected \"b\" after the text"},
       {"screenshot", "line 2: screenshot needs a file"},
+      {"only tablet", "line 2: only takes phone or pad"},
   };
   for (const auto& [line, message] : cases) {
     std::string error;
@@ -234,6 +237,28 @@ TEST_F(Scripts, BackPopsAndAlertsAreAnsweredByTheirButtons) {
       "");
   EXPECT_EQ(clicked, 2);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// A view that paints its texts shows them to scripts and the dump as a person reads them; the steps
+// for the other device are not run.
+class PaintedList : public ui::View, public ui::PaintedTextSource {
+ public:
+  using ui::View::View;
+  std::vector<ui::PaintedText> paintedTexts() const override {
+    return {{{10, 10, 100, 20}, "Gemalt"}, {{10, 500, 100, 20}, "Weggeschnitten"}};
+  }
+};
+
+TEST_F(Scripts, PaintedTextsShowLikeLabelsAndOnlyEndsTheScriptOnTheOtherDevice) {
+  content().addSubview(std::make_shared<PaintedList>(ui::Rect{0, 0, 320, 200}));
+  driver->runUntilIdle();
+  EXPECT_EQ(run("expect Gemalt\nexpect-not Weggeschnitten\ndump\n"), "");
+  EXPECT_THAT(out.str(), HasSubstr("item 0 (10, 74, 100, 20) \"Gemalt\""));
+  const bool pad = window().device().isPad();
+  EXPECT_EQ(run(std::string("only ") + (pad ? "phone" : "pad") + "\nexpect Nirgends\n"), "")
+      << "the rest is for the other device";
+  EXPECT_THAT(run(std::string("only ") + (pad ? "pad" : "phone") + "\nexpect Nirgends\n"),
+              HasSubstr("line 2: expect \"Nirgends\""));
 }
 
 // Work that never ends (a task that keeps posting itself) ends the wait at its bound with what was busy.

@@ -83,6 +83,8 @@ void ScreenTest::TearDown() {
       alert->dismissWithClickedButtonIndex(-1, false);
     }
     while (window_->popupPresenter().count() > 0) window_->popupPresenter().dismissTop(ui::PopupAnimation::Fade);
+    // The app-wide notification mode of popup backgrounds, which a screen may have switched on.
+    window_->popupPresenter().setNotifiesOnBackgroundTap(false);
     window_->statusOverlay().dismiss();
     if (driver_) driver_->advance(1);
     window_->setRootViewController(nullptr);
@@ -119,6 +121,7 @@ void ScreenTest::rebuildEnvironment() {
   parts.context = context_.get();
   parts.makeBannerView =
       app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
+  parts.sharing = services_->sharing();
   env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
 }
 

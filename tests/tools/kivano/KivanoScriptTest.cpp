@@ -294,8 +294,14 @@ class KivanoPickers : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KivanoPickers, AMakeNarrowsTheModelsAndATypedPriceReadsBackInFull) {
   testsupport::TempDir scratch;
-  const std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "026-pickers.script");
+  std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "026-pickers.script");
   ASSERT_FALSE(script.empty());
+  // The tour prints picture paths on standard output, so the script marks where this test dumps.
+  const std::string marker = "# dump (the script test asks for the view tree here)";
+  int dumps = 0;
+  for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at), ++dumps)
+    script.replace(at, marker.size(), "dump");
+  ASSERT_EQ(dumps, 2);
   const ProgramRun run = runKivano({"--device", GetParam(), "--data-dir", (scratch / "data").string(), "--language",
                                     "de", "--no-animations", "--script", "-"},
                                    script, scratch.path());
@@ -335,6 +341,29 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
   EXPECT_NE(run.out.find("304, 34) id=\"gallery\"", second), std::string::npos) << "the pager shrinks to a short strip";
 }
 
+// The advert page's text sections on the phone, end to end: 4001 from a text search, its facts, the
+// collapsed description, sharing and the report links, then the description expanded.
+TEST(KivanoDetailSections, TheSectionsOf4001ShowAndTheDescriptionExpands) {
+  testsupport::TempDir scratch;
+  const std::string script =
+      "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
+      "scroll-to \"CHF 1\u2019250.-\"\ntap \"CHF 1\u2019250.-\"\nwait\n"
+      "scroll-to \"Inserate-Nr.\"\nexpect 4001\nscroll-to \"Mehr anzeigen\"\nexpect Beschreibung\ndump\n"
+      "scroll-to \"Verd\u00e4chtiges Inserat?\"\nexpect Teilen\nexpect \"Inserat melden\"\n"
+      "scroll-to \"Mehr anzeigen\"\ntap \"Mehr anzeigen\"\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto second = run.out.rfind("ui::PassThroughView (0, 0, 320, 568)\n");
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const std::string collapsed = run.out.substr(0, second), expanded = run.out.substr(second);
+  EXPECT_THAT(collapsed, ::testing::HasSubstr("\"Beschreibung\""));
+  EXPECT_THAT(collapsed, ::testing::HasSubstr("\"Mehr anzeigen\" id=\"buttonMoreDescription\""));
+  EXPECT_THAT(expanded, ::testing::HasSubstr("\"Weniger anzeigen\" id=\"buttonMoreDescription\""));
+  EXPECT_THAT(expanded, ::testing::Not(::testing::HasSubstr("\"Mehr anzeigen\"")));
+}
+
 // The tour: a numbered picture per acting step, on the phone and then the tablet, paths on standard output.
 TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
   const auto folder = ui::testing::Driver::snapshotDir() / "tour";
@@ -352,6 +381,72 @@ TEST(KivanoTour, WritesNumberedPicturesForBothDevices) {
   EXPECT_THAT(paths.front(), ::testing::HasSubstr("/phone-001-"));
   EXPECT_THAT(paths.back(), ::testing::HasSubstr("/pad-"));
   for (const auto& path : paths) EXPECT_TRUE(fs::is_regular_file(path)) << path;
+}
+
+// The results list on the tablet, end to end: a keyword search from the home screen fills the left column
+// and the pane shows the first hit with its position; scrolled to its end, the list fetched the second page.
+TEST(KivanoResults, AKeywordSearchShowsItsHitsThePaneAndPagesOn) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const auto firstPage = scratch / "first.txt";
+  const std::string script = "wait\ntap Stichwort\ntype gut\nkey return\nwait\ndump " + firstPage.string() +
+                             "\nscroll-to \"INSERATE 21 – 32\"\nwait\n";
+  const ProgramRun run = runKivano({"--device", "pad", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string dump = readAll(firstPage);
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"32 Treffer\""));
+  // The top card's title is the one the pane shows.
+  const std::regex card(R"re(AdvertListBackgroundTitleView \([0-9.]+, ([0-9.]+),[^\n]* label="([^"]+)")re");
+  double top = 1e9;
+  std::string first;
+  for (std::sregex_iterator it(dump.begin(), dump.end(), card), end; it != end; ++it) {
+    if (std::stod((*it)[1]) < top) {
+      top = std::stod((*it)[1]);
+      first = (*it)[2];
+    }
+  }
+  ASSERT_FALSE(first.empty()) << dump;
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"" + first + "\" id=\"DetailPaneTitle\""));
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"1 / 32\" id=\"DetailPanePosition\""));
+  std::ifstream in(log);
+  int searches = 0, pages = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object() || json.value("method", "") != "POST") continue;
+    searches += json.value("path", "") == "search";
+    pages += json.value("path", "") == "advertdetails";
+  }
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(pages, 2) << "the last footer fetched the second page";
+}
+
+// A favourite tapped on the results while logged out, end to end on the phone: the log-in comes first,
+// then the member's search jobs are read and the advert is added; its star shows.
+TEST(KivanoResults, AFavouriteTappedLoggedOutIsAddedAfterTheLogIn) {
+  testsupport::TempDir scratch;
+  const auto log = scratch / "requests.jsonl";
+  const std::string script =
+      "wait\ntap Stichwort\ntype gut\nkey return\nwait\ntap btnFavorite\nwait\nexpect Anmeldung erforderlich\n"
+      "tap login.username\ntype max\ntap login.password\ntype max-secret\ntap login.submit\n"
+      "wait-for \"32 Treffer\" 10\nwait\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
+                                    "--no-animations", "--standin-log", log.string(), "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("id=\"btnFavorite\" selected"));
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object()) continue;
+    const std::string path = json.value("path", "");
+    if (path == "searchjobs" || path.rfind("favorites", 0) == 0) calls.push_back(json.value("method", "") + " " + path);
+  }
+  ASSERT_EQ(calls.size(), 2u) << readAll(log);
+  EXPECT_EQ(calls[0], "GET searchjobs");
+  EXPECT_THAT(calls[1], ::testing::StartsWith("PUT favorites/"));
 }
 
 }  // namespace

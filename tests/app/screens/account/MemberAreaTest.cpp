@@ -144,8 +144,8 @@ TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
   useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
-  // The own adverts (row 0) are built; the favourites and the saved searches are not yet.
-  for (int row = 1; row < 3; ++row) {
+  // The own adverts (row 0) and the favourites (row 1) are built; the saved searches are not yet.
+  for (int row = 2; row < 3; ++row) {
     ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
     settle();
     EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;

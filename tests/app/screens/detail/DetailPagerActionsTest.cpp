@@ -257,6 +257,23 @@ TEST_F(PagerActions, AFavouritesPagerGoesBackAFifthOfASecondAfterAChange) {
   EXPECT_EQ(opener_->scrolledTo, std::vector<int>{0});
 }
 
+TEST_F(PagerActions, AFavouritesPagerLeftByHandBeforeItsOwnCloseLeavesOnce) {
+  logInMax();
+  makeFavoriteOfMax(4001);
+  auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
+  auto root = make<OpenerList>();
+  // The favourites list is pushed over another screen, as the member area pushes it.
+  stack_->setViewControllers({root, opener_, pager}, false);
+  settle();
+  send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
+  waitForFavorites(*pager);
+  pager->backButtonTapped();  // the back button, before the pager's own close
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(stack_->topViewController(), opener_.get()) << "the favourites list stays";
+  EXPECT_EQ(opener_->scrolledTo, std::vector<int>{0}) << "told once";
+}
+
 TEST_F(PagerActions, AFavouritesPagerGoesBackThreeTenthsOfASecondAfterALogInOrOut) {
   logInMax();
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);

@@ -112,6 +112,20 @@ TEST_F(NumericInput, LeavingWith250StoresItAsTheFromSideAndTheFormShowsIt) {
   EXPECT_DOUBLE_EQ(form->advert()->price(), 250);
 }
 
+TEST_F(NumericInput, OnTheTabletTheInputOpensInTheFormsColumn) {
+  useDevice(ui::Device::pad());
+  auto form = showFormForMax();
+  driver().snapshot("insertion-form-empty-tablet");
+  auto input = openInput(*form, "price");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->navigationController(), form->navigationController());
+  driver().type(input->txtValue(), "250");
+  driver().snapshot("insertion-numeric-input-tablet");
+  form->navigationController()->popViewController(false);
+  settle();
+  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "250");
+}
+
 TEST_F(NumericInput, ALargePriceShowsInFullAndComesBackUnchangedWhenNotEdited) {
   auto form = showFormForMax();
   auto price = form->categoryAttributePrice()->attribute();

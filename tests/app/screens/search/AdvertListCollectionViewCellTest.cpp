@@ -105,6 +105,8 @@ TEST_P(AdvertListCell, ShowsPriceMarksPictureAndTitleOfItsAdvert) {
     EXPECT_EQ(cell->topView().image(), theme.image(c.mark));
   }
   EXPECT_EQ(cell->titleView().titleFont(), c.mark >= 0 ? theme.boldFont12() : theme.regularFont12());
+  EXPECT_EQ(cell->titleView().title(), std::string("Inserat ") + c.name) << "every look draws the advert's title";
+  EXPECT_EQ(cell->titleView().accessibilityLabel(), std::string("Inserat ") + c.name);
   EXPECT_EQ(cell->lblPrice().font(), c.mark >= 0 ? theme.regularFont14() : theme.lightFont14());
 
   auto host = std::make_shared<ui::ViewController>();

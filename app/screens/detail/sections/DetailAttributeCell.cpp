@@ -1,0 +1,50 @@
+#include "app/screens/detail/sections/DetailAttributeCell.h"
+
+#include <algorithm>
+
+#include "app/screens/detail/sections/DetailAttributeView.h"
+#include "app/screens/detail/sections/DetailSectionStyle.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+
+namespace app {
+
+DetailAttributeCell::DetailAttributeCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment)
+    : CustomDetailCell(reuseIdentifier), environment_(std::move(environment)) {
+  setBackgroundColor(ui::Color::clear());
+}
+
+double DetailAttributeCell::heightOfAttributeViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert,
+                                                          double pageWidth, const DetailSectionStyle& style) {
+  return DetailAttributeView::heightOfAttributeViewInDetail(advert, std::max(0.0, pageWidth - 16), style);
+}
+
+void DetailAttributeCell::setDetailViewController(std::weak_ptr<DetailActionHost> host) {
+  CustomDetailCell::setDetailViewController(host);
+  if (view_) view_->setDetailViewController(std::move(host));
+}
+
+void DetailAttributeCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
+  CustomDetailCell::setAdVertDetail(advert);
+  if (!view_) {
+    view_ = std::make_shared<DetailAttributeView>(environment_);
+    view_->setDetailViewController(host_);
+    contentView().addSubview(view_);
+  }
+  view_->setAdvertDetail(std::move(advert));
+  layoutView();
+  setNeedsDisplay();
+}
+
+void DetailAttributeCell::layoutSubviews() {
+  CustomDetailCell::layoutSubviews();
+  layoutView();
+}
+
+void DetailAttributeCell::layoutView() {
+  if (!view_ || !environment_) return;
+  const double width = std::max(0.0, DetailSectionStyle::pageWidth(*environment_, bounds().width()) - 16);
+  const auto style = DetailSectionStyle::of(*environment_);
+  view_->setFrame({8, 0, width, DetailAttributeView::heightOfAttributeViewInDetail(advert_, width, style)});
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/screens/detail/CustomDetailCell.h"
+#include "app/shell/ScreenEnvironment.h"
+
+namespace app {
+
+class DetailAttributeView;
+struct DetailSectionStyle;
+
+// The row of the phone advert page that hosts the attribute table at x = 8 over the page width less 16.
+class DetailAttributeCell : public CustomDetailCell {
+ public:
+  DetailAttributeCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment);
+
+  // The row height: the table's height at the page width less 16.
+  static double heightOfAttributeViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert, double pageWidth,
+                                              const DetailSectionStyle& style);
+
+  void setDetailViewController(std::weak_ptr<DetailActionHost> host) override;
+  void setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
+  void layoutSubviews() override;
+  // Null until the first advert.
+  DetailAttributeView* detailAttributeView() const { return view_.get(); }
+
+ private:
+  void layoutView();
+
+  ScreenEnvironmentPtr environment_;
+  std::shared_ptr<DetailAttributeView> view_;
+};
+
+}  // namespace app

@@ -1,0 +1,197 @@
+#include "app/screens/detail/sections/DetailSharingView.h"
+
+#include <limits>
+#include <map>
+
+#include "app/screens/detail/sections/DetailSectionStyle.h"
+#include "app/services/SharingClient.h"
+#include "app/services/SharingObject.h"
+#include "app/services/UiSharingPresenter.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+
+namespace app {
+namespace {
+
+constexpr double kButtonHeight = 29;
+constexpr double kGap = 10;
+constexpr double kFirstRow = 44;
+constexpr double kSecondRow = kFirstRow + kButtonHeight + kGap;
+constexpr double kPhoneHeight = 135;
+constexpr double kPadHeight = 90;
+
+}  // namespace
+
+DetailSharingLayout DetailSharingLayout::make(bool isPad, double width,
+                                              const std::function<double(std::int32_t channel)>& buttonWidth) {
+  DetailSharingLayout layout;
+  const double right = width > 0 ? width - kGap : std::numeric_limits<double>::infinity();
+  double y = kFirstRow;
+  auto row = [&](std::initializer_list<std::int32_t> channels) {
+    double x = kGap;
+    for (const auto channel : channels) {
+      const double w = buttonWidth(channel);
+      if (x > kGap && x + w > right) {
+        x = kGap;
+        y += kButtonHeight + kGap;
+      }
+      layout.buttons.push_back({channel, {x, y, w, kButtonHeight}});
+      x += w + kGap;
+    }
+    y += kButtonHeight + kGap;
+  };
+  if (isPad) {
+    row({SharingChannelFacebook, SharingChannelTwitter});
+  } else {
+    row({SharingChannelSMS, SharingChannelWhatsApp, SharingChannelFacebook});
+    row({SharingChannelTwitter});
+  }
+  const double rows = (y - kFirstRow) / (kButtonHeight + kGap);
+  layout.height = (isPad ? kPadHeight : kPhoneHeight) + (rows - (isPad ? 1 : 2)) * (kButtonHeight + kGap);
+  return layout;
+}
+
+DetailSharingLayout DetailSharingLayout::make(double width, const DetailSectionStyle& style) {
+  return make(style.isPad, width, [&](std::int32_t channel) { return DetailSharingView::buttonWidth(channel, style); });
+}
+
+double DetailSharingView::buttonWidth(std::int32_t channel, const DetailSectionStyle& style) {
+  std::string title;
+  switch (channel) {
+    case SharingChannelSMS: title = style.localized("apps.action.sharesms"); break;
+    case SharingChannelWhatsApp: title = "WhatsApp"; break;
+    case SharingChannelFacebook: title = style.localized("apps.action.sharefacebook"); break;
+    default: title = style.localized("apps.action.sharetwitter"); break;
+  }
+  return style.widthForText(title, style.theme.lightFont14()) + 2 * style.theme.bigPadding();
+}
+
+DetailSharingView::DetailSharingView(ScreenEnvironmentPtr environment, const ui::Rect& frame)
+    : CustomDetailContentView(frame), environment_(std::move(environment)) {
+  setBackgroundColor(ui::Color::clear());
+  setAccessibilityIdentifier("DetailSharingView");
+  setup();
+}
+
+std::int32_t DetailSharingView::buttonTypeOfChannel(std::int32_t channel) {
+  switch (channel) {
+    case SharingChannelSMS: return 16;
+    case SharingChannelWhatsApp: return 17;
+    case SharingChannelFacebook: return 18;
+    default: return 19;
+  }
+}
+
+std::shared_ptr<ui::Button> DetailSharingView::makeButton(std::int32_t channel) {
+  auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, kButtonHeight});
+  if (environment_) environment_->theme().setupButton(button.get(), buttonTypeOfChannel(channel), ui::StateNormal);
+  // The button is this view's own subview: it cannot be tapped once the view is gone.
+  button->addTarget(ui::TouchUpInside, [this](ui::Control& sender) {
+    buttonSharingTapped(static_cast<const ui::Button&>(sender));
+  });
+  addSubview(button);
+  return button;
+}
+
+void DetailSharingView::setup() {
+  if (twitter_) return;
+  if (environment_ && environment_->isPad()) {
+    facebook_ = makeButton(SharingChannelFacebook);
+    twitter_ = makeButton(SharingChannelTwitter);
+  } else {
+    sms_ = makeButton(SharingChannelSMS);
+    whatsApp_ = makeButton(SharingChannelWhatsApp);
+    facebook_ = makeButton(SharingChannelFacebook);
+    twitter_ = makeButton(SharingChannelTwitter);
+  }
+  setNeedsLayout();
+}
+
+std::vector<ui::Button*> DetailSharingView::buttons() const {
+  std::vector<ui::Button*> made;
+  for (auto* button : {sms_.get(), whatsApp_.get(), facebook_.get(), twitter_.get()})
+    if (button) made.push_back(button);
+  return made;
+}
+
+void DetailSharingView::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
+  advert_ = std::move(advert);
+  setNeedsDisplay();
+}
+
+double DetailSharingView::heightOfSharingViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>&, double width,
+                                                      const DetailSectionStyle& style) {
+  return DetailSharingLayout::make(width, style).height;
+}
+
+std::int32_t DetailSharingView::channelOf(const ui::Button& sender) const {
+  if (&sender == facebook_.get()) return SharingChannelFacebook;
+  if (&sender == whatsApp_.get()) return SharingChannelWhatsApp;
+  if (&sender == sms_.get()) return SharingChannelSMS;
+  return SharingChannelTwitter;
+}
+
+void DetailSharingView::buttonSharingTapped(const ui::Button& sender) {
+  const std::int32_t channel = channelOf(sender);
+  std::string language = "de";
+  if (environment_ && environment_->hasContext())
+    language = environment_->context()->localization().appLanguageIsoString().value_or(language);
+  auto object = SharingObject::sharingObjectFromAdvertDetail(advert_, channel, language);
+  const bool pad = environment_ && environment_->isPad();
+  shareWithSourceChannel(pad ? 1 : 0, std::move(object), channel);
+}
+
+void DetailSharingView::shareWithSourceChannel(std::int32_t source, std::shared_ptr<SharingObject> object,
+                                               std::int32_t channel) {
+  if (!environment_ || !object) return;
+  auto sharing = environment_->sharingClient();
+  auto* window = environment_->window();
+  if (!sharing || !window) return;
+  // The share is shown over the window's root screen, with the window's status overlay (which lives as
+  // long as the window).
+  std::shared_ptr<ui::ViewController> root;
+  if (auto* controller = window->rootViewController()) root = controller->weak_from_this().lock();
+  std::shared_ptr<ui::StatusOverlay> overlay(std::shared_ptr<void>(), &window->statusOverlay());
+  presenter_ = std::make_shared<UiSharingPresenter>(root, std::move(overlay));
+  sharing->shareWithSourceChannel(source, std::move(object), channel, presenter_);
+}
+
+void DetailSharingView::layoutSubviews() {
+  if (!environment_) return;
+  std::map<std::int32_t, ui::Button*> byChannel;
+  for (auto* button : buttons()) byChannel[channelOf(*button)] = button;
+  for (const auto& slot : DetailSharingLayout::make(bounds().width(), DetailSectionStyle::of(*environment_)).buttons)
+    if (auto* button = byChannel[slot.channel]) button->setFrame(slot.frame);
+}
+
+ui::Rect DetailSharingView::titleFrame() const {
+  if (!environment_) return {};
+  const auto style = DetailSectionStyle::of(*environment_);
+  const double width = bounds().width() - 20;
+  return ui::Rect{10, 9, width, style.heightForText(style.localized("apps.share"), width, style.theme.boldFont17())}
+      .integral();
+}
+
+void DetailSharingView::drawRect(ui::Painter& painter, const ui::Rect&) {
+  if (!environment_) return;
+  auto& theme = environment_->theme();
+  const auto b = bounds();
+  if (auto background = theme.detailBackgroundImageWithType(1)) painter.drawImage(*background, b);
+  if (!notNeedToDrawLine)
+    if (auto line = theme.detailLine()) painter.drawImage(*line, ui::Rect{10, b.height() - 3, b.width() - 20, 1}.integral());
+  Helper::drawText(painter, environment_->text("apps.share"), titleFrame(), theme.boldFont17(), theme.mainTextColor());
+}
+
+std::vector<ui::PaintedText> DetailSharingView::paintedTexts() const {
+  if (!environment_) return {};
+  return {{titleFrame(), environment_->text("apps.share")}};
+}
+
+}  // namespace app

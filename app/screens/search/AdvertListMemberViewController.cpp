@@ -1,0 +1,494 @@
+#include "app/screens/search/AdvertListMemberViewController.h"
+
+#include "app/screens/search/AdvertListFavourites.h"
+#include <cmath>
+#include <cstdio>
+
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/search/HeaderSectionView.h"
+#include "app/screens/search/SortViewController.h"
+#include "app/services/GTMDataLayer.h"
+#include "app/services/TrackerManager.h"
+#include "app/shell/AccountNotifications.h"
+#include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/DetailPane.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/member/VLMember.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+
+using Self = AdvertListMemberViewController;
+constexpr double kHeaderWidth = 320;
+constexpr double kContentBottomInset = 15;
+const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
+
+}  // namespace
+
+AdvertListMemberViewController::AdvertListMemberViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)) {}
+
+AdvertListMemberViewController::~AdvertListMemberViewController() {
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
+  if (collectionView_) {
+    collectionView_->setDataSource(nullptr);
+    collectionView_->setDelegate(nullptr);
+  }
+}
+
+// ---- life cycle ----
+
+void AdvertListMemberViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  std::weak_ptr<Self> weak = selfAs<Self>();
+  sortButton_ = std::make_shared<ui::BarButtonItem>(text("apps.action.sort"), ui::BarButtonItemStyle::Plain,
+                                                    [weak](ui::BarButtonItem&) {
+                                                      if (auto self = weak.lock()) self->openSortView();
+                                                    });
+  navigationItem().setRightBarButtonItem(sortButton_);
+
+  auto v = view();
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setSectionInset(kSectionInsets);
+  collectionView_ = std::make_shared<ui::CollectionView>(v->bounds(), layout);
+  collectionView_->setAutoresizingMask(ui::FlexibleSize);
+  collectionView_->setBackgroundColor(env().theme().backgroundColor());
+  collectionView_->setContentInset({0, 0, kContentBottomInset, 0});
+  collectionView_->registerCell<AdvertListCollectionViewCell>(AdvertListCollectionViewCell::nameOfCell());
+  auto* theme = &env().theme();
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
+      [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
+  collectionView_->registerSupplementaryView(
+      ui::CollectionView::kElementKindSectionHeader, HeaderSectionView::nameOfView(),
+      [theme] { return std::make_shared<HeaderSectionView>(*theme); });
+  const bool lowResolutionPad = env().isPad() && env().window() && env().window()->device().scale <= 1;
+  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
+                                             HeaderMoreListingsView::nameOfView(), [theme, lowResolutionPad] {
+                                               return std::make_shared<HeaderMoreListingsView>(*theme,
+                                                                                               lowResolutionPad);
+                                             });
+  collectionView_->setDataSource(this);
+  collectionView_->setDelegate(this);
+  v->addSubview(collectionView_);
+
+  setupLocalVariables();
+  setFromScreen(AccountOpenedFromList);
+}
+
+void AdvertListMemberViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(false);
+  // Pages the advert pager fetched meanwhile show too.
+  advertCount_ = heldAdvertCount();
+  collectionView_->reloadData();
+}
+
+void AdvertListMemberViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  registerObservers();
+  // Registered as the other lists are; this list re-reads its favourites on each appearance instead.
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
+  accountToken_ = platform::NotificationCenter::shared().addObserver(kAccountDidLogInOrLogOutNotification, nullptr,
+                                                                     [](const platform::Notification&) {});
+}
+
+void AdvertListMemberViewController::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  removeObservers();
+  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
+  accountToken_.reset();
+}
+
+void AdvertListMemberViewController::willMoveToParentViewController(ui::ViewController* parent) {
+  BaseViewController::willMoveToParentViewController(parent);
+  if (parent) return;
+  // Popped: the seller's fetch ends with the screen.
+  if (auto list = advertDetailList_.lock()) list->asynCancelGetAdvertDetails();
+  if (env().isPad()) {
+    if (auto pane = env().state().advertDetailViewController()) pane->resetData();
+  }
+  if (auto* tracker = env().tracker(); tracker && tracker->dataLayer()) tracker->dataLayer()->updateViewMode(true);
+  env().state().setCanSelectFirstItem(true);
+}
+
+void AdvertListMemberViewController::setupLocalVariables() {
+  auto client = env().client();
+  if (!client) return;
+  if (!advertDetailList_.lock()) advertDetailList_ = client->advertDetailMemberList();
+}
+
+std::int32_t AdvertListMemberViewController::pageSize() const {
+  auto client = env().client();
+  const std::int32_t size = client ? client->advertListPageSize() : 0;
+  return size > 0 ? size : 20;
+}
+
+std::optional<std::int32_t> AdvertListMemberViewController::heldAdvertCount() {
+  auto list = advertDetailList_.lock();
+  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
+}
+
+// ---- the search ----
+
+void AdvertListMemberViewController::registerObservers() {
+  setupLocalVariables();
+  removeObservers();
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  using List = velmo::VLAdvertDetailList;
+  listObservation_ = kit::Observation::observe(
+      list, &List::addObserverForGetAdvertDetailsOperation, &List::removeObserverForGetAdvertDetailsOperation,
+      kit::Observation::bind(
+          selfAs<Self>(),
+          kit::OwnerCallbacks<Self>{
+              .start = [](Self& self) { self.isErrorSearch_ = false; },
+              .success =
+                  [](Self& self, const auto&, std::int32_t) {
+                    self.advertCount_ = self.heldAdvertCount();
+                    self.refresh();
+                    if (self.advertCount() > 0) self.trackPage();
+                  },
+              .failure =
+                  [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                    // The footer stops and waits for a tap instead of spinning on.
+                    self.isErrorSearch_ = true;
+                    self.showError(error, status);
+                    self.refresh();
+                  },
+              .cancellation = [](Self& self) { self.refresh(); }}));
+
+  auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr;
+  if (!favourites) return;
+  using Favourites = velmo::VLAdvertDetailFavoriteList;
+  auto callbacks = [this](bool added) {
+    return kit::Observation::bind(
+        selfAs<Self>(),
+        kit::OwnerCallbacks<Self>{.success = [added](Self& self, const auto&, std::int32_t) { self.favouriteChanged(added); },
+                                  .failure =
+                                      [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
+                                        self.reloadVisibleItems();
+                                        self.showError(error, status);
+                                      }});
+  };
+  addFavoriteObservation_ =
+      kit::Observation::observe(favourites, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
+                                &Favourites::removeObserverForAddAdvertDetailFavoriteOperation, callbacks(true));
+  removeFavoriteObservation_ =
+      kit::Observation::observe(favourites, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
+                                &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation, callbacks(false));
+}
+
+void AdvertListMemberViewController::removeObservers() {
+  listObservation_.reset();
+  addFavoriteObservation_.reset();
+  removeFavoriteObservation_.reset();
+}
+
+void AdvertListMemberViewController::backToSearchResultsView() {
+  // The view and its grid first: the opener calls this right after the push.
+  view();
+  setupLocalVariables();
+  registerObservers();
+  startNewSearch();
+}
+
+void AdvertListMemberViewController::startNewSearch() {
+  selectedIndexPath_.reset();
+  isErrorSearch_ = false;
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  list->asynCancelGetAdvertDetails();
+  list->rewindAndSave();
+  advertCount_.reset();
+  collectionView_->reloadData();
+  list->asyncGetAdvertDetails();
+}
+
+bool AdvertListMemberViewController::hasMorePages() {
+  auto list = advertDetailList_.lock();
+  if (!list) return false;
+  const std::int32_t total = list->totalCount();
+  const std::int32_t offset = list->offset();
+  // A total below 0 (no ids reply yet) is not known: more may come.
+  if (paging().morePagesThanHeld(total, advertCount(), offset)) return true;
+  // The first page is on its way; a search answered without hits fetches no page, so its answer ends it.
+  return total <= 0 && offset == 0 && !list->searchParameters()->resultAdvertIds();
+}
+
+void AdvertListMemberViewController::loadMoreAdverts() {
+  // The retry after a failed fetch: one new attempt per tap.
+  if (isErrorSearch_) {
+    isErrorSearch_ = false;
+  } else if (advertCount() == 0) {
+    // The first page comes from the start of the search, not from the footer.
+    return;
+  }
+  if (!hasMorePages()) return;
+  if (footerLoadMoreView_) footerLoadMoreView_->setActive(true);
+  if (auto list = advertDetailList_.lock()) list->asyncGetAdvertDetails();
+}
+
+void AdvertListMemberViewController::refresh() {
+  collectionView_->reloadData();
+  if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
+  auto list = advertDetailList_.lock();
+  const std::int32_t total = list ? std::max(0, list->totalCount()) : 0;
+  setTitle(std::to_string(total) + " " + text("apps.hits"));
+  selectFirstAdvertOnPad();
+}
+
+// ---- sections, items and supplementary views ----
+
+int AdvertListMemberViewController::numberOfSections(ui::CollectionView&) {
+  return paging().numberOfSections(advertCount());
+}
+
+int AdvertListMemberViewController::numberOfItems(ui::CollectionView&, int section) {
+  return paging().numberOfItems(advertCount(), section);
+}
+
+ui::CollectionViewCellPtr AdvertListMemberViewController::cellForItem(ui::CollectionView& collectionView,
+                                                                      ui::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<AdvertListCollectionViewCell>(
+      collectionView.dequeueReusableCell(AdvertListCollectionViewCell::nameOfCell(), indexPath));
+  if (!cell) return nullptr;
+  auto list = advertDetailList_.lock();
+  cell->setContext(env().context());
+  cell->setIsPad(env().isPad());
+  cell->setAdvertDetail(list ? list->advertAtIndex(paging().indexOf(indexPath)) : nullptr);
+  cell->setDelegate(selfAs<Self>());
+  cell->setSelected(selectedIndexPath_ && *selectedIndexPath_ == indexPath);
+  return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView> AdvertListMemberViewController::viewForSupplementaryElement(
+    ui::CollectionView& collectionView, const std::string& kind, ui::IndexPath indexPath) {
+  const int section = indexPath.section;
+  if (kind == ui::CollectionView::kElementKindSectionHeader) {
+    if (section == 0)
+      return collectionView.dequeueReusableSupplementaryView(kind, HeaderMoreListingsView::nameOfView(), indexPath);
+    auto header = std::dynamic_pointer_cast<HeaderSectionView>(
+        collectionView.dequeueReusableSupplementaryView(kind, HeaderSectionView::nameOfView(), indexPath));
+    if (header) header->setTitle(paging().sectionTitle(text("apps.resultpaging"), section, advertCount()));
+    return header;
+  }
+  auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
+      collectionView.dequeueReusableSupplementaryView(kind, FooterLoadMoreView::nameOfView(), indexPath));
+  if (!footer) return nullptr;
+  footerLoadMoreView_ = footer;
+  footer->setDelegate(selfAs<Self>());
+  if (section == numberOfSections(collectionView) - 1 && hasMorePages()) {
+    footer->setTitle(text(advertCount() > 0 ? "apps.loadmoreresults" : "apps.loadresults"));
+    // After a failed fetch the footer waits for a tap.
+    footer->setActive(!isErrorSearch_);
+  } else {
+    footer->setTitle(std::nullopt);
+    footer->setActive(false);
+  }
+  return footer;
+}
+
+void AdvertListMemberViewController::willDisplaySupplementaryView(ui::CollectionView& collectionView,
+                                                                  ui::CollectionReusableView&, const std::string& kind,
+                                                                  ui::IndexPath indexPath) {
+  if (kind != ui::CollectionView::kElementKindSectionFooter || isErrorSearch_) return;
+  if (indexPath.section == numberOfSections(collectionView) - 1) loadMoreAdverts();
+}
+
+ui::Size AdvertListMemberViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&,
+                                                     ui::IndexPath) {
+  return {collectionView.bounds().size.width - kSectionInsets.left - kSectionInsets.right,
+          AdvertListCollectionViewCell::kHeight};
+}
+
+ui::Size AdvertListMemberViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
+  if (section == 0) return {kHeaderWidth, std::floor(static_cast<double>(env().theme().smallPadding()))};
+  return {kHeaderWidth, HeaderSectionView::kHeight};
+}
+
+ui::Size AdvertListMemberViewController::referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout&,
+                                                                int section) {
+  const bool loading = section == numberOfSections(collectionView) - 1 && hasMorePages();
+  return {kHeaderWidth, loading ? FooterLoadMoreView::kHeight : 0};
+}
+
+// ---- opening an advert ----
+
+void AdvertListMemberViewController::didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) {
+  openAdvertAtIndexPath(indexPath);
+}
+
+void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPath) {
+  auto list = advertDetailList_.lock();
+  if (!list) return;
+  const int index = paging().indexOf(indexPath);
+  auto advert = list->advertAtIndex(index);
+  if (env().isPad()) {
+    const ui::IndexPath first = ui::IndexPath::forItem(0, 0);
+    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != first) return;
+    const auto previous = std::exchange(selectedIndexPath_, indexPath);
+    if (previous && *previous != indexPath && previous->section < collectionView_->numberOfSections() &&
+        previous->item() < collectionView_->numberOfItems(previous->section))
+      collectionView_->reloadItems({*previous});
+    if (auto pane = env().state().advertDetailViewController()) {
+      pane->setSelectedAdvertDetail(advert);
+      pane->setOpenFromScreen(DetailOpenedFromMemberList);
+      pane->setPaneTitle(std::to_string(index + 1) + " / " + std::to_string(std::max(0, list->totalCount())));
+    }
+  } else {
+    selectedIndexPath_ = indexPath;
+    auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
+    if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
+      detail->setOpenFromScreen(DetailOpenedFromMemberList);
+      detail->setAdverts(AdvertListPaging::advertsInResultOrder(*list, advertCount()));
+      detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
+      detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
+      detail->setSelectedIndexPath(ui::IndexPath::forItem(index, 0));
+    }
+    if (pager)
+      if (auto* nav = navigationController()) nav->pushViewController(pager, true);
+  }
+  if (auto* tracker = env().tracker())
+    tracker->trackGoogleEvent("app_Detail_KPI", "From_List",
+                              TrackerManager::Parameters{{"screenType", "DetailView"}, {"englishScreenName", "details"}},
+                              list->searchParameters(), advert);
+}
+
+void AdvertListMemberViewController::selectFirstAdvertOnPad() {
+  if (!env().isPad() || selectedIndexPath_) return;
+  auto list = advertDetailList_.lock();
+  if (!list || list->totalCount() <= 0 || advertCount() <= 0) return;
+  const auto first = ui::IndexPath::forItem(0, 0);
+  openAdvertAtIndexPath(first);
+  collectionView_->selectItem(first, false, ui::ScrollPositionNone);
+}
+
+void AdvertListMemberViewController::scrollToAdvertAtIndex(int index) {
+  advertCount_ = heldAdvertCount();
+  if (index < 0 || index >= advertCount()) return;
+  collectionView_->reloadData();
+  collectionView_->layoutIfNeeded();
+  collectionView_->scrollToItem(paging().indexPathForIndex(index), ui::ScrollPositionCenteredVertically, false);
+}
+
+// ---- favourites ----
+
+void AdvertListMemberViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!advert) return;
+  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
+  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
+    updateDataLayer();
+    auto list = advertDetailList_.lock();
+    if (auto* tracker = env().tracker(); tracker && list)
+      tracker->trackGoogleEvent("app_Interaction_PI-List", "Try_Add_Favourite", std::nullopt, list->searchParameters(),
+                                advert);
+  }
+  env().state().setIsFavoritingFromDetail(false);
+  if (loggedIn) {
+    addOrRemoveFavoriteForAdvertDetail(advert);
+  } else {
+    selectedAdvertDetail_ = advert;
+    openAccountView();
+  }
+}
+
+void AdvertListMemberViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
+  selectedAdvertDetail_.reset();
+  AdvertListFavourites::addOrRemove(env(), advert);
+}
+
+void AdvertListMemberViewController::favouriteChanged(bool added) {
+  reloadVisibleItems();
+  if (env().state().isFavoritingFromDetail()) return;
+  updateDataLayer();
+  auto list = advertDetailList_.lock();
+  if (auto* tracker = env().tracker(); tracker && list)
+    tracker->trackGoogleEvent("app_Interaction_PI-List", added ? "Add_Favourite" : "Delete_Favourite", std::nullopt,
+                              list->searchParameters(), selectedAdvertDetail_);
+}
+
+void AdvertListMemberViewController::reloadVisibleItems() {
+  if (!collectionView_) return;
+  const auto visible = collectionView_->indexPathsForVisibleItems();
+  if (!visible.empty()) collectionView_->reloadItems(visible);
+}
+
+void AdvertListMemberViewController::loginViewDidLogin() {
+  BaseViewController::loginViewDidLogin();
+  std::weak_ptr<Self> weak = selfAs<Self>();
+  platform::MainQueue::shared().postAfter(kAfterLoginDelay, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->registerObservers();
+    auto advert = std::exchange(self->selectedAdvertDetail_, nullptr);
+    // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
+    const auto& env = self->env();
+    if (advert && AdvertListFavourites::isLoggedIn(env) && !AdvertListFavourites::isHeld(env, *advert))
+      self->addOrRemoveFavoriteForAdvertDetail(advert);
+  });
+}
+
+void AdvertListMemberViewController::loginViewDidClose() {
+  BaseViewController::loginViewDidClose();
+  selectedAdvertDetail_.reset();
+}
+
+// ---- sort ----
+
+void AdvertListMemberViewController::openSortView() {
+  auto list = advertDetailList_.lock();
+  if (!sortNavigation_) {
+    auto sort = std::dynamic_pointer_cast<SortViewController>(
+        viewControllerFromStoryboard("SearchResultsStoryboard", SortViewController::nameOfController()));
+    if (!sort) return;
+    sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
+    sortViewController_ = sort;
+    sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");
+    sortNavigation_->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    if (list) sort->searchParameters = list->searchParameters();
+  }
+  presentViewController(sortNavigation_);
+}
+
+void AdvertListMemberViewController::startSearchWithNewSort() { backToSearchResultsView(); }
+
+void AdvertListMemberViewController::sortControllerCloseSortView(SortViewController&) { dismissViewController(); }
+
+void AdvertListMemberViewController::searchBarOpenSearch(ui::ViewController* sender) {
+  if (auto opener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()))
+    opener->searchBarOpenSearch(sender);
+}
+
+void AdvertListMemberViewController::backButtonTapped() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- tracking ----
+
+void AdvertListMemberViewController::trackPage() {
+  auto* tracker = env().tracker();
+  auto list = advertDetailList_.lock();
+  if (!tracker || !list) return;
+  char page[32];
+  std::snprintf(page, sizeof page, "Page_%03d", numberOfSections(*collectionView_));
+  tracker->trackGoogleEvent("app_List_KPI", page,
+                            TrackerManager::Parameters{{"numberOfHits", std::to_string(list->totalCount())},
+                                                       {"pageNumber", page}},
+                            list->searchParameters(), nullptr);
+}
+
+}  // namespace app

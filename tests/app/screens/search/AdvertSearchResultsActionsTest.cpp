@@ -1,0 +1,570 @@
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
+#include "app/screens/search/AdvertNoSearchResultsViewController.h"
+#include "app/screens/search/CategoryCountViewController.h"
+#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/SearchViewController.h"
+#include "app/screens/search/SortViewController.h"
+#include "app/services/AdtechBannerView.h"
+#include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/EmptyScreens.h"
+#include "app/shell/ScreenRegistry.h"
+#include "app/toolbox/SearchHelper.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/app/screens/search/ResultsListTest.h"
+#include "tests/app/services/ServicesTestSupport.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+namespace {
+
+using app::AdvertSearchResultsViewController;
+using resultstest::Json;
+
+// A screen of another area (the search-job form) as the registry gives it: it only shows.
+class StandInScreen : public app::BaseViewController {
+ public:
+  using BaseViewController::BaseViewController;
+};
+
+class ResultsActions : public resultstest::ResultsListTest {
+ protected:
+  void SetUp() override {
+    ResultsListTest::SetUp();
+    registerStandIns();
+  }
+  void usePadWithStandIns() {
+    usePad();
+    registerStandIns();
+  }
+  void registerStandIns() {
+    env()->screens().add("SearchResultsStoryboard", "SearchJobViewController", [](const app::ScreenEnvironmentPtr& e) {
+      return std::static_pointer_cast<ui::ViewController>(std::make_shared<StandInScreen>(e));
+    });
+  }
+
+  // A list of 45 hits of the stand-in, its first page shown.
+  std::shared_ptr<AdvertSearchResultsViewController> openFortyFive() {
+    scriptIds(standinIds(45), 45);
+    return open();
+  }
+
+  // The advert id the data layer held when the last event of that name went out ("" for none).
+  std::optional<std::string> listingIdOf(const std::string& name) {
+    const auto& pushes = tagPushes();
+    for (std::size_t i = pushes.size(); i-- > 0;) {
+      const auto json = Json::parse(pushes[i], nullptr, false);
+      if (!json.is_object() || json.value("event", "") != name) continue;
+      for (std::size_t j = i; j-- > 0;) {
+        const auto layer = Json::parse(pushes[j], nullptr, false);
+        if (layer.is_object() && layer.contains("listingId")) return layer.value("listingId", "");
+      }
+      return std::string();
+    }
+    return std::nullopt;
+  }
+
+  // Max's jobs on the server gain one for that query.
+  void storeJobOnServer(const std::string& query) {
+    auto max = standin().store().member(standin::kMemberMax.id);
+    ASSERT_TRUE(max);
+    const auto reply =
+        standin().store().addSearchJob(*max, Json{{"Name", "Wohnung Zürich"}, {"SearchParameters", query}});
+    ASSERT_EQ(reply.status, 200);
+  }
+
+  std::shared_ptr<velmo::VLAdvertDetailFavoriteList> favourites() {
+    return context().client()->advertDetailFavoriteList();
+  }
+};
+
+// ---- favourites ----
+
+struct FavouriteCase {
+  const char* name;
+  bool held;
+  bool fromDetail;       // the change comes from the tablet's pane, not from the list's button
+  int failStatus;        // > 0: the request answers this
+  const char* method;    // the request expected
+  std::vector<std::string> events;
+  bool markAfter;
+};
+
+class FavouriteToggle : public ResultsActions, public ::testing::WithParamInterface<FavouriteCase> {};
+
+TEST_P(FavouriteToggle, RequestsEventsAndMark) {
+  const auto& c = GetParam();
+  logIn();
+  auto screen = openFortyFive();
+  auto advert = list()->advertAtIndex(1);
+  const int id = advert->id();
+  if (c.held) {
+    favourites()->asyncAddToFavorites(velmo::AdvertId(id));
+    settle();
+  }
+  const std::string path = "favorites/" + std::to_string(id);
+  if (c.failStatus > 0) standin().script(c.method, path, {.status = c.failStatus, .body = "{}"});
+  const auto before = tagPushes().size();
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(1, 0));
+  ASSERT_NE(cell, nullptr);
+  if (c.held) {
+    EXPECT_TRUE(cell->btnFavorite().isSelected());
+  }
+  driver().snapshot(*cell, std::string("results-favourite-before-") + c.name);
+
+  if (c.fromDetail) {
+    // The pane starts the change and says so; the list redraws but leaves the tracking to the pane.
+    env()->state().setIsFavoritingFromDetail(true);
+    favourites()->asyncAddToFavorites(velmo::AdvertId(id), advert);
+  } else {
+    driver().tap(cell->btnFavorite());
+  }
+  settle();
+
+  EXPECT_EQ(requestsTo(c.method, path).size(), 1u);
+  std::vector<std::string> heard;
+  for (std::size_t i = before; i < tagPushes().size(); ++i) {
+    const auto json = Json::parse(tagPushes()[i], nullptr, false);
+    const auto name = json.is_object() ? json.value("event", "") : "";
+    if (name.rfind("app_Interaction_PI-List", 0) == 0) heard.push_back(name);
+  }
+  EXPECT_EQ(heard, c.events);
+  if (auto tried = listingIdOf("app_Interaction_PI-List-Try_Add_Favourite")) {
+    EXPECT_EQ(*tried, std::to_string(id)) << "the tried advert goes with the event";
+  }
+  for (const char* done : {"app_Interaction_PI-List-Add_Favourite", "app_Interaction_PI-List-Delete_Favourite"}) {
+    if (auto listing = listingIdOf(done)) {
+      EXPECT_EQ(*listing, "") << done << " names no advert";
+    }
+  }
+  cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(1, 0));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->btnFavorite().isSelected(), c.markAfter);
+  if (c.failStatus > 0) {
+    EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+    EXPECT_FALSE(window().statusOverlay().status().empty());
+  }
+  driver().snapshot(*cell, std::string("results-favourite-after-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FavouriteToggle,
+    ::testing::Values(
+        FavouriteCase{"Add", false, false, 0, "PUT",
+                      {"app_Interaction_PI-List-Try_Add_Favourite", "app_Interaction_PI-List-Add_Favourite"}, true},
+        FavouriteCase{"Remove", true, false, 0, "DELETE", {"app_Interaction_PI-List-Delete_Favourite"}, false},
+        FavouriteCase{"FromThePane", false, true, 0, "PUT", {}, true},
+        FavouriteCase{"Refused", false, false, 401, "PUT", {"app_Interaction_PI-List-Try_Add_Favourite"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Logged out: the log-in first, then the add, only for an advert not held yet.
+struct LoggedOutCase {
+  const char* name;
+  bool heldOnceLoggedIn;
+  bool closeInstead;  // the log-in is closed without success; a later log-in follows
+  std::size_t puts;
+};
+
+class FavouriteLoggedOut : public ResultsActions, public ::testing::WithParamInterface<LoggedOutCase> {};
+
+TEST_P(FavouriteLoggedOut, LogsInFirstAndAddsOnlyWhatIsNotHeld) {
+  const auto& c = GetParam();
+  auto router = installRouter();
+  auto screen = openFortyFive();
+  const int id = list()->advertAtIndex(0)->id();
+  const std::string path = "favorites/" + std::to_string(id);
+  if (c.heldOnceLoggedIn) {
+    // The member's favourites on the device hold it; it shows only once the member is logged in.
+    logIn();
+    favourites()->asyncAddToFavorites(velmo::AdvertId(id));
+    settle();
+    context().client()->currentMember()->logout();
+  }
+  const auto putsBefore = requestsTo("PUT", path).size();
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(0, 0));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->btnFavorite().isSelected());
+  driver().tap(cell->btnFavorite());
+  EXPECT_EQ(router->calls, 1);
+  EXPECT_EQ(router->lastFromScreen, app::AccountOpenedFromList);
+  EXPECT_EQ(router->lastRequester.lock(), screen);
+  EXPECT_EQ(requestsTo("PUT", path).size(), putsBefore) << "nothing before the log-in";
+
+  if (c.closeInstead) screen->loginViewDidClose();
+  logIn();
+  // The log-in reads the member's favourites.
+  favourites()->asyncUpdateFavorites();
+  settle();
+  screen->loginViewDidLogin();
+  settle();
+  EXPECT_EQ(requestsTo("PUT", path).size(), putsBefore) << "not before the delay";
+  driver().advance(AdvertSearchResultsViewController::kAfterLoginDelay);
+  settle();
+  EXPECT_EQ(requestsTo("PUT", path).size() - putsBefore, c.puts);
+  EXPECT_TRUE(requestsTo("DELETE", path).empty()) << "a favourite the log-in revealed stays";
+  EXPECT_EQ(favourites()->contains(velmo::AdvertId(id)), c.heldOnceLoggedIn || c.puts > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FavouriteLoggedOut,
+                         ::testing::Values(LoggedOutCase{"NotHeld", false, false, 1},
+                                           LoggedOutCase{"AlreadyHeld", true, false, 0},
+                                           LoggedOutCase{"ClosedThenLaterLogIn", false, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- save as search job ----
+
+TEST_F(ResultsActions, AStoredSearchJobGivesTheAlertAndOpensNothing) {
+  logIn();
+  search()->setSearchText("Wohnung");
+  auto screen = open();
+  storeJobOnServer(search()->toString());
+  context().client()->searchJobList()->asyncUpdateSearchJobs();
+  settle();
+  ASSERT_NE(screen->headerSearchResultView(), nullptr);
+  driver().tap(screen->headerSearchResultView()->btnSavedSearch());
+  ASSERT_NE(driver().visibleAlert(), nullptr);
+  EXPECT_EQ(driver().visibleAlert()->message(), env()->text("apps.message.searchjobexists"));
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  driver().snapshot("results-phone-search-job-exists");
+}
+
+TEST_F(ResultsActions, ANewSearchOpensTheSearchJobFormAsATabletPopup) {
+  usePadWithStandIns();
+  logIn();
+  auto screen = openFortyFive();
+  driver().tap(screen->headerSearchResultView()->btnSavedSearch());
+  settle();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  const auto& popup = window().popupPresenter().popups().front();
+  EXPECT_EQ(popup.view->frame().size.width, 320);
+  EXPECT_EQ(popup.view->convertRect(popup.view->bounds(), nullptr).origin.y, 20);
+  EXPECT_EQ(driver().visibleAlert(), nullptr);
+}
+
+// Logged out: the log-in first, then the form; a search the member's jobs already hold gives the alert.
+struct SaveLoggedOutCase {
+  const char* name;
+  bool storedOnServer;  // max's jobs on the server hold this search (the device does not know yet)
+  bool formOpens;
+};
+
+class SaveLoggedOut : public ResultsActions, public ::testing::WithParamInterface<SaveLoggedOutCase> {};
+
+TEST_P(SaveLoggedOut, LogsInThenChecksTheMembersJobsFromTheServer) {
+  const auto& c = GetParam();
+  auto router = installRouter();
+  auto screen = openFortyFive();
+  if (c.storedOnServer) storeJobOnServer(search()->toString());
+  ASSERT_NE(screen->headerSearchResultView(), nullptr);
+  screen->saveAsSearchJob();
+  EXPECT_EQ(router->calls, 1);
+  EXPECT_TRUE(screen->shouldAddSearchJob());
+  logIn();
+  screen->loginViewDidLogin();
+  driver().advance(AdvertSearchResultsViewController::kAfterLoginDelay);
+  settle();
+  EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u) << "the member's jobs are read after the log-in";
+  EXPECT_EQ(screen->presentedViewController() != nullptr, c.formOpens);
+  EXPECT_EQ(driver().visibleAlert() != nullptr, !c.formOpens);
+  EXPECT_FALSE(screen->shouldAddSearchJob());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveLoggedOut,
+                         ::testing::Values(SaveLoggedOutCase{"NewSearch", false, true},
+                                           SaveLoggedOutCase{"HeldByTheServer", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultsActions, AClosedLogInDropsThePendingSearchJob) {
+  installRouter();
+  auto screen = openFortyFive();
+  screen->saveAsSearchJob();
+  screen->loginViewDidClose();
+  EXPECT_FALSE(screen->shouldAddSearchJob());
+  logIn();
+  screen->loginViewDidLogin();
+  driver().advance(AdvertSearchResultsViewController::kAfterLoginDelay);
+  settle();
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+// ---- opening an advert ----
+
+TEST_F(ResultsActions, OnThePhoneThePagerGetsTheResultOrderAndTheTappedPosition) {
+  auto screen = openFortyFive();
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(3, 0));
+  ASSERT_NE(cell, nullptr);
+  driver().tap(*cell);
+  settle();
+  auto* pager = dynamic_cast<app::AdvertDetailCollectionViewController*>(stack_->topViewController());
+  ASSERT_NE(pager, nullptr);
+  EXPECT_EQ(pager->openFromScreen(), app::DetailOpenedFromSearchResults);
+  ASSERT_EQ(pager->adverts().size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_NE(pager->adverts()[static_cast<std::size_t>(i)], nullptr);
+    EXPECT_EQ(pager->adverts()[static_cast<std::size_t>(i)]->id(), list()->advertAtIndex(i)->id()) << i;
+  }
+  ASSERT_TRUE(pager->selectedIndexPath());
+  EXPECT_EQ(pager->selectedIndexPath()->item(), 3);
+  EXPECT_TRUE(pager->hidesBottomBarWhenPushed());
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), 1u);
+}
+
+TEST_F(ResultsActions, OnThePadThePaneTakesTheAdvertItsPositionAndTheList) {
+  usePadWithStandIns();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  auto screen = openFortyFive();
+  driver().advance(0.01);
+  settle();
+  EXPECT_EQ(pane->title(), "1 / 45");
+  const auto opened = events("app_Detail_KPI-From_List").size();
+
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(2, 0));
+  ASSERT_NE(cell, nullptr);
+  driver().tap(*cell);
+  EXPECT_EQ(pane->selectedAdvertDetail()->id(), list()->advertAtIndex(2)->id());
+  EXPECT_EQ(pane->title(), "3 / 45");
+  EXPECT_EQ(pane->openFromScreen(), app::DetailOpenedFromSearchResults);
+  EXPECT_EQ(pane->detailDelegate(), std::static_pointer_cast<app::AdvertDetailViewDelegate>(screen));
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 1);
+  driver().snapshot("results-pad-pane-third");
+
+  // The selected advert again: nothing; the first one again: opened anew.
+  screen->didSelectItem(screen->collectionView(), ui::IndexPath::forItem(2, 0));
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 1);
+  screen->didSelectItem(screen->collectionView(), ui::IndexPath::forItem(0, 0));
+  screen->didSelectItem(screen->collectionView(), ui::IndexPath::forItem(0, 0));
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 3);
+  EXPECT_EQ(pane->title(), "1 / 45");
+}
+
+TEST_F(ResultsActions, BackFromTheAdvertAtThirtySevenShowsItemSeventeenOfTheSecondPage) {
+  scriptIds(standinIds(40), 40);
+  auto screen = open();
+  // The pager covers the list and fetches the second page, which the covered list does not hear.
+  stack_->pushViewController(make<app::EmptyScreenViewController>("apps.search"), false);
+  settle();
+  list()->asyncGetAdvertDetails();
+  waitForList();
+  auto& cv = screen->collectionView();
+  EXPECT_EQ(cv.numberOfSections(), 1);
+  // Going back at advert 37, the pager tells the list before it pops itself.
+  screen->scrollToAdvertAtIndex(37);
+  stack_->popViewController(false);
+  settle();
+  cv.layoutIfNeeded();
+  EXPECT_EQ(cv.numberOfSections(), 2);
+  const auto target = ui::IndexPath::forItem(17, 1);
+  const auto attributes = cv.layoutAttributesForItem(target);
+  ASSERT_TRUE(attributes);
+  // Centred as far as the end of the content allows: wholly in view, well below the top.
+  const double top = cv.contentOffset().y, bottom = top + cv.bounds().size.height;
+  EXPECT_GE(attributes->frame.minY(), top + cv.bounds().size.height / 4);
+  EXPECT_LE(attributes->frame.maxY(), bottom);
+  driver().snapshot("results-phone-back-at-37");
+}
+
+// ---- sort, hit counts, refine ----
+
+TEST_F(ResultsActions, ASortChoiceSearchesAgainAndTheSortStackIsKept) {
+  usePadWithStandIns();
+  auto screen = openFortyFive();
+  const auto searches = requestsTo("POST", "search").size();
+  screen->sortButton()->trigger();
+  settle();
+  auto stack = screen->sortNavigationController();
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(window().popupPresenter().count(), 1u);
+  driver().snapshot("results-pad-sort-popup");
+  auto* sort = dynamic_cast<app::SortViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(sort, nullptr);
+  EXPECT_EQ(sort->searchParameters, search());
+  ASSERT_GE(sort->sortOptions().size(), 2u);
+  const std::size_t choice = sort->selectedIndex() == 1 ? 0 : 1;
+  const auto field = sort->sortOptions()[choice]->sortField();
+  sort->didSelectRow(*sort->tableView(), ui::IndexPath::forRow(static_cast<int>(choice), 0));
+  waitForList();
+  ASSERT_EQ(requestsTo("POST", "search").size(), searches + 1);
+  const auto body = Json::parse(requestsTo("POST", "search").back().body);
+  EXPECT_EQ(body.value("SortField", ""), field.value_or(""));
+  EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromNewSort);
+
+  screen->openSortView();
+  settle();
+  EXPECT_EQ(screen->sortNavigationController(), stack) << "the second opening shows the same stack";
+}
+
+TEST_F(ResultsActions, TheHitCountsOpenAfreshAndAChoiceSearchesWithTheSameOrigin) {
+  usePadWithStandIns();
+  auto screen = openFortyFive();
+  driver().tap(screen->headerSearchResultView()->btnCategory());
+  settle();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  auto* stack = dynamic_cast<ui::NavigationController*>(window().popupPresenter().popups().front().controller.get());
+  ASSERT_NE(stack, nullptr);
+  auto* counts = dynamic_cast<app::CategoryCountViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->searchCounts(), screen->searchCounts());
+  driver().snapshot("results-pad-counts-popup");
+  const auto searches = requestsTo("POST", "search").size();
+  screen->startNewSearchFromCategoryCountView(true);
+  waitForList();
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1);
+  EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
+}
+
+struct RefineCase {
+  const char* name;
+  bool pad;
+};
+
+class Refine : public ResultsActions, public ::testing::WithParamInterface<RefineCase> {};
+
+TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
+  if (GetParam().pad) usePadWithStandIns();
+  search()->setSearchText("Golf");
+  auto screen = open(app::ListOpenedFromHomeKeyword);
+  const auto backup = app::SearchHelper::backupSearchParameters(search());
+  driver().tap(screen->headerSearchResultView()->btnSearch());
+  settle();
+  EXPECT_EQ(env()->state().backupQueryString(), backup);
+  EXPECT_EQ(events("app_Interaction_PI-List-Edit_Search_Inline").size(), 1u);
+  ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
+                                             : screen->presentedViewController();
+  auto* stack = dynamic_cast<ui::NavigationController*>(shown);
+  ASSERT_NE(stack, nullptr);
+  auto* form = dynamic_cast<app::SearchViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isRefineSearch());
+  driver().snapshot(GetParam().pad ? "results-pad-refine-popup" : "results-phone-refine-modal");
+
+  const auto searches = requestsTo("POST", "search").size();
+  EXPECT_TRUE(eventsStartingWith("app_Search_KPI").empty()) << "the home keyword sends no conditions";
+  screen->searchControllerDidTapSearch();
+  waitForList();
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1);
+  EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromRefineSearch);
+  EXPECT_EQ(eventsStartingWith("app_Search_KPI"), (std::vector<std::string>{"app_Search_KPI-Keyword"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Refine, ::testing::Values(RefineCase{"Phone", false}, RefineCase{"Pad", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultsActions, TheNoResultsButtonsRefineAndSave) {
+  installRouter();
+  search()->setSearchText("zzqx-gibt-es-nicht");
+  auto screen = open();
+  ASSERT_TRUE(screen->isNoSearchResultsViewVisible());
+  screen->noSearchResultsViewController()->openNewSearch();
+  settle();
+  EXPECT_NE(screen->presentedViewController(), nullptr) << "the refine form";
+  EXPECT_EQ(events("app_Interaction_PI-List-Edit_Search_Inline").size(), 1u);
+  screen->dismissViewController(false);
+  settle();
+  screen->noSearchResultsViewController()->saveSearchJob();
+  EXPECT_TRUE(screen->shouldAddSearchJob()) << "logged out: the save waits for the log-in";
+}
+
+// ---- the seller's list from the results ----
+
+TEST_F(ResultsActions, TheMoreListingsOfThePaneOpenTheSellersListOnTheResultsStack) {
+  auto screen = openFortyFive();
+  auto seller = list()->advertAtIndex(0)->userId();
+  // The pane binds the "member" list to the seller before it asks.
+  auto memberList = context().client()->advertDetailMemberList();
+  memberList->searchParameters()->setAttributeFilterId(1);
+  memberList->resetAndSave();
+  memberList->searchParameters()->setMemberId(seller);
+  memberList->save();
+  screen->showMoreListing();
+  settle();
+  pumpUntil([&] { return !memberList->getAdvertDetailsIdsOperation() && !memberList->getAdvertDetailsOperation(); });
+  settle();
+  auto* sellers = dynamic_cast<app::AdvertListMemberViewController*>(stack_->topViewController());
+  ASSERT_NE(sellers, nullptr);
+  EXPECT_EQ(sellers->delegate.lock(), screen);
+  const auto body = Json::parse(requestsTo("POST", "search").back().body);
+  EXPECT_EQ(body.value("MemberId", 0), seller);
+  EXPECT_GT(sellers->collectionView().numberOfItems(0), 0);
+}
+
+// ---- the banner of the first footer ----
+
+class ResultsBanner : public ResultsActions {
+ protected:
+  app::ServiceConfiguration serviceConfiguration() const override { return servicestest::testConfiguration(); }
+};
+
+TEST_F(ResultsBanner, TheFirstFooterCarriesTheBannerOnceAnAdCame) {
+  auto screen = openFortyFive();
+  auto adRequests = [this] {
+    std::size_t n = 0;
+    for (const auto& r : pings()) n += r.url.find("/ads/request") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(adRequests(), 1u) << "the first page asks for the list's banner";
+  auto* banner = screen->bannerView();
+  ASSERT_NE(banner, nullptr);
+  auto& cv = screen->collectionView();
+  auto footerHeight = [&] { return screen->referenceSizeForFooter(cv, cv.collectionViewLayout(), 0).height; };
+  EXPECT_EQ(footerHeight(), app::FooterLoadMoreView::kHeight) << "no ad came: the footer keeps only its load-more part";
+
+  // The banner view reports an ad of 50 points.
+  screen->adtechBannerViewResize(cv.bounds().size.width, 50);
+  screen->adtechBannerViewDidFetchAd(true);
+  settle();
+  EXPECT_EQ(footerHeight(), app::FooterLoadMoreView::kHeight + 50 + 10);
+  cv.scrollToItem(ui::IndexPath::forItem(19, 0), ui::ScrollPositionTop, false);
+  cv.layoutIfNeeded();
+  auto* footer = cv.supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->viewWithTag(AdvertSearchResultsViewController::kBannerTag), banner);
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(banner->frame().origin.y, 10);
+
+  // Page 2 moves the load-more part to its own footer; the banner stays with the first.
+  scrollToEnd(*screen);
+  EXPECT_EQ(adRequests(), 1u) << "only the first page asks for a banner";
+  EXPECT_EQ(footerHeight(), 50 + 10);
+  cv.scrollToItem(ui::IndexPath::forItem(19, 0), ui::ScrollPositionTop, false);
+  cv.layoutIfNeeded();
+  driver().snapshot("results-phone-banner-slot");
+
+  screen->adtechBannerViewDidFetchAd(false);
+  EXPECT_EQ(footerHeight(), 0) << "a banner without an ad takes no room";
+}
+
+// ---- where the list was opened from ----
+
+class ResultsOrigin : public resultstest::ResultsListTest {};
+
+TEST_F(ResultsOrigin, TheListTakesItsOriginFromTheOpenerOnceAndTheNextDefaultsToTheForm) {
+  env()->state().setListIsOpenedFromScreen(app::ListOpenedFromHomeKeyword);
+  auto fromHome = make<AdvertSearchResultsViewController>();
+  EXPECT_EQ(fromHome->listIsOpenedFromScreen, app::ListOpenedFromHomeKeyword);
+  // The search form sets no origin.
+  auto fromForm = make<AdvertSearchResultsViewController>();
+  EXPECT_EQ(fromForm->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The favourites end to end, as a member sees them: kivano-cli logs max in and marks two adverts on a
+// data folder, then the app, on the same folder and the same embedded stand-in, shows them from the
+// member area, newest first, and removes one through its confirmation.
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The program with the arguments and `input` on standard input; its exit status (-1 when it did not exit).
+int run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+        const fs::path& scratch, const std::string& name) {
+  std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(program);
+  for (const auto& a : args) command += " " + quote(a);
+  std::ofstream(scratch / (name + ".in")) << input;
+  command += " <" + quote((scratch / (name + ".in")).string()) + " >" +
+             quote((scratch / (name + ".out")).string()) + " 2>" +
+             quote((scratch / (name + ".err")).string());
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The top edge of the drawn title named `title` in a dump; -1 when it is not there.
+double titleTop(const std::string& dump, const std::string& title) {
+  const std::regex line(R"re(AdvertListBackgroundTitleView \([-\d.]+, ([-\d.]+), [^)]*\) label="([^"]*)")re");
+  for (std::sregex_iterator it(dump.begin(), dump.end(), line), end; it != end; ++it)
+    if ((*it)[2] == title) return std::stod((*it)[1]);
+  return -1;
+}
+
+class FavouritesEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughItsConfirmation) {
+  testsupport::TempDir scratch;
+  const std::string data = (scratch / "data").string();
+  auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
+    std::vector<std::string> args = {"--data-dir", data};
+    args.insert(args.end(), words.begin(), words.end());
+    return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
+  };
+  ASSERT_EQ(cli({"login", "max"}, "max-secret\n"), 0) << readAll(scratch / "cli.err");
+  ASSERT_EQ(cli({"favourites", "clear"}), 0) << readAll(scratch / "cli.err");
+  for (const char* id : {"4001", "4006"}) {
+    // Looked at, then marked, as from its advert page.
+    ASSERT_EQ(cli({"show", id}), 0) << readAll(scratch / "cli.err");
+    ASSERT_EQ(cli({"favourites", "add", id}), 0) << readAll(scratch / "cli.err");
+  }
+
+  const auto before = scratch / "before.txt", after = scratch / "after.txt", log = scratch / "requests.jsonl";
+  const std::string script = "tab 2\nwait\ntap Favoriten\nwait\ndump " + before.string() +
+                             "\ntap btnFavorite #1\nwait\ntap Löschen\nwait\ndump " + after.string() + "\n";
+  ASSERT_EQ(run(KIVANO_APP_PATH,
+                {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
+                 "--standin-log", log.string(), "--script", "-"},
+                script, scratch.path(), "app"),
+            0)
+      << readAll(scratch / "app.err");
+
+  const std::string shown = readAll(before);
+  EXPECT_THAT(shown, ::testing::HasSubstr("\"Favoriten (2)\""));
+  const double newer = titleTop(shown, "Testinserat 6"), older = titleTop(shown, "Testinserat 1");
+  ASSERT_GE(newer, 0) << shown;
+  ASSERT_GE(older, 0) << shown;
+  EXPECT_LT(newer, older) << "4006, added last, above 4001";
+
+  const std::string left = readAll(after);
+  EXPECT_THAT(left, ::testing::HasSubstr("\"Favoriten (1)\""));
+  EXPECT_GE(titleTop(left, "Testinserat 1"), 0) << left;
+  EXPECT_LT(titleTop(left, "Testinserat 6"), 0) << left;
+
+  const std::string requests = readAll(log);
+  EXPECT_THAT(requests,
+              ::testing::HasSubstr(R"("method":"DELETE","path":"favorites/4006","query":"","status":200)"));
+  EXPECT_THAT(requests, ::testing::Not(::testing::HasSubstr(R"("path":"favorites/4001")")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FavouritesEndToEnd, ::testing::Values("phone", "pad"));
+
+}  // namespace
