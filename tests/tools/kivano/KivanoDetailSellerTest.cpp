@@ -62,7 +62,7 @@ TEST(KivanoDetailSeller, OnThePhone4001ShowsItsSellerAndAsksBeforeCalling4004Has
   EXPECT_THAT(call, ::testing::HasSubstr("\"Anrufen\""));
 
   const std::string formOnly = readAll(scratch / "4004.txt");
-  EXPECT_THAT(formOnly, ::testing::HasSubstr("\"Testinserat 4\""));
+  EXPECT_THAT(formOnly, ::testing::HasSubstr("\"Testinserat 4 zum")) << "4004's description";
   EXPECT_THAT(formOnly, ::testing::HasSubstr("\"E-Mail senden\""));
   EXPECT_THAT(formOnly, ::testing::Not(::testing::HasSubstr("031 555 00 00"))) << "contact by form only";
 }

@@ -349,7 +349,7 @@ TEST(KivanoDetailSections, TheSectionsOf4001ShowAndTheDescriptionExpands) {
       "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
       "scroll-to \"CHF 1\u2019250.-\"\ntap \"CHF 1\u2019250.-\"\nwait\n"
       "scroll-to \"Inserate-Nr.\"\nexpect 4001\nscroll-to \"Mehr anzeigen\"\nexpect Beschreibung\ndump\n"
-      "scroll-to \"Verd\u00e4chtiges Inserat?\"\nexpect Teilen\nexpect \"Inserat melden\"\n"
+      "scroll-to \"Verd\u00e4chtiges Inserat?\"\nexpect Teilen\nscroll-to \"Inserat melden\"\n"
       "scroll-to \"Mehr anzeigen\"\ntap \"Mehr anzeigen\"\nwait\ndump\n";
   const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
                                     "--no-animations", "--script", "-"},
