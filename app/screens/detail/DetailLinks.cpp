@@ -12,19 +12,20 @@
 namespace app {
 namespace {
 
-std::string filledLink(const ScreenEnvironment& env, const std::string& key, std::int32_t advertId) {
-  const std::string format = env.text(key + (env.isPad() ? ".tablet" : ".phone"));
+// `prefix` ends in "." and takes the device family's ending.
+std::string filledLink(const ScreenEnvironment& env, const std::string& prefix, std::int32_t advertId) {
+  const std::string format = env.text(prefix + (env.isPad() ? "tablet" : "phone"));
   return kit::DVLocalization::substitute(format, {std::to_string(advertId)});
 }
 
 }  // namespace
 
 std::string DetailLinks::reportAbuseLink(const ScreenEnvironment& env, std::int32_t advertId) {
-  return filledLink(env, "apps.links.reportfraud", advertId);
+  return filledLink(env, "apps.links.reportfraud.", advertId);
 }
 
 std::string DetailLinks::reportSafetyLink(const ScreenEnvironment& env, std::int32_t advertId) {
-  return filledLink(env, "apps.links.showsecurityhint", advertId);
+  return filledLink(env, "apps.links.showsecurityhint.", advertId);
 }
 
 void DetailLinks::openReportAbuse(const ScreenEnvironment& env, std::int32_t advertId) {

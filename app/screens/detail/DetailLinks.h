@@ -14,7 +14,7 @@ class DetailLinks {
  public:
   // The text of "apps.links.reportfraud.phone" (".tablet" on the tablet) filled with the advert's id.
   static std::string reportAbuseLink(const ScreenEnvironment& env, std::int32_t advertId);
-  // The same with "apps.links.showsecurityhint".
+  // The same with "apps.links.showsecurityhint.phone" (".tablet" on the tablet).
   static std::string reportSafetyLink(const ScreenEnvironment& env, std::int32_t advertId);
   // Opened through Helper::openURL (the test stage's host outside the live back-end).
   static void openReportAbuse(const ScreenEnvironment& env, std::int32_t advertId);

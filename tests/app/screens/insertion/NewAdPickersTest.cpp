@@ -193,6 +193,12 @@ TEST_F(NewAdPickers, ATextTypedInTheSearchFormsInputGoesIntoRow16AndTheUsersSear
 TEST_F(NewAdPickers, TheCategoryBrowserPicksLevelByLevel) {
   auto form = showFormForMax(0);
   auto pickIn = [&](const char* rowIdentifier, const char* name) {
+    // Below the picture strip the row may lie under the fold.
+    for (int sec = 0; sec < static_cast<int>(form->layout().size()); ++sec)
+      for (int r = 0; r < static_cast<int>(form->layout()[static_cast<size_t>(sec)].size()); ++r)
+        if (form->titleForAutomation(form->pairAtIndexPath({sec, r})->type(), {sec, r}) == rowIdentifier)
+          form->tableView().scrollToRow({sec, r}, ui::TableViewScrollPosition::Middle, false);
+    settle();
     auto* cell = ui::testing::Driver::find<ui::TableViewCell>(
         form->tableView(), [&](ui::TableViewCell& c) { return c.accessibilityIdentifier() == rowIdentifier; });
     ASSERT_NE(cell, nullptr) << rowIdentifier;
