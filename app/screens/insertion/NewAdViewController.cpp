@@ -12,6 +12,8 @@
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
@@ -163,8 +165,10 @@ void NewAdViewController::setupUI() {
     if (auto self = weak.lock()) self->publishAdvert();
   });
   footerView_->addSubview(btnPublish_);
-  // The picture strip comes with its own issue; until then a thin band keeps the first row off the bar.
-  headerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, theme.smallPadding()});
+  headerView_ = std::make_shared<NewAdHeaderView>(ui::Rect{0, 0, width, NewAdHeaderView::kStripHeight},
+                                                  PhotoController::sharingPhotoController(env()), env().isPad());
+  headerView_->setAutoresizingMask(ui::FlexibleWidth);
+  headerView_->setRootViewController(selfAs<NewAdViewController>());
   tableView().setContentInset({0, 0, -8, 0});
 }
 
@@ -263,7 +267,7 @@ void NewAdViewController::loginViewDidLogin() {
 
 void NewAdViewController::resetData() {
   if (!advertManager_) return;
-  // Local picture files go with the picture issue's PhotoController.
+  PhotoController::sharingPhotoController(env())->deleteAllLocalImages();
   advertManager_->reset();
   searchParameters_->clear();
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
@@ -281,6 +285,10 @@ void NewAdViewController::publishAdvert() {
   if (!searchParameters_) return;
   // Publishing (save, pictures, activation) comes with its own issue.
   platform::log("NewAdViewController: publishing is not built yet; " + searchParameters_->toString());
+}
+
+void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
+  headerView_->buildMessageView(text);
 }
 
 void NewAdViewController::selectedCategory(const CategoryPtr& category) {
@@ -397,6 +405,7 @@ void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
   settlePickedValue();
   initAdvertDetail();
+  headerView_->setAdvertManager(advertManager_);
   const auto category = searchParameters_->category();
   std::vector<std::vector<PairPtr>> sections;
 
