@@ -342,11 +342,8 @@ void NewAdViewController::sendAdvert(bool draft) {
   const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
       velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), searchParameters_);
   if (isNoPriceEntry(priceType)) {
-    auto values = advert->attributes();
-    std::erase_if(values, [](const auto& value) {
-      return value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId;
-    });
-    advert->setAttributes(std::move(values));
+    for (const auto& value : advert->attributes())
+      if (value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId) value->setInputNumber(0);
     advert->setPrice(0);
   }
   // After the copy: the category keeps only its own attributes (and price, price type, insertion type).
