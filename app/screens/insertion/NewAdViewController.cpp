@@ -404,12 +404,12 @@ void NewAdViewController::openAdvertEditingForAdvertDetail(const std::shared_ptr
   screen->setDelegate(std::static_pointer_cast<AdvertViewDelegate>(selfAs<NewAdViewController>()));
   auto stack = navigationController(screen, "AdvertNavigationController", "/Insertion/Advert");
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  auto* column = tabBarController();
-  if (env().isPad() && column) {
-    // On the tablet the screen covers the tab column; the detail pane beside it stays.
-    column->setDefinesPresentationContext(true);
-    if (auto* columnView = column->viewIfLoaded()) stack->view()->setFrame(columnView->frame());
-    column->presentViewController(stack, true);
+  auto* nav = navigationController();
+  if (env().isPad() && nav) {
+    // On the tablet the screen covers the form's column; the detail pane beside it stays.
+    nav->setDefinesPresentationContext(true);
+    if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
+    nav->presentViewController(stack, true);
     return;
   }
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);

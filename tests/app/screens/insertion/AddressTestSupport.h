@@ -47,8 +47,16 @@ class AddressScreenTest : public InsertionScreenTest {
     tabBar_ = tabs(form_);
   }
   std::shared_ptr<app::AddressViewController> tapLocationRow() {
+    // The picture strip above pushes the location row, the last one, below the fold.
+    auto& table = form_->tableView();
+    const int last = table.numberOfSections() - 1;
+    if (last >= 0 && table.numberOfRows(last) > 0) {
+      table.scrollToRow(ui::IndexPath::forRow(table.numberOfRows(last) - 1, last), ui::TableViewScrollPosition::None,
+                        false);
+      settle();
+    }
     auto* cell = ui::testing::Driver::find<ui::TableViewCell>(
-        form_->tableView(), [](ui::TableViewCell& c) { return c.accessibilityIdentifier() == "address"; });
+        table, [](ui::TableViewCell& c) { return c.accessibilityIdentifier() == "address"; });
     if (!cell) {
       ADD_FAILURE() << "no location row";
       return nullptr;
