@@ -450,6 +450,7 @@ void NewAdViewController::takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDe
   advertManager_ = velmo::VLAdvertManager::initWithAdvert(advert);
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
   advert_ = advertManager_->getCurrentAdvert();
+  serverState_ = advert->state();
   fillSearchParametersFromAdvert(advert_);
 }
 

@@ -420,22 +420,30 @@ TEST_P(NewAdPublish, ResigningActiveDuringAPublicationSendsNothingMore) {
   EXPECT_NE(published(), nullptr);
 }
 
-TEST_P(NewAdPublish, AnOwnOnlineAdvertHandedOverIsNotDrafted) {
-  auto advert = velmo::VLAdvertDetail::create();
-  advert->setId(777001);
-  advert->setTitle(std::string("Eigenes Inserat online"));
-  advert->setDescription(std::string("Beschreibung"));
-  advert->setCategoryId(kFlats);
-  advert->setState(velmo::VLAdvertStateActive);
-  env()->state().setAdvertDetail(advert);
-  reappear();
-  finish();
-  ASSERT_EQ(form->advert()->id(), 777001);
-  EXPECT_FALSE(form->mayDraft());
-  standin().clearRequests();
-  postWillResignActive();
-  finish();
-  EXPECT_EQ(saves(), 0u);
+TEST_P(NewAdPublish, AHandedOverAdvertIsDraftedOnlyWhenTheBackEndHoldsItAsADraft) {
+  // An online advert's half-finished edits stay on the device; a draft goes on being saved as one.
+  const std::pair<int, std::size_t> cases[] = {{velmo::VLAdvertStateActive, 0}, {velmo::VLAdvertStateDraft, 1}};
+  for (const auto& [state, expectedSaves] : cases) {
+    SCOPED_TRACE(state);
+    auto advert = velmo::VLAdvertDetail::create();
+    advert->setId(777001);
+    advert->setTitle(std::string("Eigenes Inserat"));
+    advert->setDescription(std::string("Beschreibung des eigenen Inserats"));
+    advert->setCategoryId(kFlats);
+    advert->setLanguage(std::string("de"));
+    advert->setState(state);
+    env()->state().setAdvertDetail(advert);
+    reappear();
+    finish();
+    ASSERT_EQ(form->advert()->id(), 777001);
+    EXPECT_EQ(form->mayDraft(), expectedSaves > 0);
+    standin().clearRequests();
+    postWillResignActive();
+    finish();
+    finish();
+    EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), expectedSaves);
+    EXPECT_EQ(activations(), 0u);
+  }
 }
 
 TEST_P(NewAdPublish, AfterTerminationResigningActiveDraftsNoMore) {
