@@ -115,7 +115,8 @@ void AdvertViewController::asyncGetAdvertDetail(const std::shared_ptr<velmo::VLA
   using Advert = velmo::VLAdvertDetail;
   auto finish = [](AdvertViewController& self) { self.getAdvertDetailObservation_.reset(); };
   getAdvertDetailObservation_ = kit::Observation::observe(
-      advert, &Advert::addObserverForGetAdvertDetailOperation, &Advert::removeObserverForGetAdvertDetailOperation,
+      advert, &Advert::addObserverForGetAdvertDetailOperation,
+      &Advert::removeObserverForGetAdvertDetailOperation,
       kit::Observation::bind(selfAs<AdvertViewController>(),
                              kit::OwnerCallbacks<AdvertViewController>{
                                  .success =
@@ -144,7 +145,9 @@ double AdvertViewController::heightForRow(ui::TableView& table, ui::IndexPath in
   return PromotionCell::heightOfCellWithParentWidth(env().theme(), table.bounds().size.width);
 }
 
-std::optional<ui::IndexPath> AdvertViewController::willSelectRow(ui::TableView&, ui::IndexPath) { return std::nullopt; }
+std::optional<ui::IndexPath> AdvertViewController::willSelectRow(ui::TableView&, ui::IndexPath) {
+  return std::nullopt;
+}
 
 void AdvertViewController::openMyAds() {
   // The delegate hears first: the form empties and switches tabs while this screen still covers it.

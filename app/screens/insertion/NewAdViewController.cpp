@@ -358,10 +358,11 @@ void NewAdViewController::sendAdvert(bool draft) {
   if (!draft) buildMessageView(std::nullopt);
 
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-  const bool started = advertManager_->asyncSendAdvert([weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
-    if (auto self = weak.lock())
-      self->sendEnded(static_cast<int>(outcome.step), outcome.status, outcome.error, draft);
-  });
+  const bool started =
+      advertManager_->asyncSendAdvert([weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
+        if (auto self = weak.lock())
+          self->sendEnded(static_cast<int>(outcome.step), outcome.status, outcome.error, draft);
+      });
   if (!started) return;
   isDraft_ = draft;
   // The mask keeps the form from being edited while the run is under way.

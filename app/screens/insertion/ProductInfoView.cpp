@@ -47,7 +47,8 @@ double layOut(ApplicationThemeDelegate& theme, double width,
   const double priceWidth = Helper::widthForText(kPrice, kPriceHeight, bold);
   if (text) text(kPrice, {x, y, priceWidth, kPriceHeight}, bold);
   const double periodX = x + priceWidth + pad / 5;
-  if (text) text(kPeriod, {periodX, y, Helper::widthForText(kPeriod, kPriceHeight, light), kPriceHeight}, light);
+  if (text)
+    text(kPeriod, {periodX, y, Helper::widthForText(kPeriod, kPriceHeight, light), kPriceHeight}, light);
   return y + kPriceHeight + big;
 }
 
@@ -61,7 +62,8 @@ double ProductInfoView::heightOfViewWithWidth(ApplicationThemeDelegate& theme, d
 }
 
 void ProductInfoView::drawRect(ui::Painter& painter, const ui::Rect&) {
-  if (auto background = theme_.detailBackgroundImageWithType(kBackgroundType)) painter.drawImage(*background, bounds());
+  if (auto background = theme_.detailBackgroundImageWithType(kBackgroundType))
+    painter.drawImage(*background, bounds());
   const auto color = theme_.mainTextColor();
   layOut(
       theme_, bounds().size.width,

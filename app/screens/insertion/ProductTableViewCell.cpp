@@ -25,8 +25,10 @@ void ProductTableViewCell::buildUI() {
   lblPrice_ = std::make_shared<ui::Label>(ui::Rect{});
   lblPrice_->setFont(theme()->boldFont14());
   btnCheck_ = std::make_shared<ui::Button>(ui::Rect{});
-  btnCheck_->setImage(theme()->functionButtonImageForState(ui::StateNormal, kCheckButtonType), ui::StateNormal);
-  btnCheck_->setImage(theme()->functionButtonImageForState(ui::StateSelected, kCheckButtonType), ui::StateSelected);
+  btnCheck_->setImage(theme()->functionButtonImageForState(ui::StateNormal, kCheckButtonType),
+                      ui::StateNormal);
+  btnCheck_->setImage(theme()->functionButtonImageForState(ui::StateSelected, kCheckButtonType),
+                      ui::StateSelected);
   btnCheck_->setAccessibilityIdentifier("productCheck");
   for (const auto& label : {lblTitle_, lblDescription_, lblPrice_}) contentView().addSubview(label);
   contentView().addSubview(btnCheck_);
@@ -41,7 +43,8 @@ void ProductTableViewCell::layoutSubviews() {
   lblTitle_->setFrame({pad, pad, textWidth, row});
   lblDescription_->setFrame({pad, pad + row, textWidth, row});
   lblPrice_->setFrame({pad, pad + 2 * row, textWidth, row});
-  btnCheck_->setFrame({b.size.width - pad - kCheckSize, (b.size.height - kCheckSize) / 2, kCheckSize, kCheckSize});
+  btnCheck_->setFrame(
+      {b.size.width - pad - kCheckSize, (b.size.height - kCheckSize) / 2, kCheckSize, kCheckSize});
 }
 
 }  // namespace app

@@ -20,7 +20,8 @@ PromotionCell::PromotionCell(std::string reuseIdentifier)
 
 double PromotionCell::heightOfCellWithParentWidth(ApplicationThemeDelegate& theme, double parentWidth) {
   const double pad = theme.bigPadding();
-  return 3 * pad + kButtonHeight + Helper::heightForText(kDescription, parentWidth - 2 * pad, theme.regularFont14());
+  return 3 * pad + kButtonHeight +
+         Helper::heightForText(kDescription, parentWidth - 2 * pad, theme.regularFont14());
 }
 
 void PromotionCell::buildUI() {

@@ -28,7 +28,8 @@ class PromotionCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "PromotionCell"; }
   static constexpr const char* kDescription =
-      "Sie konnen via Mobile-Web das Inserat promoten Lorem ipsum dolore sit amet Prestige und Premium und je nach "
+      "Sie konnen via Mobile-Web das Inserat promoten Lorem ipsum dolore sit amet Prestige und Premium und "
+      "je nach "
       "dem noch Gallery";
   static constexpr double kButtonHeight = 29;
 

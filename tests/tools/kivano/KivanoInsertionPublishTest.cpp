@@ -41,7 +41,8 @@ int run(const std::string& program, const std::vector<std::string>& args, const 
   for (const auto& a : args) command += " " + quote(a);
   std::ofstream(scratch / (name + ".in")) << input;
   command += " <" + quote((scratch / (name + ".in")).string()) + " >" +
-             quote((scratch / (name + ".out")).string()) + " 2>" + quote((scratch / (name + ".err")).string());
+             quote((scratch / (name + ".out")).string()) + " 2>" +
+             quote((scratch / (name + ".err")).string());
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -57,22 +58,26 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
   fs::create_directories(scratch / "library");
   fs::copy_file(photo, scratch / "library" / "demo-photo.jpg");
   const std::string data = (scratch / "data").string();
-  const auto published = scratch / "published.txt", emptied = scratch / "emptied.txt", log = scratch / "log.jsonl";
+  const auto published = scratch / "published.txt", emptied = scratch / "emptied.txt",
+             log = scratch / "log.jsonl";
   // The tour's publishing steps, with the log-in and the photo before them and dumps in between.
   std::string steps = readAll(testsupport::builtResourcesDir() / "tour" / "058-insertion-publish.script");
   ASSERT_FALSE(steps.empty());
-  steps = std::regex_replace(steps, std::regex("(expect \"#Meine Inserate\"\n)"), "$1dump " + published.string() + "\n");
+  steps = std::regex_replace(steps, std::regex("(expect \"#Meine Inserate\"\n)"),
+                             "$1dump " + published.string() + "\n");
   const std::string script =
-      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
+      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype "
+      "max-secret\n"
       "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n"
       // The first thumbnail of the picker's grid lies at the top left on both devices.
       "tap addFirstPicture\nwait\ntap Gallery\nwait\ntap-at 40 110\nwait\nexpect \"#Bild 1/1\"\n" +
       steps + "dump " + emptied.string() + "\n";
-  ASSERT_EQ(run(KIVANO_APP_PATH,
-                {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
-                 "--script-timeout", "20", "--standin-log", log.string(), "--script", "-"},
-                script, scratch.path(), "app", "KIVANO_PHOTO_LIBRARY=" + quote((scratch / "library").string())),
-            0)
+  ASSERT_EQ(
+      run(KIVANO_APP_PATH,
+          {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
+           "--script-timeout", "20", "--standin-log", log.string(), "--script", "-"},
+          script, scratch.path(), "app", "KIVANO_PHOTO_LIBRARY=" + quote((scratch / "library").string())),
+      0)
       << readAll(scratch / "app.err");
 
   const std::string shown = readAll(published);

@@ -26,10 +26,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
-#include "tools/standin/StandinStore.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -42,9 +42,9 @@ namespace {
 using app::AdvertViewController;
 using app::NewAdViewController;
 
-constexpr int kRentOut = 6;          // insertion type "Vermieten"
-constexpr int kFixedPrice = 15219;   // "Festpreis"
-constexpr int kFree = 15220;         // "Gratis"
+constexpr int kRentOut = 6;         // insertion type "Vermieten"
+constexpr int kFixedPrice = 15219;  // "Festpreis"
+constexpr int kFree = 15220;        // "Gratis"
 constexpr int kFlats = 4101;
 constexpr const char* kTitle = "Helle Wohnung mit Balkon";
 
@@ -120,9 +120,8 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     auto& table = form->tableView();
     table.setContentOffset({0, std::max(0.0, table.contentSize().height - table.bounds().size.height)});
     settle();
-    auto* button = ui::testing::Driver::find<ui::Button>(*form->footerView(), [](ui::Button& b) {
-      return b.accessibilityIdentifier() == "publish";
-    });
+    auto* button = ui::testing::Driver::find<ui::Button>(
+        *form->footerView(), [](ui::Button& b) { return b.accessibilityIdentifier() == "publish"; });
     ASSERT_NE(button, nullptr);
     driver().tap(*button);
   }
@@ -144,7 +143,8 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     return nullptr;
   }
   std::size_t saves() const {
-    return requestsTo("POST", "advertdetails/insert").size() + requestsTo("POST", "advertdetails/update").size();
+    return requestsTo("POST", "advertdetails/insert").size() +
+           requestsTo("POST", "advertdetails/update").size();
   }
   std::size_t uploads() const { return countPrefix("/v1/pictures"); }
   std::size_t activations() const { return countPrefix("/v1/advertdetails/activate"); }
@@ -153,7 +153,9 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     for (const auto& r : standin().requests()) n += r.method == "POST" && r.path == path;
     return n;
   }
-  const standin::BackendStandin& standin() const { return const_cast<NewAdPublish*>(this)->InsertionScreenTest::standin(); }
+  const standin::BackendStandin& standin() const {
+    return const_cast<NewAdPublish*>(this)->InsertionScreenTest::standin();
+  }
   using InsertionScreenTest::standin;
 
   std::shared_ptr<NewAdViewController> form;
@@ -304,8 +306,8 @@ struct OutcomeCase {
   const char* path;
   int status;
   const char* body;
-  bool box;          // the refusal's lines in the box, else the error overlay
-  bool activation;   // an activation was asked for
+  bool box;         // the refusal's lines in the box, else the error overlay
+  bool activation;  // an activation was asked for
 };
 
 TEST_P(NewAdPublish, RefusalsOfTheBackEndAreShownAndTheNextPublishUpdatesTheSavedAdvert) {
@@ -422,7 +424,8 @@ TEST_P(NewAdPublish, ResigningActiveDuringAPublicationSendsNothingMore) {
 
 TEST_P(NewAdPublish, AHandedOverAdvertIsDraftedOnlyWhenTheBackEndHoldsItAsADraft) {
   // An online advert's half-finished edits stay on the device; a draft goes on being saved as one.
-  const std::pair<int, std::size_t> cases[] = {{velmo::VLAdvertStateActive, 0}, {velmo::VLAdvertStateDraft, 1}};
+  const std::pair<int, std::size_t> cases[] = {{velmo::VLAdvertStateActive, 0},
+                                               {velmo::VLAdvertStateDraft, 1}};
   for (const auto& [state, expectedSaves] : cases) {
     SCOPED_TRACE(state);
     auto advert = velmo::VLAdvertDetail::create();
@@ -527,9 +530,10 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
   auto& theme = env()->theme();
   const double at320 = app::PromotionCell::heightOfCellWithParentWidth(theme, 320);
   const double at200 = app::PromotionCell::heightOfCellWithParentWidth(theme, 200);
-  EXPECT_DOUBLE_EQ(at320, 3 * theme.bigPadding() + 29 +
-                              app::Helper::heightForText(app::PromotionCell::kDescription, 320 - 2 * theme.bigPadding(),
-                                                         theme.regularFont14()));
+  EXPECT_DOUBLE_EQ(
+      at320, 3 * theme.bigPadding() + 29 +
+                 app::Helper::heightForText(app::PromotionCell::kDescription, 320 - 2 * theme.bigPadding(),
+                                            theme.regularFont14()));
   EXPECT_GT(at200, at320);
 
   app::registerAllScreens(env()->screens());
