@@ -280,6 +280,7 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   } else {
     EXPECT_EQ(screen->navigationController()->view()->frame().size.width, window().bounds().size.width);
   }
+  finish();
   driver().snapshot("insertion-published-" + device());
 }
 
