@@ -14,8 +14,10 @@
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
@@ -394,7 +396,12 @@ void AppDelegate::applicationDidBecomeActive() {
   env_.services.appEvents->activateApp();
 }
 
+void AppDelegate::applicationWillResignActive() {
+  platform::NotificationCenter::shared().post(ui::Application::kWillResignActiveNotification);
+}
+
 void AppDelegate::applicationWillTerminate() {
+  platform::NotificationCenter::shared().post(ui::Application::kWillTerminateNotification);
   if (context_)
     if (auto member = context_->currentMember()) member->save();
 }

@@ -94,7 +94,8 @@ class AppDelegate {
 
   // Application-delegate calls.
   bool didFinishLaunchingWithOptions(const LaunchOptions& options);
-  void applicationWillResignActive() {}
+  // Each posts the platform's notification of the same name (ui::Application), without a sender.
+  void applicationWillResignActive();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
   // The completion reports after the dispatch, by what it did.

@@ -82,6 +82,16 @@ void Application::setDevice(const Device& device) {
   window_ = std::make_unique<Window>(options_.device);
 }
 
+void Application::setOnDeactivated(std::function<void()> callback) {
+  onDeactivated_ = std::move(callback);
+  if (deactivationConnected_ || !qt_) return;
+  deactivationConnected_ = true;
+  QObject::connect(&qt_->app, &QGuiApplication::applicationStateChanged, &qt_->app,
+                   [this](::Qt::ApplicationState state) {
+                     if (state == ::Qt::ApplicationInactive && onDeactivated_) onDeactivated_();
+                   });
+}
+
 int Application::exec() { return QApplication::exec(); }
 
 void Application::quit() { QApplication::quit(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ struct ApplicationOptions {
 // false and the program must not continue.
 class Application {
  public:
+  // The life-cycle notifications the app delegate posts (no sender) through platform::NotificationCenter.
+  static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+  static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
   Application(int& argc, char** argv, ApplicationOptions options);
   ~Application();
   Application(const Application&) = delete;
@@ -42,6 +47,10 @@ class Application {
   const std::shared_ptr<platform::ManualClock>& manualClock() const { return clock_; }
   MainQueueBridge& bridge() { return *bridge_; }
 
+  // Called each time the application stops being the active one (its window loses the focus to another
+  // program); null: nobody listens.
+  void setOnDeactivated(std::function<void()> callback);
+
   // Runs Qt's loop until quit().
   int exec();
   void quit();
@@ -56,6 +65,8 @@ class Application {
   std::unique_ptr<MainQueueBridge> bridge_;
   std::unique_ptr<Window> window_;
   std::shared_ptr<platform::ManualClock> clock_;
+  std::function<void()> onDeactivated_;
+  bool deactivationConnected_ = false;
   bool ok_ = false;
 };
 

@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
+  // Another program taking the focus stands for the phone's resign-active (the insertion form drafts).
+  app.setOnDeactivated([&shell] {
+    if (auto* delegate = shell.delegate()) delegate->applicationWillResignActive();
+  });
 
   if (unattended) {
     const int ran = kivano::runUnattended(*options, scripts, app.window());

@@ -4,6 +4,7 @@
 
 #include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/AdvertViewController.h"
 #include "app/screens/insertion/AreasViewController.h"
 #include "app/screens/insertion/InsertionCategoryViewController.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
@@ -24,6 +25,8 @@ void registerInsertionScreens(ScreenRegistry& registry) {
   // The advert's address and its place search.
   registry.add<AddressViewController>("InsertionAdStoryboard", "AddressViewController");
   registry.add<AreasViewController>("InsertionAdStoryboard", "AreasViewController");
+  // The published advert.
+  registry.add<AdvertViewController>("InsertionAdStoryboard", "AdvertViewController");
 }
 
 RootScreens::Factory insertionRootScreen() {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/screens/insertion/AddressViewController.h"
+#include "app/screens/insertion/AdvertViewController.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
@@ -32,14 +33,18 @@
 #include "app/toolbox/SearchHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusOverlay.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
@@ -68,6 +73,8 @@ constexpr double kDescriptionRowHeight = 100;
 constexpr double kRowHeight = 44;
 constexpr double kFooterHeight = 60;
 constexpr std::int32_t kPublishButtonType = 9;
+constexpr std::int32_t kTabBarIndexMyKivano = 2;
+constexpr const char* kProcessingText = "#Processing ...";
 
 std::shared_ptr<velmo::Pair> row(const std::string& title, std::string value, InsertionRowType type) {
   auto pair = velmo::Pair::pairWithTitle(title, std::move(value));
@@ -101,7 +108,14 @@ bool containsEntry(const std::vector<std::shared_ptr<velmo::VLAttributeEntry>>& 
 NewAdViewController::NewAdViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped) {}
 
-NewAdViewController::~NewAdViewController() = default;
+NewAdViewController::~NewAdViewController() { removeApplicationObservers(); }
+
+void NewAdViewController::removeApplicationObservers() {
+  auto& center = platform::NotificationCenter::shared();
+  if (willResignActiveToken_) center.removeObserver(willResignActiveToken_);
+  if (willTerminateToken_) center.removeObserver(willTerminateToken_);
+  willResignActiveToken_ = willTerminateToken_ = 0;
+}
 
 std::shared_ptr<velmo::VLMember> NewAdViewController::member() const {
   // The tab bar may load the form before the data initialisation: nobody is logged in until then.
@@ -120,6 +134,16 @@ void NewAdViewController::viewDidLoad() {
   tableView().setBackgroundView(nullptr);
   firstLoad_ = true;
   loadModel();
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  auto& center = platform::NotificationCenter::shared();
+  willResignActiveToken_ = center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
+                                              [weak](const platform::Notification&) {
+                                                if (auto self = weak.lock()) self->appWillResignActive();
+                                              });
+  willTerminateToken_ = center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
+                                           [weak](const platform::Notification&) {
+                                             if (auto self = weak.lock()) self->appWillTerminate();
+                                           });
 }
 
 bool NewAdViewController::loadModel() {
@@ -273,19 +297,125 @@ void NewAdViewController::resetData() {
   searchParameters_->clear();
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
   advert_ = advertManager_->getCurrentAdvert();
+  serverState_.reset();
 }
 
 void NewAdViewController::createNewAd() {
   resetData();
+  if (headerView_) buildMessageView(std::nullopt);
   if (isSmsValidatedMember()) buildLayout();
 }
 
 void NewAdViewController::cancelNewAd() { createNewAd(); }
 
-void NewAdViewController::publishAdvert() {
-  if (!searchParameters_) return;
-  // Publishing (save, pictures, activation) comes with its own issue.
-  platform::log("NewAdViewController: publishing is not built yet; " + searchParameters_->toString());
+void NewAdViewController::openMyAds() {
+  resetData();
+  if (headerView_) buildMessageView(std::nullopt);
+  env().state().setOpenMyAds(true);
+  // The rows are rebuilt the next time the form shows.
+  if (auto* tabs = tabBarController()) tabs->setSelectedIndex(static_cast<size_t>(kTabBarIndexMyKivano));
+}
+
+// ---- publishing and drafts ----
+
+void NewAdViewController::publishAdvert() { sendAdvert(false); }
+
+bool NewAdViewController::mayDraft() const {
+  auto advert = advertManager_ ? advertManager_->getCurrentAdvert() : nullptr;
+  return advert && (advert->id() <= 0 || serverState_ == velmo::VLAdvertStateDraft);
+}
+
+void NewAdViewController::appWillResignActive() {
+  // A publication under way stays one; a live advert's half-finished edits are not pushed.
+  if (!advertManager_ || advertManager_->isSending() || !mayDraft()) return;
+  sendAdvert(true);
+}
+
+void NewAdViewController::appWillTerminate() { removeApplicationObservers(); }
+
+void NewAdViewController::sendAdvert(bool draft) {
+  if (!advertManager_ || !searchParameters_ || advertManager_->isSending()) return;
+  platform::log("query: " + searchParameters_->toString());
+  auto advert = advertManager_->getCurrentAdvert();
+  advert_ = advert;
+  SearchHelper::setAdvertDetailAttributesFrom(searchParameters_, advert);
+  // Row 16 keeps the amount typed before a no-amount price type was chosen: it must not be published.
+  const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
+      velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), searchParameters_);
+  if (isNoPriceEntry(priceType)) {
+    for (const auto& value : advert->attributes())
+      if (value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId) value->setInputNumber(0);
+    advert->setPrice(0);
+  }
+  // After the copy: the category keeps only its own attributes (and price, price type, insertion type).
+  advertManager_->setCategory(searchParameters_->category());
+  advert->setState(draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
+  const bool valid = advertManager_->validateLocally();
+  if (!draft && !valid) {
+    buildMessageView(advertManager_->advertValidation().errorInfors());
+    return;
+  }
+  if (draft && !advertManager_->validateMinimumRequirementsForDraft()) return;
+  if (!draft) buildMessageView(std::nullopt);
+
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  const bool started =
+      advertManager_->asyncSendAdvert([weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
+        if (auto self = weak.lock())
+          self->sendEnded(static_cast<int>(outcome.step), outcome.status, outcome.error, draft);
+      });
+  if (!started) return;
+  isDraft_ = draft;
+  // The mask keeps the form from being edited while the run is under way.
+  if (auto* window = duties().window()) window->statusOverlay().show(kProcessingText, ui::OverlayMask::Black);
+}
+
+void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft) {
+  using Step = velmo::VLAdvertManager::SendStep;
+  const auto failed = static_cast<Step>(step);
+  isDraft_ = false;
+  if (auto* window = duties().window()) window->statusOverlay().dismiss();
+  // Once saved, the back-end holds the advert in the state this run sent; the next run updates it.
+  if (failed != Step::Validation && failed != Step::Save)
+    serverState_ = draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive;
+  // A finished run reopens the stored advert in the manager (its pictures as stored).
+  advert_ = advertManager_->getCurrentAdvert();
+  if (headerView_) headerView_->setAdvertManager(advertManager_);
+  if (failed == Step::Done) {
+    if (!draft) openAdvertEditingForAdvertDetail(advert_);
+    return;
+  }
+  if (error) platform::log("Error: " + error->localizedDescription);
+  // A draft is saved while the member is leaving: its failure waits for the next run, unannounced.
+  if (draft) return;
+  if (failed == Step::Validation) {
+    buildMessageView(advertManager_->advertValidation().errorInfors());
+  } else if (failed == Step::Save && status == 400) {
+    advertManager_->getServerValidationOnFailure(nullptr, status, error);
+    buildMessageView(advertManager_->advertValidation().errorInfors());
+  } else {
+    showSendingError(error, status);
+  }
+}
+
+void NewAdViewController::openAdvertEditingForAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  auto screen = std::dynamic_pointer_cast<AdvertViewController>(
+      viewControllerFromStoryboard(kInsertionStoryboard, AdvertViewController::nameOfController()));
+  if (!screen) return;
+  screen->setAdvertDetail(advert);
+  screen->setDelegate(std::static_pointer_cast<AdvertViewDelegate>(selfAs<NewAdViewController>()));
+  auto stack = navigationController(screen, "AdvertNavigationController", "/Insertion/Advert");
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  auto* nav = navigationController();
+  if (env().isPad() && nav) {
+    // On the tablet the screen covers the form's column; the detail pane beside it stays.
+    nav->setDefinesPresentationContext(true);
+    if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
+    nav->presentViewController(stack, true);
+    return;
+  }
+  stack->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  ui::ViewController::presentViewController(stack, true);
 }
 
 void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
@@ -322,6 +452,7 @@ void NewAdViewController::takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDe
   advertManager_ = velmo::VLAdvertManager::initWithAdvert(advert);
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
   advert_ = advertManager_->getCurrentAdvert();
+  serverState_ = advert->state();
   fillSearchParametersFromAdvert(advert_);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/insertion/AdvertViewDelegate.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionViewDelegate.h"
@@ -46,7 +47,8 @@ class NewAdViewController : public BaseTableViewController,
                             public FreeTextCellDelegate,
                             public InsertionDescriptionDelegate,
                             public InsertionViewDelegate,
-                            public CategoriesViewDelegate {
+                            public CategoriesViewDelegate,
+                            public AdvertViewDelegate {
  public:
   using PairPtr = std::shared_ptr<velmo::Pair>;
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
@@ -93,10 +95,25 @@ class NewAdViewController : public BaseTableViewController,
   // The category browser's choice: only the category id changes; the rows follow at the next appearance.
   void selectedCategory(const CategoryPtr& category) override;
 
-  // Actions.
+  // Actions. A tap on "#Publish" always publishes; only the resign-active trigger drafts.
   void cancelNewAd();
   void publishAdvert();
-  void createNewAd();
+  // The published-advert screen's ways back: an empty form; or the member's own adverts on tab 2.
+  void createNewAd() override;
+  void openMyAds() override;
+
+  // The app is about to resign active: a form whose advert may be drafted saves it as a draft (pictures
+  // uploaded, not activated, nothing shown, the form keeps its content). Ignored while a run is under way.
+  void appWillResignActive();
+  // The app ends: the form stops listening for both notifications.
+  void appWillTerminate();
+  // Presents the published-advert screen for the advert, the form as its delegate.
+  void openAdvertEditingForAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  // True only while a draft run is under way.
+  bool isDraft() const { return isDraft_; }
+  // Drafts are saved only for a new advert or one the back-end holds as a draft: half-finished edits of a
+  // live advert stay on the device until the member publishes them.
+  bool mayDraft() const;
 
   // The box under the picture strip listing what a publication found missing; empty removes it.
   void buildMessageView(const std::optional<std::string>& text);
@@ -176,6 +193,16 @@ class NewAdViewController : public BaseTableViewController,
   };
   std::optional<PickedValue> pickedValue_;
   kit::Observation getAdvertDetailObservation_;
+
+  // One run of the send chain (save, pictures, activation unless a draft) and its end.
+  void sendAdvert(bool draft);
+  void sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft);
+  void removeApplicationObservers();
+  bool isDraft_ = false;
+  // The state the back-end holds for the advert (none: never saved by this form nor taken over).
+  std::optional<std::int32_t> serverState_;
+  std::uint64_t willResignActiveToken_ = 0;
+  std::uint64_t willTerminateToken_ = 0;
 };
 
 }  // namespace app

@@ -16,7 +16,7 @@ void PromoteButtonCell::buildUI() {
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   button_ = std::make_shared<ui::Button>(ui::Rect{});
   contentView().addSubview(button_);
-  theme()->setupImageTextButton(button_.get(), 37, ui::StateNormal);
+  theme()->setupImageTextButton(button_.get(), 38, ui::StateNormal);
 }
 
 void PromoteButtonCell::layoutSubviews() {

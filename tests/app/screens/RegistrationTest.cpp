@@ -66,6 +66,7 @@ const std::set<Pair>& notBuiltYet() {
              {"SearchResultsStoryboard", "CategoryCountViewController"},
              {"InsertionAdStoryboard", "MyAdvertsViewController"},
              {"InsertionAdStoryboard", "AdvertEditingViewController"},
+             {"InsertionAdStoryboard", "AdvertViewController"},
              {"SearchStoryboard_iPhone", "SearchViewController"},
              {"SearchStoryboard_iPhone", "CategoriesViewController"},
              {"SearchStoryboard_iPhone", "AttributeEntriesViewController"},

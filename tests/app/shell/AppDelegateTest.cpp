@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/shell/AppState.h"
 #include "app/shell/ScreenEnvironment.h"
@@ -13,6 +15,7 @@
 #include "kit/security/DVGuid.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBar.h"
@@ -339,6 +342,24 @@ TEST_F(LifeCycle, BecomingActiveAndMemoryWarningsPostNoSystemNotificationAgain) 
   EXPECT_GE(indexOf(std::string("appEvents.setDefaultAppID ") + kFacebookAppId), 0);
   EXPECT_GE(indexOf("appEvents.activateApp"), 0);
   EXPECT_GE(indexOf("urlCache.removeAllCachedResponses"), 0);
+}
+
+// Nothing on this platform posts these two for the app: the delegate does, once each, for the screens
+// that save on the way out (the insertion form's draft).
+TEST_F(LifeCycle, ResigningActiveAndTerminatingPostTheirNotificationsOnce) {
+  auto& delegate = launch();
+  std::vector<std::string> heard;
+  auto& center = platform::NotificationCenter::shared();
+  auto a = center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
+                              [&](const platform::Notification& n) { heard.push_back(n.name); });
+  auto b = center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
+                              [&](const platform::Notification& n) { heard.push_back(n.name); });
+  delegate.applicationWillResignActive();
+  delegate.applicationWillTerminate();
+  center.removeObserver(a);
+  center.removeObserver(b);
+  EXPECT_EQ(heard, (std::vector<std::string>{"UIApplicationWillResignActiveNotification",
+                                             "UIApplicationWillTerminateNotification"}));
 }
 
 TEST_F(LifeCycle, EnteringTheForegroundCountsAUseForTheRatePrompt) {

@@ -47,17 +47,16 @@ class AddressScreenTest : public InsertionScreenTest {
     tabBar_ = tabs(form_);
   }
   std::shared_ptr<app::AddressViewController> tapLocationRow() {
-    // The location row is the form's last; below the picture strip it may lie under the fold.
+    // The picture strip above pushes the location row, the last one, below the fold.
     auto& table = form_->tableView();
-    const int sections = table.numberOfSections();
-    if (sections > 0) {
-      const int last = sections - 1;
-      if (table.numberOfRows(last) > 0)
-        table.scrollToRow({last, table.numberOfRows(last) - 1}, ui::TableViewScrollPosition::Bottom, false);
+    const int last = table.numberOfSections() - 1;
+    if (last >= 0 && table.numberOfRows(last) > 0) {
+      table.scrollToRow(ui::IndexPath::forRow(table.numberOfRows(last) - 1, last), ui::TableViewScrollPosition::None,
+                        false);
       settle();
     }
     auto* cell = ui::testing::Driver::find<ui::TableViewCell>(
-        form_->tableView(), [](ui::TableViewCell& c) { return c.accessibilityIdentifier() == "address"; });
+        table, [](ui::TableViewCell& c) { return c.accessibilityIdentifier() == "address"; });
     if (!cell) {
       ADD_FAILURE() << "no location row";
       return nullptr;

@@ -193,14 +193,17 @@ TEST_F(NewAdPickers, ATextTypedInTheSearchFormsInputGoesIntoRow16AndTheUsersSear
 TEST_F(NewAdPickers, TheCategoryBrowserPicksLevelByLevel) {
   auto form = showFormForMax(0);
   auto pickIn = [&](const char* rowIdentifier, const char* name) {
-    // Below the picture strip the row may lie under the fold.
-    for (int sec = 0; sec < static_cast<int>(form->layout().size()); ++sec)
-      for (int r = 0; r < static_cast<int>(form->layout()[static_cast<size_t>(sec)].size()); ++r)
-        if (form->titleForAutomation(form->pairAtIndexPath({sec, r})->type(), {sec, r}) == rowIdentifier)
-          form->tableView().scrollToRow({sec, r}, ui::TableViewScrollPosition::Middle, false);
-    settle();
-    auto* cell = ui::testing::Driver::find<ui::TableViewCell>(
-        form->tableView(), [&](ui::TableViewCell& c) { return c.accessibilityIdentifier() == rowIdentifier; });
+    // The picture strip above pushes the lower rows below the fold: the row is looked for once scrolled in.
+    auto& table = form->tableView();
+    ui::TableViewCell* cell = nullptr;
+    for (int section = 0; section < table.numberOfSections() && !cell; ++section)
+      for (int r = 0; r < table.numberOfRows(section) && !cell; ++r) {
+        table.scrollToRow(ui::IndexPath::forRow(r, section), ui::TableViewScrollPosition::None, false);
+        settle();
+        cell = ui::testing::Driver::find<ui::TableViewCell>(table, [&](ui::TableViewCell& c) {
+          return c.accessibilityIdentifier() == rowIdentifier && ui::testing::Driver::isShowing(c);
+        });
+      }
     ASSERT_NE(cell, nullptr) << rowIdentifier;
     driver().tap(*cell);
     driver().advance(1);

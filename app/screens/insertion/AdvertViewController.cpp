@@ -1,0 +1,165 @@
+#include "app/screens/insertion/AdvertViewController.h"
+
+#include <algorithm>
+
+#include "app/screens/insertion/AdvertEditingTableViewCell.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/ui/Button.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::int32_t kLiveButtonType = 36;
+constexpr std::int32_t kShowMyAdsButtonType = 34;
+constexpr std::int32_t kCreateAdButtonType = 35;
+
+template <class Cell>
+void registerCodeCell(ui::TableView& table) {
+  table.registerCell(Cell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<Cell>(identifier);
+    cell->construct();
+    return cell;
+  });
+}
+
+}  // namespace
+
+AdvertViewController::AdvertViewController(ScreenEnvironmentPtr environment)
+    : BaseViewController(std::move(environment)) {}
+
+AdvertViewController::~AdvertViewController() {
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+void AdvertViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setupUI();
+}
+
+void AdvertViewController::setupUI() {
+  // A fixed caption, not a text key.
+  setTitle("#Inserate");
+  auto& theme = env().theme();
+  auto v = view();
+  v->setBackgroundColor(theme.backgroundColor());
+  std::weak_ptr<AdvertViewController> weak = selfAs<AdvertViewController>();
+
+  btnLive_ = std::make_shared<ui::Button>(ui::Rect{});
+  theme.setupImageTextButton(btnLive_.get(), kLiveButtonType, ui::StateNormal);
+  btnLive_->setAccessibilityIdentifier("advertIsLive");
+  v->addSubview(btnLive_);
+
+  tableView_ = std::make_shared<ui::TableView>(v->bounds(), ui::TableViewStyle::Plain);
+  tableView_->setSeparatorInset({0, 0, 0, 0});
+  tableView_->setSeparatorColor(theme.tableViewCellSeparatorColor());
+  tableView_->setBackgroundColor(ui::Color::clear());
+  registerCodeCell<AdvertEditingTableViewCell>(*tableView_);
+  registerCodeCell<PromotionCell>(*tableView_);
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  v->addSubview(tableView_);
+
+  btnShowMyAds_ = std::make_shared<ui::Button>(ui::Rect{});
+  theme.setupButton(btnShowMyAds_.get(), kShowMyAdsButtonType, ui::StateNormal);
+  btnShowMyAds_->setTitle("#Meine Inserate", ui::StateNormal);
+  btnShowMyAds_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
+    if (auto self = weak.lock()) self->openMyAds();
+  });
+  v->addSubview(btnShowMyAds_);
+
+  btnCreateAd_ = std::make_shared<ui::Button>(ui::Rect{});
+  theme.setupButton(btnCreateAd_.get(), kCreateAdButtonType, ui::StateNormal);
+  btnCreateAd_->setTitle("#Weiteres Inserat erstellen", ui::StateNormal);
+  btnCreateAd_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
+    if (auto self = weak.lock()) self->createNewAd();
+  });
+  v->addSubview(btnCreateAd_);
+
+  layout_ = {AdvertEditingTableViewCell::nameOfCell(), PromotionCell::nameOfCell()};
+}
+
+void AdvertViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  if (!tableView_) return;
+  auto& theme = env().theme();
+  const auto b = view()->bounds();
+  const double pad = theme.bigPadding();
+  const double small = theme.smallPadding();
+  const double width = std::max(0.0, b.size.width - 2 * pad);
+  // The banner on top, the two ways back at the bottom, the rows between.
+  btnLive_->setFrame({pad, pad, width, kButtonHeight});
+  const double createY = b.size.height - pad - kButtonHeight;
+  btnCreateAd_->setFrame({pad, createY, width, kButtonHeight});
+  const double showY = createY - small - kButtonHeight;
+  btnShowMyAds_->setFrame({pad, showY, width, kButtonHeight});
+  const double tableY = pad + kButtonHeight + pad;
+  const double tableWidth = b.size.width;
+  const auto before = tableView_->frame().size.width;
+  tableView_->setFrame({0, tableY, tableWidth, std::max(0.0, showY - pad - tableY)});
+  // The promotion row's height follows the width.
+  if (before != tableWidth) tableView_->reloadData();
+}
+
+void AdvertViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  asyncGetAdvertDetail(advertDetail_);
+}
+
+void AdvertViewController::asyncGetAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  if (!advert) return;
+  using Advert = velmo::VLAdvertDetail;
+  auto finish = [](AdvertViewController& self) { self.getAdvertDetailObservation_.reset(); };
+  getAdvertDetailObservation_ = kit::Observation::observe(
+      advert, &Advert::addObserverForGetAdvertDetailOperation,
+      &Advert::removeObserverForGetAdvertDetailOperation,
+      kit::Observation::bind(selfAs<AdvertViewController>(),
+                             kit::OwnerCallbacks<AdvertViewController>{
+                                 .success =
+                                     [finish](AdvertViewController& self, const auto&, std::int32_t) {
+                                       self.tableView_->reloadData();
+                                       finish(self);
+                                     },
+                                 // A failed refresh leaves the summary as it was.
+                                 .failure = [finish](AdvertViewController& self, const auto&, std::int32_t,
+                                                     const kit::DVOptionalError&) { finish(self); },
+                                 .cancellation = [finish](AdvertViewController& self) { finish(self); }}));
+  advert->asyncGetAdvertDetail();
+}
+
+int AdvertViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(layout_.size()); }
+
+ui::TableViewCellPtr AdvertViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(layout_.size())) return nullptr;
+  auto cell = table.dequeueReusableCell(layout_[static_cast<size_t>(indexPath.row)]);
+  if (auto* summary = dynamic_cast<AdvertEditingTableViewCell*>(cell.get())) summary->setData(advertDetail_);
+  return cell;
+}
+
+double AdvertViewController::heightForRow(ui::TableView& table, ui::IndexPath indexPath) {
+  if (indexPath.row == 0) return kSummaryHeight;
+  return PromotionCell::heightOfCellWithParentWidth(env().theme(), table.bounds().size.width);
+}
+
+std::optional<ui::IndexPath> AdvertViewController::willSelectRow(ui::TableView&, ui::IndexPath) {
+  return std::nullopt;
+}
+
+void AdvertViewController::openMyAds() {
+  // The delegate hears first: the form empties and switches tabs while this screen still covers it.
+  if (auto delegate = delegate_.lock()) delegate->openMyAds();
+  dismissViewController(true);
+}
+
+void AdvertViewController::createNewAd() {
+  if (auto delegate = delegate_.lock()) delegate->createNewAd();
+  dismissViewController(true);
+}
+
+void AdvertViewController::promoteAdvert() { promoteForAdvert(); }
+
+}  // namespace app

@@ -1,0 +1,569 @@
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/Screens.h"
+#include "app/screens/insertion/AdvertEditingTableViewCell.h"
+#include "app/screens/insertion/AdvertViewController.h"
+#include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/PhotoController.h"
+#include "app/screens/insertion/PromoteButtonCell.h"
+#include "app/screens/insertion/PromotionCell.h"
+#include "app/shell/NoteView.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/SearchHelper.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusOverlay.h"
+#include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using app::AdvertViewController;
+using app::NewAdViewController;
+
+constexpr int kRentOut = 6;         // insertion type "Vermieten"
+constexpr int kFixedPrice = 15219;  // "Festpreis"
+constexpr int kFree = 15220;        // "Gratis"
+constexpr int kFlats = 4101;
+constexpr const char* kTitle = "Helle Wohnung mit Balkon";
+
+class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    InsertionScreenTest::SetUp();
+    if (GetParam()) useDevice(ui::Device::pad());
+    app::registerAllScreens(env()->screens());
+    logIn("max", "max-secret");
+    form = make<NewAdViewController>();
+    bar = tabs(form);
+    finish();
+  }
+  std::string device() const { return GetParam() ? "tablet" : "phone"; }
+  void finish() {
+    settle();
+    driver().advance(1);
+    settle();
+  }
+  // The form shows again, as when a picker closes: its rows are rebuilt from the advert and row 16.
+  void reappear() {
+    auto* nav = form->navigationController();
+    nav->pushViewController(make<accounttest::AskingScreen>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
+  }
+  void choose(int categoryAttributeId, int entryId) {
+    auto row = velmo::VLCategoryAttribute::getById(categoryAttributeId);
+    auto search = form->searchParameters();
+    if (auto held = app::SearchHelper::selectedAttributeEntryOfCategoryAttribute(row, search))
+      app::SearchHelper::categoryAttribute(row, held, search, true);
+    app::SearchHelper::categoryAttribute(row, velmo::VLAttributeEntry::getById(entryId), search, false);
+  }
+  void storePrice(double price) {
+    auto attribute = form->categoryAttributePrice()->attribute();
+    form->searchParameters()->attributeFilter()->numericRange(attribute->numericRange(), {price, 0, false});
+  }
+  // What a draft needs: title, description, category.
+  void fillMinimum() {
+    auto manager = form->advertManager();
+    manager->setTitle(kTitle);
+    manager->setDescription("Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden.");
+    form->selectedCategory(velmo::VLCategory::getById(kFlats));
+    reappear();
+  }
+  // The whole advert of a publication, as the member enters it.
+  void fillAll(int priceType = kFixedPrice, double price = 1500) {
+    fillMinimum();
+    choose(NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
+    choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
+    reappear();
+    storePrice(price);
+    if (priceType != kFixedPrice) choose(NewAdViewController::kPriceTypeCategoryAttributeId, priceType);
+    auto manager = form->advertManager();
+    manager->setZip("8001", "Zürich", "CH");
+    manager->setContactType(1);  // "#Form"
+    reappear();
+  }
+  void addPhoto() {
+    auto photos = app::PhotoController::sharingPhotoController(*env());
+    const auto name = photos->getImageName();
+    std::vector<std::uint32_t> pixels(64 * 48, 0xFF3366CC);
+    ASSERT_TRUE(photos->saveImage(*ui::Image::fromArgbPixels(64, 48, pixels), name));
+    form->headerView()->selectedImagePath((photos->documentsPath() / name).string());
+    finish();
+    ASSERT_EQ(form->headerView()->images().size(), 1u);
+  }
+  void tapPublish() { form->navigationItem().rightBarButtonItem()->trigger(); }
+  // The footer's button, scrolled into view.
+  void tapPublishButton() {
+    auto& table = form->tableView();
+    table.setContentOffset({0, std::max(0.0, table.contentSize().height - table.bounds().size.height)});
+    settle();
+    auto* button = ui::testing::Driver::find<ui::Button>(
+        *form->footerView(), [](ui::Button& b) { return b.accessibilityIdentifier() == "publish"; });
+    ASSERT_NE(button, nullptr);
+    driver().tap(*button);
+  }
+  void postWillResignActive() {
+    platform::NotificationCenter::shared().post(ui::Application::kWillResignActiveNotification);
+  }
+  // The validation box's lines, "" when there is no box.
+  std::string box() const {
+    auto note = form->headerView()->messageView();
+    return note && note->superview() ? note->lblDescription->text() : std::string();
+  }
+  AdvertViewController* published() const {
+    for (ui::ViewController* c = form->tabBarController(); c; c = c->presentedViewController())
+      if (auto* nav = dynamic_cast<ui::NavigationController*>(c->presentedViewController()))
+        if (auto* screen = dynamic_cast<AdvertViewController*>(nav->topViewController())) return screen;
+    for (ui::ViewController* c = form.get(); c; c = c->parentViewController())
+      if (auto* nav = dynamic_cast<ui::NavigationController*>(c->presentedViewController()))
+        if (auto* screen = dynamic_cast<AdvertViewController*>(nav->topViewController())) return screen;
+    return nullptr;
+  }
+  std::size_t saves() const {
+    return requestsTo("POST", "advertdetails/insert").size() +
+           requestsTo("POST", "advertdetails/update").size();
+  }
+  std::size_t uploads() const { return countPrefix("/v1/pictures"); }
+  std::size_t activations() const { return countPrefix("/v1/advertdetails/activate"); }
+  std::size_t countPrefix(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& r : standin().requests()) n += r.method == "POST" && r.path == path;
+    return n;
+  }
+  const standin::BackendStandin& standin() const {
+    return const_cast<NewAdPublish*>(this)->InsertionScreenTest::standin();
+  }
+  using InsertionScreenTest::standin;
+
+  std::shared_ptr<NewAdViewController> form;
+  std::shared_ptr<ui::TabBarController> bar;
+};
+
+// ---- the local check ----
+
+TEST_P(NewAdPublish, AnEmptyFormShowsTheFailedChecksAndSendsNothing) {
+  const auto before = standin().requestCount();
+  tapPublishButton();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+  EXPECT_EQ(standin().requestCount(), before) << "no request at all";
+  // One line per failed check, in the record's order: states, advert, contact type, address.
+  EXPECT_EQ(box(),
+            "#•VLInsertionDataStateFailAdvertCategoryIsMissing\n"
+            "#•VLValidationAdvertTitle\n"
+            "#•VLValidationAdvertTitleNumberOfWords\n"
+            "#•VLValidationAdvertTitleEmpty\n"
+            "#•VLValidationAdvertDescription\n"
+            "#•VLValidationAdvertDescriptionEmptys\n"
+            "#•ValidationContactType\n"
+            "#•VLValidationAddressCity\n"
+            "#•VLValidationAddressZip\n"
+            "#•VLValidationAddressCountry");
+  EXPECT_EQ(published(), nullptr);
+  form->tableView().setContentOffset({0, 0});
+  settle();
+  driver().snapshot("insertion-publish-validation-box-" + device());
+}
+
+TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
+  fillAll();
+  form->advertManager()->setTitle("");
+  reappear();
+  tapPublish();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+  // The title's rules each name their failure; nothing else is missing.
+  EXPECT_EQ(box(),
+            "#•VLInsertionDataStateSuccessAdvertOnlyValidated\n"
+            "#•VLValidationAdvertTitle\n"
+            "#•VLValidationAdvertTitleNumberOfWords\n"
+            "#•VLValidationAdvertTitleEmpty");
+
+  form->advertManager()->setTitle(kTitle);
+  reappear();
+  standin().script("POST", "advertdetails/insert", {.status = 500, .body = "{}"});
+  tapPublish();
+  finish();
+  EXPECT_EQ(box(), "") << "a form that passes the check shows no box";
+  EXPECT_EQ(saves(), 1u);
+}
+
+// ---- publishing ----
+
+TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScreen) {
+  fillAll();
+  addPhoto();
+  tapPublish();
+  // The overlay comes with the save's start and blocks the form.
+  EXPECT_TRUE(window().statusOverlay().isVisible());
+  EXPECT_EQ(window().statusOverlay().status(), "#Processing ...");
+  EXPECT_EQ(window().statusOverlay().mask(), ui::OverlayMask::Black);
+  driver().snapshot("insertion-publish-processing-" + device());
+  finish();
+  finish();
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(inserts.size(), 1u);
+  const auto saved = nlohmann::json::parse(inserts[0].body);
+  EXPECT_EQ(saved.value("Title", ""), kTitle);
+  EXPECT_EQ(saved.value("CategoryId", 0), kFlats);
+  EXPECT_EQ(saved["Attributes"].value("208", ""), "6");
+  EXPECT_EQ(saved["Attributes"].value("207", ""), "15219");
+  EXPECT_EQ(saved.value("Price", 0.0), 1500);
+  EXPECT_EQ(saved.value("ContactType", 0), 1);
+  EXPECT_EQ(saved["ContactAddress"].value("ZIP", ""), "8001");
+  const int id = form->advert()->id();
+  ASSERT_GT(id, 0);
+
+  std::vector<standin::RecordedRequest> pictures;
+  for (const auto& r : standin().requests())
+    if (r.method == "POST" && r.path == "/v1/pictures") pictures.push_back(r);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].query, "advertid=" + std::to_string(id));
+  std::vector<std::string> parts;
+  for (const auto& part : pictures[0].parts) {
+    parts.push_back(part.name);
+    if (!part.filename.empty()) {
+      EXPECT_TRUE(part.filename.ends_with(".jpg")) << part.filename;
+      EXPECT_EQ(part.contentType, "image/jpeg");
+    }
+  }
+  EXPECT_THAT(parts, ::testing::Contains("model"));
+  EXPECT_EQ(parts.size(), 2u) << "one picture and the model";
+
+  std::vector<standin::RecordedRequest> activations;
+  for (const auto& r : standin().requests())
+    if (r.method == "POST" && r.path == "/v1/advertdetails/activate") activations.push_back(r);
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(activations[0].query, "advertId=" + std::to_string(id));
+
+  // The stand-in holds the advert online, as the member's own.
+  auto stored = standin().store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->state, velmo::VLAdvertStateActive);
+  EXPECT_EQ(stored->userId, 42);
+  EXPECT_EQ(stored->title, kTitle);
+
+  auto* screen = published();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->advertDetail()->id(), id);
+  EXPECT_EQ(screen->btnLive().title(ui::StateNormal), "#lhr Inserat ist live");
+  EXPECT_EQ(screen->layout(), (std::vector<std::string>{"AdvertEditingTableViewCell", "PromotionCell"}));
+  EXPECT_EQ(requestsTo("GET", "advertdetails/" + std::to_string(id)).size(), 1u) << "refreshed as it appears";
+  if (GetParam()) {
+    // On the tablet it covers the tab column only.
+    EXPECT_LT(screen->navigationController()->view()->frame().size.width, window().bounds().size.width);
+  } else {
+    EXPECT_EQ(screen->navigationController()->view()->frame().size.width, window().bounds().size.width);
+  }
+  finish();
+  driver().snapshot("insertion-published-" + device());
+}
+
+TEST_P(NewAdPublish, ANoAmountPriceTypeSendsNoPriceHeldFromBefore) {
+  fillAll(kFree, 1500);
+  tapPublish();
+  finish();
+  finish();
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(inserts.size(), 1u) << box();
+  const auto body = nlohmann::json::parse(inserts[0].body);
+  // The amount typed before stays in row 16 but is not published.
+  EXPECT_EQ(body["Attributes"].value("207", ""), "15220");
+  EXPECT_EQ(body["Attributes"].value("1", ""), "0.000000");
+  EXPECT_EQ(body.value("Price", -1.0), 0);
+  EXPECT_NE(published(), nullptr);
+}
+
+// ---- what the back-end refuses ----
+
+struct OutcomeCase {
+  const char* name;
+  const char* method;
+  const char* path;
+  int status;
+  const char* body;
+  bool box;         // the refusal's lines in the box, else the error overlay
+  bool activation;  // an activation was asked for
+};
+
+TEST_P(NewAdPublish, RefusalsOfTheBackEndAreShownAndTheNextPublishUpdatesTheSavedAdvert) {
+  const OutcomeCase cases[] = {
+      {"save400", "POST", "advertdetails/insert", 400,
+       R"({"State":6,"AdvertValidationError":258,"AddressContactValidationError":8,"AddressLocationValidationError":0,"ContactTypeValid":true,"AttributeGroupValidationErrors":[207]})",
+       true, false},
+      {"pictures500", "POST", "pictures", 500, "{}", false, false},
+      {"activation500", "POST", "advertdetails/activate", 500, "{}", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->createNewAd();
+    settle();
+    standin().clearRequests();
+    standin().clearScripts();
+    fillAll();
+    addPhoto();
+    standin().script(c.method, c.path, {.status = c.status, .body = c.body});
+    tapPublish();
+    finish();
+    finish();
+    EXPECT_EQ(published(), nullptr);
+    EXPECT_EQ(activations(), c.activation ? 1u : 0u);
+    if (c.box) {
+      EXPECT_NE(box(), "");
+      EXPECT_NE(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+      continue;
+    }
+    EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+    driver().advance(6);
+    settle();
+    // The advert saved so far stays; the next publish updates it and runs the whole chain.
+    standin().clearScripts();
+    tapPublish();
+    finish();
+    finish();
+    EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u);
+    EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
+    ASSERT_NE(published(), nullptr);
+    published()->createNewAd();
+    finish();
+  }
+}
+
+// ---- drafts ----
+
+TEST_P(NewAdPublish, ResigningActiveSavesADraftWithoutActivationAndTheNextPublishPublishes) {
+  fillMinimum();
+  addPhoto();
+  postWillResignActive();
+  EXPECT_TRUE(form->isDraft());
+  finish();
+  finish();
+  EXPECT_FALSE(form->isDraft());
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(inserts.size(), 1u);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(activations(), 0u);
+  EXPECT_EQ(published(), nullptr);
+  const int id = form->advert()->id();
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(standin().store().advert(id));
+  EXPECT_EQ(standin().store().advert(id)->state, velmo::VLAdvertStateDraft);
+  // The form keeps its content.
+  EXPECT_EQ(form->advert()->title().value_or(""), kTitle);
+  EXPECT_EQ(form->searchParameters()->categoryId(), kFlats);
+  const auto rows = rowsOf(*form);
+  EXPECT_EQ(rows[0].value, kTitle);
+
+  // A tap on "#Publish" after a draft publishes.
+  fillAll();
+  tapPublish();
+  finish();
+  finish();
+  EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
+  EXPECT_EQ(activations(), 1u);
+  EXPECT_NE(published(), nullptr);
+  EXPECT_EQ(standin().store().advert(id)->state, velmo::VLAdvertStateActive);
+}
+
+TEST_P(NewAdPublish, ADraftWithoutItsMinimumSendsNothingAndAPublishAfterItIsAPublication) {
+  form->advertManager()->setDescription("Ohne Titel");
+  form->selectedCategory(velmo::VLCategory::getById(kFlats));
+  reappear();
+  postWillResignActive();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+  EXPECT_FALSE(form->isDraft());
+  EXPECT_EQ(box(), "") << "a draft shows nothing";
+
+  form->advertManager()->setTitle(kTitle);
+  fillAll();
+  tapPublish();
+  finish();
+  finish();
+  EXPECT_EQ(activations(), 1u);
+  EXPECT_NE(published(), nullptr);
+}
+
+TEST_P(NewAdPublish, ResigningActiveDuringAPublicationSendsNothingMore) {
+  fillAll();
+  tapPublish();
+  ASSERT_TRUE(form->advertManager()->isSending());
+  postWillResignActive();
+  EXPECT_FALSE(form->isDraft());
+  finish();
+  finish();
+  EXPECT_EQ(saves(), 1u);
+  EXPECT_EQ(activations(), 1u) << "still a publication";
+  EXPECT_NE(published(), nullptr);
+}
+
+TEST_P(NewAdPublish, AHandedOverAdvertIsDraftedOnlyWhenTheBackEndHoldsItAsADraft) {
+  // An online advert's half-finished edits stay on the device; a draft goes on being saved as one.
+  const std::pair<int, std::size_t> cases[] = {{velmo::VLAdvertStateActive, 0},
+                                               {velmo::VLAdvertStateDraft, 1}};
+  for (const auto& [state, expectedSaves] : cases) {
+    SCOPED_TRACE(state);
+    auto advert = velmo::VLAdvertDetail::create();
+    advert->setId(777001);
+    advert->setTitle(std::string("Eigenes Inserat"));
+    advert->setDescription(std::string("Beschreibung des eigenen Inserats"));
+    advert->setCategoryId(kFlats);
+    advert->setLanguage(std::string("de"));
+    advert->setState(state);
+    env()->state().setAdvertDetail(advert);
+    reappear();
+    finish();
+    ASSERT_EQ(form->advert()->id(), 777001);
+    EXPECT_EQ(form->mayDraft(), expectedSaves > 0);
+    standin().clearRequests();
+    postWillResignActive();
+    finish();
+    finish();
+    EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), expectedSaves);
+    EXPECT_EQ(activations(), 0u);
+  }
+}
+
+TEST_P(NewAdPublish, AfterTerminationResigningActiveDraftsNoMore) {
+  fillMinimum();
+  platform::NotificationCenter::shared().post(ui::Application::kWillTerminateNotification);
+  postWillResignActive();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+}
+
+// ---- the ways back ----
+
+TEST_P(NewAdPublish, MyAdvertsTellsTheFormFirstThenClosesOnTabTwo) {
+  fillAll();
+  tapPublish();
+  finish();
+  finish();
+  auto* screen = published();
+  ASSERT_NE(screen, nullptr);
+  driver().tap(screen->btnShowMyAds());
+  // The form has heard it before the screen went: emptied, the flag set, tab 2 chosen.
+  EXPECT_TRUE(env()->state().openMyAds());
+  EXPECT_EQ(bar->selectedIndex(), 2u);
+  EXPECT_EQ(form->advert()->title().value_or(""), "");
+  finish();
+  EXPECT_EQ(published(), nullptr);
+}
+
+TEST_P(NewAdPublish, AnotherAdvertEmptiesTheForm) {
+  fillAll();
+  tapPublish();
+  finish();
+  finish();
+  auto* screen = published();
+  ASSERT_NE(screen, nullptr);
+  driver().tap(screen->btnCreateAd());
+  finish();
+  EXPECT_EQ(published(), nullptr);
+  EXPECT_EQ(bar->selectedIndex(), 1u);
+  EXPECT_EQ(rowsOf(*form)[0].value, "");
+  EXPECT_EQ(form->searchParameters()->categoryId(), 0);
+  EXPECT_TRUE(form->headerView()->images().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, NewAdPublish, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "tablet" : "phone"); });
+
+// ---- the published screen alone ----
+
+class PublishedScreen : public insertiontest::InsertionScreenTest {};
+
+struct CountingDelegate : app::AdvertViewDelegate {
+  std::vector<std::string> calls;
+  void createNewAd() override { calls.push_back("createNewAd"); }
+  void openMyAds() override { calls.push_back("openMyAds"); }
+};
+
+TEST_F(PublishedScreen, ADelegateThatAnswersNothingOrIsGoneStillSeesTheScreenClose) {
+  app::registerAllScreens(env()->screens());
+  auto host = make<accounttest::AskingScreen>();
+  window().setRootViewController(host);
+  window().show();
+  for (bool keepDelegate : {true, false}) {
+    auto screen = make<AdvertViewController>();
+    auto advert = velmo::VLAdvertDetail::create();
+    advert->setId(1);
+    screen->setAdvertDetail(advert);
+    auto plain = std::make_shared<app::AdvertViewDelegate>();
+    screen->setDelegate(plain);
+    if (!keepDelegate) plain.reset();
+    host->presentViewController(std::make_shared<ui::NavigationController>(screen), false);
+    settle();
+    driver().tap(screen->btnCreateAd());
+    driver().advance(1);
+    settle();
+    EXPECT_EQ(host->presentedViewController(), nullptr) << keepDelegate;
+  }
+}
+
+TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTablesAndLeadsNowhere) {
+  auto& theme = env()->theme();
+  const double at320 = app::PromotionCell::heightOfCellWithParentWidth(theme, 320);
+  const double at200 = app::PromotionCell::heightOfCellWithParentWidth(theme, 200);
+  EXPECT_DOUBLE_EQ(
+      at320, 3 * theme.bigPadding() + 29 +
+                 app::Helper::heightForText(app::PromotionCell::kDescription, 320 - 2 * theme.bigPadding(),
+                                            theme.regularFont14()));
+  EXPECT_GT(at200, at320);
+
+  app::registerAllScreens(env()->screens());
+  auto screen = make<AdvertViewController>();
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(999999);
+  advert->setTitle(std::string("Ein Inserat"));
+  screen->setAdvertDetail(advert);
+  auto delegate = std::make_shared<CountingDelegate>();
+  screen->setDelegate(delegate);
+  window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
+  window().show();
+  settle();
+  auto& table = screen->tableView();
+  EXPECT_EQ(table.rectForRow(ui::IndexPath::forRow(0, 0)).height(), 81);
+  EXPECT_DOUBLE_EQ(table.rectForRow(ui::IndexPath::forRow(1, 0)).height(),
+                   app::PromotionCell::heightOfCellWithParentWidth(theme, table.bounds().size.width));
+  auto* promotion = ui::testing::Driver::find<app::PromotionCell>(table);
+  ASSERT_NE(promotion, nullptr);
+  EXPECT_EQ(promotion->btnPromote().title(ui::StateNormal), "#Web offnen & Promoten");
+  driver().tap(promotion->btnPromote());
+  settle();
+  EXPECT_TRUE(delegate->calls.empty());
+  EXPECT_EQ(requestsTo("GET", "advertdetails/999999").size(), 1u) << "a failed refresh keeps the summary";
+  EXPECT_NE(ui::testing::Driver::find<app::AdvertEditingTableViewCell>(table), nullptr);
+
+  auto promote = std::make_shared<app::PromoteButtonCell>();
+  promote->construct();
+  EXPECT_EQ(promote->button().title(ui::StateNormal), "#Web offnen & Promoten");
+}
+
+}  // namespace

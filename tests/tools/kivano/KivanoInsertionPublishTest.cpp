@@ -1,0 +1,114 @@
+// Publishing end to end, as a member does it: the program itself, offscreen, on the embedded stand-in with
+// a fresh data folder and a photo library holding the build's demo photo, driven by a script: log in as
+// max, pick the photo, fill the form, publish; the published screen shows; "another advert" empties the
+// form. kivano-cli, on the same data folder, then lists the advert online among max's own.
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The program with the arguments and `input` on standard input; its exit status (-1 when it did not exit).
+int run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+        const fs::path& scratch, const std::string& name, const std::string& environment = {}) {
+  std::string command = "env QT_QPA_PLATFORM=offscreen " + environment + " " + quote(program);
+  for (const auto& a : args) command += " " + quote(a);
+  std::ofstream(scratch / (name + ".in")) << input;
+  command += " <" + quote((scratch / (name + ".in")).string()) + " >" +
+             quote((scratch / (name + ".out")).string()) + " 2>" +
+             quote((scratch / (name + ".err")).string());
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class KivanoInsertionPublish : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertStartsEmpty) {
+  const char* resources = std::getenv("KIVANO_RESOURCES_DIR");
+  ASSERT_TRUE(resources && *resources);
+  const fs::path photo = fs::path(resources) / "demo-photo.jpg";
+  ASSERT_TRUE(fs::exists(photo)) << photo;
+  testsupport::TempDir scratch;
+  fs::create_directories(scratch / "library");
+  fs::copy_file(photo, scratch / "library" / "demo-photo.jpg");
+  const std::string data = (scratch / "data").string();
+  const auto published = scratch / "published.txt", emptied = scratch / "emptied.txt",
+             log = scratch / "log.jsonl";
+  // The tour's publishing steps, with the log-in and the photo before them and dumps in between.
+  std::string steps = readAll(testsupport::builtResourcesDir() / "tour" / "058-insertion-publish.script");
+  ASSERT_FALSE(steps.empty());
+  steps = std::regex_replace(steps, std::regex("(expect \"#Meine Inserate\"\n)"),
+                             "$1dump " + published.string() + "\n");
+  const std::string script =
+      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype "
+      "max-secret\n"
+      "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n"
+      // The first thumbnail of the picker's grid lies at the top left on both devices.
+      "tap addFirstPicture\nwait\ntap Gallery\nwait\ntap-at 40 110\nwait\nexpect \"#Bild 1/1\"\n" +
+      steps + "dump " + emptied.string() + "\n";
+  ASSERT_EQ(
+      run(KIVANO_APP_PATH,
+          {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
+           "--script-timeout", "20", "--standin-log", log.string(), "--script", "-"},
+          script, scratch.path(), "app", "KIVANO_PHOTO_LIBRARY=" + quote((scratch / "library").string())),
+      0)
+      << readAll(scratch / "app.err");
+
+  const std::string shown = readAll(published);
+  EXPECT_THAT(shown, ::testing::HasSubstr("\"#lhr Inserat ist live\""));
+  EXPECT_THAT(shown, ::testing::HasSubstr("Helle Wohnung mit Balkon"));
+  const std::string form = readAll(emptied);
+  EXPECT_THAT(form, ::testing::HasSubstr("\"#Title hinzufugen\""));
+  EXPECT_THAT(form, ::testing::Not(::testing::HasSubstr("Helle Wohnung mit Balkon")));
+  EXPECT_THAT(form, ::testing::Not(::testing::HasSubstr("#Bild 1/1"))) << "the photo went with the advert";
+
+  // Save, one picture upload, activation, in this order.
+  const std::string requests = readAll(log);
+  const auto insert = requests.find(R"("path":"advertdetails/insert")");
+  const auto pictures = requests.find(R"("path":"pictures")");
+  const auto activate = requests.find(R"("path":"advertdetails/activate")");
+  ASSERT_NE(insert, std::string::npos) << requests;
+  ASSERT_NE(pictures, std::string::npos) << requests;
+  ASSERT_NE(activate, std::string::npos) << requests;
+  EXPECT_LT(insert, pictures);
+  EXPECT_LT(pictures, activate);
+
+  // The member's own adverts hold it online (kivano-cli shares the app's log-in on the same folder).
+  auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
+    std::vector<std::string> args = {"--data-dir", data};
+    args.insert(args.end(), words.begin(), words.end());
+    return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
+  };
+  ASSERT_EQ(cli({"own"}), 0) << readAll(scratch / "cli.err");
+  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::ContainsRegex("\tHelle Wohnung mit Balkon\t#AKTIV"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KivanoInsertionPublish, ::testing::Values("phone", "pad"));
+
+}  // namespace
