@@ -79,14 +79,14 @@ bool open(const std::string& link, const std::string& loggedLink) {
   return openAsIs(Helper::urlForTesting(link), loggedLink);
 }
 
-std::optional<std::string> senderValue(const char* key, const std::optional<std::string>& memberValue) {
+std::optional<std::string> readSenderValue(const char* key, const std::optional<std::string>& memberValue) {
   const auto stored = Helper::objectForKey(key);
-  std::optional<std::string> value;
-  if (!Helper::isEmptyText(stored) && stored.is_string()) {
-    value = stored.get<std::string>();
-  } else {
-    value = memberValue;
-  }
+  if (!Helper::isEmptyText(stored) && stored.is_string()) return stored.get<std::string>();
+  return memberValue;
+}
+
+std::optional<std::string> senderValue(const char* key, const std::optional<std::string>& memberValue) {
+  auto value = readSenderValue(key, memberValue);
   Helper::saveObject(value ? nlohmann::json(*value) : nlohmann::json(nullptr), key);
   return value;
 }
@@ -267,6 +267,14 @@ std::optional<std::string> Helper::senderName(const std::optional<std::string>& 
 
 std::optional<std::string> Helper::senderEmail(const std::optional<std::string>& loggedInMemberEmail) {
   return senderValue(kEmailSenderKey, loggedInMemberEmail);
+}
+
+std::optional<std::string> Helper::readSenderName(const std::optional<std::string>& loggedInMemberUsername) {
+  return readSenderValue(kNameSenderKey, loggedInMemberUsername);
+}
+
+std::optional<std::string> Helper::readSenderEmail(const std::optional<std::string>& loggedInMemberEmail) {
+  return readSenderValue(kEmailSenderKey, loggedInMemberEmail);
 }
 
 std::optional<std::string> Helper::senderName() {

@@ -120,6 +120,10 @@ class Helper {
   // The same with the API client's current member.
   static std::optional<std::string> senderName();
   static std::optional<std::string> senderEmail();
+  // The same reading without storing anything: a form prefilled from the member who is logged in now
+  // must not hand that member's name and address to whoever uses the device after the log-out.
+  static std::optional<std::string> readSenderName(const std::optional<std::string>& loggedInMemberUsername);
+  static std::optional<std::string> readSenderEmail(const std::optional<std::string>& loggedInMemberEmail);
 
   // Files in the documents (data) folder.
   static void deleteFileAtPath(const std::filesystem::path& path);

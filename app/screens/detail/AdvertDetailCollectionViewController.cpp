@@ -6,19 +6,29 @@
 #include <fmt/format.h>
 
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include "app/screens/detail/DetailContactEmailViewController.h"
+#include "app/screens/detail/DetailContactSellerViewController.h"
+#include "app/screens/detail/DetailFavoriteToggle.h"
+#include "app/screens/detail/DetailLinks.h"
+#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/DetailPhotoGallery.h"
 #include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/BaseNavigationController.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Device.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/mail/VLMail.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
@@ -35,6 +45,7 @@ constexpr std::int32_t kClientChannelTablet = 5;
 // Root categories whose adverts send the listing pixel (cars, motorbikes).
 constexpr std::int32_t kPixelRootCars = 4;
 constexpr std::int32_t kPixelRootMotorbikes = 11;
+constexpr const char* kInteractionCategory = "app_Interaction_PI-Detail";
 
 }  // namespace
 
@@ -66,8 +77,8 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   // One source of positions: the list's own, so the handed index and the reported index agree.
   if (isPaging()) adverts_ = advertsOfList();
   if (isPaging()) setupObserverToGetAdvertDetails();
+  setupObserverToAddAndRemoveFavorite();
   firstLoad_ = true;
-  idsUpdating_.clear();
   collectionView_->reloadData();
   setFromScreen(kAccountOpenedFromDetail);
 }
@@ -166,9 +177,13 @@ void AdvertDetailCollectionViewController::addObservers() {
         kit::Observation::observe(advertDetailList_, &List::addObserverForGetAdvertDetailsOperation,
                                   &List::removeObserverForGetAdvertDetailsOperation, advertDetailListOperationObserver_);
   }
+  if (favoriteToggle_) favoriteToggle_->addObservers();
 }
 
-void AdvertDetailCollectionViewController::removeObservers() { advertDetailListObservation_.reset(); }
+void AdvertDetailCollectionViewController::removeObservers() {
+  advertDetailListObservation_.reset();
+  if (favoriteToggle_) favoriteToggle_->removeObservers();
+}
 
 void AdvertDetailCollectionViewController::addNotifications() {
   removeNotifications();
@@ -185,7 +200,18 @@ void AdvertDetailCollectionViewController::removeNotifications() {
 }
 
 void AdvertDetailCollectionViewController::accountDidLogInOrLogOutNotification() {
-  // The favourite toggle waiting for a log-in is the pager actions' (they come with the favourites).
+  if (openFromScreen_ == DetailOpenedFromFavourites) {
+    // The favourites belong to another member now (or to nobody): their list shows them afresh.
+    scheduleBack(kCloseAfterAccountChange);
+    removeNotifications();
+    return;
+  }
+  // The history and the favourites of the member who is current now.
+  if (selectedAdvertDetail_)
+    if (auto history = env().context()->advertDetailHistoryList())
+      history->addToHistory(velmo::AdvertId(selectedAdvertDetail_->id()));
+  favoriteToggle_->accountDidLogInOrLogOut();
+  if (!favoriteToggle_->isLoggedIn()) reloadButonFavoriteForAdvertDetail(selectedAdvertDetail_);
 }
 
 // ---- the list ----
@@ -355,10 +381,14 @@ void AdvertDetailCollectionViewController::searchBarOpenSearch(ui::ViewControlle
 }
 
 void AdvertDetailCollectionViewController::backButtonTapped() {
+  // A pager already on its way out (left by hand before its own delayed close came) leaves once: a
+  // second pop would take the list under it along.
+  auto* navigation = navigationController();
+  if (navigation && navigation->topViewController() != this) return;
   removeNotifications();
   const auto indexPath = indexPathOfAdvertDetail(selectedAdvertDetail_);
   scrollToAdvertAtIndex(indexPath ? indexPath->item() : 0);
-  if (auto* navigation = navigationController()) navigation->popViewController(useAnimation_);
+  if (navigation) navigation->popViewController(useAnimation_);
 }
 
 bool AdvertDetailCollectionViewController::navigationBackButtonTapped() {
@@ -366,19 +396,179 @@ bool AdvertDetailCollectionViewController::navigationBackButtonTapped() {
   return true;
 }
 
+// ---- actions ----
+
+bool AdvertDetailCollectionViewController::answers(DetailAction) const { return true; }
+
+void AdvertDetailCollectionViewController::perform(DetailAction action, const DetailActionArgument& argument) {
+  switch (action) {
+    case DetailAction::ButtonFavoriteTapped: return buttonFavoriteTapped(argument.advert);
+    case DetailAction::OpenGalleryWithImageIndex: return openGalleryWithImageIndex(argument.index);
+    case DetailAction::ButtonContactTapped: return buttonContactTapped();
+    case DetailAction::ButtonEmailTapped: return buttonEmailTapped(argument.advert);
+    case DetailAction::ButtonMoreListingsTapped: return buttonMoreListingsTapped();
+    case DetailAction::ButtonExternalContactTapped: return buttonExternalContactTapped(argument.text);
+    case DetailAction::ButtonReportAbuseTapped: return buttonReportAbuseTapped();
+    case DetailAction::ButtonReportSafetyTapped: return buttonReportSafetyTapped();
+  }
+}
+
+void AdvertDetailCollectionViewController::trackDetailEvent(const std::string& action) {
+  updateDataLayer();
+  if (auto* tracker = env().tracker())
+    tracker->trackGoogleEvent(kInteractionCategory, action, std::nullopt,
+                              advertDetailList_ ? advertDetailList_->searchParameters() : nullptr, selectedAdvertDetail_);
+}
+
+void AdvertDetailCollectionViewController::scheduleBack(double seconds) {
+  std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+  platform::MainQueue::shared().postAfter(seconds, [weak] {
+    if (auto self = weak.lock()) self->backButtonTapped();
+  });
+}
+
+// ---- favourites ----
+
+void AdvertDetailCollectionViewController::setupObserverToAddAndRemoveFavorite() {
+  std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+  DetailFavoriteToggle::Host host;
+  host.openLogIn = [weak] {
+    if (auto self = weak.lock()) self->openAccountView();
+  };
+  host.track = [weak](const std::string& action) {
+    if (auto self = weak.lock()) self->trackDetailEvent(action);
+  };
+  host.showError = [weak](const kit::DVOptionalError& error, std::int32_t status) {
+    if (auto self = weak.lock()) self->showError(error, status);
+  };
+  host.ended = [weak](const AdvertPtr&) {
+    if (auto self = weak.lock()) self->updateUIAfterAddingOrRemovingFavorite();
+  };
+  favoriteToggle_ = DetailFavoriteToggle::make(env().context(), std::move(host));
+}
+
+void AdvertDetailCollectionViewController::buttonFavoriteTapped(const AdvertPtr& advert) {
+  if (!advert) return;
+  // The log-in comes back to the advert it was asked for.
+  if (!favoriteToggle_->isLoggedIn() && !favoriteToggle_->isUpdating(advert->id())) selectedAdvertDetail_ = advert;
+  favoriteToggle_->buttonFavoriteTapped(advert);
+}
+
+void AdvertDetailCollectionViewController::updateUIAfterAddingOrRemovingFavorite() {
+  if (openFromScreen_ == DetailOpenedFromFavourites) {
+    // The advert left or re-entered the favourites: the list shows it, scrolled to it.
+    scheduleBack(kCloseAfterFavoriteChange);
+    removeNotifications();
+    return;
+  }
+  reloadButonFavoriteForAdvertDetail(selectedAdvertDetail_);
+}
+
+void AdvertDetailCollectionViewController::reloadButonFavoriteForAdvertDetail(const AdvertPtr& advert) {
+  // The pages are built again with the favourites as they now stand.
+  collectionView_->reloadData();
+  favoriteToggle_->reloadButtonFavoriteForAdvertDetail(advert);
+}
+
+void AdvertDetailCollectionViewController::loginViewDidClose() {
+  favoriteToggle_->loginClosed();
+  BaseViewController::loginViewDidClose();
+}
+
+// ---- the full-screen gallery ----
+
+void AdvertDetailCollectionViewController::openGalleryWithImageIndex(int index) {
+  if (!gallery_) {
+    gallery_ = std::make_shared<DetailPhotoGallery>();
+    std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
+    gallery_->onClose = [weak](std::size_t shown) {
+      if (auto self = weak.lock()) {
+        self->notifyGalleryToUpdateCurrentImageIndexWithIndex(static_cast<int>(shown));
+        self->dismissViewController();
+      }
+    };
+  }
+  auto stack = gallery_->open(selectedAdvertDetail_, index, ui::Device::current().scale);
+  if (!stack) return;
+  presentViewController(stack);
+  trackDetailEvent("Open_Gallery");
+}
+
+void AdvertDetailCollectionViewController::notifyGalleryToUpdateCurrentImageIndexWithIndex(int index) {
+  platform::NotificationCenter::shared().post(kDetailSetCurrentIndexForGalleryNotification, selectedAdvertDetail_.get(),
+                                              {{kDetailSetCurrentIndexForGalleryNotification, std::any(index)}});
+}
+
+// ---- contact card and e-mail form ----
+
 void AdvertDetailCollectionViewController::buttonContactTapped() {
-  // The contact card comes with its own screen; until it is registered there is nothing to open.
-  auto card = viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController");
+  auto card = std::dynamic_pointer_cast<DetailContactSellerViewController>(
+      viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController"));
   if (!card) return;
-  presentViewController(std::move(card));
+  card->setDelegate(std::static_pointer_cast<DetailContactSellerViewDelegate>(selfAs<AdvertDetailCollectionViewController>()));
+  card->setAdvertDetail(selectedAdvertDetail_);
+  presentViewController(navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller"));
 }
 
-bool AdvertDetailCollectionViewController::answers(DetailAction action) const {
-  return action == DetailAction::ButtonContactTapped;
+void AdvertDetailCollectionViewController::detailContactSellerViewDidClose(DetailContactSellerViewController&) {
+  dismissViewController();
 }
 
-void AdvertDetailCollectionViewController::perform(DetailAction action, const DetailActionArgument&) {
-  if (action == DetailAction::ButtonContactTapped) buttonContactTapped();
+void AdvertDetailCollectionViewController::detailSellerMoreListing(const AdvertPtr&) { buttonMoreListingsTapped(); }
+
+void AdvertDetailCollectionViewController::detailContactSellerOpenEmailContact(const AdvertPtr& advert) {
+  openDetailContactEmailViewWithAdvertDetail(advert, velmo::VLMailTypeContactOwner);
+}
+
+void AdvertDetailCollectionViewController::buttonEmailTapped(const AdvertPtr& advert) {
+  openDetailContactEmailViewWithAdvertDetail(advert, velmo::VLMailTypeContactOwner);
+}
+
+void AdvertDetailCollectionViewController::openDetailContactEmailViewWithAdvertDetail(const AdvertPtr& advert,
+                                                                                     std::int32_t mailType) {
+  auto form = std::dynamic_pointer_cast<DetailContactEmailViewController>(
+      viewControllerFromStoryboard("DetailStoryboard", "DetailContactEmailViewController"));
+  if (!form) return;
+  form->setDelegate(std::static_pointer_cast<DetailContactEmailViewDelegate>(selfAs<AdvertDetailCollectionViewController>()));
+  form->setAdvertDetail(advert);
+  form->setMailType(mailType);
+  presentViewController(navigationController(form, "ContactEmailViewController", "/ContactEmail"));
+}
+
+void AdvertDetailCollectionViewController::detailContactEmailViewDidClose(DetailContactEmailViewController&) {
+  dismissViewController();
+}
+
+// ---- links and the seller's adverts ----
+
+void AdvertDetailCollectionViewController::buttonReportAbuseTapped() {
+  if (selectedAdvertDetail_) DetailLinks::openReportAbuse(env(), selectedAdvertDetail_->id());
+}
+
+void AdvertDetailCollectionViewController::buttonReportSafetyTapped() {
+  if (selectedAdvertDetail_) DetailLinks::openReportSafety(env(), selectedAdvertDetail_->id());
+}
+
+void AdvertDetailCollectionViewController::buttonExternalContactTapped(const std::string& link) {
+  DetailLinks::openExternalContact(link);
+}
+
+void AdvertDetailCollectionViewController::buttonMoreListingsTapped() {
+  // The more-listings section has prepared the seller's search on the member list.
+  if (openFromScreen_ == DetailOpenedFromMemberList) {
+    auto list = detailDelegate_.lock();
+    removeNotifications();
+    if (auto* navigation = navigationController()) navigation->popViewController(useAnimation_);
+    if (list) list->backToSearchResultsView();
+    return;
+  }
+  auto list = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertListMemberViewController");
+  if (!list) return;
+  // The list asks the pager to open the search form, which hands the request on to its own opener.
+  if (auto sellers = std::dynamic_pointer_cast<AdvertListMemberViewController>(list))
+    sellers->delegate = selfAs<AdvertDetailCollectionViewController>();
+  if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
+  if (auto opened = std::dynamic_pointer_cast<AdvertDetailCollectionViewDelegate>(list)) opened->backToSearchResultsView();
 }
 
 // ---- collection ----

@@ -10,6 +10,8 @@
 
 #include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/DetailContactEmailViewDelegate.h"
+#include "app/screens/detail/DetailContactSellerViewDelegate.h"
 #include "app/screens/detail/DetailOpenedFromScreen.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
@@ -24,12 +26,20 @@ class VLAdvertDetailList;
 
 namespace app {
 
+class DetailFavoriteToggle;
+class DetailPhotoGallery;
+
 // The phone's advert pager ("DetailStoryboard" / "AdvertDetailCollectionViewController"): one page per
 // advert of the list that opened it, swiped horizontally; with the search results and a seller's list a
 // loading page follows the last loaded advert while the server has more, and reaching it loads the next
 // page. Each advert that becomes current goes to the data layer and the viewing history, and once per
 // advert to the audience ping, the listing pixel (vehicles) and the attribution service. Leaving it tells
 // the opening list which advert was shown last.
+//
+// It also carries out what the page's sections ask: the favourite toggle (a visitor logs in first), the
+// full-screen gallery, the contact card and the e-mail form, the report and safety pages, the seller's
+// external link and the seller's other adverts. A pager opened from the favourites closes itself shortly
+// after a favourite change or a log-in or log-out, so that the favourites list shows the change.
 //
 // An opener sets, before pushing it: openFromScreen, adverts, selectedIndexPath, delegate, detailDelegate.
 // With the results and a seller's list the pages are the list's result positions (the handed adverts are
@@ -38,6 +48,8 @@ namespace app {
 class AdvertDetailCollectionViewController : public BaseViewController,
                                              public DetailActionHost,
                                              public SearchBarOpenSearchDelegate,
+                                             public DetailContactSellerViewDelegate,
+                                             public DetailContactEmailViewDelegate,
                                              public ui::CollectionViewDataSource,
                                              public ui::CollectionViewDelegate {
  public:
@@ -89,11 +101,34 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   // Fetches the full record of an advert once: one observer per advert, gone when the fetch ends; an
   // advert whose fetch failed is not asked for again by this pager.
   void asyncGetAdvertDetail(const AdvertPtr& advert);
-  void buttonContactTapped();
 
   // ---- actions of the page's sections ----
   bool answers(DetailAction action) const override;
   void perform(DetailAction action, const DetailActionArgument& argument) override;
+  void buttonFavoriteTapped(const AdvertPtr& advert);
+  // Nothing for an advert without pictures.
+  void openGalleryWithImageIndex(int index);
+  void buttonContactTapped();
+  void buttonEmailTapped(const AdvertPtr& advert);
+  void buttonMoreListingsTapped();
+  void buttonExternalContactTapped(const std::string& link);
+  void buttonReportAbuseTapped();
+  void buttonReportSafetyTapped();
+  void openDetailContactEmailViewWithAdvertDetail(const AdvertPtr& advert, std::int32_t mailType);
+  // The toggle's end: a favourites pager closes itself, any other shows the button usable again.
+  void updateUIAfterAddingOrRemovingFavorite();
+  void reloadButonFavoriteForAdvertDetail(const AdvertPtr& advert);
+  void notifyGalleryToUpdateCurrentImageIndexWithIndex(int index);
+  const std::shared_ptr<DetailFavoriteToggle>& favoriteToggle() const { return favoriteToggle_; }
+  const std::shared_ptr<DetailPhotoGallery>& photoGallery() const { return gallery_; }
+
+  // ---- answers to the contact card, the e-mail form and the log-in ----
+  void detailContactSellerViewDidClose(DetailContactSellerViewController& card) override;
+  void detailSellerMoreListing(const AdvertPtr& advert) override;
+  void detailContactSellerOpenEmailContact(const AdvertPtr& advert) override;
+  void detailContactEmailViewDidClose(DetailContactEmailViewController& form) override;
+  // A log-in closed without logging in drops the favourite tap that waited for it.
+  void loginViewDidClose() override;
 
   // ---- life cycle ----
   void viewDidLoad() override;
@@ -109,6 +144,10 @@ class AdvertDetailCollectionViewController : public BaseViewController,
 
   // The delay of the return to the current advert when the pager shows again.
   static constexpr double kReturnDelay = 0.05;
+  // A pager opened from the favourites closes this long after a favourite change, and after a log-in
+  // or log-out.
+  static constexpr double kCloseAfterFavoriteChange = 0.2;
+  static constexpr double kCloseAfterAccountChange = 0.3;
 
  private:
   bool isPaging() const { return isPagingDetailOpening(openFromScreen_); }
@@ -122,6 +161,9 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   void setupObserverToGetAdvertDetails();
   void accountDidLogInOrLogOutNotification();
   void fullAdvertFetchEnded(std::int32_t advertId, bool failed);
+  void setupObserverToAddAndRemoveFavorite();
+  void trackDetailEvent(const std::string& action);
+  void scheduleBack(double seconds);
 
   std::int32_t openFromScreen_ = DetailOpenedFromSearchResults;
   std::vector<AdvertPtr> adverts_;
@@ -135,7 +177,8 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   bool firstLoad_ = false;
   bool hasAppeared_ = false;
   bool useAnimation_ = false;
-  std::vector<std::int32_t> idsUpdating_;
+  std::shared_ptr<DetailFavoriteToggle> favoriteToggle_;
+  std::shared_ptr<DetailPhotoGallery> gallery_;
   kit::ObserverCallbacks advertDetailListOperationObserver_;
   kit::Observation advertDetailListObservation_;
   std::optional<platform::NotificationCenter::Token> accountToken_;

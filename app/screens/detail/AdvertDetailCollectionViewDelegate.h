@@ -8,6 +8,9 @@ class AdvertDetailCollectionViewDelegate {
  public:
   virtual ~AdvertDetailCollectionViewDelegate() = default;
   virtual void scrollToAdvertAtIndex(int index) = 0;
+  // A seller's list: the pager was popped back to it to show the seller of the advert it showed; the
+  // list starts the search that the more-listings section prepared. Other lists ignore it.
+  virtual void backToSearchResultsView() {}
 };
 
 }  // namespace app

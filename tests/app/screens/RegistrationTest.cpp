@@ -74,6 +74,8 @@ const std::set<Pair>& notBuiltYet() {
              {"FeedbackStoryboard", "FeedBackViewController"},
              {"AboutStoryboard", "AboutViewController"},
              {"DetailStoryboard", "AdvertDetailCollectionViewController"},
+             {"DetailStoryboard", "DetailContactSellerViewController"},
+             {"DetailStoryboard", "DetailContactEmailViewController"},
              {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
              {"InsertionAdStoryboard", "SingleSelectionViewController"},
              {"InsertionAdStoryboard", "InsertionCategoryViewController"},

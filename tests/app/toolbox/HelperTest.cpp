@@ -240,6 +240,19 @@ TEST(HelperTest, SenderFallsBackToTheLoggedInMemberAndIsStored) {
   EXPECT_EQ(Helper::senderEmail(std::nullopt), "a@example.test");
 }
 
+TEST(HelperTest, ReadingTheSenderStoresNothing) {
+  testsupport::ScopedDataDir data;
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_EQ(Helper::readSenderName("anna"), "anna");
+  EXPECT_EQ(Helper::readSenderEmail("anna@example.test"), "anna@example.test");
+  EXPECT_FALSE(defaults.hasAppValue(Helper::kNameSenderKey)) << "the member's name is not kept for the next person";
+  EXPECT_FALSE(defaults.hasAppValue(Helper::kEmailSenderKey));
+  EXPECT_EQ(Helper::readSenderName(std::nullopt), std::nullopt);
+  Helper::saveSenderName("Anna B.");
+  EXPECT_EQ(Helper::readSenderName("anna"), "Anna B.") << "a stored sender comes first";
+  EXPECT_EQ(Helper::readSenderName(std::nullopt), "Anna B.");
+}
+
 TEST(HelperTest, PublicFilesLiveInTheDataFolder) {
   testsupport::ScopedDataDir data;
   const auto file = Helper::pathForPublicFile("photo.jpg");
