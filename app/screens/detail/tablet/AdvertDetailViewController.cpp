@@ -61,10 +61,8 @@ void AdvertDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   env().state().setAdvertDetailViewController(std::dynamic_pointer_cast<DetailPane>(shared_from_this()));
   theming();
-  const auto& context = env().context();
-  advertDetailList_ =
-      openFromScreen_ == DetailOpenedFromMemberList ? context->advertDetailMemberList() : context->advertDetailList();
-  setupObserverToAddAndRemoveFavorite();
+  // The pane loads with the split view, which may be before the data initialisation made the model.
+  if (env().hasContext()) setupModel();
   collectionView_->reloadData();
   setFromScreen(kAccountOpenedFromDetail);
 }
@@ -113,6 +111,7 @@ void AdvertDetailViewController::viewDidLayoutSubviews() {
 
 void AdvertDetailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  if (!favoriteToggle_ && env().hasContext()) setupModel();
   addObservers();
   addNotifications();
 }
@@ -134,6 +133,7 @@ void AdvertDetailViewController::setSelectedAdvertDetail(AdvertPtr advert) {
   if (tracker)
     if (const auto& gtm = tracker->config().googleTagManagerConfig; gtm && gtm->gtmDataLayer())
       gtm->gtmDataLayer()->updateDataLayerWithAdvertDetail(advert);
+  if (!favoriteToggle_ && env().hasContext()) setupModel();
   if (!selectedAdvertDetail_) {
     addObservers();
     addNotifications();
@@ -156,6 +156,14 @@ void AdvertDetailViewController::resetData() {
   if (collectionView_) collectionView_->reloadData();
   showPage(false);
   setTitle("");
+}
+
+void AdvertDetailViewController::setupModel() {
+  if (favoriteToggle_) return;
+  const auto& context = env().context();
+  advertDetailList_ =
+      openFromScreen_ == DetailOpenedFromMemberList ? context->advertDetailMemberList() : context->advertDetailList();
+  setupObserverToAddAndRemoveFavorite();
 }
 
 // ---- the full advert ----
@@ -258,6 +266,7 @@ void AdvertDetailViewController::addNotifications() {
 void AdvertDetailViewController::accountDidLogInOrLogOutNotification() {
   // The pane stays for every list, the favourites too: the history and the favourites of the member
   // who is current now.
+  if (!favoriteToggle_) return;
   if (selectedAdvertDetail_)
     if (auto history = env().context()->advertDetailHistoryList())
       history->addToHistory(velmo::AdvertId(selectedAdvertDetail_->id()));
@@ -346,7 +355,7 @@ void AdvertDetailViewController::buttonMoreListingsTapped() {
   auto delegate = detailDelegate_.lock();
   if (!delegate) return;
   openFromScreen_ = DetailOpenedFromMemberList;
-  if (auto list = env().context()->advertDetailMemberList()) {
+  if (auto list = env().hasContext() ? env().context()->advertDetailMemberList() : nullptr) {
     if (auto search = list->searchParameters()) search->setAttributeFilterId(kMemberAttributeFilterId);
     list->resetAndSave();
     if (auto search = list->searchParameters()) {

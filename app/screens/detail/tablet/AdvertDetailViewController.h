@@ -109,6 +109,7 @@ class AdvertDetailViewController : public BaseViewController,
 
  private:
   void theming();
+  void setupModel();
   void setupObserverToAddAndRemoveFavorite();
   void addObservers();
   void removeObservers();
