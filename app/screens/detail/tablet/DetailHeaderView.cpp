@@ -49,6 +49,7 @@ DetailHeaderView::DetailHeaderView(ScreenEnvironmentPtr environment, const ui::R
   titleLabel_->setFont(theme.regularFont14());
   titleLabel_->setTextColor(theme.mainTextColor());
   titleLabel_->setNumberOfLines(0);
+  titleLabel_->setAccessibilityIdentifier("DetailPaneTitle");
   addSubview(titleLabel_);
   favoriteButton_ = std::make_shared<ui::Button>(ui::Rect{frame.width() - kFavoriteWidth - kSideMargin,
                                                           frame.height() - kSideMargin - kButtonHeight, kFavoriteWidth,

@@ -129,6 +129,8 @@ TEST_F(TabletDetail, ThePagePlacesTheHeaderOverBothColumnsAndStacksEachColumn) {
   ASSERT_NE(header, nullptr);
   const double h = app::DetailHeaderView::heightOfHeaderViewInDetail(advert, width, theme, measurer_);
   EXPECT_EQ(header->frame(), (ui::Rect{0, 0, width, h}));
+  ASSERT_NE(header->imageView().collectionView(), nullptr);
+  EXPECT_EQ(header->imageView().collectionView()->numberOfItems(0), 3) << "4001's three pictures";
 
   struct Placed {
     const char* name;
