@@ -385,6 +385,33 @@ TEST_F(TabletDetail, AVisitorsTapOpensTheLogInAndTheLogInAddsTheAdvert) {
   EXPECT_EQ(eventCount("app_Interaction_PI-Detail-Add_Favourite"), 1);
 }
 
+TEST_F(TabletDetail, ALogInRecordsTheAdvertStillSelectedAfterResetDataButNoneAfterNull) {
+  auto pane = showPane();
+  auto advert = fullAdvert(4002);
+  auto history = [&] { return context().get()->advertDetailHistoryList(); };
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "null" : "resetData");
+    pane->setSelectedAdvertDetail(advert);
+    if (cleared)
+      pane->setSelectedAdvertDetail(nullptr);
+    else
+      pane->resetData();
+    history()->removeFromHistory(velmo::AdvertId(4002));
+    platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+    EXPECT_EQ(history()->contains(velmo::AdvertId(4002)), !cleared);
+  }
+}
+
+TEST_F(TabletDetail, EachShowingOfAnAdvertReportsItAgain) {
+  auto pane = showPane();
+  auto advert = fullAdvert(4001);
+  const auto before = attributionCalls().size();
+  pane->setSelectedAdvertDetail(advert);
+  pane->setSelectedAdvertDetail(advert);
+  EXPECT_EQ(attributionCalls().size(), before + 2);
+  EXPECT_EQ(requestsTo("GET", "advertdetails/4001").size(), 1u) << "a complete advert is not fetched again";
+}
+
 TEST_F(TabletDetail, TheGalleryOpensFullScreenAndIsReused) {
   auto pane = showPane();
   pane->setSelectedAdvertDetail(fullAdvert(4001));
