@@ -21,6 +21,7 @@ class AppState;
 class ApplicationThemeDelegate;
 struct LaunchConfiguration;
 class Navigator;
+class PhotoController;
 class ScreenRegistry;
 class SharingClient;
 class TrackerManager;
@@ -83,8 +84,13 @@ class ScreenEnvironment {
   // The text of a localization key in the app's language (the key itself before the texts are there).
   std::string text(const std::string& key) const;
 
+  // The insertion screens' one picture picker: made by its own class on first use, kept for the run.
+  const std::shared_ptr<PhotoController>& photoController() const { return photoController_; }
+  void setPhotoController(std::shared_ptr<PhotoController> controller) const { photoController_ = std::move(controller); }
+
  private:
   Parts parts_;
+  mutable std::shared_ptr<PhotoController> photoController_;
   ApplicationThemeDelegate* theme_ = nullptr;
   std::unique_ptr<Navigator> navigator_;
 };

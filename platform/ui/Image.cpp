@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/detail/ImageData.h"
@@ -43,6 +44,33 @@ std::shared_ptr<const Image> Image::filled(Color c, Size size, double scale) {
   image.fill(QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
                               static_cast<float>(c.alpha)));
   return wrap(std::move(image), scale);
+}
+
+std::shared_ptr<const Image> Image::fromArgbPixels(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                                   double scale) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return nullptr;
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  return wrap(std::move(image), scale);
+}
+
+std::vector<std::uint32_t> Image::argbPixels() const {
+  const QImage image = data_->image.format() == QImage::Format_ARGB32_Premultiplied
+                           ? data_->image
+                           : data_->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto w = static_cast<size_t>(image.width());
+  std::vector<std::uint32_t> pixels(w * static_cast<size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w, pixels.data() + static_cast<size_t>(y) * w);
+  return pixels;
+}
+
+std::shared_ptr<const Image> Image::scaledToPixels(int width, int height) const {
+  if (width <= 0 || height <= 0) return nullptr;
+  return wrap(data_->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), data_->scale);
 }
 
 Size Image::size() const { return {data_->image.width() / data_->scale, data_->image.height() / data_->scale}; }

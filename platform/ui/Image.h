@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -19,6 +21,10 @@ class Image {
   static std::shared_ptr<const Image> fromFile(const std::string& path);  // "@2x" in the name gives scale 2
   static std::shared_ptr<const Image> fromData(const std::string& bytes, double scale = 1);
   static std::shared_ptr<const Image> filled(Color color, Size size, double scale = 1);
+  // A bitmap of width × height pixels, row by row, each 0xAARRGGBB (premultiplied); null when the count
+  // does not match or a side is not positive.
+  static std::shared_ptr<const Image> fromArgbPixels(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                                     double scale = 1);
 
   Size size() const;  // in points
   double scale() const;
@@ -37,6 +43,10 @@ class Image {
   bool writePng(const std::string& path) const;
 
   Color pixelAt(int x, int y) const;  // in pixels; clear outside
+  // Every pixel, row by row, as fromArgbPixels takes them.
+  std::vector<std::uint32_t> argbPixels() const;
+  // The picture resampled (smoothly) to that many pixels; null for a side that is not positive.
+  std::shared_ptr<const Image> scaledToPixels(int width, int height) const;
 
   const detail::ImageData& data() const { return *data_; }
   explicit Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps = {});

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <list>
@@ -42,6 +43,12 @@ std::shared_ptr<ImageLoader>& sharedSlot() {
 bool isHttpUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
+
+// A local picture ("file://" and an absolute path) is read where it lies: no download, no disk cache, and
+// no memory cache either, since a file may be replaced under the same name.
+bool isFileUrl(const std::string& url) { return url.rfind("file:///", 0) == 0; }
+
+bool isLoadableUrl(const std::string& url) { return isHttpUrl(url) || isFileUrl(url); }
 
 // A complete JPEG ends with its EOI marker (FF D9); a few bytes of padding after it are tolerated. Scan data
 // never holds FF D9, so a body cut off in the middle has none near its end.
@@ -208,6 +215,18 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
   // Disk first (on the decoding thread), then the network; the outcome goes back to the main queue.
   void fetch(Token token, const std::string& url, const std::shared_ptr<Flight>& flight) {
     std::weak_ptr<Impl> weak = weak_from_this();
+    if (isFileUrl(url)) {
+      const std::filesystem::path local = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
+      decodeQueue().async([weak, token, flight, local] {
+        if (flight->cancelled) return;
+        std::string bytes, why;
+        ImagePtr image;
+        if (!platform::Paths::readFile(local, bytes)) why = "no file";
+        else image = decode(bytes, &why);
+        deliver(weak, token, image, ImageCacheType::Disk, why);
+      });
+      return;
+    }
     const auto file = pathFor(url);
     const Options opts = options;
     decodeQueue().async([weak, token, url, flight, file, opts] {
@@ -284,7 +303,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     if (!image) {
       logFailure(request.url, why);
     } else {
-      remember(request.url, image);
+      if (!isFileUrl(request.url)) remember(request.url, image);
       if (request.viewKey) {
         auto view = request.view.lock();
         if (!view) return;
@@ -324,8 +343,8 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr pla
   KIVANO_ASSERT_MAIN_THREAD();
   cancel(view);
   view.setImage(std::move(placeholder));
-  if (url.empty() || !isHttpUrl(url)) {
-    const std::string why = url.empty() ? "no URL" : "not an http(s) URL";
+  if (url.empty() || !isLoadableUrl(url)) {
+    const std::string why = url.empty() ? "no URL" : "not an http(s) or file URL";
     logFailure(url, why);
     if (completion) completion({nullptr, ImageCacheType::None, url, why});
     return;
@@ -345,8 +364,8 @@ void ImageLoader::cancel(const View& view) {
 
 ImageLoader::Token ImageLoader::load(const std::string& url, Completion completion) {
   KIVANO_ASSERT_MAIN_THREAD();
-  if (!isHttpUrl(url)) {
-    const std::string why = url.empty() ? "no URL" : "not an http(s) URL";
+  if (!isLoadableUrl(url)) {
+    const std::string why = url.empty() ? "no URL" : "not an http(s) or file URL";
     logFailure(url, why);
     if (completion) completion({nullptr, ImageCacheType::None, url, why});
     return 0;

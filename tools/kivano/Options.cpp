@@ -16,6 +16,8 @@ const char* usage() {
          "                   script or option. Without a display the window is offscreen.\n"
          "--tour DIR         runs the built-in tour on the phone, then on the tablet, writing a numbered\n"
          "                   picture per step into DIR\n"
+         "Environment: KIVANO_PHOTO_LIBRARY, the image picker's photo library folder (default ~/Pictures);\n"
+         "KIVANO_CAMERA, a folder whose newest picture stands for the camera's (no camera without it).\n"
          "Script steps:\n";
 }
 

@@ -17,6 +17,7 @@
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
@@ -451,6 +452,8 @@ void AdvertDetailCollectionViewController::buttonFavoriteTapped(const AdvertPtr&
   if (!advert) return;
   // The log-in comes back to the advert it was asked for.
   if (!favoriteToggle_->isLoggedIn() && !favoriteToggle_->isUpdating(advert->id())) selectedAdvertDetail_ = advert;
+  // The lists under the pager hear the change too; this screen reports it.
+  env().state().setIsFavoritingFromDetail(true);
   favoriteToggle_->buttonFavoriteTapped(advert);
 }
 

@@ -165,25 +165,21 @@ void DetailContactEmailViewController::setupUI() {
     c->place = std::move(place);
     return c;
   };
-  // Each row's views belong to the form; the rows only place them (weakly: the table outlives nothing).
-  auto placeField = [weak, margin](auto member) {
-    return [weak, margin, member](const ui::Rect& b) {
-      auto self = weak.lock();
-      if (!self) return;
-      auto [label, input] = member(*self);
+  // Each row's views belong to the form; the rows only place them, holding them weakly.
+  auto placeField = [margin](std::weak_ptr<ui::View> caption, std::weak_ptr<ui::View> input) {
+    return [margin, caption, input](const ui::Rect& b) {
+      auto label = caption.lock();
+      auto field = input.lock();
+      if (!label || !field) return;
       label->setFrame({margin, 6, b.width() - 2 * margin, kCaptionHeight});
-      input->setFrame({margin, 6 + kCaptionHeight + 2, b.width() - 2 * margin, kFieldHeight});
+      field->setFrame({margin, 6 + kCaptionHeight + 2, b.width() - 2 * margin, kFieldHeight});
     };
   };
   cells_[RowTitle] = cell({title_}, [weak, margin](const ui::Rect& b) {
     if (auto self = weak.lock()) self->title_->setFrame({margin, b.height() - kCaptionHeight - 4, b.width() - 2 * margin, kCaptionHeight});
   });
-  cells_[RowName] = cell({usernameCaption_, name_}, placeField([](DetailContactEmailViewController& s) {
-                           return std::pair<ui::View*, ui::View*>(s.usernameCaption_.get(), s.name_.get());
-                         }));
-  cells_[RowEmail] = cell({emailCaption_, email_}, placeField([](DetailContactEmailViewController& s) {
-                            return std::pair<ui::View*, ui::View*>(s.emailCaption_.get(), s.email_.get());
-                          }));
+  cells_[RowName] = cell({usernameCaption_, name_}, placeField(usernameCaption_, name_));
+  cells_[RowEmail] = cell({emailCaption_, email_}, placeField(emailCaption_, email_));
   cells_[RowMessage] = cell({messageCaption_, message_}, [weak, margin](const ui::Rect& b) {
     if (auto self = weak.lock()) {
       self->messageCaption_->setFrame({margin, 6, b.width() - 2 * margin, kCaptionHeight});
@@ -273,10 +269,6 @@ void DetailContactEmailViewController::viewDidAppear(bool animated) {
   if (Helper::isEmptyText(name_->text())) name_->becomeFirstResponder();
   else if (Helper::isEmptyText(email_->text())) email_->becomeFirstResponder();
   else if (Helper::isEmptyText(message_->text())) message_->becomeFirstResponder();
-}
-
-void DetailContactEmailViewController::viewDidDisappear(bool animated) {
-  BaseTableViewController::viewDidDisappear(animated);
 }
 
 // ---- the send buttons ----

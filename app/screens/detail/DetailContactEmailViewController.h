@@ -50,7 +50,6 @@ class DetailContactEmailViewController : public BaseTableViewController {
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
 
   // Control actions.
   void sendMessage();

@@ -12,6 +12,8 @@
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
@@ -49,6 +51,7 @@
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/models/pictures/VLPictureList.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -163,8 +166,10 @@ void NewAdViewController::setupUI() {
     if (auto self = weak.lock()) self->publishAdvert();
   });
   footerView_->addSubview(btnPublish_);
-  // The picture strip comes with its own issue; until then a thin band keeps the first row off the bar.
-  headerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, theme.smallPadding()});
+  headerView_ = std::make_shared<NewAdHeaderView>(ui::Rect{0, 0, width, NewAdHeaderView::kStripHeight},
+                                                  PhotoController::sharingPhotoController(env()), env().isPad());
+  headerView_->setAutoresizingMask(ui::FlexibleWidth);
+  headerView_->setRootViewController(selfAs<NewAdViewController>());
   tableView().setContentInset({0, 0, -8, 0});
 }
 
@@ -263,7 +268,7 @@ void NewAdViewController::loginViewDidLogin() {
 
 void NewAdViewController::resetData() {
   if (!advertManager_) return;
-  // Local picture files go with the picture issue's PhotoController.
+  PhotoController::sharingPhotoController(env())->deleteAllLocalImages();
   advertManager_->reset();
   searchParameters_->clear();
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
@@ -281,6 +286,10 @@ void NewAdViewController::publishAdvert() {
   if (!searchParameters_) return;
   // Publishing (save, pictures, activation) comes with its own issue.
   platform::log("NewAdViewController: publishing is not built yet; " + searchParameters_->toString());
+}
+
+void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
+  headerView_->buildMessageView(text);
 }
 
 void NewAdViewController::selectedCategory(const CategoryPtr& category) {
@@ -331,6 +340,9 @@ void NewAdViewController::fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertD
                                        // place, what was typed since stays in the manager's advert.
                                        auto fetched = weakAdvert.lock();
                                        if (!fetched || fetched != self.advert_) return;
+                                       // The picture list was read before the reply stored the pictures.
+                                       if (auto list = self.advertManager_->pictureList(); list && list->changedPictures().empty())
+                                         list->reset();
                                        self.fillSearchParametersFromAdvert(fetched);
                                        if (self.isSmsValidatedMember()) self.buildLayout();
                                      },
@@ -397,6 +409,7 @@ void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
   settlePickedValue();
   initAdvertDetail();
+  headerView_->setAdvertManager(advertManager_);
   const auto category = searchParameters_->category();
   std::vector<std::vector<PairPtr>> sections;
 

@@ -37,6 +37,7 @@ class VLSearchParameters;
 namespace app {
 
 class InsertionView;
+class NewAdHeaderView;
 
 // The root of the insertion tab: the rows of a new (or handed-over own) advert, built from the advert
 // manager and the insertion search parameters (row 16), which the pickers edit. Only an SMS-validated
@@ -97,6 +98,8 @@ class NewAdViewController : public BaseTableViewController,
   void publishAdvert();
   void createNewAd();
 
+  // The box under the picture strip listing what a publication found missing; empty removes it.
+  void buildMessageView(const std::optional<std::string>& text);
   void visibleNewAdView(bool visible);
   void resetData();
   void initAdvertDetail();
@@ -119,6 +122,7 @@ class NewAdViewController : public BaseTableViewController,
   const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
   const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
   const std::shared_ptr<InsertionView>& insertionView() const { return insertionView_; }
+  const std::shared_ptr<NewAdHeaderView>& headerView() const { return headerView_; }
   const std::shared_ptr<ui::View>& footerView() const { return footerView_; }
   bool firstLoad() const { return firstLoad_; }
   const std::optional<PickerRequest>& lastPickerRequest() const { return lastPickerRequest_; }
@@ -150,7 +154,7 @@ class NewAdViewController : public BaseTableViewController,
   RowPtr attributeAtRow(ui::IndexPath indexPath) const;
 
   std::shared_ptr<InsertionView> insertionView_;
-  std::shared_ptr<ui::View> headerView_;
+  std::shared_ptr<NewAdHeaderView> headerView_;
   std::shared_ptr<ui::View> footerView_;
   std::shared_ptr<ui::Button> btnPublish_;
   std::shared_ptr<ui::BarButtonItem> leftBarButton_;

@@ -13,6 +13,7 @@
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/screens/search/SearchViewController.h"
+#include "app/screens/search/SearchJobViewController.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/services/AdtechBannerView.h"
 #include "app/services/GTMDataLayer.h"
@@ -785,28 +786,23 @@ void AdvertSearchResultsViewController::saveAsSearchJob() {
 
 void AdvertSearchResultsViewController::openAddSearchJobView() {
   if (!searchJobNavigation_) {
-    // The search-job form comes with the search-job screens; until it is registered there is nothing to open.
-    auto form = viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController");
+    auto form = std::dynamic_pointer_cast<SearchJobViewController>(
+        viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController"));
     if (!form) return;
-    if (auto* table = dynamic_cast<BaseTableViewController*>(form.get())) table->rootViewController = shared_from_this();
+    form->rootViewController = shared_from_this();
+    form->setDelegate(std::static_pointer_cast<SearchJobViewDelegate>(selfAs<AdvertSearchResultsViewController>()));
     searchJobNavigation_ = navigationController(form, "", "/SearchJob");
   }
   if (env().isPad()) {
-    auto& stack = *searchJobNavigation_;
-    auto* top = stack.viewControllers().empty() ? nullptr : stack.viewControllers().front().get();
-    double height = stack.view()->frame().size.height;
-    if (auto* table = dynamic_cast<BaseTableViewController*>(top)) {
-      table->isInPopup = true;
-      height = table->heightOfPopupWithTableView(table->tableView());
-    }
-    stack.view()->setFrame({0, 0, kPopupWidth, height});
+    // A popup as high as the form's description and its field need.
+    searchJobNavigation_->view()->setFrame({0, 0, kPopupWidth, SearchJobViewController::heightOfView(env())});
     PopvaneViewController::resetYPositionForPopup();
     PopvaneViewController::setFullScreen(false);
   }
   presentViewController(searchJobNavigation_);
 }
 
-void AdvertSearchResultsViewController::searchJobControllerCloseSearchJobView() {
+void AdvertSearchResultsViewController::searchJobControllerCloseSearchJobView(SearchJobViewController&) {
   dismissViewController();
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
 }

@@ -12,6 +12,7 @@
 #include "app/screens/search/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/NoSearchResultsCell.h"
+#include "app/screens/search/SearchJobViewDelegate.h"
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/search/SortViewDelegate.h"
 #include "app/shell/BaseViewController.h"
@@ -68,7 +69,8 @@ class AdvertSearchResultsViewController : public BaseViewController,
                                           public SearchViewDelegate,
                                           public SearchBarOpenSearchDelegate,
                                           public AdvertDetailCollectionViewDelegate,
-                                          public AdvertDetailViewDelegate {
+                                          public AdvertDetailViewDelegate,
+                                          public SearchJobViewDelegate {
  public:
   static const char* nameOfController() { return "AdvertSearchResultsViewController"; }
 
@@ -131,7 +133,7 @@ class AdvertSearchResultsViewController : public BaseViewController,
   bool answersSearchControllerDidTapSearch() const override { return true; }
   void searchControllerDidTapSearch() override;
   // The search-job form's close.
-  void searchJobControllerCloseSearchJobView();
+  void searchJobControllerCloseSearchJobView(SearchJobViewController& controller) override;
   void scrollToAdvertAtIndex(int index) override;
   void showMoreListing() override;
   void loginViewDidLogin() override;

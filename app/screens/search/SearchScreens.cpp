@@ -11,6 +11,9 @@
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/HomeViewController.h"
+#include "app/screens/search/ListSearchJobViewController.h"
+#include "app/screens/search/SearchJobDetailViewController.h"
+#include "app/screens/search/SearchJobViewController.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/shell/ScreenRegistry.h"
 
@@ -28,6 +31,9 @@ void registerSearchScreens(ScreenRegistry& registry) {
   registry.add<AttributeInputViewController>("SearchStoryboard_iPhone", "AttributeInputViewController");
   registry.add<SortViewController>("SearchResultsStoryboard", "SortViewController");
   registry.add<CategoryCountViewController>("SearchResultsStoryboard", "CategoryCountViewController");
+  registry.add<SearchJobViewController>("SearchResultsStoryboard", "SearchJobViewController");
+  registry.add<ListSearchJobViewController>("SearchJobStoryboard", "ListSearchJobViewController");
+  registry.add<SearchJobDetailViewController>("SearchJobStoryboard", "SearchJobDetailViewController");
 }
 
 RootScreens::Factory searchRootScreen() {

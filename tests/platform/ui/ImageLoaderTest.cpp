@@ -370,6 +370,39 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   EXPECT_EQ(filesIn(cacheDir()), 0u);
 }
 
+TEST_F(ImageLoaderTest, ALocalFileIsReadWhereItLiesEveryTimeAndNeverCached) {
+  const auto file = dir_ / "photos" / "Ad_0.jpg";
+  std::filesystem::create_directories(file.parent_path());
+  auto red = ui::Image::filled(ui::Color::rgb(250, 0, 0), {30, 20});
+  auto blue = ui::Image::filled(ui::Color::rgb(0, 0, 250), {20, 30});
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(file, red->jpegData(0.9)));
+  const std::string url = "file://" + file.string();
+  auto view = std::make_shared<ui::ImageView>();
+  std::vector<ImageLoader::Result> results;
+  loader_->setImage(*view, url, placeholder_, [&](const ImageLoader::Result& r) { results.push_back(r); });
+  drain();
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0].image) << results[0].error;
+  EXPECT_EQ(view->image()->pixelWidth(), 30);
+  EXPECT_EQ(loader_->memoryCost(), 0u) << "not kept in memory";
+  EXPECT_EQ(filesIn(cacheDir()), 0u) << "nor on disk";
+  EXPECT_EQ(pictureRequests(), 0u);
+
+  // The same name with new content shows the new picture.
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(file, blue->jpegData(0.9)));
+  loader_->setImage(*view, url, placeholder_);
+  drain();
+  EXPECT_EQ(view->image()->pixelWidth(), 20);
+
+  // A file that is gone leaves the placeholder.
+  std::filesystem::remove(file);
+  platform::LogCapture log;
+  loader_->setImage(*view, url, placeholder_);
+  drain();
+  EXPECT_EQ(view->image(), placeholder_);
+  EXPECT_TRUE(log.contains("Ad_0.jpg"));
+}
+
 TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {
   window().rootView().setBackgroundColor(ui::Color::white());
   auto loaded = std::make_shared<ui::ImageView>(ui::Rect{20, 60, 130, 130});

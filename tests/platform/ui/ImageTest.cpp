@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "UiTestSupport.h"
@@ -28,6 +30,31 @@ TEST_F(Images, PngAndJpegRoundTrip) {
   EXPECT_NEAR(jpeg->pixelAt(5, 5).red, 1.0, 0.05);
   EXPECT_EQ(ui::Image::fromData("not an image"), nullptr);
   EXPECT_EQ(ui::Image::fromData(red->pngData().substr(0, 20)), nullptr) << "a truncated PNG is no image";
+}
+
+TEST_F(Images, PixelsComeOutAsTheyWentInAndAWrongCountIsNoImage) {
+  const std::vector<std::uint32_t> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+  auto image = ui::Image::fromArgbPixels(3, 2, pixels);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 3);
+  EXPECT_EQ(image->pixelHeight(), 2);
+  EXPECT_EQ(image->argbPixels(), pixels);
+  EXPECT_EQ(image->pixelAt(1, 0), ui::Color::rgb(0, 255, 0));
+  EXPECT_EQ(ui::Image::fromArgbPixels(2, 2, pixels), nullptr);
+  EXPECT_EQ(ui::Image::fromArgbPixels(0, 6, pixels), nullptr);
+  // A decoded opaque JPEG reads back as opaque pixels too.
+  auto jpeg = ui::Image::fromData(ui::Image::filled(ui::Color::rgb(0, 0, 255), {4, 4})->jpegData(0.9));
+  for (auto p : jpeg->argbPixels()) EXPECT_EQ(p >> 24, 0xFFu);
+}
+
+TEST_F(Images, ScalingToPixelsResamplesAndRefusesAnEmptySide) {
+  auto red = ui::Image::filled(ui::Color::rgb(255, 0, 0), {40, 20});
+  auto half = red->scaledToPixels(20, 10);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->pixelWidth(), 20);
+  EXPECT_EQ(half->pixelHeight(), 10);
+  EXPECT_EQ(half->pixelAt(10, 5), red->pixelAt(10, 5));
+  EXPECT_EQ(red->scaledToPixels(0, 10), nullptr);
 }
 
 TEST_F(Images, NineSliceKeepsTheCapsAndStretchesTheMiddle) {

@@ -9,6 +9,7 @@
 #include "app/screens/account/MyKivanoCell.h"
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/Screens.h"
+#include "app/screens/search/ListSearchJobViewController.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
@@ -141,16 +142,24 @@ TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
 }
 
 TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
-  // The own adverts (row 0) and the favourites (row 1) are built; the saved searches are not yet.
-  for (int row = 2; row < 3; ++row) {
+  // Every row's screen is built into the app; without them registered the rows do nothing.
+  for (int row = 0; row < 3; ++row) {
     ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
     settle();
     EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;
     EXPECT_FALSE(menu->tableView().indexPathForSelectedRow()) << "row " << row;
   }
+}
+
+TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
+  useScreens();
+  auto menu = make<MyKivanoViewController>();
+  auto stack = show(menu);
+  ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 2}));
+  settle();
+  EXPECT_NE(dynamic_cast<app::ListSearchJobViewController*>(stack->topViewController()), nullptr);
 }
 
 TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {

@@ -112,6 +112,7 @@ TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
   }
   EXPECT_EQ(requestsTo(c.method, "favorites/4001").size(), 1u);
   EXPECT_EQ(favoriteRequests(), 1u);
+  EXPECT_TRUE(env()->state().isFavoritingFromDetail()) << "the lists under the pager leave the report to it";
   EXPECT_EQ(eventCount(kTry), c.favorite ? 0 : 1) << "only a tap that would add tracks the attempt";
   EXPECT_EQ(eventCount(kAdd), std::string(c.event) == kAdd ? 1 : 0);
   EXPECT_EQ(eventCount(kDelete), std::string(c.event) == kDelete ? 1 : 0);

@@ -236,8 +236,19 @@ TEST_F(NewAdForm, AnEmptyFormHasItsSevenRowsInOrder) {
   EXPECT_EQ(rows[3].value, " ");
   EXPECT_EQ(rows[4].title, "Preisart");
   EXPECT_EQ(rows[6].title, "#Standort des Angebotes");
-  for (const char* id : {"title", "description", "adtype", "category_0", "pricetype", "price", "address"})
-    EXPECT_NE(cellWithIdentifier(*form, id), nullptr) << id;
+  // The picture strip above pushes the last rows below the fold: each is looked for once scrolled in.
+  const std::vector<const char*> ids = {"title", "description", "adtype", "category_0", "pricetype", "price", "address"};
+  std::size_t k = 0;
+  auto& table = form->tableView();
+  for (int section = 0; section < table.numberOfSections(); ++section)
+    for (int row = 0; row < table.numberOfRows(section) && k < ids.size(); ++row, ++k) {
+      table.scrollToRow(ui::IndexPath::forRow(row, section), ui::TableViewScrollPosition::None, false);
+      settle();
+      EXPECT_NE(cellWithIdentifier(*form, ids[k]), nullptr) << ids[k];
+    }
+  EXPECT_EQ(k, ids.size());
+  table.setContentOffset({0, 0});
+  settle();
   driver().snapshot("insertion-form-empty-phone");
 }
 

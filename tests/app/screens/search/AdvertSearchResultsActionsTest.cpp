@@ -13,6 +13,7 @@
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/SearchJobViewController.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/services/AdtechBannerView.h"
@@ -40,12 +41,6 @@ namespace {
 using app::AdvertSearchResultsViewController;
 using resultstest::Json;
 
-// A screen of another area (the search-job form) as the registry gives it: it only shows.
-class StandInScreen : public app::BaseViewController {
- public:
-  using BaseViewController::BaseViewController;
-};
-
 class ResultsActions : public resultstest::ResultsListTest {
  protected:
   void SetUp() override {
@@ -57,9 +52,7 @@ class ResultsActions : public resultstest::ResultsListTest {
     registerStandIns();
   }
   void registerStandIns() {
-    env()->screens().add("SearchResultsStoryboard", "SearchJobViewController", [](const app::ScreenEnvironmentPtr& e) {
-      return std::static_pointer_cast<ui::ViewController>(std::make_shared<StandInScreen>(e));
-    });
+    env()->screens().add<app::SearchJobViewController>("SearchResultsStoryboard", "SearchJobViewController");
   }
 
   // A list of 45 hits of the stand-in, its first page shown.
@@ -258,7 +251,9 @@ TEST_F(ResultsActions, ANewSearchOpensTheSearchJobFormAsATabletPopup) {
   const auto& popup = window().popupPresenter().popups().front();
   EXPECT_EQ(popup.view->frame().size.width, 320);
   EXPECT_EQ(popup.view->convertRect(popup.view->bounds(), nullptr).origin.y, 20);
+  EXPECT_EQ(popup.view->frame().size.height, app::SearchJobViewController::heightOfView(*env()));
   EXPECT_EQ(driver().visibleAlert(), nullptr);
+  driver().snapshot("results-save-search-job-form-pad");
 }
 
 // Logged out: the log-in first, then the form; a search the member's jobs already hold gives the alert.

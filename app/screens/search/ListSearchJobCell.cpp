@@ -1,0 +1,39 @@
+#include "app/screens/search/ListSearchJobCell.h"
+
+#include "app/shell/ScreenEnvironment.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/ui/Label.h"
+#include "velmo/models/searchjobs/VLSearchJob.h"
+
+namespace app {
+
+ListSearchJobCell::ListSearchJobCell(std::string reuseIdentifier)
+    : BaseTableViewCell(ui::TableViewCellStyle::Subtitle, std::move(reuseIdentifier)) {
+  construct();
+}
+
+void ListSearchJobCell::buildUI() {
+  textLabel()->setFont(theme()->boldFont14());
+  textLabel()->setTextColor(theme()->secondaryBlueColor());
+  detailTextLabel()->setFont(theme()->lightFont14());
+  detailTextLabel()->setTextColor(theme()->secondaryTextColor());
+  setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+}
+
+std::string ListSearchJobCell::infoText(bool isEnabled, const std::string& status, const std::string& activated,
+                                        const std::string& deactivated) {
+  return status + ": " + (isEnabled ? activated : deactivated);
+}
+
+void ListSearchJobCell::setSearchJob(std::shared_ptr<velmo::VLSearchJob> job, const ScreenEnvironment& env) {
+  searchJob_ = std::move(job);
+  if (!searchJob_) return;
+  const std::string name = searchJob_->name().value_or("");
+  textLabel()->setText(name);
+  detailTextLabel()->setText(infoText(searchJob_->isEnabled(), env.text("apps.searchjobstatus"),
+                                      env.text("apps.activated"), env.text("apps.deactivated")));
+  setAccessibilityIdentifier(name);
+  setNeedsLayout();
+}
+
+}  // namespace app

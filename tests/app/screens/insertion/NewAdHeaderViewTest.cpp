@@ -1,0 +1,281 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/Screens.h"
+#include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/PhotoController.h"
+#include "app/shell/NoteView.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tests/app/screens/insertion/PictureTestSupport.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::NewAdHeaderView;
+using app::PhotoController;
+using namespace picturetest;
+
+class Header : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    InsertionScreenTest::SetUp();
+    if (GetParam()) useDevice(ui::Device::pad());
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, library.path());
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
+    app::registerAllScreens(env()->screens());
+    logIn("max", "max-secret");
+    form = make<app::NewAdViewController>();
+    tabs(form);
+    finish();
+    header = form->headerView();
+    ASSERT_TRUE(header);
+    photos = PhotoController::sharingPhotoController(*env());
+  }
+  void TearDown() override {
+    ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, {});
+    InsertionScreenTest::TearDown();
+  }
+  void finish() {
+    settle();
+    driver().advance(1);
+    settle();
+  }
+  std::string device() const { return GetParam() ? "pad" : "phone"; }
+
+  // A picture file in the picker's folder, as a pick leaves it, handed to the header.
+  std::string addPicture(int hue) {
+    const auto name = photos->getImageName();
+    const std::uint32_t colours[] = {kRed, kGreen, kBlue, kWhite, 0xFFFF8800, 0xFF8800FF};
+    std::vector<std::uint32_t> pixels(64 * 48, colours[hue % 6]);
+    for (int x = 0; x < 64; ++x) pixels[static_cast<size_t>(24 * 64 + x)] = kBlack;  // a line across
+    EXPECT_TRUE(photos->saveImage(*ui::Image::fromArgbPixels(64, 48, pixels), name));
+    const auto path = (photos->documentsPath() / name).string();
+    header->selectedImagePath(path);
+    finish();
+    return path;
+  }
+  ui::TableView& table() { return form->tableView(); }
+  double height() const { return header->frame().height(); }
+  std::vector<std::string> localFiles() const { return photos->getAllLocalImages(); }
+
+  testsupport::TempDir library;
+  std::shared_ptr<app::NewAdViewController> form;
+  std::shared_ptr<NewAdHeaderView> header;
+  std::shared_ptr<PhotoController> photos;
+};
+
+TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
+  ASSERT_EQ(table().tableHeaderView(), header);
+  // None: the placeholder page and the hint.
+  EXPECT_EQ(height(), 218);
+  EXPECT_EQ(header->collectionView().numberOfItems(0), 1);
+  EXPECT_TRUE(driver().isShowing(header->lblTapHere()));
+  EXPECT_EQ(header->lblTapHere().text(), "#Hiertppen,\numd ein Bildhinzuzugugen");
+  EXPECT_FALSE(driver().isShowing(header->btnNumber()));
+  EXPECT_FALSE(driver().isShowing(header->btnAdd()));
+  EXPECT_FALSE(driver().isShowing(header->btnDelete()));
+  EXPECT_GE(table().rectForRow(ui::IndexPath::forRow(0, 0)).minY(), 218);
+  driver().snapshot("insertion_header_empty_" + device());
+
+  // One.
+  addPicture(0);
+  EXPECT_EQ(height(), 277);
+  EXPECT_GE(table().rectForRow(ui::IndexPath::forRow(0, 0)).minY(), 277) << "the rows moved down";
+  EXPECT_FALSE(driver().isShowing(header->lblTapHere()));
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 9 Bilder hinzufugen +");
+  EXPECT_TRUE(header->btnAdd().isEnabled());
+  EXPECT_TRUE(driver().isShowing(header->btnDelete()));
+  ASSERT_TRUE(pumpUntil([&] {
+    auto cells = ui::testing::Driver::findAll<ui::ImageView>(header->collectionView());
+    for (auto* cell : cells)
+      if (cell->image() && cell->image()->pixelWidth() == 64) return true;
+    return false;
+  })) << "the local file shows";
+  driver().snapshot("insertion_header_one_" + device());
+
+  // Three: the strip ends on the newest, counted.
+  addPicture(1);
+  addPicture(2);
+  EXPECT_EQ(header->collectionView().numberOfItems(0), 3);
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 3/3");
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 7 Bilder hinzufugen +");
+  EXPECT_EQ(header->indexPathOfVisibleCell()->item(), 2);
+  driver().snapshot("insertion_header_three_" + device());
+
+  // Ten: no more.
+  for (int i = 3; i < 10; ++i) addPicture(i);
+  EXPECT_EQ(header->images().size(), 10u);
+  EXPECT_FALSE(header->btnAdd().isEnabled());
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 0 Bilder hinzufugen +");
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 10/10");
+
+  // An eleventh is refused: its file goes, the strip stays, the member is told why.
+  const auto eleventh = addPicture(10);
+  EXPECT_FALSE(fs::exists(eleventh));
+  EXPECT_EQ(header->images().size(), 10u);
+  EXPECT_EQ(header->collectionView().numberOfItems(0), 10);
+  EXPECT_EQ(localFiles().size(), 10u);
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), "#Es konnen hochstens 10 Bilder hinzugefugt werden");
+}
+
+TEST_P(Header, PagesAreAsWideAsTheStripOnThePhoneAnd320OnTheTablet) {
+  addPicture(0);
+  const auto attributes = header->collectionView().layoutAttributesForItem(ui::IndexPath::forItem(0, 0));
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->frame.height(), 218);
+  EXPECT_EQ(attributes->frame.width(), GetParam() ? 320 : header->bounds().width());
+  EXPECT_TRUE(header->collectionView().isPagingEnabled());
+}
+
+TEST_P(Header, AMissingFileAsFirstPickIsRefusedWithoutScrolling) {
+  header->selectedImagePath((photos->documentsPath() / "Ad_0.jpg").string());
+  finish();
+  EXPECT_TRUE(header->images().empty());
+  EXPECT_EQ(header->collectionView().numberOfItems(0), 1);
+  EXPECT_EQ(header->collectionView().contentOffset().x, 0);
+  EXPECT_EQ(height(), 218);
+  EXPECT_EQ(window().statusOverlay().status(), "#Das Bild wurde nicht gefunden");
+}
+
+TEST_P(Header, AFileThatIsNoPictureIsRefusedAndRemoved) {
+  const auto path = photos->documentsPath() / "Ad_0.jpg";
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(path, "not a picture at all"));
+  header->selectedImagePath(path.string());
+  finish();
+  EXPECT_TRUE(header->images().empty());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(window().statusOverlay().status(), "#Dieses Bildformat wird nicht unterstutzt");
+}
+
+TEST_P(Header, DeletingRemovesThePictureOnScreenAndItsFile) {
+  const auto first = addPicture(0);
+  const auto second = addPicture(1);
+  ASSERT_EQ(header->indexPathOfVisibleCell()->item(), 1);
+  driver().tap(header->btnDelete());
+  finish();
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(first));
+  ASSERT_EQ(header->images().size(), 1u);
+  EXPECT_EQ(header->images()[0]->filePath(), first);
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
+  EXPECT_EQ(form->advertManager()->getPictures().size(), 1u);
+
+  driver().tap(header->btnDelete());
+  finish();
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(header->images().empty());
+  EXPECT_EQ(header->collectionView().numberOfItems(0), 1) << "the placeholder page is back";
+  EXPECT_TRUE(driver().isShowing(header->lblTapHere()));
+  EXPECT_EQ(height(), 218);
+}
+
+TEST_P(Header, TheValidationBoxGrowsTheHeaderAndGoesAgain) {
+  const std::string two = "#•VLValidationAdvertTitleEmpty\n#•VLValidationAdvertDescriptionEmptys";
+  const double width = header->bounds().width();
+  form->buildMessageView(two);
+  finish();
+  ASSERT_TRUE(header->messageView());
+  const double box = app::NoteView::heightForMessage(two, NewAdHeaderView::kMessageTitle, width);
+  EXPECT_EQ(header->messageView()->frame().minY(), 218);
+  EXPECT_EQ(height(), 218 + box);
+  EXPECT_GE(table().rectForRow(ui::IndexPath::forRow(0, 0)).minY(), 218 + box) << "the rows moved down";
+  form->buildMessageView("");
+  finish();
+  EXPECT_FALSE(header->messageView());
+  EXPECT_EQ(height(), 218);
+
+  // With pictures the box overlaps the band by 7 points.
+  addPicture(0);
+  const std::string three = two + "\n#•VLValidationAddressZip";
+  form->buildMessageView(three);
+  finish();
+  const double box3 = app::NoteView::heightForMessage(three, NewAdHeaderView::kMessageTitle, width);
+  EXPECT_EQ(header->messageView()->frame().minY(), 270);
+  EXPECT_EQ(height(), 270 + box3);
+  driver().snapshot("insertion_header_box_" + device());
+  // A second picture keeps the box under the band.
+  addPicture(1);
+  EXPECT_EQ(header->messageView()->frame().minY(), 270);
+  EXPECT_EQ(height(), 270 + box3);
+  form->buildMessageView(std::nullopt);
+  finish();
+  EXPECT_EQ(height(), 277);
+}
+
+TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
+  writeJpeg(library.path() / "photo.jpg", *quarters(60, 40), 6);
+  driver().tap(header->lblTapHere());
+  finish();
+  auto sheet = photos->actionSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  driver().snapshot("insertion_header_sheet_" + device());
+  driver().tap(*sheet->buttonAtIndex(PhotoController::kButtonGallery));
+  finish();
+  auto picker = photos->picker();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(picker->pick(0));
+  finish();
+  ASSERT_EQ(header->images().size(), 1u);
+  EXPECT_EQ(header->images()[0]->filePath(), (photos->documentsPath() / "Ad_0.jpg").string());
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
+  EXPECT_EQ(form->presentedViewController(), nullptr);
+
+  // Cancel clears the form and its files.
+  form->cancelNewAd();
+  finish();
+  EXPECT_TRUE(localFiles().empty());
+  EXPECT_TRUE(header->images().empty());
+  EXPECT_EQ(height(), 218);
+}
+
+TEST_P(Header, AnOwnAdvertsBackEndPicturesShowFromTheWebAndDeletingOneTouchesNoFile) {
+  // The stand-in's advert 4001 has three pictures; the form fetches it whole.
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(4001);
+  advert->setIsFullyPopulated(false);
+  const auto local = addPicture(0);  // a file of the form before the hand-over goes with its reset
+  env()->state().setAdvertDetail(advert);
+  form->viewWillAppear(false);
+  finish();
+  ASSERT_FALSE(advert->pictures().empty());
+  EXPECT_FALSE(fs::exists(local));
+  const auto count = header->images().size();
+  ASSERT_GT(count, 0u);
+  for (const auto& picture : header->images()) EXPECT_THAT(picture->filePath().value_or(""), ::testing::StartsWith("http"));
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/" + std::to_string(count));
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* cell : ui::testing::Driver::findAll<ui::ImageView>(header->collectionView()))
+      if (cell->image() && cell->image()->pixelWidth() > 40) return true;
+    return false;
+  })) << "the first picture arrives from the stand-in";
+  driver().snapshot("insertion_header_own_advert_" + device());
+  header->deleteImage();
+  finish();
+  EXPECT_EQ(header->images().size(), count - 1);
+  EXPECT_EQ(form->advertManager()->getPictures().size(), count - 1);
+  EXPECT_TRUE(localFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(InsertionHeader, Header, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Pad" : "Phone"; });
+
+}  // namespace

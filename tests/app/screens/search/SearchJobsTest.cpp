@@ -1,0 +1,765 @@
+// The search jobs: the member's list, the save-search form, the detail with its switch, delete and run,
+// and the criteria view, end to end against the stand-in (max, member 42, has "Golf Diesel" and
+// "Wohnung Zürich"; anna's "Velo" must never show).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/Screens.h"
+#include "app/screens/account/LoginViewController.h"
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/CriteriasView.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/screens/search/ListSearchJobCell.h"
+#include "app/screens/search/ListSearchJobViewController.h"
+#include "app/screens/search/SearchJobDetailViewController.h"
+#include "app/screens/search/SearchJobViewController.h"
+#include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/LoadingView.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/NoteView.h"
+#include "app/shell/PopvaneViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/KivFunctionButton.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Window.h"
+#include "tests/app/screens/account/AccountTestSupport.h"
+#include "tests/app/screens/search/ResultsListTest.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/models/searchjobs/VLSearchJob.h"
+#include "velmo/models/searchjobs/VLSearchJobList.h"
+
+namespace {
+
+using accounttest::AccountScreenTest;
+using accounttest::AskingScreen;
+using app::ListSearchJobCell;
+using app::ListSearchJobViewController;
+using app::MyKivanoViewController;
+using app::SearchJobDetailViewController;
+using app::SearchJobViewController;
+using Json = nlohmann::json;
+
+constexpr int kSearchJobsRow = 2;
+constexpr const char* kGolfQuery = "aidl=3104,3202&alng=de&cid=113&ps=1000&so=b";
+
+// The results list's part: it closes the form when told.
+class FormOpener : public AskingScreen, public app::SearchJobViewDelegate {
+ public:
+  using AskingScreen::AskingScreen;
+  void searchJobControllerCloseSearchJobView(SearchJobViewController& form) override {
+    ++closes;
+    form.dismissView();
+  }
+  int closes = 0;
+};
+
+class SearchJobs : public AccountScreenTest {
+ protected:
+  void SetUp() override {
+    AccountScreenTest::SetUp();
+    app::registerAllScreens(env()->screens());
+  }
+  void TearDown() override {
+    app::PopvaneViewController::useNotificationForBackgroundDismiss(false);
+    AccountScreenTest::TearDown();
+  }
+
+  // The app's three tabs, the member-area menu on the third (selected); the home screen on the first
+  // when asked.
+  std::shared_ptr<ui::TabBarController> tabs(bool withHome = false) {
+    menu_ = make<MyKivanoViewController>();
+    std::shared_ptr<ui::ViewController> first = make<AskingScreen>();
+    if (withHome) {
+      home_ = make<app::HomeViewController>();
+      first = home_;
+    }
+    auto bar = std::make_shared<ui::TabBarController>();
+    bar->setViewControllers({std::make_shared<ui::NavigationController>(first),
+                             std::make_shared<ui::NavigationController>(make<AskingScreen>()),
+                             std::make_shared<ui::NavigationController>(menu_)});
+    if (env()->isPad()) {
+      auto split = std::make_shared<ui::SplitViewController>();
+      split->setViewControllers({bar, make<AskingScreen>()});
+      window().setRootViewController(split);
+    } else {
+      window().setRootViewController(bar);
+    }
+    window().show();
+    std::weak_ptr<ui::TabBarController> weak = bar;
+    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
+      auto b = weak.lock();
+      return b ? b->viewControllers()[2] : nullptr;
+    });
+    if (home_) home_->initAllData();
+    bar->setSelectedIndex(2);
+    driver().runUntilIdle();
+    bar_ = bar;
+    return bar;
+  }
+  void finish() {
+    settle();
+    driver().advance(1);
+    settle();
+  }
+  ui::NavigationController& stack() { return *menu_->navigationController(); }
+  static std::shared_ptr<ui::ViewController> topOf(ui::NavigationController& nav) {
+    const auto& all = nav.viewControllers();
+    return all.empty() ? nullptr : all.back();
+  }
+  // Taps the menu's search-job row; the list has appeared, its refresh not waited for.
+  std::shared_ptr<ListSearchJobViewController> openListNow() {
+    driver().tapRow(menu_->tableView(), {0, kSearchJobsRow});
+    driver().advance(1);
+    driver().runUntilIdle();
+    return std::dynamic_pointer_cast<ListSearchJobViewController>(topOf(stack()));
+  }
+  std::shared_ptr<ListSearchJobViewController> openList() {
+    auto list = openListNow();
+    finish();
+    return list;
+  }
+  static std::vector<std::string> names(const ListSearchJobViewController& list) {
+    std::vector<std::string> out;
+    if (list.searchjobs()) {
+      for (const auto& job : *list.searchjobs()) out.push_back(job->name().value_or(""));
+    }
+    return out;
+  }
+  std::vector<std::string> cellTitles(ListSearchJobViewController& list) {
+    std::vector<std::string> out;
+    auto& table = list.tableView();
+    for (int row = 0; row < table.numberOfRows(0); ++row) {
+      auto* cell = dynamic_cast<ListSearchJobCell*>(table.cellForRow({0, row}));
+      out.push_back(cell ? cell->textLabel()->text() : "?");
+    }
+    return out;
+  }
+  std::shared_ptr<velmo::VLSearchJobList> jobList() { return context()->searchJobList(); }
+  // max's jobs as the server has them, stored on the device.
+  std::vector<velmo::VLSearchJob::Ptr> fetchMaxJobs() {
+    jobList()->asyncUpdateSearchJobs();
+    settle();
+    return jobList()->searchJobsSortedByDateCreatedDesc();
+  }
+  velmo::VLSearchJob::Ptr storedJob(const std::string& name) {
+    for (auto& job : jobList()->searchJobsSortedByDateCreatedDesc()) {
+      if (job->name() == name) return job;
+    }
+    return nullptr;
+  }
+  // The list, then the detail of the named job pushed from it.
+  std::shared_ptr<SearchJobDetailViewController> openDetail(const std::string& name) {
+    auto list = openList();
+    if (!list || !list->searchjobs()) return nullptr;
+    const auto& rows = *list->searchjobs();
+    for (size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row]->name() != name) continue;
+      driver().tapRow(list->tableView(), {0, static_cast<int>(row)});
+      finish();
+      return std::dynamic_pointer_cast<SearchJobDetailViewController>(topOf(stack()));
+    }
+    return nullptr;
+  }
+  std::shared_ptr<velmo::VLSearchParameters> defaultSearch() {
+    return context()->advertDetailList()->searchParameters();
+  }
+  static std::string jobsReply(const std::vector<std::pair<int, std::string>>& jobs) {
+    Json out = Json::array();
+    int day = 10;
+    for (const auto& [id, name] : jobs) {
+      out.push_back({{"Id", id},
+                     {"UserId", 42},
+                     {"EMail", "max@example.invalid"},
+                     {"Name", name},
+                     {"SearchParameters", "alng=de&cid=410"},
+                     {"Created", "2015-03-" + std::to_string(day--) + "T10:00:00"},
+                     {"IsEnabled", false}});
+    }
+    return out.dump();
+  }
+
+  std::shared_ptr<MyKivanoViewController> menu_;
+  std::shared_ptr<app::HomeViewController> home_;
+  std::shared_ptr<ui::TabBarController> bar_;
+};
+
+// ---- the list ----
+
+TEST_F(SearchJobs, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndShowsTheNoteAfterItCloses) {
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list) << "the menu pushes the list through the registry";
+  auto* login = dynamic_cast<ui::NavigationController*>(bar_->presentedViewController());
+  ASSERT_TRUE(login);
+  auto* loginScreen = dynamic_cast<app::LoginViewController*>(login->viewControllers().front().get());
+  ASSERT_TRUE(loginScreen);
+  EXPECT_EQ(loginScreen->fromScreen(), app::AccountOpenedFromSearchJobs);
+  EXPECT_FALSE(list->searchjobs().has_value());
+  EXPECT_EQ(list->tableView().numberOfRows(0), 0);
+  EXPECT_TRUE(requestsTo("GET", "searchjobs").empty());
+
+  list->loginViewDidClose();
+  finish();
+  EXPECT_EQ(bar_->presentedViewController(), nullptr);
+  ASSERT_NE(list->noteView(), nullptr);
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->noteContainer());
+  EXPECT_EQ(list->noteView()->lblTitle->text(), text("apps.nosearchjobs"));
+  EXPECT_FALSE(list->isFooterVisible());
+
+  // A later appearance does not ask again.
+  stack().pushViewController(make<AskingScreen>(), false);
+  finish();
+  stack().popViewController(false);
+  finish();
+  EXPECT_EQ(bar_->presentedViewController(), nullptr);
+  EXPECT_TRUE(requestsTo("GET", "searchjobs").empty());
+}
+
+TEST_F(SearchJobs, TheServersJobsOfTheMemberShowNewestFirstAndAreCounted) {
+  logInMax();
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
+  EXPECT_NE(requestsTo("GET", "searchjobs").front().query.find("language=de"), std::string::npos);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
+  EXPECT_EQ(cellTitles(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
+  EXPECT_TRUE(list->isFooterVisible());
+  const auto viewed = events("app_Interaction_PI-SearchJobs-View_Searchjobs");
+  ASSERT_EQ(viewed.size(), 1u);
+  EXPECT_EQ(viewed[0].value("numberOfSearchjobs", ""), "2");
+  auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->detailTextLabel()->text(), text("apps.searchjobstatus") + ": " + text("apps.activated"));
+  driver().snapshot("searchjobs-list-phone");
+}
+
+TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
+  logInMax();
+  ASSERT_EQ(fetchMaxJobs().size(), 2u);
+  // Meanwhile "Golf Diesel" was deleted on another device.
+  standin().script("GET", "searchjobs", {.body = jobsReply({{2, "Wohnung Zürich"}}), .delay = std::chrono::milliseconds(400)});
+  tabs();
+  auto list = openListNow();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"})) << "before the reply";
+  EXPECT_NE(list->tableView().tableHeaderView(), list->loadingView()) << "no loading header over rows";
+  finish();
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich"}));
+  auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->detailTextLabel()->text(), text("apps.searchjobstatus") + ": " + text("apps.deactivated"));
+}
+
+TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsToTheRoot) {
+  logInMax();
+  standin().script("GET", "searchjobs", {.body = "[]", .delay = std::chrono::milliseconds(400)});
+  tabs();
+  auto list = openListNow();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->loadingView()) << "while the first reply is awaited";
+  EXPECT_FALSE(list->isFooterVisible());
+  driver().snapshot("searchjobs-loading-phone");
+  finish();
+  ASSERT_TRUE(list->searchjobs());
+  EXPECT_TRUE(list->searchjobs()->empty());
+  ASSERT_NE(list->noteView(), nullptr);
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->noteContainer());
+  EXPECT_FALSE(list->isFooterVisible());
+  driver().snapshot("searchjobs-empty-phone");
+  ASSERT_NE(list->noteButton(), nullptr);
+  driver().tap(*list->noteButton());
+  finish();
+  EXPECT_EQ(stack().viewControllers().size(), 1u);
+  EXPECT_EQ(topOf(stack()), menu_);
+}
+
+TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutClearsTheRows) {
+  logInMax();
+  standin().script("GET", "searchjobs", {.body = "[]"});
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  ASSERT_NE(list->noteView(), nullptr);
+  standin().script("GET", "searchjobs", {.body = jobsReply({{9, "Neue Suche"}})});
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  finish();
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Neue Suche"}));
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView()) << "the plain header, no note above the row";
+  EXPECT_TRUE(list->headerView()->subviews().empty());
+  EXPECT_TRUE(list->isFooterVisible());
+
+  member()->logout();
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  finish();
+  EXPECT_FALSE(list->searchjobs().has_value());
+  EXPECT_EQ(list->tableView().numberOfRows(0), 0);
+}
+
+TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  list->loginViewDidClose();
+  finish();
+  ASSERT_NE(list->noteView(), nullptr);
+  logInMax();
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  finish();
+  EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
+
+  // A background tap beside some other popup does not put the note over the rows.
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  finish();
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
+}
+
+TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
+  useDevice(ui::Device::pad());
+  app::registerAllScreens(env()->screens());
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  auto loginField = [&] {
+    return ui::testing::Driver::find<ui::TextField>(window().rootView(), [](ui::TextField& field) {
+      return field.accessibilityIdentifier() == "login.username" && ui::testing::Driver::isShowing(field);
+    });
+  };
+  ASSERT_NE(loginField(), nullptr) << "the log-in popup shows";
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  finish();
+  EXPECT_EQ(loginField(), nullptr);
+  ASSERT_NE(list->noteView(), nullptr);
+  EXPECT_EQ(list->tableView().tableHeaderView(), list->noteContainer());
+}
+
+TEST_F(SearchJobs, TheListOnThePad) {
+  useDevice(ui::Device::pad());
+  app::registerAllScreens(env()->screens());
+  logInMax();
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
+  driver().snapshot("searchjobs-list-pad");
+  standin().script("GET", "searchjobs", {.body = "[]"});
+  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  finish();
+  ASSERT_NE(list->noteView(), nullptr);
+  driver().snapshot("searchjobs-empty-pad");
+}
+
+// ---- the form ----
+
+class SearchJobForm : public SearchJobs {
+ protected:
+  // The form as the results list opens it: in "/SearchJob", a popup of heightOfView on the pad.
+  std::shared_ptr<SearchJobViewController> openForm() {
+    opener_ = make<FormOpener>();
+    show(opener_);
+    auto form = std::dynamic_pointer_cast<SearchJobViewController>(
+        opener_->viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController"));
+    if (!form) return nullptr;
+    form->setDelegate(opener_);
+    auto nav = app::BaseViewController::navigationController(form, "SearchJobNavigationController", "/SearchJob");
+    if (env()->isPad()) {
+      form->isInPopup = true;
+      form->rootViewController = opener_;
+      nav->view()->setFrame({0, 0, env()->theme().popupWidth(), SearchJobViewController::heightOfView(*env())});
+    }
+    opener_->presentViewController(nav);
+    finish();
+    return form;
+  }
+  std::shared_ptr<FormOpener> opener_;
+};
+
+struct PrefillCase {
+  const char* label;
+  std::optional<std::string> searchText;
+  int categoryId;
+  const char* expected;
+};
+
+TEST_F(SearchJobForm, TheNameIsProposedFromTheSearchTextElseTheCategory) {
+  const std::vector<PrefillCase> cases = {
+      {"text", "Velo", 0, "Velo"},
+      {"text over category", "Velo", 410, "Velo"},
+      {"category without text", std::nullopt, 410, "Mieten"},
+      {"blank text, category", "  ", 410, "Mieten"},
+      {"neither", std::nullopt, 0, ""},
+  };
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto search = defaultSearch();
+    search->setSearchText(c.searchText);
+    search->setCategoryId(c.categoryId);
+    // Filled again on every appearance.
+    form->viewWillAppear(false);
+    EXPECT_EQ(form->txtName().text(), c.expected);
+    EXPECT_EQ(form->btnClear().isHidden(), std::string(c.expected).empty());
+  }
+}
+
+TEST_F(SearchJobForm, ABlankNameIsRefusedAndNothingIsSent) {
+  logInMax();
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  for (const char* name : {"", "   ", " \n\t "}) {
+    SCOPED_TRACE(std::string("name '") + name + "'");
+    form->txtName().setText(name);
+    driver().tap(form->btnSave());
+    driver().runUntilIdle();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), text("apps.missingsearchjobname"));
+    driver().tapAlertButton(0);
+    settle();
+  }
+  EXPECT_TRUE(requestsTo("POST", "searchjobs").empty());
+  EXPECT_EQ(opener_->closes, 0);
+}
+
+TEST_F(SearchJobForm, SavingPostsTheTrimmedNameWithTheSearchThenReportsAndCloses) {
+  logInMax();
+  auto search = defaultSearch();
+  search->setCategoryId(410);
+  search->setSearchText(std::nullopt);
+  context()->advertDetailList()->save();
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  driver().snapshot("searchjob-form-phone");
+  EXPECT_EQ(form->txtName().text(), "Mieten");
+  form->clearText();
+  EXPECT_TRUE(form->btnClear().isHidden());
+  driver().type(form->txtName(), "  Meine Suche ");
+  driver().tap(form->btnSave());
+  settle();
+  const auto posts = requestsTo("POST", "searchjobs");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].query, "language=de");
+  const auto body = Json::parse(posts[0].body, nullptr, false);
+  ASSERT_TRUE(body.is_object());
+  EXPECT_EQ(body.value("Name", ""), "Meine Suche");
+  EXPECT_EQ(body.value("IsEnabled", false), true);
+  EXPECT_EQ(body.value("UserId", 0), 42);
+  EXPECT_EQ(body.value("SearchParameters", ""), search->toString());
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Success);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.savesearchsuccess"));
+  const auto created = events("app_Interaction_PI-List-Create_SearchJob");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_TRUE(created[0].contains("numberOfHits"));
+  EXPECT_EQ(opener_->closes, 1);
+  ASSERT_TRUE(form->tmpNewSearchJob());
+  EXPECT_GT(form->tmpNewSearchJob()->id(), 0) << "the reply's id";
+  EXPECT_TRUE(jobList()->contains(search->toString()));
+}
+
+TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
+  logInMax();
+  standin().script("POST", "searchjobs", {.status = 500, .body = "{}"});
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  form->txtName().setText("Meine Suche");
+  driver().tap(form->btnSave());
+  settle();
+  EXPECT_EQ(requestsTo("POST", "searchjobs").size(), 1u);
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(opener_->closes, 0);
+  EXPECT_EQ(form->txtName().text(), "Meine Suche");
+  EXPECT_TRUE(events("app_Interaction_PI-List-Create_SearchJob").empty());
+}
+
+TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
+  logInMax();
+  standin().script("POST", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  form->txtName().setText("Meine Suche");
+  driver().tap(form->btnSave());
+  driver().runUntilIdle();
+  jobList()->cancelAllOperations();
+  driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; });
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.otherfail"));
+  EXPECT_EQ(opener_->closes, 0);
+  settle();
+}
+
+TEST_F(SearchJobForm, ThePadPopupWithItsKeyboard) {
+  useDevice(ui::Device::pad());
+  app::registerAllScreens(env()->screens());
+  defaultSearch()->setSearchText("Velo");
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->txtName().text(), "Velo");
+  driver().advance(SearchJobViewController::kFocusDelay + 0.1);
+  driver().runUntilIdle();
+  EXPECT_TRUE(form->txtName().isFirstResponder()) << "the field takes the focus after a moment";
+  driver().snapshot("searchjob-form-pad");
+}
+
+// ---- the detail ----
+
+class SearchJobSwitch : public SearchJobs {
+ protected:
+  // Switches max's enabled "Golf Diesel" off; the stand-in answers the PUT with `status`.
+  void switchOff(int status, bool switchAfter, const char* event) {
+    logInMax();
+    fetchMaxJobs();
+    tabs();
+    auto detail = openDetail("Golf Diesel");
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->btnSwitch().isOn());
+    if (status != 200) standin().script("PUT", "searchjobs", {.status = status, .body = "{}"});
+    driver().tap(detail->btnSwitch());
+    settle();
+    const auto puts = requestsTo("PUT", "searchjobs");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(Json::parse(puts.back().body, nullptr, false).value("IsEnabled", true), false);
+    EXPECT_EQ(puts.back().query, "language=de");
+    EXPECT_EQ(detail->btnSwitch().isOn(), switchAfter);
+    auto stored = storedJob("Golf Diesel");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->isEnabled(), switchAfter);
+    if (event) {
+      EXPECT_EQ(events(event).size(), 1u);
+    } else {
+      EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+      EXPECT_TRUE(events("app_Interaction_PI-SearchJobs-Deactivate_Mail").empty());
+    }
+  }
+};
+
+TEST_F(SearchJobSwitch, AnAcceptedChangeKeepsTheInvertedFlagAndIsTracked) {
+  switchOff(200, false, "app_Interaction_PI-SearchJobs-Deactivate_Mail");
+}
+
+TEST_F(SearchJobSwitch, ARefusedChangeRestoresTheSwitchAndTheSharedRecord) { switchOff(500, true, nullptr); }
+
+TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
+  logInMax();
+  fetchMaxJobs();
+  tabs();
+  auto detail = openDetail("Golf Diesel");
+  ASSERT_TRUE(detail);
+  standin().script("PUT", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  driver().tap(detail->btnSwitch());
+  driver().runUntilIdle();
+  EXPECT_FALSE(detail->btnSwitch().isOn()) << "the change shows at once";
+  // A second tap while the first change is on its way changes nothing.
+  driver().tap(detail->btnSwitch());
+  driver().runUntilIdle();
+  EXPECT_FALSE(detail->btnSwitch().isOn());
+  jobList()->cancelAllOperations();
+  driver().runUntil([&] { return detail->btnSwitch().isOn(); });
+  EXPECT_TRUE(detail->btnSwitch().isOn());
+  EXPECT_TRUE(storedJob("Golf Diesel")->isEnabled());
+  EXPECT_NE(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  settle();
+  EXPECT_LE(requestsTo("PUT", "searchjobs").size(), 1u) << "the second tap sent nothing";
+}
+
+TEST_F(SearchJobs, DeletingAsksFirstThenDeletesAndPops) {
+  logInMax();
+  fetchMaxJobs();
+  tabs();
+  auto detail = openDetail("Golf Diesel");
+  ASSERT_TRUE(detail);
+  const auto id = detail->searchJob()->id();
+  driver().snapshot("searchjob-detail-phone");
+
+  driver().tap(detail->btnDelete());
+  driver().runUntilIdle();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), text("apps.message.deletesearchjob"));
+  driver().snapshot("searchjob-delete-alert-phone");
+  driver().tapAlertButton(0);  // "apps.action.no"
+  finish();
+  EXPECT_TRUE(requestsTo("DELETE", "searchjobs/" + std::to_string(id)).empty());
+  EXPECT_EQ(topOf(stack()), detail);
+
+  driver().tap(detail->btnDelete());
+  driver().runUntilIdle();
+  ASSERT_TRUE(driver().tapAlertButton(1));  // "apps.action.yes"
+  finish();
+  const auto deletes = requestsTo("DELETE", "searchjobs/" + std::to_string(id));
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].query, "language=de");
+  EXPECT_EQ(storedJob("Golf Diesel"), nullptr);
+  EXPECT_NE(topOf(stack()), detail) << "popped back to the list";
+  auto list = std::dynamic_pointer_cast<ListSearchJobViewController>(topOf(stack()));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich"}));
+}
+
+TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
+  logInMax();
+  fetchMaxJobs();
+  // A search from before whose criteria must not survive.
+  auto search = defaultSearch();
+  search->setSearchText("Velo");
+  search->setSearchLocation("Bern");
+  search->setSearchDistance(20);
+  context()->advertDetailList()->save();
+  tabs(true);
+  auto detail = openDetail("Golf Diesel");
+  ASSERT_TRUE(detail);
+  const auto searchesBefore = requestsTo("POST", "search").size();
+  driver().tap(detail->btnSearch());
+  finish();
+
+  EXPECT_EQ(bar_->selectedIndex(), 0u);
+  auto* homeStack = home_->navigationController();
+  ASSERT_TRUE(homeStack);
+  ASSERT_EQ(homeStack->viewControllers().size(), 2u);
+  EXPECT_EQ(homeStack->viewControllers()[0], home_);
+  auto* results = dynamic_cast<app::AdvertSearchResultsViewController*>(homeStack->viewControllers()[1].get());
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->listIsOpenedFromScreen, app::ListOpenedFromSearchJob);
+
+  auto after = defaultSearch();
+  EXPECT_EQ(after->categoryId(), 113);
+  EXPECT_FALSE(after->searchText().has_value());
+  EXPECT_FALSE(after->searchLocation().has_value());
+  EXPECT_EQ(after->searchDistance(), 0);
+  const auto query = after->toString();
+  EXPECT_NE(query.find("aidl=3104,3202"), std::string::npos) << query;
+  EXPECT_EQ(query.find("fts="), std::string::npos) << query;
+  const auto searches = requestsTo("POST", "search");
+  ASSERT_GT(searches.size(), searchesBefore);
+  EXPECT_NE(searches.back().body.find("\"CategoryId\":113"), std::string::npos) << searches.back().body;
+  ASSERT_FALSE(attributionCalls().empty());
+  EXPECT_EQ(attributionCalls().back().token, "k7wpzu");
+  EXPECT_EQ(topOf(stack()), detail) << "the detail stays on the member-area stack";
+}
+
+struct RunCase {
+  const char* label;
+  std::string query;
+};
+
+TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
+  const std::vector<RunCase> cases = {
+      {"with its own sort", "alng=de&cid=410&sdc=10&sf=price&so=a&loc=8001"},
+      {"malformed", "cid=abc&&=x&aidl=,,zz&fts=%ZZ&sdc=-&aral=1:&"},
+      {"empty", ""},
+  };
+  logInMax();
+  tabs(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto job = velmo::VLSearchJob::searchJobWithName("Test", nullptr, member()->memberId());
+    job->readDictionary({{"Id", 900}, {"Name", "Test"}, {"SearchParameters", c.query}, {"IsEnabled", true}}, 0, 42);
+    auto detail = make<SearchJobDetailViewController>();
+    detail->setSearchJob(job);
+    stack().pushViewController(detail, false);
+    finish();
+    detail->search();
+    finish();
+    EXPECT_EQ(bar_->selectedIndex(), 0u);
+    if (std::string(c.label) == "with its own sort") {
+      auto expected = velmo::VLSearchParameters::create();
+      expected->fromString(c.query);
+      EXPECT_EQ(defaultSearch()->toString(), expected->toString()) << "nothing added, nothing from before";
+      EXPECT_EQ(defaultSearch()->sortField(), std::optional<std::string>("price"));
+    }
+    bar_->setSelectedIndex(2);
+    stack().popToRootViewController(false);
+    finish();
+  }
+}
+
+TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
+  useDevice(ui::Device::pad());
+  app::registerAllScreens(env()->screens());
+  logInMax();
+  tabs();
+  auto search = velmo::VLSearchParameters::create();
+  search->fromString("aidl=3104,3202&alng=de&aral=31_1000_20000&cid=113&fts=Golf%20GTI&loc=Z%C3%BCrich&sdc=25");
+  auto job = velmo::VLSearchJob::searchJobWithName("Golf in Zürich mit vielen Kriterien", search, member()->memberId());
+  job->setIsEnabled(false);
+  auto detail = make<SearchJobDetailViewController>();
+  detail->setSearchJob(job);
+  stack().pushViewController(detail, false);
+  finish();
+  ASSERT_NE(detail->criteriasView(), nullptr);
+  EXPECT_EQ(detail->criteriasView()->criteria().size(), 6u);
+  EXPECT_FALSE(detail->btnSwitch().isOn());
+  driver().snapshot("searchjob-detail-pad");
+}
+
+// ---- the criteria view ----
+
+TEST_F(SearchJobs, TheCriteriaViewsHeightFollowsItsRule) {
+  const ui::FixedAdvanceTextMeasurer measurer(7, 17);
+  auto& theme = env()->theme();
+  const double b = theme.bigPadding(), p = theme.padding(), s = theme.smallPadding();
+  const double width = 320;  // name 300 wide: 42 characters a line; columns 140: 20 characters a line
+  const std::map<std::string, std::string> two = {
+      {"Kategorie", "abcdefghijklmnopqrstuvwxyz0123"},  // the value takes two lines
+      {"Ort", "Bern (10 km)"},
+  };
+  EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("Golf Diesel", two, width, theme, &measurer),
+                   b + 17 + p + (34 + s / 2) + (17 + s / 2) - s / 2 + b);
+  EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("Golf Diesel", {}, width, theme, &measurer), b + 17 + p - s / 2 + b);
+  // A long label weighs like a long value.
+  const std::map<std::string, std::string> longLabel = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefgh", "x"}};
+  EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("N", longLabel, width, theme, &measurer),
+                   b + 17 + p + (51 + s / 2) - s / 2 + b);
+}
+
+}  // namespace
+
+// ---- the form opened by the results list ----
+
+namespace {
+
+class SaveFromResults : public resultstest::ResultsListTest {};
+
+TEST_F(SaveFromResults, TheResultsListsSaveButtonOpensTheFormWhichSavesAndCloses) {
+  logIn();
+  search()->setCategoryId(410);
+  scriptIds(standinIds(5), 5);
+  auto screen = open();
+  screen->saveAsSearchJob();
+  settle();
+  auto* stack = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+  ASSERT_NE(stack, nullptr) << "the form shows";
+  auto* form = dynamic_cast<SearchJobViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->txtName().text(), "Mieten");
+  driver().tap(form->btnSave());
+  settle();
+  driver().advance(1);
+  settle();
+  ASSERT_EQ(requestsTo("POST", "searchjobs").size(), 1u);
+  EXPECT_EQ(screen->presentedViewController(), nullptr) << "the form closed after the save";
+  EXPECT_TRUE(context().client()->searchJobList()->contains(search()->toString()));
+}
+
+}  // namespace
