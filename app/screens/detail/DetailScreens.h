@@ -8,7 +8,7 @@ class ScreenRegistry;
 
 // The detail screens' storyboard identifiers.
 void registerDetailScreens(ScreenRegistry& registry);
-// The tablet's detail pane (empty while it is not built).
+// The tablet's detail pane, in its navigation stack.
 RootScreens::Factory detailRootScreen();
 
 }  // namespace app

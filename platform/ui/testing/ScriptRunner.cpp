@@ -126,8 +126,9 @@ std::string describe(const ScriptStep& s) {
 bool related(const View* a, const View* b) { return a == b || a->isDescendantOf(b) || b->isDescendantOf(a); }
 
 ScrollView* nearestScrollView(View* view) {
+  // A scroll view with scrolling off hands the wheel on to the one around it, as on screen.
   for (View* v = view; v; v = v->superview())
-    if (auto* scroll = dynamic_cast<ScrollView*>(v)) return scroll;
+    if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && scroll->isScrollEnabled()) return scroll;
   return nullptr;
 }
 
@@ -444,9 +445,9 @@ struct ScriptRunner::Impl {
     return false;
   }
 
-  // The front-most showing scroll view that can move along the axis, and a point of it where the wheel
-  // reaches it (not a scroll view nested in it).
-  ScrollView* scrollTarget(bool vertical, Point& point) {
+  // The front-most showing scroll view that can move along the axis (or, with `skip`, the one that many
+  // places behind it), and a point of it where the wheel reaches it (not a scroll view nested in it).
+  ScrollView* scrollTarget(bool vertical, Point& point, int skip = 0) {
     const auto entries = ViewTree::showing(window);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       auto* scroll = dynamic_cast<ScrollView*>(it->view);
@@ -460,6 +461,7 @@ struct ScriptRunner::Impl {
                                : Point{r.x() + r.width() * ((i % kGrid) + 0.5) / kGrid,
                                        r.y() + r.height() * ((i / kGrid) + 0.5) / kGrid};
         if (nearestScrollView(window.rootView().hitTest(p)) == scroll) {
+          if (skip-- > 0) break;
           point = p;
           return scroll;
         }
@@ -469,11 +471,11 @@ struct ScriptRunner::Impl {
   }
 
   // One wheel step; false when nothing could scroll that way. moved: the offset changed.
-  bool wheelStep(const std::string& direction, bool& moved) {
+  bool wheelStep(const std::string& direction, bool& moved, int skip = 0) {
     const bool vertical = direction == "up" || direction == "down";
     const double sign = direction == "down" || direction == "right" ? 1 : -1;
     Point point;
-    ScrollView* scroll = scrollTarget(vertical, point);
+    ScrollView* scroll = scrollTarget(vertical, point, skip);
     if (!scroll) {
       why = std::string("no showing scroll view moves ") + (vertical ? "up and down" : "sideways");
       return false;
@@ -499,15 +501,21 @@ struct ScriptRunner::Impl {
   }
 
   bool scrollTo(const std::string& text) {
-    for (const char* direction : {"down", "up"}) {
-      for (int i = 0; i < kScrollToSteps; ++i) {
-        if (!find(text).empty()) return true;
-        bool moved = false;
-        if (!wheelStep(direction, moved)) return false;
-        if (!moved) break;
+    // The front-most scroll view first; when the text is not in it, the ones behind it (the tablet shows
+    // a list and a detail page side by side).
+    for (int skip = 0;; ++skip) {
+      Point point;
+      if (skip > 0 && !scrollTarget(true, point, skip)) break;
+      for (const char* direction : {"down", "up"}) {
+        for (int i = 0; i < kScrollToSteps; ++i) {
+          if (!find(text).empty()) return true;
+          bool moved = false;
+          if (!wheelStep(direction, moved, skip)) return false;
+          if (!moved) break;
+        }
       }
+      if (!find(text).empty()) return true;
     }
-    if (!find(text).empty()) return true;
     why = "it did not show, scrolled to both ends";
     return false;
   }

@@ -409,7 +409,7 @@ TEST(KivanoResults, AKeywordSearchShowsItsHitsThePaneAndPagesOn) {
   }
   ASSERT_FALSE(first.empty()) << dump;
   EXPECT_THAT(dump, ::testing::HasSubstr("\"" + first + "\" id=\"DetailPaneTitle\""));
-  EXPECT_THAT(dump, ::testing::HasSubstr("\"1 / 32\" id=\"DetailPanePosition\""));
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"1 / 32\""));
   std::ifstream in(log);
   int searches = 0, pages = 0;
   for (std::string line; std::getline(in, line);) {
