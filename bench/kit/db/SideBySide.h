@@ -46,11 +46,6 @@ inline void report(benchmark::State& state, const std::vector<double>& subjectUs
   state.counters["ratio_p90"] = b90 > 0 ? s90 / b90 : 0;
 }
 
-// Does nothing: the set-up of a side that needs none.
-struct NoSetUp {
-  void operator()() const {}
-};
-
 // As the form below, with each side's own set-up run untimed right before each of its steps (putting
 // back the state the step starts from, on that side's own connection): each step then starts from its
 // own side's last write, never one side always from the other's.
