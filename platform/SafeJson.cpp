@@ -55,7 +55,10 @@ std::size_t jsonValueDepth(const nlohmann::json& value) {
     if (!node->is_structured()) continue;
     ++depth;
     if (depth > deepest) deepest = depth;
-    for (const auto& child : *node) pending.emplace_back(&child, depth);
+    // Only arrays and objects nest: a long array of numbers adds nothing to walk.
+    for (const auto& child : *node) {
+      if (child.is_structured()) pending.emplace_back(&child, depth);
+    }
   }
   return deepest;
 }

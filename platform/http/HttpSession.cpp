@@ -137,8 +137,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   };
 
   // How long transfers the main thread took may wait while it runs something else, before the network
-  // thread takes them over.
-  static constexpr double kMainGraceSeconds = 0.005;
+  // thread takes them over (setMainTakeOverDelay).
+  static constexpr double kDefaultMainGraceSeconds = 0.005;
+  std::atomic<double> mainGraceSeconds{kDefaultMainGraceSeconds};
 
   std::mutex mutex;
   std::condition_variable networkWake;
@@ -638,7 +639,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (!ensureSetUp()) return;  // the process is ending: nothing will be sent any more
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopped) {
-      if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= kMainGraceSeconds) {
+      const double grace = mainGraceSeconds.load();
+      if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= grace) {
         // The main thread is busy elsewhere, or blocked: its transfers do not wait for it.
         driver = Driver::Network;
       }
@@ -649,7 +651,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         lock.lock();
       } else if (driver == Driver::Main) {
         networkWatching = true;
-        networkWake.wait_for(lock, std::chrono::duration<double>(kMainGraceSeconds));
+        networkWake.wait_for(lock, std::chrono::duration<double>(grace));
       } else {
         networkWatching = false;
         networkWake.wait(lock);
@@ -741,6 +743,15 @@ void HttpSession::attachToMainQueue(MainQueue& queue) {
     impl_->mainQueue = &queue;
   }
   queue.setIdleDriver(impl_.get());
+}
+
+void HttpSession::setMainTakeOverDelay(double seconds) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->mainGraceSeconds = std::max(0.0, seconds);
+  }
+  // The network thread may be waiting out the old delay.
+  impl_->networkWake.notify_all();
 }
 
 std::shared_ptr<HttpTask> HttpSession::send(HttpRequest request, Callbacks callbacks) {

@@ -58,6 +58,10 @@ class HttpSession {
   // attached to the shared main queue. Detached when the session is destroyed, which must then happen
   // on the queue's thread.
   void attachToMainQueue(MainQueue& queue);
+  // How long transfers the attached queue's thread took may wait while that thread is busy before the
+  // network thread takes them over: 5 ms unless set. Tests that must not depend on how soon a loaded
+  // machine schedules the queue's thread set it long (or short).
+  void setMainTakeOverDelay(double seconds);
 
   // Transfers queued or in flight, each counted until its completion returned.
   std::size_t activeCount() const;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <deque>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -57,6 +57,23 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
 }
 
 void sendReply(httplib::Response& res, const StoreReply& reply) { sendJson(res, reply.status, reply.body); }
+
+// The search reply written straight to text: the same bytes as dumping {"ObjectIds": [...], "TotalCount":
+// n}, without first building a JSON value of up to a thousand numbers and walking it for its depth.
+std::string searchReplyText(const SearchResult& result) {
+  std::string text;
+  text.reserve(result.ids.size() * 8 + 40);
+  text += "{\"ObjectIds\":[";
+  char digits[16];
+  for (std::size_t i = 0; i < result.ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, result.ids[i]).ptr);
+  }
+  text += "],\"TotalCount\":";
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, result.totalCount).ptr);
+  text += '}';
+  return text;
+}
 
 // Closes the connection that carries this request without writing a reply: its socket is found by
 // the pair of ports and shut down, so the server's own write fails and the peer sees an empty reply.
@@ -138,7 +155,8 @@ struct BackendStandin::Impl {
   int port = 0;
 
   mutable std::mutex recordMutex;
-  std::deque<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
+  std::vector<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
+  std::size_t oldestRecorded = 0;         // where the ring starts once it is full
   std::size_t recordedTotal = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
   std::vector<RecordedPing> pings;
@@ -155,18 +173,36 @@ struct BackendStandin::Impl {
       ++recordedTotal;
       return;
     }
-    RecordedRequest r;
+    std::lock_guard lock(recordMutex);
+    ++recordedTotal;
+    // Once the ring is full the oldest entry is written over in place: its strings keep their
+    // storage, so a long run records without allocating for every request.
+    RecordedRequest* slot = nullptr;
+    if (recorded.size() < options.maxRecordedRequests) {
+      slot = &recorded.emplace_back();
+    } else {
+      slot = &recorded[oldestRecorded];
+      oldestRecorded = (oldestRecorded + 1) % recorded.size();
+    }
+    RecordedRequest& r = *slot;
     r.method = req.method;
     r.path = req.path;
     const auto question = req.target.find('?');
-    r.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
-    for (const auto& [key, value] : req.headers) r.headers.emplace_back(key, value);
+    if (question == std::string::npos) {
+      r.query.clear();
+    } else {
+      r.query.assign(req.target, question + 1);
+    }
+    r.headers.resize(req.headers.size());
+    auto header = r.headers.begin();
+    for (const auto& [key, value] : req.headers) {
+      header->first = key;
+      header->second = value;
+      ++header;
+    }
     r.body = req.body;
+    r.parts.clear();
     for (const auto& [name, file] : req.files) r.parts.push_back({file.name, file.filename, file.content_type, file.content});
-    std::lock_guard lock(recordMutex);
-    ++recordedTotal;
-    if (recorded.size() >= options.maxRecordedRequests) recorded.pop_front();
-    recorded.push_back(std::move(r));
   }
 
   std::optional<ScriptedReply> takeScript(const std::string& method, const std::string& path) {
@@ -496,7 +532,8 @@ struct BackendStandin::Impl {
       std::string error;
       if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
       const SearchResult result = store.search(query);
-      sendJson(res, 200, Json{{"ObjectIds", result.ids}, {"TotalCount", result.totalCount}});
+      res.status = 200;
+      res.set_content(searchReplyText(result), kJsonType);
       return;
     }
     if (first == "searchcounts" && n == 1 && m == "POST") {
@@ -846,7 +883,11 @@ std::string BackendStandin::baseUrl() const { return origin() + impl_->options.b
 
 std::vector<RecordedRequest> BackendStandin::requests() const {
   std::lock_guard lock(impl_->recordMutex);
-  return {impl_->recorded.begin(), impl_->recorded.end()};
+  const auto& ring = impl_->recorded;
+  const auto oldest = ring.begin() + static_cast<std::ptrdiff_t>(impl_->oldestRecorded);
+  std::vector<RecordedRequest> inOrder(oldest, ring.end());
+  inOrder.insert(inOrder.end(), ring.begin(), oldest);
+  return inOrder;
 }
 std::size_t BackendStandin::requestCount() const {
   std::lock_guard lock(impl_->recordMutex);
@@ -855,6 +896,7 @@ std::size_t BackendStandin::requestCount() const {
 void BackendStandin::clearRequests() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->recorded.clear();
+  impl_->oldestRecorded = 0;
   impl_->recordedTotal = 0;
 }
 

@@ -1,8 +1,10 @@
 #include "tools/standin/StandinCrypto.h"
 
+// MD5's own routines are deprecated in OpenSSL 3 but are the fast path for a fixed small HMAC.
+#define OPENSSL_API_COMPAT 10101
 #include <openssl/crypto.h>
+#include <openssl/md5.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -79,14 +81,33 @@ std::optional<std::string> base64Decode(const std::string& text) {
   return out;
 }
 
+// Made over the plain MD5 routines: the library's one-call HMAC looks the algorithm up in its provider
+// tables on every call, which cost a signature check about as much as the search it guards.
 std::string hmacMd5(const std::string& key, const std::string& message) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length)) {
-    return {};
+  constexpr std::size_t kBlock = 64;
+  unsigned char block[kBlock] = {0};
+  if (key.size() > kBlock) {
+    MD5(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block);
+  } else {
+    std::memcpy(block, key.data(), key.size());
   }
-  return std::string(reinterpret_cast<char*>(digest), length);
+  unsigned char pad[kBlock];
+  unsigned char inner[MD5_DIGEST_LENGTH];
+  unsigned char outer[MD5_DIGEST_LENGTH];
+  MD5_CTX context;
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+  MD5_Init(&context);
+  MD5_Update(&context, pad, kBlock);
+  MD5_Update(&context, message.data(), message.size());
+  MD5_Final(inner, &context);
+  for (std::size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+  MD5_Init(&context);
+  MD5_Update(&context, pad, kBlock);
+  MD5_Update(&context, inner, sizeof inner);
+  MD5_Final(outer, &context);
+  OPENSSL_cleanse(block, sizeof block);
+  OPENSSL_cleanse(pad, sizeof pad);
+  return std::string(reinterpret_cast<char*>(outer), sizeof outer);
 }
 
 std::string sha256Hex(const std::string& bytes) {

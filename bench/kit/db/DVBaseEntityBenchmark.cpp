@@ -1,12 +1,12 @@
 // Inserting and loading 10,000 rows through the active-record base, each beside the same work done
-// with raw prepared sqlite3 statements. BM_InsertSideBySide runs both inserts alternately, with the
-// commit's disk sync (synchronous FULL, arg 1) and without it (OFF, arg 0), and reports the ratio.
+// with raw prepared sqlite3 statements. BM_InsertSideBySide runs both inserts alternately, each first
+// in every other round, with the commit's disk sync (synchronous FULL, arg 1) and without it (OFF,
+// arg 0), and reports the ratio of the median steps and of the whole runs.
 // Targets: entity inserts within 1.3x of raw inserts; a cached getById under 100 ns.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -161,31 +161,17 @@ void rawInsertAll(Fixture& f) {
 void BM_InsertSideBySide(benchmark::State& state) {
   Fixture f;
   f.db->executeUpdate(state.range(0) ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
-  std::vector<double> entityUs, rawUs;
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.clear();
-    state.ResumeTiming();
-    const auto t0 = Clock::now();
-    f.db->beginTransaction();
-    for (auto& e : f.entries) e->insertOrUpdateInDb(*f.db);
-    f.db->commit();
-    const auto t1 = Clock::now();
-    state.PauseTiming();
-    f.clear();
-    state.ResumeTiming();
-    const auto t2 = Clock::now();
-    rawInsertAll(f);
-    const auto t3 = Clock::now();
-    entityUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    rawUs.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
-  }
-  const double e = benchsupport::median(entityUs), r = benchsupport::median(rawUs);
+  // One connection, so one set of settings; each side starts from an emptied table.
+  auto empty = [&f] { f.clear(); };
+  benchsupport::sideBySide(
+      state, empty,
+      [&f] {
+        f.db->beginTransaction();
+        for (auto& e : f.entries) e->insertOrUpdateInDb(*f.db);
+        f.db->commit();
+      },
+      empty, [&f] { rawInsertAll(f); });
   state.counters["sync"] = static_cast<double>(state.range(0));
-  state.counters["subject_us"] = e;
-  state.counters["raw_us"] = r;
-  state.counters["ratio"] = r > 0 ? e / r : 0;
 }
 BENCHMARK(BM_InsertSideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

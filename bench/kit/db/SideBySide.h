@@ -24,29 +24,8 @@ inline double quantile(std::vector<double> values, double q) {
 
 inline double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
-template <class Subject, class Baseline>
-void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> subjectUs, baselineUs;
-  auto timed = [](auto& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-  };
-  // The two swap places every round: whichever runs first pays for what the other left behind (a
-  // server thread still finishing its reply, caches the other evicted), which measured the same loopback
-  // GET twice at 1.25x when one always went first.
-  bool subjectFirst = true;
-  for (auto _ : state) {
-    if (subjectFirst) {
-      subjectUs.push_back(timed(subject));
-      baselineUs.push_back(timed(baseline));
-    } else {
-      baselineUs.push_back(timed(baseline));
-      subjectUs.push_back(timed(subject));
-    }
-    subjectFirst = !subjectFirst;
-  }
+// Sets the counters of one side-by-side run from the two sides' step times (microseconds).
+inline void report(benchmark::State& state, const std::vector<double>& subjectUs, const std::vector<double>& baselineUs) {
   // The whole run as well as its median step: a cost that lands on every n-th step (a checkpoint, a
   // cache refill) hardly moves the median but is paid in full by a person waiting for the run.
   double sTotal = 0, bTotal = 0;
@@ -65,6 +44,62 @@ void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline)
   const double s90 = quantile(subjectUs, 0.9), b90 = quantile(baselineUs, 0.9);
   state.counters["ratio_p10"] = b10 > 0 ? s10 / b10 : 0;
   state.counters["ratio_p90"] = b90 > 0 ? s90 / b90 : 0;
+}
+
+// As the form below, with each side's own set-up run untimed right before each of its steps (putting
+// back the state the step starts from, on that side's own connection): each step then starts from its
+// own side's last write, never one side always from the other's.
+template <class SubjectSetUp, class Subject, class BaselineSetUp, class Baseline>
+void sideBySide(benchmark::State& state, SubjectSetUp&& subjectSetUp, Subject&& subject, BaselineSetUp&& baselineSetUp,
+                Baseline&& baseline) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> subjectUs, baselineUs;
+  auto timed = [&state](auto& setUp, auto& work) {
+    state.PauseTiming();
+    setUp();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  // The two swap places every round: whichever runs first pays for what the other left behind (a
+  // server thread still finishing its reply, caches the other evicted), which measured the same loopback
+  // GET twice at 1.25x when one always went first.
+  bool subjectFirst = true;
+  for (auto _ : state) {
+    if (subjectFirst) {
+      subjectUs.push_back(timed(subjectSetUp, subject));
+      baselineUs.push_back(timed(baselineSetUp, baseline));
+    } else {
+      baselineUs.push_back(timed(baselineSetUp, baseline));
+      subjectUs.push_back(timed(subjectSetUp, subject));
+    }
+    subjectFirst = !subjectFirst;
+  }
+  report(state, subjectUs, baselineUs);
+}
+
+template <class Subject, class Baseline>
+void sideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> subjectUs, baselineUs;
+  auto timed = [](auto& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  bool subjectFirst = true;
+  for (auto _ : state) {
+    if (subjectFirst) {
+      subjectUs.push_back(timed(subject));
+      baselineUs.push_back(timed(baseline));
+    } else {
+      baselineUs.push_back(timed(baseline));
+      subjectUs.push_back(timed(subject));
+    }
+    subjectFirst = !subjectFirst;
+  }
+  report(state, subjectUs, baselineUs);
 }
 
 }  // namespace benchsupport

@@ -1,7 +1,8 @@
 // Scrolling through 10 000 rows of subtitle cells, one frame per iteration (move the offset, lay out the
 // rows that come into view, paint the table), beside a plain Qt list view of the same 10 000 two-line rows
 // scrolled by the same amount and painted the same way. Target: every frame under 16 ms, and memory flat
-// (no growth with the rows scrolled: the same cells serve every row). Prints the figures and the ratio.
+// (no growth with the rows scrolled: the same cells serve every row). Prints the figures. The ratio to
+// the plain list comes from BM_ScrollSideBySide, which scrolls both a frame at a time in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kit/db/SideBySide.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -139,6 +141,58 @@ void BM_PlainQtListScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainQtListScroll)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
+// Both lists in one loop, a frame of each in turn (each first in every other round), so both see the
+// same moments of a shared machine; the posted events of a frame are delivered before the next, untimed.
+void BM_ScrollSideBySide(benchmark::State& state) {
+  auto& window = ui::Application::shared()->window();
+  auto screen = std::make_shared<ui::ViewController>();
+  window.setRootViewController(screen);
+  window.show();
+  SubtitleRows rows;
+  auto table = std::make_shared<ui::TableView>(ui::Rect{0, 20, 320, 548}, ui::TableViewStyle::Plain);
+  table->registerCell("Subtitle", [](const std::string& id) {
+    return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, id);
+  });
+  table->setDataSource(&rows);
+  screen->view()->addSubview(table);
+  window.layoutIfNeeded();
+
+  QListWidget list;
+  list.setFixedSize(320, 548);
+  list.setUniformItemSizes(true);
+  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  for (int r = 0; r < kRows; ++r) {
+    auto* item = new QListWidgetItem(QStringLiteral("VW Golf 1.4 TSI Comfortline, Inserat %1\nCHF %2.- · 8004 Zürich")
+                                         .arg(r + 1)
+                                         .arg(5000 + r * 7),
+                                     &list);
+    item->setSizeHint(QSize(320, static_cast<int>(kRowHeight)));
+  }
+  list.show();
+  QApplication::sendPostedEvents();
+  auto* bar = list.verticalScrollBar();
+
+  int ourFrame = 0, plainFrame = 0;
+  auto deliver = [] { QApplication::sendPostedEvents(); };
+  benchsupport::sideBySide(
+      state, deliver,
+      [&] {
+        table->setContentOffset({0, std::min(ourFrame++ * kStep, table->maximumContentOffset().y)});
+        window.layoutIfNeeded();
+        auto shot = window.snapshot(*table);
+        benchmark::DoNotOptimize(shot);
+      },
+      deliver,
+      [&] {
+        bar->setValue(std::min(static_cast<int>(plainFrame++ * kStep), bar->maximum()));
+        QPixmap shot = list.grab();
+        benchmark::DoNotOptimize(shot);
+      });
+  table->setDataSource(nullptr);
+  window.setRootViewController(nullptr);
+}
+BENCHMARK(BM_ScrollSideBySide)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
 // Printed when the program ends (after the other benchmarks' own summary).
 struct Summary {
   ~Summary() {
@@ -155,9 +209,8 @@ struct Summary {
       const double qt = percentile(plain.frames, 0.5) * 1e3;
       const auto qtSlow = std::count_if(plain.frames.begin(), plain.frames.end(), [](double t) { return t >= 0.016; });
       std::printf("  plain Qt list view, same rows and steps: median %.2f ms, worst %.2f ms, %ld frames at 16 ms or more, "
-                  "resident %+ld kB; ratio of the medians %.2f\n",
-                  qt, percentile(plain.frames, 1.0) * 1e3, static_cast<long>(qtSlow), plain.rssEnd - plain.rssStart,
-                  qt > 0 ? med / qt : 0);
+                  "resident %+ld kB (the ratio: BM_ScrollSideBySide)\n",
+                  qt, percentile(plain.frames, 1.0) * 1e3, static_cast<long>(qtSlow), plain.rssEnd - plain.rssStart);
     }
   }
 } summary;

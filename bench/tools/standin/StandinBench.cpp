@@ -1,14 +1,21 @@
 // Searches per second against the stand-in: over loopback HTTP with signed requests (what the app's own
 // benchmarks see), and straight against the store (the search itself). Target: >= 5000 simple searches
-// per second over HTTP on two client threads.
+// per second over HTTP on two client threads. BM_HttpSearchSideBySide puts the stand-in beside a plain
+// cpp-httplib server that answers the same POST with the same bytes (the floor of serving it), one
+// batch to each in turn on kept-alive connections; target: at least 0.7x the plain server's rate
+// (rate_ratio >= 0.7).
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
+#include "bench/kit/db/SideBySide.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 
@@ -72,6 +79,62 @@ void BM_HttpFilteredSearch(benchmark::State& state) {
                            .dump());
 }
 BENCHMARK(BM_HttpFilteredSearch)->Threads(1)->Threads(2)->UseRealTime();
+
+// The plain server: the reply the stand-in gave for the same body, sent back as it is. A step is a
+// batch of requests from `clients` threads at once, each on its own kept-alive connection (arg 1: one
+// request at a time, which mostly measures how fast idle CPUs wake; arg 4: the rate under load).
+void BM_HttpSearchSideBySide(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const int perClient = clients == 1 ? 1 : 25;
+  const std::string body = Json{{"CategoryId", 16}, {"ResultRows", "1000"}, {"ResultStart", 0}}.dump();
+  const auto headers = signedHeaders();
+  auto connect = [](int port) {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_tcp_nodelay(true);
+    client->set_keep_alive(true);
+    return client;
+  };
+  std::vector<std::unique_ptr<httplib::Client>> standinClients, plainClients;
+  for (int i = 0; i < clients; ++i) standinClients.push_back(connect(server().port()));
+  auto first = standinClients[0]->Post("/v1/search", headers, body, "application/json; charset=utf-8");
+  if (!first || first->status != 200) {
+    state.SkipWithError("search failed");
+    return;
+  }
+  const std::string reply = first->body;
+
+  httplib::Server plain;
+  plain.set_tcp_nodelay(true);
+  plain.Post("/v1/search", [&reply](const httplib::Request&, httplib::Response& res) {
+    res.set_content(reply, "application/json; charset=utf-8");
+  });
+  const int plainPort = plain.bind_to_any_port("127.0.0.1");
+  std::thread listening([&plain] { plain.listen_after_bind(); });
+  while (!plain.is_running()) std::this_thread::yield();
+  for (int i = 0; i < clients; ++i) plainClients.push_back(connect(plainPort));
+
+  std::atomic<bool> ok{true};
+  auto posts = [&](httplib::Client& client) {
+    for (int i = 0; i < perClient; ++i) {
+      auto result = client.Post("/v1/search", headers, body, "application/json; charset=utf-8");
+      if (!result || result->status != 200 || result->body.size() != reply.size()) ok = false;
+    }
+  };
+  auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections) {
+    std::vector<std::thread> others;
+    for (int i = 1; i < clients; ++i) others.emplace_back([&, i] { posts(*connections[static_cast<std::size_t>(i)]); });
+    posts(*connections[0]);
+    for (auto& t : others) t.join();
+  };
+  benchsupport::sideBySide(state, [&] { batch(standinClients); }, [&] { batch(plainClients); });
+  if (!ok) state.SkipWithError("a search failed");
+  // Requests per second, stand-in over plain: the inverse of the time ratios.
+  state.counters["rate_ratio"] = state.counters["ratio"] > 0 ? 1 / state.counters["ratio"] : 0;
+  state.counters["rate_ratio_total"] = state.counters["ratio_total"] > 0 ? 1 / state.counters["ratio_total"] : 0;
+  plain.stop();
+  listening.join();
+}
+BENCHMARK(BM_HttpSearchSideBySide)->Arg(1)->Arg(4)->UseRealTime()->MinTime(1);
 
 void BM_StoreFilteredSearch(benchmark::State& state) {
   standin::SearchQuery query;

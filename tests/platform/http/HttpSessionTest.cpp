@@ -588,9 +588,14 @@ class MainDrivenSessionTest : public HttpSessionTest {
 
   platform::MainQueue queue_;  // owned by the test's thread
   HttpSession attached_;
+  // Long enough that a loaded machine's late scheduling of this thread never looks like a busy thread.
+  static constexpr double kNeverTakenOver = 3600;
+  // Short enough that a thread that really leaves its transfers is relieved at once.
+  static constexpr double kTakenOverAtOnce = 0.001;
 };
 
 TEST_F(MainDrivenSessionTest, TheWaitingThreadDrivesWhatItSentAndReadsEveryReply) {
+  attached_.setMainTakeOverDelay(kNeverTakenOver);
   std::vector<std::unique_ptr<Outcome>> outcomes;
   for (int i = 0; i < 12; ++i) {
     outcomes.push_back(std::make_unique<Outcome>());
@@ -605,8 +610,9 @@ TEST_F(MainDrivenSessionTest, TheWaitingThreadDrivesWhatItSentAndReadsEveryReply
 }
 
 // Sent from the queue's thread, which then blocks instead of pumping: the network thread takes the
-// transfer over after a few milliseconds.
+// transfer over once the take-over delay has passed.
 TEST_F(MainDrivenSessionTest, ATransferTheThreadLeavesWaitingIsTakenOver) {
+  attached_.setMainTakeOverDelay(kTakenOverAtOnce);
   Outcome outcome;
   attached_.send(get("json"), outcome.callbacks());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -619,6 +625,7 @@ TEST_F(MainDrivenSessionTest, ATransferTheThreadLeavesWaitingIsTakenOver) {
   ASSERT_TRUE(becomesIdle(attached_));
 
   // The next one is the queue's thread's own again.
+  attached_.setMainTakeOverDelay(kNeverTakenOver);
   Outcome next;
   attached_.send(get("json"), next.callbacks());
   ASSERT_TRUE(queue_.runUntil([&] { return next.completions == 1; }, 10));
@@ -652,6 +659,7 @@ TEST_F(MainDrivenSessionTest, OtherThreadsAreServedWhileTheThreadWaitsOnASlowRep
 
 // A thread busy with a task does not hold up another thread's request.
 TEST_F(MainDrivenSessionTest, AnotherThreadsRequestDoesNotWaitForABusyQueueThread) {
+  attached_.setMainTakeOverDelay(kTakenOverAtOnce);
   Outcome mine;
   attached_.send(get("slow"), mine.callbacks());
   Outcome other;

@@ -48,6 +48,21 @@ TEST(StandinRecordingTest, KeepsARingOfTheLatestRequests) {
   EXPECT_EQ(requests[0].path, "/v1/unknown/3");
   EXPECT_EQ(requests[2].path, "/v1/unknown/5");
   EXPECT_EQ(server.requestCount(), 5u);
+  // Entries written over keep nothing of the request they held before.
+  client.send("POST", "/v1/search?page=2", R"({"CategoryId":16})");
+  client.send("GET", "/v1/unknown/7");
+  const auto later = server.requests();
+  ASSERT_EQ(later.size(), 3u);
+  EXPECT_EQ(later[0].path, "/v1/unknown/5");
+  EXPECT_EQ(later[1].method, "POST");
+  EXPECT_EQ(later[1].query, "page=2");
+  EXPECT_EQ(later[1].body, R"({"CategoryId":16})");
+  EXPECT_EQ(later[2].method, "GET");
+  EXPECT_EQ(later[2].path, "/v1/unknown/7");
+  EXPECT_EQ(later[2].query, "");
+  EXPECT_EQ(later[2].body, "");
+  EXPECT_EQ(later[2].header("Content-Length").value_or("0"), "0");
+  EXPECT_EQ(server.requestCount(), 7u);
   server.clearRequests();
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(server.requestCount(), 0u);

@@ -262,6 +262,21 @@ TEST_F(StandinTest, CountsAddUpToTheSearch) {
   EXPECT_EQ(sum, total["TotalCount"].get<int>());
 }
 
+// The reply is written as text directly; it must stay the compact JSON a dump of the value gives.
+TEST_F(StandinTest, SearchReplyIsCompactJsonWithIdsThenTotal) {
+  for (const Json& body : {searchBody(16, 0, 1000), searchBody(16, 100000, 10), searchBody(0, 0, 1)}) {
+    const Reply reply = client().post("/v1/search", body);
+    ASSERT_EQ(reply.status, 200);
+    const Json parsed = reply.json();
+    ASSERT_TRUE(parsed.is_object()) << reply.body;
+    EXPECT_EQ(reply.body, parsed.dump());
+    EXPECT_EQ(parsed.size(), 2u);
+    EXPECT_TRUE(parsed["ObjectIds"].is_array());
+    EXPECT_TRUE(parsed["TotalCount"].is_number_integer());
+    EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
+  }
+}
+
 TEST_F(StandinTest, SearchAcceptsResultRowsAsTextOrNumberAndNullIds) {
   Json body = searchBody(0, 0, 5);
   body["ResultRows"] = 5;

@@ -17,6 +17,29 @@ TEST(StandinSigningTest, TokenMatchesKnownVector) {
   EXPECT_EQ(BackendStandin::basicAuthorization("alice", "s3cret"), "Basic YWxpY2U6czNjcmV0");
 }
 
+TEST(StandinSigningTest, HmacMd5MatchesTheStandardVectors) {
+  auto hex = [](const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out;
+  };
+  struct Case {
+    std::string key, message, mac;
+  };
+  const Case cases[] = {
+      {std::string(16, '\x0b'), "Hi There", "9294727a3638bb1c13f48ef8158bfc9d"},
+      {"Jefe", "what do ya want for nothing?", "750c783e6ab0b503eaa86e310a5db738"},
+      {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
+      {"", "", "74e6f7298a9c2d168935f58c001bad88"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hex(detail::hmacMd5(c.key, c.message)), c.mac) << c.message;
+}
+
 TEST(StandinSigningTest, HttpDateParsingIsStrict) {
   EXPECT_EQ(detail::parseHttpDate("Sun, 01 Mar 2015 09:05:00 GMT"), fixedNow());
   for (const char* bad : {"", "Sun, 01 Mar 2015 09:05:00", "Sun 01 Mar 2015 09:05:00 GMT", "Sun, 01 Foo 2015 09:05:00 GMT",

@@ -21,6 +21,7 @@
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/adverts/VLUser.h"
+#include "velmo/context/VLContext.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ void dropCaches() {
 // The built databases in a private data folder, with 20 stored adverts: 2 pictures in 3 sizes, a
 // seller (shared by pairs), an address and 4 attribute values each.
 struct Installation {
+  // Models find their database manager through the installed context, as in the app.
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
   Installation() {
+    velmo::VLContext::setCurrent(context);
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-adverts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::Paths::setDataDir(dir);
@@ -118,6 +122,7 @@ struct Installation {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    velmo::VLContext::setCurrent(nullptr);
   }
   std::filesystem::path dir;
   std::string userPath;

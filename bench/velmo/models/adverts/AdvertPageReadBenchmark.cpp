@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "velmo/models/adverts/AdvertReplyReader.h"
+#include "velmo/context/VLContext.h"
 
 namespace {
 
@@ -90,7 +91,10 @@ std::string pageBytes() {
 }
 
 struct Installation {
+  // Models find their database manager through the installed context, as in the app.
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
   Installation() {
+    velmo::VLContext::setCurrent(context);
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-advertpage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::Paths::setDataDir(dir);
@@ -114,6 +118,7 @@ struct Installation {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    velmo::VLContext::setCurrent(nullptr);
   }
   std::filesystem::path dir;
   std::string userPath, rawPath, bytes;

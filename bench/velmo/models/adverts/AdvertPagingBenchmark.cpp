@@ -26,6 +26,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/context/VLContext.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ struct MemoryPrinter {
 } gMemoryPrinter;
 
 struct Installation {
+  // Models find their database manager through the installed context, as in the app.
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
   Installation() {
+    velmo::VLContext::setCurrent(context);
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-paging-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::Paths::setDataDir(dir);
@@ -91,6 +95,7 @@ struct Installation {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    velmo::VLContext::setCurrent(nullptr);
   }
   std::filesystem::path dir;
   std::unique_ptr<standin::BackendStandin> server;

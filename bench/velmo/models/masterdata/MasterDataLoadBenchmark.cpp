@@ -21,6 +21,7 @@
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/context/VLContext.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ using velmo::VLCategory;
 
 // Installs the built databases into a private temporary data folder once per process.
 struct Installation {
+  // Models find their database manager through the installed context, as in the app.
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
   Installation() {
+    velmo::VLContext::setCurrent(context);
     dir = std::filesystem::temp_directory_path() / ("kivano-bench-masterdata-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::Paths::setDataDir(dir);
@@ -42,6 +46,7 @@ struct Installation {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    velmo::VLContext::setCurrent(nullptr);
   }
   std::filesystem::path dir;
   std::string masterPath;

@@ -16,6 +16,7 @@
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -27,6 +28,8 @@ namespace {
 struct DataFolder {
   DataFolder() {
     benchsupport::CountingVfs::install();
+    // Models find their database manager through the installed context, as in the app.
+    velmo::VLContext::setCurrent(context);
     dir = fs::temp_directory_path() / ("kivano-bench-command-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     platform::Paths::setDataDir(dir);
@@ -35,6 +38,7 @@ struct DataFolder {
     end();
   }
   ~DataFolder() {
+    velmo::VLContext::setCurrent(nullptr);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -48,6 +52,7 @@ struct DataFolder {
     velmo::VLCategory::sharedCache().removeAllObjects();
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
   }
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
   fs::path dir;
 };
 

@@ -1,13 +1,14 @@
 // Reading a reply of 1000 result ids into a search and storing it, with 0, 5k, 20k and 50k ids held
 // already, beside the floor of the same work done by hand: parsing the same bytes and, in one write
 // transaction on a connection kept open, inserting the page's ids as one blob and writing the paging
-// columns with prepared raw sqlite3 statements. Both run alternately in one loop and the benchmark
-// reports the ratio per row. Targets: ratio <= 1.5 and flat over the ids held.
+// columns with prepared raw sqlite3 statements. Each side has its own connection to the same file with
+// the same settings, puts back its starting state on that connection before each of its steps, and the
+// two take turns going first. Targets: ratio <= 1.5 and flat over the ids held, for the median step and
+// the whole run.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "bench/kit/db/SideBySide.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/Paths.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +41,18 @@ struct Databases {
     dir = fs::temp_directory_path() / ("kivano-bench-ids-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     platform::Paths::setDataDir(dir);
+    // Models find their database manager through the installed context, as in the app.
+    velmo::VLContext::setCurrent(context);
     kit::DVDatabaseManager::sharedDatabaseManager().setupWithMasterDatabaseName("velmo", "userdata", "textresources");
   }
   ~Databases() {
     kit::DVDatabaseManager::sharedDatabaseManager().reset();
+    velmo::VLContext::setCurrent(nullptr);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
   fs::path dir;
+  std::shared_ptr<velmo::VLContext> context = velmo::VLContext::create();
 };
 
 Databases& databases() {
@@ -62,8 +68,17 @@ struct RawStore {
   RawStore() {
     const std::string path = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The settings of the manager's connections to the user database: WAL without syncs on commit,
+    // the log kept across closes, and copied back by a commit only once it holds 1000 pages (the
+    // manager's own mark for a file that is never left alone, as here; its thread may copy it back
+    // sooner, between steps).
     sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576; "
+                 "PRAGMA wal_autocheckpoint = 1000",
+                 nullptr, nullptr, nullptr);
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_exec(db,
                  "CREATE TABLE IF NOT EXISTS RawPages (searchId INTEGER NOT NULL, start INTEGER NOT NULL, ids BLOB, "
                  "PRIMARY KEY (searchId, start)); INSERT OR IGNORE INTO VLSearchParameters (id) VALUES (10)",
@@ -72,6 +87,13 @@ struct RawStore {
                        nullptr);
     sqlite3_prepare_v2(db, "UPDATE VLSearchParameters SET _totalCount = ?1, _resultStart = ?2 WHERE id = 10", -1,
                        &paging, nullptr);
+  }
+  // Back to `held` ids and no stored page, as the model's set-up does for its search.
+  void rewind(int held) {
+    const std::string sql = "BEGIN IMMEDIATE; DELETE FROM RawPages WHERE searchId = 10; "
+                            "UPDATE VLSearchParameters SET _totalCount = 0, _resultStart = " +
+                            std::to_string(held) + " WHERE id = 10; COMMIT";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   }
   ~RawStore() {
     sqlite3_finalize(insert);
@@ -112,31 +134,26 @@ void BM_ResultIdPageSideBySide(benchmark::State& state) {
     search->setId(kSearchId);
   }
   RawStore raw;
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> modelUs, rawUs;
-  for (auto _ : state) {
-    state.PauseTiming();
-    // Back to `held` stored ids, so every round stores the same page.
-    search->setResultAdvertIds(heldIds);
-    if (!search->insertOrUpdate()) state.SkipWithError("the search could not be stored");
-    state.ResumeTiming();
-    const auto t0 = Clock::now();
-    const json reply = json::parse(bytes, nullptr, false);
-    kit::DVOptionalError error;
-    const bool ok = search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200,
-                                                         reply, {}, nullptr, error, nullptr);
-    const auto t1 = Clock::now();
-    const bool rawOk = raw.store(bytes, held);
-    const auto t2 = Clock::now();
-    if (!ok || !rawOk) state.SkipWithError("a store failed");
-    modelUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    rawUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-  }
-  const double m = benchsupport::median(modelUs), r = benchsupport::median(rawUs);
+  bool ok = true;
+  benchsupport::sideBySide(
+      state,
+      [&] {
+        // Back to `held` stored ids, so every round stores the same page.
+        search->setResultAdvertIds(heldIds);
+        ok = search->insertOrUpdate() && ok;
+      },
+      [&] {
+        const json reply = json::parse(bytes, nullptr, false);
+        kit::DVOptionalError error;
+        ok = search->deserializeForOperationNamed(velmo::VLSearchParameters::kGetAdvertDetailIdsOperation, 200, reply,
+                                                  {}, nullptr, error, nullptr) &&
+             ok;
+      },
+      [&] { raw.rewind(held); }, [&] { ok = raw.store(bytes, held) && ok; });
+  if (!ok) state.SkipWithError("a store failed");
+  // The manager's thread copies the log back while the file is left alone, here between steps.
+  state.counters["log_checkpoints"] = static_cast<double>(kit::DVDatabaseManager::sharedDatabaseManager().logCheckpointCount());
   state.counters["held"] = held;
-  state.counters["subject_us"] = m;
-  state.counters["raw_us"] = r;
-  state.counters["ratio"] = r > 0 ? m / r : 0;
 }
 BENCHMARK(BM_ResultIdPageSideBySide)->Arg(0)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
