@@ -191,7 +191,6 @@ void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) 
   if (leftView_) leftView_->removeFromSuperview();
   leftView_ = std::move(view);
   leftMode_ = mode;
-  if (leftView_) addSubview(leftView_);
   updateAccessoryViews();
 }
 
@@ -199,7 +198,6 @@ void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode)
   if (rightView_) rightView_->removeFromSuperview();
   rightView_ = std::move(view);
   rightMode_ = mode;
-  if (rightView_) addSubview(rightView_);
   updateAccessoryViews();
 }
 
@@ -218,12 +216,24 @@ bool TextField::showsFor(TextFieldViewMode mode) const {
   return false;
 }
 
+bool TextField::accessoryInField(const std::shared_ptr<View>& view) const {
+  return view && view->superview() == this;
+}
+
 void TextField::updateAccessoryViews() {
   const bool clearShows = showsFor(clearMode_) && !edit_->text().isEmpty();
   clearButton_->setHidden(!clearShows);
-  if (leftView_) leftView_->setHidden(!showsFor(leftMode_));
+  // The mode decides whether an accessory view is in the field at all; its own hidden flag stays the
+  // caller's, so a screen that hides its right view while the text is empty is not overruled by a
+  // change of focus.
+  const auto place = [this](const std::shared_ptr<View>& view, bool shows) {
+    if (!view) return;
+    if (shows && view->superview() != this) addSubview(view);
+    else if (!shows && view->superview() == this) view->removeFromSuperview();
+  };
+  place(leftView_, showsFor(leftMode_));
   // The clear button takes the right view's place while it shows.
-  if (rightView_) rightView_->setHidden(!showsFor(rightMode_) || clearShows);
+  place(rightView_, showsFor(rightMode_) && !clearShows);
   setNeedsLayout();
 }
 
@@ -327,7 +337,7 @@ void TextField::setEnabled(bool enabled) {
 double TextField::textInsetLeft() const {
   // The platform editor keeps a fixed 2-point margin inside its own frame.
   constexpr double kEditorMargin = 2;
-  const double left = leftView_ && !leftView_->isHidden() ? leftView_->frame().width()
+  const double left = accessoryInField(leftView_) ? leftView_->frame().width()
                       : borderStyle_ == TextBorderStyle::None ? 0
                                                                : 7;
   return left + kEditorMargin;
@@ -337,7 +347,7 @@ void TextField::layoutSubviews() {
   const Rect b = bounds();
   double left = borderStyle_ == TextBorderStyle::None ? 0 : 7;
   double right = b.width() - left;
-  if (leftView_ && !leftView_->isHidden()) {
+  if (accessoryInField(leftView_)) {
     const Size s = leftView_->frame().size;
     leftView_->setFrame({0, (b.height() - s.height) / 2, s.width, s.height});
     left = s.width;
@@ -345,7 +355,7 @@ void TextField::layoutSubviews() {
   if (!clearButton_->isHidden()) {
     clearButton_->setFrame({b.width() - 24, (b.height() - 19) / 2, 19, 19});
     right = b.width() - 26;
-  } else if (rightView_ && !rightView_->isHidden()) {
+  } else if (accessoryInField(rightView_)) {
     const Size s = rightView_->frame().size;
     rightView_->setFrame({b.width() - s.width, (b.height() - s.height) / 2, s.width, s.height});
     right = b.width() - s.width;

@@ -115,6 +115,8 @@ class TextField : public Control {
   void userEdited();
   void updateAccessoryViews();
   bool showsFor(TextFieldViewMode mode) const;
+  // True when the view is in the field by its mode; it keeps its place even while its owner hides it.
+  bool accessoryInField(const std::shared_ptr<View>& view) const;
   void applyPalette();
 
   detail::LineEdit* edit_ = nullptr;

@@ -32,19 +32,34 @@ void AboutViewController::setupUI() {
   table.setSeparatorColor(theme.tableViewCellSeparatorColor());
 
   // The note under the list, as high as its text needs.
-  const double width = table.bounds().width();
-  const double big = theme.bigPadding();
-  const std::string note = text("apps.message.gotoweb");
-  const double height = Helper::heightForText(note, width - 2 * big, theme.lightFont14());
-  footer_ = std::make_shared<ui::Label>(ui::Rect{big, big, width - 2 * big, height});
+  footer_ = std::make_shared<ui::Label>();
   footer_->setFont(theme.lightFont14());
   footer_->setTextColor(theme.secondaryTextColor());
   footer_->setNumberOfLines(0);
-  footer_->setText(note);
-  footer_->setAutoresizingMask(ui::FlexibleWidth);
-  auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, width, height + 2 * big});
-  footer->addSubview(footer_);
-  table.setTableFooterView(footer);
+  footer_->setText(text("apps.message.gotoweb"));
+  footerView_ = std::make_shared<ui::View>();
+  footerView_->addSubview(footer_);
+  layoutFooter();
+}
+
+void AboutViewController::viewDidLayoutSubviews() {
+  BaseTableViewController::viewDidLayoutSubviews();
+  layoutFooter();
+}
+
+void AboutViewController::layoutFooter() {
+  // Measured again whenever the table's width changes: the view is loaded wider than the tablet's column
+  // it ends up in, and a height taken then would cut the note to one line.
+  if (!footer_ || !footerView_) return;
+  auto& table = tableView();
+  const double width = table.bounds().width();
+  if (width <= 0 || (footerWidth_ == width && table.tableFooterView() == footerView_)) return;
+  footerWidth_ = width;
+  const double big = env().theme().bigPadding();
+  const double height = Helper::heightForText(footer_->text(), width - 2 * big, footer_->font());
+  footer_->setFrame({big, big, width - 2 * big, height});
+  footerView_->setFrame({0, 0, width, height + 2 * big});
+  table.setTableFooterView(footerView_);
 }
 
 void AboutViewController::setupData() {

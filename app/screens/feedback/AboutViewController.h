@@ -29,6 +29,7 @@ class AboutViewController : public BaseTableViewController {
   static const char* nameOfController() { return "AboutViewController"; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   int numberOfSections(ui::TableView& tableView) override;
   int numberOfRows(ui::TableView& tableView, int section) override;
@@ -46,9 +47,12 @@ class AboutViewController : public BaseTableViewController {
  private:
   void setupUI();
   void setupData();
+  void layoutFooter();
 
   std::vector<Row> dataInfo_;
   std::shared_ptr<ui::Label> footer_;
+  std::shared_ptr<ui::View> footerView_;
+  double footerWidth_ = 0;
 };
 
 }  // namespace app

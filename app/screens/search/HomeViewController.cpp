@@ -300,6 +300,12 @@ void HomeViewController::setupUI() {
   txtKeyword_->setLeftView(listIcon, ui::TextFieldViewMode::Always);
   theme.setupButton(btnClear_.get(), 6, ui::StateNormal);
   theme.setupButton(btnClear_.get(), 6, ui::StateHighlighted);
+  // The grey circle stays its own size in the middle of the field-high touch area instead of being
+  // stretched over it.
+  for (const unsigned state : {ui::StateNormal, ui::StateHighlighted}) {
+    btnClear_->setImage(btnClear_->backgroundImage(state), state);
+    btnClear_->setBackgroundImage(nullptr, state);
+  }
   txtKeyword_->setRightView(btnClear_, ui::TextFieldViewMode::Always);
 
   theme.setupButton(btnSearch_.get(), 11, ui::StateNormal);

@@ -90,6 +90,7 @@ class HomeViewController : public BaseViewController,
   ui::Button* btnSearch() const { return btnSearch_.get(); }
   ui::Button* btnAbout() const { return btnAbout_.get(); }
   ui::Button* btnFeedback() const { return btnFeedback_.get(); }
+  ui::Button* btnClear() const { return btnClear_.get(); }
   bool currentNetMetrixFlag() const { return currentNetMetrixFlag_; }
 
  private:

@@ -276,6 +276,22 @@ TEST_F(TextFields, ClearButtonShowsWhileEditingWithText) {
   EXPECT_FALSE(ui::testing::Driver::isShowing(*field->clearButton()));
 }
 
+TEST_F(TextFields, TheModeShowsTheRightViewButItsOwnerKeepsItsHiddenFlag) {
+  auto right = std::make_shared<ui::View>(ui::Rect{0, 0, 30, 30});
+  field->setRightView(right, ui::TextFieldViewMode::WhileEditing);
+  EXPECT_FALSE(ui::testing::Driver::isShowing(*right)) << "not editing yet";
+  driver->tap(*field);
+  EXPECT_TRUE(ui::testing::Driver::isShowing(*right));
+  right->setHidden(true);
+  EXPECT_TRUE(screen->view()->endEditing(true));
+  driver->tap(*field);
+  EXPECT_FALSE(ui::testing::Driver::isShowing(*right)) << "a change of focus does not undo the owner's hiding";
+  right->setHidden(false);
+  EXPECT_TRUE(ui::testing::Driver::isShowing(*right));
+  field->setRightViewMode(ui::TextFieldViewMode::UnlessEditing);
+  EXPECT_FALSE(ui::testing::Driver::isShowing(*right));
+}
+
 TEST_F(TextFields, DisabledFieldsTakeNoFocusAndEndEditingResigns) {
   field->setEnabled(false);
   driver->tap(*field);

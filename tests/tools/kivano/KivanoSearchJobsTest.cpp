@@ -37,8 +37,14 @@ class KivanoSearchJobs : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KivanoSearchJobs, MaxsJobsShowNewestFirstAndGolfDieselRunsOnTheHomeTab) {
   testsupport::TempDir scratch;
-  const std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "027-search-jobs.script");
+  std::string script = readAll(testsupport::builtResourcesDir() / "tour" / "027-search-jobs.script");
   ASSERT_FALSE(script.empty());
+  // The tour prints picture paths on standard output, so the script marks where this test dumps.
+  const std::string marker = "# dump (the script test asks for the view tree here)";
+  int dumps = 0;
+  for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at), ++dumps)
+    script.replace(at, marker.size(), "dump");
+  ASSERT_EQ(dumps, 2);
   std::ofstream(scratch / "in.txt") << script;
   const auto log = scratch / "requests.jsonl";
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device " + GetParam() +

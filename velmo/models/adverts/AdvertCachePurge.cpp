@@ -68,6 +68,19 @@ std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, kit::DVD
   } else {
     platform::log("Error: " + db.lastErrorMessage());
   }
+  // Pages of result ids that replies appended after the search row was last written: a list shows them as
+  // much as the row's own ids.
+  if (db.tableExists("SearchResultIdPages")) {
+    if (auto rows = db.executeQuery("SELECT ids FROM SearchResultIdPages INNER JOIN VLAdvertDetailLists ON "
+                                    "searchParameterId = searchId WHERE VLAdvertDetailLists.id <> ?",
+                                    {kit::DVSqlValue(listId)})) {
+      while (rows->next()) {
+        if (auto ids = AdvertRowCoding::decodeIntArray(rows->dataForColumnIndex(0))) keep.insert(ids->begin(), ids->end());
+      }
+    } else {
+      platform::log("Error: " + db.lastErrorMessage());
+    }
+  }
   // Viewing histories and favourites of every member: their rows hold the advert id as a JSON number.
   if (auto rows = db.executeQuery("SELECT data FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 OR "
                                   "substr(historyId, 1, length(?2)) = ?2",

@@ -68,7 +68,28 @@ TEST_P(AboutScreen, FiveRowsInOrderOpenThePagesOfTheDeviceFamily) {
   // Only the screen view of its appearance: the links send no event.
   for (size_t i = static_cast<size_t>(pushesBefore); i < tagPushes().size(); ++i)
     EXPECT_THAT(tagPushes()[i], ::testing::Not(::testing::HasSubstr("\"event\":\"app_"))) << tagPushes()[i];
+  const auto& note = about->lblFooter();
+  EXPECT_LE(note.frame().maxX(), about->tableView().bounds().width());
+  EXPECT_GE(note.frame().height(), app::Helper::heightForText(note.text(), note.frame().width(), note.font()));
   driver().snapshot(std::string("about-") + (pad ? "pad" : "phone"));
+}
+
+TEST_F(AboutScreen, OnTheTabletTheNoteWrapsInTheColumnItEndsUpIn) {
+  useDevice(ui::Device::pad());
+  configure();
+  auto about = open();
+  ASSERT_TRUE(about);
+  // The split view narrows the stack to its column after the screen has loaded at the window's width.
+  auto stack = host_->navigationController();
+  stack->view()->setFrame({0, 0, 320, 768});
+  settle();
+  const auto& note = about->lblFooter();
+  ASSERT_EQ(about->tableView().bounds().width(), 320);
+  EXPECT_LE(note.frame().maxX(), 320);
+  EXPECT_GE(note.frame().height(), app::Helper::heightForText(note.text(), note.frame().width(), note.font()));
+  EXPECT_GT(note.frame().height(), note.font().lineHeight() * 1.5) << "the note takes two lines in the column";
+  EXPECT_GE(about->tableView().tableFooterView()->frame().height(), note.frame().maxY());
+  driver().snapshot(*stack->view(), "about-pad-column");
 }
 
 TEST_P(AboutScreen, AppearingAgainKeepsFiveRows) {

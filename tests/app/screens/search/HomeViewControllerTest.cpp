@@ -372,6 +372,38 @@ TEST_F(HomeScreen, TheSettingsChoiceListWritesTheBaseUrl) {
   EXPECT_EQ(app::SettingsViewController::displayValue(server), server.titles[1]);
 }
 
+TEST_F(HomeScreen, TheClearButtonShowsOnlyWithAKeywordAndKeepsItsRoundPicture) {
+  showHome();
+  settle();
+  auto& field = *home->txtKeyword();
+  auto& clear = *home->btnClear();
+  EXPECT_FALSE(ui::testing::Driver::isShowing(clear));
+  // Going into the field and out again must not bring the button back while there is nothing to clear.
+  ASSERT_TRUE(field.becomeFirstResponder());
+  field.resignFirstResponder();
+  settle();
+  EXPECT_FALSE(ui::testing::Driver::isShowing(clear));
+  driver().type(field, "Velo");
+  settle();
+  ASSERT_TRUE(ui::testing::Driver::isShowing(clear));
+  ASSERT_NE(clear.image(ui::StateNormal), nullptr);
+  EXPECT_EQ(clear.backgroundImage(ui::StateNormal), nullptr) << "a background would be stretched to an oval";
+  EXPECT_EQ(clear.image(ui::StateNormal)->size().width, clear.image(ui::StateNormal)->size().height);
+  const ui::Rect inField = clear.frame();
+  EXPECT_LE(inField.maxX(), field.bounds().width());
+  EXPECT_GE(inField.y(), 0);
+  EXPECT_LE(inField.maxY(), field.bounds().height());
+  driver().snapshot("home-phone-keyword-clear-button");
+  field.resignFirstResponder();
+  settle();
+  EXPECT_TRUE(ui::testing::Driver::isShowing(clear));
+  driver().tap(clear);
+  settle();
+  EXPECT_EQ(field.text(), "");
+  EXPECT_FALSE(ui::testing::Driver::isShowing(clear));
+  driver().snapshot("home-phone-keyword-cleared");
+}
+
 TEST_F(HomeScreen, OnTheTabletTheHomeScreenFillsTheLeftColumn) {
   useDevice(ui::Device::pad());
   registerScreens();

@@ -252,6 +252,25 @@ TEST_F(AdvertReplyReaderTest, PurgeKeepsWhatOtherListsFavouritesAndHistoriesName
   EXPECT_FALSE(VLAdvertDetail::sharedCache().objectForKey(1));
 }
 
+TEST_F(AdvertReplyReaderTest, PurgeKeepsTheIdsOfResultPagesAnotherListAppended) {
+  // The default list's row holds no ids itself: its replies appended them as pages. The member list purges.
+  ASSERT_TRUE(userSql(
+      "INSERT INTO VLSearchParameters (id, resultAdvertIds) VALUES (1, NULL), (3, CAST('[5]' AS BLOB));"
+      "INSERT INTO VLAdvertDetailLists (id, name, searchParameterId, pageSize) VALUES (1, 'default', 1, 20), "
+      "(3, 'loggedmember', 3, 20);"
+      "CREATE TABLE IF NOT EXISTS SearchResultIdPages (searchId INTEGER NOT NULL, start INTEGER NOT NULL, "
+      "ids BLOB NOT NULL, PRIMARY KEY (searchId, start));"
+      "INSERT INTO SearchResultIdPages (searchId, start, ids) VALUES (1, 0, CAST('[1,2]' AS BLOB)), "
+      "(1, 2, CAST('[3]' AS BLOB)), (3, 0, CAST('[4]' AS BLOB));"));
+  for (std::int32_t advertId : {1, 2, 3, 4, 5, 6}) {
+    ASSERT_TRUE(AdvertReplyReader::readReply(smallAdvert(advertId, 100), nullptr)) << advertId;
+  }
+  ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(3, {5}));
+  std::vector<std::int32_t> kept;
+  for (const auto& advert : VLAdvertDetail::advertsByAdvertIds({1, 2, 3, 4, 5, 6})) kept.push_back(advert->id());
+  EXPECT_EQ(kept, (std::vector<std::int32_t>{1, 2, 3, 5})) << "the purging list's own pages and unnamed adverts go";
+}
+
 TEST_F(AdvertReplyReaderTest, PurgeWithNothingNamedDeletesEveryAdvert) {
   for (std::int32_t advertId : {1, 2}) ASSERT_TRUE(AdvertReplyReader::readReply(smallAdvert(advertId, 100), nullptr));
   ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(1));
