@@ -304,6 +304,8 @@ void NewAdViewController::createNewAd() {
   resetData();
   if (headerView_) buildMessageView(std::nullopt);
   if (isSmsValidatedMember()) buildLayout();
+  // A new advert starts at the top, with the picture strip in view.
+  tableView().setContentOffset({0, 0});
 }
 
 void NewAdViewController::cancelNewAd() { createNewAd(); }
