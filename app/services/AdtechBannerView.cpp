@@ -9,7 +9,7 @@ namespace app {
 AdtechBannerView::AdtechBannerView(std::shared_ptr<AdtechBanner> banner, ui::ImageLoader* loader)
     : ui::View(ui::Rect{{banner->frame().x, banner->frame().y}, {banner->frame().width, banner->frame().height}}),
       banner_(std::move(banner)),
-      loader_(loader ? loader : &ui::ImageLoader::shared()),
+      loader_(loader),
       bannerView_(std::make_shared<ui::ImageView>()) {
   // The creative is made for the ad's size: it fills the frame the banner gives it.
   bannerView_->setContentMode(ui::ContentMode::ScaleToFill);
@@ -26,9 +26,13 @@ AdtechBannerView::AdtechBannerView(std::shared_ptr<AdtechBanner> banner, ui::Ima
 }
 
 AdtechBannerView::~AdtechBannerView() {
-  loader_->cancel(*bannerView_);
+  loader().cancel(*bannerView_);
   banner_->cleanUpAd();
 }
+
+// Looked up at each use: tests replace the process's loader, and a view kept alive past that must not
+// reach the one that was replaced.
+ui::ImageLoader& AdtechBannerView::loader() const { return loader_ ? *loader_ : ui::ImageLoader::shared(); }
 
 void AdtechBannerView::setRootViewController(AdPlacement placement, const std::shared_ptr<velmo::VLCategory>& category) {
   banner_->setRootViewController(placement, category);
@@ -65,14 +69,14 @@ void AdtechBannerView::showAd() {
   placeBannerView();
   // The slot shows once the picture is there: a broken creative leaves it hidden.
   const std::string url = banner_->ad()->imageUrl;
-  loader_->setImage(*bannerView_, url, nullptr, [this, url](const ui::ImageLoader::Result& result) {
+  loader().setImage(*bannerView_, url, nullptr, [this, url](const ui::ImageLoader::Result& result) {
     if (!banner_->ad() || banner_->ad()->imageUrl != url) return;
     setHidden(!result.image);
   });
 }
 
 void AdtechBannerView::hideAd() {
-  loader_->cancel(*bannerView_);
+  loader().cancel(*bannerView_);
   bannerView_->setImage(nullptr);
   setHidden(true);
 }

@@ -23,7 +23,7 @@ using AdtechBannerViewDelegate = AdtechBannerDelegate;
 // landing page). Main thread.
 class AdtechBannerView : public ui::View {
  public:
-  // `loader` null: the process's image loader. The loader must outlive the view.
+  // `loader` null: the process's image loader at the time of each use. A given loader must outlive the view.
   explicit AdtechBannerView(std::shared_ptr<AdtechBanner> banner, ui::ImageLoader* loader = nullptr);
   ~AdtechBannerView() override;
 
@@ -42,9 +42,10 @@ class AdtechBannerView : public ui::View {
   void showAd();
   void hideAd();
   void placeBannerView();
+  ui::ImageLoader& loader() const;
 
   std::shared_ptr<AdtechBanner> banner_;
-  ui::ImageLoader* loader_;
+  ui::ImageLoader* const loader_;
   std::shared_ptr<ui::ImageView> bannerView_;
   std::shared_ptr<AdtechBannerDelegate> link_;  // what the banner calls; the view's own
   std::weak_ptr<AdtechBannerViewDelegate> delegate_;

@@ -52,7 +52,8 @@ class AdtechBannerViewTest : public uitest::UiTest {
 
   // A list banner in a 375-wide slot at y = 120. The ad host resolves to the loopback, so the ad's picture
   // URL (which names the host the request went to) reaches the stand-in too.
-  void makeBanner() {
+  // `processLoader`: the view is given no loader and uses the process's.
+  void makeBanner(bool processLoader = false) {
     AdtechBanner::Dependencies d;
     d.client = std::make_shared<LocalAdBannerClient>(sender_);
     const int port = server_->port();
@@ -71,7 +72,7 @@ class AdtechBannerViewTest : public uitest::UiTest {
       return true;
     };
     auto banner = std::make_shared<AdtechBanner>(std::move(d), AdtechBanner::Frame{0, 120, 375, 0});
-    view_ = std::make_shared<AdtechBannerView>(banner, loader_.get());
+    view_ = std::make_shared<AdtechBannerView>(banner, processLoader ? nullptr : loader_.get());
     delegate_ = std::make_shared<AdtechBannerViewDelegate>();
     delegate_->didFetchAd = [this](bool success) { heard_.push_back(success ? "ad" : "failed"); };
     delegate_->resizeAdtechBannerViewToSize = [this](double w, double h) {
@@ -164,6 +165,18 @@ TEST_F(AdtechBannerViewTest, ABrokenPictureKeepsTheSlotHidden) {
   EXPECT_EQ(heard_, (std::vector<std::string>{"ad", "size 375x50"}));
   ASSERT_TRUE(driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10));
   expectHidden();
+}
+
+TEST_F(AdtechBannerViewTest, AViewOnTheProcessLoaderOutlivesThatLoaderBeingReplaced) {
+  // Tests install a loader of their own and take it away while screens may still hold a banner.
+  ui::ImageLoader::setShared(
+      std::make_shared<ui::ImageLoader>(ui::ImageLoader::Options{.cacheDir = dir_ / "process-cache"}));
+  makeBanner(/*processLoader=*/true);
+  ui::ImageLoader::setShared(nullptr);
+  view_->cleanUpAd();
+  view_->removeFromSuperview();
+  view_.reset();  // cancels its picture on whatever loader the process has now, not on the one that went
+  ui::ImageLoader::setShared(nullptr);
 }
 
 }  // namespace
