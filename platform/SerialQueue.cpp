@@ -87,8 +87,10 @@ bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
 std::string SerialQueue::currentLabel() { return tCurrentQueue ? tCurrentQueue->label_ : std::string(); }
 
 SerialQueue& SerialQueue::background() {
-  static SerialQueue queue("ch.kivano.background");
-  return queue;
+  // Never destroyed, like the main queue: work still running on it while the process exits posts to the
+  // main queue, and a task queued then must not meet a destroyed queue.
+  static auto* queue = new SerialQueue("ch.kivano.background");
+  return *queue;
 }
 
 void SerialQueue::loop() {

@@ -31,8 +31,10 @@ namespace {
 
 // Every loader decodes on one thread of its own, so the network thread and the main thread never do.
 platform::SerialQueue& decodeQueue() {
-  static platform::SerialQueue queue("ui.imageloader.decode");
-  return queue;
+  // Never destroyed: the network thread, which runs until the process ends, hands downloads to it, and a
+  // queue destroyed at exit would meet them with freed memory (or start a thread no one joins).
+  static auto* queue = new platform::SerialQueue("ui.imageloader.decode");
+  return *queue;
 }
 
 std::shared_ptr<ImageLoader>& sharedSlot() {
