@@ -13,10 +13,12 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
 // Caller holds the lock. The thread starts with the first task it has to run: a queue whose tasks all
 // run inline (runOrAsync on an idle queue) never makes one.
 void SerialQueue::startThreadLocked() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+  if (!thread_.joinable() && !stopping_) thread_ = std::thread([this] { loop(); });
 }
 
-SerialQueue::~SerialQueue() {
+SerialQueue::~SerialQueue() { stop(); }
+
+void SerialQueue::stop() {
   std::thread thread;
   {
     std::lock_guard lock(mutex_);
@@ -87,9 +89,8 @@ bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
 std::string SerialQueue::currentLabel() { return tCurrentQueue ? tCurrentQueue->label_ : std::string(); }
 
 SerialQueue& SerialQueue::background() {
-  // Never destroyed, like the main queue: work still running on it while the process exits posts to the
-  // main queue, and a task queued then must not meet a destroyed queue.
   static auto* queue = new SerialQueue("ch.kivano.background");
+  static StopAtExit stopper{*queue};
   return *queue;
 }
 

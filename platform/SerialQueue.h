@@ -13,7 +13,7 @@ namespace platform {
 class SerialQueue {
  public:
   explicit SerialQueue(std::string label);
-  ~SerialQueue();  // runs what is queued, then joins
+  ~SerialQueue();  // stop()
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -27,11 +27,23 @@ class SerialQueue {
   // Runs the task on the queue and waits for it. Called from the queue itself, it runs inline.
   void sync(const std::function<void()>& task);
   bool isCurrent() const;
+  // Runs what is queued, then ends the queue's thread. Tasks queued after that are never run: a queue
+  // that lives until the process ends is stopped at exit while other threads may still queue work.
+  void stop();
 
   // The label of the serial queue the calling thread runs, or an empty text.
   static std::string currentLabel();
 
-  // A small process-wide queue for background work that has no queue of its own.
+  // For a queue that lives until the process ends: stops it where the statics are destroyed (after what
+  // was made before it), but keeps its memory, so that a thread that runs on (the network thread does)
+  // and still queues work on it has that work dropped instead of meeting a destroyed queue.
+  struct StopAtExit {
+    SerialQueue& queue;
+    ~StopAtExit() { queue.stop(); }
+  };
+
+  // A small process-wide queue for background work that has no queue of its own. Stopped at exit, never
+  // destroyed.
   static SerialQueue& background();
 
  private:

@@ -31,9 +31,9 @@ namespace {
 
 // Every loader decodes on one thread of its own, so the network thread and the main thread never do.
 platform::SerialQueue& decodeQueue() {
-  // Never destroyed: the network thread, which runs until the process ends, hands downloads to it, and a
-  // queue destroyed at exit would meet them with freed memory (or start a thread no one joins).
+  // The network thread, which runs until the process ends, hands downloads to it.
   static auto* queue = new platform::SerialQueue("ui.imageloader.decode");
+  static platform::SerialQueue::StopAtExit stopper{*queue};
   return *queue;
 }
 

@@ -200,6 +200,30 @@ TEST(SerialQueue, RunOrAsyncKeepsTheQueueSerialAndInOrder) {
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// A queue that lives until the process ends is stopped at exit while other threads (the network thread)
+// may still queue work: what was queued runs, and what comes later is dropped without a new thread, which
+// no one would join.
+TEST(SerialQueue, StopRunsWhatIsQueuedAndDropsWhatComesLater) {
+  platform::SerialQueue queue("test.stop");
+  std::atomic<int> ran{0};
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  queue.async([gate] { gate.wait(); });
+  queue.async([&] { ran.fetch_add(1); });
+  std::thread stopper([&] { queue.stop(); });
+  release.set_value();
+  stopper.join();
+  EXPECT_EQ(ran.load(), 1);
+
+  std::thread late([&] {
+    queue.async([&] { ran.fetch_add(10); });
+    queue.runOrAsync([&] { ran.fetch_add(100); });
+  });
+  late.join();
+  queue.stop();  // a second stop finds no thread to join
+  EXPECT_EQ(ran.load(), 1);
+}
+
 TEST(MainQueue, WakeHandlerRunsOnThePostingThreadAfterEveryPost) {
   MainQueue queue;
   std::atomic<int> wakes{0};
