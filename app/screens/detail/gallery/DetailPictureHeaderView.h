@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "platform/NotificationCenter.h"
+
+namespace ui {
+class Button;
+class Font;
+class Image;
+class Label;
+}  // namespace ui
+namespace velmo {
+class VLAdvertDetail;
+}
+
+namespace app {
+
+class ApplicationThemeDelegate;
+
+// What the phone page's gallery section and the tablet's header share: the advert's pictures (or a
+// "no image" note), its title and the favourite button. The button follows
+// "DetailSetActiveFavoriteButtonForIPhone" and the pager "DetailSetCurrentIndexForGalleryNotification",
+// each only for the view's own advert; taps on pictures and on the button go to the page's host.
+// Without an environment the view uses the shared theme and sees no member and no favourites.
+// Main thread.
+class DetailPictureHeaderView : public CustomDetailContentView, public DetailGalleryCollectionViewDelegate {
+ public:
+  using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
+
+  ~DetailPictureHeaderView() override;
+
+  // Whether the size-3 (medium) picture list of the advert has an entry.
+  static bool hasImages(const AdvertPtr& advert);
+
+  const AdvertPtr& advertDetail() const { return advert_; }
+  // Switches the favourite button's touches on or off.
+  void setIsEnableButton(bool enabled);
+
+  ui::Button& favoriteButton() const { return *favoriteButton_; }
+  ui::Button& btnNoImage() const { return *btnNoImage_; }
+  ui::Label& titleLabel() const { return *titleLabel_; }
+
+  // The picture pager tells a tapped picture; the host is asked to open the gallery there.
+  void openGalleryWithImageIndex(std::int32_t index) override;
+  // A member's tap shows its outcome at once and locks the button until the host reports the end of the
+  // add or remove; logged out, the host asks for a log-in first.
+  void buttonFavoriteTapped();
+  void enableButtonFavorite(const platform::Notification& notification);
+  void setIndexForGallery(const platform::Notification& notification);
+
+  void drawRect(ui::Painter& painter, const ui::Rect& rect) override;
+
+ protected:
+  // `lineInset`: the bottom line's margin on both sides.
+  DetailPictureHeaderView(const ui::Rect& frame, ScreenEnvironmentPtr environment, double lineInset);
+
+  // Moves the pager to the picture.
+  virtual void showGalleryIndex(std::int32_t index) = 0;
+
+  // What a pager shows of the advert: the stand-by picture (the theme's no-image picture without one)
+  // and the pages, none for an advert known only from a list, whose single list picture would stand in
+  // for the stand-by picture.
+  struct Pictures {
+    std::shared_ptr<const ui::Image> placeholder;
+    std::vector<std::string> pages;
+    bool fullyPopulated = false;
+  };
+  Pictures picturesOfAdvert() const;
+
+  // A wrapping title label in the font and the main text colour.
+  void addTitleLabel(const ui::Font& font);
+  // The favourite button, 44 by 28 points at the bottom right, 10 points in from both edges.
+  void addFavoriteButton();
+  // The "no image" note, made at y on its first call, centred and shown only without pictures.
+  void placeNoImageButton(double y, bool pictures);
+  // Starts heeding the notifications, takes the advert and shows whether it is a favourite.
+  void takeAdvert(AdvertPtr advert);
+  std::weak_ptr<DetailGalleryCollectionViewDelegate> weakDelegate();
+
+  bool isFavorite() const;
+  bool isLoggedIn() const;
+  std::string text(const char* key) const;
+
+  ScreenEnvironmentPtr environment_;
+  ApplicationThemeDelegate& theme_;
+  AdvertPtr advert_;
+  std::shared_ptr<ui::Button> favoriteButton_;
+  std::shared_ptr<ui::Button> btnNoImage_;
+  std::shared_ptr<ui::Label> titleLabel_;
+
+ private:
+  void observeNotifications();
+  bool isShown(const platform::Notification& notification) const;
+
+  double lineInset_;
+  std::optional<platform::NotificationCenter::Token> favoriteToken_, galleryIndexToken_;
+};
+
+}  // namespace app
