@@ -93,15 +93,7 @@ void DetailGalleryView::layoutSubviews() {
 
 void DetailGalleryView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   imageView_->setDelegate(weakDelegate());
-  takeAdvert(std::move(advert));
-  buildImageView();
-  auto pictures = picturesOfAdvert();
-  imageView_->placeholder = std::move(pictures.placeholder);
-  imageView_->isFullyPopulated = pictures.fullyPopulated;
-  imageView_->setPictures(std::move(pictures.pages));
-  layoutTitle();
-  setNeedsDisplay();
-  setNeedsLayout();
+  showAdvert(std::move(advert));
   updateData();
 }
 
@@ -128,6 +120,12 @@ void DetailGalleryView::buttonContactTapped() {
   DetailActionArgument argument;
   argument.advert = advert_;
   executeMethod(DetailAction::ButtonContactTapped, argument);
+}
+
+void DetailGalleryView::showPictures(Pictures pictures) {
+  imageView_->placeholder = std::move(pictures.placeholder);
+  imageView_->isFullyPopulated = pictures.fullyPopulated;
+  imageView_->setPictures(std::move(pictures.pages));
 }
 
 void DetailGalleryView::showGalleryIndex(std::int32_t index) { imageView_->setCurrentIndexForGallery(index); }

@@ -37,10 +37,11 @@ class DetailGalleryView : public DetailPictureHeaderView {
 
  private:
   void setup();
-  void buildImageView();
+  void buildImageView() override;
   void updateData();
-  void layoutTitle();
+  void layoutTitle() override;
   void buttonContactTapped();
+  void showPictures(Pictures pictures) override;
   void showGalleryIndex(std::int32_t index) override;
 
   bool isPad_;

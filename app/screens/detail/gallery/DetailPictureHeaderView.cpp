@@ -51,14 +51,22 @@ bool DetailPictureHeaderView::hasImages(const AdvertPtr& advert) {
   return advert && !AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kStandbySize).empty();
 }
 
-DetailPictureHeaderView::Pictures DetailPictureHeaderView::picturesOfAdvert() const {
+void DetailPictureHeaderView::showAdvert(AdvertPtr advert) {
+  observeNotifications();
+  advert_ = std::move(advert);
+  favoriteButton_->setSelected(isFavorite());
+  favoriteButton_->setUserInteractionEnabled(true);
+  buildImageView();
   Pictures pictures;
   const auto standby = AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert_, kStandbySize);
   pictures.placeholder = !standby.empty() ? ImageViewFading::cacheImageForURL(standby.front()) : theme_.detailNoImage();
   pictures.pages = AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert_, kPageSize);
   pictures.fullyPopulated = advert_ && advert_->isFullyPopulated();
   if (!pictures.fullyPopulated && pictures.pages.size() == 1) pictures.pages.clear();
-  return pictures;
+  showPictures(std::move(pictures));
+  layoutTitle();
+  setNeedsLayout();
+  setNeedsDisplay();
 }
 
 void DetailPictureHeaderView::addTitleLabel(const ui::Font& font) {
@@ -92,13 +100,6 @@ void DetailPictureHeaderView::placeNoImageButton(double y, bool pictures) {
   }
   btnNoImage_->setCenter({bounds().width() / 2, btnNoImage_->center().y});
   btnNoImage_->setHidden(pictures);
-}
-
-void DetailPictureHeaderView::takeAdvert(AdvertPtr advert) {
-  observeNotifications();
-  advert_ = std::move(advert);
-  favoriteButton_->setSelected(isFavorite());
-  favoriteButton_->setUserInteractionEnabled(true);
 }
 
 std::weak_ptr<DetailGalleryCollectionViewDelegate> DetailPictureHeaderView::weakDelegate() {

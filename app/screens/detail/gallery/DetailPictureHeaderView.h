@@ -62,9 +62,6 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   // `lineInset`: the bottom line's margin on both sides.
   DetailPictureHeaderView(const ui::Rect& frame, ScreenEnvironmentPtr environment, double lineInset);
 
-  // Moves the pager to the picture.
-  virtual void showGalleryIndex(std::int32_t index) = 0;
-
   // What a pager shows of the advert: the stand-by picture (the theme's no-image picture without one)
   // and the pages, none for an advert known only from a list, whose single list picture would stand in
   // for the stand-by picture.
@@ -73,7 +70,13 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
     std::vector<std::string> pages;
     bool fullyPopulated = false;
   };
-  Pictures picturesOfAdvert() const;
+
+  // The view's own parts: the pager (and the no-image note) for the advert, the pictures handed to it,
+  // the title label, and the pager moved to a picture.
+  virtual void buildImageView() = 0;
+  virtual void showPictures(Pictures pictures) = 0;
+  virtual void layoutTitle() = 0;
+  virtual void showGalleryIndex(std::int32_t index) = 0;
 
   // A wrapping title label in the font and the main text colour.
   void addTitleLabel(const ui::Font& font);
@@ -81,8 +84,9 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   void addFavoriteButton();
   // The "no image" note, made at y on its first call, centred and shown only without pictures.
   void placeNoImageButton(double y, bool pictures);
-  // Starts heeding the notifications, takes the advert and shows whether it is a favourite.
-  void takeAdvert(AdvertPtr advert);
+  // Starts heeding the notifications, takes the advert, shows whether it is a favourite, rebuilds the
+  // pager for it and hands it the pictures, and lays the title out.
+  void showAdvert(AdvertPtr advert);
   std::weak_ptr<DetailGalleryCollectionViewDelegate> weakDelegate();
 
   bool isFavorite() const;

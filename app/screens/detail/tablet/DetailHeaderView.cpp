@@ -70,15 +70,7 @@ void DetailHeaderView::buildImageView() {
 
 void DetailHeaderView::setAdvertDetail(AdvertPtr advert) {
   imageView_->setDelegate(weakDelegate());
-  takeAdvert(std::move(advert));
-  buildImageView();
-  auto pictures = picturesOfAdvert();
-  imageView_->placeholder = std::move(pictures.placeholder);
-  imageView_->isFullyPopulated = pictures.fullyPopulated;
-  imageView_->setPictures(std::move(pictures.pages));
-  layoutTitle();
-  setNeedsLayout();
-  setNeedsDisplay();
+  showAdvert(std::move(advert));
 }
 
 void DetailHeaderView::layoutSubviews() {
@@ -98,6 +90,12 @@ void DetailHeaderView::layoutTitle() {
   titleLabel_->setHidden(!title || height <= 0);
   titleLabel_->setText(title.value_or(std::string()));
   titleLabel_->setFrame({kTitleInset, hasImages(advert_) ? kTitleTop : kTitleTopWithoutPictures, width, height});
+}
+
+void DetailHeaderView::showPictures(Pictures pictures) {
+  imageView_->placeholder = std::move(pictures.placeholder);
+  imageView_->isFullyPopulated = pictures.fullyPopulated;
+  imageView_->setPictures(std::move(pictures.pages));
 }
 
 void DetailHeaderView::showGalleryIndex(std::int32_t index) { imageView_->setCurrentIndexForGallery(index); }

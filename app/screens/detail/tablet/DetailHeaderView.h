@@ -46,8 +46,9 @@ class DetailHeaderView : public DetailPictureHeaderView {
   void layoutSubviews() override;
 
  private:
-  void buildImageView();
-  void layoutTitle();
+  void buildImageView() override;
+  void layoutTitle() override;
+  void showPictures(Pictures pictures) override;
   void showGalleryIndex(std::int32_t index) override;
   const ui::TextMeasurer& measurer() const;
 
