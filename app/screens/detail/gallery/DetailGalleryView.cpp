@@ -92,7 +92,6 @@ void DetailGalleryView::layoutSubviews() {
 }
 
 void DetailGalleryView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
-  imageView_->setDelegate(weakDelegate());
   showAdvert(std::move(advert));
   updateData();
 }
@@ -122,12 +121,6 @@ void DetailGalleryView::buttonContactTapped() {
   executeMethod(DetailAction::ButtonContactTapped, argument);
 }
 
-void DetailGalleryView::showPictures(Pictures pictures) {
-  imageView_->placeholder = std::move(pictures.placeholder);
-  imageView_->isFullyPopulated = pictures.fullyPopulated;
-  imageView_->setPictures(std::move(pictures.pages));
-}
-
-void DetailGalleryView::showGalleryIndex(std::int32_t index) { imageView_->setCurrentIndexForGallery(index); }
+DetailPicturePager& DetailGalleryView::pager() const { return *imageView_; }
 
 }  // namespace app

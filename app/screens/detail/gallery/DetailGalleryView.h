@@ -37,12 +37,11 @@ class DetailGalleryView : public DetailPictureHeaderView {
 
  private:
   void setup();
+  DetailPicturePager& pager() const override;
   void buildImageView() override;
   void updateData();
   void layoutTitle() override;
   void buttonContactTapped();
-  void showPictures(Pictures pictures) override;
-  void showGalleryIndex(std::int32_t index) override;
 
   bool isPad_;
   std::shared_ptr<DetailGalleryCycleView> imageView_;

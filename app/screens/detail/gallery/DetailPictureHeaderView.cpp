@@ -3,6 +3,7 @@
 #include <any>
 
 #include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/gallery/DetailPicturePager.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ThemeTypes.h"
@@ -52,18 +53,19 @@ bool DetailPictureHeaderView::hasImages(const AdvertPtr& advert) {
 }
 
 void DetailPictureHeaderView::showAdvert(AdvertPtr advert) {
+  pager().setDelegate(std::static_pointer_cast<DetailPictureHeaderView>(weak_from_this().lock()));
   observeNotifications();
   advert_ = std::move(advert);
   favoriteButton_->setSelected(isFavorite());
   favoriteButton_->setUserInteractionEnabled(true);
   buildImageView();
-  Pictures pictures;
+  auto& pictures = pager();
   const auto standby = AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert_, kStandbySize);
   pictures.placeholder = !standby.empty() ? ImageViewFading::cacheImageForURL(standby.front()) : theme_.detailNoImage();
-  pictures.pages = AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert_, kPageSize);
-  pictures.fullyPopulated = advert_ && advert_->isFullyPopulated();
-  if (!pictures.fullyPopulated && pictures.pages.size() == 1) pictures.pages.clear();
-  showPictures(std::move(pictures));
+  auto pages = AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert_, kPageSize);
+  pictures.isFullyPopulated = advert_ && advert_->isFullyPopulated();
+  if (!pictures.isFullyPopulated && pages.size() == 1) pages.clear();
+  pictures.setPictures(std::move(pages));
   layoutTitle();
   setNeedsLayout();
   setNeedsDisplay();
@@ -100,10 +102,6 @@ void DetailPictureHeaderView::placeNoImageButton(double y, bool pictures) {
   }
   btnNoImage_->setCenter({bounds().width() / 2, btnNoImage_->center().y});
   btnNoImage_->setHidden(pictures);
-}
-
-std::weak_ptr<DetailGalleryCollectionViewDelegate> DetailPictureHeaderView::weakDelegate() {
-  return std::static_pointer_cast<DetailPictureHeaderView>(weak_from_this().lock());
 }
 
 void DetailPictureHeaderView::observeNotifications() {
@@ -168,7 +166,7 @@ void DetailPictureHeaderView::setIndexForGallery(const platform::Notification& n
   if (!isShown(notification)) return;
   const auto value = notification.userInfo.find(kDetailSetCurrentIndexForGalleryNotification);
   if (value == notification.userInfo.end()) return;
-  if (const auto* index = std::any_cast<int>(&value->second)) showGalleryIndex(*index);
+  if (const auto* index = std::any_cast<int>(&value->second)) pager().setCurrentIndexForGallery(*index);
 }
 
 bool DetailPictureHeaderView::isFavorite() const {

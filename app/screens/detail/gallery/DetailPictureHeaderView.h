@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/screens/detail/CustomDetailContentView.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
@@ -14,7 +13,6 @@
 namespace ui {
 class Button;
 class Font;
-class Image;
 class Label;
 }  // namespace ui
 namespace velmo {
@@ -24,6 +22,7 @@ class VLAdvertDetail;
 namespace app {
 
 class ApplicationThemeDelegate;
+class DetailPicturePager;
 
 // What the phone page's gallery section and the tablet's header share: the advert's pictures (or a
 // "no image" note), its title and the favourite button. The button follows
@@ -62,21 +61,11 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   // `lineInset`: the bottom line's margin on both sides.
   DetailPictureHeaderView(const ui::Rect& frame, ScreenEnvironmentPtr environment, double lineInset);
 
-  // What a pager shows of the advert: the stand-by picture (the theme's no-image picture without one)
-  // and the pages, none for an advert known only from a list, whose single list picture would stand in
-  // for the stand-by picture.
-  struct Pictures {
-    std::shared_ptr<const ui::Image> placeholder;
-    std::vector<std::string> pages;
-    bool fullyPopulated = false;
-  };
-
-  // The view's own parts: the pager (and the no-image note) for the advert, the pictures handed to it,
-  // the title label, and the pager moved to a picture.
+  // The view's own parts: its pager, the pager (and the no-image note) placed for the advert, and the
+  // title label.
+  virtual DetailPicturePager& pager() const = 0;
   virtual void buildImageView() = 0;
-  virtual void showPictures(Pictures pictures) = 0;
   virtual void layoutTitle() = 0;
-  virtual void showGalleryIndex(std::int32_t index) = 0;
 
   // A wrapping title label in the font and the main text colour.
   void addTitleLabel(const ui::Font& font);
@@ -85,9 +74,10 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   // The "no image" note, made at y on its first call, centred and shown only without pictures.
   void placeNoImageButton(double y, bool pictures);
   // Starts heeding the notifications, takes the advert, shows whether it is a favourite, rebuilds the
-  // pager for it and hands it the pictures, and lays the title out.
+  // pager for it and hands it the pictures: the stand-by picture (the theme's no-image picture without
+  // one) and the pages, none for an advert known only from a list, whose single list picture would
+  // stand in for the stand-by picture. Then lays the title out.
   void showAdvert(AdvertPtr advert);
-  std::weak_ptr<DetailGalleryCollectionViewDelegate> weakDelegate();
 
   bool isFavorite() const;
   bool isLoggedIn() const;

@@ -69,7 +69,6 @@ void DetailHeaderView::buildImageView() {
 }
 
 void DetailHeaderView::setAdvertDetail(AdvertPtr advert) {
-  imageView_->setDelegate(weakDelegate());
   showAdvert(std::move(advert));
 }
 
@@ -92,12 +91,6 @@ void DetailHeaderView::layoutTitle() {
   titleLabel_->setFrame({kTitleInset, hasImages(advert_) ? kTitleTop : kTitleTopWithoutPictures, width, height});
 }
 
-void DetailHeaderView::showPictures(Pictures pictures) {
-  imageView_->placeholder = std::move(pictures.placeholder);
-  imageView_->isFullyPopulated = pictures.fullyPopulated;
-  imageView_->setPictures(std::move(pictures.pages));
-}
-
-void DetailHeaderView::showGalleryIndex(std::int32_t index) { imageView_->setCurrentIndexForGallery(index); }
+DetailPicturePager& DetailHeaderView::pager() const { return *imageView_; }
 
 }  // namespace app

@@ -46,10 +46,9 @@ class DetailHeaderView : public DetailPictureHeaderView {
   void layoutSubviews() override;
 
  private:
+  DetailPicturePager& pager() const override;
   void buildImageView() override;
   void layoutTitle() override;
-  void showPictures(Pictures pictures) override;
-  void showGalleryIndex(std::int32_t index) override;
   const ui::TextMeasurer& measurer() const;
 
   std::shared_ptr<DetailGalleryCollectionView> imageView_;
