@@ -32,6 +32,7 @@ void DetailGalleryCollectionView::setPictures(std::vector<std::string> pictures)
     collectionView_->setDelegate(nullptr);
     collectionView_->setDataSource(nullptr);
   }
+  countFromFirstPicture();
   // The strip shows several pictures at once: a counter would have nothing to count.
   buttonImageCount_->setHidden(true);
   setupGalleryCollectionView();

@@ -41,6 +41,7 @@ void DetailGalleryCycleView::setPictures(std::vector<std::string> pictures) {
     cycleScrollView_->removeFromSuperview();
     cycleScrollView_->setDelegate({});
   }
+  countFromFirstPicture();
   buttonImageCount_->setHidden(!pictures_ || isPad_);
 
   // The scroller holds its source and delegate weakly: a pager not held by a shared pointer gets no pages.

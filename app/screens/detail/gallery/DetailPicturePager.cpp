@@ -25,6 +25,9 @@ std::optional<std::string> DetailPicturePager::urlForCachedImageAtIndex(std::int
 void DetailPicturePager::takePictures(std::vector<std::string> pictures) {
   if (pictures.empty()) pictures_.reset();
   else pictures_ = std::move(pictures);
+}
+
+void DetailPicturePager::countFromFirstPicture() {
   if (pictures_) {
     buttonImageCount_->setTotalNumber(static_cast<int>(pictures_->size()));
     buttonImageCount_->setNumber(1);

@@ -42,8 +42,10 @@ class DetailPicturePager : public ui::View {
   KivButtonImageCount& buttonImageCount() { return *buttonImageCount_; }
 
  protected:
-  // Keeps the list and sets the counter to its first picture (0 without pictures).
+  // Keeps the list (an empty list is none).
   void takePictures(std::vector<std::string> pictures);
+  // Sets the counter to the list's first picture (0 without pictures).
+  void countFromFirstPicture();
   // Adds the counter, 100 by 19 points centred 10 points above the bottom edge, when there is none yet;
   // true when it did.
   bool addCounter();
