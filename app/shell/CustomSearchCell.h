@@ -15,6 +15,11 @@ class CustomSearchCell : public BaseTableViewCell {
   void buildUI() override {}
   void setUI() override {}
   void layoutSubviews() override;
+
+ protected:
+  // The look of a row with a value: its title in bold, the value in light 14-point text, both in the
+  // main text colour.
+  void styleTitleAndValue();
 };
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "app/screens/search/AdvertListMemberViewController.h"
 
-#include "app/screens/search/AdvertListFavourites.h"
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +11,6 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
-#include "app/shell/BaseNavigationController.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/MainQueue.h"
@@ -33,20 +31,14 @@ namespace {
 
 using Self = AdvertListMemberViewController;
 constexpr double kHeaderWidth = 320;
-constexpr double kContentBottomInset = 15;
-const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
 
 }  // namespace
 
 AdvertListMemberViewController::AdvertListMemberViewController(ScreenEnvironmentPtr environment)
-    : BaseViewController(std::move(environment)) {}
+    : AdvertListScreen(std::move(environment)) {}
 
 AdvertListMemberViewController::~AdvertListMemberViewController() {
   if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
-  if (collectionView_) {
-    collectionView_->setDataSource(nullptr);
-    collectionView_->setDelegate(nullptr);
-  }
 }
 
 // ---- life cycle ----
@@ -60,30 +52,7 @@ void AdvertListMemberViewController::viewDidLoad() {
                                                     });
   navigationItem().setRightBarButtonItem(sortButton_);
 
-  auto v = view();
-  auto layout = std::make_shared<ui::FlowLayout>();
-  layout->setSectionInset(kSectionInsets);
-  collectionView_ = std::make_shared<ui::CollectionView>(v->bounds(), layout);
-  collectionView_->setAutoresizingMask(ui::FlexibleSize);
-  collectionView_->setBackgroundColor(env().theme().backgroundColor());
-  collectionView_->setContentInset({0, 0, kContentBottomInset, 0});
-  collectionView_->registerCell<AdvertListCollectionViewCell>(AdvertListCollectionViewCell::nameOfCell());
-  auto* theme = &env().theme();
-  collectionView_->registerSupplementaryView(
-      ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
-      [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
-  collectionView_->registerSupplementaryView(
-      ui::CollectionView::kElementKindSectionHeader, HeaderSectionView::nameOfView(),
-      [theme] { return std::make_shared<HeaderSectionView>(*theme); });
-  const bool lowResolutionPad = env().isPad() && env().window() && env().window()->device().scale <= 1;
-  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
-                                             HeaderMoreListingsView::nameOfView(), [theme, lowResolutionPad] {
-                                               return std::make_shared<HeaderMoreListingsView>(*theme,
-                                                                                               lowResolutionPad);
-                                             });
-  collectionView_->setDataSource(this);
-  collectionView_->setDelegate(this);
-  v->addSubview(collectionView_);
+  addCollectionView();
 
   setupLocalVariables();
   setFromScreen(AccountOpenedFromList);
@@ -125,21 +94,19 @@ void AdvertListMemberViewController::willMoveToParentViewController(ui::ViewCont
   env().state().setCanSelectFirstItem(true);
 }
 
+void AdvertListMemberViewController::registerFirstHeader(ui::CollectionView& collectionView) {
+  auto* theme = &env().theme();
+  const bool lowResolutionPad = env().isPad() && env().window() && env().window()->device().scale <= 1;
+  collectionView.registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
+                                           HeaderMoreListingsView::nameOfView(), [theme, lowResolutionPad] {
+                                             return std::make_shared<HeaderMoreListingsView>(*theme, lowResolutionPad);
+                                           });
+}
+
 void AdvertListMemberViewController::setupLocalVariables() {
   auto client = env().client();
   if (!client) return;
   if (!advertDetailList_.lock()) advertDetailList_ = client->advertDetailMemberList();
-}
-
-std::int32_t AdvertListMemberViewController::pageSize() const {
-  auto client = env().client();
-  const std::int32_t size = client ? client->advertListPageSize() : 0;
-  return size > 0 ? size : 20;
-}
-
-std::optional<std::int32_t> AdvertListMemberViewController::heldAdvertCount() {
-  auto list = advertDetailList_.lock();
-  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
 }
 
 // ---- the search ----
@@ -171,31 +138,12 @@ void AdvertListMemberViewController::registerObservers() {
                   },
               .cancellation = [](Self& self) { self.refresh(); }}));
 
-  auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr;
-  if (!favourites) return;
-  using Favourites = velmo::VLAdvertDetailFavoriteList;
-  auto callbacks = [this](bool added) {
-    return kit::Observation::bind(
-        selfAs<Self>(),
-        kit::OwnerCallbacks<Self>{.success = [added](Self& self, const auto&, std::int32_t) { self.favouriteChanged(added); },
-                                  .failure =
-                                      [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
-                                        self.reloadVisibleItems();
-                                        self.showError(error, status);
-                                      }});
-  };
-  addFavoriteObservation_ =
-      kit::Observation::observe(favourites, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
-                                &Favourites::removeObserverForAddAdvertDetailFavoriteOperation, callbacks(true));
-  removeFavoriteObservation_ =
-      kit::Observation::observe(favourites, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
-                                &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation, callbacks(false));
+  observeFavourites();
 }
 
 void AdvertListMemberViewController::removeObservers() {
   listObservation_.reset();
-  addFavoriteObservation_.reset();
-  removeFavoriteObservation_.reset();
+  stopObservingFavourites();
 }
 
 void AdvertListMemberViewController::backToSearchResultsView() {
@@ -210,12 +158,7 @@ void AdvertListMemberViewController::startNewSearch() {
   selectedIndexPath_.reset();
   isErrorSearch_ = false;
   auto list = advertDetailList_.lock();
-  if (!list) return;
-  list->asynCancelGetAdvertDetails();
-  list->rewindAndSave();
-  advertCount_.reset();
-  collectionView_->reloadData();
-  list->asyncGetAdvertDetails();
+  if (list) restartSearch(*list);
 }
 
 bool AdvertListMemberViewController::hasMorePages() {
@@ -237,16 +180,11 @@ void AdvertListMemberViewController::loadMoreAdverts() {
     // The first page comes from the start of the search, not from the footer.
     return;
   }
-  if (!hasMorePages()) return;
-  if (footerLoadMoreView_) footerLoadMoreView_->setActive(true);
-  if (auto list = advertDetailList_.lock()) list->asyncGetAdvertDetails();
+  if (hasMorePages()) fetchNextPage();
 }
 
 void AdvertListMemberViewController::refresh() {
-  collectionView_->reloadData();
-  if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
-  auto list = advertDetailList_.lock();
-  const std::int32_t total = list ? std::max(0, list->totalCount()) : 0;
+  const std::int32_t total = reloadAfterPage();
   setTitle(std::to_string(total) + " " + text("apps.hits"));
   selectFirstAdvertOnPad();
 }
@@ -261,18 +199,9 @@ int AdvertListMemberViewController::numberOfItems(ui::CollectionView&, int secti
   return paging().numberOfItems(advertCount(), section);
 }
 
-ui::CollectionViewCellPtr AdvertListMemberViewController::cellForItem(ui::CollectionView& collectionView,
-                                                                      ui::IndexPath indexPath) {
-  auto cell = std::dynamic_pointer_cast<AdvertListCollectionViewCell>(
-      collectionView.dequeueReusableCell(AdvertListCollectionViewCell::nameOfCell(), indexPath));
-  if (!cell) return nullptr;
+std::shared_ptr<velmo::VLAdvertDetail> AdvertListMemberViewController::advertForItem(ui::IndexPath indexPath) {
   auto list = advertDetailList_.lock();
-  cell->setContext(env().context());
-  cell->setIsPad(env().isPad());
-  cell->setAdvertDetail(list ? list->advertAtIndex(paging().indexOf(indexPath)) : nullptr);
-  cell->setDelegate(selfAs<Self>());
-  cell->setSelected(selectedIndexPath_ && *selectedIndexPath_ == indexPath);
-  return cell;
+  return list ? list->advertAtIndex(paging().indexOf(indexPath)) : nullptr;
 }
 
 std::shared_ptr<ui::CollectionReusableView> AdvertListMemberViewController::viewForSupplementaryElement(
@@ -286,20 +215,7 @@ std::shared_ptr<ui::CollectionReusableView> AdvertListMemberViewController::view
     if (header) header->setTitle(paging().sectionTitle(text("apps.resultpaging"), section, advertCount()));
     return header;
   }
-  auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
-      collectionView.dequeueReusableSupplementaryView(kind, FooterLoadMoreView::nameOfView(), indexPath));
-  if (!footer) return nullptr;
-  footerLoadMoreView_ = footer;
-  footer->setDelegate(selfAs<Self>());
-  if (section == numberOfSections(collectionView) - 1 && hasMorePages()) {
-    footer->setTitle(text(advertCount() > 0 ? "apps.loadmoreresults" : "apps.loadresults"));
-    // After a failed fetch the footer waits for a tap.
-    footer->setActive(!isErrorSearch_);
-  } else {
-    footer->setTitle(std::nullopt);
-    footer->setActive(false);
-  }
-  return footer;
+  return footerForSection(collectionView, kind, indexPath);
 }
 
 void AdvertListMemberViewController::willDisplaySupplementaryView(ui::CollectionView& collectionView,
@@ -307,12 +223,6 @@ void AdvertListMemberViewController::willDisplaySupplementaryView(ui::Collection
                                                                   ui::IndexPath indexPath) {
   if (kind != ui::CollectionView::kElementKindSectionFooter || isErrorSearch_) return;
   if (indexPath.section == numberOfSections(collectionView) - 1) loadMoreAdverts();
-}
-
-ui::Size AdvertListMemberViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&,
-                                                     ui::IndexPath) {
-  return {collectionView.bounds().size.width - kSectionInsets.left - kSectionInsets.right,
-          AdvertListCollectionViewCell::kHeight};
 }
 
 ui::Size AdvertListMemberViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
@@ -338,12 +248,7 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
   const int index = paging().indexOf(indexPath);
   auto advert = list->advertAtIndex(index);
   if (env().isPad()) {
-    const ui::IndexPath first = ui::IndexPath::forItem(0, 0);
-    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != first) return;
-    const auto previous = std::exchange(selectedIndexPath_, indexPath);
-    if (previous && *previous != indexPath && previous->section < collectionView_->numberOfSections() &&
-        previous->item() < collectionView_->numberOfItems(previous->section))
-      collectionView_->reloadItems({*previous});
+    if (!moveSelectionTo(indexPath, true)) return;
     if (auto pane = env().state().advertDetailViewController()) {
       pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(DetailOpenedFromMemberList);
@@ -378,54 +283,10 @@ void AdvertListMemberViewController::selectFirstAdvertOnPad() {
 }
 
 void AdvertListMemberViewController::scrollToAdvertAtIndex(int index) {
-  advertCount_ = heldAdvertCount();
-  if (index < 0 || index >= advertCount()) return;
-  collectionView_->reloadData();
-  collectionView_->layoutIfNeeded();
-  collectionView_->scrollToItem(paging().indexPathForIndex(index), ui::ScrollPositionCenteredVertically, false);
+  scrollToHeldAdvert(index);
 }
 
 // ---- favourites ----
-
-void AdvertListMemberViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  if (!advert) return;
-  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
-  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
-    updateDataLayer();
-    auto list = advertDetailList_.lock();
-    if (auto* tracker = env().tracker(); tracker && list)
-      tracker->trackGoogleEvent("app_Interaction_PI-List", "Try_Add_Favourite", std::nullopt, list->searchParameters(),
-                                advert);
-  }
-  env().state().setIsFavoritingFromDetail(false);
-  if (loggedIn) {
-    addOrRemoveFavoriteForAdvertDetail(advert);
-  } else {
-    selectedAdvertDetail_ = advert;
-    openAccountView();
-  }
-}
-
-void AdvertListMemberViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
-  selectedAdvertDetail_.reset();
-  AdvertListFavourites::addOrRemove(env(), advert);
-}
-
-void AdvertListMemberViewController::favouriteChanged(bool added) {
-  reloadVisibleItems();
-  if (env().state().isFavoritingFromDetail()) return;
-  updateDataLayer();
-  auto list = advertDetailList_.lock();
-  if (auto* tracker = env().tracker(); tracker && list)
-    tracker->trackGoogleEvent("app_Interaction_PI-List", added ? "Add_Favourite" : "Delete_Favourite", std::nullopt,
-                              list->searchParameters(), selectedAdvertDetail_);
-}
-
-void AdvertListMemberViewController::reloadVisibleItems() {
-  if (!collectionView_) return;
-  const auto visible = collectionView_->indexPathsForVisibleItems();
-  if (!visible.empty()) collectionView_->reloadItems(visible);
-}
 
 void AdvertListMemberViewController::loginViewDidLogin() {
   BaseViewController::loginViewDidLogin();
@@ -434,35 +295,13 @@ void AdvertListMemberViewController::loginViewDidLogin() {
     auto self = weak.lock();
     if (!self) return;
     self->registerObservers();
-    auto advert = std::exchange(self->selectedAdvertDetail_, nullptr);
-    // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
-    const auto& env = self->env();
-    if (advert && AdvertListFavourites::isLoggedIn(env) && !AdvertListFavourites::isHeld(env, *advert))
-      self->addOrRemoveFavoriteForAdvertDetail(advert);
+    self->addFavouriteAfterLogin();
   });
-}
-
-void AdvertListMemberViewController::loginViewDidClose() {
-  BaseViewController::loginViewDidClose();
-  selectedAdvertDetail_.reset();
 }
 
 // ---- sort ----
 
-void AdvertListMemberViewController::openSortView() {
-  auto list = advertDetailList_.lock();
-  if (!sortNavigation_) {
-    auto sort = std::dynamic_pointer_cast<SortViewController>(
-        viewControllerFromStoryboard("SearchResultsStoryboard", SortViewController::nameOfController()));
-    if (!sort) return;
-    sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
-    sortViewController_ = sort;
-    sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");
-    sortNavigation_->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-    if (list) sort->searchParameters = list->searchParameters();
-  }
-  presentViewController(sortNavigation_);
-}
+void AdvertListMemberViewController::openSortView() { presentSortView(false); }
 
 void AdvertListMemberViewController::startSearchWithNewSort() { backToSearchResultsView(); }
 
@@ -471,10 +310,6 @@ void AdvertListMemberViewController::sortControllerCloseSortView(SortViewControl
 void AdvertListMemberViewController::searchBarOpenSearch(ui::ViewController* sender) {
   if (auto opener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()))
     opener->searchBarOpenSearch(sender);
-}
-
-void AdvertListMemberViewController::backButtonTapped() {
-  if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
 // ---- tracking ----

@@ -49,10 +49,8 @@ namespace {
 
 using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
-constexpr double kContentBottomInset = 15;
 constexpr double kAutomaticSelectionDelay = 0.01;
 constexpr double kPopupWidth = 320;
-const ui::EdgeInsets kSectionInsets{0, 10, 0, 10};
 
 // The advert number of a lookup: a positive whole number that fits an advert id.
 std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
@@ -68,7 +66,7 @@ std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
 }  // namespace
 
 AdvertSearchResultsViewController::AdvertSearchResultsViewController(ScreenEnvironmentPtr environment)
-    : BaseViewController(std::move(environment)) {
+    : AdvertListScreen(std::move(environment)) {
   // The opener set the origin right before it made the list; the next opener that sets none (the search
   // form) must not inherit it.
   auto& state = env().state();
@@ -76,12 +74,7 @@ AdvertSearchResultsViewController::AdvertSearchResultsViewController(ScreenEnvir
   state.setListIsOpenedFromScreen(ListOpenedFromSearchForm);
 }
 
-AdvertSearchResultsViewController::~AdvertSearchResultsViewController() {
-  if (collectionView_) {
-    collectionView_->setDataSource(nullptr);
-    collectionView_->setDelegate(nullptr);
-  }
-}
+AdvertSearchResultsViewController::~AdvertSearchResultsViewController() = default;
 
 // ---- life cycle ----
 
@@ -101,36 +94,23 @@ void AdvertSearchResultsViewController::viewDidLoad() {
   }
   navigationItem().setRightBarButtonItem(sortButton_);
 
-  auto v = view();
-  auto layout = std::make_shared<ui::FlowLayout>();
-  layout->setSectionInset(kSectionInsets);
-  collectionView_ = std::make_shared<ui::CollectionView>(v->bounds(), layout);
-  collectionView_->setAutoresizingMask(ui::FlexibleSize);
-  collectionView_->setBackgroundColor(env().theme().backgroundColor());
-  collectionView_->setContentInset({0, 0, kContentBottomInset, 0});
-  collectionView_->registerCell<AdvertListCollectionViewCell>(AdvertListCollectionViewCell::nameOfCell());
+  addCollectionView();
+
+  setupLocalVariables();
+  startNewSearch();
+  setFromScreen(AccountOpenedFromList);
+}
+
+void AdvertSearchResultsViewController::registerFirstHeader(ui::CollectionView& collectionView) {
   auto* theme = &env().theme();
-  collectionView_->registerSupplementaryView(
-      ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
-      [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
-  collectionView_->registerSupplementaryView(
-      ui::CollectionView::kElementKindSectionHeader, HeaderSectionView::nameOfView(),
-      [theme] { return std::make_shared<HeaderSectionView>(*theme); });
   std::weak_ptr<ScreenEnvironment> weakEnv = environment();
-  collectionView_->registerSupplementaryView(
+  collectionView.registerSupplementaryView(
       ui::CollectionView::kElementKindSectionHeader, HeaderSearchResultsView::nameOfView(), [theme, weakEnv] {
         return std::make_shared<HeaderSearchResultsView>(*theme, [weakEnv](const std::string& key) {
           auto env = weakEnv.lock();
           return env ? env->text(key) : key;
         });
       });
-  collectionView_->setDataSource(this);
-  collectionView_->setDelegate(this);
-  v->addSubview(collectionView_);
-
-  setupLocalVariables();
-  startNewSearch();
-  setFromScreen(AccountOpenedFromList);
 }
 
 void AdvertSearchResultsViewController::viewWillAppear(bool animated) {
@@ -157,8 +137,7 @@ void AdvertSearchResultsViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
   // A covered list hears no page fetch and no favourite change.
   pageObservation_.reset();
-  addFavoriteObservation_.reset();
-  removeFavoriteObservation_.reset();
+  stopObservingFavourites();
   env().state().setCanSelectFirstItem(true);
 }
 
@@ -186,17 +165,6 @@ void AdvertSearchResultsViewController::setupLocalVariables() {
   if (auto client = env().client()) advertDetailList_ = client->advertDetailList();
 }
 
-std::int32_t AdvertSearchResultsViewController::pageSize() const {
-  auto client = env().client();
-  const std::int32_t size = client ? client->advertListPageSize() : 0;
-  return size > 0 ? size : 20;
-}
-
-std::optional<std::int32_t> AdvertSearchResultsViewController::heldAdvertCount() {
-  auto list = advertDetailList_.lock();
-  return list ? AdvertListPaging::heldPositions(*list) : std::nullopt;
-}
-
 // ---- the search ----
 
 void AdvertSearchResultsViewController::registerObservers() {
@@ -205,28 +173,7 @@ void AdvertSearchResultsViewController::registerObservers() {
   using List = velmo::VLAdvertDetailList;
   // A new token removes the earlier registration first.
   pageObservation_.reset();
-  addFavoriteObservation_.reset();
-  removeFavoriteObservation_.reset();
-  if (auto favourites = env().client() ? env().client()->advertDetailFavoriteList() : nullptr) {
-    using Favourites = velmo::VLAdvertDetailFavoriteList;
-    auto callbacks = [this](bool added) {
-      return kit::Observation::bind(
-          selfAs<Self>(),
-          kit::OwnerCallbacks<Self>{
-              .success = [added](Self& self, const auto&, std::int32_t) { self.favouriteChanged(added); },
-              .failure =
-                  [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
-                    self.reloadVisibleItems();
-                    self.showError(error, status);
-                  }});
-    };
-    addFavoriteObservation_ =
-        kit::Observation::observe(favourites, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
-                                  &Favourites::removeObserverForAddAdvertDetailFavoriteOperation, callbacks(true));
-    removeFavoriteObservation_ =
-        kit::Observation::observe(favourites, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
-                                  &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation, callbacks(false));
-  }
+  observeFavourites();
   pageObservation_ = kit::Observation::observe(
       list, &List::addObserverForGetAdvertDetailsOperation, &List::removeObserverForGetAdvertDetailsOperation,
       kit::Observation::bind(
@@ -276,11 +223,7 @@ void AdvertSearchResultsViewController::startNewSearch() {
   dropSingleAdvert(false);
   auto list = advertDetailList_.lock();
   if (!list) return;
-  list->asynCancelGetAdvertDetails();
-  list->rewindAndSave();
-  advertCount_.reset();
-  collectionView_->reloadData();
-  list->asyncGetAdvertDetails();
+  restartSearch(*list);
 
   if (auto earlier = std::exchange(countsOperation_, nullptr)) earlier->cancel();
   searchCounts_ = velmo::VLSearchCounts::create();
@@ -328,16 +271,12 @@ void AdvertSearchResultsViewController::loadMoreAdverts() {
   if (!hasMorePages() && !isErrorSearch_) return;
   // The retry after a failed fetch: one new attempt per tap.
   isErrorSearch_ = false;
-  if (!hasMorePages()) return;
-  if (footerLoadMoreView_) footerLoadMoreView_->setActive(true);
-  if (auto list = advertDetailList_.lock()) list->asyncGetAdvertDetails();
+  if (hasMorePages()) fetchNextPage();
 }
 
 void AdvertSearchResultsViewController::updateCollectionView() {
-  collectionView_->reloadData();
-  if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
+  const std::int32_t total = reloadAfterPage();
   auto list = advertDetailList_.lock();
-  const std::int32_t total = list ? std::max(0, list->totalCount()) : 0;
   const std::string count = isSingleAdvertMode() ? "1" : Helper::formattedInt(total);
   setTitle(kit::DVLocalization::substitute("%@ %@", {count, text("apps.hits")}));
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
@@ -492,21 +431,10 @@ int AdvertSearchResultsViewController::numberOfItems(ui::CollectionView&, int se
   return paging().numberOfItems(advertCount(), section);
 }
 
-ui::CollectionViewCellPtr AdvertSearchResultsViewController::cellForItem(ui::CollectionView& collectionView,
-                                                                         ui::IndexPath indexPath) {
-  auto cell = std::dynamic_pointer_cast<AdvertListCollectionViewCell>(
-      collectionView.dequeueReusableCell(AdvertListCollectionViewCell::nameOfCell(), indexPath));
-  if (!cell) return nullptr;
-  std::shared_ptr<velmo::VLAdvertDetail> advert = singleAdvertDetail_;
-  if (!advert) {
-    if (auto list = advertDetailList_.lock()) advert = list->advertAtIndex(paging().indexOf(indexPath));
-  }
-  cell->setContext(env().context());
-  cell->setIsPad(env().isPad());
-  cell->setAdvertDetail(std::move(advert));
-  cell->setDelegate(selfAs<Self>());
-  cell->setSelected(selectedIndexPath_ && *selectedIndexPath_ == indexPath);
-  return cell;
+std::shared_ptr<velmo::VLAdvertDetail> AdvertSearchResultsViewController::advertForItem(ui::IndexPath indexPath) {
+  if (singleAdvertDetail_) return singleAdvertDetail_;
+  auto list = advertDetailList_.lock();
+  return list ? list->advertAtIndex(paging().indexOf(indexPath)) : nullptr;
 }
 
 std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::viewForSupplementaryElement(
@@ -531,11 +459,8 @@ std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::v
         StringExtended::uppercaseString(paging().sectionTitle(text("apps.resultpaging"), section, advertCount())));
     return header;
   }
-  auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
-      collectionView.dequeueReusableSupplementaryView(kind, FooterLoadMoreView::nameOfView(), indexPath));
+  auto footer = footerForSection(collectionView, kind, indexPath);
   if (!footer) return nullptr;
-  footerLoadMoreView_ = footer;
-  footer->setDelegate(selfAs<Self>());
   if (section == 0) {
     if (banner_) {
       if (banner_->superview() != footer.get()) {
@@ -550,14 +475,6 @@ std::shared_ptr<ui::CollectionReusableView> AdvertSearchResultsViewController::v
   } else if (auto* stale = footer->viewWithTag(kBannerTag); stale && stale != footer.get()) {
     stale->removeFromSuperview();
   }
-  if (section == numberOfSections(collectionView) - 1 && hasMorePages()) {
-    footer->setTitle(text(advertCount() > 0 ? "apps.loadmoreresults" : "apps.loadresults"));
-    // After a failed fetch the footer waits for a tap instead of retrying by itself.
-    footer->setActive(!isErrorSearch_);
-  } else {
-    footer->setTitle(std::nullopt);
-    footer->setActive(false);
-  }
   return footer;
 }
 
@@ -566,12 +483,6 @@ void AdvertSearchResultsViewController::willDisplaySupplementaryView(ui::Collect
                                                                      const std::string& kind, ui::IndexPath indexPath) {
   if (kind != ui::CollectionView::kElementKindSectionFooter || isErrorSearch_ || isAdvertNumberLookup_) return;
   if (indexPath.section == numberOfSections(collectionView) - 1) loadNextPage();
-}
-
-ui::Size AdvertSearchResultsViewController::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&,
-                                                        ui::IndexPath) {
-  return {collectionView.bounds().size.width - kSectionInsets.left - kSectionInsets.right,
-          AdvertListCollectionViewCell::kHeight};
 }
 
 ui::Size AdvertSearchResultsViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
@@ -597,13 +508,7 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
   const bool single = isSingleAdvertMode();
   auto advert = single ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
   if (env().isPad()) {
-    const ui::IndexPath first = ui::IndexPath::forItem(0, 0);
-    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath && indexPath != first) return;
-    const auto previous = std::exchange(selectedIndexPath_, indexPath);
-    if (previous && *previous != indexPath && advertCount() > 0 && !single &&
-        previous->section < collectionView_->numberOfSections() &&
-        previous->item() < collectionView_->numberOfItems(previous->section))
-      collectionView_->reloadItems({*previous});
+    if (!moveSelectionTo(indexPath, advertCount() > 0 && !single)) return;
     if (auto pane = env().state().advertDetailViewController()) {
       pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
@@ -656,51 +561,6 @@ void AdvertSearchResultsViewController::didSelectedFirstAdvert() {
 }
 
 
-// ---- favourites ----
-
-void AdvertSearchResultsViewController::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  if (!advert) return;
-  const bool loggedIn = AdvertListFavourites::isLoggedIn(env());
-  if (!AdvertListFavourites::countsAsFavourite(env(), *advert)) {
-    updateDataLayer();
-    auto list = advertDetailList_.lock();
-    if (auto* tracker = env().tracker(); tracker && list)
-      tracker->trackGoogleEvent("app_Interaction_PI-List", "Try_Add_Favourite", std::nullopt, list->searchParameters(),
-                                advert);
-  }
-  env().state().setIsFavoritingFromDetail(false);
-  if (loggedIn) {
-    addOrRemoveFavoriteForAdvertDetail(advert);
-  } else {
-    selectedAdvertDetail_ = advert;
-    openAccountView();
-  }
-}
-
-void AdvertSearchResultsViewController::addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
-  selectedAdvertDetail_.reset();
-  AdvertListFavourites::addOrRemove(env(), advert);
-}
-
-void AdvertSearchResultsViewController::favouriteChanged(bool added) {
-  reloadVisibleItems();
-  // Changes the tablet's pane started are tracked there.
-  if (env().state().isFavoritingFromDetail()) return;
-  updateDataLayer();
-  auto list = advertDetailList_.lock();
-  if (auto* tracker = env().tracker(); tracker && list)
-    tracker->trackGoogleEvent("app_Interaction_PI-List", added ? "Add_Favourite" : "Delete_Favourite", std::nullopt,
-                              list->searchParameters(), selectedAdvertDetail_);
-}
-
-void AdvertSearchResultsViewController::reloadVisibleItems() {
-  if (!collectionView_) return;
-  const auto visible = collectionView_->indexPathsForVisibleItems();
-  if (visible.empty()) return;
-  // One reload of all of them, so that each redraws its favourite mark.
-  collectionView_->reloadItems(visible);
-}
-
 // ---- log-in ----
 
 void AdvertSearchResultsViewController::loginViewDidLogin() {
@@ -743,19 +603,14 @@ void AdvertSearchResultsViewController::loginViewDidLogin() {
 }
 
 void AdvertSearchResultsViewController::loginViewDidClose() {
-  BaseViewController::loginViewDidClose();
-  // Nothing waits for a log-in any more: a later, unrelated one must not act on these.
+  AdvertListScreen::loginViewDidClose();
   shouldAddSearchJob_ = false;
-  selectedAdvertDetail_.reset();
 }
 
 void AdvertSearchResultsViewController::updateDataAfterLogin() {
   loginDelayPassed_ = true;
   openSearchJobViewAfterLoggedIn();
-  auto advert = std::exchange(selectedAdvertDetail_, nullptr);
-  // The tap asked to add: an advert the log-in revealed as held already stays a favourite.
-  if (advert && AdvertListFavourites::isLoggedIn(env()) && !AdvertListFavourites::isHeld(env(), *advert))
-    addOrRemoveFavoriteForAdvertDetail(advert);
+  addFavouriteAfterLogin();
 }
 
 void AdvertSearchResultsViewController::openSearchJobViewAfterLoggedIn() {
@@ -809,20 +664,7 @@ void AdvertSearchResultsViewController::searchJobControllerCloseSearchJobView(Se
 
 // ---- sort, hit counts, refine ----
 
-void AdvertSearchResultsViewController::openSortView() {
-  auto list = advertDetailList_.lock();
-  if (!sortNavigation_) {
-    auto sort = std::dynamic_pointer_cast<SortViewController>(
-        viewControllerFromStoryboard("SearchResultsStoryboard", SortViewController::nameOfController()));
-    if (!sort) return;
-    sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
-    sortViewController_ = sort;
-    sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");
-    sortNavigation_->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  }
-  if (auto sort = sortViewController_.lock(); sort && list) sort->searchParameters = list->searchParameters();
-  presentViewController(sortNavigation_);
-}
+void AdvertSearchResultsViewController::openSortView() { presentSortView(true); }
 
 void AdvertSearchResultsViewController::startSearchWithNewSort() {
   listIsOpenedFromScreen = ListOpenedFromNewSort;
@@ -875,13 +717,7 @@ void AdvertSearchResultsViewController::searchControllerDidTapSearch() {
 // ---- back from an advert, the seller's list ----
 
 void AdvertSearchResultsViewController::scrollToAdvertAtIndex(int index) {
-  if (isSingleAdvertMode()) return;
-  // The pager may have fetched further pages.
-  advertCount_ = heldAdvertCount();
-  if (index < 0 || index >= advertCount()) return;
-  collectionView_->reloadData();
-  collectionView_->layoutIfNeeded();
-  collectionView_->scrollToItem(calcIndexPathForIndex(index), ui::ScrollPositionCenteredVertically, false);
+  if (!isSingleAdvertMode()) scrollToHeldAdvert(index);
 }
 
 void AdvertSearchResultsViewController::showMoreListing() {
@@ -892,10 +728,6 @@ void AdvertSearchResultsViewController::showMoreListing() {
   if (member) member->delegate = shared_from_this();
   nav->pushViewController(seller, true);
   if (member) member->backToSearchResultsView();
-}
-
-void AdvertSearchResultsViewController::backButtonTapped() {
-  if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
 // ---- the banner ----

@@ -6,31 +6,21 @@
 #include <string>
 
 #include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
-#include "app/screens/search/AdvertListPaging.h"
+#include "app/screens/search/AdvertListScreen.h"
 #include "app/screens/search/CategoryCountViewDelegate.h"
-#include "app/screens/search/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/NoSearchResultsCell.h"
 #include "app/screens/search/SearchJobViewDelegate.h"
 #include "app/screens/search/SearchViewDelegate.h"
-#include "app/screens/search/SortViewDelegate.h"
-#include "app/shell/BaseViewController.h"
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
-#include "kit/operations/Observation.h"
-#include "platform/ui/CollectionView.h"
 
 namespace kit {
 class DVJsonRequestOperation;
 }
-namespace ui {
-class BarButtonItem;
-}
 namespace velmo {
 class VLAdvertDetail;
-class VLAdvertDetailList;
 class VLSearchCounts;
 }  // namespace velmo
 
@@ -40,7 +30,6 @@ class AdvertNoSearchResultsViewController;
 class AdtechBannerView;
 struct AdtechBannerDelegate;
 class BaseNavigationController;
-class SortViewController;
 
 // How the search on the result list was started (`listIsOpenedFromScreen`).
 enum ListOpenedFromScreen : std::int32_t {
@@ -57,14 +46,9 @@ enum ListOpenedFromScreen : std::int32_t {
 // lays the no-results screen over the list when nothing is found, and on the tablet loads the selected
 // advert into the detail pane. An advert number handed over in the app state shows that one advert.
 // Main thread.
-class AdvertSearchResultsViewController : public BaseViewController,
-                                          public ui::CollectionViewDataSource,
-                                          public ui::CollectionViewDelegate,
-                                          public AdvertListCollectionCellDelegate,
+class AdvertSearchResultsViewController : public AdvertListScreen,
                                           public HeaderSearchResultsViewDelegate,
-                                          public FooterLoadMoreViewDelegate,
                                           public NoSearchResultsCellDelegate,
-                                          public SortViewDelegate,
                                           public CategoryCountViewDelegate,
                                           public SearchViewDelegate,
                                           public SearchBarOpenSearchDelegate,
@@ -95,7 +79,7 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void backToSearchResultsView();
   // The footer's tap: loads the next page, also after a failed fetch (the retry).
   void loadMoreAdverts() override;
-  bool hasMorePages();
+  bool hasMorePages() override;
   void updateCollectionView();
   void updateHeaderTitle();
   void visibleNoSearchResultsView(bool visible);
@@ -106,11 +90,9 @@ class AdvertSearchResultsViewController : public BaseViewController,
   // Data source and flow layout.
   int numberOfSections(ui::CollectionView& collectionView) override;
   int numberOfItems(ui::CollectionView& collectionView, int section) override;
-  ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
   std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElement(ui::CollectionView& collectionView,
                                                                           const std::string& kind,
                                                                           ui::IndexPath indexPath) override;
-  ui::Size sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout& layout, ui::IndexPath indexPath) override;
   ui::Size referenceSizeForHeader(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
   ui::Size referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
   void willDisplaySupplementaryView(ui::CollectionView& collectionView, ui::CollectionReusableView& view,
@@ -118,8 +100,6 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
 
   // ---- what the user does on the list ----
-  // The favourite toggle; logged out, the log-in comes first and the advert is added after it.
-  void buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdvertDetail>& advert) override;
   void saveAsSearchJob() override;
   void openCategoryView() override;
   void openSearchView() override { openRefineSearchView(); }
@@ -138,7 +118,6 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void showMoreListing() override;
   void loginViewDidLogin() override;
   void loginViewDidClose() override;
-  void backButtonTapped();
 
   // The banner of the first footer: requested with the first page; the banner view reports its outcome
   // and its size here.
@@ -146,40 +125,24 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void adtechBannerViewDidFetchAd(bool fetched);
   void adtechBannerViewResize(double width, double height);
 
-  // The delay of the work that waits for a log-in.
-  static constexpr double kAfterLoginDelay = 0.25;
-
-  ui::CollectionView& collectionView() { return *collectionView_; }
-  const std::shared_ptr<ui::BarButtonItem>& sortButton() const { return sortButton_; }
   HeaderSearchResultsView* headerSearchResultView() const { return headerSearchResultView_.get(); }
-  FooterLoadMoreView* footerLoadMoreView() const { return footerLoadMoreView_.get(); }
   AdvertNoSearchResultsViewController* noSearchResultsViewController() const { return noResults_.get(); }
   const std::shared_ptr<velmo::VLAdvertDetail>& singleAdvertDetail() const { return singleAdvertDetail_; }
-  bool isErrorSearch() const { return isErrorSearch_; }
   bool isNoSearchResultsViewVisible() const;
   const std::shared_ptr<velmo::VLSearchCounts>& searchCounts() const { return searchCounts_; }
-  const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
-  const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return selectedAdvertDetail_; }
   bool shouldAddSearchJob() const { return shouldAddSearchJob_; }
-  const std::shared_ptr<BaseNavigationController>& sortNavigationController() const { return sortNavigation_; }
   AdtechBannerView* bannerView() const { return banner_.get(); }
   bool shouldShowAdBanner() const { return shouldShowAdBanner_; }
 
  private:
+  void registerFirstHeader(ui::CollectionView& collectionView) override;
+  std::shared_ptr<velmo::VLAdvertDetail> advertForItem(ui::IndexPath indexPath) override;
   void setupLocalVariables();
   void registerObservers();
-  // The number of result positions whose page arrived; null while the search holds no result ids.
-  std::optional<std::int32_t> heldAdvertCount();
-  std::int32_t advertCount() const { return advertCount_.value_or(0); }
-  std::int32_t pageSize() const;
   bool isSingleAdvertMode() const { return singleAdvertDetail_ != nullptr; }
   bool isSaveAsSearchJob();
-  AdvertListPaging paging() const { return AdvertListPaging(pageSize()); }
   void loadNextPage();
   void selectAdvertAtIndexPath(ui::IndexPath indexPath);
-  void addOrRemoveFavoriteForAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert);
-  void favouriteChanged(bool added);
-  void reloadVisibleItems();
   void openAddSearchJobView();
   void openSearchJobViewAfterLoggedIn();
   void updateDataAfterLogin();
@@ -192,11 +155,6 @@ class AdvertSearchResultsViewController : public BaseViewController,
   void trackSearchConditions();
   void trackPage();
 
-  std::shared_ptr<ui::CollectionView> collectionView_;
-  std::shared_ptr<ui::BarButtonItem> sortButton_;
-  bool isErrorSearch_ = false;
-  std::weak_ptr<velmo::VLAdvertDetailList> advertDetailList_;
-  std::optional<std::int32_t> advertCount_;
   std::shared_ptr<velmo::VLSearchCounts> searchCounts_;
   std::shared_ptr<kit::DVJsonRequestOperation> countsOperation_;
   kit::Observation pageObservation_;
@@ -206,20 +164,13 @@ class AdvertSearchResultsViewController : public BaseViewController,
   bool isAdvertNumberLookup_ = false;
   bool singleAdvertRowMadeByLookup_ = false;
   kit::Observation singleObservation_;
-  std::shared_ptr<FooterLoadMoreView> footerLoadMoreView_;
   std::shared_ptr<HeaderSearchResultsView> headerSearchResultView_;
   std::shared_ptr<AdvertNoSearchResultsViewController> noResults_;
-  std::optional<ui::IndexPath> selectedIndexPath_;
-
-  kit::Observation addFavoriteObservation_, removeFavoriteObservation_;
-  std::shared_ptr<velmo::VLAdvertDetail> selectedAdvertDetail_;
   bool shouldAddSearchJob_ = false;
   // After a log-in: the member's search jobs are read again before a pending save checks for a duplicate.
   kit::Observation searchJobsObservation_;
   bool searchJobsRefreshing_ = false;
   bool loginDelayPassed_ = false;
-  std::shared_ptr<BaseNavigationController> sortNavigation_;
-  std::weak_ptr<SortViewController> sortViewController_;
   std::shared_ptr<BaseNavigationController> searchJobNavigation_;
   std::shared_ptr<AdtechBannerView> banner_;
   std::shared_ptr<AdtechBannerDelegate> bannerDelegate_;

@@ -2,16 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/CustomSearchCell.h"
-#include "app/shell/DUTableView.h"
-#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "velmo/client/VLApiClient.h"
-#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -21,66 +13,20 @@
 
 namespace app {
 
-namespace {
-constexpr const char* kAllCellIdentifier = "CategoryAttributeAllCell";
-constexpr const char* kCellIdentifier = "CategoryAttributeCell";
-
-ui::TableViewCellPtr makeCell(const std::string& identifier) {
-  auto cell = std::make_shared<CustomSearchCell>(ui::TableViewCellStyle::Default, identifier);
-  cell->construct();
-  return cell;
-}
-}  // namespace
-
 AttributeEntriesViewController::AttributeEntriesViewController(ScreenEnvironmentPtr environment)
-    : BaseSelectionViewController(std::move(environment)) {}
-
-AttributeEntriesViewController::~AttributeEntriesViewController() {
-  if (tableView_) {
-    tableView_->setDataSource(nullptr);
-    tableView_->setDelegate(nullptr);
-  }
-}
-
-ui::TableView& AttributeEntriesViewController::tableView() const { return *tableView_; }
-
-std::shared_ptr<velmo::VLSearchParameters> AttributeEntriesViewController::search() const {
-  if (searchParameters) return searchParameters;
-  auto client = env().client();
-  return client ? client->advertDetailList()->searchParameters() : nullptr;
-}
+    : AttributeRowPicker(std::move(environment),
+                         {.accessibilityIdentifier = "AttributeEntriesTable",
+                          .clearCellIdentifier = "CategoryAttributeAllCell",
+                          .cellIdentifier = "CategoryAttributeCell",
+                          .clearTextKey = "apps.all"}) {}
 
 bool AttributeEntriesViewController::isGeneral() const {
   return categoryAttribute_ && categoryAttribute_->isGeneralAttribute();
 }
 
-void AttributeEntriesViewController::viewDidLoad() {
-  BaseSelectionViewController::viewDidLoad();
-  auto v = view();
-  tableView_ = std::make_shared<DUTableView>(v->bounds(), ui::TableViewStyle::Plain);
-  tableView_->setAutoresizingMask(ui::FlexibleSize);
-  tableView_->setBackgroundColor(env().theme().backgroundColor());
-  tableView_->setSeparatorColor(env().theme().tableViewCellSeparatorColor());
-  tableView_->setRowHeight(kRowHeight);
-  tableView_->registerCell(kAllCellIdentifier, makeCell);
-  tableView_->registerCell(kCellIdentifier, makeCell);
-  tableView_->setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, v->bounds().size.width, 1}));
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
-  tableView_->setAccessibilityIdentifier("AttributeEntriesTable");
-  v->addSubview(tableView_);
-}
-
-void AttributeEntriesViewController::viewWillAppear(bool animated) {
-  BaseSelectionViewController::viewWillAppear(animated);
-  loadData();
+std::string AttributeEntriesViewController::pickerTitle() const {
   auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
-  setTitle(attribute ? attribute->name().value_or("") : "");
-  navigationItem().setTitle(title());
-  std::weak_ptr<AttributeEntriesViewController> weak = selfAs<AttributeEntriesViewController>();
-  tableView_->reloadDataWithCompletion([weak] {
-    if (auto self = weak.lock()) self->bringSelectionIntoView();
-  });
+  return attribute ? attribute->name().value_or("") : "";
 }
 
 void AttributeEntriesViewController::loadData() {
@@ -121,51 +67,19 @@ void AttributeEntriesViewController::loadData() {
   }
 }
 
-int AttributeEntriesViewController::rowCount() const {
-  const auto count = isGeneral() ? options_.size() : entries_.size();
-  return static_cast<int>(count) + firstEntryRow();
+std::size_t AttributeEntriesViewController::itemCount() const {
+  return isGeneral() ? options_.size() : entries_.size();
 }
 
-std::string AttributeEntriesViewController::titleForRow(int row) const {
-  if (isAnyEnabled_ && row == 0) return text("apps.all");
-  const auto index = static_cast<std::size_t>(row - firstEntryRow());
-  if (isGeneral()) return index < options_.size() ? options_[index]->name().value_or("") : "";
-  return index < entries_.size() ? entries_[index]->name().value_or("") : "";
-}
-
-std::optional<int> AttributeEntriesViewController::checkedRow() const {
-  if (selectedIndex_) return static_cast<int>(*selectedIndex_) + firstEntryRow();
-  if (isAnyEnabled_) return 0;
-  return std::nullopt;
-}
-
-int AttributeEntriesViewController::numberOfRows(ui::TableView&, int) { return rowCount(); }
-
-ui::TableViewCellPtr AttributeEntriesViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
-  auto cell = table.dequeueReusableCell(isAnyEnabled_ ? kAllCellIdentifier : kCellIdentifier);
-  if (!cell) return cell;
-  auto& theme = env().theme();
-  const auto title = titleForRow(indexPath.row);
-  cell->textLabel()->setFont(theme.lightFont14());
-  cell->textLabel()->setTextColor(theme.mainTextColor());
-  cell->textLabel()->setText(title);
-  cell->setAccessibilityLabel(title);
-  tableViewCell(*cell, checkedRow() == indexPath.row);
-  return cell;
-}
-
-void AttributeEntriesViewController::bringSelectionIntoView() {
-  if (!selectedIndex_) return;
-  const int row = static_cast<int>(*selectedIndex_) + firstEntryRow();
-  if (row == 0) return;
-  tableView_->selectRow(ui::IndexPath{0, row}, true, ui::TableViewScrollPosition::Middle);
-  changeTableContentOffsetIfNesessary(*tableView_);
+std::string AttributeEntriesViewController::itemTitle(std::size_t index) const {
+  if (isGeneral()) return options_[index]->name().value_or("");
+  return entries_[index]->name().value_or("");
 }
 
 void AttributeEntriesViewController::didSelectRow(ui::TableView&, ui::IndexPath indexPath) {
   auto search = this->search();
   const bool all = isAnyEnabled_ && indexPath.row == 0;
-  const auto index = static_cast<std::size_t>(indexPath.row - firstEntryRow());
+  const auto index = static_cast<std::size_t>(indexPath.row - firstItemRow());
   if (categoryAttribute_ && search) {
     if (isGeneral()) {
       if (all) {
@@ -185,7 +99,7 @@ void AttributeEntriesViewController::didSelectRow(ui::TableView&, ui::IndexPath 
       SearchHelper::categoryAttribute(categoryAttribute_, entries_[index], search, false);
     }
   }
-  if (auto* nav = navigationController()) nav->popViewController(true);
+  popPicker();
 }
 
 }  // namespace app

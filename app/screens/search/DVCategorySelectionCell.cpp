@@ -13,11 +13,7 @@ DVCategorySelectionCell::DVCategorySelectionCell(const std::string& reuseIdentif
 }
 
 void DVCategorySelectionCell::buildUI() {
-  auto& t = *theme();
-  textLabel()->setFont(t.boldFont14());
-  textLabel()->setTextColor(t.mainTextColor());
-  detailTextLabel()->setFont(t.lightFont14());
-  detailTextLabel()->setTextColor(t.mainTextColor());
+  styleTitleAndValue();
   setAccessoryType(ui::TableViewCellAccessoryType::None);
 }
 

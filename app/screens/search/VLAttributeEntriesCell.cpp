@@ -18,11 +18,7 @@ VLAttributeEntriesCell::VLAttributeEntriesCell(const std::string& reuseIdentifie
 }
 
 void VLAttributeEntriesCell::buildUI() {
-  auto& t = *theme();
-  textLabel()->setFont(t.boldFont14());
-  textLabel()->setTextColor(t.mainTextColor());
-  detailTextLabel()->setFont(t.lightFont14());
-  detailTextLabel()->setTextColor(t.mainTextColor());
+  styleTitleAndValue();
   setAccessoryType(ui::TableViewCellAccessoryType::None);
   setAccessoryView(nullptr);
 }

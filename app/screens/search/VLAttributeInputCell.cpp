@@ -17,11 +17,7 @@ VLAttributeInputCell::VLAttributeInputCell(const std::string& reuseIdentifier)
 }
 
 void VLAttributeInputCell::buildUI() {
-  auto& t = *theme();
-  textLabel()->setFont(t.boldFont14());
-  textLabel()->setTextColor(t.mainTextColor());
-  detailTextLabel()->setFont(t.lightFont14());
-  detailTextLabel()->setTextColor(t.mainTextColor());
+  styleTitleAndValue();
 }
 
 bool VLAttributeInputCell::isAdvertNumberRow() const {

@@ -23,11 +23,7 @@ VLNumericRangeCell::VLNumericRangeCell(const std::string& reuseIdentifier)
 }
 
 void VLNumericRangeCell::buildUI() {
-  auto& t = *theme();
-  textLabel()->setFont(t.boldFont14());
-  textLabel()->setTextColor(t.mainTextColor());
-  detailTextLabel()->setFont(t.lightFont14());
-  detailTextLabel()->setTextColor(t.mainTextColor());
+  styleTitleAndValue();
 }
 
 std::string VLNumericRangeCell::displayableTextForValue(double value, velmo::VLAttribute& attribute) {

@@ -1,7 +1,5 @@
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 
-#include <cmath>
-
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/screens/detail/gallery/ImageCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -9,14 +7,8 @@
 
 namespace app {
 
-namespace {
-constexpr double kCounterWidth = 100;
-constexpr double kCounterHeight = 19;
-constexpr double kCounterBottom = 10;
-}  // namespace
-
 DetailGalleryCollectionView::DetailGalleryCollectionView(const ui::Rect& frame, ApplicationThemeDelegate& theme)
-    : ui::View(frame), theme_(theme) {
+    : DetailPicturePager(frame, theme) {
   setAccessibilityIdentifier("pictureStrip");
   setup();
 }
@@ -29,33 +21,18 @@ DetailGalleryCollectionView::~DetailGalleryCollectionView() {
 }
 
 void DetailGalleryCollectionView::setup() {
-  const double w = bounds().width(), h = bounds().height();
-  const ui::Rect frame{(w - kCounterWidth) / 2, h - kCounterBottom - kCounterHeight, kCounterWidth, kCounterHeight};
-  if (!buttonImageCount_) {
-    buttonImageCount_ = std::make_shared<KivButtonImageCount>(
-        ui::Rect{std::floor(frame.minX()), std::floor(frame.minY()), std::ceil(frame.maxX()) - std::floor(frame.minX()),
-                 std::ceil(frame.maxY()) - std::floor(frame.minY())});
-    addSubview(buttonImageCount_);
-  } else {
-    buttonImageCount_->setFrame(frame);
-  }
+  if (!addCounter()) buttonImageCount_->setFrame(counterFrame());
   setBackgroundColor(ui::Color::clear());
 }
 
 void DetailGalleryCollectionView::setPictures(std::vector<std::string> pictures) {
-  if (pictures.empty()) pictures_.reset();
-  else pictures_ = std::move(pictures);
+  takePictures(std::move(pictures));
   if (collectionView_ && collectionView_->superview()) {
     collectionView_->removeFromSuperview();
     collectionView_->setDelegate(nullptr);
     collectionView_->setDataSource(nullptr);
   }
-  if (pictures_) {
-    buttonImageCount_->setTotalNumber(static_cast<int>(pictures_->size()));
-    buttonImageCount_->setNumber(1);
-  } else {
-    buttonImageCount_->setNumber(0);
-  }
+  countFromFirstPicture();
   // The strip shows several pictures at once: a counter would have nothing to count.
   buttonImageCount_->setHidden(true);
   setupGalleryCollectionView();
@@ -83,13 +60,6 @@ void DetailGalleryCollectionView::setupGalleryCollectionView() {
 }
 
 void DetailGalleryCollectionView::setCurrentIndexForGallery(std::int32_t) {}
-
-std::optional<std::string> DetailGalleryCollectionView::urlForCachedImageAtIndex(std::int32_t index) const {
-  if (!pictures_ || index < 0 || static_cast<std::size_t>(index) >= pictures_->size()) return std::nullopt;
-  const auto& entry = (*pictures_)[static_cast<std::size_t>(index)];
-  if (entry.empty()) return std::nullopt;
-  return entry;
-}
 
 int DetailGalleryCollectionView::numberOfItems(ui::CollectionView&, int) {
   return pictures_ ? static_cast<int>(pictures_->size()) : 0;

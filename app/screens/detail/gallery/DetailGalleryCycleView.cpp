@@ -1,7 +1,5 @@
 #include "app/screens/detail/gallery/DetailGalleryCycleView.h"
 
-#include <cmath>
-
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivButtonImageCount.h"
@@ -10,33 +8,20 @@
 
 namespace app {
 
-namespace {
-constexpr double kCounterWidth = 100;
-constexpr double kCounterHeight = 19;
-constexpr double kCounterBottom = 10;
-}  // namespace
-
 DetailGalleryCycleView::DetailGalleryCycleView(const ui::Rect& frame, ApplicationThemeDelegate& theme, bool isPad)
-    : ui::View(frame), theme_(theme), isPad_(isPad) {
+    : DetailPicturePager(frame, theme), isPad_(isPad) {
   setup();
 }
 
 DetailGalleryCycleView::~DetailGalleryCycleView() { cancelPictureLoads(); }
 
 void DetailGalleryCycleView::setup() {
-  const double w = bounds().width(), h = bounds().height();
-  const double y = h - kCounterBottom - kCounterHeight;
-  if (!buttonImageCount_) {
-    const ui::Rect frame{(w - kCounterWidth) / 2, y, kCounterWidth, kCounterHeight};
-    buttonImageCount_ = std::make_shared<KivButtonImageCount>(ui::Rect{
-        std::floor(frame.minX()), std::floor(frame.minY()), std::ceil(frame.maxX()) - std::floor(frame.minX()),
-        std::ceil(frame.maxY()) - std::floor(frame.minY())});
+  if (addCounter()) {
     buttonImageCount_->setAccessibilityIdentifier("pictureCounter");
-    addSubview(buttonImageCount_);
   } else {
     // The counter may have fitted its width to its title: only its height on the pager follows.
     auto frame = buttonImageCount_->frame();
-    frame.origin.y = y;
+    frame.origin.y = counterFrame().origin.y;
     buttonImageCount_->setFrame(frame);
   }
   setBackgroundColor(ui::Color::clear());
@@ -49,23 +34,15 @@ void DetailGalleryCycleView::cancelPictureLoads() {
 }
 
 void DetailGalleryCycleView::setPictures(std::vector<std::string> pictures) {
-  if (pictures.empty()) pictures_.reset();
-  else pictures_ = std::move(pictures);
+  takePictures(std::move(pictures));
   if (cycleScrollView_ && cycleScrollView_->superview()) {
     cancelPictureLoads();
     for (const auto& view : std::vector(cycleScrollView_->subviews())) view->removeFromSuperview();
     cycleScrollView_->removeFromSuperview();
     cycleScrollView_->setDelegate({});
   }
-  if (pictures_) {
-    buttonImageCount_->setTotalNumber(static_cast<int>(pictures_->size()));
-    buttonImageCount_->setNumber(1);
-    buttonImageCount_->setHidden(false);
-  } else {
-    buttonImageCount_->setNumber(0);
-    buttonImageCount_->setHidden(true);
-  }
-  if (isPad_) buttonImageCount_->setHidden(true);
+  countFromFirstPicture();
+  buttonImageCount_->setHidden(!pictures_ || isPad_);
 
   // The scroller holds its source and delegate weakly: a pager not held by a shared pointer gets no pages.
   auto self = std::static_pointer_cast<DetailGalleryCycleView>(weak_from_this().lock());
@@ -81,13 +58,6 @@ void DetailGalleryCycleView::setPictures(std::vector<std::string> pictures) {
 
 void DetailGalleryCycleView::setCurrentIndexForGallery(std::int32_t index) {
   if (cycleScrollView_) cycleScrollView_->scrollToIndex(index, false);
-}
-
-std::optional<std::string> DetailGalleryCycleView::urlForCachedImageAtIndex(std::int32_t index) const {
-  if (!pictures_ || index < 0 || static_cast<std::size_t>(index) >= pictures_->size()) return std::nullopt;
-  const auto& entry = (*pictures_)[static_cast<std::size_t>(index)];
-  if (entry.empty()) return std::nullopt;
-  return entry;
 }
 
 void DetailGalleryCycleView::layoutSubviews() {

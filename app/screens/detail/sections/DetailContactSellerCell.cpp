@@ -1,9 +1,6 @@
 #include "app/screens/detail/sections/DetailContactSellerCell.h"
 
-#include <algorithm>
-
 #include "app/screens/detail/sections/DetailContactSellerView.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "platform/ui/TextMeasurer.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 
@@ -15,7 +12,7 @@ constexpr double kPadCellWidth = 320;
 }  // namespace
 
 DetailContactSellerCell::DetailContactSellerCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment)
-    : CustomDetailCell(reuseIdentifier), environment_(std::move(environment)) {
+    : DetailSectionHostCell(reuseIdentifier, std::move(environment)) {
   setBackgroundColor(ui::Color::clear());
 }
 
@@ -27,39 +24,25 @@ double DetailContactSellerCell::heightOfContactSellerViewInDetail(const std::sha
                                                                     measurer);
 }
 
-void DetailContactSellerCell::setDetailViewController(std::weak_ptr<DetailActionHost> host) {
-  CustomDetailCell::setDetailViewController(host);
-  if (view_) view_->setDetailViewController(std::move(host));
+DetailContactSellerView* DetailContactSellerCell::detailContactSellerView() const {
+  return static_cast<DetailContactSellerView*>(sectionView());
 }
 
-ui::Rect DetailContactSellerCell::hostedFrame() const {
-  const double width = environment_->isPad() ? kPadCellWidth : detail::sectionPageWidth(*environment_, bounds().width());
+double DetailContactSellerCell::hostedWidth() const {
+  return environment_->isPad() ? kPadCellWidth : DetailSectionHostCell::hostedWidth();
+}
+
+double DetailContactSellerCell::hostedHeight(double width) const {
   const auto contactType = advert_ ? advert_->contactType() : 0;
-  const double height = heightOfContactSellerViewInDetail(advert_, std::max(0.0, width - 16), contactType, *environment_,
-                                                          ui::TextMeasurer::standard());
-  if (isClearBackground) return {0, 0, width, height};
-  auto host = detailViewController();
-  const double x = host && host->isContactCard() ? 0 : 8;
-  return {x, 0, std::max(0.0, width - 16), height};
+  return heightOfContactSellerViewInDetail(advert_, width, contactType, *environment_, ui::TextMeasurer::standard());
 }
 
-void DetailContactSellerCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
-  CustomDetailCell::setAdVertDetail(std::move(advert));
-  const auto frame = hostedFrame();
-  if (!view_) {
-    view_ = std::make_shared<DetailContactSellerView>(environment_, frame);
-    view_->setDetailViewController(host_);
-    view_->isClearBackground = isClearBackground;
-    contentView().addSubview(view_);
-  } else {
-    view_->setFrame(frame);
-  }
-  view_->setAdVertDetail(advert_);
+std::shared_ptr<CustomDetailContentView> DetailContactSellerCell::makeSectionView(const ui::Rect& frame) const {
+  return std::make_shared<DetailContactSellerView>(environment_, frame);
 }
 
-void DetailContactSellerCell::layoutSubviews() {
-  CustomDetailCell::layoutSubviews();
-  if (view_) view_->setFrame(hostedFrame());
+void DetailContactSellerCell::showAdvert(CustomDetailContentView& view) const {
+  static_cast<DetailContactSellerView&>(view).setAdVertDetail(advert_);
 }
 
 }  // namespace app

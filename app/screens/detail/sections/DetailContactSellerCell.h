@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/CustomDetailCell.h"
-#include "app/shell/ScreenEnvironment.h"
+#include "app/screens/detail/sections/DetailSectionHostCell.h"
 
 namespace ui {
 class TextMeasurer;
@@ -16,9 +15,8 @@ namespace app {
 class DetailContactSellerView;
 
 // The row of an advert page (phone page, contact card) that hosts the seller section: 320 points wide on
-// the tablet, the page width on the phone; the view at x 8 (0 in the contact card) over that width
-// less 16, or over the whole width on a clear background. Main thread.
-class DetailContactSellerCell : public CustomDetailCell {
+// the tablet, the page width on the phone. Main thread.
+class DetailContactSellerCell : public DetailSectionHostCell {
  public:
   DetailContactSellerCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment);
 
@@ -27,17 +25,14 @@ class DetailContactSellerCell : public CustomDetailCell {
                                                   const ScreenEnvironment& environment,
                                                   const ui::TextMeasurer& measurer);
 
-  void setDetailViewController(std::weak_ptr<DetailActionHost> host) override;
-  void setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
-  void layoutSubviews() override;
   // Null until the first advert.
-  DetailContactSellerView* detailContactSellerView() const { return view_.get(); }
+  DetailContactSellerView* detailContactSellerView() const;
 
  private:
-  ui::Rect hostedFrame() const;
-
-  ScreenEnvironmentPtr environment_;
-  std::shared_ptr<DetailContactSellerView> view_;
+  double hostedWidth() const override;
+  double hostedHeight(double width) const override;
+  std::shared_ptr<CustomDetailContentView> makeSectionView(const ui::Rect& frame) const override;
+  void showAdvert(CustomDetailContentView& view) const override;
 };
 
 }  // namespace app

@@ -9,7 +9,7 @@
 namespace app {
 
 DetailMoreListingCell::DetailMoreListingCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment)
-    : CustomDetailCell(reuseIdentifier), environment_(std::move(environment)) {}
+    : DetailSectionHostCell(reuseIdentifier, std::move(environment)) {}
 
 double DetailMoreListingCell::heightOfSellerAddressViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                                                 const ScreenEnvironment& environment) {
@@ -17,38 +17,20 @@ double DetailMoreListingCell::heightOfSellerAddressViewInDetail(const std::share
   return DetailMoreListingView::heightOfMoreListingViewInDetail(advert, std::max(0.0, width - 16), environment.theme());
 }
 
-void DetailMoreListingCell::setDetailViewController(std::weak_ptr<DetailActionHost> host) {
-  CustomDetailCell::setDetailViewController(host);
-  if (view_) view_->setDetailViewController(std::move(host));
+DetailMoreListingView* DetailMoreListingCell::detailSellerAddressView() const {
+  return static_cast<DetailMoreListingView*>(sectionView());
 }
 
-ui::Rect DetailMoreListingCell::hostedFrame() const {
-  const double width = detail::sectionPageWidth(*environment_, bounds().width());
-  const double height =
-      DetailMoreListingView::heightOfMoreListingViewInDetail(advert_, std::max(0.0, width - 16), environment_->theme());
-  if (isClearBackground) return {0, 0, width, height};
-  auto host = detailViewController();
-  const double x = host && host->isContactCard() ? 0 : 8;
-  return {x, 0, std::max(0.0, width - 16), height};
+double DetailMoreListingCell::hostedHeight(double width) const {
+  return DetailMoreListingView::heightOfMoreListingViewInDetail(advert_, width, environment_->theme());
 }
 
-void DetailMoreListingCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
-  CustomDetailCell::setAdVertDetail(std::move(advert));
-  const auto frame = hostedFrame();
-  if (!view_) {
-    view_ = std::make_shared<DetailMoreListingView>(environment_, frame);
-    view_->setDetailViewController(host_);
-    view_->isClearBackground = isClearBackground;
-    contentView().addSubview(view_);
-  } else {
-    view_->setFrame(frame);
-  }
-  view_->setAdVertDetail(advert_);
+std::shared_ptr<CustomDetailContentView> DetailMoreListingCell::makeSectionView(const ui::Rect& frame) const {
+  return std::make_shared<DetailMoreListingView>(environment_, frame);
 }
 
-void DetailMoreListingCell::layoutSubviews() {
-  CustomDetailCell::layoutSubviews();
-  if (view_) view_->setFrame(hostedFrame());
+void DetailMoreListingCell::showAdvert(CustomDetailContentView& view) const {
+  static_cast<DetailMoreListingView&>(view).setAdVertDetail(advert_);
 }
 
 }  // namespace app

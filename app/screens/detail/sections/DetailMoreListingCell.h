@@ -3,17 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/CustomDetailCell.h"
-#include "app/shell/ScreenEnvironment.h"
+#include "app/screens/detail/sections/DetailSectionHostCell.h"
 
 namespace app {
 
 class DetailMoreListingView;
 
-// The row of an advert page (phone page, contact card) that hosts the more-listings link: the view at
-// x 8 (0 in the contact card) over the page width less 16 (the cell's own width on the tablet), or over
-// the whole width on a clear background. Main thread.
-class DetailMoreListingCell : public CustomDetailCell {
+// The row of an advert page (phone page, contact card) that hosts the more-listings link. Main thread.
+class DetailMoreListingCell : public DetailSectionHostCell {
  public:
   DetailMoreListingCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment);
 
@@ -21,17 +18,13 @@ class DetailMoreListingCell : public CustomDetailCell {
   static double heightOfSellerAddressViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert,
                                                   const ScreenEnvironment& environment);
 
-  void setDetailViewController(std::weak_ptr<DetailActionHost> host) override;
-  void setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) override;
-  void layoutSubviews() override;
   // Null until the first advert.
-  DetailMoreListingView* detailSellerAddressView() const { return view_.get(); }
+  DetailMoreListingView* detailSellerAddressView() const;
 
  private:
-  ui::Rect hostedFrame() const;
-
-  ScreenEnvironmentPtr environment_;
-  std::shared_ptr<DetailMoreListingView> view_;
+  double hostedHeight(double width) const override;
+  std::shared_ptr<CustomDetailContentView> makeSectionView(const ui::Rect& frame) const override;
+  void showAdvert(CustomDetailContentView& view) const override;
 };
 
 }  // namespace app

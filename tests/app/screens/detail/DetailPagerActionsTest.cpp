@@ -69,7 +69,17 @@ std::shared_ptr<app::DetailActionHost> hostOf(const std::shared_ptr<Pager>& page
   return std::static_pointer_cast<app::DetailActionHost>(pager);
 }
 
-class PagerActions : public DetailActionsTest {};
+class PagerActions : public DetailActionsTest {
+ protected:
+  // The pager's contact button, then the card it presents (null when none came).
+  std::shared_ptr<app::DetailContactSellerViewController> openCard(Pager& pager) {
+    pager.buttonContactTapped();
+    driver().advance(1);
+    auto* stack = dynamic_cast<ui::NavigationController*>(pager.presentedViewController());
+    if (!stack || stack->viewControllers().empty()) return nullptr;
+    return std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
+  }
+};
 
 // ---- favourites ----
 
@@ -445,14 +455,10 @@ TEST_F(PagerActions, TheContactButtonPresentsTheCardForTheCurrentAdvert) {
 
 TEST_F(PagerActions, TheCardsEmailButtonClosesTheCardFirstThenThePagerPresentsTheForm) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
-  pager->buttonContactTapped();
-  driver().advance(1);
-  auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
-  ASSERT_NE(stack, nullptr);
-  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
+  auto card = openCard(*pager);
   ASSERT_NE(card, nullptr);
   // The order of events: the card's stack leaves, then the form's comes.
-  std::weak_ptr<ui::ViewController> cardStack = stack->shared_from_this();
+  std::weak_ptr<ui::ViewController> cardStack = pager->presentedViewController()->shared_from_this();
   auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*card->view());
   ASSERT_NE(seller, nullptr) << "the seller section shows on the card";
   driver().tap(seller->buttonEmail());
@@ -471,11 +477,7 @@ TEST_F(PagerActions, TheCardsEmailButtonClosesTheCardFirstThenThePagerPresentsTh
 
 TEST_F(PagerActions, TheCardAnswersOnlyItsOwnButtons) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4002}, 0);
-  pager->buttonContactTapped();
-  driver().advance(1);
-  auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
-  ASSERT_NE(stack, nullptr);
-  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
+  auto card = openCard(*pager);
   ASSERT_NE(card, nullptr);
   using A = app::DetailAction;
   EXPECT_TRUE(card->answers(A::ButtonEmailTapped));
@@ -518,11 +520,7 @@ TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList)
   auto pager = open(app::DetailOpenedFromMemberList, {4001, 4002}, 0);
   ASSERT_NE(pager->selectedAdvertDetail(), nullptr);
   EXPECT_EQ(pager->advertDetailList(), context().get()->advertDetailMemberList());
-  pager->buttonContactTapped();
-  driver().advance(1);
-  auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
-  ASSERT_NE(stack, nullptr);
-  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
+  auto card = openCard(*pager);
   ASSERT_NE(card, nullptr);
   auto* more = ui::testing::Driver::find<app::DetailMoreListingView>(*card->view());
   ASSERT_NE(more, nullptr) << "the more-listings section shows on the card";

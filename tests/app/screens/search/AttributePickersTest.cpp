@@ -61,6 +61,32 @@ class AttributePickersTest : public screentest::ScreenTest {
   }
 
   SearchPtr search() { return context().client()->advertDetailList()->searchParameters(); }
+
+  // The search form of the menu type, shown in its own stack.
+  std::shared_ptr<app::SearchViewController> showForm(int menuType, std::shared_ptr<ui::NavigationController>& nav) {
+    auto form = make<app::SearchViewController>();
+    auto menu = std::make_shared<app::Menu>("", nullptr, nullptr);
+    menu->menuType = menuType;
+    form->setMenu(menu);
+    nav = show(form);
+    settle();
+    return form;
+  }
+  // Taps the form's first row that matches (scrolled into view) and lets the picker come; its index
+  // path, or null when no row matches or the tap missed.
+  std::optional<ui::IndexPath> tapFormRow(app::SearchViewController& form,
+                                          const std::function<bool(const RowPtr&)>& matches) {
+    const auto& rows = form.populateAttributes();
+    const auto found = std::find_if(rows.begin(), rows.end(), matches);
+    if (found == rows.end()) return std::nullopt;
+    const ui::IndexPath row{1, static_cast<int>(found - rows.begin())};
+    form.tableView().scrollToRow(row, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    if (!driver().tapRow(form.tableView(), row)) return std::nullopt;
+    driver().advance(1);
+    settle();
+    return row;
+  }
   std::string text(const std::string& key) { return env()->text(key); }
 
   // A row of a master-data attribute, as a category links it.
@@ -282,22 +308,11 @@ TEST_F(AttributePickersTest, EntryPickerWritesIntoTheSearchItIsHanded) {
 }
 
 TEST_F(AttributePickersTest, MultipleChoicePicksShowInTheFormRowAfterThePop) {
-  auto form = make<app::SearchViewController>();
-  auto menu = std::make_shared<app::Menu>("", nullptr, nullptr);
-  menu->menuType = 113;
-  form->setMenu(menu);
-  auto nav = show(form);
-  settle();
-  int fuel = -1;
-  for (std::size_t i = 0; i < form->populateAttributes().size(); ++i)
-    if (form->populateAttributes()[i]->attributeId() == 32) fuel = static_cast<int>(i);
-  ASSERT_GE(fuel, 0);
-  const ui::IndexPath row{1, fuel};
-  form->tableView().scrollToRow(row, ui::TableViewScrollPosition::Middle, false);
-  settle();
-  ASSERT_TRUE(driver().tapRow(form->tableView(), row));
-  driver().advance(1);
-  settle();
+  std::shared_ptr<ui::NavigationController> nav;
+  auto form = showForm(113, nav);
+  const auto tapped = tapFormRow(*form, [](const RowPtr& row) { return row->attributeId() == 32; });
+  ASSERT_TRUE(tapped) << "the fuel row";
+  const ui::IndexPath row = *tapped;
   auto* picker = dynamic_cast<app::AttributeEntriesViewController*>(nav->topViewController());
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(picker->isAnyEnabled());
@@ -587,21 +602,10 @@ TEST_F(AttributePickersTest, TheAdvertNumberGoesToTheDelegateOnly) {
 }
 
 TEST_F(AttributePickersTest, TheFormHandsItsAdvertNumberThroughThePicker) {
-  auto form = make<app::SearchViewController>();
-  auto menu = std::make_shared<app::Menu>("", nullptr, nullptr);
-  menu->menuType = 410;
-  form->setMenu(menu);
-  auto nav = show(form);
-  settle();
-  int number = -1;
-  for (std::size_t i = 0; i < form->populateAttributes().size(); ++i)
-    if (form->populateAttributes()[i]->identifier() == std::string("advertNumber")) number = static_cast<int>(i);
-  ASSERT_GE(number, 0);
-  form->tableView().scrollToRow({1, number}, ui::TableViewScrollPosition::Middle, false);
-  settle();
-  ASSERT_TRUE(driver().tapRow(form->tableView(), {1, number}));
-  driver().advance(1);
-  settle();
+  std::shared_ptr<ui::NavigationController> nav;
+  auto form = showForm(410, nav);
+  ASSERT_TRUE(tapFormRow(*form, [](const RowPtr& row) { return row->identifier() == std::string("advertNumber"); }))
+      << "the advert-number row";
   auto* picker = dynamic_cast<app::AttributeInputViewController*>(nav->topViewController());
   ASSERT_NE(picker, nullptr);
   driver().type(picker->txtAttributeValue(), "4711");
