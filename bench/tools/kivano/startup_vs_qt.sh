@@ -59,10 +59,14 @@ commands = {
     "plain Qt": ([plain, work + "/plain.png"], work + "/plain.png"),
 }
 figures = {name: {"wall": [], "cpu": [], "rss": [], "exit": []} for name in commands}
+# The app queues a tracking hit at each start and sends the queue every 12 s; runs this short never send
+# it, so without this each run would read and rewrite a queue one hit longer than the run before.
+queued_hits = os.path.join(app_command[app_command.index("--data-dir") + 1], "TagManagerHits.json")
 def run(name):
     command, picture = commands[name]
-    if os.path.exists(picture):
-        os.remove(picture)
+    for stale in (picture, queued_hits):
+        if os.path.exists(stale):
+            os.remove(stale)
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
