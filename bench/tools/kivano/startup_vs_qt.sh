@@ -9,7 +9,9 @@
 # A first run of each mode installs the databases; the runs measured find them in place. Prints, per mode,
 # the medians of wall time, CPU time (user + system), peak resident memory and exit time (from the
 # screenshot file's last write to the end of the process) of each program, and the medians of the pairs'
-# ratios. Target: <= 1.5x wall and CPU; exit within 100 ms.
+# ratios. Target: <= 1.5x wall and CPU; exit within 100 ms. With KIVANO_BEFORE naming another build of
+# `kivano` (a copy kept beside the current one, so that it finds the same resources), that program runs in
+# the same turns, for a change's before and after side by side.
 #
 #   bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]     MODES: "separate embedded" (default)
 set -euo pipefail
@@ -58,6 +60,9 @@ commands = {
     "kivano": (app_command + ["--screenshot", work + "/app.png"], work + "/app.png"),
     "plain Qt": ([plain, work + "/plain.png"], work + "/plain.png"),
 }
+if os.environ.get("KIVANO_BEFORE"):
+    commands["before"] = ([os.environ["KIVANO_BEFORE"]] + app_command[1:] + ["--screenshot", work + "/before.png"],
+                          work + "/before.png")
 figures = {name: {"wall": [], "cpu": [], "rss": [], "exit": []} for name in commands}
 # The app queues a tracking hit at each start and sends the queue every 12 s; runs this short never send
 # it, so without this each run would read and rewrite a queue one hit longer than the run before.
@@ -88,9 +93,12 @@ for name, f in figures.items():
     print(f"{name:9s} wall {statistics.median(f['wall'])*1e3:7.1f} ms  cpu {statistics.median(f['cpu'])*1e3:7.1f} ms  "
           f"peak rss {statistics.median(f['rss'])/1024:6.1f} MB  exit {statistics.median(f['exit'])*1e3:5.1f} ms "
           f"(max {max(f['exit'])*1e3:5.1f})")
+def ratio(a, b, kind):
+    return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
 for kind in ("wall", "cpu"):
-    ratios = [a / b for a, b in zip(figures["kivano"][kind], figures["plain Qt"][kind])]
-    print(f"{kind} ratio (median of pairs): {statistics.median(ratios):.2f}x (target <= 1.5)")
+    print(f"{kind} ratio (median of pairs): {ratio('kivano', 'plain Qt', kind):.2f}x (target <= 1.5)")
+    if "before" in figures:
+        print(f"  before: {ratio('before', 'plain Qt', kind):.2f}x; kivano / before: {ratio('kivano', 'before', kind):.3f}")
 print(f"exit after the screenshot: median {statistics.median(figures['kivano']['exit'])*1e3:.1f} ms, "
       f"max {max(figures['kivano']['exit'])*1e3:.1f} ms (target <= 100)")
 PY
