@@ -1,6 +1,7 @@
 #include "platform/ui/Font.h"
 
 #include <QFontDatabase>
+#include <fontconfig/fontconfig.h>
 #include <QGuiApplication>
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +114,49 @@ const detail::FontEntry* entryFor(const std::string& name, FontWeight weight, do
   return slot.get();
 }
 
+// The family under which fontconfig lists `file` as the only file of that family and style. Such a face
+// needs no registering, which reads and indexes the whole file at start-up: like any system font it is read
+// when a glyph needs it. Empty for a file fontconfig does not list (a folder of one's own) and for a face
+// it finds in more than one file (a hinted Roboto beside the unhinted one), which are registered.
+QString systemFamilyOf(const std::filesystem::path& file) {
+  struct Listed {
+    std::map<std::string, std::pair<std::string, std::string>> byFile;  // file -> family, style
+    std::map<std::pair<std::string, std::string>, int> files;           // family, style -> how many files
+  };
+  // One pass over fontconfig's list, which Qt has read already.
+  static const Listed listed = [] {
+    Listed l;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_STYLE, nullptr);
+    FcFontSet* set = FcFontList(nullptr, all, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8 *path = nullptr, *family = nullptr, *style = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) != FcResultMatch ||
+          FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+          FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) != FcResultMatch)
+        continue;
+      std::pair<std::string, std::string> name{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(style)};
+      l.byFile[reinterpret_cast<const char*>(path)] = name;
+      ++l.files[name];
+    }
+    if (set) FcFontSetDestroy(set);
+    return l;
+  }();
+  const auto it = listed.byFile.find(file.string());
+  if (it == listed.byFile.end() || listed.files.at(it->second) != 1) return {};
+  return QString::fromStdString(it->second.first);
+}
+
+// The families of a face file: fontconfig's when it lists the file alone, else the file registered.
+QStringList familiesOf(const std::filesystem::path& file) {
+  if (QString family = systemFamilyOf(file); !family.isEmpty() && QFontDatabase::families().contains(family))
+    return {family};
+  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+  return id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+}
+
 }  // namespace
 
 Font::Font() : entry_(entryFor("HelveticaNeue", FontWeight::Regular, 17)) {}
@@ -151,8 +195,7 @@ bool FontLibrary::loadEmojiFrom(const std::vector<std::string>& folders) {
     std::error_code ec;
     const auto path = std::filesystem::path(dir) / kEmojiFile;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path.string()));
-    const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const auto families = familiesOf(path);
     if (families.isEmpty()) break;
     auto& f = faces();
     std::lock_guard lock(cacheMutex());
@@ -197,8 +240,7 @@ bool FontLibrary::loadFrom(const std::vector<std::string>& folders) {
   std::map<FontWeight, QString> family, style;
   for (size_t i = 0; i < paths.size(); ++i) {
     const auto weight = files[i].first;
-    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(paths[i].string()));
-    const auto families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const auto families = familiesOf(paths[i]);
     if (families.isEmpty()) {
       platform::log("FontLibrary: cannot load the font file " + paths[i].string());
       return false;

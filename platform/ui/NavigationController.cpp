@@ -15,8 +15,16 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
   }
 }
 
+// The bar comes before the view: styling it must not build the screens of the stack.
 NavigationBar& NavigationController::navigationBar() {
-  view();
+  if (!bar_) {
+    bar_ = std::make_shared<NavigationBar>();
+    bar_->onBack = [this] {
+      if (auto* top = topViewController(); top && top->navigationBackButtonTapped()) return;
+      popViewController(true);
+    };
+    updateBar();
+  }
   return *bar_;
 }
 
@@ -24,11 +32,7 @@ void NavigationController::loadView() {
   auto container = std::make_shared<View>();
   container->setFrame({{0, 0}, Device::current().screenSize});
   container->setBackgroundColor(Color::white());
-  bar_ = std::make_shared<NavigationBar>();
-  bar_->onBack = [this] {
-    if (auto* top = topViewController(); top && top->navigationBackButtonTapped()) return;
-    popViewController(true);
-  };
+  navigationBar();
   container->addSubview(bar_);
   setView(container);
   if (!stack_.empty()) {

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 #include "platform/ui/AlertView.h"
@@ -215,12 +216,34 @@ void Window::activate() {
 
 void Window::layoutIfNeeded() { rootView_->layoutIfNeeded(); }
 
+namespace {
+bool everyPixelOpaque(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] >> 24) != 0xff) return false;
+  }
+  return true;
+}
+
+// An opaque grab is kept as RGB32, the same pixels with alpha 255: no second copy of the window, and a
+// PNG of three channels instead of four. Anything translucent gets the premultiplied format images use.
+QImage grabbedImage(QPixmap pixmap) {
+  QImage image = pixmap.toImage();
+  pixmap = QPixmap();  // the image alone holds the pixels now, so a change of format copies nothing
+  if (image.format() == QImage::Format_ARGB32_Premultiplied && everyPixelOpaque(image))
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+  if (image.format() == QImage::Format_RGB32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+}  // namespace
+
 ImagePtr Window::snapshot() {
   layoutIfNeeded();
   auto d = std::make_shared<detail::ImageData>();
   QPixmap pixmap = widget_->grab();
-  d->image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   d->scale = pixmap.devicePixelRatio();
+  d->image = grabbedImage(std::move(pixmap));
   return std::make_shared<Image>(std::move(d));
 }
 
@@ -228,8 +251,8 @@ ImagePtr Window::snapshot(View& view) {
   layoutIfNeeded();
   auto d = std::make_shared<detail::ImageData>();
   QPixmap pixmap = view.widget()->grab();
-  d->image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   d->scale = pixmap.devicePixelRatio();
+  d->image = grabbedImage(std::move(pixmap));
   return std::make_shared<Image>(std::move(d));
 }
 

@@ -1,53 +1,107 @@
 #!/usr/bin/env bash
 # The app's start-up to its first settled home screen, offscreen, beside a plain Qt Widgets program that
 # opens a window of the same size with a navigation bar, a 20-row list and a tab bar and grabs it: one
-# `kivano --screenshot` process (the embedded stand-in, a data folder installed by a first run) against one
-# `kivano-plain-qt-window` process, in pairs, each pair in turn starting with the other program. Prints the
-# medians of wall time, CPU time (user + system) and peak resident memory of each, and the median of the
-# pairs' ratios. Target: <= 1.5x wall and CPU.
+# `kivano --screenshot` process against one `kivano-plain-qt-window` process, in pairs, each pair in turn
+# starting with the other program. Two modes, run one after the other:
+#   separate  the app talks to a `kivano-standin` process started once before the runs (as in real use,
+#             where the back-end is another machine); the budget's row
+#   embedded  the app starts its own stand-in in-process (`kivano` without --base-url)
+# A first run of each mode installs the databases; the runs measured find them in place. Prints, per mode,
+# the medians of wall time, CPU time (user + system), peak resident memory and exit time (from the
+# screenshot file's last write to the end of the process) of each program, and the medians of the pairs'
+# ratios. Target: <= 1.5x wall and CPU; exit within 100 ms. With KIVANO_BEFORE naming another build of
+# `kivano` (a copy kept beside the current one, so that it finds the same resources), that program runs in
+# the same turns, for a change's before and after side by side.
 #
-#   bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS]
+#   bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]     MODES: "separate embedded" (default)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
 runs=${2:-20}
+modes=${3:-separate embedded}
 app=$build/tools/kivano/kivano
 plain=$build/bench/tools/kivano/kivano-plain-qt-window
-for tool in "$app" "$plain"; do
+standin=$build/tools/standin/cli/kivano-standin
+for tool in "$app" "$plain" "$standin"; do
   [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-# A first run installs the databases and the stand-in's data; the runs measured find them in place.
-"$app" --data-dir "$work/data" --language de --screenshot "$work/first.png" 2>/dev/null
-
-python3 - "$runs" "$work" "$app" "$plain" <<'PY'
-import os, statistics, subprocess, sys, time
-runs, work, app, plain = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-commands = {
-    "kivano": [app, "--data-dir", work + "/data", "--language", "de", "--screenshot", work + "/app.png"],
-    "plain Qt": [plain, work + "/plain.png"],
+standin_pid=""
+cleanup() {
+  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; wait "$standin_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
 }
-figures = {name: {"wall": [], "cpu": [], "rss": []} for name in commands}
+trap cleanup EXIT
+export QT_QPA_PLATFORM=offscreen
+
+for mode in $modes; do
+  app_args=(--data-dir "$work/$mode" --language de)
+  case $mode in
+    separate)
+      # Its standard output carries the base URL first, then a line per ping: kept in a file.
+      "$standin" --data "$work/standin" --config "$build/resources/config.json" >"$work/standin.out" 2>/dev/null &
+      standin_pid=$!
+      for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
+      base_url=$(head -n 1 "$work/standin.out")
+      [ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
+      app_args+=(--base-url "$base_url")
+      ;;
+    embedded) ;;
+    *) echo "unknown mode $mode (separate, embedded)" >&2; exit 2 ;;
+  esac
+  "$app" "${app_args[@]}" --screenshot "$work/first.png" 2>/dev/null
+
+  echo "== $mode back-end"
+  python3 - "$runs" "$work" "$plain" "$app" "${app_args[@]}" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, work, plain = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+app_command = sys.argv[4:]
+commands = {
+    "kivano": (app_command + ["--screenshot", work + "/app.png"], work + "/app.png"),
+    "plain Qt": ([plain, work + "/plain.png"], work + "/plain.png"),
+}
+if os.environ.get("KIVANO_BEFORE"):
+    commands["before"] = ([os.environ["KIVANO_BEFORE"]] + app_command[1:] + ["--screenshot", work + "/before.png"],
+                          work + "/before.png")
+figures = {name: {"wall": [], "cpu": [], "rss": [], "exit": []} for name in commands}
+# The app queues a tracking hit at each start and sends the queue every 12 s; runs this short never send
+# it, so without this each run would read and rewrite a queue one hit longer than the run before.
+queued_hits = os.path.join(app_command[app_command.index("--data-dir") + 1], "TagManagerHits.json")
 def run(name):
+    command, picture = commands[name]
+    for stale in (picture, queued_hits):
+        if os.path.exists(stale):
+            os.remove(stale)
     start = time.perf_counter()
-    child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
+    end_ns = time.time_ns()
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{name} failed with status {status}")
-    figures[name]["wall"].append(wall)
-    figures[name]["cpu"].append(usage.ru_utime + usage.ru_stime)
-    figures[name]["rss"].append(usage.ru_maxrss)
+    f = figures[name]
+    f["wall"].append(wall)
+    f["cpu"].append(usage.ru_utime + usage.ru_stime)
+    f["rss"].append(usage.ru_maxrss)
+    # The file's last write is the screenshot's end; the kernel stamps it on the same clock.
+    f["exit"].append((end_ns - os.stat(picture).st_mtime_ns) / 1e9)
 order = list(commands)
 for i in range(runs):
     for name in (order if i % 2 == 0 else order[::-1]):
         run(name)
 for name, f in figures.items():
     print(f"{name:9s} wall {statistics.median(f['wall'])*1e3:7.1f} ms  cpu {statistics.median(f['cpu'])*1e3:7.1f} ms  "
-          f"peak rss {statistics.median(f['rss'])/1024:6.1f} MB")
+          f"peak rss {statistics.median(f['rss'])/1024:6.1f} MB  exit {statistics.median(f['exit'])*1e3:5.1f} ms "
+          f"(max {max(f['exit'])*1e3:5.1f})")
+def ratio(a, b, kind):
+    return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
 for kind in ("wall", "cpu"):
-    ratios = [a / b for a, b in zip(figures["kivano"][kind], figures["plain Qt"][kind])]
-    print(f"{kind} ratio (median of pairs): {statistics.median(ratios):.2f}x (target <= 1.5)")
+    print(f"{kind} ratio (median of pairs): {ratio('kivano', 'plain Qt', kind):.2f}x (target <= 1.5)")
+    if "before" in figures:
+        print(f"  before: {ratio('before', 'plain Qt', kind):.2f}x; kivano / before: {ratio('kivano', 'before', kind):.3f}")
+print(f"exit after the screenshot: median {statistics.median(figures['kivano']['exit'])*1e3:.1f} ms, "
+      f"max {max(figures['kivano']['exit'])*1e3:.1f} ms (target <= 100)")
 PY
+
+  if [ -n "$standin_pid" ]; then kill "$standin_pid"; wait "$standin_pid" 2>/dev/null || true; standin_pid=""; fi
+done

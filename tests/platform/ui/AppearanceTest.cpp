@@ -171,6 +171,34 @@ TEST_F(Appearance, TappingTheSelectedTabPopsItsStackToTheRoot) {
   EXPECT_THAT(take(), ElementsAre("B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"));
 }
 
+// As on the phone, a stack's bar can be styled before the stack is shown: that builds none of its screens,
+// and the same bar, styled and titled, tops the stack when its tab is chosen.
+TEST_F(Appearance, StylingAStacksBarBuildsNoScreenUntilItsTabShows) {
+  auto home = recorder("Home"), insertion = recorder("Insertion");
+  insertion->setTitle("Inserat");
+  auto nav = std::make_shared<ui::NavigationController>(insertion);
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers({home, nav});
+  window().setRootViewController(tabs);
+  driver->runUntilIdle();
+  take();
+  auto& bar = nav->navigationBar();
+  bar.setBarTintColor(ui::Color::rgb(10, 20, 30));
+  EXPECT_FALSE(nav->isViewLoaded());
+  EXPECT_FALSE(insertion->isViewLoaded());
+  EXPECT_THAT(take(), IsEmpty());
+
+  tabs->setSelectedIndex(1);
+  driver->runUntilIdle();
+  EXPECT_THAT(take(), ElementsAre("Home.willDisappear", "Insertion.viewDidLoad", "Insertion.willAppear",
+                                  "Home.didDisappear", "Insertion.didAppear"));
+  EXPECT_EQ(&nav->navigationBar(), &bar);
+  EXPECT_EQ(bar.superview(), nav->view().get());
+  EXPECT_EQ(bar.barTintColor(), ui::Color::rgb(10, 20, 30));
+  ASSERT_NE(bar.titleLabel(), nullptr);
+  EXPECT_EQ(bar.titleLabel()->text(), "Inserat");
+}
+
 TEST_F(Appearance, BackButtonPopsAndShowsThePreviousTitle) {
   auto a = recorder("A"), b = recorder("B");
   a->setTitle("Suche");

@@ -85,6 +85,51 @@ TEST_F(Images, NineSliceKeepsTheCapsAndStretchesTheMiddle) {
   EXPECT_EQ(shot->pixelAt(56, 15), ui::Color::rgb(255, 0, 0)) << "the right cap starts 3 points from the edge";
 }
 
+// The PNG header's colour type: 2 for RGB, 6 for RGB with alpha.
+int pngColourType(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string header(26, '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  return in ? static_cast<unsigned char>(header[25]) : -1;
+}
+
+TEST_F(Images, AnOpaqueSnapshotIsWrittenWithoutAlphaAndATranslucentOneKeepsIt) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    ui::Color background;
+    int colourType;
+  };
+  for (const Case& c : {Case{"opaque", ui::Color::rgb(200, 30, 40), 2},
+                        Case{"translucent", ui::Color::rgb(0, 0, 255, 0.5), 6}}) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_shared<ui::View>(ui::Rect{0, 0, 20, 10});
+    view->setBackgroundColor(c.background);
+    window().rootView().addSubview(view);
+    auto shot = window().snapshot(*view);
+    view->removeFromSuperview();
+    ASSERT_TRUE(shot);
+    const auto file = (dir / (std::string(c.name) + ".png")).string();
+    ASSERT_TRUE(shot->writePng(file));
+    EXPECT_EQ(pngColourType(file), c.colourType);
+    auto back = ui::Image::fromFile(file);
+    ASSERT_TRUE(back);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 5}, std::pair{19, 9}}) {
+      EXPECT_EQ(back->pixelAt(x, y), shot->pixelAt(x, y)) << x << "," << y;
+      EXPECT_NEAR(back->pixelAt(x, y).alpha, c.background.alpha, 0.01);
+      EXPECT_NEAR(back->pixelAt(x, y).blue, c.background.blue, 0.01);
+    }
+    // The snapshot also draws as an image: into a view and grabbed again, the same pixels.
+    auto imageView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 20, 10});
+    imageView->setImage(shot);
+    window().rootView().addSubview(imageView);
+    auto again = window().snapshot(*imageView);
+    imageView->removeFromSuperview();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->argbPixels(), shot->argbPixels());
+  }
+}
+
 TEST_F(Images, StoreFindsFilesPrefersTheScaleAndLogsAMissingNameOnce) {
   testsupport::TempDir dir;
   ui::Image::filled(ui::Color::white(), {4, 4}, 1)->writePng((dir / "icon.png").string());

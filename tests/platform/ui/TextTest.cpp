@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "UiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -326,6 +327,21 @@ TEST(AttributedString, RunsCountUtf16AndLaterRunsWin) {
   EXPECT_EQ(s.length(), 16u);
   EXPECT_TRUE(s.attributesAt(14).strikethrough);
   EXPECT_FALSE(s.attributesAt(12).strikethrough);
+}
+
+// The system's Roboto is used by the names fontconfig lists it under; the same faces from a folder of one's
+// own, which fontconfig does not list, are registered from their files and measure the same.
+TEST(FontLibrary, FacesFromAFolderOfOnesOwnAreRegisteredAndMeasureLikeTheSystemOnes) {
+  const std::string text = "Immobilien mieten 54";
+  const double before = ui::TextMeasurer::standard().widthOf(text, ui::Font::system(14));
+  testsupport::TempDir own;
+  const std::filesystem::path system = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
+  for (const char* file : {"Roboto-Light.ttf", "Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf"})
+    std::filesystem::copy_file(system / file, own / file);
+  ASSERT_TRUE(ui::FontLibrary::loadFrom({own.path().string()}));
+  EXPECT_DOUBLE_EQ(ui::TextMeasurer::standard().widthOf(text, ui::Font::system(14)), before);
+  ASSERT_TRUE(ui::FontLibrary::loadFrom({system.string()}));
+  EXPECT_DOUBLE_EQ(ui::TextMeasurer::standard().widthOf(text, ui::Font::system(14)), before);
 }
 
 TEST(FontLibrary, MissingFaceFilesRefuseLoudlyAndKeepTheLoadedFaces) {
