@@ -439,36 +439,37 @@ void BM_FlingResultsSideBySide(benchmark::State& state) {
   const int plainMax = plain.maximum();
   const int frames = static_cast<int>(oursMax / kFlingStep) + 1;
   std::vector<double> oursUs, plainUs;
-  int frame = 0;
   bool oursFirst = true;
   auto time = [](auto&& work) {
     const auto t0 = Clock::now();
     work();
     return secondsSince(t0) * 1e6;
   };
+  int run = 0;
   for (auto _ : state) {
-    // Both lists go through the whole run at the same pace, frame f at f/frames of their length; the
-    // run starts again from the top when the iterations outlast it.
-    const double f = static_cast<double>(frame % frames) / (frames - 1);
-    const double oursY = f * oursMax;
-    const int plainY = static_cast<int>(f * plainMax + 0.5);
-    if (oursFirst) {
-      oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
-      plainUs.push_back(time([&] { plain.frame(plainY); }));
-    } else {
-      plainUs.push_back(time([&] { plain.frame(plainY); }));
-      oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
+    // One run from the top to the end, the two lists a frame each in turn (each first in every other
+    // frame), frame f at f/frames of their length. The first run finds the pictures on the network,
+    // the second in the caches.
+    for (int frame = 0; frame < frames; ++frame) {
+      const double f = static_cast<double>(frame) / (frames - 1);
+      const double oursY = f * oursMax;
+      const int plainY = static_cast<int>(f * plainMax + 0.5);
+      if (oursFirst) {
+        oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
+        plainUs.push_back(time([&] { plain.frame(plainY); }));
+      } else {
+        plainUs.push_back(time([&] { plain.frame(plainY); }));
+        oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
+      }
+      oursFirst = !oursFirst;
+      if (run == 0 && frame == frames / 3) {
+        // A frame of each for a person to look at.
+        s.driver().snapshot(cv, "bench-screens-fling-results");
+        plain.view.grab().save(QString::fromStdString(
+            (ui::testing::Driver::snapshotDir() / "bench-screens-fling-plain.png").string()));
+      }
     }
-    oursFirst = !oursFirst;
-    if (frame == frames / 3) {
-      // A frame of each for a person to look at, untimed.
-      state.PauseTiming();
-      s.driver().snapshot(cv, "bench-screens-fling-results");
-      plain.view.grab().save(QString::fromStdString(
-          (ui::testing::Driver::snapshotDir() / "bench-screens-fling-plain.png").string()));
-      state.ResumeTiming();
-    }
-    ++frame;
+    ++run;
   }
   benchsupport::report(state, oursUs, plainUs);
   std::vector<double> oursMs, plainMs;
@@ -480,17 +481,15 @@ void BM_FlingResultsSideBySide(benchmark::State& state) {
   state.counters["plain_p99_ms"] = benchsupport::quantile(plainMs, 0.99);
   state.counters["ratio_p99"] = state.counters["plain_p99_ms"] > 0 ? state.counters["p99_ms"] / state.counters["plain_p99_ms"] : 0;
   state.counters["frames_per_run"] = frames;
-  std::printf("\nfling through %d results (%d found), %.0f points a frame, %d frames a run:\n", kResults, s.total(),
-              kFlingStep, frames);
+  std::printf("\nfling through %d results (%d found), %.0f points a frame, %d frames a run, %d runs:\n", kResults,
+              s.total(), kFlingStep, frames, run);
   printFling("  results list", oursMs);
   printFling("  plain QListView", plainMs);
   cv.setContentOffset({0, 0}, false);
   s.settle();
 }
 
-// The number of frames of one run through the 500 results; the benchmark takes two runs.
-int flingIterations() { return 2 * 1200; }
-BENCHMARK(BM_FlingResultsSideBySide)->Iterations(flingIterations())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Taps the result at `index` and waits until its advert page is painted with its pictures; the time and the
 // requests it took. The list is brought to the result and left to settle first, untimed.
