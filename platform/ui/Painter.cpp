@@ -221,10 +221,10 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
   f.setUnderline(underline);
   f.setStrikeOut(strikethrough);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const double w = detail::metrics(font).horizontalAdvance(s);
+  // The width only places a centred or right-aligned line; measuring shapes the text as drawing does.
   double x = rect.x();
-  if (alignment == TextAlignment::Center) x = rect.midX() - w / 2;
-  else if (alignment == TextAlignment::Right) x = rect.maxX() - w;
+  if (alignment == TextAlignment::Center) x = rect.midX() - detail::metrics(font).horizontalAdvance(s) / 2;
+  else if (alignment == TextAlignment::Right) x = rect.maxX() - detail::metrics(font).horizontalAdvance(s);
   p->save();
   p->setFont(f);
   p->setPen(qcolor(color));
