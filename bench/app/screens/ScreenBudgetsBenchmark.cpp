@@ -8,7 +8,7 @@
 // - resident memory after paging 500 results, flinging through them and opening 50 adverts with their
 //   galleries, against the plain list holding the same 500 pictures (BM_MemoryApp, BM_MemoryPlainList;
 //   budget: bounded by the image cache's cap and at most 2x plain Qt). Run each memory benchmark in a
-//   process of its own (--benchmark_filter=BM_MemoryApp$): in one process the second reuses the first's
+//   process of its own (--benchmark_filter=BM_MemoryApp/): in one process the second reuses the first's
 //   freed heap.
 // The screens run as in the screen tests: offscreen, the application in test mode (no animations), a fresh
 // data folder, and the in-process stand-in serving 600 generated adverts with pictures over kept-alive
