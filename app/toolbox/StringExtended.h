@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -12,6 +13,7 @@
 namespace ui {
 class Font;
 class Painter;
+struct TextLine;
 }  // namespace ui
 
 namespace app {
@@ -56,6 +58,11 @@ class StringExtended {
   // Draws the untrimmed text into the rectangle, wrapped, left aligned, the last line that fits truncated.
   static void drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
                          ui::Color color);
+  // The same in two steps, for a view that draws the same text often: the lines drawInRect draws, then
+  // drawing them.
+  static std::vector<ui::TextLine> linesInRect(std::string_view text, const ui::Rect& rect, const ui::Font& font);
+  static void drawLinesInRect(ui::Painter& painter, const std::vector<ui::TextLine>& lines, const ui::Rect& rect,
+                              const ui::Font& font, ui::Color color);
 
   // At least one letter of the Russian alphabet / of the basic Latin alphabet.
   static bool hasRussianCharacters(std::string_view text);

@@ -27,17 +27,26 @@ double StringExtended::widthForHeight(std::string_view text, double height, cons
   return std::ceil(ui::TextMeasurer::standard().boundingSize(*trimmed, font, std::numeric_limits<float>::max(), lines).width);
 }
 
-void StringExtended::drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
-                                ui::Color color) {
-  if (text.empty()) return;
+std::vector<ui::TextLine> StringExtended::linesInRect(std::string_view text, const ui::Rect& rect, const ui::Font& font) {
+  if (text.empty()) return {};
   const double line = font.lineHeight();
   const int lines = line > 0 ? std::max(1, static_cast<int>(std::floor(rect.size.height / line))) : 0;
-  const auto laidOut = ui::TextMeasurer::standard().layout(text, font, rect.size.width, lines, ui::LineBreakMode::TruncateTail);
+  return ui::TextMeasurer::standard().layout(text, font, rect.size.width, lines, ui::LineBreakMode::TruncateTail);
+}
+
+void StringExtended::drawLinesInRect(ui::Painter& painter, const std::vector<ui::TextLine>& lines, const ui::Rect& rect,
+                                     const ui::Font& font, ui::Color color) {
+  const double line = font.lineHeight();
   double y = rect.origin.y;
-  for (const auto& l : laidOut) {
+  for (const auto& l : lines) {
     painter.drawTextLine(l.text, {rect.origin.x, y, rect.size.width, line}, font, color, ui::TextAlignment::Left);
     y += line;
   }
+}
+
+void StringExtended::drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
+                                ui::Color color) {
+  drawLinesInRect(painter, linesInRect(text, rect, font), rect, font, color);
 }
 
 }  // namespace app

@@ -149,21 +149,42 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
     p->restore();
     return;
   }
-  // Nine slices: corners at their size, edges stretched along one axis, the middle along both.
+  // Nine slices: corners at their size, edges stretched along one axis, the middle along both. A stretched
+  // picture is drawn at the same size again and again (the card behind every row of a list, each frame of
+  // a scroll), so the slices are put together once per size and pixel ratio and copied after that.
   const EdgeInsets c = image.capInsets();
-  const double sw = image.size().width, sh = image.size().height;
-  const double xs[4] = {0, c.left, sw - c.right, sw};
-  const double ys[4] = {0, c.top, sh - c.bottom, sh};
-  const double xd[4] = {rect.x(), rect.x() + c.left, rect.maxX() - c.right, rect.maxX()};
-  const double yd[4] = {rect.y(), rect.y() + c.top, rect.maxY() - c.bottom, rect.maxY()};
-  for (int iy = 0; iy < 3; ++iy) {
-    for (int ix = 0; ix < 3; ++ix) {
-      QRectF from(xs[ix] * s, ys[iy] * s, (xs[ix + 1] - xs[ix]) * s, (ys[iy + 1] - ys[iy]) * s);
-      QRectF to(xd[ix], yd[iy], xd[ix + 1] - xd[ix], yd[iy + 1] - yd[iy]);
-      if (from.width() <= 0 || from.height() <= 0 || to.width() <= 0 || to.height() <= 0) continue;
-      p->drawImage(to, src, from);
+  const QSizeF size(rect.width(), rect.height());
+  const double ratio = p->device() ? p->device()->devicePixelRatioF() : 1;
+  auto& kept = image.data().stretched;
+  if (kept.image.isNull() || kept.size != size || kept.pixelRatio != ratio || kept.caps != c) {
+    kept = {};
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio)));
+    if (pixels.isEmpty()) {
+      p->restore();
+      return;
     }
+    QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
+    composed.setDevicePixelRatio(ratio);
+    composed.fill(Qt::transparent);
+    QPainter q(&composed);
+    q.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double sw = image.size().width, sh = image.size().height;
+    const double xs[4] = {0, c.left, sw - c.right, sw};
+    const double ys[4] = {0, c.top, sh - c.bottom, sh};
+    const double xd[4] = {0, c.left, size.width() - c.right, size.width()};
+    const double yd[4] = {0, c.top, size.height() - c.bottom, size.height()};
+    for (int iy = 0; iy < 3; ++iy) {
+      for (int ix = 0; ix < 3; ++ix) {
+        QRectF from(xs[ix] * s, ys[iy] * s, (xs[ix + 1] - xs[ix]) * s, (ys[iy + 1] - ys[iy]) * s);
+        QRectF to(xd[ix], yd[iy], xd[ix + 1] - xd[ix], yd[iy + 1] - yd[iy]);
+        if (from.width() <= 0 || from.height() <= 0 || to.width() <= 0 || to.height() <= 0) continue;
+        q.drawImage(to, src, from);
+      }
+    }
+    q.end();
+    kept = {std::move(composed), size, ratio, c};
   }
+  p->drawImage(QPointF(rect.x(), rect.y()), kept.image);
   p->restore();
 }
 
@@ -200,10 +221,10 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
   f.setUnderline(underline);
   f.setStrikeOut(strikethrough);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const double w = detail::metrics(font).horizontalAdvance(s);
+  // The width only places a centred or right-aligned line; measuring shapes the text as drawing does.
   double x = rect.x();
-  if (alignment == TextAlignment::Center) x = rect.midX() - w / 2;
-  else if (alignment == TextAlignment::Right) x = rect.maxX() - w;
+  if (alignment == TextAlignment::Center) x = rect.midX() - detail::metrics(font).horizontalAdvance(s) / 2;
+  else if (alignment == TextAlignment::Right) x = rect.maxX() - detail::metrics(font).horizontalAdvance(s);
   p->save();
   p->setFont(f);
   p->setPen(qcolor(color));

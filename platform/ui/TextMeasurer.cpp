@@ -139,13 +139,23 @@ std::vector<TextLine> TextMeasurer::layout(std::string_view text, const Font& fo
       while (start < paraEnd && !limitReached()) {
         std::string_view para = text.substr(start, paraEnd - start);
         auto clusters = clusterBoundaries(para);
-        size_t lastFit = 0, lastBreak = 0;
-        for (size_t k = 1; k <= clusters.size(); ++k) {
-          size_t len = k < clusters.size() ? clusters[k] : para.size();
-          if (k > 1 && widthOf(trimTrailingSpaces(para.substr(0, len)), font) > maxWidth) break;
-          lastFit = len;
-          if (mode != LineBreakMode::CharWrap && isSpace(para, len - 1)) lastBreak = len;
+        const size_t n = clusters.size();
+        auto endOf = [&](size_t k) { return k < n ? clusters[k] : para.size(); };  // bytes of the first k clusters
+        auto fits = [&](size_t k) { return widthOf(trimTrailingSpaces(para.substr(0, endOf(k))), font) <= maxWidth; };
+        // The most clusters that fit, the first always taken. A longer prefix is never narrower, so halving
+        // finds it with a few measurements where trying every length measured each prefix of the line.
+        size_t lo = 1, hi = n;
+        if (n > 1 && fits(n)) lo = n;
+        while (lo < hi) {
+          const size_t mid = (lo + hi + 1) / 2;
+          if (fits(mid)) lo = mid;
+          else hi = mid - 1;
         }
+        const size_t lastFit = endOf(lo);
+        size_t lastBreak = 0;
+        if (mode != LineBreakMode::CharWrap)
+          for (size_t k = lo; k >= 1 && lastBreak == 0; --k)
+            if (isSpace(para, endOf(k) - 1)) lastBreak = endOf(k);
         size_t take = (lastFit < para.size() && lastBreak > 0) ? lastBreak : lastFit;
         spans.push_back({start, start + take});
         start += take;

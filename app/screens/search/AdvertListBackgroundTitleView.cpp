@@ -1,7 +1,7 @@
 #include "app/screens/search/AdvertListBackgroundTitleView.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/toolbox/Helper.h"
+#include "app/toolbox/StringExtended.h"
 
 namespace app {
 
@@ -11,6 +11,7 @@ AdvertListBackgroundTitleView::AdvertListBackgroundTitleView(ApplicationThemeDel
 
 void AdvertListBackgroundTitleView::setTitle(std::optional<std::string> title) {
   title_ = std::move(title);
+  linesValid_ = false;
   // The drawn title is what a screen reader (and the script driver) reads of the card.
   setAccessibilityLabel(title_.value_or(""));
   setNeedsDisplay();
@@ -18,6 +19,7 @@ void AdvertListBackgroundTitleView::setTitle(std::optional<std::string> title) {
 
 void AdvertListBackgroundTitleView::setIsHighlight(bool highlight) {
   isHighlight_ = highlight;
+  linesValid_ = false;
   setNeedsDisplay();
 }
 
@@ -27,7 +29,16 @@ ui::Font AdvertListBackgroundTitleView::titleFont() const {
 
 void AdvertListBackgroundTitleView::drawRect(ui::Painter& painter, const ui::Rect& rect) {
   ui::View::drawRect(painter, rect);
-  Helper::drawText(painter, title_, bounds(), titleFont(), theme_.mainTextColor());
+  if (!title_) return;
+  const auto frame = bounds();
+  const auto font = titleFont();
+  if (!linesValid_ || linesSize_ != frame.size || linesFont_ != font) {
+    lines_ = StringExtended::linesInRect(*title_, frame, font);
+    linesSize_ = frame.size;
+    linesFont_ = font;
+    linesValid_ = true;
+  }
+  StringExtended::drawLinesInRect(painter, lines_, frame, font, theme_.mainTextColor());
 }
 
 }  // namespace app

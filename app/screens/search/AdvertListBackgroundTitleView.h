@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/View.h"
 
 namespace app {
@@ -29,6 +31,12 @@ class AdvertListBackgroundTitleView : public ui::View {
   ApplicationThemeDelegate& theme_;
   std::optional<std::string> title_;
   bool isHighlight_ = false;
+  // The lines drawn last, and what they were laid out for: a scrolling list paints its cards every frame,
+  // and wrapping the title measures it several times.
+  std::vector<ui::TextLine> lines_;
+  ui::Size linesSize_{-1, -1};
+  ui::Font linesFont_;
+  bool linesValid_ = false;
 };
 
 }  // namespace app

@@ -1,0 +1,703 @@
+// The screens' budgets, each measured beside plain Qt doing the same in this binary:
+// - flinging the real results list through 500 results with their thumbnails, a frame at a time (the
+//   scroll step, the main thread's work that arrived since the last frame, layout, and the frame painted
+//   into an image), interleaved frame by frame with a plain QListView whose delegate draws the same
+//   pictures and texts (BM_FlingResultsSideBySide; budget: p99 under 16 ms and at most 1.3x plain Qt);
+// - a tap on a result to the advert page painted with its first gallery picture, against one bare round
+//   trip to the same stand-in (BM_TapToAdvertPage; budget: one round trip plus 50 ms of the app's own);
+// - resident memory after paging 500 results, flinging through them and opening 50 adverts with their
+//   galleries, against the plain list holding the same 500 pictures (BM_MemoryApp, BM_MemoryPlainList;
+//   budget: bounded by the image cache's cap and at most 2x plain Qt). Run each memory benchmark in a
+//   process of its own (--benchmark_filter=BM_MemoryApp/): in one process the second reuses the first's
+//   freed heap.
+// The screens run as in the screen tests: offscreen, the application in test mode (no animations), a fresh
+// data folder, and the in-process stand-in serving 600 generated adverts with pictures over kept-alive
+// connections. The main queue is pumped through Qt's loop, as in the app, so transfers and picture decoding
+// run on their own threads. Pin it to two CPUs for the budget figures: taskset -c 2,3.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <time.h>
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/screens/Screens.h"
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/services/AdtechBannerViewMaker.h"
+#include "app/services/Services.h"
+#include "app/services/TrackerManager.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "app/toolbox/AdvertDetailHelper.h"
+#include "app/toolbox/Helper.h"
+#include "bench/kit/db/SideBySide.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/http/HttpSession.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
+#include "tests/support/fakes/RecordingPingSender.h"
+#include "tests/support/fakes/RecordingTagManager.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kResults = 500;
+constexpr int kAdvertsOpened = 50;
+constexpr double kFlingStep = 48;  // points per frame: a fling of about 2900 points a second at 60 frames
+// The picture size the results list asks for (medium, 320 x 240).
+constexpr int kThumbnailSize = 3;
+// The image caches' bounds the app sets at start-up (AppDelegate::configureCacheLimits).
+constexpr std::size_t kAppImageMemoryCap = 4u * 1024u * 1024u;
+constexpr std::size_t kAppImageDiskCap = 32u * 1024u * 1024u;
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+long residentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+// Plain libcurl on one kept-alive handle: the bare round trip, and the picture bytes for the plain list.
+class PlainHttp {
+ public:
+  PlainHttp() : curl_(curl_easy_init()) {}
+  ~PlainHttp() { curl_easy_cleanup(curl_); }
+  PlainHttp(const PlainHttp&) = delete;
+  PlainHttp& operator=(const PlainHttp&) = delete;
+
+  std::optional<std::string> get(const std::string& url) {
+    std::string body;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+      static_cast<std::string*>(out)->append(data, size * n);
+      return size * n;
+    });
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
+    long status = 0;
+    if (curl_easy_perform(curl_) != CURLE_OK) return std::nullopt;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) return std::nullopt;
+    return body;
+  }
+
+ private:
+  CURL* curl_;
+};
+
+// One result as the plain list shows it.
+struct PlainRow {
+  QString title;
+  QString price;
+  QPixmap picture;
+};
+
+// The screens against the stand-in, brought up once for all benchmarks, as the screen tests do.
+class Session {
+ public:
+  Session() {
+    platform::MainQueue::shared().clear();
+    standin::StandinOptions options;
+    options.apiKey = "test-key";
+    options.sharedSecret = "test-secret";
+    options.advertCount = 600;
+    options.threads = 8;
+    standin_ = std::make_unique<standin::BackendStandin>(options);
+    std::string error;
+    if (!standin_->start(&error)) {
+      std::fprintf(stderr, "the stand-in did not start: %s\n", error.c_str());
+      std::exit(1);
+    }
+    platform::UserDefaults::standard().setString("preferredBaseUrl", standin_->baseUrl());
+    context_.withClient(standin_->baseUrl(), "test-key", "test-secret").withLanguage(1);
+    // As the app's data initialisation configures the client.
+    context_.client()->setAdvertListPageSize(20);
+    context_.client()->setAdvertDetailIdsToPrefetch(1000);
+    ui::ImageLoader::shared().setCacheLimits(kAppImageMemoryCap, kAppImageDiskCap);
+
+    tagManager_ = std::make_shared<app::RecordingTagManager>();
+    app::Services::Options services;
+    services.dataDir = data_.path();
+    services.tagManager = tagManager_;
+    services.pingSender = std::make_shared<app::RecordingPingSender>();
+    services_ = std::make_shared<app::Services>(std::move(services));
+    services_->tracker()->enableGoogleTagManager(true, std::nullopt, [] {});
+    tagManager_->makeContainerAvailable();
+
+    auto* application = ui::Application::shared();
+    window_ = &application->window();
+    driver_ = std::make_unique<ui::testing::Driver>(*window_);
+    app::ScreenEnvironment::Parts parts;
+    parts.tracker = services_->tracker();
+    parts.window = window_;
+    parts.noInternet = [] { return false; };
+    parts.context = context_.get();
+    parts.makeBannerView = app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
+    parts.sharing = services_->sharing();
+    env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
+    app::registerAllScreens(env_->screens());
+    pumpUntil([] { return false; }, 0.05);
+  }
+
+  ~Session() {
+    window_->setRootViewController(nullptr);
+    for (int round = 0; round < 10 && !idle(); ++round) pumpUntil([this] { return idle(); }, 5);
+    env_.reset();
+    services_.reset();
+    platform::MainQueue::shared().clear();
+    standin_->stop();
+  }
+
+  // Pumps as the app's Qt loop does (posted events, the main queue, layout) until `done` or the bound.
+  bool pumpUntil(const std::function<bool()>& done, double seconds) {
+    auto& queue = platform::MainQueue::shared();
+    const auto t0 = Clock::now();
+    for (;;) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents(QEventLoop::AllEvents);
+      queue.runPending();
+      window_->layoutIfNeeded();
+      if (done()) return true;
+      if (secondsSince(t0) > seconds) return false;
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+  }
+
+  // No transfer in flight, no picture loading, nothing ready on the main queue.
+  bool idle() {
+    return platform::http::HttpSession::shared().activeCount() == 0 && ui::ImageLoader::shared().pendingCount() == 0 &&
+           !platform::MainQueue::shared().hasReadyTasks();
+  }
+  void settle() {
+    pumpUntil([this] { return idle(); }, 20);
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
+    driver_->runUntilIdle();
+  }
+
+  std::shared_ptr<velmo::VLAdvertDetailList> list() { return context_.client()->advertDetailList(); }
+
+  // The results list of the home search (all adverts), paged until it holds 500 results; false with the
+  // reason when the stand-in found fewer.
+  bool openResults(std::string* why) {
+    if (results_) return true;
+    list()->save();
+    results_ = std::make_shared<app::AdvertSearchResultsViewController>(env_);
+    results_->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
+    stack_ = std::make_shared<ui::NavigationController>(results_);
+    window_->setRootViewController(stack_);
+    window_->show();
+    auto listDone = [this] { return !list()->getAdvertDetailsIdsOperation() && !list()->getAdvertDetailsOperation(); };
+    settle();
+    pumpUntil(listDone, 20);
+    settle();
+    total_ = list()->totalCount();
+    auto& cv = results_->collectionView();
+    while (itemCount() < kResults && results_->hasMorePages()) {
+      const int before = itemCount();
+      cv.layoutIfNeeded();
+      const double end = cv.contentSize().height + cv.contentInset().bottom - cv.bounds().size.height;
+      cv.setContentOffset({0, std::max(0.0, end)}, false);
+      driver_->runUntilIdle();
+      settle();
+      pumpUntil(listDone, 20);
+      settle();
+      if (itemCount() == before) break;
+    }
+    cv.setContentOffset({0, 0}, false);
+    settle();
+    if (itemCount() < kResults) {
+      *why = "the search found " + std::to_string(total_) + " results, " + std::to_string(itemCount()) + " paged";
+      return false;
+    }
+    return true;
+  }
+
+  int itemCount() {
+    auto& cv = results_->collectionView();
+    int n = 0;
+    for (int s = 0; s < cv.numberOfSections(); ++s) n += cv.numberOfItems(s);
+    return n;
+  }
+
+  // The texts and thumbnail bytes of the first 500 results, fetched with plain libcurl.
+  struct PlainSource {
+    std::string title, price, jpeg;
+  };
+  std::vector<PlainSource> plainSources() {
+    std::vector<PlainSource> rows;
+    PlainHttp http;
+    for (int i = 0; i < kResults; ++i) {
+      auto advert = list()->advertAtIndex(i);
+      PlainSource row;
+      if (advert) {
+        row.title = advert->title().value_or("");
+        if (advert->price() > 0.001) row.price = app::Helper::formattedPrice(advert->price());
+        const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kThumbnailSize);
+        if (!pictures.empty()) row.jpeg = http.get(pictures.front()).value_or("");
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  app::AdvertSearchResultsViewController& results() { return *results_; }
+  ui::NavigationController& stack() { return *stack_; }
+  ui::Window& window() { return *window_; }
+  ui::testing::Driver& driver() { return *driver_; }
+  standin::BackendStandin& standin() { return *standin_; }
+  int total() const { return total_; }
+
+ private:
+  testsupport::ScopedDataDir data_;
+  testsupport::FreshContext context_;
+  std::unique_ptr<standin::BackendStandin> standin_;
+  std::shared_ptr<app::RecordingTagManager> tagManager_;
+  std::shared_ptr<app::Services> services_;
+  app::ScreenEnvironmentPtr env_;
+  ui::Window* window_ = nullptr;
+  std::unique_ptr<ui::testing::Driver> driver_;
+  std::shared_ptr<app::AdvertSearchResultsViewController> results_;
+  std::shared_ptr<ui::NavigationController> stack_;
+  int total_ = 0;
+};
+
+std::unique_ptr<Session> gSession;
+Session& session() {
+  if (!gSession) gSession = std::make_unique<Session>();
+  return *gSession;
+}
+
+// ---- the plain list ----
+
+class PlainModel : public QAbstractListModel {
+ public:
+  explicit PlainModel(const std::vector<PlainRow>* rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(rows_->size()); }
+  QVariant data(const QModelIndex&, int) const override { return {}; }
+
+ private:
+  const std::vector<PlainRow>* rows_;
+};
+
+// Draws a result as the app's cell lays it out: a card, the picture filling the left square (cropped to
+// fill), two lines of title, the price below.
+class PlainDelegate : public QStyledItemDelegate {
+ public:
+  PlainDelegate(const std::vector<PlainRow>* rows, int width, int rowHeight)
+      : rows_(rows), width_(width), rowHeight_(rowHeight) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {width_, rowHeight_}; }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& row = (*rows_)[static_cast<std::size_t>(index.row())];
+    const QRect r = option.rect.adjusted(6, 3, -6, -3);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setPen(QColor(220, 220, 220));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(r, 4, 4);
+    const QRect thumb(r.left() + 1, r.top() + 1, 80, r.height() - 2);
+    if (!row.picture.isNull()) {
+      const double sx = static_cast<double>(row.picture.width()) / thumb.width();
+      const double sy = static_cast<double>(row.picture.height()) / thumb.height();
+      const double s = std::min(sx, sy);
+      const QRectF source((row.picture.width() - thumb.width() * s) / 2, (row.picture.height() - thumb.height() * s) / 2,
+                          thumb.width() * s, thumb.height() * s);
+      painter->drawPixmap(QRectF(thumb), row.picture, source);
+    }
+    painter->setPen(QColor(40, 40, 40));
+    QFont titleFont = option.font;
+    painter->setFont(titleFont);
+    painter->drawText(QRect(r.left() + 91, r.top() + 8, r.width() - 131, 34), Qt::TextWordWrap | Qt::AlignTop,
+                      row.title);
+    QFont priceFont = option.font;
+    priceFont.setBold(true);
+    painter->setFont(priceFont);
+    painter->drawText(QRect(r.left() + 91, r.bottom() - 28, r.width() - 170, 20), Qt::AlignVCenter, row.price);
+    painter->restore();
+  }
+
+ private:
+  const std::vector<PlainRow>* rows_;
+  int width_;
+  int rowHeight_;
+};
+
+// A QListView over the 500 rows, each with its decoded picture, sized as the results list.
+struct PlainList {
+  std::vector<PlainRow> rows;
+  PlainModel model{&rows};
+  std::unique_ptr<PlainDelegate> delegate;
+  QListView view;
+
+  PlainList(const std::vector<Session::PlainSource>& sources, QSize size, int rowHeight) {
+    for (const auto& source : sources) {
+      PlainRow row{QString::fromStdString(source.title), QString::fromStdString(source.price), {}};
+      if (!source.jpeg.empty())
+        row.picture = QPixmap::fromImage(QImage::fromData(reinterpret_cast<const uchar*>(source.jpeg.data()),
+                                                          static_cast<int>(source.jpeg.size())));
+      rows.push_back(std::move(row));
+    }
+    delegate = std::make_unique<PlainDelegate>(&rows, size.width() - 2 * view.frameWidth(), rowHeight);
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    view.setUniformItemSizes(true);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // As the results list: no scroll bars, rows as wide as the list.
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFixedSize(size);
+    view.show();
+    QApplication::sendPostedEvents();
+  }
+  int maximum() { return view.verticalScrollBar()->maximum(); }
+  // One frame: the posted events, the scroll step, the frame painted into an image as the app's snapshot
+  // makes it (grab, then the same conversion).
+  void frame(int y) {
+    QApplication::sendPostedEvents();
+    view.verticalScrollBar()->setValue(y);
+    QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    benchmark::DoNotOptimize(shot);
+  }
+};
+
+// One frame of the results list: the main thread's work that arrived since the last frame (pictures
+// decoded, completions), the scroll step, layout, the frame painted.
+void resultsFrame(Session& s, double y) {
+  auto& cv = s.results().collectionView();
+  QApplication::sendPostedEvents();
+  platform::MainQueue::shared().runPending();
+  cv.setContentOffset({0, y}, false);
+  s.window().layoutIfNeeded();
+  auto shot = s.window().snapshot(cv);
+  benchmark::DoNotOptimize(shot);
+}
+
+double resultsMaximum(Session& s) {
+  auto& cv = s.results().collectionView();
+  cv.layoutIfNeeded();
+  return std::max(0.0, cv.contentSize().height + cv.contentInset().bottom - cv.bounds().size.height);
+}
+
+void printFling(const char* what, const std::vector<double>& ms) {
+  if (ms.empty()) return;
+  const auto slow = std::count_if(ms.begin(), ms.end(), [](double t) { return t > 16; });
+  std::printf("%s: %zu frames, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %ld over 16 ms\n", what, ms.size(),
+              benchsupport::quantile(ms, 0.5), benchsupport::quantile(ms, 0.99), benchsupport::quantile(ms, 1.0),
+              static_cast<long>(slow));
+}
+
+void BM_FlingResultsSideBySide(benchmark::State& state) {
+  auto& s = session();
+  std::string why;
+  if (!s.openResults(&why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  auto& cv = s.results().collectionView();
+  const double oursMax = resultsMaximum(s);
+  const int rowHeight = static_cast<int>(cv.contentSize().height / kResults + 0.5);
+  PlainList plain(s.plainSources(), QSize(static_cast<int>(cv.bounds().size.width), static_cast<int>(cv.bounds().size.height)),
+                  rowHeight);
+  const int plainMax = plain.maximum();
+  const int frames = static_cast<int>(oursMax / kFlingStep) + 1;
+  std::vector<double> oursUs, plainUs;
+  bool oursFirst = true;
+  auto time = [](auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    return secondsSince(t0) * 1e6;
+  };
+  int run = 0;
+  for (auto _ : state) {
+    // One run from the top to the end, the two lists a frame each in turn (each first in every other
+    // frame), frame f at f/frames of their length. The first run finds the pictures on the network,
+    // the second in the caches.
+    for (int frame = 0; frame < frames; ++frame) {
+      const double f = static_cast<double>(frame) / (frames - 1);
+      const double oursY = f * oursMax;
+      const int plainY = static_cast<int>(f * plainMax + 0.5);
+      if (oursFirst) {
+        oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
+        plainUs.push_back(time([&] { plain.frame(plainY); }));
+      } else {
+        plainUs.push_back(time([&] { plain.frame(plainY); }));
+        oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
+      }
+      oursFirst = !oursFirst;
+      if (run == 0 && frame == frames / 3) {
+        // A frame of each for a person to look at.
+        s.driver().snapshot(cv, "bench-screens-fling-results");
+        plain.view.grab().save(QString::fromStdString(
+            (ui::testing::Driver::snapshotDir() / "bench-screens-fling-plain.png").string()));
+      }
+    }
+    ++run;
+  }
+  benchsupport::report(state, oursUs, plainUs);
+  std::vector<double> oursMs, plainMs;
+  for (double us : oursUs) oursMs.push_back(us / 1000);
+  for (double us : plainUs) plainMs.push_back(us / 1000);
+  state.counters["p50_ms"] = benchsupport::quantile(oursMs, 0.5);
+  state.counters["p99_ms"] = benchsupport::quantile(oursMs, 0.99);
+  state.counters["max_ms"] = benchsupport::quantile(oursMs, 1.0);
+  state.counters["plain_p99_ms"] = benchsupport::quantile(plainMs, 0.99);
+  state.counters["ratio_p99"] = state.counters["plain_p99_ms"] > 0 ? state.counters["p99_ms"] / state.counters["plain_p99_ms"] : 0;
+  state.counters["frames_per_run"] = frames;
+  std::printf("\nfling through %d results (%d found), %.0f points a frame, %d frames a run, %d runs:\n", kResults,
+              s.total(), kFlingStep, frames, run);
+  printFling("  results list", oursMs);
+  printFling("  plain QListView", plainMs);
+  cv.setContentOffset({0, 0}, false);
+  s.settle();
+}
+
+BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Taps the result at `index` and waits until its advert page is painted with its pictures; the time and the
+// requests it took. The list is brought to the result and left to settle first, untimed.
+struct TapFigures {
+  double wallMs = 0, mainCpuMs = 0;
+  int apiRequests = 0, pictureRequests = 0;
+};
+
+std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshotName = nullptr) {
+  auto& screen = s.results();
+  auto& cv = screen.collectionView();
+  const auto path = screen.calcIndexPathForIndex(index);
+  cv.scrollToItem(path, ui::ScrollPositionCenteredVertically, false);
+  s.settle();
+  auto* cell = cv.cellForItem(path);
+  if (!cell) return std::nullopt;
+  s.standin().clearRequests();
+  // Painted: the page shows its advert complete (the full advert arrived), its pictures loaded, nothing
+  // left to do on the main thread; then the frame is drawn.
+  const auto pageShown = [&s] {
+    auto* page = dynamic_cast<app::AdvertDetailCollectionViewController*>(s.stack().topViewController());
+    if (!page || !page->lastDisplayedAdvertDetail() || !page->lastDisplayedAdvertDetail()->isFullyPopulated()) return false;
+    return s.idle();
+  };
+  const double cpu0 = threadCpuSeconds();
+  const auto t0 = Clock::now();
+  s.driver().tap(*cell);
+  if (!s.pumpUntil(pageShown, 20)) return std::nullopt;
+  auto shot = s.window().snapshot();
+  benchmark::DoNotOptimize(shot);
+  const double wall = secondsSince(t0);
+  const double cpu = threadCpuSeconds() - cpu0;
+  if (snapshotName) s.driver().snapshot(snapshotName);
+  TapFigures figures;
+  figures.wallMs = wall * 1e3;
+  figures.mainCpuMs = cpu * 1e3;
+  for (const auto& request : s.standin().requests()) {
+    if (request.path.rfind("/v1/", 0) == 0) ++figures.apiRequests;
+    if (request.path.rfind("/img/", 0) == 0) ++figures.pictureRequests;
+  }
+  // Back as the user goes back; the pager leaves on a delayed close, so the clock moves on.
+  if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewController*>(s.stack().topViewController()))
+    page->backButtonTapped();
+  s.driver().advance(1);
+  s.settle();
+  if (s.stack().viewControllers().size() != 1) return std::nullopt;
+  return figures;
+}
+
+void BM_TapToAdvertPage(benchmark::State& state) {
+  auto& s = session();
+  std::string why;
+  if (!s.openResults(&why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  // A bare round trip to the same stand-in: plain libcurl fetching one small picture on a kept-alive handle.
+  PlainHttp http;
+  std::string pictureUrl;
+  if (auto advert = s.list()->advertAtIndex(0)) {
+    const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, 5);
+    if (!pictures.empty()) pictureUrl = pictures.front();
+  }
+  std::vector<double> bareMs, wallMs, cpuMs, ownMs;
+  std::vector<TapFigures> taps;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int k = 0; k < 3 && !pictureUrl.empty(); ++k) {
+      const auto t0 = Clock::now();
+      http.get(pictureUrl);
+      bareMs.push_back(secondsSince(t0) * 1e3);
+    }
+    state.ResumeTiming();
+    const auto figures = tapAndOpen(s, (i * 37) % kResults, i == 1 ? "bench-screens-advert-page" : nullptr);
+    ++i;
+    if (!figures) {
+      state.SkipWithError("the advert page did not open");
+      return;
+    }
+    taps.push_back(*figures);
+    state.SetIterationTime(figures->wallMs / 1e3);
+  }
+  const double bare = benchsupport::median(bareMs);
+  for (const auto& t : taps) {
+    wallMs.push_back(t.wallMs);
+    cpuMs.push_back(t.mainCpuMs);
+    // The page's requests follow one another: its advert, then its pictures side by side.
+    const int chain = t.apiRequests + (t.pictureRequests > 0 ? 1 : 0);
+    ownMs.push_back(t.wallMs - chain * bare);
+  }
+  state.counters["wall_ms"] = benchsupport::median(wallMs);
+  state.counters["wall_p90_ms"] = benchsupport::quantile(wallMs, 0.9);
+  state.counters["round_trip_ms"] = bare;
+  state.counters["own_ms"] = benchsupport::median(ownMs);
+  state.counters["own_p90_ms"] = benchsupport::quantile(ownMs, 0.9);
+  state.counters["main_cpu_ms"] = benchsupport::median(cpuMs);
+  std::vector<double> api, pics;
+  for (const auto& t : taps) {
+    api.push_back(t.apiRequests);
+    pics.push_back(t.pictureRequests);
+  }
+  state.counters["api_requests"] = benchsupport::median(api);
+  state.counters["picture_requests"] = benchsupport::median(pics);
+  std::printf("\ntap to advert page painted, %zu adverts: wall median %.1f ms (p90 %.1f), requests per tap: %.0f to the "
+              "API, %.0f pictures; bare round trip %.2f ms; app's own time (wall minus the round trips in a row) "
+              "median %.1f ms (p90 %.1f); main-thread CPU median %.1f ms\n",
+              taps.size(), state.counters["wall_ms"].value, state.counters["wall_p90_ms"].value,
+              state.counters["api_requests"].value, state.counters["picture_requests"].value, bare,
+              state.counters["own_ms"].value, state.counters["own_p90_ms"].value, state.counters["main_cpu_ms"].value);
+}
+BENCHMARK(BM_TapToAdvertPage)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
+
+// Resident memory after paging 500 results, one fling through them and opening 50 adverts with their
+// galleries, from before the results list was made.
+void BM_MemoryApp(benchmark::State& state) {
+  auto& s = session();
+  // The stand-in runs in this process: it serves every picture once before the first reading, so that its
+  // own buffers are grown already and the growth below is the app's (a worker thread that first serves
+  // later still adds its own).
+  {
+    PlainHttp http;
+    const std::string origin = s.standin().origin();
+    for (int id : s.standin().store().advertIds())
+      if (auto advert = s.standin().store().advert(id))
+        for (const auto& [pictureId, order] : advert->pictures)
+          for (int size : {1, 3}) http.get(origin + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg");
+  }
+  const long before = residentKb();
+  std::string why;
+  if (!s.openResults(&why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const long paged = residentKb();
+  long flung = paged, halfway = paged;
+  for (auto _ : state) {
+    const double max = resultsMaximum(s);
+    for (double y = 0; y <= max + kFlingStep; y += kFlingStep) resultsFrame(s, std::min(y, max));
+    s.settle();
+    flung = residentKb();
+    for (int i = 0; i < kAdvertsOpened; ++i) {
+      if (!tapAndOpen(s, (i * 37) % kResults)) {
+        state.SkipWithError("the advert page did not open");
+        return;
+      }
+      if (i + 1 == kAdvertsOpened / 2) halfway = residentKb();
+    }
+  }
+  const long after = residentKb();
+  state.counters["rss_growth_mb"] = (after - before) / 1024.0;
+  state.counters["rss_paging_mb"] = (paged - before) / 1024.0;
+  state.counters["rss_fling_mb"] = (flung - before) / 1024.0;
+  state.counters["rss_25_adverts_mb"] = (halfway - before) / 1024.0;
+  state.counters["image_cache_mb"] = static_cast<double>(ui::ImageLoader::shared().memoryCost()) / (1024.0 * 1024.0);
+  state.counters["image_cache_cap_mb"] = static_cast<double>(kAppImageMemoryCap) / (1024.0 * 1024.0);
+  std::printf("\nmemory, results list: resident %+.1f MB after paging 500 results, %+.1f MB after the fling, %+.1f MB "
+              "after 25 adverts opened, %+.1f MB after 50; the image cache holds %.1f MB of pictures (cap %.0f MB in "
+              "memory, %.0f MB on disk)\n",
+              (paged - before) / 1024.0, (flung - before) / 1024.0, (halfway - before) / 1024.0,
+              (after - before) / 1024.0, state.counters["image_cache_mb"].value,
+              kAppImageMemoryCap / (1024.0 * 1024.0), kAppImageDiskCap / (1024.0 * 1024.0));
+}
+BENCHMARK(BM_MemoryApp)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The plain list holding the same 500 pictures decoded, flung through once, from before it was made (its
+// texts and picture bytes fetched first).
+void BM_MemoryPlainList(benchmark::State& state) {
+  auto& s = session();
+  std::string why;
+  if (!s.openResults(&why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  auto& cv = s.results().collectionView();
+  const auto sources = s.plainSources();
+  const QSize size(static_cast<int>(cv.bounds().size.width), static_cast<int>(cv.bounds().size.height));
+  const int rowHeight = static_cast<int>(cv.contentSize().height / kResults + 0.5);
+  // The results list leaves the window, so that only the plain list paints.
+  s.window().setRootViewController(nullptr);
+  s.settle();
+  const long before = residentKb();
+  long after = before;
+  for (auto _ : state) {
+    PlainList plain(sources, size, rowHeight);
+    for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep))
+      plain.frame(std::min(y, plain.maximum()));
+    after = residentKb();
+  }
+  state.counters["rss_growth_mb"] = (after - before) / 1024.0;
+  std::printf("\nmemory, plain QListView holding the 500 pictures decoded: resident %+.1f MB\n", (after - before) / 1024.0);
+}
+BENCHMARK(BM_MemoryPlainList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // No keyring: the screens and the programs they start see no session bus, as in the tests.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivano-bench-has-no-session-bus", 1);
+  platform::MainQueue::shared().bindToCurrentThread();
+  // The request and reply dumps of the console log would be most of the work measured.
+  platform::discardLog();
+  ui::Application app(argc, argv, {ui::Device::phone(), true});
+  if (!app.ok()) return 1;
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  gSession.reset();
+  return 0;
+}
