@@ -34,7 +34,7 @@ class DVFormatter {
 
 // A date formatter with a fixed ICU pattern. Without a locale it uses ICU's default locale at the time
 // of formatting (the device's current locale). The time zone is the one given, or the machine's, looked
-// up at the first formatting or parsing (finding it costs a short command more than its own work).
+// up at the first formatting or parsing (the look-up costs a short command about a millisecond).
 class DVDateFormatter : public DVFormatter {
  public:
   DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone, std::optional<std::string> locale);
