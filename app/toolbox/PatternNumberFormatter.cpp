@@ -16,8 +16,9 @@ icu::DecimalFormat* PatternNumberFormatter::formatFor() const {
   const std::string name = locale_ ? locale_() : std::string();
   if (!cached_ || cachedLocale_ != name) {
     UErrorCode status = U_ZERO_ERROR;
-    auto symbols =
-        std::make_unique<icu::DecimalFormatSymbols>(icu::Locale::createCanonical(name.c_str()), status);
+    // The lookups give canonical names ("de_CH"): canonicalising them again would load ICU's alias
+    // tables, a millisecond of a short command's run.
+    auto symbols = std::make_unique<icu::DecimalFormatSymbols>(icu::Locale(name.c_str()), status);
     if (U_FAILURE(status)) return nullptr;
     if (separators_ == Separators::Money) {
       // A pattern without a currency sign would take the plain separators; prices use those for money

@@ -119,6 +119,15 @@ bool DVDatabase::checkpointPassive() {
   return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool DVDatabase::checkpointAndEmptyLog() {
+  if (!db_) return false;
+  // Without a busy handler the truncating mode waits for no one: busy, it copies what it can and stops.
+  sqlite3_busy_handler(db_, nullptr, nullptr);
+  const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  setBusyTimeout(busyTimeoutSeconds_);
+  return rc == SQLITE_OK;
+}
+
 // SQLite's own waiting schedule (short sleeps first, then 100 ms), with the hook before each sleep.
 int DVDatabase::onBusy(void* self, int count) {
   auto& db = *static_cast<DVDatabase*>(self);

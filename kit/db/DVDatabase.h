@@ -64,6 +64,10 @@ class DVDatabase {
   void setWalHook(std::function<void(DVDatabase& committed, int pages)> hook);
   // Copies what it can of the log back into the file without waiting for readers or writers.
   bool checkpointPassive();
+  // The same, and then empties the log file when no other connection reads from it, so that the next
+  // process to open the file has no log to read through (it rebuilds the log's index from the whole
+  // file). With a reader or writer in the way it does no more than checkpointPassive(); false then.
+  bool checkpointAndEmptyLog();
 
   // A read transaction kept open across statements and blocks, so that the file's shared lock, the
   // hot-journal check and the change-counter read are paid once instead of for every statement. It

@@ -39,11 +39,16 @@ constexpr auto kWriterGrace = std::chrono::milliseconds(100);
 // to grow to SQLite's default 1000 pages (4 MB) costs each command's start more than the command's own
 // work. So the WAL is copied back once it holds this many pages; not by the commit that crossed the
 // mark (SQLite's automatic checkpoint would sync the disk twice inside a page store, every few pages of
-// a paging run), but by the manager's thread once the file has been left alone for a moment, or at the
-// end of a run (checkpointPendingLog).
+// a paging run), but by the manager's thread once the file has been left alone for a moment, or, for a
+// log past kEndOfRunCheckpointPages, at the end of a run (checkpointPendingLog).
 constexpr int kCheckpointPages = 100;
 // A WAL that grows this far while the file is never left alone is copied back by the commit itself.
 constexpr int kInlineCheckpointPages = 1000;
+// At the end of a run the log is copied back and emptied only from this size on. That costs three disk
+// syncs (the log and the file at the copy, the new log's header at the next process's first commit),
+// each dearer for a log file that grows again; reading a log of this size again at the next start
+// (some 8 us a page) costs about as much.
+constexpr int kEndOfRunCheckpointPages = 400;
 constexpr auto kDefaultCheckpointIdle = std::chrono::milliseconds(20);
 
 // Which file a path names: a file renamed over the path is another file.
@@ -164,6 +169,7 @@ struct DVDatabaseManager::Pool {
   // WAL files: a commit left more than kCheckpointPages in the log; copied back once the file has been
   // left alone (no lending, return or commit) for `checkpointIdle`.
   std::atomic<bool> checkpointWanted{false};
+  std::atomic<int> logPages{0};  // in the log after the last commit of this process
   std::atomic<std::int64_t> lastActivityNs{0};
   std::atomic<std::int64_t> checkpointIdleNs{std::chrono::nanoseconds(kDefaultCheckpointIdle).count()};
   std::atomic<std::uint64_t> checkpoints{0};
@@ -648,11 +654,12 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
     std::function<void(DVDatabase&, int)> walHook;
     if (wal) {
       walHook = [weakPool](DVDatabase& db, int pages) {
+        auto pool = weakPool.lock();
+        if (pool) pool->logPages.store(pages);
         if (pages >= kInlineCheckpointPages) {
           db.checkpointPassive();
           return;
         }
-        auto pool = weakPool.lock();
         if (!pool) return;
         pool->touched();
         if (pages < kCheckpointPages || pool->checkpointWanted.exchange(true)) return;
@@ -708,9 +715,12 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
 }
 
 void DVDatabaseManager::checkpointPendingLog() {
+  if (userPool_->logPages.load() < kEndOfRunCheckpointPages) return;
   if (!userPool_->checkpointWanted.exchange(false)) return;
   if (auto queue = userDataDataDatabaseQueue()) {
-    queue->inDatabase([](DVDatabase& db) { db.checkpointPassive(); });
+    // The log is emptied too: the next process would otherwise read all of it again to rebuild its
+    // index, and copy it back again, since a process that opens a log cannot tell what was copied.
+    queue->inDatabase([](DVDatabase& db) { db.checkpointAndEmptyLog(); });
     userPool_->checkpoints.fetch_add(1);
   }
 }

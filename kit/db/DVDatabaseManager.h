@@ -115,7 +115,9 @@ class DVDatabaseManager {
 
   // The user database's write-ahead log is copied back by the manager's own thread once the file has
   // been left alone for a moment, not by the commit that filled it. A run that ends (a command, the
-  // app's exit) copies back what is still pending, so that the next process opens a small log.
+  // app's exit) copies back what is still pending and empties the log, so that the next process opens
+  // none; a log of under 400 pages is left to the next process, which reads it faster than the copy's
+  // disk syncs take.
   void checkpointPendingLog();
   bool hasPendingLogCheckpoint() const;
   std::uint64_t logCheckpointCount() const;

@@ -88,10 +88,8 @@ UDate toUDate(DVDate date) {
 
 DVCommonFormattersProvider::DVCommonFormattersProvider()
     : decimalFormatter_(std::make_shared<DVNumberFormatter>()), boolean_(std::make_shared<DVBooleanFormatter>()) {
-  const auto local = [](const char* pattern) {
-    return std::make_shared<DVDateFormatter>(pattern, std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault()),
-                                             std::nullopt);
-  };
+  // In the machine's time zone (found at the first use).
+  const auto local = [](const char* pattern) { return std::make_shared<DVDateFormatter>(pattern, nullptr, std::nullopt); };
   sortable_ = local("yyyyMMdd");
   shortDate_ = local("dd.MM.yyyy");
   shortStyle_ = local("dd. MMMM yyyy");

@@ -37,7 +37,7 @@ icu::Locale localeOf(const std::optional<std::string>& name) {
 DVDateFormatter::DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone,
                                  std::optional<std::string> locale)
     : pattern_(std::move(pattern)),
-      zone_(zone ? std::move(zone) : std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault())),
+      zone_(std::move(zone)),
       locale_(std::move(locale)) {}
 
 DVDateFormatter::~DVDateFormatter() = default;
@@ -54,6 +54,7 @@ icu::DateFormat& DVDateFormatter::formatFor(std::string& localeName) const {
       status = U_ZERO_ERROR;
       format = std::make_unique<icu::SimpleDateFormat>(status);
     }
+    if (!zone_) zone_.reset(icu::TimeZone::createDefault());
     format->setTimeZone(*zone_);
     format->setLenient(false);
     cached_ = std::move(format);

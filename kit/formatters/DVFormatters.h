@@ -33,7 +33,8 @@ class DVFormatter {
 };
 
 // A date formatter with a fixed ICU pattern. Without a locale it uses ICU's default locale at the time
-// of formatting (the device's current locale); the time zone is fixed at construction.
+// of formatting (the device's current locale). The time zone is the one given, or the machine's, looked
+// up at the first formatting or parsing (the look-up costs a short command about a millisecond).
 class DVDateFormatter : public DVFormatter {
  public:
   DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone, std::optional<std::string> locale);
@@ -49,7 +50,7 @@ class DVDateFormatter : public DVFormatter {
   icu::DateFormat& formatFor(std::string& localeName) const;  // called under the lock
 
   const std::string pattern_;
-  const std::unique_ptr<icu::TimeZone> zone_;
+  mutable std::unique_ptr<icu::TimeZone> zone_;
   const std::optional<std::string> locale_;
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;

@@ -66,9 +66,10 @@ int printPages(velmo::VLAdvertDetailList& list, std::int32_t pages, std::ostream
       err << "kivano-cli: the advert page failed: " << describeFailure(outcome) << "\n";
       return 1;
     }
-    const auto adverts = list.adverts();
-    for (; printed < adverts.size(); ++printed)
-      if (adverts[printed]) printAdvertLine(out, *adverts[printed]);
+    const auto adverts = list.advertsFrom(printed);
+    for (const auto& advert : adverts)
+      if (advert) printAdvertLine(out, *advert);
+    printed += adverts.size();
     if (progress) err << "\r" << list.offset() << " / " << list.totalCount() << std::flush;
   }
   if (progress) err << "\n";

@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     cli::setDemoLogin(standin::kMemberMax.username, standin::kMemberMax.password);
   }
   const int status = command->run(rest, std::cout, std::cerr);
-  // What the command wrote to the device's cache past the log's mark is copied back now, once, rather
-  // than by one of its page stores; the next command then opens a small log.
+  // A log of the device's cache grown past its mark is copied back and emptied now, once, rather than
+  // by one of the command's page stores; the next command then opens a small log.
   kit::DVDatabaseManager::sharedDatabaseManager().checkpointPendingLog();
   return status;
 }

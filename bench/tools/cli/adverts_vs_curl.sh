@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# One `kivano-cli adverts --pages 5` process against a stand-in on 127.0.0.1 (the ids of the search, then
-# five pages of adverts, stored as the app stores them), beside one `curl` process sending the same six
-# signed POSTs with the same bodies over one connection. The two run in pairs, each pair in turn starting
-# with the other program (the machine may be shared, so only the ratio counts); prints the median times
-# and the median of the pairs' ratios cli/curl. Target: <= 1.5.
+# One `kivano-cli adverts --pages 5` process against a stand-in on 127.0.0.1, beside one `curl` process
+# sending the same six signed POSTs with the same bodies. What each side does:
+# - both: plain HTTP to the same stand-in, the six POSTs one after the other over one kept-alive
+#   connection, each process started afresh;
+# - kivano-cli: starts up on a data folder it used before (as a user's second command), purges the
+#   adverts of the last run of the list and stores the ids, then five pages of 20 adverts, as the app
+#   stores them, prints each advert as a line, and copies its log back when it has grown large;
+# - curl: reads each reply and throws it away.
+# The two run in pairs, each pair in turn starting with the other program (the machine may be shared,
+# so only the ratio counts); prints the median times and the median of the pairs' ratios cli/curl.
+# Target: <= 1.5.
 #
 #   bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail

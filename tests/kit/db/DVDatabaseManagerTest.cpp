@@ -362,27 +362,76 @@ void writeLogPages(kit::DVDatabaseManager& manager, int pages) {
   });
 }
 
+std::uintmax_t logFileSize(kit::DVDatabaseManager& manager) {
+  std::error_code ec;
+  const auto size = fs::file_size(manager.userDataDatabasePath().string() + "-wal", ec);
+  return ec ? 0 : size;
+}
+
+int fillerRows(kit::DVDatabaseManager& manager) {
+  manager.dropIdleConnections();
+  return manager.userDataDataDatabaseQueue()->withDatabase([](kit::DVDatabase& db) {
+    auto r = db.executeQuery("SELECT count(*) FROM filler");
+    return r && r->next() ? r->intForColumnIndex(0) : -1;
+  });
+}
+
 TEST_F(DVDatabaseManagerTest, ACommitThatFillsTheLogLeavesTheCopyBackToTheEndOfTheRun) {
   setup();
   manager.setLogCheckpointIdleDelay(std::chrono::hours(1));
   writeLogPages(manager, 10);
   EXPECT_FALSE(manager.hasPendingLogCheckpoint());
-  writeLogPages(manager, 150);
+  writeLogPages(manager, 450);
   // The commit that crossed the mark did not sync the disk twice for the copy: it is pending.
   EXPECT_TRUE(manager.hasPendingLogCheckpoint());
   EXPECT_EQ(manager.logCheckpointCount(), 0u);
   manager.checkpointPendingLog();
   EXPECT_FALSE(manager.hasPendingLogCheckpoint());
   EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  // The log is emptied as well: the next process has none to read through.
+  EXPECT_EQ(logFileSize(manager), 0u);
   manager.checkpointPendingLog();  // nothing pending: nothing done
   EXPECT_EQ(manager.logCheckpointCount(), 1u);
-  // The rows are all there for a new connection.
-  manager.dropIdleConnections();
-  auto rows = manager.userDataDataDatabaseQueue()->withDatabase([](kit::DVDatabase& db) {
-    auto r = db.executeQuery("SELECT count(*) FROM filler");
-    return r && r->next() ? r->intForColumnIndex(0) : -1;
-  });
-  EXPECT_EQ(rows, 160);
+  // The rows are all there for a new connection, and a new commit starts a new log.
+  EXPECT_EQ(fillerRows(manager), 460);
+  writeLogPages(manager, 1);
+  EXPECT_GT(logFileSize(manager), 0u);
+  EXPECT_EQ(fillerRows(manager), 461);
+}
+
+// A small log costs the next process less to read again than the copy's disk syncs cost now.
+TEST_F(DVDatabaseManagerTest, AtTheEndOfARunASmallLogIsLeftForTheNextProcess) {
+  setup();
+  manager.setLogCheckpointIdleDelay(std::chrono::hours(1));
+  writeLogPages(manager, 150);
+  ASSERT_TRUE(manager.hasPendingLogCheckpoint());
+  manager.checkpointPendingLog();
+  EXPECT_EQ(manager.logCheckpointCount(), 0u);
+  EXPECT_GT(logFileSize(manager), 0u);
+  EXPECT_EQ(fillerRows(manager), 150);
+}
+
+// Another connection reading an older state keeps the log it reads: the end of the run copies what it
+// can and leaves the log instead of waiting for that reader.
+TEST_F(DVDatabaseManagerTest, AReaderOfTheLogKeepsItAtTheEndOfARun) {
+  setup();
+  manager.setLogCheckpointIdleDelay(std::chrono::hours(1));
+  writeLogPages(manager, 10);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(manager.userDataDatabasePath().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM filler;", nullptr, nullptr, nullptr), SQLITE_OK);
+  writeLogPages(manager, 450);
+  manager.checkpointPendingLog();
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  EXPECT_GT(logFileSize(manager), 0u);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT count(*) FROM filler", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 10) << "the reader still sees its state";
+  sqlite3_finalize(count);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  EXPECT_EQ(fillerRows(manager), 460);
 }
 
 TEST_F(DVDatabaseManagerTest, AFileLeftAloneHasItsLogCopiedBackByTheManagersThread) {

@@ -44,8 +44,17 @@ std::vector<std::int32_t> rowIds(kit::DVDatabase& db, const char* sql, std::int3
   return ids;
 }
 
-bool insertRow(kit::DVDatabase& db, const std::string& table, const std::string& fragment, kit::DVBaseEntity& entity) {
-  if (!db.executeUpdate("INSERT INTO " + table + " " + fragment, entity.parametersForInsertOrUpdate())) return false;
+// A row's values, by position where the record gives them so: a page writes some thousand rows, and a
+// map of column names for each, looked up name by name, cost more than the inserts themselves.
+bool writeRow(kit::DVDatabase& db, const std::string& sql, const kit::DVBaseEntity& entity) {
+  const auto positional = entity.argumentsForInsert();
+  return positional.empty() ? db.executeUpdate(sql, entity.parametersForInsertOrUpdate()) : db.executeUpdate(sql, positional);
+}
+
+template <class Record>
+bool insertRow(kit::DVDatabase& db, Record& entity) {
+  static const std::string sql = "INSERT INTO " + Record::tableName() + " " + Record::sqlFormatStringForInsert();
+  if (!writeRow(db, sql, entity)) return false;
   entity.setId(static_cast<std::int32_t>(db.lastInsertRowId()));
   entity.setIsFromDb(true);
   return true;
@@ -219,7 +228,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   for (auto& fields : parsed->pictures) {
     fields.advertDetailId = advertId;
     auto picture = VLPicture::create(std::move(fields));
-    if (!insertRow(db, VLPicture::tableName(), VLPicture::sqlFormatStringForInsert(), *picture)) {
+    if (!insertRow(db, *picture)) {
       platform::log("Error: " + db.lastErrorMessage());
       continue;
     }
@@ -228,7 +237,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // Seller: inserted or updated; a failed write keeps the seller the record holds.
   if (parsed->user) {
-    if (db.executeUpdate(upsertStatement<VLUser>(), parsed->user->parametersForInsertOrUpdate())) {
+    if (writeRow(db, upsertStatement<VLUser>(), *parsed->user)) {
       parsed->user->setIsFromDb(true);
       read.user = parsed->user;
     } else {
@@ -238,7 +247,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // Contact address: a new row that takes the place of the advert's previous one.
   if (parsed->address) {
-    if (insertRow(db, VLAddress::tableName(), VLAddress::sqlFormatStringForInsert(), *parsed->address)) {
+    if (insertRow(db, *parsed->address)) {
       read.fields.addressId = parsed->address->id();
       read.address = parsed->address;
       if (previousAddressId > 0 && previousAddressId != read.fields.addressId) {
@@ -265,8 +274,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     read.attributes.emplace();
     for (auto& value : *parsed->attributes) {
       value->setAdvertDetailId(advertId);
-      if (!insertRow(db, VLAdvertDetailAttribute::tableName(), VLAdvertDetailAttribute::sqlFormatStringForInsert(),
-                     *value)) {
+      if (!insertRow(db, *value)) {
         platform::log("Error creating VLAdvertDetailAttribute: " + db.lastErrorMessage());
         continue;
       }
@@ -275,10 +283,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   }
 
   // The advert's own row last: its failure takes every row of this advert back.
-  VLAdvertDetail row;
-  row.setId(advertId);
-  row.setFields(read.fields);
-  if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), row.parametersForInsertOrUpdate())) {
+  if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), VLAdvertDetail::columns().insertArguments(read.fields, advertId))) {
     return refuse("the advert row could not be written: " + db.lastErrorMessage());
   }
   if (!db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());

@@ -430,10 +430,14 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
 
 // ---- reading the list ----
 
-std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() {
+std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() { return advertsFrom(0); }
+
+std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::advertsFrom(std::size_t first) {
   auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, offset())), held.size());
+  if (first >= count) return {};
   held.resize(count);
+  held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(first));
   // One entry per result position, as advertAtIndex gives them: a screen that hands this array and a
   // tapped row to the pager opens that row's advert. An advert that is not stored leaves a null.
   auto found = VLAdvertDetail::advertsWithAdvertIds(held);

@@ -74,6 +74,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // The part of the result read so far, one entry per result position, so entry i is advertAtIndex(i);
   // null where the advert is not stored (an element of its page that could not be read).
   std::vector<VLAdvertDetail::Ptr> adverts();
+  // The same from result position `first` on (entry i is advertAtIndex(first + i)): a reader that pages
+  // on reads only what each page added.
+  std::vector<VLAdvertDetail::Ptr> advertsFrom(std::size_t first);
 
   // Start the paging again keeping (rewind) or resetting the search criteria; the adverts nothing else
   // names are purged. A running fetch is not touched (cancel first).

@@ -112,6 +112,11 @@ TEST_F(VLAdvertDetailListTest, FortyFiveHitsArriveInPagesOfTwentyTwentyAndFiveIn
   EXPECT_EQ(pages[1].size(), 20u);
   EXPECT_EQ(pages[2], (std::vector<std::int32_t>(ids.begin() + 40, ids.end())));
   EXPECT_EQ(idsOf(list_->adverts()), ids);
+  // A reader that pages reads what each page added, by position; nothing at or past the end.
+  EXPECT_EQ(idsOf(list_->advertsFrom(0)), ids);
+  EXPECT_EQ(idsOf(list_->advertsFrom(40)), std::vector<std::int32_t>(ids.begin() + 40, ids.end()));
+  EXPECT_TRUE(list_->advertsFrom(45).empty());
+  EXPECT_TRUE(list_->advertsFrom(1000).empty());
   EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
 
   const auto before = server_->requestCount();
@@ -191,6 +196,10 @@ TEST_F(VLAdvertDetailListTest, MalformedElementIsSkippedAndTheRestOfThePageStore
   const auto adverts = list_->adverts();
   ASSERT_EQ(adverts.size(), 20u);
   for (std::int32_t i = 0; i < 20; ++i) EXPECT_EQ(adverts[static_cast<std::size_t>(i)], list_->advertAtIndex(i)) << i;
+  // Read from a position on, the hole stays in its place.
+  const auto tail = list_->advertsFrom(2);
+  ASSERT_EQ(tail.size(), 18u);
+  for (std::int32_t i = 2; i < 20; ++i) EXPECT_EQ(tail[static_cast<std::size_t>(i - 2)], list_->advertAtIndex(i)) << i;
 }
 
 // Each advert of a page is written inside its own savepoint: when the third advert's own row cannot be
