@@ -9,8 +9,15 @@
 
 namespace app {
 
-// What a row of the home screen's menu stands for: a category id, or the settings.
-enum MenuType : std::int32_t { MenuTypeSettings = 9 };
+// What a row of a menu stands for: on the home screen a category id or the settings, in the member area
+// one of its screens.
+enum MenuType : std::int32_t {
+  MenuTypeFavourites = 2,
+  MenuTypeSearchJobs = 3,
+  MenuTypeAccount = 5,
+  MenuTypeMyAdverts = 8,
+  MenuTypeSettings = 9,
+};
 
 // One row of the home screen's category menu.
 class Menu {

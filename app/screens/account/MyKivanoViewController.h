@@ -6,6 +6,7 @@
 
 #include "app/shell/AccountOpener.h"
 #include "app/shell/BaseTableViewController.h"
+#include "app/shell/Menu.h"
 #include "kit/operations/Observation.h"
 #include "platform/NotificationCenter.h"
 
@@ -15,14 +16,6 @@ class VLMember;
 }  // namespace velmo
 
 namespace app {
-
-// The kinds of the member-area menu's rows.
-enum MenuType : std::int32_t {
-  MenuTypeFavourites = 2,
-  MenuTypeSearchJobs = 3,
-  MenuTypeAccount = 5,
-  MenuTypeMyAdverts = 8,
-};
 
 // The root of the member-area tab: the own adverts, the favourites and the saved searches with the
 // member's counts, and the account (or log-in) row. It is also the app's account router: every screen
