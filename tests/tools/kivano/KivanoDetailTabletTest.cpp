@@ -14,23 +14,13 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/kivano/KivanoProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using kivanotest::readAll;
+using kivanotest::quote;
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -15,23 +15,13 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/kivano/KivanoProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using kivanotest::readAll;
+using kivanotest::quote;
 
 // The steps the tour runs before the address steps: max logs in through the gate notice's link.
 const char* const kLogIn =

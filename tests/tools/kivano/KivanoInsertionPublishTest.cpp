@@ -16,37 +16,16 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/kivano/KivanoProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using kivanotest::readAll;
+using kivanotest::quote;
+using kivanotest::run;
 
 // The program with the arguments and `input` on standard input; its exit status (-1 when it did not exit).
-int run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-        const fs::path& scratch, const std::string& name, const std::string& environment = {}) {
-  std::string command = "env QT_QPA_PLATFORM=offscreen " + environment + " " + quote(program);
-  for (const auto& a : args) command += " " + quote(a);
-  std::ofstream(scratch / (name + ".in")) << input;
-  command += " <" + quote((scratch / (name + ".in")).string()) + " >" +
-             quote((scratch / (name + ".out")).string()) + " 2>" +
-             quote((scratch / (name + ".err")).string());
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 class KivanoInsertionPublish : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertStartsEmpty) {

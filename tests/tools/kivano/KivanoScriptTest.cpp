@@ -19,28 +19,18 @@
 
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/kivano/KivanoProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kivanotest::readAll;
+using kivanotest::quote;
 
 struct ProgramRun {
   int status = -1;
   std::string out, err;
 };
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // kivano with the arguments and the script on standard input ("--script -"), offscreen.
 ProgramRun runKivano(const std::vector<std::string>& args, const std::string& script,
