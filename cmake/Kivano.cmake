@@ -77,12 +77,29 @@ function(kivano_add_child_dirs)
   endforeach()
 endfunction()
 
+# Sources are compiled a few files at a time as one unit: neighbours share most of their headers (the
+# standard library, JSON, the UI layer), which a clean build on a 2-core machine would otherwise parse once
+# per file. Off, every file is its own unit (quicker rebuilds of one file while working on it).
+option(KIVANO_UNITY "Compile the libraries' and tests' sources in batches" ON)
+set(KIVANO_UNITY_BATCH 8)
+if(KIVANO_UNITY)
+  # In a batch every source is an included file, so GCC takes a class in a .cpp that holds a file-local
+  # type for one declared in a header; the warning still guards headers in a build with the option off.
+  target_compile_options(kivano_warnings INTERFACE -Wno-subobject-linkage)
+endif()
+
+# kivano_keep_apart(FILES...): sources whose file-local helpers share names with a neighbour's.
+function(kivano_keep_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # kivano_library(NAME DEPS a b c): every .cpp below the current folder (not below a child with its own
 # CMakeLists.txt) becomes the static library NAME; headers are included as "layer/area/File.h".
 function(kivano_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   kivano_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   add_library(${name} STATIC ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KIVANO_UNITY} UNITY_BUILD_BATCH_SIZE ${KIVANO_UNITY_BATCH})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kivano_warnings ${ARG_PRIVATE_DEPS})
 endfunction()

@@ -17,6 +17,7 @@
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/toolbox/CategoryHelper.h"
@@ -35,7 +36,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kAccountDidLogInOrLogOutNotification = "AccountDidLogInOrLogOutNotification";
 // The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
 constexpr int kAccountOpenedFromDetail = 3;
 // The height of the status strip and the navigation bar, which the pages leave free.

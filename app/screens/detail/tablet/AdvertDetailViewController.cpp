@@ -10,6 +10,7 @@
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/AccountNotifications.h"
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
@@ -29,7 +30,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kAccountDidLogInOrLogOutNotification = "AccountDidLogInOrLogOutNotification";
 // The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
 constexpr int kAccountOpenedFromDetail = 3;
 constexpr const char* kInteractionCategory = "app_Interaction_PI-Detail";
