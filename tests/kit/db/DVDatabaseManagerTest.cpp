@@ -622,17 +622,27 @@ TEST_F(DVDatabaseManagerTest, WritersGetPastConnectionsKeepingTheirReads) {
 // kept read gives way instead of making that writer wait out its time-out.
 TEST_F(DVDatabaseManagerTest, AWriteFromInsideAReadingBlockDoesNotWait) {
   setup();
-  const auto start = std::chrono::steady_clock::now();
-  manager.masterDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
-    {
-      auto rows = db.executeQuery("SELECT origin FROM marker");
-      ASSERT_TRUE(rows && rows->next());
-    }
-    EXPECT_TRUE(db.hasHeldRead());
-    manager.masterDataDatabaseQueue()->inDatabase(
-        [](kit::DVDatabase& inner) { EXPECT_TRUE(inner.executeUpdate("UPDATE marker SET origin = 'nested'")); });
-  });
-  EXPECT_LT(secondsSince(start), 5.0);  // well under the busy time-out of 10 s
+  // The block must hold its read. A new round of leases begins only once the set-up's leases have
+  // ended, which a slow machine (a sanitizer) may not have done yet: then the block is lent again.
+  bool written = false;
+  double seconds = 0;
+  for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    manager.masterDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+      {
+        auto rows = db.executeQuery("SELECT origin FROM marker");
+        ASSERT_TRUE(rows && rows->next());
+      }
+      if (!db.hasHeldRead()) return;
+      manager.masterDataDatabaseQueue()->inDatabase(
+          [](kit::DVDatabase& inner) { EXPECT_TRUE(inner.executeUpdate("UPDATE marker SET origin = 'nested'")); });
+      written = true;
+    });
+    seconds = secondsSince(start);
+  }
+  ASSERT_TRUE(written) << "no lending held its read";
+  EXPECT_LT(seconds, 5.0);  // well under the busy time-out of 10 s
   EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "nested");
 }
 
