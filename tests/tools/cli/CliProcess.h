@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ShellText.h"
 
 // kivano-cli run as a child process, as a user runs it: arguments, standard input, both output streams.
 namespace clitest {
@@ -18,24 +19,8 @@ struct CliRun {
   std::string err;
 };
 
-inline std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Single-quoted for the shell.
-inline std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
+using testsupport::quote;
+using testsupport::readAll;
 
 // Runs kivano-cli with the arguments; `input` becomes its standard input, `environment` ("NAME=value")
 // is added to the inherited one. The streams go through files in `scratch`.

@@ -8,24 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/ShellText.h"
+
 namespace kivanotest {
 
-inline std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline std::string quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testsupport::quote;
+using testsupport::readAll;
 
 // Runs `program` offscreen with `input` on its standard input; its outputs land in scratch/NAME.out and
 // scratch/NAME.err. `environment` is a list of VAR=value words put before it. Returns the exit status.
