@@ -51,6 +51,9 @@ void processSetUp() {
   });
 }
 
+// Every call into curl goes through the library loaded at the first transfer.
+const CurlLibrary& libcurl() { return curlLibrary(); }
+
 HttpError errorForCurlCode(CURLcode code, const char* detail) {
   int mapped = kHttpErrorUnknown;
   switch (code) {
@@ -73,7 +76,7 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
     case CURLE_SSL_CIPHER: mapped = kHttpErrorSecureConnectionFailed; break;
     default: break;
   }
-  std::string text = curl_easy_strerror(code);
+  std::string text = libcurl().easy_strerror(code);
   if (detail && *detail) text += std::string(": ") + detail;
   HttpError error = HttpError::make(mapped, text);
   (*error.userInfo)["curlCode"] = static_cast<int>(code);
@@ -117,9 +120,9 @@ struct Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headerList) curl_slist_free_all(headerList);
-    if (connectToList) curl_slist_free_all(connectToList);
+    if (easy) libcurl().easy_cleanup(easy);
+    if (headerList) libcurl().slist_free_all(headerList);
+    if (connectToList) libcurl().slist_free_all(connectToList);
   }
 };
 
@@ -145,8 +148,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   std::condition_variable networkWake;
   std::vector<Command> commands;  // a vector: swapping out an empty one allocates nothing
   bool stopped = false;
+  bool setUpWanted = false;  // prepare() asked for curl before the first transfer
+  bool ending = false;       // the set-up was refused: the process is ending
   std::uint64_t nextId = 1;
   std::atomic<std::size_t> active{0};
+  std::atomic<std::size_t> foreground{0};  // the active ones that are not background
   CURLM* multi = nullptr;
   std::thread thread;
   MainQueue* mainQueue = nullptr;
@@ -185,14 +191,14 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       }
     }
     if (idleHandles.empty()) {
-      t.easy = curl_easy_init();
+      t.easy = libcurl().easy_init();
       return false;
     }
     IdleHandle& last = idleHandles.back();
     t.easy = last.easy;
-    curl_slist_free_all(last.headerList);
+    libcurl().slist_free_all(last.headerList);
     idleHandles.pop_back();
-    curl_easy_reset(t.easy);
+    libcurl().easy_reset(t.easy);
     return false;
   }
 
@@ -200,38 +206,72 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (!idle.easy) return;
     if (!idle.shape) {
       // Its options are unknown: it is reset before its next use, and the list is no longer set on it.
-      curl_slist_free_all(idle.headerList);
+      libcurl().slist_free_all(idle.headerList);
       idle.headerList = nullptr;
     }
     if (idleHandles.size() < kMaxIdleHandles) {
       idleHandles.push_back(std::move(idle));
     } else {
-      curl_easy_cleanup(idle.easy);
-      curl_slist_free_all(idle.headerList);
+      libcurl().easy_cleanup(idle.easy);
+      libcurl().slist_free_all(idle.headerList);
     }
   }
 
-  // Makes curl's global set-up and the multi handle, on the first thread to need them: the network
-  // thread when it starts, or a thread that drives transfers before that. False when there is no multi
-  // handle: the process is ending and the set-up was refused.
+  // Loads curl and makes its global set-up and the multi handle, on the first thread to need them: the
+  // network thread at its first transfer (or prepare()), or the main thread driving its own. False when
+  // there is no multi handle: the process is ending and the set-up was refused, or curl is unavailable
+  // (what is queued has then failed).
   bool ensureSetUp() {
-    const bool globalSetUp = curlGlobalInit();
-    std::lock_guard<std::mutex> lock(mutex);
-    if (multi || !globalSetUp) return multi != nullptr;
-    multi = curl_multi_init();
-    if (!multi) return false;
-    // Like the phone platform's URL system: a few kept-alive connections per host, further
-    // transfers wait for one of them instead of flooding the server with connection attempts.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
-    return true;
+    std::string why;
+    const CurlSetUp globalSetUp = curlGlobalInit(&why);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (multi) return true;
+      if (globalSetUp == CurlSetUp::Ending) {
+        ending = true;
+        return false;
+      }
+      if (globalSetUp == CurlSetUp::Ready) {
+        multi = libcurl().multi_init();
+        if (multi) {
+          // Like the phone platform's URL system: a few kept-alive connections per host, further
+          // transfers wait for one of them instead of flooding the server with connection attempts.
+          libcurl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kMaxConnectionsPerHost));
+          return true;
+        }
+        why = "The HTTP library could not be set up: no multi handle.";
+      } else {
+        why = "The HTTP library could not be loaded: " + why;
+      }
+    }
+    failQueued(why);
+    return false;
   }
+
+  // Without curl nothing can be sent: what is queued fails at once with the reason, as every later
+  // request will, instead of waiting for ever.
+  void failQueued(const std::string& text) {
+    std::vector<Command> batch;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      batch.swap(commands);
+      if (driver != Driver::None) driver = Driver::None;
+    }
+    for (auto& command : batch) {
+      if (command.cancel || !command.transfer) continue;
+      command.transfer->response.error = HttpError::make(kHttpErrorUnknown, text);
+      (*command.transfer->response.error->userInfo)["url"] = command.transfer->request->url;
+      deliver(std::move(command.transfer));
+    }
+  }
+
   ~Impl() {
     transfers.clear();
     for (const auto& idle : idleHandles) {
-      curl_easy_cleanup(idle.easy);
-      curl_slist_free_all(idle.headerList);
+      libcurl().easy_cleanup(idle.easy);
+      libcurl().slist_free_all(idle.headerList);
     }
-    if (multi) curl_multi_cleanup(multi);
+    if (multi) libcurl().multi_cleanup(multi);
   }
 
   // `fromMainThread`: sent on the main queue's thread, which will wait for it (see Driver).
@@ -241,7 +281,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     commands.push_back(std::move(command));
     switch (driver) {
       case Driver::Network:
-        if (multi) curl_multi_wakeup(multi);
+        if (multi) libcurl().multi_wakeup(multi);
         break;
       case Driver::None:
         if (fromMainThread) {
@@ -257,7 +297,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       case Driver::Main:
         if (fromMainThread) break;  // taken when the main thread next waits
         if (mainDriving) {
-          if (multi) curl_multi_wakeup(multi);
+          if (multi) libcurl().multi_wakeup(multi);
         } else {
           // The main thread is busy: another thread's request does not wait for it.
           driver = Driver::Network;
@@ -271,12 +311,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopped = true;
-      if (multi) curl_multi_wakeup(multi);
+      if (multi) libcurl().multi_wakeup(multi);
     }
     networkWake.notify_all();
     if (thread.joinable()) thread.join();
     std::lock_guard<std::mutex> drive(driveMutex);
-    for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
+    for (auto& [id, transfer] : transfers) libcurl().multi_remove_handle(multi, transfer->easy);
     transfers.clear();
   }
 
@@ -301,7 +341,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       t->received = static_cast<std::int64_t>(downloaded);
       t->lastActivity = steadyNow();
       curl_off_t length = -1;
-      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+      if (libcurl().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
       t->callbacks.downloadProgress(t->received, static_cast<std::int64_t>(length));
     }
     return 0;
@@ -380,55 +420,55 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     const HttpRequest& r = *t.request;
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
-    set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
-    set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
-    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
-    set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
-    if (t.shape.progress) set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
+    set(libcurl().easy_setopt(e, CURLOPT_URL, r.url.c_str()));
+    set(libcurl().easy_setopt(e, CURLOPT_PRIVATE, &t));
+    set(libcurl().easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
+    set(libcurl().easy_setopt(e, CURLOPT_WRITEDATA, &t));
+    set(libcurl().easy_setopt(e, CURLOPT_HEADERDATA, &t));
+    if (t.shape.progress) set(libcurl().easy_setopt(e, CURLOPT_XFERINFODATA, &t));
     if (!r.connectTo.empty()) {
       // Empty host and port on the left: every host and port of this transfer goes there.
-      t.connectToList = curl_slist_append(t.connectToList, ("::" + r.connectTo).c_str());
-      set(curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList));
+      t.connectToList = libcurl().slist_append(t.connectToList, ("::" + r.connectTo).c_str());
+      set(libcurl().easy_setopt(e, CURLOPT_CONNECT_TO, t.connectToList));
     }
     const std::string& method = r.method;
     const bool sendsBody = method != "HEAD" && !(method == "GET" && r.body.empty()) &&
                            (!r.body.empty() || method == "POST" || method == "PUT");
     if (sendsBody) {
-      set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
-      set(curl_easy_setopt(e, CURLOPT_READDATA, &t));
-      set(curl_easy_setopt(e, CURLOPT_SEEKDATA, &t));
+      set(libcurl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
+      set(libcurl().easy_setopt(e, CURLOPT_READDATA, &t));
+      set(libcurl().easy_setopt(e, CURLOPT_SEEKDATA, &t));
     }
     if (!sameShape) {
-      set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-      set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+      set(libcurl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+      set(libcurl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
       // The back-end never redirects. Following one would hand the signed headers (API key, device id,
       // token) and the body to whatever host the Location names, so a 3xx is the reply as it is.
-      set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+      set(libcurl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
       // Peers and host names are always verified.
-      set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-      set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
-      if (!r.caInfoPath.empty()) set(curl_easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
+      set(libcurl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+      set(libcurl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+      if (!r.caInfoPath.empty()) set(libcurl().easy_setopt(e, CURLOPT_CAINFO, r.caInfoPath.c_str()));
       if (r.connectTimeout > 0) {
-        set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
+        set(libcurl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000.0 + 0.5)));
       }
-      set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
-      set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
+      set(libcurl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
+      set(libcurl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
       if (t.shape.progress) {
-        set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
-        set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
+        set(libcurl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+        set(libcurl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
       }
       if (method == "HEAD") {
-        set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+        set(libcurl().easy_setopt(e, CURLOPT_NOBODY, 1L));
       } else if (method == "GET" && r.body.empty()) {
-        set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+        set(libcurl().easy_setopt(e, CURLOPT_HTTPGET, 1L));
       } else if (sendsBody) {
-        set(curl_easy_setopt(e, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead));
-        set(curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek));
-        if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+        set(libcurl().easy_setopt(e, CURLOPT_POST, 1L));
+        set(libcurl().easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead));
+        set(libcurl().easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek));
+        if (method != "POST") set(libcurl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
       } else {
-        set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+        set(libcurl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
       }
     }
 
@@ -456,18 +496,18 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (acceptEncoding.empty()) acceptEncoding = "gzip, deflate";
     if (sameLines) sameLines = matches("Expect:") && (hasContentType || matches("Content-Type:")) && !node;
     if (!sameLines) {
-      curl_slist_free_all(std::exchange(t.headerList, nullptr));
+      libcurl().slist_free_all(std::exchange(t.headerList, nullptr));
       for (const auto& [name, value] : r.headers) {
         if (sameName(name, "Accept-Encoding")) continue;
-        t.headerList = curl_slist_append(t.headerList, headerLine(name, value).c_str());
+        t.headerList = libcurl().slist_append(t.headerList, headerLine(name, value).c_str());
       }
-      t.headerList = curl_slist_append(t.headerList, "Expect:");
-      if (!hasContentType) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
-      set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+      t.headerList = libcurl().slist_append(t.headerList, "Expect:");
+      if (!hasContentType) t.headerList = libcurl().slist_append(t.headerList, "Content-Type:");
+      set(libcurl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
     }
     if (!sameShape || acceptEncoding != t.acceptEncoding) {
       t.acceptEncoding = acceptEncoding;
-      set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, t.acceptEncoding.c_str()));
+      set(libcurl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, t.acceptEncoding.c_str()));
     }
     t.configured = ok;
     return ok;
@@ -491,9 +531,9 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
     long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;
-    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+    libcurl().easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
     t->response.status = static_cast<int>(status);
     t->response.url = url ? url : t->request->url;
     // A reply of any status proves the network works; failures say nothing certain (the server may be
@@ -506,7 +546,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     } else if (!error && t->response.body.empty() && isEncoded(t->response.headers)) {
       // Bytes arrived but nothing decoded from them (e.g. a cut gzip stream): not an empty reply.
       curl_off_t wire = 0;
-      if (curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK && wire > 0) {
+      if (libcurl().easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK && wire > 0) {
         error = HttpError::make(kHttpErrorCannotDecodeContentData,
                                 "The reply's encoded body could not be decoded.");
       }
@@ -515,11 +555,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (t->response.error) {
       (*t->response.error->userInfo)["url"] = t->request->url;
     }
-    curl_multi_remove_handle(multi, t->easy);
+    libcurl().multi_remove_handle(multi, t->easy);
     deliver(std::move(t));
   }
 
   void deliver(std::unique_ptr<Transfer> t) {
+    const bool background = t->request->background;
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
     NetworkActivityIndicator::shared().decrement();
@@ -532,6 +573,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     t.reset();
     recycleHandle(std::move(idle));
     // Counted until its completion returned, so "nothing active" also means no completion still runs.
+    if (!background) foreground.fetch_sub(1);
     active.fetch_sub(1);
   }
 
@@ -554,7 +596,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       t->shape = shapeOf(*t);
       const bool sameShape = takeHandle(*t);
       t->lastActivity = steadyNow();
-      if (!t->easy || !configure(*t, sameShape) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+      if (!t->easy || !configure(*t, sameShape) || libcurl().multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
         deliver(std::move(t));
         ++ended;
@@ -565,12 +607,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    libcurl().multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = libcurl().multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* t = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      libcurl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
       if (!t) continue;
       const CURLcode code = message->data.result;
       std::optional<HttpError> error;
@@ -603,10 +645,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (interval > 0) wait = std::min(wait, std::max(t->lastActivity + interval - now, 0.0));
     }
     long curlWait = -1;
-    curl_multi_timeout(multi, &curlWait);
+    libcurl().multi_timeout(multi, &curlWait);
     int waitMs = static_cast<int>(wait * 1000.0) + 1;
     if (curlWait >= 0) waitMs = std::min<int>(waitMs, static_cast<int>(curlWait));
-    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    libcurl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
   }
 
   bool sentFromWaitingMainThread() {
@@ -636,9 +678,17 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   void run() {
-    if (!ensureSetUp()) return;  // the process is ending: nothing will be sent any more
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopped) {
+      // Asked to have curl ready before the first transfer.
+      if (setUpWanted && !multi) {
+        setUpWanted = false;
+        lock.unlock();
+        ensureSetUp();
+        lock.lock();
+        if (ending) return;  // the process is ending: nothing will be sent any more
+        continue;
+      }
       const double grace = mainGraceSeconds.load();
       if (driver == Driver::Main && !mainDriving && steadyNow() - mainSince >= grace) {
         // The main thread is busy elsewhere, or blocked: its transfers do not wait for it.
@@ -647,8 +697,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (driver == Driver::Network) {
         networkWatching = false;
         lock.unlock();
-        driveUntilIdle();
+        // curl is loaded and set up at the first transfer this thread drives.
+        if (ensureSetUp()) driveUntilIdle();
         lock.lock();
+        if (ending) return;
       } else if (driver == Driver::Main) {
         networkWatching = true;
         networkWake.wait_for(lock, std::chrono::duration<double>(grace));
@@ -688,7 +740,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
 
   void interruptIdle() override {
     std::lock_guard<std::mutex> lock(mutex);
-    if (multi) curl_multi_wakeup(multi);
+    if (multi) libcurl().multi_wakeup(multi);
   }
 };
 
@@ -768,6 +820,7 @@ std::shared_ptr<HttpTask> HttpSession::send(std::shared_ptr<const HttpRequest> r
   transfer->request = request ? std::move(request) : std::make_shared<const HttpRequest>();
   transfer->callbacks = std::move(callbacks);
   impl_->active.fetch_add(1);
+  if (!transfer->request->background) impl_->foreground.fetch_add(1);
   NetworkActivityIndicator::shared().increment();
   Impl::Command command;
   command.id = id;
@@ -776,7 +829,17 @@ std::shared_ptr<HttpTask> HttpSession::send(std::shared_ptr<const HttpRequest> r
   return std::make_shared<Task>(impl_, id);
 }
 
+void HttpSession::prepare() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->multi) return;
+    impl_->setUpWanted = true;
+  }
+  impl_->networkWake.notify_one();
+}
+
 std::size_t HttpSession::activeCount() const { return impl_->active.load(); }
+std::size_t HttpSession::foregroundCount() const { return impl_->foreground.load(); }
 
 NetworkActivityIndicator& NetworkActivityIndicator::shared() {
   static NetworkActivityIndicator indicator;

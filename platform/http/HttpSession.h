@@ -63,8 +63,14 @@ class HttpSession {
   // machine schedules the queue's thread set it long (or short).
   void setMainTakeOverDelay(double seconds);
 
+  // curl is loaded at the first transfer. A program that will send soon has the network thread load it
+  // now, while it does other work.
+  void prepare();
+
   // Transfers queued or in flight, each counted until its completion returned.
   std::size_t activeCount() const;
+  // The same without background transfers (HttpRequest::background): what a screen may still wait for.
+  std::size_t foregroundCount() const;
 
   struct Impl;  // the network thread's state (defined in the .cpp)
 

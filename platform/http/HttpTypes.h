@@ -78,6 +78,8 @@ struct HttpRequest {
   // transfer with kHttpErrorDataLengthExceedsMaximum. Far above the largest real reply.
   std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
   static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024u * 1024u;
+  // Nothing on screen waits for it (an analytics ping): HttpSession::foregroundCount() leaves it out.
+  bool background = false;
 };
 
 struct HttpResponse {

@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The network thread sets up curl and TLS while the start-up opens the databases.
-  platform::http::HttpSession::shared();
+  // The network thread loads and sets up curl and TLS while the start-up opens the databases; a command
+  // that sends nothing loads neither.
+  if (!offline) platform::http::HttpSession::shared().prepare();
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;

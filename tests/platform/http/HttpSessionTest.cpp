@@ -477,6 +477,27 @@ TEST_F(HttpSessionTest, CancelCompletesOnceWithCancelledError) {
   EXPECT_EQ(exchange.completions, 1);
 }
 
+// A background transfer is active but not foreground; the counts fall back once each completion returned.
+TEST_F(HttpSessionTest, BackgroundTransfersAreActiveButNotForeground) {
+  Exchange background, foreground;
+  HttpRequest ping = get("slow");
+  ping.background = true;
+  session_.send(ping, background.callbacks());
+  ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+  EXPECT_EQ(session_.activeCount(), 1u);
+  EXPECT_EQ(session_.foregroundCount(), 0u);
+  session_.send(get("slow"), foreground.callbacks());
+  ASSERT_TRUE(server_.waitForBlockedHandlers(2));
+  EXPECT_EQ(session_.activeCount(), 2u);
+  EXPECT_EQ(session_.foregroundCount(), 1u);
+  server_.release();
+  ASSERT_TRUE(background.wait());
+  ASSERT_TRUE(foreground.wait());
+  EXPECT_FALSE(background.response.error);
+  EXPECT_TRUE(becomesIdle(session_));
+  EXPECT_EQ(session_.foregroundCount(), 0u);
+}
+
 // Requests one after another on a kept-alive connection and recycled handles: each reply is its own
 // and is handed over on the one network thread, never on the caller's.
 TEST_F(HttpSessionTest, SequentialRequestsAreHandedOverOnTheNetworkThread) {
