@@ -43,8 +43,9 @@ std::shared_ptr<Services>& currentServices() {
 
 Services::Services(Options options) : options_(std::move(options)) {
   if (!options_.pingSender) {
-    options_.pingSender = std::make_shared<HttpPingSender>(platform::http::HttpSession::shared(),
-                                                           options_.configuration.connectTo);
+    httpPingSender_ = std::make_shared<HttpPingSender>(platform::http::HttpSession::shared(),
+                                                       options_.configuration.connectTo, options_.holdPings);
+    options_.pingSender = httpPingSender_;
   }
   dataLayer_ = std::make_shared<GTMDataLayer>(options_.isPad, options_.appShortVersion);
   const auto& c = options_.configuration;
@@ -120,6 +121,10 @@ Services::Services(Options options) : options_(std::move(options)) {
   if (!options_.dataDir.empty()) recording.folder = options_.dataDir / "UserTests";
   recording.clock = platform::MainQueue::shared().clock();
   recorder_ = std::make_shared<LocalUserTestRecorder>(std::move(recording));
+}
+
+void Services::releasePings() {
+  if (httpPingSender_) httpPingSender_->release();
 }
 
 Services::~Services() = default;

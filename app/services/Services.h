@@ -22,6 +22,7 @@ class AttributionClient;
 class GTMDataLayer;
 class PingSender;
 class SharingClient;
+class HttpPingSender;
 class TagManager;
 class TrackerManager;
 
@@ -37,6 +38,9 @@ class Services {
     std::string appShortVersion;
     std::filesystem::path dataDir;              // queued hits, outbox, crash reports
     std::shared_ptr<PingSender> pingSender;     // null: HTTP through the shared session
+    // With the HTTP sender above: pings wait for releasePings() (the program sends the launch's pings
+    // once its first frame is drawn).
+    bool holdPings = false;
     // Null: the local implementations over the ping sender and the data folder.
     std::shared_ptr<TagManager> tagManager;
     std::shared_ptr<AttributionClient> attribution;
@@ -53,6 +57,9 @@ class Services {
   ~Services();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
+
+  // Sends the pings held since the start (Options::holdPings) and every later one at once.
+  void releasePings();
 
   static std::shared_ptr<Services> current();
   static void setCurrent(std::shared_ptr<Services> services);
@@ -85,6 +92,7 @@ class Services {
 
  private:
   Options options_;
+  std::shared_ptr<HttpPingSender> httpPingSender_;  // when the services made their own sender
   std::shared_ptr<GTMDataLayer> dataLayer_;
   std::shared_ptr<TrackerManager> tracker_;
   std::shared_ptr<SharingClient> sharing_;

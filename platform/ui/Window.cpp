@@ -5,11 +5,13 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 
+#include "platform/MainQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Painter.h"
@@ -204,6 +206,57 @@ Color Window::statusBarBackdrop(Point point) const {
 }
 
 void Window::show() { widget_->show(); }
+
+namespace {
+// Watches the native window for its first exposure, which Qt answers by drawing the window at once;
+// work queued from here runs after that frame.
+class FirstFrameWatcher final : public QObject {
+ public:
+  using Fire = std::function<void()>;
+  FirstFrameWatcher(QObject* parent, Fire fire) : QObject(parent), fire_(std::move(fire)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) {
+      if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed()) {
+        window->removeEventFilter(this);
+        platform::MainQueue::shared().post(std::move(fire_));
+        deleteLater();
+      }
+    }
+    return false;
+  }
+
+ private:
+  Fire fire_;
+};
+}  // namespace
+
+void Window::afterFirstFrame(std::function<void()> work) {
+  auto state = firstFrame_;
+  if (state->drawn) {
+    platform::MainQueue::shared().post(std::move(work));
+    return;
+  }
+  state->waiting.push_back(std::move(work));
+  if (state->waiting.size() > 1) return;  // the watcher is already there
+  QWindow* native = widget_->windowHandle();
+  auto fire = [state] {
+    state->drawn = true;
+    auto waiting = std::move(state->waiting);
+    state->waiting.clear();
+    for (auto& w : waiting) w();
+  };
+  if (native && native->isExposed()) {
+    platform::MainQueue::shared().post(fire);
+    return;
+  }
+  if (!native) {
+    widget_->winId();  // makes the native window, which show() would make anyway
+    native = widget_->windowHandle();
+  }
+  native->installEventFilter(new FirstFrameWatcher(widget_, fire));
+}
 void Window::hide() { widget_->hide(); }
 bool Window::isVisible() const { return widget_->isVisible(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
@@ -60,6 +62,9 @@ class Window {
   void hide();
   bool isVisible() const;
   void activate();
+  // Runs `work` on the main queue once the shown window has drawn its first frame (soon, through the
+  // queue, when it has already): for work the first frame should not wait for.
+  void afterFirstFrame(std::function<void()> work);
 
   // Runs pending layout passes in the whole window now.
   void layoutIfNeeded();
@@ -119,6 +124,12 @@ class Window {
   bool touchRecognizerFailed_ = false;
   std::shared_ptr<KeyboardState> keyboardPtr_ = std::make_shared<KeyboardState>();
   KeyboardState& keyboard_ = *keyboardPtr_;
+  // Work waiting for the first frame; shared with the watcher on the native window.
+  struct FirstFrame {
+    bool drawn = false;
+    std::vector<std::function<void()>> waiting;
+  };
+  std::shared_ptr<FirstFrame> firstFrame_ = std::make_shared<FirstFrame>();
 };
 
 }  // namespace ui

@@ -17,12 +17,16 @@
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
+#include "platform/MainQueue.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace kivano {
 namespace {
+
+// How long the launch's pings wait at most for the first frame.
+constexpr double kPingHoldLimitSeconds = 5;
 
 // The embedded stand-in speaks plain HTTP: routed to it, the pings take its scheme (real hosts keep the
 // configured one, as nothing is routed then).
@@ -119,6 +123,9 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
   serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
+  // The launch's pings (attribution, conversion, update check, tags, ...) leave once the first frame is
+  // drawn: nothing on it waits for them, and sending them loads the HTTP library and its TLS stack.
+  serviceOptions.holdPings = true;
   services_ = std::make_shared<app::Services>(std::move(serviceOptions));
   app::Services::setCurrent(services_);
 
@@ -151,6 +158,12 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   }
   launched_ = true;
   delegate_->applicationDidBecomeActive();
+  auto releasePings = [services = std::weak_ptr<app::Services>(services_)] {
+    if (auto s = services.lock()) s->releasePings();
+  };
+  window.afterFirstFrame(releasePings);
+  // A window that is never drawn (started minimised) does not keep them for ever.
+  platform::MainQueue::shared().postAfter(kPingHoldLimitSeconds, releasePings);
   return true;
 }
 

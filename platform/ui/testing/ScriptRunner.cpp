@@ -149,7 +149,8 @@ const char* ScriptRunner::syntax() {
          "  tab N                tab N of the tab bar (0 first)\n"
          "  alert N              button N of the showing alert or action sheet (numbered as the alert does:\n"
          "                       a cancel button is 0)\n"
-         "  wait                 until the app has settled (queue, layout, animations, network, pictures)\n"
+         "  wait                 until the app has settled (queue, layout, animations, network, pictures;\n"
+         "                       not the analytics pings, which change nothing on screen)\n"
          "  wait-for TEXT [SECONDS]  until TEXT shows\n"
          "  expect TEXT, expect-not TEXT\n"
          "  dump [FILE]          the showing view tree (standard output without FILE)\n"
@@ -281,7 +282,7 @@ struct ScriptRunner::Impl {
   bool settledNow() const {
     auto& queue = platform::MainQueue::shared();
     return !queue.hasReadyTasks() && !dueSoon() && Animator::pendingCount() == 0 &&
-           platform::http::HttpSession::shared().activeCount() == 0 &&
+           platform::http::HttpSession::shared().foregroundCount() == 0 &&
            ImageLoader::shared().pendingCount() == 0;
   }
 
@@ -318,7 +319,7 @@ struct ScriptRunner::Impl {
     if (queue.hasReadyTasks()) add("main-queue tasks");
     if (dueSoon()) add("a delayed main-queue task");
     if (const int n = Animator::pendingCount()) add(std::to_string(n) + " animation(s)");
-    if (const auto n = platform::http::HttpSession::shared().activeCount())
+    if (const auto n = platform::http::HttpSession::shared().foregroundCount())
       add(std::to_string(n) + " network transfer(s)");
     if (const auto n = ImageLoader::shared().pendingCount()) add(std::to_string(n) + " picture load(s)");
     return out.empty() ? "work the models were still doing" : out;

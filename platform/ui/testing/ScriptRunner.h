@@ -61,7 +61,8 @@ class ScriptRunner {
   const std::string& failureDump() const { return failureDump_; }
 
   // Pumps until the main queue (no task ready or due within a second), layout, animations, network
-  // transfers and picture loads are idle; false after timeoutSeconds.
+  // transfers (not background ones: analytics pings change nothing on screen) and picture loads are
+  // idle; false after timeoutSeconds.
   bool waitUntilSettled(double timeoutSeconds);
 
  private:

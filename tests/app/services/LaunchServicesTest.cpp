@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
+#include "app/services/HttpPingSender.h"
 #include "app/services/LocalRatePrompt.h"
 #include "app/services/LocalUserTestRecorder.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +28,37 @@ class LaunchServicesTest : public servicestest::StandinPingTest {
  protected:
   testsupport::ScopedDataDir dataDir_;
 };
+
+// The program holds the launch's pings until its first frame: none leaves before release(), all leave
+// after it, as background transfers a settled screen does not wait for.
+TEST_F(LaunchServicesTest, AHeldSenderKeepsItsPingsUntilReleased) {
+  HttpPingSender sender(platform::http::HttpSession::shared(), "127.0.0.1:" + std::to_string(server_->port()),
+                        /*held=*/true);
+  std::atomic<int> answered{0};
+  auto ping = [&](const std::string& host) {
+    platform::http::HttpRequest request;
+    request.url = "http://" + host + "/launch";
+    request.headers["Connection"] = "close";
+    sender.send(std::move(request), [&answered](const platform::http::HttpResponse& r) {
+      if (r.status == 200) ++answered;
+    });
+  };
+  ping("attribution.example.test");
+  ping("conversion.example.test");
+  platform::MainQueue::shared().runUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(server_->pings().empty());
+  EXPECT_EQ(platform::http::HttpSession::shared().activeCount(), 0u) << "held, not queued in the session";
+
+  sender.release();
+  EXPECT_EQ(platform::http::HttpSession::shared().foregroundCount(), 0u) << "pings are background transfers";
+  ping("updates.example.test");  // after the release a ping leaves at once
+  sender.release();              // a second release changes nothing
+  const auto pings = waitForPings(3);
+  ASSERT_EQ(pings.size(), 3u);
+  for (const char* host : {"attribution.example.test", "conversion.example.test", "updates.example.test"})
+    EXPECT_TRUE(servicestest::findPing(pings, host, "/launch")) << host;
+  EXPECT_EQ(answered.load(), 3);
+}
 
 TEST_F(LaunchServicesTest, ABTestingStartsOnceAndTakesOnlyItsMarkedUrls) {
   const std::string token = "Vb3XqLr8NwTz5KcYp1HmSd7GfJa2Ue6P~5580713642";

@@ -145,3 +145,20 @@ TEST(UrlOpener, OpensKnownSchemesAndRecordsThem) {
 }
 
 }  // namespace
+
+// Work for after the first frame waits while the window is hidden, runs once the shown window is drawn,
+// and runs soon (through the queue, not inside the call) when the frame is already there.
+TEST_F(Widgets, AfterFirstFrameWaitsForTheShownWindowsFirstDrawing) {
+  ui::Window fresh(ui::Device::phone());
+  int ran = 0;
+  fresh.afterFirstFrame([&ran] { ++ran; });
+  fresh.afterFirstFrame([&ran] { ran += 10; });
+  driver->runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(ran, 0) << "never shown, never drawn";
+  fresh.show();
+  ASSERT_TRUE(driver->runUntil([&ran] { return ran == 11; }));
+  fresh.afterFirstFrame([&ran] { ran += 100; });
+  EXPECT_EQ(ran, 11);
+  ASSERT_TRUE(driver->runUntil([&ran] { return ran == 111; }));
+  fresh.hide();
+}
