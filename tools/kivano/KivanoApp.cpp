@@ -17,16 +17,12 @@
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
-#include "platform/MainQueue.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace kivano {
 namespace {
-
-// How long the launch's pings wait at most for the first frame.
-constexpr double kPingHoldLimitSeconds = 5;
 
 // The embedded stand-in speaks plain HTTP: routed to it, the pings take its scheme (real hosts keep the
 // configured one, as nothing is routed then).
@@ -158,12 +154,11 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   }
   launched_ = true;
   delegate_->applicationDidBecomeActive();
-  auto releasePings = [services = std::weak_ptr<app::Services>(services_)] {
+  // A window started minimised sends them once it is first shown; the queued tracking hits and an
+  // unanswered conversion ping stay for the next start if it never is.
+  window.afterFirstFrame([services = std::weak_ptr<app::Services>(services_)] {
     if (auto s = services.lock()) s->releasePings();
-  };
-  window.afterFirstFrame(releasePings);
-  // A window that is never drawn (started minimised) does not keep them for ever.
-  platform::MainQueue::shared().postAfter(kPingHoldLimitSeconds, releasePings);
+  });
   return true;
 }
 
