@@ -72,6 +72,15 @@ ui::CollectionViewCellPtr DetailGalleryCollectionView::cellForItem(ui::Collectio
   return cell;
 }
 
+void DetailGalleryCollectionView::layoutSubviews() {
+  DetailPicturePager::layoutSubviews();
+  if (collectionView_) collectionView_->setFrame({0, 0, bounds().width(), bounds().height()});
+}
+
+ui::Size DetailGalleryCollectionView::sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout&, ui::IndexPath) {
+  return {kItemWidth, collectionView.bounds().height()};
+}
+
 ui::EdgeInsets DetailGalleryCollectionView::insetForSection(ui::CollectionView&, ui::FlowLayout&, int) { return {}; }
 
 void DetailGalleryCollectionView::didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) {

@@ -36,9 +36,14 @@ class DetailGalleryCollectionView : public DetailPicturePager,
 
   ui::CollectionView* collectionView() const { return collectionView_.get(); }
 
+  // The collection fills the strip, and its pictures take the strip's height, whenever the strip is
+  // resized: the tablet's header may hand over the pictures before it gives the strip its height.
+  void layoutSubviews() override;
+
   // Collection
   int numberOfItems(ui::CollectionView& collectionView, int section) override;
   ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+  ui::Size sizeForItem(ui::CollectionView& collectionView, ui::FlowLayout& layout, ui::IndexPath indexPath) override;
   ui::EdgeInsets insetForSection(ui::CollectionView& collectionView, ui::FlowLayout& layout, int section) override;
   void didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
 

@@ -519,6 +519,27 @@ TEST_F(PictureStrip, WithoutPicturesItIsAnEmptyStripInTheNoImageColour) {
   EXPECT_EQ(strip.collectionView()->numberOfItems(0), 1);
 }
 
+// The tablet's header can hand the strip its pictures while the strip still has the short height of an
+// advert without pictures (or none at all) and give it its full height afterwards: the pictures take the
+// height the strip has when it is laid out.
+TEST_F(PictureStrip, PicturesTakeTheHeightTheStripIsGivenAfterThem) {
+  for (const double before : {0.0, 34.0}) {
+    auto& strip = showStrip({});
+    strip.setFrame({0, 10, before, before});
+    strip.setPictures({url(400101, 3), url(400102, 3)});
+    strip.setFrame({0, 10, 1004 - 320, 300});
+    settle();
+    auto& collection = *strip.collectionView();
+    EXPECT_EQ(collection.frame(), (ui::Rect{0, 0, 1004 - 320, 300})) << before;
+    for (int item = 0; item < 2; ++item) {
+      const auto attributes = collection.layoutAttributesForItem({0, item});
+      ASSERT_TRUE(attributes) << before;
+      EXPECT_EQ(attributes->frame, (ui::Rect{item * (431.0 + 5), 0, 431, 300})) << before << " item " << item;
+    }
+    EXPECT_EQ(collection.visibleCells().size(), 2u) << before;
+  }
+}
+
 TEST_F(PictureStrip, AnImageCellShowsThePictureOrTheNoImageOrTheEmptyPicture) {
   auto cell = std::make_shared<app::ImageCell>(ui::Rect{0, 0, 200, 150});
   auto& view = cell->imageView();
