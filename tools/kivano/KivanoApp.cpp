@@ -92,9 +92,10 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     standinOptions.configFile = configFile;
     standinOptions.dataDir = dataDir / "standin";
     standinOptions.requestLog = options_.standinLog;
-    // One app makes a few connections at a time (requests, pictures, pings); each worker thread the
-    // stand-in starts and ends costs the app's start and exit.
-    standinOptions.threads = 8;
+    // A worker serves one connection until it idles out, and the app keeps up to six connections to the
+    // back-end and one to each service host (a dozen, all routed here): with fewer workers, requests
+    // waited behind idle connections and some got no reply. Each worker costs the start and the exit.
+    standinOptions.threads = 24;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;
