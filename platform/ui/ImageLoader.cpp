@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <list>
 #include <map>
 #include <mutex>
@@ -253,6 +254,11 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     request.method = "GET";
     request.url = url;
     request.headers["Accept"] = "image/*";
+    if (!opts.connectTo.empty() && !opts.routedHosts.empty()) {
+      const std::string host = QUrl(QString::fromStdString(url)).host().toLower().toStdString();
+      if (std::find(opts.routedHosts.begin(), opts.routedHosts.end(), host) != opts.routedHosts.end())
+        request.connectTo = opts.connectTo;
+    }
     request.timeoutInterval = opts.timeoutSeconds;
     request.maxResponseBytes = opts.maxDownloadBytes;
     std::lock_guard lock(flight->mutex);
@@ -357,6 +363,14 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr pla
     return;
   }
   impl_->start(url, std::move(completion), &view);
+}
+
+void ImageLoader::routeHosts(std::vector<std::string> hosts, std::string connectTo) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  for (auto& host : hosts)
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  impl_->options.routedHosts = std::move(hosts);
+  impl_->options.connectTo = std::move(connectTo);
 }
 
 void ImageLoader::cancel(const View& view) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Image.h"
 
@@ -43,6 +44,11 @@ class ImageLoader {
     // Overall: a load not done this long after it started fails, however steadily its bytes trickle in
     // (a view never waits for ever). On the main queue's clock; 0: none.
     double deadlineSeconds = 60;
+    // Hosts (lower case, no port) whose pictures a local stand-in serves under their own URLs: their
+    // requests connect to `connectTo` ("host:port") while the URL and Host header stay. Empty: every
+    // host as named.
+    std::vector<std::string> routedHosts{};
+    std::string connectTo{};
   };
 
   // The loader of the process, caching under "<data folder>/ImageCache"; setShared replaces it (tests).
@@ -53,6 +59,9 @@ class ImageLoader {
   ~ImageLoader();  // what is in flight is cancelled without completions
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
+
+  // Sets Options::routedHosts and connectTo for the loads that start from now on.
+  void routeHosts(std::vector<std::string> hosts, std::string connectTo);
 
   // Cancels the view's earlier load, shows the placeholder and loads the URL into the view. A picture in the
   // memory cache is set (and the completion called) before this returns. The view is held weakly.

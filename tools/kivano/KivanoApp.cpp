@@ -1,5 +1,8 @@
 #include "tools/kivano/KivanoApp.h"
 
+#include <string>
+#include <vector>
+
 #include "app/screens/Screens.h"
 #include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/LocalAdBannerClient.h"
@@ -17,6 +20,7 @@
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "tools/standin/BackendStandin.h"
@@ -24,15 +28,29 @@
 namespace kivano {
 namespace {
 
+std::vector<app::ServiceEndpoint*> endpointsOf(app::ServiceConfiguration& c) {
+  return {&c.tagManager.endpoint, &c.analytics.endpoint,  &c.attribution.endpoint, &c.ads.endpoint,
+          &c.crashReporting.endpoint, &c.abTesting.endpoint, &c.conversion.endpoint, &c.appEvents.endpoint,
+          &c.updateCheck.endpoint, &c.userTest.endpoint};
+}
+
 // The embedded stand-in speaks plain HTTP: routed to it, the pings take its scheme (real hosts keep the
 // configured one, as nothing is routed then).
 void useSchemeOfStandin(app::ServiceConfiguration& c, const std::string& scheme) {
-  for (auto* endpoint : {&c.tagManager.endpoint, &c.analytics.endpoint, &c.attribution.endpoint, &c.ads.endpoint,
-                         &c.crashReporting.endpoint, &c.abTesting.endpoint, &c.conversion.endpoint,
-                         &c.appEvents.endpoint, &c.updateCheck.endpoint, &c.userTest.endpoint})
-    endpoint->scheme = scheme;
+  for (auto* endpoint : endpointsOf(c)) endpoint->scheme = scheme;
   c.netMetrix.scheme = scheme;
   c.pixel.scheme = scheme;
+}
+
+// The services' hosts without port: pictures they name (the ad banner's) are fetched from the stand-in
+// that answers for them, as their pings are.
+std::vector<std::string> serviceHosts(app::ServiceConfiguration c) {
+  std::vector<std::string> hosts;
+  for (const auto* endpoint : endpointsOf(c)) {
+    const std::string host = endpoint->host.substr(0, endpoint->host.find(':'));
+    if (!host.empty()) hosts.push_back(host);
+  }
+  return hosts;
 }
 
 // The shell's services are the local ones of `services`, plus the URL cache and the background time.
@@ -117,6 +135,9 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.configuration.connectTo = app::ServiceConfiguration::connectToForBaseUrl(baseUrl_);
   if (!serviceOptions.configuration.connectTo.empty() && baseUrl_.rfind("http://", 0) == 0)
     useSchemeOfStandin(serviceOptions.configuration, "http");
+  if (!serviceOptions.configuration.connectTo.empty())
+    ui::ImageLoader::shared().routeHosts(serviceHosts(serviceOptions.configuration),
+                                         serviceOptions.configuration.connectTo);
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
   serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);

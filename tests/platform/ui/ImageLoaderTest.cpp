@@ -370,6 +370,32 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   EXPECT_EQ(filesIn(cacheDir()), 0u);
 }
 
+// A picture named under a service's host (the ad banner's creative) comes from the local stand-in that
+// answers for that host; other hosts are asked as they are named.
+TEST_F(ImageLoaderTest, APictureOfARoutedHostComesFromTheStandinThatAnswersForIt) {
+  const std::string standin = "127.0.0.1:" + std::to_string(server_->port());
+  const std::string creative = "http://ads.kivano.example.test/ads/creative/3.jpg";
+  for (const bool routed : {false, true}) {
+    loader_ = makeLoader();
+    if (routed) loader_->routeHosts({"Ads.Kivano.Example.Test", "tags.kivano.example.test"}, standin);
+    auto outcome = std::make_shared<Outcome>();
+    loader_->load(creative, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome)) << routed;
+    EXPECT_EQ(outcome->result.image != nullptr, routed) << outcome->result.error;
+    if (routed) {
+      bool asked = false;
+      for (const auto& ping : server_->pings())
+        asked = asked || (ping.host == "ads.kivano.example.test" && ping.path == "/ads/creative/3.jpg");
+      EXPECT_TRUE(asked) << "asked under its own host";
+    }
+  }
+  // A host that is not routed is still asked as named, even with routes set.
+  auto other = std::make_shared<Outcome>();
+  loader_->load("http://elsewhere.kivano.example.test/ads/creative/3.jpg", recordInto(other));
+  ASSERT_TRUE(waitFor(other));
+  EXPECT_EQ(other->result.image, nullptr);
+}
+
 TEST_F(ImageLoaderTest, ALocalFileIsReadWhereItLiesEveryTimeAndNeverCached) {
   const auto file = dir_ / "photos" / "Ad_0.jpg";
   std::filesystem::create_directories(file.parent_path());
