@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/ImageFormat.h"
 
 namespace ui {
 
@@ -24,6 +25,7 @@ Image::Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps) : d
 std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
   QImageReader reader(QString::fromStdString(path));
   reader.setAutoTransform(true);
+  detail::nameImageFormat(reader);
   QImage image = reader.read();
   const auto slash = path.find_last_of('/');
   const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -32,8 +34,12 @@ std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
 }
 
 std::shared_ptr<const Image> Image::fromData(const std::string& bytes, double scale) {
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return nullptr;
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  detail::nameImageFormat(reader);
+  QImage image = reader.read();
+  if (image.isNull()) return nullptr;
   return wrap(std::move(image), scale);
 }
 

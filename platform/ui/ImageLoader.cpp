@@ -25,6 +25,7 @@
 #include "platform/http/Redactor.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/ImageFormat.h"
 
 namespace ui {
 
@@ -66,10 +67,21 @@ bool jpegIsComplete(const std::string& bytes) {
   }
 }
 
+// The bytes each cache folder holds, as its last scan counted them plus what was written since. Decoding
+// thread only; left to the process's end like that thread. Scanning a folder of thousands of files after
+// every download cost more than the download.
+std::map<std::filesystem::path, std::uintmax_t>& diskTotals() {
+  static auto* totals = new std::map<std::filesystem::path, std::uintmax_t>;
+  return *totals;
+}
+
 // Keeps the cache folder's files within `limit` bytes by removing the oldest written first. Decoding thread.
 void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    diskTotals()[dir] = 0;
+    return;
+  }
   struct File {
     std::filesystem::file_time_type written;
     std::uintmax_t size;
@@ -86,13 +98,35 @@ void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
     files.push_back({written, size, entry.path()});
     total += size;
   }
-  if (total <= limit) return;
-  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.written < b.written; });
-  for (const auto& file : files) {
-    if (total <= limit) break;
-    std::error_code e;
-    if (std::filesystem::remove(file.path, e)) total -= file.size;
+  if (total > limit) {
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.written < b.written; });
+    for (const auto& file : files) {
+      if (total <= limit) break;
+      std::error_code e;
+      if (std::filesystem::remove(file.path, e)) total -= file.size;
+    }
   }
+  diskTotals()[dir] = total;
+}
+
+// Writes a downloaded picture to its cache file and keeps the folder within `limit`: the folder is scanned at
+// the run's first write, and again only when the running count passes the limit. Decoding thread.
+void storeOnDisk(const std::filesystem::path& file, const std::string& bytes, std::size_t limit) {
+  const auto dir = file.parent_path();
+  std::error_code ec;
+  const std::uintmax_t replaced = std::filesystem::file_size(file, ec);  // a picture fetched anew
+  if (!platform::Paths::ensurePrivateDirectory(dir) || !platform::Paths::writeFileAtomically(file, bytes)) {
+    platform::log("ImageLoader: could not write the cache file " + file.string());
+    return;
+  }
+  auto& totals = diskTotals();
+  const auto known = totals.find(dir);
+  if (known == totals.end()) {
+    trimDisk(dir, limit);
+    return;
+  }
+  known->second = known->second - std::min(known->second, ec ? 0 : replaced) + bytes.size();
+  if (known->second > limit) trimDisk(dir, limit);
 }
 
 void logFailure(const std::string& url, const std::string& why) {
@@ -283,11 +317,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
           deliver(weak, token, nullptr, ImageCacheType::None, why);
           return;
         }
-        if (!platform::Paths::ensurePrivateDirectory(file.parent_path()) ||
-            !platform::Paths::writeFileAtomically(file, response.body)) {
-          platform::log("ImageLoader: could not write the cache file " + file.string());
-        }
-        trimDisk(file.parent_path(), diskLimit);
+        storeOnDisk(file, response.body, diskLimit);
         deliver(weak, token, image, ImageCacheType::None, {});
       });
     };
@@ -450,7 +480,7 @@ ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  const QByteArray format = reader.format();
+  const QByteArray format = detail::nameImageFormat(reader);
   if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp")
     return fail("not an image");
   if (format == "jpeg" && !jpegIsComplete(bytes)) return fail("the picture is cut off");

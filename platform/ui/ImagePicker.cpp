@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/ImageFormat.h"
 
 namespace ui {
 
@@ -62,6 +63,7 @@ ImagePtr wrap(QImage image) {
 ImagePtr thumbnail(const std::filesystem::path& file, int side) {
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
+  detail::nameImageFormat(reader);
   const QSize full = reader.size();
   if (full.isValid() && full.width() > 0 && full.height() > 0) {
     const double k = std::max(static_cast<double>(side) / full.width(), static_cast<double>(side) / full.height());
@@ -195,7 +197,7 @@ PickedImage ImagePicker::readPicture(const std::filesystem::path& file) {
   picked.path = file.string();
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(false);
-  const QByteArray format = reader.format();
+  const QByteArray format = detail::nameImageFormat(reader);
   if (format != "jpeg" && format != "png") return picked;
   picked.orientation = orientationOf(reader.transformation());
   picked.originalImage = wrap(reader.read());

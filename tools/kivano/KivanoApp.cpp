@@ -90,8 +90,10 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     error = "cannot read the configuration " + configFile.string();
     return false;
   }
-  const std::filesystem::path dataDir =
-      options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
+  // Set at once: what the launch creates before the start-up proper (the picture loader's cache folder, say)
+  // belongs in the data folder given too.
+  if (!options_.dataDir.empty()) platform::Paths::setDataDir(options_.dataDir);
+  const std::filesystem::path dataDir = platform::Paths::dataDir();
   baseUrl_ = options_.baseUrl;
   backEnd_ = "back-end " + baseUrl_;
   if (baseUrl_.empty()) {
@@ -140,7 +142,7 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
                                          serviceOptions.configuration.connectTo);
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
-  serviceOptions.dataDir = options_.dataDir.empty() ? platform::Paths::dataDir() : std::filesystem::path(options_.dataDir);
+  serviceOptions.dataDir = dataDir;
   // The launch's pings (attribution, conversion, update check, tags, ...) leave once the first frame is
   // drawn: nothing on it waits for them, and sending them loads the HTTP library and its TLS stack.
   serviceOptions.holdPings = true;

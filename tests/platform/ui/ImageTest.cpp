@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -10,6 +14,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/detail/ImageFormat.h"
+#include "tools/standin/StandinPictures.h"
 
 using uitest::UiTest;
 
@@ -155,6 +161,74 @@ TEST_F(Images, StoreFindsFilesPrefersTheScaleAndLogsAMissingNameOnce) {
   EXPECT_FALSE(store.lookups().back().found);
   store.clear();
   store.setPreferredScale(1);
+}
+
+// The format that data's first bytes name, as the decoders would find it; too few bytes name none.
+TEST(ImageFormats, TheFirstBytesNameTheFormat) {
+  struct Case {
+    std::string head;
+    const char* format;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s, "png"},
+      {"\xff\xd8\xff\xe0\0\x10JFIF"s, "jpeg"},
+      {"GIF89a\x02\0"s, "gif"},
+      {"GIF87a"s, "gif"},
+      {"RIFF\x24\0\0\0WEBPVP8 "s, "webp"},
+      {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0"s, "bmp"},
+      {"\0\0\x01\0\x01\0"s, "ico"},
+      {"\x89PNG"s, ""},
+      {"GIF8"s, ""},
+      {"RIFF\x24\0\0\0WAVEfmt "s, ""},
+      {"BM"s, ""},
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"s, ""},
+      {"not an image"s, ""},
+      {""s, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::detail::sniffImageFormat(QByteArrayView(c.head.data(), c.head.size())), QByteArray(c.format))
+        << "case of " << c.head.size() << " bytes, expected \"" << c.format << '"';
+}
+
+bool mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+bool anyImagePluginMapped() {
+  for (const char* plugin : {"libqsvg", "libqgif", "libqico", "libqjpeg"})
+    if (mapped(plugin)) return true;
+  return false;
+}
+
+// Each case runs in a child of its own (this program run again), which has loaded no image plugin yet.
+class ImagePluginsDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Qt's own format detection loaded every image plugin (SVG with its library among them) at the first picture
+// read: tens of milliseconds before the app's first frame. A picture loads the plugin of its format alone.
+TEST_F(ImagePluginsDeathTest, APictureLoadsOnlyThePluginOfItsFormat) {
+  EXPECT_EXIT(
+      {
+        // Two pixels, red and blue, written by hand: writing through Qt would load the plugins itself.
+        const std::string png("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\x00\x04\xff\x01\x07\x00\x01\xff\xe2\x23\x9e\x59\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 70);
+        const auto file = std::filesystem::temp_directory_path() / ("kivano-plugins-" + std::to_string(::getpid()) + ".png");
+        std::ofstream(file, std::ios::binary) << png;
+        const auto fromFile = ui::Image::fromFile(file.string());
+        std::filesystem::remove(file);
+        if (!fromFile || fromFile->pixelWidth() != 2 || fromFile->pixelAt(1, 0) != ui::Color::rgb(0, 0, 255))
+          std::_Exit(1);
+        if (!ui::Image::fromData(png) || anyImagePluginMapped()) std::_Exit(2);
+        const auto jpeg = ui::Image::fromData(standin::makeAdvertPicture(4001, standin::PictureScene{}, 0, 1));
+        if (!jpeg || !mapped("libqjpeg")) std::_Exit(3);
+        std::_Exit(mapped("libqsvg") || mapped("libqgif") || mapped("libqico") ? 4 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ struct ProgramRun {
 
 // kivano with the arguments and the script on standard input ("--script -"), offscreen.
 ProgramRun runKivano(const std::vector<std::string>& args, const std::string& script,
-                     const fs::path& scratch) {
-  std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH);
+                     const fs::path& scratch, const std::string& environment = {}) {
+  std::string command = "env QT_QPA_PLATFORM=offscreen " + environment + " " + quote(KIVANO_APP_PATH);
   for (const auto& a : args) command += " " + quote(a);
   std::ofstream(scratch / "in.txt") << script;
   command += " <" + quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
@@ -320,8 +320,16 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
                              "expect \"Kein Bild vorhanden\"\nexpect-not pictureCounter\ndump\n";
   const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language",
                                     "de", "--no-animations", "--script-timeout", "10", "--script", "-"},
-                                   script, scratch.path());
+                                   script, scratch.path(),
+                                   "XDG_DATA_HOME=" + quote((scratch / "default-data").string()));
   ASSERT_EQ(run.status, 0) << run.err;
+  // The pictures' cache is in the data folder given, as everything else the run writes.
+  EXPECT_FALSE(fs::exists(scratch / "default-data" / "kivano"));
+  std::size_t cached = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(scratch / "data" / "ImageCache", ec))
+    cached += entry.path().extension() == ".img";
+  EXPECT_GE(cached, 3u);
   const auto first = run.out.find("\"1 / 3\" id=\"pictureCounter\"");
   ASSERT_NE(first, std::string::npos) << run.out;
   const auto second = run.out.find("\"2 / 3\" id=\"pictureCounter\"", first);
