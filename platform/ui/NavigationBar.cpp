@@ -159,15 +159,21 @@ void NavigationBar::layoutSubviews() {
     v->setFrame({right, y + (kHeight - h) / 2, v->frame().width(), h});
     right -= kItemSpacing;
   }
-  // The title is centred on the bar, shrunk to stay clear of the items.
-  const double side = std::max(left, w - right);
-  const double titleWidth = std::max(0.0, w - 2 * side);
+  // The title is centred on the bar when it fits there. A longer one moves off centre into the free space
+  // between the items, as a platform bar's does, and only what still does not fit is cut: centred alone, a
+  // title beside a wide "Abbrechen" was cut at half the room the bar had.
+  const double room = std::max(0.0, right - left);
+  const auto place = [&](double width) {
+    width = std::min(width, room);
+    return std::clamp(std::floor((w - width) / 2), left, left + room - width);
+  };
   if (titleView_) {
     Size s = titleView_->frame().size;
-    s.width = std::min(s.width, std::max(titleWidth, 0.0));
-    titleView_->setFrame({std::floor((w - s.width) / 2), y + std::floor((kHeight - s.height) / 2), s.width, s.height});
+    s.width = std::min(s.width, room);
+    titleView_->setFrame({place(s.width), y + std::floor((kHeight - s.height) / 2), s.width, s.height});
   } else {
-    title_->setFrame({side, y, titleWidth, kHeight});
+    const double width = std::min(std::ceil(title_->sizeThatFits({room, kHeight}).width), room);
+    title_->setFrame({place(width), y, width, kHeight});
   }
 }
 

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "UiTestSupport.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBarController.h"
 
@@ -231,6 +234,39 @@ TEST_F(Appearance, HidesBottomBarWhenPushed) {
   nav->popViewController(false);
   driver->runUntilIdle();
   EXPECT_FALSE(tabs->isTabBarHidden());
+}
+
+// A title is centred when it fits there; a longer one beside a wide left item moves into the free room
+// instead of being cut at the centred width; one longer than the room is cut to the room.
+TEST_F(Appearance, ATitleMovesOffCentreBeforeItIsCut) {
+  struct Case {
+    const char* title;
+    bool centred;
+    bool whole;
+  };
+  const Case cases[] = {{"Detail", true, true},
+                        {"Kontaktangaben", false, true},
+                        {"Kontaktangaben zum Inserat mit einem langen Titel", false, false}};
+  for (const auto& c : cases) {
+    auto a = recorder("A");
+    a->setTitle(c.title);
+    a->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("Abbrechen"));
+    auto nav = std::make_shared<ui::NavigationController>(a);
+    window().setRootViewController(nav);
+    driver->runUntilIdle();
+    auto& bar = nav->navigationBar();
+    const ui::Label* title = bar.titleLabel();
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(bar.leftViews().size(), 1u);
+    const ui::Rect frame = title->frame();
+    const double natural = title->sizeThatFits({}).width;
+    SCOPED_TRACE(c.title);
+    EXPECT_GE(frame.minX(), bar.leftViews().front()->frame().maxX()) << "clear of the left item";
+    EXPECT_LE(frame.maxX(), bar.bounds().width());
+    EXPECT_EQ(std::abs(frame.midX() - bar.bounds().width() / 2) <= 1, c.centred) << frame.minX();
+    EXPECT_EQ(frame.width() >= natural, c.whole) << frame.width() << " for " << natural;
+    window().setRootViewController(nullptr);
+  }
 }
 
 }  // namespace
