@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "tests/support/ElfNeeded.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
@@ -22,6 +24,18 @@ using clitest::CliRun;
 using clitest::quote;
 using clitest::readAll;
 using clitest::runCli;
+
+// Each command is a short process of its own: it loads neither the window toolkit (Qt with its 40 libraries,
+// once pulled in by a batch of the toolbox that held a drawing helper) nor the HTTP library at its start.
+TEST(KivanoCliProgram, LoadsNeitherTheToolkitNorTheHttpLibraryAtItsStart) {
+  const auto needed = testsupport::neededLibraries(KIVANO_CLI_PATH);
+  ASSERT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << "the program's libraries were read";
+  for (const auto& library : needed) {
+    EXPECT_EQ(library.find("Qt"), std::string::npos) << library;
+    EXPECT_EQ(library.find("fontconfig"), std::string::npos) << library;
+    EXPECT_EQ(library.find("curl"), std::string::npos) << library;
+  }
+}
 
 class KivanoCli : public ::testing::Test {
  protected:

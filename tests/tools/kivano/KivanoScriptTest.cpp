@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/testing/Driver.h"
+#include "tests/support/ElfNeeded.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/kivano/KivanoProgram.h"
 
@@ -55,6 +56,14 @@ std::vector<std::string> selectedTabs(const std::string& dumps) {
   for (std::sregex_iterator it(dumps.begin(), dumps.end(), item), end; it != end; ++it)
     titles.push_back((*it)[1]);
   return titles;
+}
+
+// The first frame does not wait for the HTTP library and its 26 libraries: the network thread loads it at
+// the first transfer.
+TEST(KivanoProgram, DoesNotLoadTheHttpLibraryAtItsStart) {
+  const auto needed = testsupport::neededLibraries(KIVANO_APP_PATH);
+  ASSERT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << "the program's libraries were read";
+  for (const auto& library : needed) EXPECT_EQ(library.find("curl"), std::string::npos) << library;
 }
 
 struct ScriptCase {
