@@ -172,8 +172,15 @@ void NavigationBar::layoutSubviews() {
     s.width = std::min(s.width, room);
     titleView_->setFrame({place(s.width), y + std::floor((kHeight - s.height) / 2), s.width, s.height});
   } else {
-    const double width = std::min(std::ceil(title_->sizeThatFits({room, kHeight}).width), room);
-    title_->setFrame({place(width), y, width, kHeight});
+    const double side = std::max(left, w - right);
+    const double centred = std::max(0.0, w - 2 * side);
+    const double natural = std::ceil(title_->sizeThatFits({}).width);
+    if (natural <= centred) {
+      title_->setFrame({side, y, centred, kHeight});
+    } else {
+      const double width = std::min(natural, room);
+      title_->setFrame({place(width), y, width, kHeight});
+    }
   }
 }
 

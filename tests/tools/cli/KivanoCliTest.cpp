@@ -28,6 +28,9 @@ using clitest::runCli;
 // Each command is a short process of its own: it loads neither the window toolkit (Qt with its 40 libraries,
 // once pulled in by a batch of the toolbox that held a drawing helper) nor the HTTP library at its start.
 TEST(KivanoCliProgram, LoadsNeitherTheToolkitNorTheHttpLibraryAtItsStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the compiler links sanitizer builds without --as-needed: every library named is loaded";
+#endif
   const auto needed = testsupport::neededLibraries(KIVANO_CLI_PATH);
   ASSERT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << "the program's libraries were read";
   for (const auto& library : needed) {
