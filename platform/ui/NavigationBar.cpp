@@ -163,8 +163,8 @@ void NavigationBar::layoutSubviews() {
   // between the items, as a platform bar's does, and only what still does not fit is cut: centred alone, a
   // title beside a wide "Abbrechen" was cut at half the room the bar had.
   const double room = std::max(0.0, right - left);
+  // The x of a title `width` wide (at most `room`): centred, or as near the centre as the items allow.
   const auto place = [&](double width) {
-    width = std::min(width, room);
     return std::clamp(std::floor((w - width) / 2), left, left + room - width);
   };
   if (titleView_) {

@@ -28,10 +28,13 @@
 namespace kivano {
 namespace {
 
-std::vector<app::ServiceEndpoint*> endpointsOf(app::ServiceConfiguration& c) {
-  return {&c.tagManager.endpoint, &c.analytics.endpoint,  &c.attribution.endpoint, &c.ads.endpoint,
-          &c.crashReporting.endpoint, &c.abTesting.endpoint, &c.conversion.endpoint, &c.appEvents.endpoint,
-          &c.updateCheck.endpoint, &c.userTest.endpoint};
+// The endpoints of `c`, changeable or not as `c` is.
+template <typename Configuration>
+auto endpointsOf(Configuration& c) {
+  return std::vector{&c.tagManager.endpoint,     &c.analytics.endpoint,  &c.attribution.endpoint,
+                     &c.ads.endpoint,            &c.crashReporting.endpoint, &c.abTesting.endpoint,
+                     &c.conversion.endpoint,     &c.appEvents.endpoint,  &c.updateCheck.endpoint,
+                     &c.userTest.endpoint};
 }
 
 // The embedded stand-in speaks plain HTTP: routed to it, the pings take its scheme (real hosts keep the
@@ -44,7 +47,7 @@ void useSchemeOfStandin(app::ServiceConfiguration& c, const std::string& scheme)
 
 // The services' hosts without port: pictures they name (the ad banner's) are fetched from the stand-in
 // that answers for them, as their pings are.
-std::vector<std::string> serviceHosts(app::ServiceConfiguration c) {
+std::vector<std::string> serviceHosts(const app::ServiceConfiguration& c) {
   std::vector<std::string> hosts;
   for (const auto* endpoint : endpointsOf(c)) {
     const std::string host = endpoint->host.substr(0, endpoint->host.find(':'));
