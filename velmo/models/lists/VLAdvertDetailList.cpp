@@ -203,9 +203,16 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
           list->forEachObserver([](const auto& o) { if (o->startBlock()) o->startBlock()(); });
       },
       nullptr,
-      [state, end, mine, ticket](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
+      [state, end, mine, ticket](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status) {
         if (!mine(false)) return;
-        if (auto list = end()) list->startPageRequest(ticket);
+        auto list = end();
+        if (!list) return;
+        // A search without hits has no page to ask for: the fetch ends here, as a page of nothing would.
+        if (list->nextPageIds().empty()) {
+          list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutSuccess(o, list, status); });
+          return;
+        }
+        list->startPageRequest(ticket);
       },
       [state, end, mine, weakList](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
                                    const kit::DVOptionalError& error) {

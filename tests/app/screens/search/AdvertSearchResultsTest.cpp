@@ -99,6 +99,8 @@ TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
   EXPECT_EQ(events("app_List_KPI-Page_Empty").size(), 1u);
   EXPECT_EQ(events("app_List_KPI-Page_Empty").at(0).value("numberOfHits", ""), "0");
   EXPECT_FALSE(screen->hasMorePages()) << "the answered empty search shows no loading footer";
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+  EXPECT_TRUE(requestsTo("POST", "advertdetails").empty()) << "no page of nothing is asked for";
   auto* noResults = screen->noSearchResultsViewController();
   ASSERT_NE(noResults, nullptr);
   auto* title = ui::testing::Driver::find<ui::Label>(

@@ -124,6 +124,25 @@ TEST_F(VLAdvertDetailListTest, FortyFiveHitsArriveInPagesOfTwentyTwentyAndFiveIn
   EXPECT_EQ(server_->requestCount(), before);
 }
 
+TEST_F(VLAdvertDetailListTest, ASearchWithoutHitsEndsAfterItsIdsWithoutAPageRequest) {
+  server_->script("POST", "search", reply(searchReply({}, 0).dump()));
+  EXPECT_TRUE(list_->hasMoreUnfetchedAdverts()) << "nothing is known before the first fetch";
+  EXPECT_FALSE(list_->asyncGetAdvertDetails());
+  ASSERT_TRUE(pump([&] { return heard_->finished(); }));
+  EXPECT_TRUE(heard_->succeeded());
+  EXPECT_EQ(heard_->status, 200);
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+  EXPECT_TRUE(requestsTo("POST", "advertdetails").empty()) << "no page of nothing is asked for";
+  EXPECT_FALSE(list_->hasMoreUnfetchedAdverts());
+  EXPECT_TRUE(list_->adverts().empty());
+  EXPECT_FALSE(list_->getAdvertDetailsIdsOperation());
+  EXPECT_FALSE(list_->getAdvertDetailsOperation());
+
+  const auto before = server_->requestCount();
+  EXPECT_FALSE(list_->asyncGetAdvertDetails()) << "nothing more to fetch";
+  EXPECT_EQ(server_->requestCount(), before);
+}
+
 TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSameIds) {
   server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
   ASSERT_TRUE(fetchPage(list_)->succeeded());
