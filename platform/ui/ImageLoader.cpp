@@ -168,13 +168,19 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
   struct Request {
     std::string url;
     Completion completion;
-    std::shared_ptr<Flight> flight;
     std::weak_ptr<View> view;
     const View* viewKey = nullptr;
   };
   std::map<Token, Request> requests;
   std::map<const View*, Token> byView;
   Token nextToken = 1;
+
+  // One download (or disk read) per URL, whoever asks for it: the requests waiting for it, in order.
+  struct Load {
+    std::shared_ptr<Flight> flight;
+    std::vector<Token> tokens;
+  };
+  std::map<std::string, Load> loads;
 
   static std::size_t costOf(const Image& image) {
     return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
@@ -220,69 +226,75 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     Request request;
     request.url = url;
     request.completion = std::move(completion);
-    request.flight = std::make_shared<Flight>();
     if (view) {
       request.view = view->weak_from_this();
       request.viewKey = view;
       byView[view] = token;
     }
-    auto flight = request.flight;
     requests.emplace(token, std::move(request));
-    fetch(token, url, flight);
+    // A load of the URL in flight takes the request along: a cell reloaded with its own picture, or two
+    // cells showing one picture, start no second download.
+    if (auto it = loads.find(url); it != loads.end()) {
+      it->second.tokens.push_back(token);
+      return token;
+    }
+    auto flight = std::make_shared<Flight>();
+    loads[url] = Load{flight, {token}};
+    fetch(url, flight);
     if (options.deadlineSeconds > 0) {
       std::weak_ptr<Impl> weak = weak_from_this();
       const double deadline = options.deadlineSeconds;
-      platform::MainQueue::shared().postAfter(deadline, [weak, token, deadline] {
-        if (auto self = weak.lock()) self->expire(token, deadline);
+      platform::MainQueue::shared().postAfter(deadline, [weak, url, flight, deadline] {
+        if (auto self = weak.lock()) self->expire(url, flight, deadline);
       });
     }
     return token;
   }
 
   // The load's deadline: one still in flight stops, and fails as a broken download does.
-  void expire(Token token, double deadline) {
-    auto it = requests.find(token);
-    if (it == requests.end()) return;  // done or cancelled
-    it->second.flight->cancel();
+  void expire(const std::string& url, const std::shared_ptr<Flight>& flight, double deadline) {
+    auto it = loads.find(url);
+    if (it == loads.end() || it->second.flight != flight) return;  // done or cancelled
+    flight->cancel();
     std::ostringstream why;
     why << "not loaded within " << deadline << " s";
-    finish(token, nullptr, ImageCacheType::None, why.str());
+    finish(url, flight, nullptr, ImageCacheType::None, why.str());
   }
 
   // Disk first (on the decoding thread), then the network; the outcome goes back to the main queue.
-  void fetch(Token token, const std::string& url, const std::shared_ptr<Flight>& flight) {
+  void fetch(const std::string& url, const std::shared_ptr<Flight>& flight) {
     std::weak_ptr<Impl> weak = weak_from_this();
     if (isFileUrl(url)) {
       const std::filesystem::path local = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
-      decodeQueue().async([weak, token, flight, local] {
+      decodeQueue().async([weak, url, flight, local] {
         if (flight->cancelled) return;
         std::string bytes, why;
         ImagePtr image;
         if (!platform::Paths::readFile(local, bytes)) why = "no file";
         else image = decode(bytes, &why);
-        deliver(weak, token, image, ImageCacheType::Disk, why);
+        deliver(weak, url, flight, image, ImageCacheType::Disk, why);
       });
       return;
     }
     const auto file = pathFor(url);
     const Options opts = options;
-    decodeQueue().async([weak, token, url, flight, file, opts] {
+    decodeQueue().async([weak, url, flight, file, opts] {
       if (flight->cancelled) return;
       std::string bytes;
       std::error_code ec;
       if (std::filesystem::is_regular_file(file, ec) && platform::Paths::readFile(file, bytes)) {
         if (auto image = decode(bytes)) {
-          deliver(weak, token, image, ImageCacheType::Disk, {});
+          deliver(weak, url, flight, image, ImageCacheType::Disk, {});
           return;
         }
         // A cache file that no longer decodes is dropped and fetched anew.
         std::filesystem::remove(file, ec);
       }
-      download(weak, token, url, flight, file, opts);
+      download(weak, url, flight, file, opts);
     });
   }
 
-  static void download(std::weak_ptr<Impl> weak, Token token, const std::string& url,
+  static void download(std::weak_ptr<Impl> weak, const std::string& url,
                        const std::shared_ptr<Flight>& flight, const std::filesystem::path& file, const Options& opts) {
     platform::http::HttpRequest request;
     request.method = "GET";
@@ -299,9 +311,9 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     if (flight->cancelled) return;
     platform::http::HttpSession::Callbacks callbacks;
     const std::size_t diskLimit = opts.diskLimitBytes;
-    callbacks.completion = [weak, token, url, flight, file, diskLimit](platform::http::HttpResponse response) {
+    callbacks.completion = [weak, url, flight, file, diskLimit](platform::http::HttpResponse response) {
       if (flight->cancelled) return;
-      decodeQueue().async([weak, token, url, flight, file, diskLimit, response = std::move(response)] {
+      decodeQueue().async([weak, url, flight, file, diskLimit, response = std::move(response)] {
         if (flight->cancelled) return;
         std::string why;
         if (response.error) {
@@ -314,51 +326,74 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
         ImagePtr image;
         if (why.empty()) image = decode(response.body, &why);
         if (!image) {
-          deliver(weak, token, nullptr, ImageCacheType::None, why);
+          deliver(weak, url, flight, nullptr, ImageCacheType::None, why);
           return;
         }
         storeOnDisk(file, response.body, diskLimit);
-        deliver(weak, token, image, ImageCacheType::None, {});
+        deliver(weak, url, flight, image, ImageCacheType::None, {});
       });
     };
     flight->task = platform::http::HttpSession::shared().send(std::move(request), std::move(callbacks));
   }
 
-  static void deliver(std::weak_ptr<Impl> weak, Token token, ImagePtr image, ImageCacheType type, std::string why) {
-    platform::MainQueue::shared().post([weak, token, image = std::move(image), type, why = std::move(why)] {
-      if (auto self = weak.lock()) self->finish(token, image, type, why);
+  static void deliver(std::weak_ptr<Impl> weak, std::string url, std::shared_ptr<Flight> flight, ImagePtr image,
+                      ImageCacheType type, std::string why) {
+    platform::MainQueue::shared().post([weak, url = std::move(url), flight = std::move(flight), image = std::move(image),
+                                        type, why = std::move(why)] {
+      if (auto self = weak.lock()) self->finish(url, flight, image, type, why);
     });
   }
 
-  void finish(Token token, const ImagePtr& image, ImageCacheType type, const std::string& why) {
-    auto it = requests.find(token);
-    if (it == requests.end()) return;  // cancelled meanwhile
-    Request request = std::move(it->second);
-    requests.erase(it);
-    if (request.viewKey) {
-      if (auto v = byView.find(request.viewKey); v != byView.end() && v->second == token) byView.erase(v);
-    }
-    if (!image) {
-      logFailure(request.url, why);
-    } else {
-      if (!isFileUrl(request.url)) remember(request.url, image);
+  // The load of the URL ended: every request still waiting for it gets the outcome, in the order they came.
+  void finish(const std::string& url, const std::shared_ptr<Flight>& flight, const ImagePtr& image,
+              ImageCacheType type, const std::string& why) {
+    auto it = loads.find(url);
+    if (it == loads.end() || it->second.flight != flight) return;  // cancelled meanwhile
+    const std::vector<Token> tokens = std::move(it->second.tokens);
+    loads.erase(it);
+    if (!image) logFailure(url, why);
+    else if (!isFileUrl(url)) remember(url, image);
+    for (const Token token : tokens) {
+      auto found = requests.find(token);
+      if (found == requests.end()) continue;  // cancelled meanwhile
+      Request request = std::move(found->second);
+      requests.erase(found);
       if (request.viewKey) {
+        if (auto v = byView.find(request.viewKey); v != byView.end() && v->second == token) byView.erase(v);
+      }
+      if (image && request.viewKey) {
         auto view = request.view.lock();
-        if (!view) return;
+        if (!view) continue;
         static_cast<ImageView&>(*view).setImage(image);
       }
+      if (request.completion) request.completion({image, type, request.url, why});
     }
-    if (request.completion) request.completion({image, type, request.url, why});
   }
 
   void cancel(Token token) {
     auto it = requests.find(token);
     if (it == requests.end()) return;
-    it->second.flight->cancel();
+    const std::string url = it->second.url;
     if (it->second.viewKey) {
       if (auto v = byView.find(it->second.viewKey); v != byView.end() && v->second == token) byView.erase(v);
     }
     requests.erase(it);
+    auto load = loads.find(url);
+    if (load == loads.end()) return;
+    auto& tokens = load->second.tokens;
+    tokens.erase(std::remove(tokens.begin(), tokens.end(), token), tokens.end());
+    if (!tokens.empty()) return;
+    // The last request let go. The download stops only if nobody asks for the URL again in this turn of
+    // the main queue: a reload cancels and asks again at once, and must not start the download anew.
+    std::weak_ptr<Impl> weak = weak_from_this();
+    platform::MainQueue::shared().post([weak, url, flight = load->second.flight] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto again = self->loads.find(url);
+      if (again == self->loads.end() || again->second.flight != flight || !again->second.tokens.empty()) return;
+      flight->cancel();
+      self->loads.erase(again);
+    });
   }
 };
 
@@ -374,7 +409,7 @@ void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { sharedSlot() 
 ImageLoader::ImageLoader(Options options) : impl_(std::make_shared<Impl>()) { impl_->options = std::move(options); }
 
 ImageLoader::~ImageLoader() {
-  for (auto& [token, request] : impl_->requests) request.flight->cancel();
+  for (auto& [url, load] : impl_->loads) load.flight->cancel();
 }
 
 void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion) {

@@ -189,6 +189,71 @@ TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture)
   EXPECT_FALSE(loader_->memoryImage(slowUrl));
 }
 
+TEST_F(ImageLoaderTest, OneDownloadPerUrlServesEveryViewAndAReloadDoesNotRestartIt) {
+  auto bytes = server_->store().picture(pictureIds_[0], 2);
+  ASSERT_TRUE(bytes);
+  server_->script("GET", "slow/shared.jpg",
+                  {.contentType = "image/jpeg", .body = bytes->second, .delay = std::chrono::milliseconds(300)});
+  const std::string url = server_->baseUrl() + "slow/shared.jpg";
+  auto requestsOfUrl = [&] {
+    std::size_t n = 0;
+    for (const auto& r : server_->requests()) n += r.path == "/v1/slow/shared.jpg" ? 1 : 0;
+    return n;
+  };
+
+  auto a = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto b = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto c = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto first = std::make_shared<Outcome>(), reloaded = std::make_shared<Outcome>(), other = std::make_shared<Outcome>(),
+       gone = std::make_shared<Outcome>(), plain = std::make_shared<Outcome>();
+  loader_->setImage(*a, url, placeholder_, recordInto(first));
+  ASSERT_TRUE(driver->runUntil([&] { return requestsOfUrl() > 0; }, 5));
+  // A table reload sets every visible cell's picture again while the download runs.
+  loader_->setImage(*a, url, placeholder_, recordInto(reloaded));
+  loader_->setImage(*b, url, placeholder_, recordInto(other));
+  loader_->setImage(*c, url, placeholder_, recordInto(gone));
+  loader_->cancel(*c);  // a cell scrolled away: the others still get the picture
+  loader_->load(url, recordInto(plain));
+  driver->runUntilIdle();
+  ASSERT_TRUE(waitFor(reloaded));
+  ASSERT_TRUE(waitFor(other));
+  ASSERT_TRUE(waitFor(plain));
+  drain();
+  EXPECT_EQ(requestsOfUrl(), 1u) << "one download for every view that asked";
+  EXPECT_EQ(first->calls, 0) << "the load the reload replaced reports nothing";
+  EXPECT_EQ(gone->calls, 0);
+  EXPECT_EQ(reloaded->calls, 1);
+  EXPECT_EQ(other->calls, 1);
+  EXPECT_EQ(plain->calls, 1);
+  ASSERT_TRUE(reloaded->result.image);
+  EXPECT_EQ(a->image(), reloaded->result.image);
+  EXPECT_EQ(b->image(), reloaded->result.image);
+  EXPECT_EQ(c->image(), placeholder_);
+  EXPECT_EQ(loader_->pendingCount(), 0u);
+}
+
+TEST_F(ImageLoaderTest, ADownloadNobodyWaitsForAnyMoreStops) {
+  auto bytes = server_->store().picture(pictureIds_[0], 2);
+  ASSERT_TRUE(bytes);
+  server_->script("GET", "slow/dropped.jpg",
+                  {.contentType = "image/jpeg", .body = bytes->second, .delay = std::chrono::milliseconds(300)});
+  const std::string url = server_->baseUrl() + "slow/dropped.jpg";
+  auto a = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto b = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto outcome = std::make_shared<Outcome>();
+  loader_->setImage(*a, url, placeholder_, recordInto(outcome));
+  loader_->setImage(*b, url, placeholder_, recordInto(outcome));
+  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, 5));
+  loader_->cancel(*a);
+  loader_->cancel(*b);
+  driver->runUntil([] { return false; }, 0.6);
+  drain();
+  EXPECT_EQ(outcome->calls, 0);
+  EXPECT_EQ(loader_->pendingCount(), 0u);
+  EXPECT_FALSE(loader_->memoryImage(url)) << "the stopped download is neither decoded nor kept";
+  EXPECT_EQ(filesIn(cacheDir()), 0u);
+}
+
 TEST_F(ImageLoaderTest, AReuseWhileTheFirstPictureIsReadyStillShowsTheSecond) {
   // Both are fast here: the first may well be decoded before the reuse; the view still ends on the second.
   for (int round = 0; round < 5; ++round) {

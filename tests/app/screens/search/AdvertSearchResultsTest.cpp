@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/shell/ScreenRegistry.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -87,6 +89,24 @@ TEST_F(SearchResultsTest, FortyFiveHitsArePagedInThreeSectionsEachStartedByTheLa
     EXPECT_EQ(e.value("numberOfHits", ""), "45");
   }
   EXPECT_EQ(pages, (std::vector<std::string>{"Page_001", "Page_002", "Page_003"}));
+}
+
+TEST_F(SearchResultsTest, EachPictureOfTheFirstPageIsFetchedOnce) {
+  ui::ImageLoader::shared().clearMemory();
+  scriptIds(standinIds(45), 45);
+  auto screen = open();
+  auto& cv = screen->collectionView();
+  // The list reloads while its pictures load (a favourite mark, the search-job button): the loads go on.
+  cv.reloadData();
+  driver().runUntilIdle();
+  cv.reloadData();
+  pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });
+  settle();
+  std::map<std::string, int> fetched;
+  for (const auto& r : standin().requests())
+    if (r.method == "GET" && r.path.find("/img/") != std::string::npos) ++fetched[r.path];
+  EXPECT_FALSE(fetched.empty()) << "the first page shows pictures";
+  for (const auto& [path, times] : fetched) EXPECT_EQ(times, 1) << path;
 }
 
 TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
