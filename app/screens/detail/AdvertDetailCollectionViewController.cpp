@@ -80,6 +80,12 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   if (isPaging()) setupObserverToGetAdvertDetails();
   setupObserverToAddAndRemoveFavorite();
   firstLoad_ = true;
+  // The pages are built where the pager opens: built at page 0 first, the first advert would be fetched
+  // whole (and its banner asked for) although nobody looks at it.
+  if (selectedIndexPath_ && shouldScrollToCurrentAdvert()) {
+    const double width = collectionView_->collectionViewLayout().itemSize().width;
+    collectionView_->setContentOffset({width * selectedIndexPath_->item(), 0});
+  }
   collectionView_->reloadData();
   setFromScreen(kAccountOpenedFromDetail);
 }
@@ -414,11 +420,12 @@ void AdvertDetailCollectionViewController::perform(DetailAction action, const De
   }
 }
 
-void AdvertDetailCollectionViewController::trackDetailEvent(const std::string& action) {
+void AdvertDetailCollectionViewController::trackDetailEvent(const std::string& action, const AdvertPtr& advert) {
   updateDataLayer();
   if (auto* tracker = env().tracker())
     tracker->trackGoogleEvent(kInteractionCategory, action, std::nullopt,
-                              advertDetailList_ ? advertDetailList_->searchParameters() : nullptr, selectedAdvertDetail_);
+                              advertDetailList_ ? advertDetailList_->searchParameters() : nullptr,
+                              advert ? advert : selectedAdvertDetail_);
 }
 
 void AdvertDetailCollectionViewController::scheduleBack(double seconds) {
@@ -436,8 +443,8 @@ void AdvertDetailCollectionViewController::setupObserverToAddAndRemoveFavorite()
   host.openLogIn = [weak] {
     if (auto self = weak.lock()) self->openAccountView();
   };
-  host.track = [weak](const std::string& action) {
-    if (auto self = weak.lock()) self->trackDetailEvent(action);
+  host.track = [weak](const std::string& action, const AdvertPtr& advert) {
+    if (auto self = weak.lock()) self->trackDetailEvent(action, advert);
   };
   host.showError = [weak](const kit::DVOptionalError& error, std::int32_t status) {
     if (auto self = weak.lock()) self->showError(error, status);

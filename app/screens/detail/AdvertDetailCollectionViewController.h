@@ -162,7 +162,8 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   void accountDidLogInOrLogOutNotification();
   void fullAdvertFetchEnded(std::int32_t advertId, bool failed);
   void setupObserverToAddAndRemoveFavorite();
-  void trackDetailEvent(const std::string& action);
+  // The event about the advert shown, or about `advert` when it names the one the event is for.
+  void trackDetailEvent(const std::string& action, const AdvertPtr& advert = nullptr);
   void scheduleBack(double seconds);
 
   std::int32_t openFromScreen_ = DetailOpenedFromSearchResults;

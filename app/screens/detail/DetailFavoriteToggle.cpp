@@ -49,7 +49,7 @@ bool DetailFavoriteToggle::buttonFavoriteTapped(const AdvertPtr& advert) {
   // A repeat tap while the first one's request runs would be answered with that request and leave an id
   // behind that no completion clears.
   if (isUpdating(advert->id())) return false;
-  if (!isFavorite(advert) && host_.track) host_.track("Try_Add_Favourite");
+  if (!isFavorite(advert) && host_.track) host_.track("Try_Add_Favourite", advert);
   if (isLoggedIn()) return addOrRemoveFavoriteForAdvertDetail(advert);
   pending_ = advert;
   if (host_.openLogIn) host_.openLogIn();
@@ -120,7 +120,7 @@ void DetailFavoriteToggle::operationEnded(const std::shared_ptr<kit::DVOperation
   if (!advert) return;  // a change of the whole list, not of one advert
   idsUpdating_.erase(advert->id());
   if (succeeded) {
-    if (host_.track) host_.track(added ? "Add_Favourite" : "Delete_Favourite");
+    if (host_.track) host_.track(added ? "Add_Favourite" : "Delete_Favourite", advert);
   } else if (host_.showError) {
     host_.showError(error, status);
   }

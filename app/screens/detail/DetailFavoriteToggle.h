@@ -30,8 +30,9 @@ class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteT
   struct Host {
     // The tap needs a member: open the log-in (the screen's route to the account).
     std::function<void()> openLogIn;
-    // "Try_Add_Favourite", "Add_Favourite", "Delete_Favourite": sent with the screen's tracking identity.
-    std::function<void(const std::string& action)> track;
+    // "Try_Add_Favourite", "Add_Favourite", "Delete_Favourite": sent with the screen's tracking identity
+    // and the advert the tap or the finished operation was for (the screen may show another one by then).
+    std::function<void(const std::string& action, const AdvertPtr& advert)> track;
     // A failed add or remove: the screen's failure message for the status.
     std::function<void(const kit::DVOptionalError& error, std::int32_t status)> showError;
     // An add or remove of this advert ended, well or not (after the tracking or the failure message).

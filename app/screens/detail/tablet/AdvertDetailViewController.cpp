@@ -213,11 +213,12 @@ void AdvertDetailViewController::perform(DetailAction action, const DetailAction
   }
 }
 
-void AdvertDetailViewController::trackDetailEvent(const std::string& action) {
+void AdvertDetailViewController::trackDetailEvent(const std::string& action, const AdvertPtr& advert) {
   updateDataLayer();
   if (auto* tracker = env().tracker())
     tracker->trackGoogleEvent(kInteractionCategory, action, std::nullopt,
-                              advertDetailList_ ? advertDetailList_->searchParameters() : nullptr, selectedAdvertDetail_);
+                              advertDetailList_ ? advertDetailList_->searchParameters() : nullptr,
+                              advert ? advert : selectedAdvertDetail_);
 }
 
 // ---- favourites ----
@@ -228,12 +229,12 @@ void AdvertDetailViewController::setupObserverToAddAndRemoveFavorite() {
   host.openLogIn = [weak] {
     if (auto self = weak.lock()) self->openAccountView();
   };
-  host.track = [weak](const std::string& action) {
+  host.track = [weak](const std::string& action, const AdvertPtr& advert) {
     auto self = weak.lock();
     if (!self) return;
     // A completed change is reported by the screen whose button started it.
     if (action != "Try_Add_Favourite" && !self->env().state().isFavoritingFromDetail()) return;
-    self->trackDetailEvent(action);
+    self->trackDetailEvent(action, advert);
   };
   host.showError = [weak](const kit::DVOptionalError& error, std::int32_t status) {
     if (auto self = weak.lock()) self->showError(error, status);

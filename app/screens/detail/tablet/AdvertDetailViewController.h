@@ -115,7 +115,8 @@ class AdvertDetailViewController : public BaseViewController,
   void removeObservers();
   void addNotifications();
   void accountDidLogInOrLogOutNotification();
-  void trackDetailEvent(const std::string& action);
+  // The event about the advert shown, or about `advert` when it names the one the event is for.
+  void trackDetailEvent(const std::string& action, const AdvertPtr& advert = nullptr);
   void showPage(bool shown);
   void fullAdvertFetchEnded();
 

@@ -267,6 +267,23 @@ TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedOncePerAdvert) {
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 2) << "a swipe ending on its own page is no move";
 }
 
+TEST_F(AdvertPager, OpeningAnAdvertFetchesThatAdvertAloneNotTheFirstOnTheWay) {
+  const auto ids = sampleIds(6);
+  auto list = results(ids, 1);
+  auto pager = open(app::DetailOpenedFromSearchResults, list->adverts(), 4);
+  ASSERT_NE(pager->selectedAdvertDetail(), nullptr);
+  EXPECT_EQ(pager->selectedAdvertDetail()->id(), ids[4]);
+  EXPECT_EQ(pager->title(), "5 / 6");
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(requestsTo("GET", "advertdetails/" + std::to_string(ids[i])).size(), i == 4 ? 1u : 0u) << i;
+  const auto all = pings();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const platform::http::HttpRequest& r) { return r.url.find("/ads/request") != std::string::npos; }),
+            1)
+      << "one banner, the opened advert's";
+  EXPECT_EQ(history(), std::vector<std::int32_t>{ids[4]});
+}
+
 // ---- going back ----
 
 struct BackCase {

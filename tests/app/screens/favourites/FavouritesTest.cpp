@@ -10,6 +10,9 @@
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
+#include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/search/HeaderListView.h"
@@ -118,9 +121,16 @@ class Favourites : public accounttest::AccountScreenTest {
                               std::make_shared<ui::NavigationController>(make<AskingScreen>()),
                               std::make_shared<ui::NavigationController>(menu_)});
     if (pad_) {
-      pane_ = make<RecordingPane>();
+      std::shared_ptr<ui::ViewController> pane;
+      if (realPane_) {
+        realPaneScreen_ = make<app::AdvertDetailViewController>();
+        pane = realPaneScreen_;
+      } else {
+        pane_ = make<RecordingPane>();
+        pane = pane_;
+      }
       auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar_, pane_});
+      split->setViewControllers({bar_, pane});
       window().setRootViewController(split);
     } else {
       window().setRootViewController(bar_);
@@ -203,6 +213,8 @@ class Favourites : public accounttest::AccountScreenTest {
   }
 
   bool pad_ = false;
+  bool realPane_ = false;  // the app's own detail pane instead of the recording one
+  std::shared_ptr<app::AdvertDetailViewController> realPaneScreen_;
   std::shared_ptr<MyKivanoViewController> menu_;
   std::shared_ptr<ui::TabBarController> bar_;
   std::shared_ptr<RecordingPane> pane_;
@@ -513,6 +525,34 @@ TEST_F(Favourites, OnTheTabletRemovalsKeepThePaneInStep) {
   EXPECT_EQ(count(kDelete), 2);
   EXPECT_EQ(count(kOpened), 0);
   driver().snapshot("favourites-empty-pad");
+}
+
+// The favourites select the next favourite into the pane as soon as the removal ends; the pane's event
+// still names the advert it removed.
+TEST_F(Favourites, OnTheTabletARemovalFromThePaneIsTrackedWithTheAdvertItRemoved) {
+  usePad();
+  realPane_ = true;
+  logInMax();
+  favouritesOfMax({4001, 4006});
+  auto screen = openFromMenu();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(driver().tapItem(screen->collectionView(), {0, 1}));
+  settleAll();
+  ASSERT_NE(realPaneScreen_->selectedAdvertDetail(), nullptr);
+  ASSERT_EQ(realPaneScreen_->selectedAdvertDetail()->id(), 4001);
+  auto* page = dynamic_cast<app::AdvertDetailCollectionViewCell_iPad*>(
+      realPaneScreen_->collectionView()->cellForItem(ui::IndexPath{0, 0}));
+  ASSERT_NE(page, nullptr);
+  auto& button = page->headerContentView()->favoriteButton();
+  ASSERT_TRUE(button.isSelected());
+  driver().tap(button);
+  settleAll();
+  EXPECT_EQ(requestsTo("DELETE", "favorites/4001").size(), 1u);
+  EXPECT_EQ(shownIds(*screen), std::vector<int>{4006});
+  EXPECT_EQ(realPaneScreen_->selectedAdvertDetail()->id(), 4006) << "the next favourite went to the pane";
+  EXPECT_EQ(count("app_Interaction_PI-Detail-Delete_Favourite"), 1);
+  EXPECT_EQ(listingIdOf("app_Interaction_PI-Detail-Delete_Favourite"), "4001");
+  EXPECT_EQ(count(kDelete), 0) << "the pane's removal is the pane's event";
 }
 
 // A removal whose refreshed list is not the old one less that advert: the list reloads instead of

@@ -322,6 +322,11 @@ TEST_F(ResultsActions, OnThePhoneThePagerGetsTheResultOrderAndTheTappedPosition)
   EXPECT_EQ(pager->selectedIndexPath()->item(), 3);
   EXPECT_TRUE(pager->hidesBottomBarWhenPushed());
   EXPECT_EQ(events("app_Detail_KPI-From_List").size(), 1u);
+  // Only the tapped advert is fetched whole; the pager does not build the first page on its way to it.
+  for (int i = 0; i < 20; ++i) {
+    const auto path = "advertdetails/" + std::to_string(list()->advertAtIndex(i)->id());
+    EXPECT_EQ(requestsTo("GET", path).size(), i == 3 ? 1u : 0u) << i;
+  }
 }
 
 TEST_F(ResultsActions, OnThePadThePaneTakesTheAdvertItsPositionAndTheList) {
