@@ -354,6 +354,17 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
       case velmo::VLAttributeTypeText:
         filter->attribute(attribute, value.inputText);
         break;
+      case velmo::VLAttributeTypeCheckmark: {
+        // A yes is stored as the attribute's entry (or a number other than 0); the switch reads it back
+        // as a selected entry, as it writes it.
+        auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId);
+        if (!entry && value.inputNumber != 0) {
+          const auto entries = attribute->entries();
+          if (!entries.empty()) entry = entries.front();
+        }
+        if (entry) filter->setAttributeEntry(entry, true);
+        break;
+      }
       default:
         break;
     }
@@ -363,7 +374,9 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
     if (auto attribute = row->attribute()) {
       for (const auto& entry : attribute->entries()) {
         if (entry && entry->id() == advertType) {
-          categoryAttribute(row, entry, search, false);
+          // The advert's values may have selected it already: choosing a single choice again would
+          // toggle it off.
+          if (!filter->isAttributeEntrySelected(entry)) categoryAttribute(row, entry, search, false);
           break;
         }
       }

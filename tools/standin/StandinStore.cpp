@@ -1153,7 +1153,10 @@ struct AdvertCheck {
   std::string city, zip, countryCode, phonePrivate, phoneMobile;
   std::set<int> given;          // attributes with a valid value
   std::set<int> invalidValues;  // attributes whose value was refused
+  bool priceWithoutAmount = false;  // price type "Gratis" or "Auf Anfrage": the price needs no amount
 };
+
+bool isPriceTypeWithoutAmount(const AdvertValue& v) { return v.attributeId == 207 && (v.entryId == 15220 || v.entryId == 15221); }
 
 AdvertCheck checkOf(const Advert& a) {
   AdvertCheck c;
@@ -1171,7 +1174,10 @@ AdvertCheck checkOf(const Advert& a) {
   c.countryCode = a.countryCode;
   c.phonePrivate = a.phonePrivate;
   c.phoneMobile = a.phoneMobile;
-  for (const auto& v : a.values) c.given.insert(v.attributeId);
+  for (const auto& v : a.values) {
+    c.given.insert(v.attributeId);
+    c.priceWithoutAmount = c.priceWithoutAmount || isPriceTypeWithoutAmount(v);
+  }
   return c;
 }
 
@@ -1226,6 +1232,7 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
                                 (!(c.contactType & 2) || !c.phonePrivate.empty() || !c.phoneMobile.empty());
   if (category) {
     for (const auto& link : catalogue.linksOf(c.categoryId)) {
+      if (link.attributeId == 1 && c.priceWithoutAmount) continue;
       if (link.isMandatory && !c.given.count(link.attributeId)) attributeErrors.insert(link.attributeId);
     }
   }
@@ -1331,6 +1338,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
         continue;
       }
       check.given.insert(attributeId);
+      check.priceWithoutAmount = check.priceWithoutAmount || isPriceTypeWithoutAmount(v);
       values.push_back(std::move(v));
     }
   }

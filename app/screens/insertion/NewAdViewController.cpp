@@ -341,12 +341,15 @@ void NewAdViewController::sendAdvert(bool draft) {
   auto advert = advertManager_->getCurrentAdvert();
   advert_ = advert;
   SearchHelper::setAdvertDetailAttributesFrom(searchParameters_, advert);
-  // Row 16 keeps the amount typed before a no-amount price type was chosen: it must not be published.
+  // Row 16 keeps the amount typed before a no-amount price type was chosen: no amount is published.
   const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
       velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), searchParameters_);
   if (isNoPriceEntry(priceType)) {
-    for (const auto& value : advert->attributes())
-      if (value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId) value->setInputNumber(0);
+    auto values = advert->attributes();
+    std::erase_if(values, [](const auto& value) {
+      return value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId;
+    });
+    advert->setAttributes(std::move(values));
     advert->setPrice(0);
   }
   // After the copy: the category keeps only its own attributes (and price, price type, insertion type).

@@ -100,6 +100,15 @@ TEST_F(KivanoCliSession, ShowPrintsTheAdvertAndAddsItToTheViewingHistory) {
   EXPECT_EQ(firstField(linesOf(viewed.out).front()), id);
 }
 
+TEST_F(KivanoCliSession, ShowPrintsAStoredYesAsYes) {
+  // 4001 holds Balkon (a yes/no attribute) as its entry "Ja", with no number.
+  auto shown = run({"--language", "de", "show", "4001"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto lines = linesOf(shown.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Balkon: Ja"), lines.end()) << shown.out;
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Balkon: Nein"), lines.end()) << shown.out;
+}
+
 TEST_F(KivanoCliSession, AWrongPasswordExitsOneAndStoresNothing) {
   auto wrong = run({"login", standin::kMemberMax.username}, "not-the-password\n");
   EXPECT_EQ(wrong.status, 1);

@@ -299,12 +299,13 @@ bool VLAdvertManager::setPrice(double price) {
   rules.set(advertValidation_.advertValidationError, VLValidationAdvertPrice, !hasEntry);
   rules.set(advertValidation_.attributeGroupValidationErrors, kPriceAttributeId, !hasEntry);
   rules.set(advertValidation_.attributeGroupValidationErrors, kPriceTypeAttributeId, !hasEntry);
-  auto priceValue = getAdvertDetailAttribute(AttributeId(kPriceAttributeId));
   if (hasEntry && isPriceTypeWithoutAmount(priceType->attributeEntryId())) {
-    priceValue->setInputNumber(0);
+    // No amount is sent at all: an amount held from before must not go out as a price of 0.
+    removeAttributeValues(kPriceAttributeId);
     advert_->setPrice(0);
     return rules.passed();
   }
+  auto priceValue = getAdvertDetailAttribute(AttributeId(kPriceAttributeId));
   priceValue->setInputNumber(price);
   advert_->setPrice(price);
   if (price > 0) return rules.passed();
@@ -326,6 +327,12 @@ bool VLAdvertManager::setInsertionType(const EntryPtr& entry) {
   insertionType->setAttributeEntry(entry);
   insertionType->setAttributeEntryId(entry ? entry->id() : 0);
   return rules.passed();
+}
+
+void VLAdvertManager::removeAttributeValues(std::int32_t attributeId) {
+  auto values = advert_->attributes();
+  std::erase_if(values, [&](const AttributeValuePtr& value) { return value && value->attributeId() == attributeId; });
+  advert_->setAttributes(std::move(values));
 }
 
 void VLAdvertManager::keepOnlyAttributes(const std::set<std::int32_t>& keep) {
@@ -553,8 +560,13 @@ void VLAdvertManager::validateAttributes() {
   }
   auto missing = getMandatoryAttributes(category);
   if (missing.empty()) return;
-  for (const auto& value : advert_->attributes())
-    if (value) missing.erase(value->attributeId());
+  for (const auto& value : advert_->attributes()) {
+    if (!value) continue;
+    missing.erase(value->attributeId());
+    // "Free" and "on request" are the price: such an advert has no amount to give.
+    if (value->attributeId() == kPriceTypeAttributeId && isPriceTypeWithoutAmount(value->attributeEntryId()))
+      missing.erase(kPriceAttributeId);
+  }
   record.attributeGroupValidationErrors.insert(missing.begin(), missing.end());
 }
 

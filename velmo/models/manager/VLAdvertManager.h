@@ -197,6 +197,7 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   bool setAttributeValue(AttributeId attributeId, bool empty,
                          const std::function<void(VLAdvertDetailAttribute&)>& store);
   void keepOnlyAttributes(const std::set<std::int32_t>& keep);
+  void removeAttributeValues(std::int32_t attributeId);
   void finishChain(SendOutcome outcome);
 
   AdvertPtr advert_;

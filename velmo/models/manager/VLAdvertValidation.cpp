@@ -33,7 +33,7 @@ const std::map<std::int64_t, const char*>& stateLines() {
       {VLInsertionDataStateFailAdvertCategoryIsMissing, "#•VLInsertionDataStateFailAdvertCategoryIsMissing"},
       {VLInsertionDataStateFailAdvertHasNoContactAddress, "#•VLInsertionDataStateFailAdvertHasNoContactAddress"},
       {VLInsertionDataStateFailAdvertValidation, "#•VLInsertionDataStateFailAdvertValidation"},
-      {VLInsertionDataStateSuccessAdvertOnlyValidated, "#•VLInsertionDataStateSuccessAdvertOnlyValidated"},
+      // State 21 ("only validated") is a success: it is never listed among the failed checks.
   };
   return lines;
 }

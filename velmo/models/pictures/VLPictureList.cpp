@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,17 @@ std::optional<VLPicture::Fields> readPicture(const nlohmann::json& object, std::
   fields.advertDetailId = advertId;
   if (!reader.ok()) return std::nullopt;
   return fields;
+}
+
+// "picture_<sortOrder>" with the local file's extension, lower-cased, when that is letters and digits.
+std::string neutralUploadName(std::int32_t sortOrder, const std::optional<std::string>& filePath) {
+  std::string extension = filePath ? std::filesystem::path(*filePath).extension().string() : std::string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool plain = extension.size() > 1 && std::all_of(extension.begin() + 1, extension.end(), [](unsigned char c) {
+                       return std::isalnum(c) != 0;
+                     });
+  return "picture_" + std::to_string(sortOrder) + (plain ? extension : std::string());
 }
 
 }  // namespace
@@ -185,14 +197,21 @@ std::vector<std::int32_t> VLPictureList::pendingKeys() const {
 }
 
 std::string VLPictureList::uploadNameForPicture(std::int32_t sortOrder, const std::optional<std::string>& filePath) {
-  std::string extension = filePath ? std::filesystem::path(*filePath).extension().string() : std::string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  // Only letters and digits: the name goes into the part headers.
-  const bool plain = extension.size() > 1 && std::all_of(extension.begin() + 1, extension.end(), [](unsigned char c) {
-                       return std::isalnum(c) != 0;
-                     });
-  return "picture_" + std::to_string(sortOrder) + (plain ? extension : std::string());
+  const std::string name = filePath ? std::filesystem::path(*filePath).filename().string() : std::string();
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && dot <= 100) {
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // The name goes into the part headers: only a plain one is sent as it is.
+    const bool plainStem = std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot), [](unsigned char c) {
+      return std::isalnum(c) != 0 || c == '_' || c == '-';
+    });
+    if (plainStem && std::isalnum(static_cast<unsigned char>(name[0])) &&
+        (extension == "jpg" || extension == "png" || extension == "gif"))
+      return name;
+  }
+  return neutralUploadName(sortOrder, filePath);
 }
 
 std::optional<std::vector<std::string>> VLPictureList::changedImagesToDataArrayFromKeys(
@@ -213,6 +232,16 @@ std::optional<std::vector<std::string>> VLPictureList::changedImagesToDataArrayF
 nlohmann::json VLPictureList::changedImagesToJSONFromKeys(const std::vector<std::int32_t>& keys) const {
   nlohmann::json files = nlohmann::json::array();
   nlohmann::json others = nlohmann::json::array();
+  // The back-end pairs a file part with its entry by name: two pictures never share one.
+  std::set<std::string> used;
+  auto uniqueName = [&used](std::int32_t key, const std::optional<std::string>& path) {
+    std::string name = uploadNameForPicture(key, path);
+    if (used.contains(name)) name = neutralUploadName(key, path);
+    const std::string extension = std::filesystem::path(name).extension().string();
+    for (int n = 2; used.contains(name); ++n) name = "picture_" + std::to_string(key) + "_" + std::to_string(n) + extension;
+    used.insert(name);
+    return name;
+  };
   for (std::int32_t key : keys) {
     const auto it = changedPictures_.find(key);
     if (it == changedPictures_.end()) continue;
@@ -221,7 +250,7 @@ nlohmann::json VLPictureList::changedImagesToJSONFromKeys(const std::vector<std:
       others.push_back({{"Id", 0}, {"ImageName", nullptr}, {"SortOrder", std::to_string(key)}});
     } else if (picture->id() == 0) {
       files.push_back({{"Id", picture->pictureId()},
-                       {"ImageName", uploadNameForPicture(key, picture->filePath())},
+                       {"ImageName", uniqueName(key, picture->filePath())},
                        {"SortOrder", std::to_string(key)}});
     } else {
       others.push_back({{"Id", picture->pictureId()}, {"ImageName", nullptr}, {"SortOrder", std::to_string(key)}});

@@ -89,8 +89,9 @@ class VLPictureList : public kit::DVDeserializationDelegate, public std::enable_
 
   // The upload's two lists for the given slots: the contents of the new pictures' files in slot order
   // (null when one cannot be read), and the slot forms with the new pictures' entries first. A new
-  // picture goes out named "picture_<sortOrder>.<ext>" (the local file's extension, lower-cased), so
-  // neither folders nor odd characters of local names reach the request.
+  // picture goes out under its local file's name ("Ad_0.jpg") when that is a plain name (letters,
+  // digits, "_" and "-", then a jpg, png or gif extension) not used by another picture of the upload;
+  // otherwise as "picture_<sortOrder>.<ext>". Folders and odd characters never reach the request.
   std::optional<std::vector<std::string>> changedImagesToDataArrayFromKeys(const std::vector<std::int32_t>& keys) const;
   nlohmann::json changedImagesToJSONFromKeys(const std::vector<std::int32_t>& keys) const;
   static std::string uploadNameForPicture(std::int32_t sortOrder, const std::optional<std::string>& filePath);

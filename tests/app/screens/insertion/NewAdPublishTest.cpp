@@ -98,7 +98,7 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     choose(NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
     choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
     reappear();
-    storePrice(price);
+    if (price > 0) storePrice(price);
     if (priceType != kFixedPrice) choose(NewAdViewController::kPriceTypeCategoryAttributeId, priceType);
     auto manager = form->advertManager();
     manager->setZip("8001", "Zürich", "CH");
@@ -197,7 +197,6 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   EXPECT_EQ(saves(), 0u);
   // The title's rules each name their failure; nothing else is missing.
   EXPECT_EQ(box(),
-            "#•VLInsertionDataStateSuccessAdvertOnlyValidated\n"
             "#•VLValidationAdvertTitle\n"
             "#•VLValidationAdvertTitleNumberOfWords\n"
             "#•VLValidationAdvertTitleEmpty");
@@ -209,6 +208,23 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   finish();
   EXPECT_EQ(box(), "") << "a form that passes the check shows no box";
   EXPECT_EQ(saves(), 1u);
+}
+
+TEST_P(NewAdPublish, OnlyAMissingAttributeListsItsLineWithoutTheSuccessState) {
+  fillMinimum();
+  choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
+  reappear();
+  storePrice(1500);
+  form->advertManager()->setZip("8001", "Zürich", "CH");
+  form->advertManager()->setContactType(1);
+  reappear();
+  tapPublish();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+  EXPECT_EQ(box(), "#•ATTRIBUTE_INSERTION_TYPE");
+  form->tableView().setContentOffset({0, 0});
+  settle();
+  driver().snapshot("insertion-publish-only-type-missing-" + device());
 }
 
 // ---- publishing ----
@@ -248,7 +264,9 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   for (const auto& part : pictures[0].parts) {
     parts.push_back(part.name);
     if (!part.filename.empty()) {
-      EXPECT_TRUE(part.filename.ends_with(".jpg")) << part.filename;
+      // The picked picture's own file name.
+      EXPECT_EQ(part.name, "Ad_0.jpg");
+      EXPECT_EQ(part.filename, "Ad_0.jpg");
       EXPECT_EQ(part.contentType, "image/jpeg");
     }
   }
@@ -284,19 +302,38 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   driver().snapshot("insertion-published-" + device());
 }
 
-TEST_P(NewAdPublish, ANoAmountPriceTypeSendsNoPriceHeldFromBefore) {
-  fillAll(kFree, 1500);
-  tapPublish();
-  finish();
-  finish();
-  const auto inserts = requestsTo("POST", "advertdetails/insert");
-  ASSERT_EQ(inserts.size(), 1u) << box();
-  const auto body = nlohmann::json::parse(inserts[0].body);
-  // The amount typed before stays in row 16 but is not published.
-  EXPECT_EQ(body["Attributes"].value("207", ""), "15220");
-  EXPECT_EQ(body["Attributes"].value("1", ""), "0.000000");
-  EXPECT_EQ(body.value("Price", -1.0), 0);
-  EXPECT_NE(published(), nullptr);
+TEST_P(NewAdPublish, ANoAmountPriceTypePublishesWithoutAnyAmountTypedOrHeldFromBefore) {
+  struct Case {
+    const char* name;
+    int priceType;
+    double typedBefore;  // 0: no amount was ever typed
+  };
+  const Case cases[] = {{"free, nothing typed", kFree, 0},
+                        {"free, 1500 typed before", kFree, 1500},
+                        {"on request, nothing typed", 15221, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->createNewAd();
+    settle();
+    standin().clearRequests();
+    fillAll(kFixedPrice, c.typedBefore);
+    choose(NewAdViewController::kPriceTypeCategoryAttributeId, c.priceType);
+    reappear();
+    tapPublish();
+    finish();
+    finish();
+    const auto inserts = requestsTo("POST", "advertdetails/insert");
+    ASSERT_EQ(inserts.size(), 1u) << box();
+    const auto body = nlohmann::json::parse(inserts[0].body);
+    EXPECT_EQ(body["Attributes"].value("207", ""), std::to_string(c.priceType));
+    EXPECT_FALSE(body["Attributes"].contains("1")) << body.dump();
+    EXPECT_EQ(body.value("Price", -1.0), 0);
+    EXPECT_EQ(box(), "");
+    auto* screen = published();
+    ASSERT_NE(screen, nullptr);
+    screen->createNewAd();
+    finish();
+  }
 }
 
 // ---- what the back-end refuses ----

@@ -514,7 +514,7 @@ TEST_F(VLAdvertManagerTest, ValidateLocally) {
     EXPECT_EQ(v.addressContactValidationError, Codes{0});
     EXPECT_EQ(v.addressLocationValidationError, Codes{0});
     EXPECT_TRUE(v.attributeGroupValidationErrors.empty());
-    EXPECT_EQ(v.errorInfors(), "#•VLInsertionDataStateSuccessAdvertOnlyValidated");
+    EXPECT_EQ(v.errorInfors(), std::nullopt);
   }
   {
     SCOPED_TRACE("without category");

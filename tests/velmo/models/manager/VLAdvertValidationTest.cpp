@@ -158,8 +158,13 @@ TEST(VLAdvertValidationTest, ErrorInforsLines) {
          v.addressLocationValidationError = {1, 8};
        },
        std::nullopt},
-      {"success state", [](VLAdvertValidation& v) { v.states = {21}; },
-       "#•VLInsertionDataStateSuccessAdvertOnlyValidated"},
+      {"the success state is no failure", [](VLAdvertValidation& v) { v.states = {21}; }, std::nullopt},
+      {"only an attribute failed",
+       [](VLAdvertValidation& v) {
+         v.states = {21};
+         v.attributeGroupValidationErrors = {207};
+       },
+       "#•ATTRIBUTE_PRICE_TYPE"},
       {"advert errors ascending",
        [](VLAdvertValidation& v) { v.advertValidationError = {0x8000, 0x4000, 1024, 256, 8, 2, 1}; },
        "#•VLValidationAdvertLanguage\n#•VLValidationAdvertTitle\n#•VLValidationAdvertTitleNumberOfWords\n"

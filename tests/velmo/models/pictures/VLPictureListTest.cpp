@@ -157,12 +157,12 @@ TEST_F(VLPictureListTest, RemoveOneAddOneUploadsTheChangedSlots) {
   EXPECT_EQ(sent[0].query, "advertid=7");
   EXPECT_EQ(sent[0].header("Authorization"),
             standin::BackendStandin::basicAuthorization(standin::kMemberMax.username, standin::kMemberMax.password));
-  EXPECT_EQ(modelOf(sent[0]), json::parse(R"([{"Id":0,"ImageName":"picture_4.jpg","SortOrder":"4"},
+  EXPECT_EQ(modelOf(sent[0]), json::parse(R"([{"Id":0,"ImageName":"IMG_0001.JPG","SortOrder":"4"},
                                               {"Id":0,"ImageName":null,"SortOrder":"2"}])"));
   const auto files = filePartsOf(sent[0]);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].name, "picture_4.jpg");
-  EXPECT_EQ(files[0].filename, "picture_4.jpg");
+  EXPECT_EQ(files[0].name, "IMG_0001.JPG");
+  EXPECT_EQ(files[0].filename, "IMG_0001.JPG");
   EXPECT_EQ(files[0].contentType, "image/jpeg");
   EXPECT_EQ(files[0].content, jpeg);
 
@@ -323,7 +323,7 @@ TEST_F(VLPictureListTest, ASecondUploadWhileOneRunsStartsNothing) {
   EXPECT_EQ(uploads().size(), 1u);
 }
 
-TEST_F(VLPictureListTest, LocalNamesNeverReachTheRequest) {
+TEST_F(VLPictureListTest, PlainUniqueLocalNamesAreSentOthersNeverReachTheRequest) {
   auto list = VLPictureList::initWithAdvert(VLAdvertDetail::advertDetailWithId(AdvertId(kAdvert)));
   list->addObserverForPostPictureOperation(adapter_);
   const std::string jpeg = standin::makeSampleJpeg(2);
@@ -337,12 +337,14 @@ TEST_F(VLPictureListTest, LocalNamesNeverReachTheRequest) {
   ASSERT_EQ(sent.size(), 1u);
   std::map<std::string, std::string> files;
   for (const auto& part : filePartsOf(sent[0])) files[part.name] = part.content;
+  // The second IMG_0001.jpg would be taken for the first: it gets a neutral name, as the odd one does.
   EXPECT_EQ(files, (std::map<std::string, std::string>{
-                       {"picture_1.jpg", jpeg}, {"picture_2.jpg", jpeg + "b"}, {"picture_3.png", testsupport::samplePng()}}));
+                       {"IMG_0001.jpg", jpeg}, {"picture_2.jpg", jpeg + "b"}, {"picture_3.png", testsupport::samplePng()}}));
   const json model = modelOf(sent[0]);
   ASSERT_EQ(model.size(), 3u);
-  for (std::size_t i = 0; i < model.size(); ++i)
-    EXPECT_EQ(model[i]["ImageName"], "picture_" + std::to_string(i + 1) + (i < 2 ? ".jpg" : ".png"));
+  EXPECT_EQ(model[0]["ImageName"], "IMG_0001.jpg");
+  EXPECT_EQ(model[1]["ImageName"], "picture_2.jpg");
+  EXPECT_EQ(model[2]["ImageName"], "picture_3.png");
 }
 
 TEST_F(VLPictureListTest, UploadNames) {
@@ -351,9 +353,12 @@ TEST_F(VLPictureListTest, UploadNames) {
     std::optional<std::string> path;
     const char* name;
   };
-  for (const Case& c : {Case{4, "/x/IMG_0001.JPG", "picture_4.jpg"}, Case{1, "a.png", "picture_1.png"},
+  for (const Case& c : {Case{4, "/x/IMG_0001.JPG", "IMG_0001.JPG"}, Case{1, "a.png", "a.png"},
+                        Case{0, "/data/insertion-photos/Ad_0.jpg", "Ad_0.jpg"},
                         Case{2, "no-extension", "picture_2"}, Case{3, "odd.j\"pg", "picture_3"},
-                        Case{5, std::nullopt, "picture_5"}}) {
+                        Case{6, "/x/my photo.jpg", "picture_6.jpg"}, Case{7, "/x/.hidden.jpg", "picture_7.jpg"},
+                        Case{8, "/x/a\r\nX-Forged: 1.jpg", "picture_8.jpg"}, Case{9, "/x/clip.jpeg", "picture_9.jpeg"},
+                        Case{10, "/x/-rf.png", "picture_10.png"}, Case{5, std::nullopt, "picture_5"}}) {
     EXPECT_EQ(VLPictureList::uploadNameForPicture(c.sortOrder, c.path), c.name);
   }
 }
@@ -399,7 +404,7 @@ TEST_F(VLPictureListTest, ReplacingKeepsTheSlot) {
   EXPECT_EQ(shown.at(2)->id(), 0);
   EXPECT_EQ(list->nextFreeSortOrder(), 4);
   const json model = list->changedImagesToJSONFromKeys({2});
-  EXPECT_EQ(model, json::parse(R"([{"Id":0,"ImageName":"picture_2.gif","SortOrder":"2"}])"));
+  EXPECT_EQ(model, json::parse(R"([{"Id":0,"ImageName":"new.gif","SortOrder":"2"}])"));
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// An own advert handed to the insertion form from its management screen ("#Bearbeiten"), and the
+// form's pickers tapped by a member, end to end against the stand-in.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/Screens.h"
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/insertion/AdvertEditingButtonsCell.h"
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/AdvertViewController.h"
+#include "app/screens/insertion/InsertionRowType.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/NoteView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Switch.h"
+#include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+
+namespace {
+
+using app::NewAdViewController;
+
+constexpr const char* kTitle = "Helle Wohnung mit Balkon";
+constexpr int kFlats = 4101;
+constexpr int kBalcony = 37;
+
+class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    InsertionScreenTest::SetUp();
+    if (GetParam()) useDevice(ui::Device::pad());
+    app::registerAllScreens(env()->screens());
+    logIn("max", "max-secret");
+    form = make<NewAdViewController>();
+    menu = make<app::MyKivanoViewController>();
+    bar = std::make_shared<ui::TabBarController>();
+    bar->setViewControllers({std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>()),
+                             std::make_shared<ui::NavigationController>(form),
+                             std::make_shared<ui::NavigationController>(menu)});
+    if (env()->isPad()) {
+      auto split = std::make_shared<ui::SplitViewController>();
+      split->setViewControllers({bar, make<accounttest::AskingScreen>()});
+      window().setRootViewController(split);
+    } else {
+      window().setRootViewController(bar);
+    }
+    window().show();
+    std::weak_ptr<ui::TabBarController> weak = bar;
+    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
+      auto b = weak.lock();
+      return b ? b->viewControllers()[2] : nullptr;
+    });
+    bar->setSelectedIndex(1);
+    finish();
+  }
+  std::string device() const { return GetParam() ? "tablet" : "phone"; }
+  void finish() {
+    settle();
+    driver().advance(1);
+    settle();
+  }
+
+  // Max's online flat for rent with a balcony, as the back-end holds it.
+  int storeOwnFlat() {
+    const nlohmann::json body = {
+        {"Id", 0},
+        {"Title", kTitle},
+        {"Description", "Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden."},
+        {"Price", 1500},
+        {"ContactType", 1},
+        {"CategoryId", kFlats},
+        {"Language", "de"},
+        {"Attributes", {{"208", "6"}, {"207", "15219"}, {"1", "1500"}, {"37", "3701"}}},
+        {"UserId", 42},
+        {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
+    auto saved = standin().store().saveAdvert(42, body, true);
+    EXPECT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.dump();
+    const int id = saved.body.value("Id", 0);
+    EXPECT_EQ(standin().store().setAdvertState(42, id, true).status, 200);
+    return id;
+  }
+
+  // The member area's own adverts, the advert's management, "#Bearbeiten": the form shows it.
+  void editOwnAdvert(int id) {
+    bar->setSelectedIndex(2);
+    finish();
+    driver().tapRow(menu->tableView(), {0, 0});
+    finish();
+    auto* nav = menu->navigationController();
+    auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(list && list->adverts());
+    int section = -1;
+    for (std::size_t i = 0; i < list->adverts()->size(); ++i)
+      if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
+    ASSERT_GE(section, 0);
+    driver().tapRow(list->tableView(), {section, 0});
+    finish();
+    auto management = std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(management);
+    auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
+    ASSERT_NE(buttons, nullptr);
+    driver().tap(buttons->btnEdit());
+    finish();
+    finish();
+    ASSERT_EQ(bar->selectedIndex(), 1u);
+    ASSERT_EQ(form->advert()->id(), id);
+  }
+
+  std::string rowValue(int type) const {
+    for (const auto& row : rowsOf(*form))
+      if (row.type == type) return row.value;
+    return "<no row>";
+  }
+  // The row of that accessibility name, scrolled into view.
+  ui::TableViewCell* rowCell(const std::string& name) {
+    auto& table = form->tableView();
+    for (int sec = 0; sec < table.numberOfSections(); ++sec)
+      for (int r = 0; r < table.numberOfRows(sec); ++r) {
+        const ui::IndexPath path{sec, r};
+        auto pair = form->pairAtIndexPath(path);
+        if (!pair || form->titleForAutomation(pair->type(), path) != name) continue;
+        table.scrollToRow(path, ui::TableViewScrollPosition::Middle, false);
+        settle();
+        return table.cellForRow(path);
+      }
+    return nullptr;
+  }
+  app::VLAttributeCheckmarkCell* balconyCell() {
+    return dynamic_cast<app::VLAttributeCheckmarkCell*>(rowCell(std::to_string(kBalcony)));
+  }
+  // Taps the form's row of that accessibility name, then the picker's row showing `entry`.
+  void pick(const std::string& row, const std::string& entry) {
+    auto* cell = rowCell(row);
+    ASSERT_NE(cell, nullptr) << row;
+    driver().tap(*cell);
+    finish();
+    auto* top = form->navigationController()->topViewController();
+    ASSERT_NE(top, form.get()) << "a picker opened for " << row;
+    auto* label = ui::testing::Driver::find<ui::Label>(*top->view(), [&](ui::Label& l) {
+      return l.text() == entry && ui::testing::Driver::isShowing(l);
+    });
+    ASSERT_NE(label, nullptr) << entry;
+    driver().tap(*label);
+    finish();
+    ASSERT_EQ(form->navigationController()->topViewController(), form.get()) << "the picker closed";
+  }
+  void tapPublish() {
+    form->navigationItem().rightBarButtonItem()->trigger();
+    finish();
+    finish();
+  }
+  std::string box() const {
+    auto note = form->headerView()->messageView();
+    return note && note->superview() ? note->lblDescription->text() : std::string();
+  }
+  std::vector<nlohmann::json> bodiesOf(const char* path) {
+    std::vector<nlohmann::json> bodies;
+    for (const auto& r : requestsTo("POST", path)) bodies.push_back(nlohmann::json::parse(r.body));
+    return bodies;
+  }
+
+  std::shared_ptr<NewAdViewController> form;
+  std::shared_ptr<app::MyKivanoViewController> menu;
+  std::shared_ptr<ui::TabBarController> bar;
+};
+
+TEST_P(NewAdHandOver, EditingShowsTheTypeAndTheBalconyAndRepublishesThemUnchanged) {
+  const int id = storeOwnFlat();
+  editOwnAdvert(id);
+  EXPECT_EQ(rowValue(app::InsertionRowTypeInsertionType), "Vermieten");
+  EXPECT_EQ(rowValue(app::InsertionRowTypePriceType), "Festpreis");
+  EXPECT_EQ(rowValue(app::InsertionRowTypePrice), "1500");
+  auto* balcony = balconyCell();
+  ASSERT_NE(balcony, nullptr);
+  EXPECT_TRUE(balcony->switcher().isOn());
+  driver().snapshot("insertion-edit-own-advert-" + device());
+
+  standin().clearRequests();
+  tapPublish();
+  EXPECT_EQ(box(), "");
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/insert").empty()) << "the same advert, updated";
+  const auto updates = bodiesOf("advertdetails/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].value("Id", 0), id);
+  EXPECT_EQ(updates[0]["Attributes"].value("208", ""), "6");
+  EXPECT_EQ(updates[0]["Attributes"].value("207", ""), "15219");
+  EXPECT_EQ(updates[0]["Attributes"].value("37", ""), "3701");
+  const auto stored = standin().store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->type, 6);
+  EXPECT_EQ(stored->state, velmo::VLAdvertStateActive);
+}
+
+TEST_P(NewAdHandOver, SwitchingTheBalconyOffIsPublishedWithoutIt) {
+  const int id = storeOwnFlat();
+  editOwnAdvert(id);
+  auto* balcony = balconyCell();
+  ASSERT_NE(balcony, nullptr);
+  driver().tap(balcony->switcher());
+  settle();
+  EXPECT_FALSE(balcony->switcher().isOn());
+  standin().clearRequests();
+  tapPublish();
+  const auto updates = bodiesOf("advertdetails/update");
+  ASSERT_EQ(updates.size(), 1u) << box();
+  EXPECT_FALSE(updates[0]["Attributes"].contains("37")) << updates[0].dump();
+  EXPECT_EQ(updates[0]["Attributes"].value("208", ""), "6");
+}
+
+// "Verschenken" with the price type "Gratis" (or "Auf Anfrage"), chosen by taps: published without an
+// amount, whether one was typed before or not.
+TEST_P(NewAdHandOver, AGiftWithoutAnAmountIsPublishedWithNoValueForThePrice) {
+  const int id = storeOwnFlat();
+  editOwnAdvert(id);
+  pick("adtype", "Verschenken");
+  EXPECT_EQ(rowValue(app::InsertionRowTypeInsertionType), "Verschenken");
+  pick("pricetype", "Gratis");
+  EXPECT_EQ(rowValue(app::InsertionRowTypePrice), "<no row>");
+  driver().snapshot("insertion-gift-free-" + device());
+  standin().clearRequests();
+  tapPublish();
+  EXPECT_EQ(box(), "");
+  auto updates = bodiesOf("advertdetails/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]["Attributes"].value("208", ""), "3");
+  EXPECT_EQ(updates[0]["Attributes"].value("207", ""), "15220");
+  EXPECT_FALSE(updates[0]["Attributes"].contains("1")) << updates[0].dump();
+  EXPECT_EQ(updates[0].value("Price", -1.0), 0);
+  EXPECT_EQ(requestsTo("POST", "advertdetails/activate").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, NewAdHandOver, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "tablet" : "phone"); });
+
+}  // namespace
