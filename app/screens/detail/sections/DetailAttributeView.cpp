@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::int32_t kPriceAttribute = 1;
 constexpr std::int32_t kPriceTypeAttribute = 207;
+// The listing type: the type row above says it already.
+constexpr std::int32_t kListingTypeAttribute = 208;
 constexpr std::int32_t kYesNoType = 9;
 constexpr std::int32_t kCheckMarkImage = 12;
 constexpr double kHeightWithoutRows = 17;
@@ -98,7 +100,7 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
     rows.push_back({style.localized("apps.region"), *region});
 
   for (const auto group : groupDetailAttributes(attributes)) {
-    if (group == kPriceTypeAttribute) continue;
+    if (group == kPriceTypeAttribute || (group == kListingTypeAttribute && !typeTitle.empty())) continue;
     const auto members = subAttributesForGroup(group, attributes);
     if (members.empty()) continue;
     std::vector<std::string> values;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {kType, kNumber, {"Fünf", "a\nb"}, {"Drei", "c"}}},
         RowsCase{"ThePriceTypeIsNeverShown", 0,
                  [] { return std::vector<AttributePtr>{value(207, kText, "Preisart", "VB")}; }, {kType, kNumber}},
+        RowsCase{"TheListingTypeShowsOnceInTheTypeRow", 0,
+                 [] {
+                   return std::vector<AttributePtr>{value(208, kText, "Inseratetyp", "Verkaufen"),
+                                                    value(40, kText, "Firma", "Muster AG")};
+                 },
+                 {kType, kNumber, {"Firma", "Muster AG"}}},
         RowsCase{"AGroupOfBlanksIsLeftOutAndItsBlankMembersToo", 0,
                  [] {
                    return std::vector<AttributePtr>{value(34, kText, "Farbe", " "), value(34, kText, "Farbe", "\n"),
@@ -247,6 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {kType, kNumber, {"Balkon", "Ja", true}, {"Garage", "Ja", true}, {"Lift", "Nein", false}, {"Firma", "YES", false}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DetailSections, TheAdvertPageShowsEachRowOnce) {
+  for (const std::int32_t id : {4001, 4005}) {
+    SCOPED_TRACE(id);
+    auto shown = fetched({id}).front();
+    ASSERT_NE(shown, nullptr);
+    shown->asyncGetAdvertDetail();
+    settle();
+    ASSERT_TRUE(shown->isFullyPopulated());
+    const auto rows = app::DetailAttributeView::arrayOfAttributesInfoForAdvertDetail(shown, style());
+    std::map<std::string, int> labels;
+    for (const auto& row : rows) ++labels[row.label];
+    for (const auto& [label, times] : labels) EXPECT_EQ(times, 1) << label;
+    EXPECT_EQ(labels.count("Inseratetyp"), 1u);
+  }
+}
 
 TEST_F(DetailSections, TheDateAndTheTrimmedRegionFollowTheNumber) {
   auto shown = advert(0, {});
