@@ -41,6 +41,7 @@
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "velmo/models/searchjobs/VLSearchJob.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
 
 namespace app {
@@ -301,7 +302,23 @@ bool AdvertSearchResultsViewController::isSaveAsSearchJob() {
   auto client = env().client();
   if (!list || !client) return false;
   auto jobs = client->searchJobList();
-  return jobs && jobs->contains(list->searchParameters()->toString());
+  if (!jobs) return false;
+  const std::string running = list->searchParameters()->toString();
+  if (jobs->contains(running)) return true;
+  // The search as its criteria say it, without where its paging stands.
+  auto criteria = [](const std::string& query, bool asRun) {
+    auto search = velmo::VLSearchParameters::create();
+    search->fromString(query);
+    // A job run from the search-job screen gets the default sort when it has none: it is still that job.
+    if (asRun && Helper::isEmptyText(search->sortField())) SearchHelper::setDefautSortOptionForSearchParameters(search);
+    search->set__resultStart(0);
+    search->set__resultRows(0);
+    return search->toString();
+  };
+  const std::string shown = criteria(running, false);
+  for (const auto& job : jobs->searchJobsSortedByDateCreatedDesc())
+    if (criteria(job->searchParameters().value_or(""), true) == shown) return true;
+  return false;
 }
 
 // ---- the no-results screen ----

@@ -155,7 +155,7 @@ void CategoriesViewController::popLevel() {
 
 std::optional<std::string> CategoriesViewController::counterFor(const CategoryPtr& rowCategory, bool isAllRow) const {
   if (!vlSearchCounts_ || vlSearchCounts_->numberOfCategories() <= 0) return std::nullopt;
-  if (!isAllRow && rowCategory && rowCategory->id() == kBlockedCategoryId) return std::nullopt;
+  if (rowCategory && isBlockedCategory(rowCategory)) return std::nullopt;
   const std::int32_t count = isAllRow ? vlSearchCounts_->totalCount()
                                       : vlSearchCounts_->countForCategoryId(velmo::CategoryId(rowCategory ? rowCategory->id() : 0));
   if (count == -1) return std::nullopt;
@@ -214,20 +214,11 @@ void CategoriesViewController::didSelectRow(ui::TableView& table, ui::IndexPath 
   stopListeningForPopupDismiss();
   const auto row = static_cast<std::size_t>(indexPath.row);
   auto* tracker = env().tracker();
-  if (!isRootLevel() && hasAllRow_ && row == 0) {
-    if (drillDownDisabled) {
-      if (auto d = delegate.lock()) d->categoriesHierarchyRemoveChildrenOfCategory(category);
-      popLevel();
-    } else {
-      searchInCategory(category);
-      if (tracker) tracker->trackNetMetrixWithCategory(category);
-    }
-    return;
-  }
+  const bool allRow = !isRootLevel() && hasAllRow_ && row == 0;
   const auto& list = isRootLevel() && indexPath.section == 0 ? topCategories_ : categories_;
-  if (row >= list.size() || !list[row]) return;
-  CategoryPtr picked = list[row];
-  if (picked->id() == kBlockedCategoryId) {
+  if (!allRow && (row >= list.size() || !list[row])) return;
+  CategoryPtr picked = allRow ? category : list[row];
+  if (isBlockedCategory(picked)) {
     table.deselectRow(indexPath, false);
     if (tracker) tracker->trackEvent("app_Interaction_PI-Search", "View_EroticMessage");
     std::weak_ptr<CategoriesViewController> weak = selfAs<CategoriesViewController>();
@@ -235,6 +226,16 @@ void CategoriesViewController::didSelectRow(ui::TableView& table, ui::IndexPath 
       if (auto self = weak.lock())
         if (auto* t = self->env().tracker()) t->trackEvent("app_Interaction_PI-Search", "Open_EroticWeb");
     });
+    return;
+  }
+  if (allRow) {
+    if (drillDownDisabled) {
+      if (auto d = delegate.lock()) d->categoriesHierarchyRemoveChildrenOfCategory(category);
+      popLevel();
+    } else {
+      searchInCategory(category);
+      if (tracker) tracker->trackNetMetrixWithCategory(category);
+    }
     return;
   }
   if (drillDownDisabled) {

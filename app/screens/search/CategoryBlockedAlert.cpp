@@ -2,8 +2,10 @@
 
 #include "app/shell/ScreenEnvironment.h"
 #include "app/toolbox/AlertViewBlockExtensions.h"
+#include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/AlertView.h"
+#include "velmo/models/masterdata/VLCategory.h"
 
 namespace app {
 
@@ -19,6 +21,12 @@ void showCategoryBlockedAlert(const ScreenEnvironment& env, std::function<void()
       env.text("apps.action.cancel"), {env.text("apps.action.openweb")});
   alert->setAccessibilityIdentifier("CategoryBlockedAlert");
   alert->show(env.window());
+}
+
+bool isBlockedCategory(const std::shared_ptr<velmo::VLCategory>& category) {
+  for (const auto& level : CategoryHelper::hierarchyOfCategory(category))
+    if (level && level->id() == kBlockedCategoryId) return true;
+  return false;
 }
 
 }  // namespace app

@@ -78,7 +78,7 @@ std::optional<std::string> CategoryCountViewController::counterForRow(int row) c
   if (!searchCounts_ || searchCounts_->numberOfCategories() <= 0) return std::nullopt;
   if (row == 0) return Helper::formattedInt(searchCounts_->totalCount());
   const auto& entry = categoryCounts_[static_cast<std::size_t>(row - 1)];
-  if (entry.count() == -1 || (entry.category() && entry.category()->id() == kBlockedCategoryId)) return std::nullopt;
+  if (entry.count() == -1 || isBlockedCategory(entry.category())) return std::nullopt;
   return Helper::formattedInt(entry.count());
 }
 
@@ -116,7 +116,7 @@ void CategoryCountViewController::didSelectRow(ui::TableView& table, ui::IndexPa
   }
   const auto& picked = categoryCounts_[static_cast<std::size_t>(indexPath.row - 1)].category();
   if (!picked) return;
-  if (picked->id() == kBlockedCategoryId) {
+  if (isBlockedCategory(picked)) {
     table.deselectRow(indexPath, false);
     showCategoryBlockedAlert(env());
     return;

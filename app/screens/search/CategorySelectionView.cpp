@@ -1,5 +1,6 @@
 #include "app/screens/search/CategorySelectionView.h"
 
+#include "app/screens/search/CategoryBlockedAlert.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -31,7 +32,7 @@ void CategorySelectionView::drawRect(ui::Painter& painter, const ui::Rect& rect)
   const std::string name = displayName();
   const ui::Font nameFont = theme_.boldFont14();
   const double nameWidth = Helper::widthForText(name, 21, nameFont);
-  const bool blocked = !isAllRow_ && category_ && category_->id() == 15;
+  const bool blocked = isBlockedCategory(category_);
   Helper::drawText(painter, name, {big, 12, nameWidth, 21}, nameFont,
                    blocked ? theme_.placeHolderColor() : theme_.mainTextColor());
   if (!categoryCounter_) return;

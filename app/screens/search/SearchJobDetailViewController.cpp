@@ -1,5 +1,7 @@
 #include "app/screens/search/SearchJobDetailViewController.h"
 
+#include "app/screens/search/CategoryBlockedAlert.h"
+
 #include "app/screens/search/CriteriasView.h"
 #include "app/screens/search/HomeViewController.h"
 #include "app/services/TrackerManager.h"
@@ -217,8 +219,16 @@ void SearchJobDetailViewController::search() {
   auto list = env().context()->advertDetailList();
   auto parameters = list ? list->searchParameters() : nullptr;
   if (!parameters) return;
+  const std::string query = searchJob_->searchParameters().value_or("");
+  // A job saved in a blocked category is not run; the running search stays as it was.
+  auto probe = velmo::VLSearchParameters::create();
+  probe->fromString(query);
+  if (probe->categoryId() != 0 && isBlockedCategory(probe->category())) {
+    showCategoryBlockedAlert(env());
+    return;
+  }
   parameters->clear();
-  parameters->fromString(searchJob_->searchParameters().value_or(""));
+  parameters->fromString(query);
   if (Helper::isEmptyText(parameters->sortField())) SearchHelper::setDefautSortOptionForSearchParameters(parameters);
   parameters->save();
   list->save();

@@ -11,6 +11,8 @@
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
+#include "app/screens/search/CategorySelectionCell.h"
+#include "app/screens/search/CategorySelectionView.h"
 #include "app/screens/search/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/SearchJobViewController.h"
@@ -431,6 +433,35 @@ TEST_F(ResultsActions, TheHitCountsOpenAfreshAndAChoiceSearchesWithTheSameOrigin
   waitForList();
   EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1);
   EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
+}
+
+// The hit counts of a search list what the server counted, the blocked category's children too.
+TEST_F(ResultsActions, InTheHitCountsADescendantOfTheBlockedCategoryHasNoCountAndOnlyAlerts) {
+  search()->setSearchText("Velo");
+  standin().script("POST", "searchcounts", {.body = R"({"1501":3,"4":10})"});
+  auto screen = openFortyFive();
+  driver().tap(screen->headerSearchResultView()->btnCategory());
+  settle();
+  auto* stack = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+  ASSERT_NE(stack, nullptr);
+  auto* counts = dynamic_cast<app::CategoryCountViewController*>(stack->viewControllers().front().get());
+  ASSERT_NE(counts, nullptr);
+  int row = -1;
+  for (std::size_t i = 0; i < counts->categoryCounts().size(); ++i)
+    if (counts->categoryCounts()[i].category() && counts->categoryCounts()[i].category()->id() == 1501)
+      row = static_cast<int>(i) + 1;
+  ASSERT_GT(row, 0) << "Kontakte is listed";
+  auto* cell = dynamic_cast<app::CategorySelectionCell*>(counts->tableView()->cellForRow({0, row}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->categorySelectionView().categoryCounter(), std::nullopt) << "no count for a blocked category";
+  const auto searches = requestsTo("POST", "search").size();
+  ASSERT_TRUE(driver().tapRow(*counts->tableView(), {0, row}));
+  settle();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), env()->text("apps.message.noerotic"));
+  EXPECT_EQ(search()->categoryId(), 0);
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches);
 }
 
 struct RefineCase {

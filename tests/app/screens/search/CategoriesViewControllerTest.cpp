@@ -241,6 +241,31 @@ INSTANTIATE_TEST_SUITE_P(Devices, BlockedCategory,
                                            BlockedCase{"PhonePick", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A level below the blocked category (opened by a search that names one) blocks its rows and its All row.
+TEST_F(CategoryBrowser, TheBlockedCategorysChildrenAreBlockedToo) {
+  standin::ScriptedReply counts;
+  counts.body = R"({"1501":3})";
+  standin().script("POST", "searchcounts", counts);
+  auto delegate = std::make_shared<RecordingCategoriesDelegate>();
+  auto browser = open(15);
+  browser->delegate = delegate;
+  settle();
+  EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Kontakte")), std::nullopt);
+  EXPECT_EQ(shownCounter(*browser, {0, 0}), std::nullopt) << "nor on the All row";
+  for (const auto& row : {rowNamed(*browser, "Kontakte"), ui::IndexPath{0, 0}}) {
+    ASSERT_TRUE(driver().tapRow(*browser->tableView(), row));
+    settle();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), text("apps.message.noerotic"));
+    ASSERT_TRUE(driver().tapAlertButton(0));
+    settle();
+  }
+  EXPECT_EQ(stack->viewControllers().size(), 1u);
+  EXPECT_TRUE(delegate->calls.empty());
+  EXPECT_TRUE(requestsTo("POST", "search").empty());
+}
+
 TEST_F(CategoryBrowser, ALevelThatLeftTheStackHearsNoPopupDismissal) {
   auto root = open();
   settle();

@@ -658,6 +658,61 @@ TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
   EXPECT_EQ(topOf(stack()), detail) << "the detail stays on the member-area stack";
 }
 
+// "Golf Diesel" has no sort: running it adds the default sort, and the search is still that job.
+TEST_F(SearchJobs, ARunJobIsRecognisedAsSavedAndSavingItAgainOnlyAlerts) {
+  logInMax();
+  fetchMaxJobs();
+  auto job = storedJob("Golf Diesel");
+  ASSERT_TRUE(job);
+  ASSERT_EQ(job->searchParameters().value_or("").find("sf="), std::string::npos) << "a job without a sort";
+  tabs(true);
+  auto detail = openDetail("Golf Diesel");
+  ASSERT_TRUE(detail);
+  driver().tap(detail->btnSearch());
+  finish();
+  auto* homeStack = home_->navigationController();
+  ASSERT_TRUE(homeStack);
+  auto* results = dynamic_cast<app::AdvertSearchResultsViewController*>(homeStack->viewControllers().back().get());
+  ASSERT_TRUE(results);
+  ASSERT_TRUE(defaultSearch()->sortField().has_value()) << "the run added the default sort";
+
+  ASSERT_NE(results->headerSearchResultView(), nullptr);
+  EXPECT_TRUE(results->headerSearchResultView()->btnSavedSearch().isSelected()) << "shown as saved";
+  const auto posts = requestsTo("POST", "searchjobs").size();
+  driver().tap(results->headerSearchResultView()->btnSavedSearch());
+  finish();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), text("apps.message.searchjobexists"));
+  EXPECT_EQ(results->presentedViewController(), nullptr) << "no form for a duplicate";
+  EXPECT_EQ(requestsTo("POST", "searchjobs").size(), posts);
+}
+
+TEST_F(SearchJobs, AJobInABlockedCategoryOnlyOffersTheWebSite) {
+  logInMax();
+  auto max = standin().store().member(42);
+  ASSERT_TRUE(max);
+  ASSERT_EQ(standin().store().addSearchJob(*max, Json{{"Name", "Kontakte"}, {"SearchParameters", "alng=de&cid=1501"}}).status,
+            200);
+  fetchMaxJobs();
+  auto search = defaultSearch();
+  search->setSearchText("Velo");
+  context()->advertDetailList()->save();
+  tabs(true);
+  auto detail = openDetail("Kontakte");
+  ASSERT_TRUE(detail);
+  const auto searchesBefore = requestsTo("POST", "search").size();
+  driver().tap(detail->btnSearch());
+  finish();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), text("apps.message.noerotic"));
+  EXPECT_EQ(bar_->selectedIndex(), 2u) << "the home tab does not run it";
+  EXPECT_EQ(requestsTo("POST", "search").size(), searchesBefore);
+  EXPECT_EQ(defaultSearch()->searchText(), std::optional<std::string>("Velo")) << "the search stays as it was";
+  EXPECT_EQ(topOf(stack()), detail);
+}
+
 struct RunCase {
   const char* label;
   std::string query;
