@@ -311,6 +311,14 @@ TEXTS = [
      "Il venditore parla italiano.", "The seller speaks Italian."),
     ("apps.sellerlanguage.en", "Der Verkäufer spricht Englisch.", "Le vendeur parle anglais.",
      "Il venditore parla inglese.", None),  # never shown in English: the seller shares the app's language
+    # The insertion form: a full disk, and an advert whose publication was cut short.
+    ("apps.insertion.diskfull", "Der Speicher ist voll. Bitte schaffen Sie Platz und versuchen Sie es noch einmal.",
+     "La mémoire est pleine. Veuillez libérer de la place et réessayer.",
+     "La memoria è piena. Liberi dello spazio e riprovi.", "The disk is full. Please free some space and try again."),
+    ("apps.insertion.unfinished", "Ein Inserat wurde nicht fertig veröffentlicht. Möchten Sie damit weitermachen?",
+     "Une annonce n'a pas été entièrement publiée. Voulez-vous la reprendre ?",
+     "Un annuncio non è stato pubblicato del tutto. Vuole riprenderlo?",
+     "A listing was not completely published. Do you want to continue it?"),
 ]
 
 CANTONS = [

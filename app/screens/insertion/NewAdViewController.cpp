@@ -12,6 +12,7 @@
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
+#include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
 #include "app/screens/insertion/PhotoController.h"
@@ -34,6 +35,8 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -158,7 +161,10 @@ bool NewAdViewController::loadModel() {
     searchParameters_ = velmo::VLSearchParameters::create();
     searchParameters_->setId(velmo::VLSearchParameters::kInsertionSearchId);
   }
-  resetData();
+  kept_ = std::make_shared<KeptInsertion>(env().context()->databaseManager().userDataDataDatabaseQueue());
+  offer_ = kept_->read();
+  // An advert whose publication was cut short keeps its pictures until the member decides about it.
+  clearForm(!offer_);
   return true;
 }
 
@@ -264,6 +270,7 @@ void NewAdViewController::viewWillAppear(bool animated) {
     visibleNewAdView(true);
     firstLoad_ = false;
     buildLayout();
+    offerKeptAdvert();
     return;
   }
   visibleNewAdView(false);
@@ -290,9 +297,15 @@ void NewAdViewController::loginViewDidLogin() {
 
 // ---- data ----
 
-void NewAdViewController::resetData() {
+void NewAdViewController::resetData() { clearForm(true); }
+
+void NewAdViewController::clearForm(bool dropKept) {
   if (!advertManager_) return;
-  PhotoController::sharingPhotoController(env())->deleteAllLocalImages();
+  if (dropKept) {
+    PhotoController::sharingPhotoController(env())->deleteAllLocalImages();
+    if (kept_) kept_->forget();
+    offer_.reset();
+  }
   advertManager_->reset();
   searchParameters_->clear();
   advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
@@ -316,6 +329,48 @@ void NewAdViewController::openMyAds() {
   env().state().setOpenMyAds(true);
   // The rows are rebuilt the next time the form shows.
   if (auto* tabs = tabBarController()) tabs->setSelectedIndex(static_cast<size_t>(kTabBarIndexMyKivano));
+}
+
+// ---- an interrupted publication ----
+
+KeptInsertion::Result NewAdViewController::keepAdvert() {
+  auto m = member();
+  if (!kept_ || !advertManager_ || !searchParameters_ || !m) return KeptInsertion::Result::Failed;
+  return kept_->keep(*advertManager_, *searchParameters_, m->id());
+}
+
+void NewAdViewController::showDiskFull() {
+  if (auto* window = duties().window()) window->statusOverlay().showError(text("apps.insertion.diskfull"));
+}
+
+void NewAdViewController::offerKeptAdvert() {
+  auto m = member();
+  // Another member's advert waits for that member.
+  if (!offer_ || !m || m->id() != offer_->memberId) return;
+  auto content = std::move(*offer_);
+  offer_.reset();
+  auto alert = std::make_shared<ui::AlertView>("", text("apps.insertion.unfinished"), text("apps.action.no"),
+                                               std::vector<std::string>{text("apps.action.yes")});
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  alert->onClicked = [weak, content](ui::AlertView&, int index) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (index == 1)
+      self->continueKeptAdvert(content);
+    else
+      self->createNewAd();
+  };
+  // The form may appear before it is in the window: the alert goes to the application's window.
+  alert->show(duties().window());
+}
+
+void NewAdViewController::continueKeptAdvert(const KeptInsertion::Content& content) {
+  if (!loadModel()) return;
+  advertManager_ = KeptInsertion::restore(content, *searchParameters_);
+  advert_ = advertManager_->getCurrentAdvert();
+  // Saved before: the next run updates that advert, in the state it was sent in.
+  if (advert_->id() > 0) serverState_ = advert_->state();
+  if (isSmsValidatedMember()) buildLayout();
 }
 
 // ---- publishing and drafts ----
@@ -363,11 +418,21 @@ void NewAdViewController::sendAdvert(bool draft) {
   if (draft && !advertManager_->validateMinimumRequirementsForDraft()) return;
   if (!draft) buildMessageView(std::nullopt);
 
+  // Kept before anything is sent: a run cut short is continued at the next start, never sent twice.
+  if (keepAdvert() == KeptInsertion::Result::DiskFull) {
+    if (!draft) showDiskFull();
+    return;
+  }
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-  const bool started =
-      advertManager_->asyncSendAdvert([weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
+  const bool started = advertManager_->asyncSendAdvert(
+      [weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
         if (auto self = weak.lock())
           self->sendEnded(static_cast<int>(outcome.step), outcome.status, outcome.error, draft);
+      },
+      // Kept again with the back-end's id before the upload and the activation.
+      [weak](velmo::VLAdvertManager::SendStep) {
+        auto self = weak.lock();
+        return !self || self->keepAdvert() != KeptInsertion::Result::DiskFull;
       });
   if (!started) return;
   isDraft_ = draft;
@@ -387,13 +452,19 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
   advert_ = advertManager_->getCurrentAdvert();
   if (headerView_) headerView_->setAdvertManager(advertManager_);
   if (failed == Step::Done) {
+    if (kept_) kept_->forget();
     if (!draft) openAdvertEditingForAdvertDetail(advert_);
     return;
   }
   if (error) platform::log("Error: " + error->localizedDescription);
+  // What the run reached stays kept (with the back-end's id once the save gave one); a database that
+  // cannot take it is full.
+  const bool diskFull = failed != Step::Validation && keepAdvert() == KeptInsertion::Result::DiskFull;
   // A draft is saved while the member is leaving: its failure waits for the next run, unannounced.
   if (draft) return;
-  if (failed == Step::Validation) {
+  if (diskFull) {
+    showDiskFull();
+  } else if (failed == Step::Validation) {
     buildMessageView(advertManager_->advertValidation().errorInfors());
   } else if (failed == Step::Save && status == 400) {
     advertManager_->getServerValidationOnFailure(nullptr, status, error);

@@ -10,6 +10,7 @@
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionViewDelegate.h"
+#include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
@@ -119,6 +120,10 @@ class NewAdViewController : public BaseTableViewController,
   void buildMessageView(const std::optional<std::string>& text);
   void visibleNewAdView(bool visible);
   void resetData();
+  // An advert whose publication was cut short, kept from an earlier run: the member is asked whether to
+  // go on with it (the form then holds it, with the back-end's id if it was saved) or to drop it.
+  void offerKeptAdvert();
+  void continueKeptAdvert(const KeptInsertion::Content& content);
   void initAdvertDetail();
   void buildLayout();
   static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
@@ -198,6 +203,12 @@ class NewAdViewController : public BaseTableViewController,
   void sendAdvert(bool draft);
   void sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft);
   void removeApplicationObservers();
+  // Empties the form; with dropKept also the kept advert and the local picture files.
+  void clearForm(bool dropKept);
+  KeptInsertion::Result keepAdvert();
+  void showDiskFull();
+  std::shared_ptr<KeptInsertion> kept_;
+  std::optional<KeptInsertion::Content> offer_;
   bool isDraft_ = false;
   // The state the back-end holds for the advert (none: never saved by this form nor taken over).
   std::optional<std::int32_t> serverState_;

@@ -594,6 +594,9 @@ bool VLAdvertDetail::readAdvertReply(const OperationReply& reply, kit::DVOptiona
   }
   std::string why;
   if (!AdvertReplyReader::readReply(data, self(), &why)) {
+    // The back-end holds the new advert whether or not its reply could be stored here (a full disk):
+    // the id stays, so that the next save updates that advert instead of inserting a second one.
+    if (isInsertReply && replyId && *replyId > 0) setId(*replyId);
     error = refusal("VLAdvertDetail", why);
     return false;
   }

@@ -655,6 +655,7 @@ void VLAdvertManager::removeObserverForPostPictureOperation(const kit::DVOperati
 // a setter that swaps them mid-chain cannot split the steps across two adverts.
 struct VLAdvertManager::Chain {
   SendCompletion completion;
+  SendStepHook beforeStep;
   AdvertPtr advert;
   VLPictureList::Ptr pictureList;
   bool draft = false;
@@ -677,11 +678,12 @@ kit::DVOperationObserverAdapterPtr stepObserver(std::function<void(std::int32_t 
 
 }  // namespace
 
-bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
+bool VLAdvertManager::asyncSendAdvert(SendCompletion completion, SendStepHook beforeStep) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (chain_) return false;
   auto chain = std::make_shared<Chain>();
   chain->completion = std::move(completion);
+  chain->beforeStep = std::move(beforeStep);
   chain->advert = advert_;
   chain->pictureList = pictureList_;
   chain->draft = advert_->state() == VLAdvertStateDraft;
@@ -733,6 +735,8 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
         auto running = weakChain.lock();
         if (!running) return;
         if (running->draft) return reopen(status);
+        if (running->beforeStep && !running->beforeStep(SendStep::Activation))
+          return finishLater(SendStep::Activation, kit::DVOperationStatusRejected, std::nullopt);
         running->advert->asyncActivateAdvert();
         // A start that was refused or could not be built reports to no observer.
         if (!running->advert->activateAdvertOperation())
@@ -743,6 +747,8 @@ bool VLAdvertManager::asyncSendAdvert(SendCompletion completion) {
       [weakChain, finishLater](std::int32_t) {
         auto running = weakChain.lock();
         if (!running) return;
+        if (running->beforeStep && !running->beforeStep(SendStep::Pictures))
+          return finishLater(SendStep::Pictures, kit::DVOperationStatusRejected, std::nullopt);
         // The list reads the advert's id, which the save's reply has just set.
         const auto start = running->pictureList->asyncPostPictures();
         // A refused start reports nothing to the observers (the running upload is another one's); an

@@ -169,11 +169,14 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
     bool succeeded() const { return step == SendStep::Done; }
   };
   using SendCompletion = std::function<void(const SendOutcome& outcome)>;
+  // Asked before the upload and before the activation (the advert has its back-end id by then); false
+  // ends the chain there, as a failure of that step.
+  using SendStepHook = std::function<bool(SendStep step)>;
   // Validates (the draft check for an advert in state 6, the full one otherwise), saves, uploads the
   // pictures for the id the save gave, activates (not a draft) and reopens the stored advert in this
   // manager. The first failure ends the chain and is reported once, on the main thread, with its step;
   // what succeeded stays (a saved advert remains saved). False, and nothing started, while a chain runs.
-  bool asyncSendAdvert(SendCompletion completion);
+  bool asyncSendAdvert(SendCompletion completion, SendStepHook beforeStep = {});
   bool isSending() const { return chain_ != nullptr; }
 
  private:

@@ -25,6 +25,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
+#include "app/screens/insertion/KeptInsertion.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "tests/app/screens/insertion/FullDisk.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -51,6 +54,9 @@ constexpr const char* kTitle = "Helle Wohnung mit Balkon";
 class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    // Before the context opens its connections: they write through it.
+    insertiontest::FullDisk::install();
+    insertiontest::FullDisk::setFull(false);
     InsertionScreenTest::SetUp();
     if (GetParam()) useDevice(ui::Device::pad());
     app::registerAllScreens(env()->screens());
@@ -157,6 +163,10 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     return const_cast<NewAdPublish*>(this)->InsertionScreenTest::standin();
   }
   using InsertionScreenTest::standin;
+
+  std::optional<app::KeptInsertion::Content> kept() {
+    return app::KeptInsertion(context()->databaseManager().userDataDataDatabaseQueue()).read();
+  }
 
   std::shared_ptr<NewAdViewController> form;
   std::shared_ptr<ui::TabBarController> bar;
@@ -389,6 +399,117 @@ TEST_P(NewAdPublish, RefusalsOfTheBackEndAreShownAndTheNextPublishUpdatesTheSave
     published()->createNewAd();
     finish();
   }
+}
+
+// ---- an interrupted publication ----
+
+TEST_P(NewAdPublish, AFullDiskSendsNothingOrKeepsTheSavedAdvertsIdAndTheNextPublishUpdatesIt) {
+  fillAll();
+  // Full before the run: nothing is sent, the member is told why.
+  insertiontest::FullDisk::setFull(true);
+  tapPublish();
+  finish();
+  EXPECT_EQ(saves(), 0u);
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.insertion.diskfull"));
+  driver().snapshot("insertion-disk-full-" + device());
+  driver().advance(6);
+  settle();
+
+  // Full once the save has left: the back-end holds the advert, the reply cannot be stored here.
+  insertiontest::FullDisk::setFull(false);
+  tapPublish();
+  insertiontest::FullDisk::setFull(true);
+  finish();
+  finish();
+  ASSERT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u);
+  EXPECT_EQ(activations(), 0u);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.insertion.diskfull"));
+  const int id = form->advert()->id();
+  ASSERT_GT(id, 0) << "the back-end's id is kept";
+  ASSERT_TRUE(standin().store().advert(id));
+  driver().advance(6);
+  settle();
+
+  // Room again: the next publish updates that advert.
+  insertiontest::FullDisk::setFull(false);
+  tapPublish();
+  finish();
+  finish();
+  EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u) << "no second advert";
+  const auto updates = requestsTo("POST", "advertdetails/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(updates[0].body).value("Id", 0), id);
+  EXPECT_NE(published(), nullptr);
+  EXPECT_FALSE(kept()) << "a finished publication keeps nothing";
+}
+
+TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartAndContinuedAsAnUpdate) {
+  fillAll();
+  addPhoto();
+  // The upload gets no reply before the app goes.
+  standin::ScriptedReply late;
+  late.body = "[]";
+  late.delay = std::chrono::milliseconds(1500);
+  standin().script("POST", "pictures", late);
+  tapPublish();
+  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }, 10));
+  const int id = kept()->advertId;
+  EXPECT_EQ(kept()->pictures.size(), 1u);
+
+  // The next start: a new form over the same data folder; the old one is gone with its run.
+  std::weak_ptr<NewAdViewController> old = form;
+  window().statusOverlay().dismiss();  // the killed run's mask goes with its process
+  bar.reset();
+  form = make<NewAdViewController>();
+  bar = tabs(form);
+  finish();
+  ASSERT_TRUE(old.expired());
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  driver().snapshot("insertion-continue-offer-" + device());
+  ASSERT_TRUE(driver().tapAlertButton(1));
+  finish();
+  EXPECT_EQ(form->advert()->id(), id);
+  EXPECT_EQ(rowsOf(*form)[0].value, kTitle);
+  EXPECT_EQ(form->headerView()->images().size(), 1u) << "the picture's local file stayed";
+  EXPECT_EQ(form->searchParameters()->categoryId(), kFlats);
+  driver().snapshot("insertion-continued-" + device());
+
+  standin().clearScripts();
+  standin().clearRequests();
+  tapPublish();
+  finish();
+  finish();
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/insert").empty()) << "no second advert";
+  const auto updates = requestsTo("POST", "advertdetails/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(updates[0].body).value("Id", 0), id);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_NE(published(), nullptr);
+}
+
+TEST_P(NewAdPublish, AKeptAdvertTheMemberDropsLeavesAnEmptyForm) {
+  fillAll();
+  standin::ScriptedReply late;
+  late.body = "{}";
+  late.delay = std::chrono::milliseconds(1500);
+  standin().script("POST", "advertdetails/activate", late);
+  tapPublish();
+  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }, 10));
+  std::weak_ptr<NewAdViewController> old = form;
+  window().statusOverlay().dismiss();  // the killed run's mask goes with its process
+  bar.reset();
+  form = make<NewAdViewController>();
+  bar = tabs(form);
+  finish();
+  ASSERT_TRUE(old.expired());
+  ASSERT_NE(driver().visibleAlert(), nullptr);
+  ASSERT_TRUE(driver().tapAlertButton(0));
+  finish();
+  EXPECT_EQ(form->advert()->id(), 0);
+  EXPECT_EQ(rowsOf(*form)[0].value, "");
+  EXPECT_FALSE(kept());
 }
 
 // ---- drafts ----
