@@ -6,75 +6,91 @@
 namespace platform {
 
 namespace {
-std::mutex gMutex;
-int gCaptureDepth = 0;
-std::vector<std::string> gCaptured;
-std::function<void(std::string_view)> gSink;
-bool gDiscard = false;
+// Never destroyed: a line logged while the statics are torn down still finds its sink (the log file).
+struct State {
+  std::mutex mutex;
+  int captureDepth = 0;
+  std::vector<std::string> captured;
+  std::function<void(std::string_view)> sink;
+  bool discard = false;
+};
+State& state() {
+  static auto* state = new State();
+  return *state;
+}
 }  // namespace
 
 void log(std::string_view line) {
+  auto& s = state();
   std::function<void(std::string_view)> sink;
   {
-    std::lock_guard lock(gMutex);
-    if (gCaptureDepth > 0) {
-      gCaptured.emplace_back(line);
+    std::lock_guard lock(s.mutex);
+    if (s.captureDepth > 0) {
+      s.captured.emplace_back(line);
       return;
     }
-    if (gDiscard) return;
-    sink = gSink;
+    if (s.discard) return;
+    sink = s.sink;
   }
   if (sink) {
     sink(line);
     return;
   }
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(s.mutex);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 void setLogSink(std::function<void(std::string_view)> sink) {
-  std::lock_guard lock(gMutex);
-  gSink = std::move(sink);
-  gDiscard = false;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.sink = std::move(sink);
+  s.discard = false;
 }
 
 void discardLog() {
-  std::lock_guard lock(gMutex);
-  gSink = nullptr;
-  gDiscard = true;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.sink = nullptr;
+  s.discard = true;
 }
 
 bool isLogKept() {
-  std::lock_guard lock(gMutex);
-  return gCaptureDepth > 0 || !gDiscard;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.captureDepth > 0 || !s.discard;
 }
 
 LogCapture::LogCapture() {
-  std::lock_guard lock(gMutex);
-  if (gCaptureDepth++ == 0) gCaptured.clear();
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.captureDepth++ == 0) s.captured.clear();
 }
 
 LogCapture::~LogCapture() {
-  std::lock_guard lock(gMutex);
-  if (--gCaptureDepth == 0) gCaptured.clear();
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (--s.captureDepth == 0) s.captured.clear();
 }
 
 std::vector<std::string> LogCapture::lines() const {
-  std::lock_guard lock(gMutex);
-  return gCaptured;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.captured;
 }
 
 bool LogCapture::contains(std::string_view fragment) const {
-  std::lock_guard lock(gMutex);
-  for (const auto& l : gCaptured)
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  for (const auto& l : s.captured)
     if (l.find(fragment) != std::string::npos) return true;
   return false;
 }
 
 std::string LogCapture::joined() const {
-  std::lock_guard lock(gMutex);
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
   std::string out;
-  for (const auto& l : gCaptured) {
+  for (const auto& l : s.captured) {
     out += l;
     out += '\n';
   }

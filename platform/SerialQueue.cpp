@@ -18,11 +18,13 @@ void SerialQueue::startThreadLocked() {
 
 SerialQueue::~SerialQueue() { stop(); }
 
-void SerialQueue::stop() {
+void SerialQueue::stop(Queued queued) {
   std::thread thread;
+  std::deque<std::function<void()>> dropped;  // destroyed outside the lock and after the join
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    if (queued == Queued::Drop) dropped.swap(tasks_);
     thread = std::move(thread_);
   }
   wake_.notify_all();
@@ -77,10 +79,16 @@ void SerialQueue::sync(const std::function<void()>& task) {
   }
   std::promise<void> done;
   auto future = done.get_future();
-  async([&] {
-    task();
-    done.set_value();
-  });
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    tasks_.push_back([&] {
+      task();
+      done.set_value();
+    });
+    startThreadLocked();
+  }
+  wake_.notify_one();
   future.wait();
 }
 

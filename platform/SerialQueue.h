@@ -24,12 +24,15 @@ class SerialQueue {
   // the queue (isCurrent() is true inside, and the queue starts nothing else until it returns); otherwise
   // the same as async(). Spares the hop to the queue's thread where the order would be the same.
   void runOrAsync(std::function<void()> task);
-  // Runs the task on the queue and waits for it. Called from the queue itself, it runs inline.
+  // Runs the task on the queue and waits for it. Called from the queue itself, it runs inline. On a
+  // stopped queue it returns at once without running it, as an async() task would never run.
   void sync(const std::function<void()>& task);
   bool isCurrent() const;
-  // Runs what is queued, then ends the queue's thread. Tasks queued after that are never run: a queue
-  // that lives until the process ends is stopped at exit while other threads may still queue work.
-  void stop();
+  // Runs what is queued (or drops it), then ends the queue's thread; a task under way finishes first.
+  // Tasks queued after that are never run: a queue that lives until the process ends is stopped at exit
+  // while other threads may still queue work.
+  enum class Queued { Run, Drop };
+  void stop(Queued queued = Queued::Run);
 
   // The label of the serial queue the calling thread runs, or an empty text.
   static std::string currentLabel();

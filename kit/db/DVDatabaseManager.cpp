@@ -344,7 +344,9 @@ DVDatabaseManager::DVDatabaseManager()
   }
 }
 
-DVDatabaseManager::~DVDatabaseManager() { reaper_->stop(); }
+DVDatabaseManager::~DVDatabaseManager() { stopThread(); }
+
+void DVDatabaseManager::stopThread() { reaper_->stop(); }
 
 std::shared_ptr<DVDatabaseManager::Pool> DVDatabaseManager::poolFor(fs::path Names::*member) const {
   if (member == &Names::masterPath) return masterPool_;

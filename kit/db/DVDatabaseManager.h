@@ -123,6 +123,10 @@ class DVDatabaseManager {
   std::uint64_t logCheckpointCount() const;
   // How long the file must be left alone before the manager's thread copies the log back (20 ms).
   void setLogCheckpointIdleDelay(std::chrono::milliseconds delay);
+  // Ends the manager's thread (lease ends, log copies) for good, at the end of a run: the manager of the
+  // process is never destroyed, and its thread must not run on while the process is torn down. The
+  // databases stay usable; a connection lent afterwards just keeps its read lease.
+  void stopThread();
 
   // The identity cache of one record class (DVEntity::sharedCache) for the rows of this manager's
   // databases: a manager made anew (a new context) starts with empty caches. Made on first use; valid

@@ -308,9 +308,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   void stop() {
+    decltype(commands) unsent;  // their callbacks go outside the lock, never called
     {
       std::lock_guard<std::mutex> lock(mutex);
       stopped = true;
+      unsent.swap(commands);
       if (multi) libcurl().multi_wakeup(multi);
     }
     networkWake.notify_all();
@@ -764,14 +766,39 @@ class Task final : public HttpTask {
 };
 }  // namespace
 
+namespace {
+// Whether the program's end has shut the shared session down, and the session once made. Never
+// destroyed, like the session.
+struct SharedSession {
+  std::mutex mutex;
+  bool ended = false;
+  HttpSession* session = nullptr;
+};
+SharedSession& sharedSession() {
+  static auto* shared = new SharedSession();
+  return *shared;
+}
+}  // namespace
+
 HttpSession& HttpSession::shared() {
   // Kept until the process ends so that replies in flight never meet a destroyed session.
   static HttpSession* session = [] {
     auto* made = new HttpSession();
     made->attachToMainQueue(MainQueue::shared());
+    auto& state = sharedSession();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.session = made;
+    if (state.ended) made->shutDown();
     return made;
   }();
   return *session;
+}
+
+void HttpSession::shutDownShared() {
+  auto& state = sharedSession();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.ended = true;
+  if (state.session) state.session->shutDown();
 }
 
 HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
@@ -779,11 +806,13 @@ HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
-HttpSession::~HttpSession() {
+HttpSession::~HttpSession() { shutDown(); }
+
+void HttpSession::shutDown() {
   MainQueue* queue = nullptr;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    queue = impl_->mainQueue;
+    queue = std::exchange(impl_->mainQueue, nullptr);
   }
   if (queue) queue->setIdleDriver(nullptr);
   impl_->stop();

@@ -43,9 +43,12 @@ class HttpSession {
 
   // The process-wide session, made on first use and kept until the process ends.
   static HttpSession& shared();
+  // shutDown() of the shared session, at the program's end; one made only afterwards is shut down as
+  // it is made.
+  static void shutDownShared();
 
   HttpSession();
-  ~HttpSession();  // cancels whatever is in flight (without callbacks) and joins the thread
+  ~HttpSession();  // shutDown()
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
@@ -62,6 +65,12 @@ class HttpSession {
   // network thread takes them over: 5 ms unless set. Tests that must not depend on how soon a loaded
   // machine schedules the queue's thread set it long (or short).
   void setMainTakeOverDelay(double seconds);
+
+  // Cancels whatever is in flight or queued without calling back, joins the network thread and detaches
+  // from the main queue (on its thread, as the destructor). Later transfers are dropped without calling
+  // back. The shared session, which is never destroyed, is shut down by the program at its end, before
+  // anything its callbacks reach is gone.
+  void shutDown();
 
   // curl is loaded at the first transfer. A program that will send soon has the network thread load it
   // now, while it does other work.

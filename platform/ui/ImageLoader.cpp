@@ -530,6 +530,8 @@ ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem) {
   return std::make_shared<Image>(std::move(d));
 }
 
+void ImageLoader::stopDecoding() { decodeQueue().stop(platform::SerialQueue::Queued::Drop); }
+
 void ImageLoader::decodeAsync(std::string bytes, std::function<void(ImagePtr image, std::string problem)> done) {
   decodeQueue().async([bytes = std::move(bytes), done = std::move(done)]() mutable {
     std::string problem;

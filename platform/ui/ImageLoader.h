@@ -85,6 +85,9 @@ class ImageLoader {
   void clearDisk();
   // Waits until the disk work queued so far (cache writes, trims, clears) is done.
   static void waitForDiskWork();
+  // Ends the decoding thread for good at the program's end: a decode under way finishes, what is queued
+  // (decodes, cache writes) is dropped, and loads and decodes asked for later never complete.
+  static void stopDecoding();
   std::size_t memoryCost() const;
   // Loads in flight.
   std::size_t pendingCount() const;

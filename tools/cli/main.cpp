@@ -10,6 +10,7 @@
 
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
+#include "app/startup/ShutDown.h"
 #include "app/startup/StartUp.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv) {
   platform::MainQueue::shared().bindToCurrentThread();
+  // Ends the workers (network, reply and database threads) on every way out, before main's objects go.
+  app::ShutDown shutDown;
   // The requests' idle time-out in seconds (tests and slow networks).
   if (const char* timeout = std::getenv("KIVANO_REQUEST_TIMEOUT")) {
     const double seconds = std::atof(timeout);

@@ -9,15 +9,61 @@
 #include <vector>
 
 #include "app/shell/AppDelegate.h"
+#include "app/startup/ShutDown.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScriptRunner.h"
 #include "tools/kivano/KivanoApp.h"
 #include "tools/kivano/Options.h"
 #include "tools/kivano/ScriptJob.h"
+
+namespace {
+
+// The app from its window to its end; the workers stop before the shell and the window go.
+int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& scripts, bool unattended, char** argv) {
+  int qtArgc = 1;
+  ui::Application application(qtArgc, argv, {options.device, false});
+  if (!application.ok()) return 1;
+  if (options.noAnimations || !options.tourPass.empty()) ui::Animator::setEnabled(false);
+
+  int status = 0;
+  std::string error;
+  kivano::KivanoApp shell(options);
+  // Made after the shell and the window, so it ends their workers first on every way out.
+  app::ShutDown shutDown([] { ui::ImageLoader::stopDecoding(); });
+  shell.onFatalError = [&application, &status](const std::string& message) {
+    std::fprintf(stderr, "kivano: start-up failed: %s\n", message.c_str());
+    status = 1;
+    application.quit();
+  };
+  if (!shell.launch(application.window(), error)) {
+    std::fprintf(stderr, "kivano: start-up failed: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
+  // Another program taking the focus stands for the phone's resign-active (the insertion form drafts).
+  application.setOnDeactivated([&shell] {
+    if (auto* delegate = shell.delegate()) delegate->applicationWillResignActive();
+  });
+
+  if (unattended) {
+    const int ran = kivano::runUnattended(options, scripts, application.window());
+    if (status == 0) status = ran;
+  } else {
+    const int result = application.exec();
+    if (status == 0) status = result;
+  }
+  if (auto* delegate = shell.delegate()) delegate->applicationWillTerminate();
+  // The cache's log is copied back before the process goes, not by the next start-up's first read.
+  kit::DVDatabaseManager::sharedDatabaseManager().checkpointPendingLog();
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -48,37 +94,8 @@ int main(int argc, char** argv) {
   if (unattended) kivano::useOffscreenWithoutDisplay();
 
   platform::MainQueue::shared().bindToCurrentThread();
-  int qtArgc = 1;
-  ui::Application app(qtArgc, argv, {options->device, false});
-  if (!app.ok()) return 1;
-  if (options->noAnimations || !options->tourPass.empty()) ui::Animator::setEnabled(false);
-
-  int status = 0;
-  kivano::KivanoApp shell(*options);
-  shell.onFatalError = [&app, &status](const std::string& message) {
-    std::fprintf(stderr, "kivano: start-up failed: %s\n", message.c_str());
-    status = 1;
-    app.quit();
-  };
-  if (!shell.launch(app.window(), error)) {
-    std::fprintf(stderr, "kivano: start-up failed: %s\n", error.c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
-  // Another program taking the focus stands for the phone's resign-active (the insertion form drafts).
-  app.setOnDeactivated([&shell] {
-    if (auto* delegate = shell.delegate()) delegate->applicationWillResignActive();
-  });
-
-  if (unattended) {
-    const int ran = kivano::runUnattended(*options, scripts, app.window());
-    if (status == 0) status = ran;
-  } else {
-    const int result = app.exec();
-    if (status == 0) status = result;
-  }
-  if (auto* delegate = shell.delegate()) delegate->applicationWillTerminate();
-  // The cache's log is copied back before the process goes, not by the next start-up's first read.
-  kit::DVDatabaseManager::sharedDatabaseManager().checkpointPendingLog();
+  const int status = run(*options, scripts, unattended, argv);
+  // After every view that showed a picture: the loader is not left to the statics' teardown.
+  ui::ImageLoader::setShared(nullptr);
   return status;
 }
