@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "app/startup/LogFile.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
@@ -26,14 +25,9 @@ namespace app {
 namespace {
 
 void routeLogToFile(const std::filesystem::path& file) {
-  auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
-  auto mutex = std::make_shared<std::mutex>();
-  if (!*stream) return;
-  platform::setLogSink([stream, mutex](std::string_view line) {
-    std::lock_guard lock(*mutex);
-    *stream << line << '\n';
-    stream->flush();
-  });
+  auto log = std::make_shared<LogFile>(file);
+  if (!log->ok()) return;
+  platform::setLogSink([log](std::string_view line) { log->write(line); });
 }
 
 // The user database's own tables; a file without them (random bytes, an empty file left by a failed

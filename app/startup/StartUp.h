@@ -18,7 +18,7 @@ struct StartUpOptions {
   std::optional<std::string> language;    // de, fr, it or en
   std::optional<std::string> configFile;  // the configuration; resources/config.json when unset
   // The models' console log goes to this file in the data folder (the program's own output stays
-  // clean); unset keeps the log where it is.
+  // clean), kept within a size with one older file beside it (LogFile); unset keeps the log where it is.
   std::optional<std::string> logFileName;
   // Tells the user of something the start-up repaired on its own (one line, no prefix).
   std::function<void(const std::string&)> notice;

@@ -1,0 +1,90 @@
+#include "app/startup/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/startup/StartUp.h"
+#include "platform/Log.h"
+#include "tests/support/ShellText.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::string_literals::operator""s;
+
+struct EscapeCase {
+  const char* name;
+  std::string line;
+  std::string written;
+};
+
+class LogFileEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(LogFileEscapes, WritesTextATerminalShowsSafely) {
+  EXPECT_EQ(app::LogFile::escaped(GetParam().line), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LogFileEscapes,
+    ::testing::Values(
+        EscapeCase{"PlainTextTabsAndLineBreaksStay", "a\tb\nc d", "a\tb\nc d"},
+        EscapeCase{"SoundUtf8Stays", "Z\xC3\xBCrich \xE2\x80\x99 \xF0\x9F\x98\x80", "Z\xC3\xBCrich \xE2\x80\x99 \xF0\x9F\x98\x80"},
+        EscapeCase{"Nul", "a\0b"s, "a\\x00b"},
+        EscapeCase{"EscapeCarriageReturnAndDelete", "\x1b[2J\r\x7f", "\\x1b[2J\\x0d\\x7f"},
+        EscapeCase{"C1Controls", "\xC2\x9B" "31m", "\\u009b31m"},
+        EscapeCase{"BytesThatLeadNothing", "\xFF\x80", "\\xff\\x80"},
+        EscapeCase{"ASequenceCutOffAtTheEnd", "ab\xE2\x80", "ab\\xe2\\x80"},
+        EscapeCase{"ABrokenLeadBeforeASoundSequence", "\xE2\xC3\xBC", "\\xe2\xC3\xBC"},
+        EscapeCase{"OverlongAndSurrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogFile, KeepsTheLogAndOneOlderFileWithinTheSize) {
+  testsupport::TempDir dir;
+  const fs::path file = dir / "kivano.log";
+  const fs::path previous = dir / "kivano.log.1";
+  app::LogFile log(file, 100);
+  ASSERT_TRUE(log.ok());
+  const std::string line(29, 'a');  // 30 bytes with its line break
+  for (int i = 0; i < 3; ++i) log.write(line);
+  EXPECT_EQ(fs::file_size(file), 90u);
+  EXPECT_FALSE(fs::exists(previous));
+
+  const std::string next(29, 'b');
+  log.write(next);  // past 100: the three lines move aside
+  EXPECT_EQ(testsupport::readAll(file), next + "\n");
+  EXPECT_EQ(fs::file_size(previous), 90u);
+
+  for (int i = 0; i < 3; ++i) log.write(line);  // the third goes past 100 again: a new file again
+  EXPECT_EQ(testsupport::readAll(previous), next + "\n" + line + "\n" + line + "\n");
+  EXPECT_EQ(testsupport::readAll(file), line + "\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2u) << "one older file only";
+}
+
+TEST(LogFile, AFileOverTheSizeAtTheStartIsMovedAside) {
+  testsupport::TempDir dir;
+  const fs::path file = dir / "kivano-cli.log";
+  std::ofstream(file) << std::string(150, 'x');
+  app::LogFile log(file, 100);
+  log.write("new run");
+  EXPECT_EQ(testsupport::readAll(file), "new run\n");
+  EXPECT_EQ(fs::file_size(app::LogFile::previousPath(file)), 150u);
+}
+
+// The start-up's log file is one: a reply's raw bytes logged by a model arrive escaped.
+TEST(LogFile, TheStartUpsLogFileEscapesWhatIsLogged) {
+  testsupport::ScopedDataDir data;
+  app::StartUpOptions options;
+  options.logFileName = "kivano.log";
+  std::string error;
+  ASSERT_TRUE(app::prepareDataFolder(options, error)) << error;
+  platform::log("reply: {\"Title\":\"a\0b\xFF\"}"s);
+  platform::setLogSink({});
+  EXPECT_EQ(testsupport::readAll(data.path() / "kivano.log"), "reply: {\"Title\":\"a\\x00b\\xff\"}\n");
+}
+
+}  // namespace
