@@ -88,8 +88,12 @@ void Application::setOnDeactivated(std::function<void()> callback) {
   deactivationConnected_ = true;
   QObject::connect(&qt_->app, &QGuiApplication::applicationStateChanged, &qt_->app,
                    [this](::Qt::ApplicationState state) {
-                     if (state == ::Qt::ApplicationInactive && onDeactivated_) onDeactivated_();
+                     if (state == ::Qt::ApplicationInactive) resignActive();
                    });
+}
+
+void Application::resignActive() {
+  if (onDeactivated_) onDeactivated_();
 }
 
 int Application::exec() { return QApplication::exec(); }

@@ -50,6 +50,8 @@ class Application {
   // Called each time the application stops being the active one (its window loses the focus to another
   // program); null: nobody listens.
   void setOnDeactivated(std::function<void()> callback);
+  // What the window losing the focus to another program does: the callback above (scripts, tests).
+  void resignActive();
 
   // Runs Qt's loop until quit().
   int exec();

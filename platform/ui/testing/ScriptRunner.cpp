@@ -146,6 +146,8 @@ const char* ScriptRunner::syntax() {
          "                       down and right show what lies below and to the right (the next page)\n"
          "  scroll-to TEXT       scrolls down, then up, until TEXT shows\n"
          "  back                 the navigation bar's back button\n"
+         "  resign-active        the app stops being the active one, as when its window loses the focus\n"
+         "                       to another program\n"
          "  tab N                tab N of the tab bar (0 first)\n"
          "  alert N              button N of the showing alert or action sheet (numbered as the alert does:\n"
          "                       a cancel button is 0)\n"
@@ -246,7 +248,7 @@ std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view scri
     } else if (w == "only") {
       if (rest != "phone" && rest != "pad") return fail("only takes phone or pad");
       step.text = std::string(rest);
-    } else if (w == "back" || w == "wait") {
+    } else if (w == "back" || w == "wait" || w == "resign-active") {
       if (!rest.empty()) return fail(w + " takes nothing after it");
     } else if (w == "dump") {
       if (!readText(rest, step.text, after, quoted, why)) return fail(w + ": " + why);
@@ -599,6 +601,14 @@ struct ScriptRunner::Impl {
       return false;
     }
     if (w == "wait-for") return waitFor(s);
+    if (w == "resign-active") {
+      if (auto* application = Application::shared()) {
+        application->resignActive();
+        return true;
+      }
+      why = "no application to resign";
+      return false;
+    }
     if (w == "expect") {
       if (!find(s.text).empty()) return true;
       why = "no showing view has this text or name";
