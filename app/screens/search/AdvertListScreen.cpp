@@ -88,7 +88,9 @@ std::int32_t AdvertListScreen::reloadAfterPage() {
   collectionView_->reloadData();
   if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
   auto list = advertDetailList_.lock();
-  return list ? std::max(0, list->totalCount()) : 0;
+  if (!list) return 0;
+  // A reply without its total (-1, unknown) still brought the adverts shown: they are counted, not "0".
+  return list->totalCount() >= 0 ? list->totalCount() : advertCount();
 }
 
 ui::CollectionViewCellPtr AdvertListScreen::cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) {

@@ -83,8 +83,8 @@ class AdvertListScreen : public BaseViewController,
   void restartSearch(velmo::VLAdvertDetailList& list);
   // The footer spins while the list fetches its next page.
   void fetchNextPage();
-  // The grid again after a page (or its failure), with a still footer; returns the list's total (0
-  // while unknown).
+  // The grid again after a page (or its failure), with a still footer; returns the list's total (while
+  // it is unknown, the adverts held).
   std::int32_t reloadAfterPage();
   // The section's load-more footer: titled and spinning (still after a failed fetch, which waits for a
   // tap) under the last section while more pages can come, empty otherwise.

@@ -130,6 +130,15 @@ TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
   driver().snapshot("results-phone-no-results");
 }
 
+// A reply that leaves the total unknown (-1) still brought the adverts shown: the title counts them.
+TEST_F(SearchResultsTest, AnUnknownTotalCountsTheAdvertsShownInTheTitle) {
+  scriptIds(standinIds(2), -1);
+  auto screen = open();
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 2);
+  EXPECT_EQ(screen->title(), "2 Treffer");
+  driver().snapshot("results-phone-unknown-total");
+}
+
 TEST_F(SearchResultsTest, TheNoResultsScreenOnTheTabletClearsThePane) {
   usePad();
   auto pane = make<app::EmptyDetailViewController>();
