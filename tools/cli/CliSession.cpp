@@ -82,8 +82,13 @@ std::string describeFailure(const Outcome& outcome) {
       return "no reply from the back-end (status 0)";
     case 504:
       return "the request timed out (status 504)";
-    case 1000:
-      return "the reply was refused (status 1000)";
+    case 1000: {
+      // The model says why it refused the reply (a log-in without its member, a value of the wrong type).
+      std::string line = "the reply was refused (status 1000)";
+      if (outcome.error && !outcome.error->localizedDescription.empty())
+        line += ": " + printable(outcome.error->localizedDescription.substr(0, 200));
+      return line;
+    }
     default:
       break;
   }

@@ -50,8 +50,8 @@ bool waitFor(const Outcome& outcome);
 // and the C1 range, which can rewrite a title or clear the screen) become "\xNN" / "\u00NN" escapes.
 std::string printable(std::string_view text);
 
-// One line naming what the model reported: no reply (0), time-out (504), refused reply (1000) or the
-// HTTP status with the back-end's message.
+// One line naming what the model reported: no reply (0), time-out (504), refused reply (1000, with the
+// model's reason) or the HTTP status with the back-end's message.
 std::string describeFailure(const Outcome& outcome);
 
 }  // namespace cli

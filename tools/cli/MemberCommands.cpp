@@ -66,7 +66,10 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
     waitFor(outcome);
   }
   if (!outcome.succeeded) {
-    err << "kivano-cli: the log-in failed: " << describeFailure(outcome) << "\n";
+    // The back-end refuses a wrong name or password by the status of the reply.
+    const bool wrongCredentials = outcome.finished && (outcome.status == 401 || outcome.status == 403);
+    err << "kivano-cli: the log-in failed: " << (wrongCredentials ? "wrong user name or password (" : "")
+        << describeFailure(outcome) << (wrongCredentials ? ")" : "") << "\n";
     return 1;
   }
   out << "logged in as " << member->username().value_or("") << " (member " << member->id() << ")\n";

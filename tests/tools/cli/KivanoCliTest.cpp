@@ -227,6 +227,25 @@ TEST_F(KivanoCli, BackEndErrorsNameTheStatusAndMessage) {
   EXPECT_NE(bad.err.find("1000"), std::string::npos) << bad.err;
 }
 
+// A losing log-in says what the model reported: a refused name or password, or why a reply was no log-in.
+TEST_F(KivanoCli, ALosingLogInSaysWhyTheModelRefusedIt) {
+  auto wrong = command({"login", "max"}, "not-the-password\n");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("the log-in failed: wrong user name or password (the back-end answered HTTP 401"),
+            std::string::npos)
+      << wrong.err;
+
+  standin::ScriptedReply noMember;
+  noMember.body = "{}";
+  server_->script("GET", "members", noMember);
+  auto refused = command({"login", "max"}, "max-secret\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the log-in failed: the reply was refused (status 1000): the log-in reply has no "
+                             "readable \"LastLogin\""),
+            std::string::npos)
+      << refused.err;
+}
+
 void execute(const std::filesystem::path& file, const char* sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
