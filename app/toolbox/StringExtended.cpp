@@ -210,9 +210,11 @@ std::string StringExtended::stringByDecodingHTMLEntities(std::string_view text) 
       out.push_back(text[i++]);
       continue;
     }
-    const auto semicolon = text.find(';', i + 1);
-    // References are short; a far-away ";" belongs to other text.
-    if (semicolon == std::string_view::npos || semicolon - i > 12) {
+    // References are short; a far-away ";" belongs to other text (and looking for it past a reference's
+    // length would read the rest of the text at every "&").
+    const auto near = text.substr(i + 1, 12).find(';');
+    const auto semicolon = near == std::string_view::npos ? near : i + 1 + near;
+    if (semicolon == std::string_view::npos) {
       out.push_back(text[i++]);
       continue;
     }
@@ -257,13 +259,16 @@ std::optional<std::string> StringExtended::stringByStrippingTags(std::string_vie
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
+  // Once no ">" follows, none follows any later "<" either: the rest is not searched again for each.
+  bool closes = true;
   while (i < text.size()) {
     const char ch = text[i];
     const bool startsTag = ch == '<' && i + 1 < text.size() &&
                            (isAsciiLetter(text[i + 1]) || text[i + 1] == '/' || text[i + 1] == '!');
-    if (startsTag) {
+    if (startsTag && closes) {
       const auto close = text.find('>', i + 1);
-      if (close != std::string_view::npos) {
+      closes = close != std::string_view::npos;
+      if (closes) {
         out.append(tagReplacement(text.substr(i, close - i + 1)));
         i = close + 1;
         continue;

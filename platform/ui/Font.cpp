@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/detail/FontEntry.h"
 
 namespace ui {
@@ -90,6 +91,15 @@ void makeQFont(detail::FontEntry& e) {
   q.setKerning(true);
   e.qfont = q;
   e.metrics = QFontMetricsF(q);
+  e.hasEmojiSequenceFont = f.loaded && !f.emoji.isEmpty();
+  if (e.hasEmojiSequenceFont) {
+    // No merging: a joiner or selector the face lacks stays in its sequence instead of going to a system font.
+    QFont emoji(f.emoji);
+    emoji.setPixelSize(q.pixelSize());
+    emoji.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging));
+    emoji.setHintingPreference(QFont::PreferNoHinting);
+    e.emojiSequenceFont = emoji;
+  }
   // Ascent and descent keep Roboto's proportion; together they make the platform's line height. Fonts made
   // before the faces are loaded (and before the application exists, when metrics cannot be asked) take
   // Roboto's proportion until loading remakes them.
@@ -201,6 +211,7 @@ bool FontLibrary::loadEmojiFrom(const std::vector<std::string>& folders) {
     std::lock_guard lock(cacheMutex());
     f.emoji = families.front();
     for (auto& [key, entry] : cache()) makeQFont(*entry);
+    detail::clearStandardTextLayouts();
     return true;
   }
   // Text still draws without it; emoji then show as the missing-glyph box.
@@ -258,6 +269,7 @@ bool FontLibrary::loadFrom(const std::vector<std::string>& folders) {
   f.loaded = true;
   // Fonts made before loading keep their identity but switch to the loaded faces.
   for (auto& [key, entry] : cache()) makeQFont(*entry);
+  detail::clearStandardTextLayouts();
   return true;
 }
 

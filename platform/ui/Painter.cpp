@@ -13,6 +13,7 @@
 #include "platform/ui/detail/FontEntry.h"
 #include "platform/ui/detail/ImageData.h"
 #include "platform/ui/detail/PainterImpl.h"
+#include "platform/ui/detail/TextShaping.h"
 
 namespace ui {
 
@@ -220,21 +221,37 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
   QFont f = detail::qfont(font);
   f.setUnderline(underline);
   f.setStrikeOut(strikethrough);
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString s = detail::toQString(text);
+  const auto emoji = detail::emojiSequenceFormats(s, font);
   // The width only places a centred or right-aligned line; measuring shapes the text as drawing does.
   double x = rect.x();
-  if (alignment == TextAlignment::Center) x = rect.midX() - detail::metrics(font).horizontalAdvance(s) / 2;
-  else if (alignment == TextAlignment::Right) x = rect.maxX() - detail::metrics(font).horizontalAdvance(s);
+  if (alignment == TextAlignment::Center || alignment == TextAlignment::Right) {
+    const double width = emoji.isEmpty() ? detail::metrics(font).horizontalAdvance(s) : detail::shapedWidth(s, font);
+    x = alignment == TextAlignment::Center ? rect.midX() - width / 2 : rect.maxX() - width;
+  }
+  const double baseline = rect.y() + font.ascender();
   p->save();
   p->setFont(f);
   p->setPen(qcolor(color));
-  p->drawText(QPointF(x, rect.y() + font.ascender()), s);
+  if (emoji.isEmpty()) {
+    p->drawText(QPointF(x, baseline), s);
+  } else {
+    // Emoji sequences in the emoji face, the rest as drawText sets it, on the same baseline.
+    QTextLayout layout(s, f);
+    layout.setFormats(emoji);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(static_cast<int>(s.size()));
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    layout.draw(p, QPointF(x, baseline - line.ascent()));
+  }
   p->restore();
 }
 
 void Painter::drawAttributedText(const AttributedString& text, const Rect& rect, const Font& defaultFont,
                                  Color defaultColor, TextAlignment alignment, int maxLines) {
-  const QString s = QString::fromStdString(text.string());
+  const QString s = detail::toQString(text.string());
   QTextLayout layout(s, detail::qfont(defaultFont));
   QList<QTextLayout::FormatRange> formats;
   for (const auto& run : text.runs()) {
@@ -248,6 +265,8 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
     if (run.attributes.strikethrough) r.format.setFontStrikeOut(true);
     formats.append(r);
   }
+  // Last, so that they set only the face of the emoji sequences and keep the runs' colours.
+  formats.append(detail::emojiSequenceFormats(s, defaultFont));
   layout.setFormats(formats);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,9 +1,13 @@
 #include "platform/ui/TextMeasurer.h"
 
-#include <QString>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/detail/FontEntry.h"
+#include "platform/ui/detail/TextLayoutCache.h"
+#include "platform/ui/detail/TextShaping.h"
 
 namespace ui {
 
@@ -11,51 +15,146 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
-char32_t decodeAt(std::string_view s, size_t i, size_t& len) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) { len = 1; return b; }
-  int n = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-  if (i + n > s.size()) n = 1;
-  if (n == 1) { len = 1; return 0xFFFD; }
-  char32_t c = b & (0x7F >> n);
-  for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  len = static_cast<size_t>(n);
-  return c;
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimTrailingSpaces(std::string_view s) {
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
 }
 
-bool extendsCluster(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-         c == 0x200D || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xE0020 && c <= 0xE007F);
+// Maps UTF-16 offsets of a text to its UTF-8 offsets, going forward only: one pass over the text for all
+// the offsets of a layout.
+class Utf8Offsets {
+ public:
+  explicit Utf8Offsets(std::string_view text) : text_(text) {}
+  std::size_t at(qsizetype utf16) {
+    while (units_ < utf16 && byte_ < text_.size()) {
+      std::size_t len = 1;
+      units_ += detail::decodeUtf8(text_, byte_, len) >= 0x10000 ? 2 : 1;
+      byte_ += len;
+    }
+    return byte_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t byte_ = 0;
+  qsizetype units_ = 0;
+};
+
+// The start of the code point at or before byte i.
+std::size_t codePointStart(std::string_view text, std::size_t i) {
+  while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
 }
 
+// A few screens' texts: the descriptions of the adverts a person pages through, every label's lines.
+detail::TextLayoutCache& standardCache() {
+  static detail::TextLayoutCache cache(4096, 4u << 20);
+  return cache;
+}
+
+// Lines are broken by Qt's text layout, which shapes each run once and follows Unicode's line-breaking
+// rules (between words; after a hyphen; anywhere inside a word wider than the line, never inside a
+// cluster). Every measurement is cached: a height, a layout and a paint of one text share it.
 class QtTextMeasurer final : public TextMeasurer {
  public:
   double widthOf(std::string_view text, const Font& font) const override {
-    return detail::metrics(font).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return detail::shapedWidth(detail::toQString(text), font);
   }
   double lineHeight(const Font& font) const override { return font.lineHeight(); }
+
+ protected:
+  std::vector<LineBreak> breakParagraph(std::string_view paragraph, const Font& font, double maxWidth, bool charWrap,
+                                        std::size_t limit) const override {
+    if (limit == 0) return breakPrefix(paragraph, font, maxWidth, charWrap, 0);
+    // A few lines of a long paragraph need only its start: the text is given in growing pieces until the
+    // line after the last one wanted begins well inside the piece. A break depends on the few characters
+    // around it, and a word cut by the piece's end is no narrower in the whole text, so those lines are
+    // the whole paragraph's.
+    constexpr std::size_t kContext = 64;
+    std::size_t fed = std::min<std::size_t>(paragraph.size(), 4096);
+    for (;;) {
+      if (const std::size_t start = codePointStart(paragraph, fed); start > 0) fed = start;
+      auto lines = breakPrefix(paragraph.substr(0, fed), font, maxWidth, charWrap, limit + 1);
+      if (fed >= paragraph.size()) {
+        if (lines.size() > limit) lines.resize(limit);
+        return lines;
+      }
+      if (lines.size() > limit && lines[limit].begin + kContext <= fed) {
+        lines.resize(limit);
+        return lines;
+      }
+      fed = std::min(paragraph.size(), fed * 2);
+    }
+  }
+
+  detail::TextLayoutCache* layoutCache() const override { return &standardCache(); }
+
+ private:
+  static std::vector<LineBreak> breakPrefix(std::string_view text, const Font& font, double maxWidth, bool charWrap,
+                                            std::size_t limit) {
+    std::vector<LineBreak> lines;
+    const QString s = detail::toQString(text);
+    detail::countShaped(s.size());
+    QTextLayout layout(s, detail::qfont(font));
+    QTextOption option;
+    option.setWrapMode(charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(detail::emojiSequenceFormats(s, font));
+    Utf8Offsets offsets(text);
+    // Qt counts a line's trailing space into its natural width where the space ends one of its internal
+    // runs (every few thousand characters). Left to right, the line's width is where its last character
+    // ends; a line holding right-to-left text keeps the natural width.
+    const bool leftToRight = std::none_of(s.begin(), s.end(), [](QChar c) {
+      const auto d = c.direction();
+      return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+    });
+    layout.beginLayout();
+    while (limit == 0 || lines.size() < limit) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(maxWidth);
+      const qsizetype start = line.textStart(), next = start + line.textLength();
+      qsizetype end = next;
+      while (end > start && (s.at(end - 1) == u' ' || s.at(end - 1) == u'\t')) --end;
+      LineBreak b;
+      b.begin = offsets.at(start);
+      b.end = offsets.at(end);
+      b.next = offsets.at(next);
+      b.width = leftToRight ? line.cursorToX(static_cast<int>(end)) : line.naturalTextWidth();
+      lines.push_back(b);
+    }
+    layout.endLayout();
+    return lines;
+  }
 };
 
-bool isSpace(std::string_view text, size_t at) { return text[at] == ' ' || text[at] == '\t'; }
-
-std::string_view trimTrailingSpaces(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+// The cache key of a request: its kind, font, width and limits, then the text.
+std::string cacheKey(char kind, const Font& font, double width, int maxLines, int mode, std::string_view text) {
+  std::string key;
+  key.reserve(1 + sizeof(void*) + sizeof(double) + 2 * sizeof(int) + text.size());
+  key.push_back(kind);
+  const void* entry = font.entry();
+  key.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  key.append(reinterpret_cast<const char*>(&width), sizeof width);
+  key.append(reinterpret_cast<const char*>(&maxLines), sizeof maxLines);
+  key.append(reinterpret_cast<const char*>(&mode), sizeof mode);
+  key.append(text);
+  return key;
 }
 
 }  // namespace
 
 std::vector<size_t> clusterBoundaries(std::string_view text) {
   std::vector<size_t> starts;
-  size_t i = 0;
-  bool joinNext = false;
-  while (i < text.size()) {
-    size_t len = 1;
-    char32_t c = decodeAt(text, i, len);
-    if (starts.empty() || (!extendsCluster(c) && !joinNext)) starts.push_back(i);
-    joinNext = c == 0x200D;
-    i += len;
-  }
+  if (text.empty()) return starts;
+  const QString s = detail::toQString(text);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+  Utf8Offsets offsets(text);
+  starts.push_back(0);
+  for (qsizetype at = finder.toNextBoundary(); at != -1 && at < s.size(); at = finder.toNextBoundary())
+    starts.push_back(offsets.at(at));
   return starts;
 }
 
@@ -65,7 +164,7 @@ size_t utf16OffsetOfUtf8(std::string_view text, size_t utf8Offset) {
   size_t units = 0;
   for (size_t i = 0; i < text.size() && i < utf8Offset;) {
     size_t len = 1;
-    char32_t c = decodeAt(text, i, len);
+    char32_t c = detail::decodeUtf8(text, i, len);
     units += c >= 0x10000 ? 2 : 1;
     i += len;
   }
@@ -73,15 +172,11 @@ size_t utf16OffsetOfUtf8(std::string_view text, size_t utf8Offset) {
 }
 
 size_t utf8OffsetOfUtf16(std::string_view text, size_t utf16Offset) {
-  size_t units = 0, i = 0;
-  while (i < text.size() && units < utf16Offset) {
-    size_t len = 1;
-    char32_t c = decodeAt(text, i, len);
-    units += c >= 0x10000 ? 2 : 1;
-    i += len;
-  }
-  return i;
+  Utf8Offsets offsets(text);
+  return offsets.at(static_cast<qsizetype>(utf16Offset));
 }
+
+void detail::clearStandardTextLayouts() { standardCache().clear(); }
 
 const TextMeasurer& TextMeasurer::standard() {
   static const QtTextMeasurer measurer;
@@ -95,7 +190,7 @@ std::string TextMeasurer::truncate(std::string_view text, const Font& font, doub
   auto b = clusterBoundaries(text);
   const size_t n = b.size();
   auto at = [&](size_t k) { return k < n ? b[k] : text.size(); };
-  // Keep `keep` clusters in total, placed per mode; the largest that fits is found by binary search.
+  // Keep `keep` clusters in total, placed per mode.
   auto build = [&](size_t keep) {
     std::string out;
     if (mode == LineBreakMode::TruncateTail) {
@@ -112,72 +207,174 @@ std::string TextMeasurer::truncate(std::string_view text, const Font& font, doub
     }
     return out;
   };
-  size_t lo = 0, hi = n;  // lo always fits (or is 0)
+  auto fits = [&](size_t keep) { return widthOf(build(keep), font) <= width; };
+  // The most clusters that fit: doubling finds a bound near what fits (a line's worth, however long the
+  // text), halving then finds the count; all of the text with the ellipsis does not fit.
+  size_t lo = 0, hi = n - 1;
+  for (size_t probe = 1; probe < n; probe *= 2) {
+    if (!fits(probe)) {
+      hi = probe - 1;
+      break;
+    }
+    lo = probe;
+  }
   while (lo < hi) {
     size_t mid = (lo + hi + 1) / 2;
-    if (widthOf(build(mid), font) <= width) lo = mid; else hi = mid - 1;
+    if (fits(mid)) lo = mid; else hi = mid - 1;
   }
   return build(lo);
 }
 
+std::vector<TextMeasurer::LineBreak> TextMeasurer::breakParagraph(std::string_view paragraph, const Font& font,
+                                                                  double maxWidth, bool charWrap,
+                                                                  std::size_t limit) const {
+  std::vector<LineBreak> lines;
+  const auto clusters = clusterBoundaries(paragraph);
+  const size_t n = clusters.size();
+  auto startOf = [&](size_t k) { return k < n ? clusters[k] : paragraph.size(); };
+  auto spaceAt = [&](size_t k) { return isSpace(paragraph[clusters[k]]) && startOf(k + 1) - clusters[k] == 1; };
+  size_t k = 0;
+  while (k < n && (limit == 0 || lines.size() < limit)) {
+    const size_t first = k;
+    double total = 0;     // all clusters taken so far
+    double trimmed = 0;   // without the spaces they end with
+    size_t lastWord = first;  // clusters up to the last one that is not a space
+    size_t breakAt = 0;   // the cluster after the latest spaces that follow a word (0: none yet)
+    double widthAtBreak = 0;
+    size_t wordEndAtBreak = first;
+    while (k < n) {
+      const double w = widthOf(paragraph.substr(clusters[k], startOf(k + 1) - clusters[k]), font);
+      if (spaceAt(k)) {
+        total += w;
+        ++k;
+        if (!charWrap && lastWord > first) {
+          breakAt = k;
+          widthAtBreak = trimmed;
+          wordEndAtBreak = lastWord;
+        }
+        continue;
+      }
+      if (k > first && total + w > maxWidth) break;
+      total += w;
+      trimmed = total;
+      lastWord = ++k;
+    }
+    LineBreak line;
+    line.begin = startOf(first);
+    if (k < n && breakAt > 0) {
+      // The word that did not fit goes to the next line, after the spaces before it.
+      line.end = startOf(wordEndAtBreak);
+      line.width = widthAtBreak;
+      k = breakAt;
+    } else {
+      line.end = startOf(lastWord);
+      line.width = trimmed;
+    }
+    while (k < n && spaceAt(k)) ++k;
+    line.next = startOf(k);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<TextLine> TextMeasurer::layout(std::string_view text, const Font& font, double maxWidth, int maxLines,
                                            LineBreakMode mode) const {
-  struct Span { size_t begin, end; };  // byte range of a line in text
-  std::vector<Span> spans;
+  auto* cache = layoutCache();
+  if (!cache) return computeLayout(text, font, maxWidth, maxLines, mode);
+  std::string key = cacheKey('R', font, maxWidth, maxLines, static_cast<int>(mode), text);
+  if (auto lines = cache->result(key)) return std::move(*lines);
+  auto lines = computeLayout(text, font, maxWidth, maxLines, mode);
+  cache->putResult(std::move(key), lines);
+  return lines;
+}
+
+std::vector<TextLine> TextMeasurer::computeLayout(std::string_view text, const Font& font, double maxWidth,
+                                                  int maxLines, LineBreakMode mode) const {
+  using Breaking = detail::TextLayoutCache::Breaking;
   const bool wraps = maxWidth > 0 && (mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap || maxLines != 1);
-  auto limitReached = [&] { return maxLines > 0 && static_cast<int>(spans.size()) >= maxLines; };
-  size_t pos = 0;
-  bool more = true;
-  while (more && !limitReached()) {
-    size_t nl = text.find('\n', pos);
-    size_t paraEnd = nl == std::string_view::npos ? text.size() : nl;
-    more = nl != std::string_view::npos;
-    if (!wraps || paraEnd == pos) {
-      spans.push_back({pos, paraEnd});
-    } else {
-      size_t start = pos;
-      while (start < paraEnd && !limitReached()) {
-        std::string_view para = text.substr(start, paraEnd - start);
-        auto clusters = clusterBoundaries(para);
-        const size_t n = clusters.size();
-        auto endOf = [&](size_t k) { return k < n ? clusters[k] : para.size(); };  // bytes of the first k clusters
-        auto fits = [&](size_t k) { return widthOf(trimTrailingSpaces(para.substr(0, endOf(k))), font) <= maxWidth; };
-        // The most clusters that fit, the first always taken. A longer prefix is never narrower, so halving
-        // finds it with a few measurements where trying every length measured each prefix of the line.
-        size_t lo = 1, hi = n;
-        if (n > 1 && fits(n)) lo = n;
-        while (lo < hi) {
-          const size_t mid = (lo + hi + 1) / 2;
-          if (fits(mid)) lo = mid;
-          else hi = mid - 1;
+  const bool truncates = maxWidth > 0 && mode != LineBreakMode::Clip && mode != LineBreakMode::WordWrap &&
+                         mode != LineBreakMode::CharWrap;
+  const std::size_t wanted = maxLines > 0 ? static_cast<std::size_t>(maxLines) : 0;
+  Breaking breaking;
+  if (wraps) {
+    // The breaking at this width is shared by every limit and mode: a height measured without a limit
+    // and the lines painted with one break the text once.
+    const bool charWrap = mode == LineBreakMode::CharWrap;
+    auto* cache = layoutCache();
+    const std::string key = cache ? cacheKey('B', font, maxWidth, 0, charWrap, text) : std::string();
+    if (cache)
+      if (auto cached = cache->breaking(key)) breaking = std::move(*cached);
+    const std::size_t had = breaking.lines.size();
+    const bool wasComplete = breaking.complete;
+    while (!breaking.complete && (wanted == 0 || breaking.lines.size() < wanted)) {
+      const std::size_t from = breaking.resumeAt;
+      const std::size_t nl = text.find('\n', from);
+      const std::size_t paraEnd = nl == std::string_view::npos ? text.size() : nl;
+      bool paragraphDone = true;
+      if (paraEnd == from) {
+        breaking.lines.push_back({from, from, 0});
+      } else {
+        const auto para = text.substr(from, paraEnd - from);
+        const std::size_t room = wanted == 0 ? 0 : wanted - breaking.lines.size();
+        auto lines = breakParagraph(para, font, maxWidth, charWrap, room);
+        std::size_t next = para.size();
+        for (const auto& l : lines) {
+          const std::size_t end = std::min(l.end, para.size());
+          breaking.lines.push_back({from + std::min(l.begin, end), from + end, l.width});
+          next = std::min(para.size(), std::max(l.next, end));
         }
-        const size_t lastFit = endOf(lo);
-        size_t lastBreak = 0;
-        if (mode != LineBreakMode::CharWrap)
-          for (size_t k = lo; k >= 1 && lastBreak == 0; --k)
-            if (isSpace(para, endOf(k) - 1)) lastBreak = endOf(k);
-        size_t take = (lastFit < para.size() && lastBreak > 0) ? lastBreak : lastFit;
-        spans.push_back({start, start + take});
-        start += take;
-        while (start < paraEnd && isSpace(text, start)) ++start;
+        if (lines.empty()) breaking.lines.push_back({from, from, 0});
+        // Cut by the limit with text left in this paragraph: the breaking goes on there.
+        if (!lines.empty() && next < para.size() && next > lines.back().begin) {
+          breaking.resumeAt = from + next;
+          paragraphDone = false;
+        }
       }
-      if (start < paraEnd) more = true;  // cut by the line limit
+      if (paragraphDone) {
+        breaking.complete = nl == std::string_view::npos;
+        breaking.resumeAt = breaking.complete ? text.size() : nl + 1;
+      }
     }
-    pos = paraEnd + 1;
+    if (cache && (breaking.lines.size() != had || breaking.complete != wasComplete)) cache->putBreaking(key, breaking);
+  } else {
+    for (std::size_t pos = 0; wanted == 0 || breaking.lines.size() < wanted;) {
+      const std::size_t nl = text.find('\n', pos);
+      const std::size_t paraEnd = nl == std::string_view::npos ? text.size() : nl;
+      auto line = trimTrailingSpaces(text.substr(pos, paraEnd - pos));
+      double width = 0;
+      if (truncates) {
+        // Only whether it is wider than the line matters: a long line is measured in growing pieces.
+        for (std::size_t piece = 4096;; piece *= 2) {
+          const std::size_t cut = codePointStart(line, std::min(piece, line.size()));
+          width = widthOf(line.substr(0, cut), font);
+          if (cut >= line.size() || width > maxWidth) break;
+        }
+      } else {
+        width = widthOf(line, font);
+      }
+      breaking.lines.push_back({pos, pos + line.size(), width});
+      if (nl == std::string_view::npos) break;
+      pos = nl + 1;
+    }
   }
+  const std::size_t count = wanted == 0 ? breaking.lines.size() : std::min(wanted, breaking.lines.size());
   std::vector<TextLine> lines;
-  for (const auto& s : spans) {
-    std::string_view t = trimTrailingSpaces(text.substr(s.begin, s.end - s.begin));
-    lines.push_back({std::string(t), widthOf(t, font)});
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& l = breaking.lines[i];
+    lines.push_back({std::string(text.substr(l.begin, l.end - l.begin)), l.width});
   }
   if (lines.empty() || maxWidth <= 0 || mode == LineBreakMode::Clip) return lines;
   // Text left after the last line, or a single line too wide: truncate the last line to the width.
-  const size_t lastBegin = spans.back().begin;
-  std::string_view tail = text.substr(std::min(spans.back().end, text.size()));
-  const bool remains = more && tail.find_first_not_of(" \t\n") != std::string_view::npos;
+  const auto& lastBreak = breaking.lines[count - 1];
+  const bool remains = text.find_first_not_of(" \t\n", lastBreak.end) != std::string_view::npos;
   auto& last = lines.back();
   if (remains && mode != LineBreakMode::CharWrap) {
-    std::string rest(text.substr(lastBegin));
+    // What the last line and the text after it can show: no more than a few times the line's own
+    // length, however much text follows.
+    const std::size_t shown = lastBreak.end - lastBreak.begin;
+    const std::size_t cut = std::max(lastBreak.end, codePointStart(text, std::min(text.size(), lastBreak.begin + 4 * shown + 256)));
+    std::string rest(text.substr(lastBreak.begin, cut - lastBreak.begin));
     for (auto& ch : rest) if (ch == '\n') ch = ' ';
     LineBreakMode m = (mode == LineBreakMode::WordWrap) ? LineBreakMode::TruncateTail : mode;
     std::string t = truncate(rest, font, maxWidth, m);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,25 @@
 
 namespace ui {
 
+namespace detail {
+class TextLayoutCache;
+// UTF-16 units the standard measurer has handed to the text shaper since the start: the measuring work,
+// which tests count instead of timing it.
+std::size_t shapedTextUnits();
+// The fonts' faces changed: what the standard measurer measured before is stale.
+void clearStandardTextLayouts();
+}
+
 struct TextLine {
   std::string text;  // UTF-8, with the ellipsis when truncated
   double width = 0;
 };
 
-// Measures and breaks UTF-8 text into lines. The breaking rules live here once; a subclass only says how
-// wide a run of text is and how tall a line is. Label paints exactly the lines this class gives it.
+// Measures and breaks UTF-8 text into lines. The paragraphs, the line limit and the truncation live here
+// once; a subclass says how wide a run of text is, how tall a line is and, when it can do better than
+// adding up its clusters' widths, where a paragraph's lines break. Label paints exactly the lines this
+// class gives it. Every pass is linear in the text's length: a paragraph is broken in one pass, and a
+// line limit stops the breaking once its lines are found.
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
@@ -25,24 +38,48 @@ class TextMeasurer {
   // The advance from one line to the next (not rounded: a frame of n lines needs n times this, rounded up).
   virtual double lineHeight(const Font& font) const = 0;
 
-  // Lines of text wrapped at maxWidth (at spaces; a word wider than a line breaks between characters),
-  // honouring '\n'. maxLines 0 means no limit; when text remains after the last allowed line, that line is
-  // truncated per mode (tail for the wrapping modes).
+  // Lines of text wrapped at maxWidth (between words; a word wider than a line breaks between character
+  // clusters, never inside one), honouring '\n'. maxLines 0 means no limit; when text remains after the
+  // last allowed line, that line is truncated per mode (tail for the wrapping modes). A measurer with a
+  // cache answers a text, font, width and limit it laid out before without measuring again.
   std::vector<TextLine> layout(std::string_view text, const Font& font, double maxWidth, int maxLines,
                                LineBreakMode mode = LineBreakMode::TruncateTail) const;
 
   Size boundingSize(std::string_view text, const Font& font, double maxWidth, int maxLines = 0) const;
 
   // The text shortened with "…" until it fits the width (head, middle or tail); unchanged when it fits.
+  // Measures a number of candidates logarithmic in what is kept, whatever the text's length.
   std::string truncate(std::string_view text, const Font& font, double width,
                        LineBreakMode mode = LineBreakMode::TruncateTail) const;
 
-  // The measurer of the loaded fonts (Qt metrics).
+  // The measurer of the loaded fonts (Qt metrics; Unicode's line-breaking rules; cached).
   static const TextMeasurer& standard();
+
+ protected:
+  // A line of a paragraph: its bytes [begin, end) without the spaces it ends with, where the next line
+  // begins (after those spaces), and its width.
+  struct LineBreak {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+    double width = 0;
+  };
+  // Breaks a paragraph (no '\n') into lines no wider than maxWidth in one pass, at spaces (charWrap:
+  // between any clusters); a word wider than a line breaks between clusters. Stops after `limit` lines
+  // (0: all). This one adds up the widths of the clusters; a measurer whose text shapes across clusters
+  // overrides it.
+  virtual std::vector<LineBreak> breakParagraph(std::string_view paragraph, const Font& font, double maxWidth,
+                                                bool charWrap, std::size_t limit) const;
+  // Where layout() keeps what it measured; null: it keeps nothing.
+  virtual detail::TextLayoutCache* layoutCache() const { return nullptr; }
+
+ private:
+  std::vector<TextLine> computeLayout(std::string_view text, const Font& font, double maxWidth, int maxLines,
+                                      LineBreakMode mode) const;
 };
 
 // Every character cluster advances by a fixed amount; lines are a fixed height. For tests of layout formulas.
-class FixedAdvanceTextMeasurer final : public TextMeasurer {
+class FixedAdvanceTextMeasurer : public TextMeasurer {
  public:
   FixedAdvanceTextMeasurer(double advance, double lineHeight) : advance_(advance), lineHeight_(lineHeight) {}
   double widthOf(std::string_view text, const Font& font) const override;
@@ -53,8 +90,10 @@ class FixedAdvanceTextMeasurer final : public TextMeasurer {
   double lineHeight_;
 };
 
-// Character clusters of UTF-8 text: a code point with the combining marks, variation selectors, skin tones
-// and zero-width-joined code points that follow it. Offsets are byte offsets of each cluster's start.
+// Character clusters (Unicode's extended grapheme clusters) of UTF-8 text: a character with its combining
+// marks, variation selectors and skin tones; an emoji sequence joined by zero-width joiners (a family, the
+// rainbow flag), a flag's two regional indicators, a keycap. Offsets are byte offsets of each cluster's
+// start.
 std::vector<size_t> clusterBoundaries(std::string_view text);
 
 // UTF-16 length of UTF-8 text, and conversions of offsets between the two.

@@ -16,6 +16,9 @@ struct FontEntry {
   QFontMetricsF metrics{QFont()};
   double ascent = 0;  // scaled to the platform's line height (see Font::lineHeight)
   double descent = 0;
+  // The colour emoji face alone at this size, for emoji sequences (see emojiSequenceFormats).
+  QFont emojiSequenceFont;
+  bool hasEmojiSequenceFont = false;
 };
 
 // The Qt font of a ui::Font (pixel size = point size).

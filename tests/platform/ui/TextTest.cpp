@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "UiTestSupport.h"
@@ -61,6 +62,128 @@ TEST(TextMeasurer, NonAsciiClustersCountOnceAndTruncateWhole) {
   EXPECT_EQ(kTen.truncate("abcdefgh", kFont, 50, ui::LineBreakMode::TruncateMiddle), "ab…gh");
   EXPECT_EQ(ui::utf16Length("ä👍"), 3u);
   EXPECT_EQ(ui::utf8OffsetOfUtf16("ä👍x", 3), 6u);
+}
+
+// Counts what a layout measures: the bytes of every run given to widthOf.
+class CountingMeasurer final : public ui::FixedAdvanceTextMeasurer {
+ public:
+  CountingMeasurer() : FixedAdvanceTextMeasurer(10, 20) {}
+  double widthOf(std::string_view text, const ui::Font& font) const override {
+    measured += text.size();
+    return FixedAdvanceTextMeasurer::widthOf(text, font);
+  }
+  mutable std::size_t measured = 0;
+};
+
+// Words of two to nine letters, like a description's, `bytes` long.
+std::string prose(std::size_t bytes) {
+  std::string out;
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    if (!out.empty()) out += ' ';
+    out.append(2 + (i * 7) % 8, static_cast<char>('a' + i % 26));
+  }
+  out.resize(bytes);
+  return out;
+}
+
+TEST(TextMeasurer, BreakingAParagraphMeasuresItsTextAFewTimesNotOncePerLine) {
+  const std::string text = prose(20000);
+  CountingMeasurer m;
+  const auto lines = m.layout(text, kFont, 300, 0, ui::LineBreakMode::WordWrap);
+  EXPECT_GT(lines.size(), 600u);
+  EXPECT_LE(m.measured, 3 * text.size()) << "measuring the rest of the paragraph for every line is quadratic";
+  m.measured = 0;
+  const auto three = m.layout(text, kFont, 300, 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[1].text, lines[1].text);
+  EXPECT_LE(m.measured, 4000u) << "three lines need the start of the text only";
+}
+
+TEST(TextMeasurer, TheStandardMeasurerShapesALongTextOnceForItsHeightLayoutAndPaint) {
+  const auto& m = ui::TextMeasurer::standard();
+  const ui::Font font = ui::Font::named("HelveticaNeue-Light", 14);
+  const std::string description = prose(16000);
+  auto shaped = [] { return ui::detail::shapedTextUnits(); };
+  std::size_t before = shaped();
+  const double height = m.boundingSize(description, font, 300).height;
+  const auto all = m.layout(description, font, 300, 0, ui::LineBreakMode::WordWrap);
+  EXPECT_NEAR(height, std::ceil(m.lineHeight(font) * static_cast<double>(all.size())), 1);
+  EXPECT_LE(shaped() - before, 2 * description.size()) << "one pass over the text";
+  // The collapsed section paints twelve of those lines, the last cut: the breaking is not done again.
+  before = shaped();
+  const auto twelve = m.layout(description, font, 300, 12);
+  ASSERT_EQ(twelve.size(), 12u);
+  EXPECT_EQ(twelve[10].text, all[10].text);
+  EXPECT_EQ(twelve[11].text.substr(twelve[11].text.size() - 3), "\xE2\x80\xA6");
+  EXPECT_LT(shaped() - before, 1000u) << "only the last line's truncation";
+  before = shaped();
+  EXPECT_EQ(m.layout(description, font, 300, 12).size(), 12u);
+  EXPECT_EQ(shaped(), before) << "a second paint measures nothing";
+
+  // A 1 MB title in two lines needs only its start.
+  const std::string title = prose(1 << 20);
+  before = shaped();
+  const auto two = m.layout(title, ui::Font::named("HelveticaNeue-Medium", 19), 300, 2);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_LT(shaped() - before, 40000u);
+}
+
+TEST(TextMeasurer, StandardLinesFitTheirWidthAndALimitKeepsTheUnlimitedBreaks) {
+  const auto& m = ui::TextMeasurer::standard();
+  const ui::Font font = ui::Font::named("HelveticaNeue-Light", 14);
+  // Long enough that the limited layouts are given the text in pieces.
+  const std::string text = prose(30000);
+  const auto all = m.layout(text, font, 250, 0, ui::LineBreakMode::WordWrap);
+  std::string joined;
+  for (const auto& line : all) {
+    EXPECT_LE(line.width, 250.01) << line.text;
+    EXPECT_NEAR(line.width, m.widthOf(line.text, font), 0.5) << line.text;
+    joined += line.text;
+  }
+  std::string letters = text;
+  std::erase(letters, ' ');
+  std::erase(joined, ' ');
+  EXPECT_EQ(joined, letters) << "every word on a line, none lost";
+  for (std::size_t limit : {1u, 2u, 40u, 90u, 91u, 150u, 400u}) {
+    SCOPED_TRACE(limit);
+    const auto some = m.layout(text, font, 250, static_cast<int>(limit), ui::LineBreakMode::WordWrap);
+    ASSERT_EQ(some.size(), limit);
+    for (std::size_t i = 0; i + 1 < limit; ++i) EXPECT_EQ(some[i].text, all[i].text);
+    EXPECT_EQ(some.back().text.rfind(all[limit - 1].text.substr(0, 2), 0), 0u) << "the last line, cut";
+    EXPECT_LE(some.back().width, 250.01);
+  }
+  // Malformed UTF-8 (stray continuation bytes, a cut sequence): one replacement character a byte.
+  const std::string malformed = std::string(10000, '\x80') + "\xE2\x82";
+  EXPECT_EQ(m.layout(malformed, font, 100, 3).size(), 3u);
+  EXPECT_GT(m.layout(malformed, font, 100, 0, ui::LineBreakMode::WordWrap).size(), 50u);
+}
+
+// Emoji sequences: a family and the rainbow flag (zero-width joiners), a flag (two regional indicators), a
+// keycap, a thumb with a skin tone.
+const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+const std::string kRainbowFlag = "\U0001F3F3\uFE0F\u200D\U0001F308";
+const std::string kSwissFlag = "\U0001F1E8\U0001F1ED";
+const std::string kKeycapOne = "1\uFE0F\u20E3";
+const std::string kThumb = "\U0001F44D\U0001F3FD";
+
+TEST(TextMeasurer, EmojiSequencesAreOneClusterThatIsNeverBrokenOrCut) {
+  for (const auto& sequence : {kFamily, kRainbowFlag, kSwissFlag, kKeycapOne, kThumb})
+    EXPECT_EQ(ui::clusterBoundaries(sequence).size(), 1u) << sequence;
+  EXPECT_EQ(ui::clusterBoundaries(kSwissFlag + kSwissFlag).size(), 2u) << "regional indicators pair up";
+  EXPECT_EQ(ui::clusterBoundaries("\u0915\u093F").size(), 1u) << "a Devanagari letter with its vowel sign";
+  const std::string four = kRainbowFlag + kRainbowFlag + kRainbowFlag + kRainbowFlag;
+  EXPECT_EQ(kTen.truncate(four, kFont, 30), kRainbowFlag + kRainbowFlag + "\xE2\x80\xA6");
+  EXPECT_EQ(texts(kTen.layout(kFamily + kFamily + kFamily, kFont, 20, 0)),
+            (std::vector<std::string>{kFamily + kFamily, kFamily}));
+  // Laid out by the loaded faces at the width of two: whole sequences on each line.
+  const auto& m = ui::TextMeasurer::standard();
+  const ui::Font font = ui::Font::system(24);
+  const double one = m.widthOf("\U0001F308", font);
+  const std::string many = kFamily + kRainbowFlag + kKeycapOne + kSwissFlag + kFamily + kRainbowFlag;
+  for (const auto& line : m.layout(many, font, 2 * one + 1, 0, ui::LineBreakMode::WordWrap)) {
+    EXPECT_EQ(ui::clusterBoundaries(line.text).size(), 2u) << line.text;
+    EXPECT_NEAR(line.width, 2 * one, 1) << line.text;
+  }
 }
 
 TEST(TextMeasurer, QtMetricsMeasureTheLoadedRobotoFaces) {
@@ -186,6 +309,43 @@ TEST_F(Labels, ColourEmojiDrawAfterRobotoInsteadOfTheMissingGlyphBox) {
   // Measured by the same font: the emoji takes room on the line.
   EXPECT_GT(ui::TextMeasurer::standard().widthOf("Zürich 👍🏽", label->font()),
             ui::TextMeasurer::standard().widthOf("Zürich ", label->font()) + 15);
+}
+
+TEST_F(Labels, EmojiSequencesAreMeasuredAndDrawnAsOneEmoji) {
+  ASSERT_TRUE(ui::FontLibrary::hasEmoji());
+  const auto& m = ui::TextMeasurer::standard();
+  const ui::Font font = ui::Font::system(24);
+  const double one = m.widthOf("\U0001F308", font);
+  for (const auto& sequence : {kFamily, kRainbowFlag, kKeycapOne, kSwissFlag, kThumb})
+    EXPECT_NEAR(m.widthOf(sequence, font), one, 1) << sequence << " is one emoji wide, not its pieces side by side";
+  auto screen = recorder("Screen");
+  window().setRootViewController(screen);
+  auto label = std::make_shared<ui::Label>(ui::Rect{10, 100, 300, 40});
+  label->setFont(font);
+  screen->view()->addSubview(label);
+  // The columns holding ink: one emoji's, where the pieces drawn apart take two or three.
+  auto inkedColumns = [&](const std::string& text) {
+    label->setText(text);
+    auto image = window().snapshot(*label);
+    int first = image->pixelWidth(), last = -1;
+    for (int x = 0; x < image->pixelWidth(); ++x)
+      for (int y = 0; y < image->pixelHeight(); ++y) {
+        const ui::Color c = image->pixelAt(x, y);
+        if (c.alpha > 0.3 && std::min({c.red, c.green, c.blue}) < 0.8) {
+          first = std::min(first, x);
+          last = x;
+        }
+      }
+    return last < first ? 0 : last - first + 1;
+  };
+  const double scale = window().snapshot(*label)->pixelWidth() / label->frame().width();
+  for (const auto& sequence : {kRainbowFlag, kFamily, kKeycapOne}) {
+    const int columns = inkedColumns(sequence);
+    EXPECT_GT(columns, one / 2 * scale) << sequence;
+    EXPECT_LE(columns, (one + 1) * scale) << sequence;
+  }
+  label->setText("Flagge " + kRainbowFlag + kSwissFlag + " Familie " + kFamily + " " + kKeycapOne);
+  driver->snapshot(*label, "label_emoji_sequences");
 }
 
 class TextFields : public UiTest {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/screens/detail/gallery/DetailGalleryCycleView.h"
+#include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"
@@ -26,11 +27,16 @@ constexpr double kFavoriteWidth = 44;
 constexpr double kSideMargin = 10;
 constexpr std::int32_t kContactButtonStyle = ButtonTypeGrey;
 
+// The title as the page shows it: trimmed, and cut at the page's bound.
+std::optional<std::string> pageTitle(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
+  const auto title = advert ? advert->title() : std::nullopt;
+  if (!title) return std::nullopt;
+  return detail::boundedPageText(StringExtended::stringByRemovingNewLinesAndWhitespace(*title), detail::kPageTitleLength);
+}
+
 double titleHeight(const std::shared_ptr<velmo::VLAdvertDetail>& advert, double width, const ui::Font& font,
                    const ui::TextMeasurer& measurer) {
-  const auto title = advert ? advert->title() : std::nullopt;
-  if (!title) return 0;
-  const auto trimmed = StringExtended::stringByRemovingNewLinesAndWhitespace(*title);
+  const auto trimmed = pageTitle(advert);
   if (!trimmed) return 0;
   return std::ceil(measurer.boundingSize(*trimmed, font, width).height);
 }
@@ -105,9 +111,7 @@ void DetailGalleryView::updateData() {
 void DetailGalleryView::layoutTitle() {
   // A label where the section would draw its title: it looks the same and can be read out and found.
   const double width = bounds().width() - 2 * kSideMargin;
-  const auto title = advert_ && advert_->title()
-                         ? StringExtended::stringByRemovingNewLinesAndWhitespace(*advert_->title())
-                         : std::nullopt;
+  const auto title = pageTitle(advert_);
   const double height = titleHeight(advert_, width, theme_.boldFont19(), ui::TextMeasurer::standard());
   titleLabel_->setHidden(!title || height <= 0);
   titleLabel_->setText(title.value_or(std::string()));

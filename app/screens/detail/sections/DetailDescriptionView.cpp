@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
+#include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
@@ -39,7 +40,18 @@ std::string unescaped(const std::string& text) {
 
 std::optional<std::string> DetailDescriptionView::trimDescription(const std::optional<std::string>& text) {
   if (Helper::isEmptyText(text)) return std::nullopt;
-  return StringExtended::stringByConvertingHTMLToPlainText(unescaped(*text));
+  // Preparing never makes a text longer: what lies far past the page's bound is not prepared at all.
+  constexpr std::size_t kPrepared = 8 * detail::kPageDescriptionLength;
+  std::size_t end = text->size();
+  if (end > kPrepared) {
+    end = kPrepared;
+    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+  }
+  auto prepared = detail::boundedPageText(
+      StringExtended::stringByConvertingHTMLToPlainText(unescaped(text->substr(0, end))), detail::kPageDescriptionLength);
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  if (prepared && end < text->size() && !prepared->ends_with(kEllipsis)) prepared->append(kEllipsis);
+  return prepared;
 }
 
 double DetailDescriptionView::heightOfDescription(const std::optional<std::string>& text, double width, bool full,

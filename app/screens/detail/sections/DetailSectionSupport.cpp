@@ -13,6 +13,21 @@
 
 namespace app::detail {
 
+std::optional<std::string> boundedPageText(std::optional<std::string> text, std::size_t maxLength) {
+  if (!text) return text;
+  const std::size_t cut = ui::utf8OffsetOfUtf16(*text, maxLength);
+  if (cut >= text->size()) return text;
+  // The cluster the cut falls in starts within a few code points before it.
+  const std::string_view head = std::string_view(*text).substr(0, std::min(text->size(), cut + 64));
+  std::size_t at = 0;
+  for (const std::size_t start : ui::clusterBoundaries(head))
+    if (start <= cut) at = start;
+  text->resize(at);
+  while (!text->empty() && (text->back() == ' ' || text->back() == '\n' || text->back() == '\t')) text->pop_back();
+  text->append("\xE2\x80\xA6");
+  return text;
+}
+
 double sectionTextHeight(const std::optional<std::string>& text, double width, const ui::Font& font,
                          const ui::TextMeasurer& measurer) {
   if (!text) return 0;

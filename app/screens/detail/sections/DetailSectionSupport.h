@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,17 @@ class ScreenEnvironment;
 // What the seller sections of an advert page share: text heights measured as their labels lay text out,
 // the section background and bottom line, and the widths their cells lay out with. Main thread.
 namespace detail {
+
+// What an advert page lays out of the advert's own texts, in UTF-16 units as the validation counts them.
+// The insertion takes titles of at most 100 and descriptions of at most 4,000; adverts placed elsewhere
+// may hold more, a reply anything. Five times those maxima shows every real advert whole, while a
+// megabyte from a hostile reply costs the page no more than the bound: its measuring stays within a
+// few milliseconds and its height within Qt's widget geometry.
+inline constexpr std::size_t kPageTitleLength = 500;
+inline constexpr std::size_t kPageDescriptionLength = 20000;
+// The text cut after `maxLength` UTF-16 units at a character cluster's start, with "…" in place of the
+// rest (trailing blanks before it dropped); unchanged when it is no longer.
+std::optional<std::string> boundedPageText(std::optional<std::string> text, std::size_t maxLength);
 
 // The height of the trimmed text at the width, rounded up; 0 for no or blank text.
 double sectionTextHeight(const std::optional<std::string>& text, double width, const ui::Font& font,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
+#include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/StringExtended.h"
 #include "platform/ui/Button.h"
@@ -19,7 +20,8 @@ constexpr double kSideMargin = 10;
 
 std::optional<std::string> trimmedTitle(const DetailHeaderView::AdvertPtr& advert) {
   const auto title = advert ? advert->title() : std::nullopt;
-  return title ? StringExtended::stringByRemovingNewLinesAndWhitespace(*title) : std::nullopt;
+  if (!title) return std::nullopt;
+  return detail::boundedPageText(StringExtended::stringByRemovingNewLinesAndWhitespace(*title), detail::kPageTitleLength);
 }
 
 }  // namespace

@@ -20,9 +20,12 @@
 #include "app/screens/detail/sections/DetailDescriptionCell.h"
 #include "app/screens/detail/sections/DetailDescriptionView.h"
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
+#include "app/screens/detail/gallery/DetailGalleryCell.h"
+#include "app/screens/detail/gallery/DetailGalleryView.h"
 #include "app/screens/detail/sections/DetailReportCell.h"
 #include "app/screens/detail/sections/DetailReportView.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
+#include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/screens/detail/sections/DetailSharingView.h"
 #include "app/services/SharingObject.h"
@@ -32,6 +35,7 @@
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
@@ -633,6 +637,84 @@ TEST_F(DetailSections, ThePhonePageShowsTheSectionsOf4001AndExpandsItsDescriptio
   auto* report = dynamic_cast<app::DetailReportCell*>(table.cellForRow({7, 0}));
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->detailReportView()->frame().height() + 15, table.rectForRow({7, 0}).height());
+}
+
+// Words and an occasional stray "&" or "<b" that closes nothing, `bytes` long: what a hostile reply
+// might hold.
+std::string hostileText(std::size_t bytes) {
+  std::string out;
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    out.append(3 + i % 7, static_cast<char>('a' + i % 26));
+    out += i % 50 == 49 ? " & <b " : " ";
+  }
+  out.resize(bytes);
+  return out;
+}
+
+TEST_F(DetailSections, AMegabyteTitleAndDescriptionOpenWithinThePagesBounds) {
+  auto shown = fetched({4001}).front();
+  auto pager = openPager(shown);
+  // The texts a hostile reply might have brought, on the advert the page shows (the page's own fetch of
+  // the advert is over), laid out anew.
+  const std::string huge = hostileText(1 << 20);
+  shown->setTitle(huge);
+  shown->setDescription(huge);
+  const std::size_t before = ui::detail::shapedTextUnits();
+  pager->collectionView()->reloadData();
+  settle();
+  auto* current = page(*pager);
+  ASSERT_NE(current, nullptr);
+  auto& table = current->tableView();
+  auto* gallery = dynamic_cast<app::DetailGalleryCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(gallery, nullptr);
+  ASSERT_NE(gallery->galleryContentView(), nullptr);
+  const auto& title = gallery->galleryContentView()->titleLabel();
+  // Cut at the bound (less a blank before the cut), with the ellipsis.
+  EXPECT_LE(ui::utf16Length(title.text()), app::detail::kPageTitleLength + 1);
+  EXPECT_GE(ui::utf16Length(title.text()), app::detail::kPageTitleLength - 1);
+  EXPECT_TRUE(title.text().ends_with("\xE2\x80\xA6"));
+  // Its frame holds every line of the bounded title, a few dozen.
+  const double lines = title.frame().height() / title.font().lineHeight();
+  EXPECT_NEAR(static_cast<double>(title.displayedLines().size()), lines, 1.0);
+  EXPECT_LT(lines, 60);
+  driver().snapshot("detail-sections-megabyte-title");
+
+  scrollTo(*current, app::DetailCellTypeDescription);
+  auto* description = dynamic_cast<app::DetailDescriptionCell*>(table.cellForRow({2, 0}));
+  ASSERT_NE(description, nullptr);
+  const auto collapsed = description->detailDescriptionView()->currentLayout();
+  ASSERT_TRUE(collapsed.text);
+  EXPECT_LE(ui::utf16Length(*collapsed.text), app::detail::kPageDescriptionLength + 1);
+  EXPECT_GE(ui::utf16Length(*collapsed.text), app::detail::kPageDescriptionLength - 1);
+  EXPECT_TRUE(collapsed.buttonShown);
+  driver().snapshot("detail-sections-megabyte-collapsed");
+  driver().tap(*description->detailDescriptionView()->buttonMoreDesciption());
+  settle();
+  ASSERT_TRUE(current->showAllDescription());
+  description = dynamic_cast<app::DetailDescriptionCell*>(table.cellForRow({2, 0}));
+  ASSERT_NE(description, nullptr);
+  const auto expanded = description->detailDescriptionView()->currentLayout();
+  // About forty characters a line: the bounded text's lines, far below Qt's widget geometry.
+  EXPECT_GT(expanded.textFrame.height(), 100 * ui::Font::named("HelveticaNeue-Light", 14).lineHeight());
+  EXPECT_LT(table.rectForRow({2, 0}).height(), 2000 * ui::Font::named("HelveticaNeue-Light", 14).lineHeight());
+  scrollTo(*current, app::DetailCellTypeSharing);
+  driver().snapshot("detail-sections-megabyte-expanded-end");
+  // What was measured: the bounded texts a few times over (the page's widths, the phone and the table's
+  // passes), never the megabytes.
+  EXPECT_LT(ui::detail::shapedTextUnits() - before, 20 * (app::detail::kPageDescriptionLength + app::detail::kPageTitleLength));
+}
+
+TEST(PageText, IsCutAtItsBoundAtAClustersStart) {
+  EXPECT_EQ(app::detail::boundedPageText(std::string("Velo"), 4), "Velo");
+  EXPECT_EQ(app::detail::boundedPageText(std::string("Velo fahren"), 5), "Velo\xE2\x80\xA6") << "no blank before it";
+  EXPECT_EQ(app::detail::boundedPageText(std::nullopt, 5), std::nullopt);
+  // Six UTF-16 units a flag: the bound falls inside the fourth, which goes whole.
+  const std::string flag = "\U0001F3F3\uFE0F\u200D\U0001F308";
+  EXPECT_EQ(app::detail::boundedPageText(flag + flag + flag + flag + flag, 20), flag + flag + flag + "\xE2\x80\xA6");
+  // The description's preparing stops short of the megabytes.
+  const auto prepared = app::DetailDescriptionView::trimDescription(std::string(1 << 20, '&'));
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(ui::utf16Length(*prepared), app::detail::kPageDescriptionLength + 1);
 }
 
 TEST_F(DetailSections, ThePageOf4006HasNoPriceRow) {
