@@ -1,13 +1,16 @@
 // The screens' budgets, each measured beside plain Qt doing the same in this binary:
 // - flinging the real results list through 500 results with their thumbnails, a frame at a time (the
-//   scroll step, the main thread's work that arrived since the last frame, layout, and the frame painted
-//   into an image), interleaved frame by frame with a plain QListView whose delegate draws the same
-//   pictures and texts (BM_FlingResultsSideBySide; budget: p99 under 16 ms and at most 1.3x plain Qt);
-// - a tap on a result to the advert page painted with its first gallery picture, against one bare round
-//   trip to the same stand-in (BM_TapToAdvertPage; budget: one round trip plus 50 ms of the app's own);
+//   scroll step, the main thread's work that arrived since the last frame, layout, the frame painted into
+//   an image and the repaint the step posted), interleaved frame by frame with a plain QListView whose
+//   delegate draws the same pictures and texts from a picture cache of the app's size; each side pays its
+//   own repaint, what the other left posted is delivered between the frames (BM_FlingResultsSideBySide;
+//   budget: median frame at most 1.3x plain Qt, p99 under 8 ms);
+// - a tap on a result to the advert page painted with its first gallery picture, beside a plain Qt page
+//   built for the same advert's texts and picture (BM_TapToAdvertPage; main-thread CPU and wall, the
+//   stand-in's round trips taken out of the app's wall; budget: at most 1.5x the plain page);
 // - resident memory after paging 500 results, flinging through them and opening 50 adverts with their
-//   galleries, against the plain list holding the same 500 pictures (BM_MemoryApp, BM_MemoryPlainList;
-//   budget: bounded by the image cache's cap and at most 2x plain Qt). Run each memory benchmark in a
+//   galleries, against the plain list flung through once with the same bounded picture cache
+//   (BM_MemoryApp, BM_MemoryPlainList; budget: at most 2x plain Qt). Run each memory benchmark in a
 //   process of its own (--benchmark_filter=BM_MemoryApp/): in one process the second reuses the first's
 //   freed heap.
 // The screens run as in the screen tests: offscreen, the application in test mode (no animations), a fresh
@@ -21,6 +24,10 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -33,13 +40,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/screens/Screens.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/sections/DetailAttributeView.h"
+#include "app/screens/detail/sections/DetailDescriptionView.h"
+#include "app/screens/detail/sections/DetailSectionStyle.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/Services.h"
@@ -123,11 +135,52 @@ class PlainHttp {
   CURL* curl_;
 };
 
-// One result as the plain list shows it.
+// One result as the plain list shows it; its picture's bytes lie in a file, as the app's disk cache
+// keeps them.
 struct PlainRow {
   QString title;
   QString price;
-  QPixmap picture;
+  QString pictureFile;  // empty: no picture
+};
+
+// The plain list's decoded pictures, within the app's memory cap for its image cache, the least recently
+// shown dropped first. A picture is decoded from its file before the frame that shows it and outside the
+// frame's time, as the app decodes its pictures off the main thread.
+class PlainPictureCache {
+ public:
+  PlainPictureCache(const std::vector<PlainRow>* rows, std::size_t capBytes) : rows_(rows), cap_(capBytes) {}
+
+  // The picture of the row, when it is held (it becomes the most recently shown).
+  const QPixmap* find(int row) const {
+    auto it = index_.find(row);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return &it->second->second;
+  }
+  void ensure(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_->size() || find(row)) return;
+    const auto& file = (*rows_)[static_cast<std::size_t>(row)].pictureFile;
+    if (file.isEmpty()) return;
+    QPixmap picture = QPixmap::fromImage(QImage(file));
+    const std::size_t cost = static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()) * 4;
+    while (!order_.empty() && bytes_ + cost > cap_) {
+      const auto& oldest = order_.back();
+      bytes_ -= static_cast<std::size_t>(oldest.second.width()) * static_cast<std::size_t>(oldest.second.height()) * 4;
+      index_.erase(oldest.first);
+      order_.pop_back();
+    }
+    order_.emplace_front(row, std::move(picture));
+    index_[row] = order_.begin();
+    bytes_ += cost;
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  const std::vector<PlainRow>* rows_;
+  std::size_t cap_;
+  std::size_t bytes_ = 0;
+  mutable std::list<std::pair<int, QPixmap>> order_;
+  std::unordered_map<int, std::list<std::pair<int, QPixmap>>::iterator> index_;
 };
 
 // The screens against the stand-in, brought up once for all benchmarks, as the screen tests do.
@@ -282,6 +335,7 @@ class Session {
   ui::NavigationController& stack() { return *stack_; }
   ui::Window& window() { return *window_; }
   ui::testing::Driver& driver() { return *driver_; }
+  const app::ScreenEnvironment& environment() const { return *env_; }
   standin::BackendStandin& standin() { return *standin_; }
   int total() const { return total_; }
 
@@ -321,8 +375,8 @@ class PlainModel : public QAbstractListModel {
 // fill), two lines of title, the price below.
 class PlainDelegate : public QStyledItemDelegate {
  public:
-  PlainDelegate(const std::vector<PlainRow>* rows, int width, int rowHeight)
-      : rows_(rows), width_(width), rowHeight_(rowHeight) {}
+  PlainDelegate(const std::vector<PlainRow>* rows, const PlainPictureCache* pictures, int width, int rowHeight)
+      : rows_(rows), pictures_(pictures), width_(width), rowHeight_(rowHeight) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {width_, rowHeight_}; }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto& row = (*rows_)[static_cast<std::size_t>(index.row())];
@@ -334,13 +388,13 @@ class PlainDelegate : public QStyledItemDelegate {
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(r, 4, 4);
     const QRect thumb(r.left() + 1, r.top() + 1, 80, r.height() - 2);
-    if (!row.picture.isNull()) {
-      const double sx = static_cast<double>(row.picture.width()) / thumb.width();
-      const double sy = static_cast<double>(row.picture.height()) / thumb.height();
+    if (const QPixmap* picture = pictures_->find(index.row()); picture && !picture->isNull()) {
+      const double sx = static_cast<double>(picture->width()) / thumb.width();
+      const double sy = static_cast<double>(picture->height()) / thumb.height();
       const double s = std::min(sx, sy);
-      const QRectF source((row.picture.width() - thumb.width() * s) / 2, (row.picture.height() - thumb.height() * s) / 2,
+      const QRectF source((picture->width() - thumb.width() * s) / 2, (picture->height() - thumb.height() * s) / 2,
                           thumb.width() * s, thumb.height() * s);
-      painter->drawPixmap(QRectF(thumb), row.picture, source);
+      painter->drawPixmap(QRectF(thumb), *picture, source);
     }
     painter->setPen(QColor(40, 40, 40));
     QFont titleFont = option.font;
@@ -356,26 +410,33 @@ class PlainDelegate : public QStyledItemDelegate {
 
  private:
   const std::vector<PlainRow>* rows_;
+  const PlainPictureCache* pictures_;
   int width_;
   int rowHeight_;
 };
 
-// A QListView over the 500 rows, each with its decoded picture, sized as the results list.
+// A QListView over the 500 rows, sized as the results list, its pictures' bytes in files and a picture
+// cache of the app's size.
 struct PlainList {
+  testsupport::TempDir files;
   std::vector<PlainRow> rows;
   PlainModel model{&rows};
+  PlainPictureCache pictures{&rows, kAppImageMemoryCap};
   std::unique_ptr<PlainDelegate> delegate;
   QListView view;
+  int rowHeight;
 
-  PlainList(const std::vector<Session::PlainSource>& sources, QSize size, int rowHeight) {
+  PlainList(const std::vector<Session::PlainSource>& sources, QSize size, int rowHeight) : rowHeight(rowHeight) {
     for (const auto& source : sources) {
       PlainRow row{QString::fromStdString(source.title), QString::fromStdString(source.price), {}};
-      if (!source.jpeg.empty())
-        row.picture = QPixmap::fromImage(QImage::fromData(reinterpret_cast<const uchar*>(source.jpeg.data()),
-                                                          static_cast<int>(source.jpeg.size())));
+      if (!source.jpeg.empty()) {
+        const auto path = files / (std::to_string(rows.size()) + ".jpg");
+        std::ofstream(path, std::ios::binary) << source.jpeg;
+        row.pictureFile = QString::fromStdString(path.string());
+      }
       rows.push_back(std::move(row));
     }
-    delegate = std::make_unique<PlainDelegate>(&rows, size.width() - 2 * view.frameWidth(), rowHeight);
+    delegate = std::make_unique<PlainDelegate>(&rows, &pictures, size.width() - 2 * view.frameWidth(), rowHeight);
     view.setModel(&model);
     view.setItemDelegate(delegate.get());
     view.setUniformItemSizes(true);
@@ -388,27 +449,35 @@ struct PlainList {
     QApplication::sendPostedEvents();
   }
   int maximum() { return view.verticalScrollBar()->maximum(); }
-  // One frame: the posted events, the scroll step, the frame painted into an image as the app's snapshot
-  // makes it (grab, then the same conversion).
+  // The pictures of the rows a frame at y shows, decoded (not part of the frame's time: see the cache).
+  void preparePictures(int y) {
+    for (int row = y / rowHeight; row <= (y + view.height()) / rowHeight; ++row) pictures.ensure(row);
+  }
+  // One frame: the scroll step, the frame painted into an image as the app's snapshot makes it (grab, then
+  // the same conversion), and the repaint the step posted.
   void frame(int y) {
-    QApplication::sendPostedEvents();
     view.verticalScrollBar()->setValue(y);
     QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     benchmark::DoNotOptimize(shot);
+    QApplication::sendPostedEvents();
   }
 };
 
 // One frame of the results list: the main thread's work that arrived since the last frame (pictures
-// decoded, completions), the scroll step, layout, the frame painted.
+// decoded, completions), the scroll step, layout, the frame painted, and the repaint the step posted.
 void resultsFrame(Session& s, double y) {
   auto& cv = s.results().collectionView();
-  QApplication::sendPostedEvents();
   platform::MainQueue::shared().runPending();
   cv.setContentOffset({0, y}, false);
   s.window().layoutIfNeeded();
   auto shot = s.window().snapshot(cv);
   benchmark::DoNotOptimize(shot);
+  QApplication::sendPostedEvents();
 }
+
+// What a side left posted is delivered before the other side's frame and outside its time: each side
+// pays its own repaint, never the other's.
+void betweenFrames() { QApplication::sendPostedEvents(); }
 
 double resultsMaximum(Session& s) {
   auto& cv = s.results().collectionView();
@@ -441,6 +510,7 @@ void BM_FlingResultsSideBySide(benchmark::State& state) {
   std::vector<double> oursUs, plainUs;
   bool oursFirst = true;
   auto time = [](auto&& work) {
+    betweenFrames();
     const auto t0 = Clock::now();
     work();
     return secondsSince(t0) * 1e6;
@@ -454,6 +524,7 @@ void BM_FlingResultsSideBySide(benchmark::State& state) {
       const double f = static_cast<double>(frame) / (frames - 1);
       const double oursY = f * oursMax;
       const int plainY = static_cast<int>(f * plainMax + 0.5);
+      plain.preparePictures(plainY);
       if (oursFirst) {
         oursUs.push_back(time([&] { resultsFrame(s, oursY); }));
         plainUs.push_back(time([&] { plain.frame(plainY); }));
@@ -496,6 +567,7 @@ BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecon
 struct TapFigures {
   double wallMs = 0, mainCpuMs = 0;
   int apiRequests = 0, pictureRequests = 0;
+  std::shared_ptr<velmo::VLAdvertDetail> advert;  // the advert the page showed
 };
 
 std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshotName = nullptr) {
@@ -530,12 +602,82 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
     if (request.path.rfind("/v1/", 0) == 0) ++figures.apiRequests;
     if (request.path.rfind("/img/", 0) == 0) ++figures.pictureRequests;
   }
+  if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewController*>(s.stack().topViewController()))
+    figures.advert = page->lastDisplayedAdvertDetail();
   // Back as the user goes back; the pager leaves on a delayed close, so the clock moves on.
   if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewController*>(s.stack().topViewController()))
     page->backButtonTapped();
   s.driver().advance(1);
   s.settle();
   if (s.stack().viewControllers().size() != 1) return std::nullopt;
+  return figures;
+}
+
+// The plain page: a window of the phone's size with a scroll area holding the advert's picture, title,
+// price, attribute rows and description in labels, laid out and painted once.
+struct PlainPageTexts {
+  QString title, price, description;
+  std::vector<std::pair<QString, QString>> rows;
+  QByteArray jpeg;
+};
+
+struct PlainPageFigures {
+  double wallMs = 0, mainCpuMs = 0;
+};
+
+PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
+  const double cpu0 = threadCpuSeconds();
+  const auto t0 = Clock::now();
+  {
+    QWidget window;
+    window.setFixedSize(size);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(area);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(10, 8, 10, 8);
+    auto* picture = new QLabel;
+    picture->setFixedSize(size.width() - 20, 218);
+    picture->setAlignment(Qt::AlignCenter);
+    QImage image = QImage::fromData(texts.jpeg);
+    if (!image.isNull())
+      picture->setPixmap(QPixmap::fromImage(image.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    column->addWidget(picture);
+    auto label = [&](const QString& text, int pixels, bool bold) {
+      auto* l = new QLabel(text);
+      QFont font = l->font();
+      font.setPixelSize(pixels);
+      font.setBold(bold);
+      l->setFont(font);
+      l->setWordWrap(true);
+      column->addWidget(l);
+    };
+    label(texts.title, 19, true);
+    label(texts.price, 17, true);
+    auto* grid = new QGridLayout;
+    int r = 0;
+    for (const auto& [name, value] : texts.rows) {
+      grid->addWidget(new QLabel(name), r, 0);
+      auto* v = new QLabel(value);
+      v->setWordWrap(true);
+      grid->addWidget(v, r++, 1);
+    }
+    column->addLayout(grid);
+    label(texts.description, 14, false);
+    area->setWidget(content);
+    window.show();
+    QApplication::sendPostedEvents();
+    QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    benchmark::DoNotOptimize(shot);
+    QApplication::sendPostedEvents();
+  }
+  PlainPageFigures figures;
+  figures.wallMs = secondsSince(t0) * 1e3;
+  figures.mainCpuMs = (threadCpuSeconds() - cpu0) * 1e3;
   return figures;
 }
 
@@ -555,6 +697,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   }
   std::vector<double> bareMs, wallMs, cpuMs, ownMs;
   std::vector<TapFigures> taps;
+  std::vector<PlainPageFigures> plainPages;
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -572,6 +715,26 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     }
     taps.push_back(*figures);
     state.SetIterationTime(figures->wallMs / 1e3);
+    // The plain page for the same advert's texts and picture (its bytes fetched untimed), built right after.
+    state.PauseTiming();
+    if (figures->advert) {
+      PlainPageTexts texts;
+      texts.title = QString::fromStdString(figures->advert->title().value_or(""));
+      if (figures->advert->price() > 0.001)
+        texts.price = QString::fromStdString(app::Helper::formattedPrice(figures->advert->price()));
+      texts.description = QString::fromStdString(
+          app::DetailDescriptionView::trimDescription(figures->advert->description()).value_or(""));
+      for (const auto& row : app::DetailAttributeView::arrayOfAttributesInfoForAdvertDetail(
+               figures->advert, app::DetailSectionStyle::of(s.environment())))
+        texts.rows.emplace_back(QString::fromStdString(row.label), QString::fromStdString(row.value));
+      const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(figures->advert, 5);
+      if (!pictures.empty())
+        if (auto bytes = http.get(pictures.front())) texts.jpeg = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+      betweenFrames();
+      const auto size = s.window().bounds().size;
+      plainPages.push_back(plainPage(texts, QSize(static_cast<int>(size.width), static_cast<int>(size.height))));
+    }
+    state.ResumeTiming();
   }
   const double bare = benchsupport::median(bareMs);
   for (const auto& t : taps) {
@@ -594,6 +757,21 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   }
   state.counters["api_requests"] = benchsupport::median(api);
   state.counters["picture_requests"] = benchsupport::median(pics);
+  std::vector<double> plainWall, plainCpu;
+  for (const auto& p : plainPages) {
+    plainWall.push_back(p.wallMs);
+    plainCpu.push_back(p.mainCpuMs);
+  }
+  state.counters["plain_wall_ms"] = benchsupport::median(plainWall);
+  state.counters["plain_cpu_ms"] = benchsupport::median(plainCpu);
+  state.counters["ratio_wall"] = state.counters["plain_wall_ms"] > 0
+                                     ? state.counters["own_ms"] / state.counters["plain_wall_ms"] : 0;
+  state.counters["ratio_cpu"] = state.counters["plain_cpu_ms"] > 0
+                                    ? state.counters["main_cpu_ms"] / state.counters["plain_cpu_ms"] : 0;
+  std::printf("plain Qt page for the same adverts' texts and pictures: wall median %.1f ms, main-thread CPU median "
+              "%.1f ms; the app's own wall %.2fx, its main-thread CPU %.2fx\n",
+              state.counters["plain_wall_ms"].value, state.counters["plain_cpu_ms"].value,
+              state.counters["ratio_wall"].value, state.counters["ratio_cpu"].value);
   std::printf("\ntap to advert page painted, %zu adverts: wall median %.1f ms (p90 %.1f), requests per tap: %.0f to the "
               "API, %.0f pictures; bare round trip %.2f ms; app's own time (wall minus the round trips in a row) "
               "median %.1f ms (p90 %.1f); main-thread CPU median %.1f ms\n",
@@ -655,8 +833,8 @@ void BM_MemoryApp(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryApp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The plain list holding the same 500 pictures decoded, flung through once, from before it was made (its
-// texts and picture bytes fetched first).
+// The plain list with a picture cache of the app's cap, flung through once, from before it was made (its
+// texts and picture bytes fetched first, the bytes in files as the app's disk cache keeps them).
 void BM_MemoryPlainList(benchmark::State& state) {
   auto& s = session();
   std::string why;
@@ -675,12 +853,17 @@ void BM_MemoryPlainList(benchmark::State& state) {
   long after = before;
   for (auto _ : state) {
     PlainList plain(sources, size, rowHeight);
-    for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep))
+    for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep)) {
+      plain.preparePictures(std::min(y, plain.maximum()));
       plain.frame(std::min(y, plain.maximum()));
+    }
     after = residentKb();
+    state.counters["picture_cache_mb"] = static_cast<double>(plain.pictures.bytes()) / (1024.0 * 1024.0);
   }
   state.counters["rss_growth_mb"] = (after - before) / 1024.0;
-  std::printf("\nmemory, plain QListView holding the 500 pictures decoded: resident %+.1f MB\n", (after - before) / 1024.0);
+  std::printf("\nmemory, plain QListView with a picture cache of the app's cap (%.0f MB), flung through once: "
+              "resident %+.1f MB\n",
+              kAppImageMemoryCap / (1024.0 * 1024.0), (after - before) / 1024.0);
 }
 BENCHMARK(BM_MemoryPlainList)->Iterations(1)->Unit(benchmark::kMillisecond);
 
