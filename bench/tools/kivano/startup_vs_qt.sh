@@ -1,30 +1,46 @@
 #!/usr/bin/env bash
-# The app's start-up to its first settled home screen, offscreen, beside a plain Qt Widgets program that
-# opens a window of the same size with a navigation bar, a 20-row list and a tab bar and grabs it: one
-# `kivano --screenshot` process against one `kivano-plain-qt-window` process, in pairs, each pair in turn
-# starting with the other program. Two modes, run one after the other:
+# The app's start-up to its first settled home screen, offscreen, beside its plain peer: a Qt Widgets program
+# that opens a window of the same size with the home screen's rows, sends the home screen's two signed
+# count requests through libcurl to the same stand-in and shows their numbers (`kivano-plain-qt-home`).
+# One `kivano --screenshot` process against one peer process, in pairs, each pair in turn starting with the
+# other program, both pinned to the same CPUs (CPUS, default "2,3"; the separate stand-in runs on the
+# others). Two modes, run one after the other:
 #   separate  the app talks to a `kivano-standin` process started once before the runs (as in real use,
-#             where the back-end is another machine); the budget's row
-#   embedded  the app starts its own stand-in in-process (`kivano` without --base-url)
+#             where the back-end is another machine)
+#   embedded  the app starts its own stand-in in-process (`kivano` without --base-url); the peer still
+#             asks the separate stand-in
 # A first run of each mode installs the databases; the runs measured find them in place. Prints, per mode,
 # the medians of wall time, CPU time (user + system), peak resident memory and exit time (from the
 # screenshot file's last write to the end of the process) of each program, and the medians of the pairs'
-# ratios. Target: <= 1.5x wall and CPU; exit within 100 ms. With KIVANO_BEFORE naming another build of
-# `kivano` (a copy kept beside the current one, so that it finds the same resources), that program runs in
-# the same turns, for a change's before and after side by side.
+# ratios. Targets: separate <= 1.15x wall, <= 1.25x CPU; embedded <= 1.3x wall, <= 1.4x CPU; peak memory
+# <= 1.2x. With KIVANO_BEFORE naming another build of `kivano` (a copy kept beside the current one, so
+# that it finds the same resources), that program runs in the same turns, for a change's before and after
+# side by side.
 #
-#   bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]     MODES: "separate embedded" (default)
+#   [CPUS=2,3] bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]   MODES: "separate embedded"
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
 runs=${2:-20}
 modes=${3:-separate embedded}
+cpus=${CPUS:-2,3}
 app=$build/tools/kivano/kivano
-plain=$build/bench/tools/kivano/kivano-plain-qt-window
+plain=$build/bench/tools/kivano/kivano-plain-qt-home
 standin=$build/tools/standin/cli/kivano-standin
+config=$build/resources/config.json
+[ -f "$config" ] || config=resources/config.json
 for tool in "$app" "$plain" "$standin"; do
   [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
 done
+# The stand-in runs on the CPUs the two programs do not use, as a back-end on another machine would.
+others=$(python3 -c '
+import os, sys
+mine = set()
+for part in sys.argv[1].split(","):
+    lo, _, hi = part.partition("-")
+    mine.update(range(int(lo), int(hi or lo) + 1))
+rest = sorted(os.sched_getaffinity(0) - mine)
+print(",".join(map(str, rest or sorted(mine))))' "$cpus")
 work=$(mktemp -d)
 standin_pid=""
 cleanup() {
@@ -34,31 +50,32 @@ cleanup() {
 trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
 
+# Its standard output carries the base URL first, then a line per ping: kept in a file.
+taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
+standin_pid=$!
+for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
+base_url=$(head -n 1 "$work/standin.out")
+[ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
+
 for mode in $modes; do
   app_args=(--data-dir "$work/$mode" --language de)
   case $mode in
-    separate)
-      # Its standard output carries the base URL first, then a line per ping: kept in a file.
-      "$standin" --data "$work/standin" --config "$build/resources/config.json" >"$work/standin.out" 2>/dev/null &
-      standin_pid=$!
-      for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
-      base_url=$(head -n 1 "$work/standin.out")
-      [ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
-      app_args+=(--base-url "$base_url")
-      ;;
+    separate) app_args+=(--base-url "$base_url") ;;
     embedded) ;;
     *) echo "unknown mode $mode (separate, embedded)" >&2; exit 2 ;;
   esac
   "$app" "${app_args[@]}" --screenshot "$work/first.png" 2>/dev/null
 
-  echo "== $mode back-end"
-  python3 - "$runs" "$work" "$plain" "$app" "${app_args[@]}" <<'PY'
-import os, statistics, subprocess, sys, time
-runs, work, plain = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-app_command = sys.argv[4:]
+  echo "== $mode back-end (CPUs $cpus)"
+  python3 - "$runs" "$work" "$cpus" "$plain" "$base_url" "$config" "$app" "${app_args[@]}" <<'PY'
+import json, os, statistics, subprocess, sys, time
+runs, work, cpus, plain, base_url, config = int(sys.argv[1]), *sys.argv[2:7]
+app_command = sys.argv[7:]
+# The home screen's two count requests, in its order: real estate, then every category.
+bodies = [json.dumps({"CategoryId": c}, separators=(",", ":")) for c in (16, 0)]
 commands = {
     "kivano": (app_command + ["--screenshot", work + "/app.png"], work + "/app.png"),
-    "plain Qt": ([plain, work + "/plain.png"], work + "/plain.png"),
+    "plain Qt": ([plain, base_url, config, work + "/plain.png"] + bodies, work + "/plain.png"),
 }
 if os.environ.get("KIVANO_BEFORE"):
     commands["before"] = ([os.environ["KIVANO_BEFORE"]] + app_command[1:] + ["--screenshot", work + "/before.png"],
@@ -73,7 +90,7 @@ def run(name):
         if os.path.exists(stale):
             os.remove(stale)
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(["taskset", "-c", cpus] + command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     end_ns = time.time_ns()
     wall = time.perf_counter() - start
@@ -95,13 +112,11 @@ for name, f in figures.items():
           f"(max {max(f['exit'])*1e3:5.1f})")
 def ratio(a, b, kind):
     return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
-for kind in ("wall", "cpu"):
-    print(f"{kind} ratio (median of pairs): {ratio('kivano', 'plain Qt', kind):.2f}x (target <= 1.5)")
+for kind in ("wall", "cpu", "rss"):
+    print(f"{kind} ratio (median of pairs): {ratio('kivano', 'plain Qt', kind):.2f}x")
     if "before" in figures:
         print(f"  before: {ratio('before', 'plain Qt', kind):.2f}x; kivano / before: {ratio('kivano', 'before', kind):.3f}")
 print(f"exit after the screenshot: median {statistics.median(figures['kivano']['exit'])*1e3:.1f} ms, "
       f"max {max(figures['kivano']['exit'])*1e3:.1f} ms (target <= 100)")
 PY
-
-  if [ -n "$standin_pid" ]; then kill "$standin_pid"; wait "$standin_pid" 2>/dev/null || true; standin_pid=""; fi
 done
