@@ -2,13 +2,15 @@
 // benchmarks see), and straight against the store (the search itself). Target: >= 5000 simple searches
 // per second over HTTP on two client threads. BM_HttpSearchSideBySide puts the stand-in beside a plain
 // cpp-httplib server that answers the same POST with the same bytes (the floor of serving it), one
-// batch to each in turn on kept-alive connections; target: at least 0.7x the plain server's rate
-// (rate_ratio >= 0.7).
+// batch to each in turn on kept-alive connections, the two configured alike; targets: at least 0.9x the
+// plain server's rate (rate_ratio >= 0.9) and at most 1.15x its CPU time per request (cpu_ratio <= 1.15).
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <vector>
 #include <mutex>
@@ -35,6 +37,12 @@ standin::BackendStandin& server() {
     return s;
   }();
   return *instance;
+}
+
+long long cpuNs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 httplib::Headers signedHeaders() {
@@ -80,9 +88,12 @@ void BM_HttpFilteredSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpFilteredSearch)->Threads(1)->Threads(2)->UseRealTime();
 
-// The plain server: the reply the stand-in gave for the same body, sent back as it is. A step is a
-// batch of requests from `clients` threads at once, each on its own kept-alive connection (arg 1: one
-// request at a time, which mostly measures how fast idle CPUs wake; arg 4: the rate under load).
+// The plain server: the reply the stand-in gave for the same body, sent back as it is, by a cpp-httplib
+// server configured as the stand-in's (its workers, keep-alive for 1000 requests with the same time-out,
+// the same read and write time-outs, no delayed ACK). A step is a batch of requests from `clients`
+// threads at once, each on its own kept-alive connection (arg 1: one request at a time, which mostly
+// measures how fast idle CPUs wake; arg 4: the rate under load). Beside the rates, `cpu_ratio` compares
+// the servers' CPU time per request: the process's CPU time in a step less its client threads' own.
 void BM_HttpSearchSideBySide(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   const int perClient = clients == 1 ? 1 : 25;
@@ -103,8 +114,15 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   }
   const std::string reply = first->body;
 
+  const standin::StandinOptions defaults;
   httplib::Server plain;
   plain.set_tcp_nodelay(true);
+  const auto workers = static_cast<std::size_t>(std::max(2, defaults.threads));
+  plain.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  plain.set_keep_alive_max_count(1000);
+  plain.set_keep_alive_timeout(static_cast<time_t>(defaults.keepAliveTimeout.count()));
+  plain.set_read_timeout(5, 0);
+  plain.set_write_timeout(5, 0);
   plain.Post("/v1/search", [&reply](const httplib::Request&, httplib::Response& res) {
     res.set_content(reply, "application/json; charset=utf-8");
   });
@@ -114,23 +132,36 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   for (int i = 0; i < clients; ++i) plainClients.push_back(connect(plainPort));
 
   std::atomic<bool> ok{true};
+  std::atomic<long long> clientCpuNs{0};
   auto posts = [&](httplib::Client& client) {
+    const long long start = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < perClient; ++i) {
       auto result = client.Post("/v1/search", headers, body, "application/json; charset=utf-8");
       if (!result || result->status != 200 || result->body.size() != reply.size()) ok = false;
     }
+    clientCpuNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
   };
-  auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections) {
+  // The servers' CPU time of one batch: the whole process's less what its clients spent.
+  auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections, long long& serverCpuNs) {
+    clientCpuNs = 0;
+    const long long start = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     std::vector<std::thread> others;
     for (int i = 1; i < clients; ++i) others.emplace_back([&, i] { posts(*connections[static_cast<std::size_t>(i)]); });
     posts(*connections[0]);
     for (auto& t : others) t.join();
+    serverCpuNs += cpuNs(CLOCK_PROCESS_CPUTIME_ID) - start - clientCpuNs;
   };
-  benchsupport::sideBySide(state, [&] { batch(standinClients); }, [&] { batch(plainClients); });
+  long long standinCpuNs = 0, plainCpuNs = 0;
+  benchsupport::sideBySide(state, [&] { batch(standinClients, standinCpuNs); }, [&] { batch(plainClients, plainCpuNs); });
   if (!ok) state.SkipWithError("a search failed");
   // Requests per second, stand-in over plain: the inverse of the time ratios.
   state.counters["rate_ratio"] = state.counters["ratio"] > 0 ? 1 / state.counters["ratio"] : 0;
   state.counters["rate_ratio_total"] = state.counters["ratio_total"] > 0 ? 1 / state.counters["ratio_total"] : 0;
+  // Both sides answer the same number of requests.
+  const double requests = static_cast<double>(state.iterations()) * clients * perClient;
+  state.counters["standin_cpu_us_per_request"] = requests > 0 ? standinCpuNs / requests / 1000 : 0;
+  state.counters["plain_cpu_us_per_request"] = requests > 0 ? plainCpuNs / requests / 1000 : 0;
+  state.counters["cpu_ratio"] = plainCpuNs > 0 ? static_cast<double>(standinCpuNs) / static_cast<double>(plainCpuNs) : 0;
   plain.stop();
   listening.join();
 }
