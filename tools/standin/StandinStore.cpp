@@ -1565,21 +1565,27 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
 
 std::optional<std::pair<std::string, std::string>> StandinStore::picture(int pictureId, int size) const {
   if (size < 1 || size > 5) return std::nullopt;
-  std::lock_guard lock(dbMutex_);
-  if (!db_) return std::nullopt;
-  Statement row(db_, "SELECT contentType, content, advertId, sortOrder FROM pictures WHERE id = ?");
-  if (row.bind(1, pictureId).step() != SQLITE_ROW) return std::nullopt;
-  if (!row.isNull(1)) return std::make_pair(row.text(0), row.blob(1));
+  int advertId = 0;
+  int sortOrder = 0;
+  {
+    std::lock_guard lock(dbMutex_);
+    if (!db_) return std::nullopt;
+    Statement row(db_, "SELECT contentType, content, advertId, sortOrder FROM pictures WHERE id = ?");
+    if (row.bind(1, pictureId).step() != SQLITE_ROW) return std::nullopt;
+    if (!row.isNull(1)) return std::make_pair(row.text(0), row.blob(1));
+    advertId = row.integer(2);
+    sortOrder = row.integer(3);
+  }
   // A sample picture: drawn on request from the advert's id, category and place in the gallery, so the
-  // same link always gives the same bytes and nothing is kept on disk.
-  const int advertId = row.integer(2);
+  // same link always gives the same bytes and nothing is kept on disk. Drawn and encoded outside the
+  // database lock, which every other request of every worker waits for.
   int categoryId = 0;
   {
     std::shared_lock lock(dataMutex_);
     if (auto it = adverts_.find(advertId); it != adverts_.end()) categoryId = it->second->categoryId;
   }
   const auto scene = sceneForCategoryRoot(catalogue_.rootOf(categoryId));
-  return std::make_pair(std::string("image/jpeg"), makeAdvertPicture(advertId, scene, std::max(0, row.integer(3) - 1), size));
+  return std::make_pair(std::string("image/jpeg"), makeAdvertPicture(advertId, scene, std::max(0, sortOrder - 1), size));
 }
 
 // ---- favourites ----
