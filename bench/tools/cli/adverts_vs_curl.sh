@@ -7,15 +7,17 @@
 #   adverts of the last run of the list and stores the ids, then five pages of 20 adverts, as the app
 #   stores them, prints each advert as a line, and copies its log back when it has grown large;
 # - curl: reads each reply and throws it away.
-# The two run in pairs, each pair in turn starting with the other program (the machine may be shared,
-# so only the ratio counts); prints the median times and the median of the pairs' ratios cli/curl.
-# Target: <= 1.5.
+# The two run in pairs, each pair in turn starting with the other program, both pinned to the same CPUs
+# (CPUS, default "2,3"; the stand-in runs on the others). The machine may be shared, so only the ratios
+# count; prints the median wall and CPU (user + system) times and the medians of the pairs' ratios
+# cli/curl. Target: <= 1.3 for both.
 #
-#   bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
+#   [CPUS=2,3] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
 runs=${2:-40}
+cpus=${CPUS:-2,3}
 cli=$build/tools/cli/kivano-cli
 standin=$build/tools/standin/cli/kivano-standin
 config=$build/resources/config.json
@@ -32,7 +34,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$standin" --port 0 --data "$work/standin" --config "$config" >"$work/url" &
+# The stand-in runs on the CPUs the two programs do not use, as a back-end on another machine would.
+others=$(python3 -c '
+import os, sys
+mine = set()
+for part in sys.argv[1].split(","):
+    lo, _, hi = part.partition("-")
+    mine.update(range(int(lo), int(hi or lo) + 1))
+rest = sorted(os.sched_getaffinity(0) - mine)
+print(",".join(map(str, rest or sorted(mine))))' "$cpus")
+taskset -c "$others" "$standin" --port 0 --data "$work/standin" --config "$config" >"$work/url" &
 standin_pid=$!
 for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
 base=$(head -n1 "$work/url")
@@ -67,39 +78,33 @@ while read -r path body; do
     -H "X-Request-Date: $date" -H "X-Token: $token"
     -H "Content-Type: application/json; charset=utf-8" --data-binary "$body")
 done <"$work/posts"
-curl_posts() { curl "${curl_args[@]}"; }
-
-now_us() { date +%s%6N; }
-cli_adverts() { "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${command[@]}" >/dev/null 2>&1; }
-timed() {
-  local t0 t1
-  t0=$(now_us)
-  "$@"
-  t1=$(now_us)
-  echo $((t1 - t0))
-}
-curl_posts  # warms the page cache for curl as the first run above did for the program
-cli_times=()
-curl_times=()
-ratios=()
-for i in $(seq "$runs"); do
-  if ((i % 2)); then
-    c=$(timed cli_adverts)
-    r=$(timed curl_posts)
-  else
-    r=$(timed curl_posts)
-    c=$(timed cli_adverts)
-  fi
-  cli_times+=("$c")
-  curl_times+=("$r")
-  ratios+=("$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.4f", c / r }')")
-done
-
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-cli_median=$(median "${cli_times[@]}")
-curl_median=$(median "${curl_times[@]}")
-ratio_median=$(median "${ratios[@]}")
-awk -v c="$cli_median" -v r="$curl_median" -v q="$ratio_median" -v n="$runs" 'BEGIN {
-  printf "kivano-cli adverts --pages 5: %.1f ms, curl with the same six signed POSTs: %.1f ms (medians of %d pairs)\n", c / 1000, r / 1000, n
-  printf "ratio cli/curl: %.2f (median of the pairs; target <= 1.5)\n", q
-}'
+printf '%s\0' "${curl_args[@]}" >"$work/curl_args"
+printf '%s\0' "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${command[@]}" >"$work/cli_args"
+python3 - "$runs" "$work" "$cpus" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, work, cpus = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+def words(name):
+    return open(os.path.join(work, name), "rb").read().decode().split("\0")[:-1]
+commands = {"kivano-cli": words("cli_args"), "curl": ["curl"] + words("curl_args")}
+figures = {name: {"wall": [], "cpu": []} for name in commands}
+def run(name):
+    start = time.perf_counter()
+    child = subprocess.Popen(["taskset", "-c", cpus] + commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{name} failed with status {status}")
+    figures[name]["wall"].append(wall)
+    figures[name]["cpu"].append(usage.ru_utime + usage.ru_stime)
+run("curl")  # warms the page cache for curl as the first run above did for the program
+figures["curl"] = {"wall": [], "cpu": []}
+order = list(commands)
+for i in range(runs):
+    for name in (order if i % 2 == 0 else order[::-1]):
+        run(name)
+for name, f in figures.items():
+    print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms (medians of {runs})")
+for kind in ("wall", "cpu"):
+    r = statistics.median([a / b for a, b in zip(figures["kivano-cli"][kind], figures["curl"][kind])])
+    print(f"{kind} ratio cli/curl: {r:.2f} (median of the pairs; target <= 1.3)")
+PY
