@@ -34,6 +34,11 @@ Application::Application(int& argc, char** argv, ApplicationOptions options) : o
   instance = this;
   if (options_.testMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   prepareScale(options_.device.scale);
+  // Qt's GLib event loop writes its wake-up descriptor at every posted event, hundreds of times while the
+  // first screen's widgets are made (each child shown posts a few); Qt's own loop writes once until it
+  // has run. Nothing here needs GLib's loop: the Secret Service calls run their own. A caller's choice
+  // in the environment stands.
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   qt_ = std::make_unique<Qt>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kivano"));
   // One look everywhere: the same style and palette on every desktop and offscreen.

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <atomic>
@@ -15,6 +16,14 @@ using uitest::UiTest;
 namespace {
 
 class Clock : public UiTest {};
+
+// GLib's loop wakes itself (a write to its descriptor) at every posted event; Qt's own loop once until it
+// ran, which is what the start-up's hundreds of posted events need.
+TEST(EventLoop, TheApplicationRunsQtsOwnLoopNotGLibs) {
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_NE(dispatcher, nullptr);
+  EXPECT_FALSE(dispatcher->inherits("QEventDispatcherGlib")) << dispatcher->metaObject()->className();
+}
 
 TEST_F(Clock, DelayedTasksFollowTheManualClock) {
   std::vector<int> ran;
