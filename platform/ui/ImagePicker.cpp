@@ -286,6 +286,7 @@ bool ImagePicker::pick(std::size_t index) {
   PickedImage picked = readPicture(files_[index]);
   if (!picked.originalImage) {
     platform::log("ImagePicker: " + files_[index].filename().string() + " is not a picture");
+    if (auto d = delegate_.lock()) d->imagePickerDidFailPicking(*this, files_[index].string());
     return false;
   }
   if (auto d = delegate_.lock()) d->imagePickerDidFinishPicking(*this, picked);

@@ -30,6 +30,11 @@ class ImagePickerDelegate {
   virtual ~ImagePickerDelegate() = default;
   virtual void imagePickerDidFinishPicking(ImagePicker& picker, const PickedImage& image) = 0;
   virtual void imagePickerDidCancel(ImagePicker& picker) = 0;
+  // The chosen file could not be read as a picture; the picker stays.
+  virtual void imagePickerDidFailPicking(ImagePicker& picker, const std::string& path) {
+    (void)picker;
+    (void)path;
+  }
 };
 
 // The system picker of this platform: the photo library is a folder of pictures (JPEG, PNG) shown as a grid of

@@ -319,6 +319,17 @@ TEXTS = [
      "Une annonce n'a pas été entièrement publiée. Voulez-vous la reprendre ?",
      "Un annuncio non è stato pubblicato del tutto. Vuole riprenderlo?",
      "A listing was not completely published. Do you want to continue it?"),
+    # The insertion form's picture picker: why a picture was not taken.
+    ("apps.picture.truncated", "Das Bild ist unvollständig und kann nicht verwendet werden.",
+     "L'image est incomplète et ne peut pas être utilisée.", "L'immagine è incompleta e non può essere usata.",
+     "The picture is incomplete and cannot be used."),
+    ("apps.picture.unreadable", "Diese Datei ist kein Bild, das verwendet werden kann.",
+     "Ce fichier n'est pas une image utilisable.", "Questo file non è un'immagine utilizzabile.",
+     "This file is not a picture that can be used."),
+    ("apps.picture.notsaved", "Das Bild konnte nicht gespeichert werden. Ist der Speicher voll?",
+     "L'image n'a pas pu être enregistrée. La mémoire est-elle pleine ?",
+     "Non è stato possibile salvare l'immagine. La memoria è piena?",
+     "The picture could not be saved. Is the disk full?"),
 ]
 
 CANTONS = [

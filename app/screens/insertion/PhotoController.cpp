@@ -11,10 +11,12 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
+#include "velmo/models/pictures/PictureFile.h"
 
 namespace app {
 
@@ -32,13 +34,16 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-PhotoController::PhotoController(std::filesystem::path folder, AppState* state, std::uintmax_t maxFileBytes)
-    : folder_(std::move(folder)), state_(state), maxFileBytes_(maxFileBytes) {}
+PhotoController::PhotoController(std::filesystem::path folder, AppState* state, std::uintmax_t maxFileBytes,
+                                 TextLookup text)
+    : folder_(std::move(folder)), state_(state), maxFileBytes_(maxFileBytes), text_(std::move(text)) {}
 
 std::shared_ptr<PhotoController> PhotoController::sharingPhotoController(const ScreenEnvironment& environment) {
   if (!environment.photoController())
     environment.setPhotoController(
-        std::make_shared<PhotoController>(platform::Paths::dataDir() / kFolderName, &environment.state()));
+        std::make_shared<PhotoController>(platform::Paths::dataDir() / kFolderName, &environment.state(), kMaxFileBytes,
+                                          // The environment keeps this controller: it outlives it.
+                                          [env = &environment](const std::string& key) { return env->text(key); }));
   return environment.photoController();
 }
 
@@ -91,15 +96,34 @@ void PhotoController::presentPicker(ui::ImagePickerSourceType type) {
 // ---- the pick ----
 
 void PhotoController::imagePickerDidFinishPicking(ui::ImagePicker& picker, const ui::PickedImage& image) {
-  if (image.originalImage) {
-    auto upright = scaleAndRotateImage(*image.originalImage, static_cast<int>(image.orientation));
-    const std::string name = getImageName();
-    if (!saveImage(*upright, name)) platform::log("PhotoController: could not write " + name);
-    // A file that could not be written is reported all the same: the advert manager refuses the path
-    // and the header says why.
-    if (auto delegate = delegate_.lock()) delegate->selectedImagePath((folder_ / name).string());
+  if (!image.originalImage) return imagePickerDidFailPicking(picker, image.path);
+  // A picture cut short decodes all the same, its missing part grey: its file is checked whole first.
+  if (!image.path.empty() &&
+      velmo::PictureFile::read(image.path, kMaxSourceBytes).verdict == velmo::PictureFile::Verdict::kNotAPicture) {
+    platform::log("PhotoController: " + image.path + " is not a whole picture");
+    return tell("apps.picture.truncated");
   }
+  auto upright = scaleAndRotateImage(*image.originalImage, static_cast<int>(image.orientation));
+  const std::string name = getImageName();
+  if (!saveImage(*upright, name)) {
+    // Not reported: the file is not there, and the member learns why.
+    platform::log("PhotoController: could not write " + name);
+    picker.dismissViewController(true);
+    return tell("apps.picture.notsaved");
+  }
+  if (auto delegate = delegate_.lock()) delegate->selectedImagePath((folder_ / name).string());
   picker.dismissViewController(true);
+}
+
+void PhotoController::imagePickerDidFailPicking(ui::ImagePicker&, const std::string& path) {
+  platform::log("PhotoController: " + path + " cannot be read as a picture");
+  tell("apps.picture.unreadable");
+}
+
+void PhotoController::tell(const std::string& key) const {
+  auto lookup = [this](const std::string& k) { return text_ ? text_(k) : k; };
+  auto alert = std::make_shared<ui::AlertView>("", lookup(key), lookup("apps.action.ok"));
+  alert->show(nullptr);
 }
 
 void PhotoController::imagePickerDidCancel(ui::ImagePicker& picker) { picker.dismissViewController(true); }

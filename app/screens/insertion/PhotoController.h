@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +36,17 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   static constexpr const char* kFolderName = "insertion-photos";
   // The advert manager refuses larger files; a picture is scaled down until it fits.
   static constexpr std::uintmax_t kMaxFileBytes = 10000000;
+  // A chosen file is read whole to check that it is not cut short; a larger one is not checked.
+  static constexpr std::uintmax_t kMaxSourceBytes = 100000000;
   static constexpr int kButtonGallery = 0;
   static constexpr int kButtonCamera = 1;
   static constexpr int kButtonCancel = 2;
 
-  // `state` (may be null) gets shouldRotate while a picker shows; it must outlive this object.
-  PhotoController(std::filesystem::path folder, AppState* state, std::uintmax_t maxFileBytes = kMaxFileBytes);
+  using TextLookup = std::function<std::string(const std::string& key)>;
+  // `state` (may be null) gets shouldRotate while a picker shows; it must outlive this object. `text`
+  // gives the texts of the alerts that say why a picture was not taken (the key itself without it).
+  PhotoController(std::filesystem::path folder, AppState* state, std::uintmax_t maxFileBytes = kMaxFileBytes,
+                  TextLookup text = {});
 
   // The environment's picker, made on first use over "insertion-photos" in the data folder.
   static std::shared_ptr<PhotoController> sharingPhotoController(const ScreenEnvironment& environment);
@@ -57,6 +63,7 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
 
   void imagePickerDidFinishPicking(ui::ImagePicker& picker, const ui::PickedImage& image) override;
   void imagePickerDidCancel(ui::ImagePicker& picker) override;
+  void imagePickerDidFailPicking(ui::ImagePicker& picker, const std::string& path) override;
 
   // The pixels remapped so that they stand upright (orientation 0); any value outside 0...7 counts as
   // upright (logged). Full size: nothing is scaled.
@@ -85,10 +92,13 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
 
  private:
   void presentPicker(ui::ImagePickerSourceType type);
+  // An alert with the text of `key`: why the picture was not taken.
+  void tell(const std::string& key) const;
 
   std::filesystem::path folder_;
   AppState* state_;
   std::uintmax_t maxFileBytes_;
+  TextLookup text_;
   std::weak_ptr<PhotoDelegate> delegate_;
   std::weak_ptr<ui::ViewController> rootViewController_;
   std::shared_ptr<ui::ActionSheet> actionSheet_;

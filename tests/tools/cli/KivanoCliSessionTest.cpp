@@ -265,6 +265,29 @@ TEST_F(KivanoCliPosting, ADraftIsSavedButNotPublished) {
   EXPECT_EQ(stored->pictures.size(), 1u);
 }
 
+TEST_F(KivanoCliPosting, APhotoIsSentUpToItsEndMarkerAndACutOneIsRefused) {
+  login();
+  const std::string jpeg = standin::makeSampleJpeg(7);
+  // Another file's content after the JPEG's end marker stays on the device.
+  const auto appended = scratch_ / "appended.jpg";
+  std::ofstream(appended, std::ios::binary) << jpeg << "PK\x03\x04 the rest of another file";
+  auto posted = run(completeAdvert("Helle Wohnung mit Balkon", appended.string()));
+  ASSERT_EQ(posted.status, 0) << posted.err;
+  const auto stored = server_->store().advert(std::atoi(posted.out.c_str()));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->pictures.size(), 1u);
+  const auto picture = server_->store().picture(stored->pictures.front().first, 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->second, jpeg);
+
+  const auto cut = scratch_ / "cut.jpg";
+  std::ofstream(cut, std::ios::binary) << jpeg.substr(0, jpeg.size() * 3 / 10);
+  const std::size_t before = advertCount();
+  auto refused = run(completeAdvert("Helle Wohnung mit Balkon", cut.string()));
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_EQ(advertCount(), before) << "nothing sent";
+}
+
 TEST_F(KivanoCliPosting, EditChangesTheFieldsAndThePhotosOfTheOwnAdvert) {
   login();
   const int id = post("Helle Wohnung mit Balkon");

@@ -23,31 +23,39 @@ bool isFrameMarker(std::uint8_t m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// Segments from the start marker to a frame with a size, then a scan, then the end marker.
-bool wholeJpeg(std::string_view b) {
+// Segments from the start marker to a frame with a size, then the scans, then the end marker: the
+// offset just past the end marker, 0 when the bytes are not a whole JPEG. Bytes after the end marker
+// (another file appended) are not part of the picture.
+std::size_t jpegEnd(std::string_view b) {
   std::size_t pos = 2;
   bool frame = false;
+  bool scanned = false;
   while (pos < b.size()) {
-    if (at(b, pos) != 0xFF) return false;
+    if (at(b, pos) != 0xFF) {
+      if (!scanned) return 0;
+      ++pos;  // entropy-coded data
+      continue;
+    }
     while (pos < b.size() && at(b, pos) == 0xFF) ++pos;  // fill bytes
-    if (pos >= b.size()) return false;
+    if (pos >= b.size()) return 0;
     const std::uint8_t marker = at(b, pos++);
-    if (marker == 0xD9) return false;  // ends before any scan
+    if (marker == 0x00 && scanned) continue;  // a stuffed 0xFF in the data
+    if (marker == 0xD9) return scanned ? pos : 0;  // no scan: ends before any picture
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (pos + 2 > b.size()) return false;
+    if (pos + 2 > b.size()) return 0;
     const std::size_t length = big16(b, pos);
-    if (length < 2 || pos + length > b.size()) return false;
+    if (length < 2 || pos + length > b.size()) return 0;
     if (isFrameMarker(marker)) {
-      if (length < 8 || big16(b, pos + 3) == 0 || big16(b, pos + 5) == 0) return false;
+      if (length < 8 || big16(b, pos + 3) == 0 || big16(b, pos + 5) == 0) return 0;
       frame = true;
     }
     if (marker == 0xDA) {
-      // The entropy-coded data (and any further tables and scans) run to the end marker.
-      return frame && b.find("\xFF\xD9", pos + length) != std::string_view::npos;
+      if (!frame) return 0;
+      scanned = true;
     }
     pos += length;
   }
-  return false;
+  return 0;
 }
 
 // Chunks from the header chunk with a size to the end chunk, each within the file.
@@ -81,7 +89,7 @@ std::string PictureFile::signatureOf(std::string_view b) {
 
 std::string PictureFile::formatOf(std::string_view b) {
   const std::string format = signatureOf(b);
-  if (format == "jpg" && wholeJpeg(b)) return format;
+  if (format == "jpg" && jpegEnd(b) != 0) return format;
   if (format == "png" && wholePng(b)) return format;
   if (format == "gif" && wholeGif(b)) return format;
   return {};
@@ -132,6 +140,8 @@ PictureFile PictureFile::read(const std::string& path, std::uintmax_t maxBytes) 
     file.verdict = Verdict::kNotAPicture;
     return file;
   }
+  // Only the picture's own bytes are kept: whatever follows a JPEG's end marker is not sent.
+  if (file.format == "jpg") bytes.resize(jpegEnd(bytes));
   file.verdict = Verdict::kAccepted;
   file.bytes = std::move(bytes);
   return file;

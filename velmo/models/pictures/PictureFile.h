@@ -23,7 +23,7 @@ struct PictureFile {
   };
 
   Verdict verdict = Verdict::kNotFound;
-  std::string bytes;   // the whole file when accepted
+  std::string bytes;   // the picture's bytes when accepted (a JPEG up to its end marker)
   std::string format;  // "jpg", "png" or "gif" when the signature is one of them (also when too large)
 
   bool accepted() const { return verdict == Verdict::kAccepted; }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/shell/AppState.h"
 #include "platform/Log.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/NavigationController.h"
@@ -214,7 +216,9 @@ class PhotoPicking : public screentest::ScreenTest {
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, library.path());
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
     ::unsetenv("KIVANO_CAMERA");
-    photos = std::make_shared<PhotoController>(folder.path() / "insertion-photos", &env()->state());
+    photos = std::make_shared<PhotoController>(folder.path() / "insertion-photos", &env()->state(),
+                                               PhotoController::kMaxFileBytes,
+                                               [this](const std::string& key) { return env()->text(key); });
     recorder = std::make_shared<Recorder>();
     photos->setDelegate(recorder);
     screen = make<accounttest::AskingScreen>();
@@ -283,6 +287,50 @@ TEST_F(PhotoPicking, AGalleryPickIsWrittenUprightAsJpegAndReportedOnce) {
   for (auto [x, y] : {std::pair{10, 15}, {30, 15}, {10, 45}, {30, 45}})
     EXPECT_TRUE(near(saved->pixelAt(x, y), expected->pixelAt(x, y))) << x << "," << y;
   EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker went";
+}
+
+TEST_F(PhotoPicking, APictureCutShortOrAFileThatIsNoPictureIsRefusedAndTheMemberToldWhy) {
+  // Sorted before the whole portrait: a JPEG cut at 30 % (it decodes, grey below the cut) and a text.
+  // A busy 400 x 300 picture: the cut lands well inside its pixels, which the decoder shows grey.
+  std::vector<std::uint32_t> noise(400 * 300);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  const std::string whole = ui::Image::fromArgbPixels(400, 300, noise)->jpegData(0.9);
+  std::ofstream(library.path() / "a-cut.jpg", std::ios::binary) << whole.substr(0, whole.size() * 3 / 10);
+  std::ofstream(library.path() / "b-notes.jpg", std::ios::binary) << "not a picture";
+  struct Case {
+    std::size_t index;
+    const char* key;
+  };
+  for (const Case& c : {Case{0, "apps.picture.truncated"}, Case{1, "apps.picture.unreadable"}}) {
+    SCOPED_TRACE(c.key);
+    auto picker = openGallery();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->files().size(), 3u);
+    picker->pick(c.index);
+    finish();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), env()->text(c.key));
+    driver().snapshot(std::string("photo_refused_") + c.key);
+    EXPECT_TRUE(recorder->paths.empty());
+    EXPECT_TRUE(written().empty());
+    ASSERT_TRUE(driver().tapAlertButton(0));
+    picker->cancel();
+    finish();
+  }
+}
+
+TEST_F(PhotoPicking, APhotoThatCannotBeWrittenIsSaidSoAndNotReported) {
+  // The picture folder's place is taken by a file: nothing can be written there.
+  std::ofstream(photos->documentsPath()) << "in the way";
+  auto picker = openGallery();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(picker->pick(0));
+  finish();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), env()->text("apps.picture.notsaved"));
+  EXPECT_TRUE(recorder->paths.empty()) << "not reported as a file that is not there";
 }
 
 TEST_F(PhotoPicking, CancellingThePickerWritesAndReportsNothing) {

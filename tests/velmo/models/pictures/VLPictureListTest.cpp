@@ -338,8 +338,9 @@ TEST_F(VLPictureListTest, PlainUniqueLocalNamesAreSentOthersNeverReachTheRequest
   std::map<std::string, std::string> files;
   for (const auto& part : filePartsOf(sent[0])) files[part.name] = part.content;
   // The second IMG_0001.jpg would be taken for the first: it gets a neutral name, as the odd one does.
+  // Its byte after the end marker is not part of the picture and stays on the device.
   EXPECT_EQ(files, (std::map<std::string, std::string>{
-                       {"IMG_0001.jpg", jpeg}, {"picture_2.jpg", jpeg + "b"}, {"picture_3.png", testsupport::samplePng()}}));
+                       {"IMG_0001.jpg", jpeg}, {"picture_2.jpg", jpeg}, {"picture_3.png", testsupport::samplePng()}}));
   const json model = modelOf(sent[0]);
   ASSERT_EQ(model.size(), 3u);
   EXPECT_EQ(model[0]["ImageName"], "IMG_0001.jpg");
