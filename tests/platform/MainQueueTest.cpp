@@ -7,6 +7,7 @@
 
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "tests/support/Patience.h"
 
 using platform::MainQueue;
 
@@ -33,7 +34,7 @@ TEST(MainQueue, TasksFromTwoThreadsRunOnPumpingThreadInPerThreadOrderNeverConcur
   };
   std::thread a([&] { producer(seenA); });
   std::thread b([&] { producer(seenB); });
-  ASSERT_TRUE(queue.runUntil([&] { return done.load() == 2 * kPerThread; }, 10));
+  ASSERT_TRUE(queue.runUntil([&] { return done.load() == 2 * kPerThread; }, testsupport::kPatienceSeconds));
   a.join();
   b.join();
   EXPECT_FALSE(overlap);
@@ -59,7 +60,7 @@ TEST(MainQueue, DelayedTaskWaitsForTheReplaceableClock) {
   queue.runPending();
   EXPECT_FALSE(ran) << "a delayed task must not run early";
   clock->advance(0.2);
-  EXPECT_TRUE(queue.runUntil([&] { return ran; }, 2));
+  EXPECT_TRUE(queue.runUntil([&] { return ran; }, testsupport::kPatienceSeconds));
 }
 
 TEST(MainQueue, DelayedTasksRunInDueOrder) {

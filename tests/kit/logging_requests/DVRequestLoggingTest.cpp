@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(DVRequestLoggingTest, TheInstalledLoggerReportsAFinishedExchangeRedacted) {
   auto operation = kit::DVJsonRequestOperation::requestOperationWithRequest(
       request, [&](auto&&...) { ++outcomes; }, [&](auto&&...) { ++outcomes; });
   operation->start();
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.load() == 1; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.load() == 1; }, testsupport::kPatienceSeconds));
   kit::DVJsonRequestOperation::setExchangeLogger(nullptr);
   kit::DVLogger::sharedLogger().setDefaultViewer(nullptr);
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/kit/operations/OperationTestSupport.h"
+#include "tests/support/Patience.h"
 
 using namespace optest;
 
@@ -215,7 +216,7 @@ TEST_F(DVJsonRequestOperationTest, CancelWhileTheReplyWaitsGivesCancellationOnly
   Recorder recorder;
   auto operation = make("parked", target, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
   operation->start();
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return operation->response().status == 200; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return operation->response().status == 200; }, testsupport::kPatienceSeconds));
   operation->cancel();
   gate.set_value();
   ASSERT_TRUE(recorder.waitForTerminals(1));

@@ -3,6 +3,7 @@
 #include "kit/operations/DVModelOperation.h"
 #include "kit/operations/DVOperationObserverCollection.h"
 #include "tests/kit/operations/OperationTestSupport.h"
+#include "tests/support/Patience.h"
 
 using namespace optest;
 
@@ -88,7 +89,7 @@ class DVModelOperationTest : public ::testing::Test {
   }
   void TearDown() override {
     server->release();
-    platform::MainQueue::shared().runUntil([&] { return !model_->getThing.isRunning(); }, 10);
+    platform::MainQueue::shared().runUntil([&] { return !model_->getThing.isRunning(); }, testsupport::kPatienceSeconds);
     drainOperations();
     platform::MainQueue::shared().clear();
   }
@@ -162,7 +163,7 @@ TEST_F(DVModelOperationTest, HooksRunAfterTheSlotIsClearedAndBeforeObservers) {
   model_->getThing.addObserver(kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
       nullptr, nullptr, [&](const auto&, std::int32_t) { order.push_back("observer"); }, nullptr, nullptr));
   model_->asyncGetThing();
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return order.size() == 2; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return order.size() == 2; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(order, (std::vector<std::string>{"hook:200", "observer"}));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/support/Patience.h"
 
 namespace optest {
 
@@ -61,7 +62,7 @@ struct Recorder {
         });
   }
 
-  bool waitForTerminals(int count, double seconds = 10) {
+  bool waitForTerminals(int count, double seconds = testsupport::kPatienceSeconds) {
     return platform::MainQueue::shared().runUntil([&] { return terminals >= count; }, seconds);
   }
 
@@ -91,7 +92,7 @@ struct Recorder {
 // Waits until no transfer runs and the reply queue is idle, then runs what reached the main queue, so
 // no reply of one test is still travelling when the next one starts (or when the process ends).
 inline void drainOperations() {
-  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, testsupport::kPatienceSeconds);
   kit::DVJsonRequestOperation::responseQueue().sync([] {});
   platform::MainQueue::shared().runPending();
 }

@@ -16,6 +16,7 @@
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/platform/http/TestCertificates.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 using namespace platform::http;
 
@@ -43,7 +44,7 @@ struct Exchange {
     };
     return c;
   }
-  bool wait(double seconds = 10) {
+  bool wait(double seconds = testsupport::kPatienceSeconds) {
     std::unique_lock<std::mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return completions > 0; });
   }
@@ -146,7 +147,7 @@ class HttpSessionTest : public ::testing::Test {
 
 // A transfer counts as active until its completion returned, a moment after the completion signalled.
 bool becomesIdle(const HttpSession& session) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
   while (session.activeCount() != 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -316,7 +317,7 @@ TEST_F(HttpSessionTest, RedirectsAreNeverFollowed) {
                            nullptr);
   operation->start();
   auto future = outcome.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::duration<double>(testsupport::kPatienceSeconds)), std::future_status::ready);
   const auto error = future.get();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, kHttpErrorBadServerResponse);
@@ -425,11 +426,15 @@ TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {
     double timeout;
     int code;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/v1/x", 5, kHttpErrorCannotConnectToHost},
+      {"http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/v1/x", testsupport::kPatienceSeconds,
+       kHttpErrorCannotConnectToHost},
       {server_.base() + "slow", 0.2, kHttpErrorTimedOut},
-      // A plain-text server cannot complete a TLS handshake: the request must fail, not fall back.
-      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/v1/json", 5, kHttpErrorSecureConnectionFailed},
-      {"ftp://127.0.0.1/x", 5, kHttpErrorUnsupportedURL},
+      // A plain-text server cannot complete a TLS handshake: the request must fail, not fall back. The
+      // server waits for a request line until its own 5 s read time-out, so the request's time-out must
+      // be longer, or the two race.
+      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/v1/json", testsupport::kPatienceSeconds,
+       kHttpErrorSecureConnectionFailed},
+      {"ftp://127.0.0.1/x", testsupport::kPatienceSeconds, kHttpErrorUnsupportedURL},
   };
   for (const auto& c : cases) {
     HttpRequest request;
@@ -622,7 +627,7 @@ TEST_F(MainDrivenSessionTest, TheWaitingThreadDrivesWhatItSentAndReadsEveryReply
     outcomes.push_back(std::make_unique<Outcome>());
     attached_.send(get(i % 2 ? "json" : "echo"), outcomes.back()->callbacks());
   }
-  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 10));
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, testsupport::kPatienceSeconds));
   for (const auto& o : outcomes) {
     EXPECT_EQ(o->completions, 1);
     EXPECT_EQ(o->status, 200);
@@ -636,7 +641,7 @@ TEST_F(MainDrivenSessionTest, ATransferTheThreadLeavesWaitingIsTakenOver) {
   attached_.setMainTakeOverDelay(kTakenOverAtOnce);
   Outcome outcome;
   attached_.send(get("json"), outcome.callbacks());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
   while (outcome.completions == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -649,7 +654,7 @@ TEST_F(MainDrivenSessionTest, ATransferTheThreadLeavesWaitingIsTakenOver) {
   attached_.setMainTakeOverDelay(kNeverTakenOver);
   Outcome next;
   attached_.send(get("json"), next.callbacks());
-  ASSERT_TRUE(queue_.runUntil([&] { return next.completions == 1; }, 10));
+  ASSERT_TRUE(queue_.runUntil([&] { return next.completions == 1; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(next.thread, std::this_thread::get_id());
 }
 
@@ -665,17 +670,17 @@ TEST_F(MainDrivenSessionTest, OtherThreadsAreServedWhileTheThreadWaitsOnASlowRep
     queue_.post([&] { posted = true; });
     attached_.send(get("json"), other.callbacks());
   });
-  ASSERT_TRUE(queue_.runUntil([&] { return posted && other.completions == 1; }, 5));
+  ASSERT_TRUE(queue_.runUntil([&] { return posted && other.completions == 1; }, testsupport::kPatienceSeconds));
   poster.join();
   EXPECT_EQ(other.status, 200);
   EXPECT_EQ(slow.completions, 0);
 
   std::thread canceller([task] { task->cancel(); });
   canceller.join();
-  ASSERT_TRUE(queue_.runUntil([&] { return slow.completions == 1; }, 5));
+  ASSERT_TRUE(queue_.runUntil([&] { return slow.completions == 1; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(slow.errorCode, kHttpErrorCancelled);
   server_.release();
-  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 5));
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, testsupport::kPatienceSeconds));
 }
 
 // A thread busy with a task does not hold up another thread's request.
@@ -686,14 +691,14 @@ TEST_F(MainDrivenSessionTest, AnotherThreadsRequestDoesNotWaitForABusyQueueThrea
   Outcome other;
   std::thread sender([&] { attached_.send(get("json"), other.callbacks()); });
   sender.join();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
   while (other.completions == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(other.completions, 1);
   EXPECT_NE(other.thread, std::this_thread::get_id());
   server_.release();
-  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 10));
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(mine.status, 200);
 }
 
@@ -704,11 +709,11 @@ TEST_F(MainDrivenSessionTest, IdleTimeOutsFireWhileTheThreadDrives) {
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
   attached_.send(request, outcome.callbacks());
-  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, 5));
+  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, testsupport::kPatienceSeconds));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
   EXPECT_EQ(outcome.errorCode, kHttpErrorTimedOut);
   server_.release();
-  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, 5));
+  ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, testsupport::kPatienceSeconds));
 }
 
 // A queue joined to an outside loop (a wake handler) never waits itself: the network thread drives.
@@ -716,7 +721,7 @@ TEST_F(MainDrivenSessionTest, AQueueJoinedToAnOutsideLoopLeavesTheTransfersToThe
   queue_.setWakeHandler([] {});
   Outcome outcome;
   attached_.send(get("json"), outcome.callbacks());
-  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, 10));
+  ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, testsupport::kPatienceSeconds));
   EXPECT_NE(outcome.thread, std::this_thread::get_id());
   queue_.setWakeHandler({});
   ASSERT_TRUE(becomesIdle(attached_));
@@ -770,7 +775,7 @@ TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
         queue);
     operation->start();
     auto future = outcome.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+    ASSERT_EQ(future.wait_for(std::chrono::duration<double>(testsupport::kPatienceSeconds)), std::future_status::ready) << c.name;
     auto [success, hasJson, code, status] = future.get();
     EXPECT_EQ(success, c.success) << c.name;
     EXPECT_EQ(hasJson, c.hasJson) << c.name;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/Patience.h"
 
 namespace testsupport {
 
@@ -76,7 +77,7 @@ class LoopbackServer {
   }
 
   // A handler blocks here until the test releases it (bounded, so a failing test cannot hang).
-  void waitForRelease(double maxSeconds = 10) {
+  void waitForRelease(double maxSeconds = testsupport::kPatienceSeconds) {
     std::unique_lock<std::mutex> lock(mutex_);
     ++waiting_;
     waitCv_.notify_all();
@@ -94,7 +95,7 @@ class LoopbackServer {
     gateCv_.notify_all();
   }
   // Waits until `count` handlers are blocked in waitForRelease().
-  bool waitForBlockedHandlers(int count, double maxSeconds = 10) {
+  bool waitForBlockedHandlers(int count, double maxSeconds = testsupport::kPatienceSeconds) {
     std::unique_lock<std::mutex> lock(mutex_);
     return waitCv_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [&] { return waiting_ >= count; });
   }

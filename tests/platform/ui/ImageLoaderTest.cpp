@@ -18,6 +18,7 @@
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinStore.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ class ImageLoaderTest : public uitest::UiTest {
 
   // Waits until nothing is in flight and every outcome has run.
   void drain() {
-    if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10);
-    driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds);
+    driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, testsupport::kPatienceSeconds);
     driver->runUntilIdle();
   }
 
@@ -114,7 +115,7 @@ class ImageLoaderTest : public uitest::UiTest {
     };
   }
   bool waitFor(const std::shared_ptr<Outcome>& outcome) {
-    return driver->runUntil([&] { return outcome->calls > 0; }, 10);
+    return driver->runUntil([&] { return outcome->calls > 0; }, testsupport::kPatienceSeconds);
   }
 
   static inline standin::BackendStandin* server_ = nullptr;
@@ -173,7 +174,7 @@ TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture)
   auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
   auto first = std::make_shared<Outcome>();
   loader_->setImage(*view, slowUrl, placeholder_, recordInto(first));
-  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, 5));
+  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, testsupport::kPatienceSeconds));
 
   auto second = std::make_shared<Outcome>();
   loader_->setImage(*view, pictureUrl(1), placeholder_, recordInto(second));
@@ -207,7 +208,7 @@ TEST_F(ImageLoaderTest, OneDownloadPerUrlServesEveryViewAndAReloadDoesNotRestart
   auto first = std::make_shared<Outcome>(), reloaded = std::make_shared<Outcome>(), other = std::make_shared<Outcome>(),
        gone = std::make_shared<Outcome>(), plain = std::make_shared<Outcome>();
   loader_->setImage(*a, url, placeholder_, recordInto(first));
-  ASSERT_TRUE(driver->runUntil([&] { return requestsOfUrl() > 0; }, 5));
+  ASSERT_TRUE(driver->runUntil([&] { return requestsOfUrl() > 0; }, testsupport::kPatienceSeconds));
   // A table reload sets every visible cell's picture again while the download runs.
   loader_->setImage(*a, url, placeholder_, recordInto(reloaded));
   loader_->setImage(*b, url, placeholder_, recordInto(other));
@@ -243,7 +244,7 @@ TEST_F(ImageLoaderTest, ADownloadNobodyWaitsForAnyMoreStops) {
   auto outcome = std::make_shared<Outcome>();
   loader_->setImage(*a, url, placeholder_, recordInto(outcome));
   loader_->setImage(*b, url, placeholder_, recordInto(outcome));
-  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, 5));
+  ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, testsupport::kPatienceSeconds));
   loader_->cancel(*a);
   loader_->cancel(*b);
   driver->runUntil([] { return false; }, 0.6);

@@ -14,6 +14,7 @@
 #include "platform/ui/PhotoBrowser.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(PhotoBrowserTest, APhotoThatDoesNotLoadKeepsThePlaceholder) {
   browser->setPlaceholderImage(placeholder);
   window().setRootViewController(std::make_shared<ui::NavigationController>(browser));
   driver->runUntilIdle();
-  ASSERT_TRUE(driver->runUntil([&] { return loader->pendingCount() == 0; }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return loader->pendingCount() == 0; }, testsupport::kPatienceSeconds));
   driver->runUntilIdle();
   auto* first = browser->imageViewForPhotoAtIndex(0);
   ASSERT_TRUE(first);

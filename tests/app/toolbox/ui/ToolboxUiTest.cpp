@@ -26,6 +26,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class ToolboxUiTest : public ::testing::Test {
  protected:
   void SetUp() override { useDevice(ui::Device::phone()); }
   void TearDown() override {
-    if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10);
-    driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds);
+    driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, testsupport::kPatienceSeconds);
     driver->runUntilIdle();
     ui::ImageLoader::setShared(nullptr);
     loader_.reset();
@@ -172,7 +173,7 @@ TEST_F(ToolboxUiTest, APictureFromTheNetworkFadesInAndOneFromTheCacheShowsAtOnce
     auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 64, 64});
     app::ImageViewFading::setImageWithURL(*view, pictureUrl(0), placeholder, true);
     EXPECT_EQ(view->image(), placeholder);
-    ASSERT_TRUE(driver->runUntil([&] { return view->image() != placeholder; }));
+    ASSERT_TRUE(driver->runUntil([&] { return view->image() != placeholder; }, testsupport::kPatienceSeconds));
     EXPECT_TRUE(view->isTransitioning()) << "a downloaded picture fades in";
     driver->advance(c.duration - 0.01);
     EXPECT_TRUE(view->isTransitioning());
@@ -189,13 +190,13 @@ TEST_F(ToolboxUiTest, APictureFromTheNetworkFadesInAndOneFromTheCacheShowsAtOnce
     loader_->clearMemory();
     auto fromDisk = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 64, 64});
     app::ImageViewFading::setImageWithURL(*fromDisk, pictureUrl(0), placeholder, true);
-    ASSERT_TRUE(driver->runUntil([&] { return fromDisk->image() != placeholder; }));
+    ASSERT_TRUE(driver->runUntil([&] { return fromDisk->image() != placeholder; }, testsupport::kPatienceSeconds));
     EXPECT_FALSE(fromDisk->isTransitioning());
 
     // Without fading a downloaded picture shows at once.
     auto plain = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 64, 64});
     app::ImageViewFading::setImageWithURL(*plain, pictureUrl(1), placeholder, false);
-    ASSERT_TRUE(driver->runUntil([&] { return plain->image() != placeholder; }));
+    ASSERT_TRUE(driver->runUntil([&] { return plain->image() != placeholder; }, testsupport::kPatienceSeconds));
     EXPECT_FALSE(plain->isTransitioning());
   }
 }
@@ -205,7 +206,7 @@ TEST_F(ToolboxUiTest, TheDiskCacheLookupAndTheCancelOfAReusedView) {
   EXPECT_FALSE(app::ImageViewFading::cacheImageForURL(pictureUrl(0)));
   auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 64, 64});
   app::ImageViewFading::setImageWithURL(*view, pictureUrl(0), false);
-  ASSERT_TRUE(driver->runUntil([&] { return view->image() != nullptr; }));
+  ASSERT_TRUE(driver->runUntil([&] { return view->image() != nullptr; }, testsupport::kPatienceSeconds));
   EXPECT_TRUE(app::ImageViewFading::cacheImageForURL(pictureUrl(0)));
 
   auto reused = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 64, 64});
