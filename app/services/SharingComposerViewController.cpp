@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/services/SharingObject.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -20,13 +21,14 @@ constexpr double kPicture = 72;
 constexpr double kTextMinHeight = 60;
 constexpr double kTextMaxHeight = 160;
 
-const char* channelTitle(std::int32_t channel) {
+// The sheets are the platform's own: their texts follow the app's language through the application.
+std::string channelTitle(std::int32_t channel) {
   switch (channel) {
     case SharingChannelFacebook: return "Facebook";
     case SharingChannelTwitter: return "Twitter";
-    case SharingChannelEmail: return "Mail";
+    case SharingChannelEmail: return ui::Application::systemText("apps.sharing.mail", "Mail");
     case SharingChannelWhatsApp: return "WhatsApp";
-    default: return "Message";
+    default: return ui::Application::systemText("apps.sharing.message", "Message");
   }
 }
 
@@ -79,18 +81,20 @@ void SharingComposerViewController::viewDidLoad() {
   title_ = title;
   bar_->addSubview(title_);
   cancel_ = std::make_shared<ui::Button>(ui::ButtonType::System);
-  cancel_->setTitle("Cancel");
+  cancel_->setTitle(ui::Application::systemText("apps.action.cancel", "Cancel"));
   cancel_->addTarget(ui::TouchUpInside, [this](ui::Control&) { finish(SharingResult::Cancelled); });
   bar_->addSubview(cancel_);
   send_ = std::make_shared<ui::Button>(ui::ButtonType::System);
-  send_->setTitle(draft_.channel == SharingChannelFacebook || draft_.channel == SharingChannelTwitter ? "Post" : "Send");
+  const bool posts = draft_.channel == SharingChannelFacebook || draft_.channel == SharingChannelTwitter;
+  send_->setTitle(posts ? ui::Application::systemText("apps.sharing.post", "Post")
+                        : ui::Application::systemText("apps.action.send", "Send"));
   send_->setTitleFont(ui::Font::boldSystem(15));
   send_->addTarget(ui::TouchUpInside, [this](ui::Control&) { finish(SharingResult::Sent); });
   bar_->addSubview(send_);
 
   if (draft_.channel == SharingChannelEmail) {
     subject_ = std::make_shared<ui::TextField>();
-    subject_->setPlaceholder("Subject");
+    subject_->setPlaceholder(ui::Application::systemText("apps.sharing.subject", "Subject"));
     subject_->setText(draft_.subject.value_or(""));
     root->addSubview(subject_);
   }

@@ -165,6 +165,16 @@ void AppDelegate::launchApplication() {
   parts.makeBannerView = env_.makeBannerView;
   screenEnvironment_ = std::make_shared<ScreenEnvironment>(std::move(parts));
   const auto& env = screenEnvironment_;
+  // The platform's own screens (photo browser, picker, share sheets) speak the app's language.
+  if (auto* application = ui::Application::shared())
+    application->setSystemTextLookup(
+        [weak = std::weak_ptr<ScreenEnvironment>(env)](const std::string& key) -> std::optional<std::string> {
+          const auto environment = weak.lock();
+          if (!environment) return std::nullopt;
+          auto text = environment->text(key);
+          if (text == key) return std::nullopt;
+          return text;
+        });
   auto tabs = std::make_shared<TabBarViewController>(env);
   auto stack = [](std::shared_ptr<ui::ViewController> root) {
     return std::make_shared<ui::NavigationController>(std::move(root));

@@ -103,14 +103,14 @@ SettingsViewController::~SettingsViewController() = default;
 void SettingsViewController::viewDidLoad() {
   screenName() = "settings";
   BaseTableViewController::viewDidLoad();
-  setTitle(isChoiceList_ ? choice_.title : (page_ == "Root" ? "Settings" : page_));
+  setTitle(isChoiceList_ ? shown(choice_.title) : (page_ == "Root" ? text("apps.settings") : shown(page_)));
   navigationItem().setTitle(title());
   tableView().registerCell(kCellIdentifier, [](const std::string& identifier) -> ui::TableViewCellPtr {
     return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
   });
   if (showDoneButton) {
     std::weak_ptr<SettingsViewController> weak = selfAs<SettingsViewController>();
-    auto item = std::make_shared<ui::BarButtonItem>("Done", ui::BarButtonItemStyle::Done,
+    auto item = std::make_shared<ui::BarButtonItem>(text("apps.action.done"), ui::BarButtonItemStyle::Done,
                                                     [weak](ui::BarButtonItem&) {
                                                       if (auto self = weak.lock()) self->done();
                                                     });
@@ -135,14 +135,24 @@ int SettingsViewController::numberOfRows(ui::TableView&, int section) {
   return static_cast<int>(groups_[static_cast<std::size_t>(section)].rows.size());
 }
 
+// The bundle's texts are English, as a settings bundle's strings tables are keyed; the screen shows
+// them in the app's language, as the device's settings screen shows them in the device's.
+std::string SettingsViewController::shown(const std::string& bundleText) const {
+  if (bundleText.empty()) return bundleText;
+  const std::string key = kBundleTextPrefix + bundleText;
+  const auto found = text(key);
+  return found == key ? bundleText : found;
+}
+
 std::string SettingsViewController::titleForHeader(ui::TableView&, int section) {
-  return section >= 0 && section < static_cast<int>(groups_.size()) ? groups_[static_cast<std::size_t>(section)].title
-                                                                      : std::string();
+  return section >= 0 && section < static_cast<int>(groups_.size())
+             ? shown(groups_[static_cast<std::size_t>(section)].title)
+             : std::string();
 }
 
 std::string SettingsViewController::titleForFooter(ui::TableView&, int section) {
   return section >= 0 && section < static_cast<int>(groups_.size())
-             ? groups_[static_cast<std::size_t>(section)].footer
+             ? shown(groups_[static_cast<std::size_t>(section)].footer)
              : std::string();
 }
 
@@ -158,7 +168,7 @@ ui::TableViewCellPtr SettingsViewController::cellForRow(ui::TableView& table, ui
   if (!cell) return cell;
   const auto& row = groups_[static_cast<std::size_t>(indexPath.section)].rows[static_cast<std::size_t>(indexPath.row)];
   auto& theme = env().theme();
-  cell->textLabel()->setText(row.title);
+  cell->textLabel()->setText(shown(row.title));
   cell->textLabel()->setFont(theme.lightFont16());
   cell->textLabel()->setTextColor(theme.mainTextColor());
   cell->detailTextLabel()->setText("");
@@ -179,7 +189,7 @@ ui::TableViewCellPtr SettingsViewController::cellForRow(ui::TableView& table, ui
     cell->setAccessoryView(toggle);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   } else if (row.type == "PSMultiValueSpecifier") {
-    cell->detailTextLabel()->setText(displayValue(row));
+    cell->detailTextLabel()->setText(shown(displayValue(row)));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
   } else if (row.type == "PSChildPaneSpecifier") {
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);

@@ -66,8 +66,13 @@ class SettingsViewController : public BaseTableViewController {
 
   // The text a row shows on its right: the title of the stored choice, or the stored value as text.
   static std::string displayValue(const Specifier& row);
+  // The bundle's texts are keyed in the text database under this prefix.
+  static constexpr const char* kBundleTextPrefix = "settings.";
 
  private:
+  // A bundle text in the app's language; itself when the text database has none.
+  std::string shown(const std::string& bundleText) const;
+
   std::string page_;
   std::vector<Group> groups_;
   bool isChoiceList_ = false;

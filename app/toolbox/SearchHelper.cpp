@@ -212,7 +212,9 @@ std::string SearchHelper::selectionTextForCategoryAttribute(const RowPtr& row, c
   if (isGeneral(row) && !(attribute && attribute->isInputType())) {
     const auto identifier = identifierOf(row);
     std::optional<std::string> optionId;
-    if (identifier == "searchDistance") optionId = std::to_string(search->searchDistance());
+    // A distance of 0 is no radius at all: the row shows nothing chosen until one is.
+    if (identifier == "searchDistance" && search->searchDistance() > 0)
+      optionId = std::to_string(search->searchDistance());
     if (identifier == "stateCode") optionId = search->stateCode();
     if (optionId) {
       if (auto option = findAttributeOptionById(optionId, row->options())) text = option->name();

@@ -79,6 +79,13 @@ Application::~Application() {
 
 Application* Application::shared() { return instance; }
 
+std::string Application::systemText(const std::string& key, const char* english) {
+  const auto* application = shared();
+  if (application && application->systemTexts_)
+    if (auto text = application->systemTexts_(key); text && !text->empty()) return *text;
+  return english;
+}
+
 void Application::setDevice(const Device& device) {
   window_.reset();
   options_.device.idiom = device.idiom;

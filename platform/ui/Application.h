@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Device.h"
@@ -53,6 +54,14 @@ class Application {
   // What the window losing the focus to another program does: the callback above (scripts, tests).
   void resignActive();
 
+  // The texts of the platform's own screens (photo browser, image picker, share sheets, search bar). A
+  // device's system screens speak the device's language; here they speak the app's: the app hands in a
+  // lookup of its text keys. Without one, or for a key it has no text for, they read in English.
+  using SystemTextLookup = std::function<std::optional<std::string>(const std::string& key)>;
+  void setSystemTextLookup(SystemTextLookup lookup) { systemTexts_ = std::move(lookup); }
+  // The text of `key` from the shared application's lookup, else `english`.
+  static std::string systemText(const std::string& key, const char* english);
+
   // Runs Qt's loop until quit().
   int exec();
   void quit();
@@ -68,6 +77,7 @@ class Application {
   std::unique_ptr<Window> window_;
   std::shared_ptr<platform::ManualClock> clock_;
   std::function<void()> onDeactivated_;
+  SystemTextLookup systemTexts_;
   bool deactivationConnected_ = false;
   bool ok_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -222,9 +223,9 @@ void ImagePicker::viewDidLoad() {
   auto& root = *view();
   root.setBackgroundColor(Color::white());
   if (sourceType_ == ImagePickerSourceType::PhotoLibrary) {
-    setTitle("Photos");
+    setTitle(Application::systemText("apps.photos", "Photos"));
     navigationItem().setRightBarButtonItem(
-        std::make_shared<BarButtonItem>("Cancel", BarButtonItemStyle::Plain, [this](BarButtonItem&) { cancel(); }));
+        std::make_shared<BarButtonItem>(Application::systemText("apps.action.cancel", "Cancel"), BarButtonItemStyle::Plain, [this](BarButtonItem&) { cancel(); }));
     grid_ = std::make_shared<Grid>(*this);
     root.addSubview(grid_);
     grid_->reload(files_.size());
@@ -245,7 +246,7 @@ void ImagePicker::viewDidLoad() {
   root.addSubview(preview_);
   cameraBar_ = make<View>();
   cameraBar_->setBackgroundColor(Color::rgb(20, 20, 20));
-  auto add = [this](const char* title, int tag, std::function<void()> action) {
+  auto add = [this](const std::string& title, int tag, std::function<void()> action) {
     auto button = make<Button>();
     button->setTitle(title);
     button->setTitleColor(Color::white());
@@ -253,8 +254,8 @@ void ImagePicker::viewDidLoad() {
     button->addTarget(TouchUpInside, [action = std::move(action)](Control&) { action(); });
     cameraBar_->addSubview(button);
   };
-  add("Cancel", 1, [this] { cancel(); });
-  add("Use Photo", 2, [this] { pick(0); });
+  add(Application::systemText("apps.action.cancel", "Cancel"), 1, [this] { cancel(); });
+  add(Application::systemText("apps.action.usephoto", "Use Photo"), 2, [this] { pick(0); });
   root.addSubview(cameraBar_);
 }
 

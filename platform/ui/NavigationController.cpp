@@ -73,8 +73,11 @@ Rect NavigationController::contentFrame() const {
 void NavigationController::viewDidLayoutSubviews() {
   auto* v = viewIfLoaded();
   if (!v || !bar_) return;
-  // At the top of the window the bar reaches under the status strip.
-  const double inset = v->window() && v->convertPoint({0, 0}, nullptr).y < 1 ? Window::kStatusBarHeight : 0;
+  // At the top of the window the bar reaches under the status strip; a presented stack is laid out for
+  // where it comes to rest from its first frame, so the bar never shows under the strip while it slides in.
+  const auto& resting = presentationRestingOrigin();
+  const double top = resting ? resting->y : v->convertPoint({0, 0}, nullptr).y;
+  const double inset = (resting || v->window()) && top < 1 ? Window::kStatusBarHeight : 0;
   bar_->setTopInset(inset);
   bar_->setFrame({0, 0, v->bounds().width(), NavigationBar::kHeight + inset});
   bar_->setHidden(barHidden_);

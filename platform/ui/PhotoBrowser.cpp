@@ -6,6 +6,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -251,7 +252,7 @@ void PhotoBrowser::loadView() {
 }
 
 void PhotoBrowser::viewDidLoad() {
-  auto doneItem = std::make_shared<BarButtonItem>("Done", BarButtonItemStyle::Done, [this](BarButtonItem&) { done(); });
+  auto doneItem = std::make_shared<BarButtonItem>(Application::systemText("apps.action.done", "Done"), BarButtonItemStyle::Done, [this](BarButtonItem&) { done(); });
   navigationItem().setRightBarButtonItem(doneItem);
   auto add = [this](Icon icon, int tag, std::function<void()> action) {
     auto button = std::make_shared<IconButton>(icon);

@@ -1,5 +1,6 @@
 #include "platform/ui/SearchBar.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Painter.h"
 
@@ -51,7 +52,7 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
     if (delegate.textDidChange) delegate.textDidChange(*this, field_->text());
   });
   cancel_ = std::make_shared<Button>(ButtonType::System);
-  cancel_->setTitle("Cancel");
+  cancel_->setTitle(Application::systemText("apps.action.cancel", "Cancel"));
   cancel_->setTitleFont(Font::system(17));
   cancel_->setHidden(true);
   cancel_->addTarget(TouchUpInside, [this](Control&) {

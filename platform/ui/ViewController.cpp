@@ -216,6 +216,9 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     window->modalLayer().addSubview(presentedView);
   }
   presentedView->setAutoresizingMask(FlexibleSize);
+  controller->restingOrigin_ = presentedView->superview()
+                                   ? presentedView->superview()->convertPoint(target.origin, nullptr)
+                                   : target.origin;
   const bool contextVisible = context->appearance_ == AppearanceState::Appeared ||
                               context->appearance_ == AppearanceState::Appearing;
   if (contextVisible) context->beginAppearanceTransition(false, animated);
@@ -227,7 +230,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   auto done = [weakContext, controller, contextVisible, completion](bool) {
     auto ctx = weakContext.lock();
     controller->beingPresented_ = false;
-    // Laid out again where it came to rest: a bar at the top of the window reaches under the status strip.
+    controller->restingOrigin_.reset();
+    // Laid out again where it came to rest (it was laid out for that place already).
     if (controller->view_) controller->view_->setNeedsLayout();
     controller->endAppearanceTransition();
     if (ctx) {

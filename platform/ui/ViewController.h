@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   bool definesPresentationContext() const { return definesContext_; }
   void setDefinesPresentationContext(bool defines) { definesContext_ = defines; }
   bool isBeingPresented() const { return beingPresented_; }
+  // While being presented: where the view's origin comes to rest, in window points. A screen lays itself
+  // out for that place from the first frame on, not for where the slide-in starts.
+  const std::optional<Point>& presentationRestingOrigin() const { return restingOrigin_; }
   bool isBeingDismissed() const { return beingDismissed_; }
 
   // Appearance, for containers and for code that shows a controller's view by itself (popups).
@@ -121,6 +125,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   bool definesContext_ = false;
   bool beingPresented_ = false;
+  std::optional<Point> restingOrigin_;
   bool beingDismissed_ = false;
   bool transitioning_ = false;  // on the presenting side
   std::vector<std::function<void()>> afterTransition_;

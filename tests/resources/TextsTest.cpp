@@ -1,8 +1,9 @@
-// Checks the built text database: every key quoted in the app's sources resolves in German, French and
+// Checks the built text database: every key the app's sources look up resolves in German, French and
 // Italian, rows are keyed consistently, placeholders agree between languages and web links stay on
 // the example host.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/resources/SqliteReader.h"
+#include "tests/resources/TextKeyScanner.h"
 #include "tests/support/TestSupport.h"
 
 namespace resourcetests {
@@ -24,35 +26,9 @@ namespace fs = std::filesystem;
 const char* const kLanguages[] = {"de", "fr", "it", "en"};
 const char* const kRequiredLanguages[] = {"de", "fr", "it"};
 
-bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '%' || c == '@'; }
-
-// Text keys written as string literals ("apps.…" or "search.…") in the C++ sources below `dir`.
-void collectQuotedKeys(const fs::path& dir, std::map<std::string, std::string>& keys) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return;
-  for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const auto ext = it->path().extension();
-    if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp")) continue;
-    std::ifstream in(it->path());
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
-    for (size_t quote = text.find('"'); quote != std::string::npos; quote = text.find('"', quote + 1)) {
-      const size_t start = quote + 1;
-      if (text.compare(start, 5, "apps.") != 0 && text.compare(start, 7, "search.") != 0) continue;
-      size_t stop = start;
-      while (stop < text.size() && isKeyChar(text[stop])) ++stop;
-      if (stop < text.size() && text[stop] == '"') {
-        keys.emplace(text.substr(start, stop - start), it->path().string());
-        quote = stop;
-      }
-    }
-  }
-}
-
 // Whether `key` fits the quoted `literal`: a placeholder ("%@", "%d" ...) stands for one or more
-// letters, digits or underscores; a literal ending in "." is a prefix that the code completes.
+// letters, digits or underscores; a literal ending in "." or ":" is a prefix that the code completes
+// ("#•AttributteId:" and the attribute's id).
 bool matchesLiteral(const std::string& literal, size_t li, const std::string& key, size_t ki) {
   if (li == literal.size()) return ki == key.size();
   if (literal[li] == '%' && li + 1 < literal.size()) {
@@ -61,7 +37,7 @@ bool matchesLiteral(const std::string& literal, size_t li, const std::string& ke
     return false;
   }
   if (ki >= key.size() || key[ki] != literal[li]) return false;
-  if (li + 1 == literal.size() && literal[li] == '.') return ki + 1 < key.size();
+  if (li + 1 == literal.size() && (literal[li] == '.' || literal[li] == ':')) return ki + 1 < key.size();
   return matchesLiteral(literal, li + 1, key, ki + 1);
 }
 
@@ -82,39 +58,38 @@ class TextsTest : public ::testing::Test {
   SqliteReader db_;
 };
 
-// Problems with the keys quoted below `root` in the app's source folders: one line per key and
+// Problems with the keys the sources below `root` look up (see scanTextKeys): one line per key and
 // language without a text.
 std::vector<std::string> unresolvedKeys(const fs::path& root,
                                         const std::map<std::string, std::map<std::string, std::string>>& texts) {
   std::map<std::string, std::string> keys;
-  for (const char* dir : {"kit", "velmo", "app", "tools/cli"}) collectQuotedKeys(root / dir, keys);
+  for (const char* dir : {"kit", "velmo"}) keys.merge(scanTextKeys(root / dir, false));
+  for (const char* dir : {"platform", "app", "tools/cli", "tools/kivano"}) keys.merge(scanTextKeys(root / dir, true));
   std::vector<std::string> problems;
   for (const auto& [literal, file] : keys) {
-    const bool isPattern = literal.find('%') != std::string::npos || literal.back() == '.';
+    const bool isPattern = literal.find('%') != std::string::npos || literal.back() == '.' || literal.back() == ':';
     for (const char* lang : kRequiredLanguages) {
-      bool found = false;
-      if (!isPattern) {
-        auto it = texts.find(literal);
-        found = it != texts.end() && it->second.count(lang);
-      } else {
+      auto exact = texts.find(literal);
+      bool found = exact != texts.end() && exact->second.count(lang);
+      if (!found && isPattern)
         for (const auto& [key, byLanguage] : texts) found = found || (matchesLiteral(literal, 0, key, 0) && byLanguage.count(lang));
-      }
       if (!found) problems.push_back("\"" + literal + "\" (" + file + ") has no " + lang + " text");
     }
   }
   return problems;
 }
 
-TEST_F(TextsTest, EveryKeyQuotedInTheSourcesResolvesInTheSwissLanguages) {
+TEST_F(TextsTest, EveryKeyTheSourcesLookUpResolvesInTheSwissLanguages) {
   fs::path root = testsupport::sourceDir();
   if (!fs::exists(root / "resources" / "sql")) root = KIVANO_SOURCE_ROOT;  // run outside CTest
   ASSERT_TRUE(fs::exists(root / "resources" / "sql")) << "source folder not found: " << root;
   for (const auto& problem : unresolvedKeys(root, allTexts())) ADD_FAILURE() << problem;
 }
 
-TEST_F(TextsTest, KeyCheckFindsKeysPatternsAndPrefixesInSources) {
+TEST_F(TextsTest, KeyCheckFindsKeysPatternsPrefixesFixedTextsAndLookupCalls) {
   testsupport::TempDir tree;
   fs::create_directories(tree / "velmo" / "models");
+  fs::create_directories(tree / "app" / "screens");
   fs::create_directories(tree / "tools" / "cli");
   fs::create_directories(tree / "tools" / "standin");
   std::ofstream(tree / "velmo" / "models" / "A.cpp")
@@ -123,14 +98,54 @@ TEST_F(TextsTest, KeyCheckFindsKeysPatternsAndPrefixesInSources) {
          "auto c = std::string(\"apps.links.\") + page;\n"
          "auto d = text(\"apps.nosuchkey.anywhere\");\n";
   std::ofstream(tree / "tools" / "cli" / "B.h") << "const char* k = \"search.nosuchpattern.%@\";\n";
+  std::ofstream(tree / "app" / "screens" / "C.h")
+      << "// A comment quoting \"#RRGGBB\" or \"#No such key\" is not code.\n"
+         "static constexpr const char* kTitle = \"No such title key\";\n"
+         "static constexpr const char* kKnown = \"#Meine Inserate\";\n";
+  std::ofstream(tree / "app" / "screens" / "C.cpp")
+      << "void f() {\n"
+         "  setTitle(text(kTitle));\n"            // a constant of the header
+         "  label(localizedText(kKnown), x);\n"
+         "  char q = '\"'; auto p = \"#,##0.00\"; auto h = \"#%02X\";\n"  // formats, not keys
+         "  setTitle(env.text(\"No such \"\n"
+         "                    \"joined key\"));\n"
+         "  auto fixed = \"#Kein\\nSolcher Text\";\n"
+         "  auto known = addText(\"#Sie sind berietis registriert?\", true);\n"
+         "}\n";
   // Outside the app's folders: not checked.
-  std::ofstream(tree / "tools" / "standin" / "C.cpp") << "auto e = \"apps.ignored.key\";\n";
+  std::ofstream(tree / "tools" / "standin" / "D.cpp") << "auto e = text(\"apps.ignored.key\");\n";
 
   const auto problems = unresolvedKeys(tree.path(), allTexts());
   std::set<std::string> missing;
-  for (const auto& p : problems) missing.insert(p.substr(1, p.find('"', 1) - 1));
-  EXPECT_EQ(missing, (std::set<std::string>{"apps.nosuchkey.anywhere", "search.nosuchpattern.%@"}));
-  EXPECT_EQ(problems.size(), 6u);  // two keys, three languages each
+  for (const auto& p : problems) missing.insert(p.substr(1, p.find("\" (") - 1));
+  EXPECT_EQ(missing, (std::set<std::string>{"apps.nosuchkey.anywhere", "search.nosuchpattern.%@", "No such title key",
+                                             "No such joined key", "#Kein\nSolcher Text"}));
+  EXPECT_EQ(problems.size(), 15u);  // five keys, three languages each
+}
+
+TEST_F(TextsTest, SettingsScreenTextsResolveInTheSwissLanguages) {
+  // The settings screen shows the bundle's titles, footers and choice titles in the app's language: each
+  // is keyed "settings." and the English text.
+  const auto texts = allTexts();
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(testsupport::builtResourcesDir() / "Settings.bundle")) {
+    std::ifstream in(entry.path());
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << entry.path();
+    std::vector<std::string> shown;
+    for (const auto& item : json.value("PreferenceSpecifiers", nlohmann::json::array())) {
+      for (const char* key : {"Title", "FooterText"})
+        if (item.contains(key)) shown.push_back(item[key].get<std::string>());
+      for (const auto& title : item.value("Titles", nlohmann::json::array())) shown.push_back(title.get<std::string>());
+    }
+    for (const auto& english : shown) {
+      ++checked;
+      const std::string key = "settings." + english;
+      for (const char* lang : kRequiredLanguages)
+        EXPECT_TRUE(texts.count(key) && texts.at(key).count(lang)) << entry.path().filename() << ": \"" << key << "\" " << lang;
+    }
+  }
+  EXPECT_GT(checked, 10);
 }
 
 TEST_F(TextsTest, RowIdsAreResourceIdDotLanguage) {
@@ -140,7 +155,11 @@ TEST_F(TextsTest, RowIdsAreResourceIdDotLanguage) {
   EXPECT_EQ(db_.count("SELECT count(*) FROM VLTextResources t WHERE NOT EXISTS "
                       "(SELECT 1 FROM VLResources r WHERE r.resourceId = t.resourceId)"),
             0);
-  EXPECT_EQ(db_.count("SELECT count(*) FROM VLResources WHERE resourceKey NOT LIKE '%_._%'"), 0);
+  // Keys are dotted names, except the fixed texts the screens write as their own keys.
+  EXPECT_EQ(db_.count("SELECT count(*) FROM VLResources WHERE resourceKey NOT LIKE '%_._%' AND resourceKey NOT LIKE '#%' "
+                      "AND resourceKey NOT IN ('New Advert', '1 - 18 Wochen Laufzeit', 'fur 7 Tage', 'E-Mail-Adresse eingegeben?', "
+                      "'Noch einmal probieren', 'Settings') AND resourceKey NOT LIKE 'Sie konnen via Mobile-Web%'"),
+            0);
 }
 
 TEST_F(TextsTest, CantonsSortOptionsAndSellerLanguagesAreComplete) {

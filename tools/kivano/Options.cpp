@@ -15,7 +15,8 @@ const char* usage() {
          "                   held, 1 when one did not (what showed instead on standard error), 2 for a bad\n"
          "                   script or option. Without a display the window is offscreen.\n"
          "--tour DIR         runs the built-in tour on the phone, then on the tablet, writing a numbered\n"
-         "                   picture per step into DIR\n"
+         "                   picture per step into DIR; in the language of --language (de, fr or it),\n"
+         "                   else the device's when the app offers it, else German\n"
          "Environment: KIVANO_PHOTO_LIBRARY, the image picker's photo library folder (default ~/Pictures);\n"
          "KIVANO_CAMERA, a folder whose newest picture stands for the camera's (no camera without it).\n"
          "Script steps:\n";
@@ -37,7 +38,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
     }
     const bool takesValue = a == "--device" || a == "--scale" || a == "--data-dir" || a == "--base-url" ||
                             a == "--language" || a == "--screenshot" || a == "--config" || a == "--script" ||
-                            a == "--script-timeout" || a == "--standin-log" || a == "--tour" || a == "--tour-pass";
+                            a == "--script-timeout" || a == "--standin-log" || a == "--tour" || a == "--tour-pass" ||
+                            a == "--tour-language";
     if (!takesValue) {
       error = "unknown option " + a;
       return std::nullopt;
@@ -72,6 +74,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
     else if (a == "--standin-log") o.standinLog = v;
     else if (a == "--tour") o.tour = v;
     else if (a == "--tour-pass") o.tourPass = v;
+    else if (a == "--tour-language") o.tourLanguage = v;
     else o.screenshot = v;
   }
   auto device = ui::Device::named(deviceName, scale);

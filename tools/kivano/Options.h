@@ -22,6 +22,7 @@ struct Options {
   std::string standinLog;         // --standin-log FILE: the embedded stand-in's request log
   std::string tour;               // --tour DIR
   std::string tourPass;           // the tour on one device, run by --tour in a child process
+  std::string tourLanguage;       // that pass's language (de, fr, it): the one it chooses and names texts in
   bool help = false;
 };
 

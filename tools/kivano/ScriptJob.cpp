@@ -6,18 +6,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
+#include "app/toolbox/Helper.h"
+#include "kit/db/DVDatabaseQueue.h"
+#include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Paths.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScriptRunner.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
 
 extern char** environ;
 
@@ -38,8 +48,64 @@ std::optional<ScriptFile> parseFile(const std::string& name, const std::string& 
   return ScriptFile{name, std::move(*steps)};
 }
 
+// The languages a tour runs in: the ones the app offers.
+bool isTourLanguage(const std::string& code) { return code == "de" || code == "fr" || code == "it"; }
+
+// "@category:ID", "@attribute:ID", "@entry:ID": the catalogue's name of it in the app's language.
+std::optional<std::string> catalogueName(const std::string& key) {
+  const auto colon = key.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string kind = key.substr(0, colon);
+  char* end = nullptr;
+  const long id = std::strtol(key.c_str() + colon + 1, &end, 10);
+  if (!end || *end != '\0' || id <= 0 || id > INT32_MAX) return std::nullopt;
+  const auto value = static_cast<std::int32_t>(id);
+  if (kind == "category") {
+    if (auto category = velmo::VLCategory::getById(value)) return category->name();
+  } else if (kind == "attribute") {
+    if (auto attribute = velmo::VLAttribute::getById(value)) return attribute->name();
+  } else if (kind == "entry") {
+    if (auto entry = velmo::VLAttributeEntry::getById(value)) return entry->name();
+  }
+  return std::nullopt;
+}
+
+// "@KEY" in a script: the key's text in the tour pass's language (so that the language choice itself can
+// be named), else in the app's current language; catalogue names as catalogueName says.
+std::function<std::optional<std::string>(const std::string&)> textResolver(const Options& options) {
+  auto own = std::make_shared<std::shared_ptr<kit::DVLocalization>>();
+  return [own, language = options.tourLanguage](const std::string& key) -> std::optional<std::string> {
+    if (key.starts_with("category:") || key.starts_with("attribute:") || key.starts_with("entry:"))
+      return catalogueName(key);
+    // "@price:1250": a price as the app writes it in its language ("CHF 1’250.-", "CHF 1 250.-").
+    if (key.starts_with("price:")) {
+      char* end = nullptr;
+      const double value = std::strtod(key.c_str() + 6, &end);
+      if (!end || *end != '\0') return std::nullopt;
+      return app::Helper::formattedPrice(value);
+    }
+    kit::DVLocalization* texts = &kit::DVLocalization::sharedLocalization();
+    if (!language.empty()) {
+      // The built text database, read-only: the language choice comes before the app opens its own copy.
+      if (!*own) {
+        *own = std::make_shared<kit::DVLocalization>([] {
+          return kit::DVDatabaseQueue::databaseQueueWithPath(platform::Paths::resourcesDir() / "textresources.sqlite",
+                                                             kit::DVDatabaseQueue::OpenMode::ReadOnly);
+        });
+        (*own)->setCurrentLanguage(language == "fr" ? kit::Language::French
+                                   : language == "it" ? kit::Language::Italian
+                                                      : kit::Language::German);
+      }
+      texts = own->get();
+    }
+    if (!texts->textsDictionary().count(key)) return std::nullopt;
+    return texts->localizedTextForKey(key);
+  };
+}
+
 ui::testing::ScriptRunner::Options runnerOptions(const Options& options) {
   ui::testing::ScriptRunner::Options o;
+  o.resolveText = textResolver(options);
   o.timeoutSeconds = options.scriptTimeoutSeconds;
   // Replies are read on the models' reply queue before their outcome reaches the main queue: a wait
   // lets the ones under way finish.
@@ -173,6 +239,22 @@ int runTour(const Options& options, const char* program) {
     std::fprintf(stderr, "kivano: cannot make the folder %s\n", options.tour.c_str());
     return 2;
   }
+  // The tour's language: the one asked for, else the device's when the app offers it, else German.
+  std::string language = options.language;
+  if (language.empty()) {
+    const auto preferred = platform::DeviceInfo::preferredLanguages();
+    const std::string device = preferred.empty() ? "" : preferred.front().substr(0, 2);
+    language = isTourLanguage(device) ? device : "de";
+  }
+  if (!isTourLanguage(language)) {
+    std::fprintf(stderr, "kivano: the tour runs in de, fr or it, the languages the app offers, not %s\n",
+                 language.c_str());
+    return 2;
+  }
+  // The picker's photo library is the resources folder, which holds the build's demo photo, unless one is
+  // given: the tour shows a picture in the insertion form's strip.
+  if (const char* library = std::getenv("KIVANO_PHOTO_LIBRARY"); !library || !*library)
+    ::setenv("KIVANO_PHOTO_LIBRARY", platform::Paths::resourcesDir().c_str(), 1);
   // The child is this very program.
   std::string self = fs::read_symlink("/proc/self/exe", ec).string();
   if (self.empty()) self = program;
@@ -185,7 +267,7 @@ int runTour(const Options& options, const char* program) {
     }
     const std::string data = pattern;
     // The device language stands for one the app does not offer, so every pass begins with the
-    // language choice, whatever this machine's language is.
+    // language choice, whatever this machine's language is; the pass chooses the tour's language there.
     std::vector<std::string> words{self,
                                    "--device",
                                    device,
@@ -197,6 +279,8 @@ int runTour(const Options& options, const char* program) {
                                    data,
                                    "--language",
                                    "en",
+                                   "--tour-language",
+                                   language,
                                    "--script-timeout",
                                    seconds(options.scriptTimeoutSeconds)};
     if (!options.configFile.empty()) words.insert(words.end(), {"--config", options.configFile});
@@ -218,7 +302,7 @@ int runTour(const Options& options, const char* program) {
     fs::remove_all(data, ec);
     worst = std::max(worst, status);
   }
-  std::fprintf(stderr, "kivano: the tour's pictures are in %s\n", options.tour.c_str());
+  std::fprintf(stderr, "kivano: the tour's pictures (%s) are in %s\n", language.c_str(), options.tour.c_str());
   return worst;
 }
 

@@ -421,8 +421,10 @@ struct BackendStandin::Impl {
       const std::string name = req.path.substr(14);
       const auto seed = name.size() > 4 ? parseId(name.substr(0, name.size() - 4)) : std::nullopt;
       if (!seed) return sendError(res, 404, "no such creative");
+      // A banner at twice the size the ad names, for sharp pixels on a scaled window; the app reads the
+      // picture by its bytes, whatever its name says.
       res.status = 200;
-      res.set_content(makeSampleJpeg(static_cast<unsigned>(*seed), 6), "image/jpeg");
+      res.set_content(makeBannerPng(640, 100), "image/png");
       return;
     }
     t_rawReply = true;

@@ -122,6 +122,133 @@ std::string makeSampleJpeg(unsigned seed, int blocks) {
   return out;
 }
 
+namespace {
+
+// 5 x 7 glyphs, one byte per row, the low five bits from left to right.
+const std::uint8_t* bannerGlyph(char c) {
+  static const struct {
+    char c;
+    std::uint8_t rows[7];
+  } kGlyphs[] = {
+      {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+      {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+      {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}}, {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+      {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+      {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+      {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}}, {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+      {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}}, {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+      {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& g : kGlyphs)
+    if (g.c == c) return g.rows;
+  return kGlyphs[sizeof kGlyphs / sizeof kGlyphs[0] - 1].rows;
+}
+
+struct BannerCanvas {
+  int width, height;
+  std::vector<std::uint8_t> rgb;
+  void fill(int x0, int y0, int w, int h, std::uint32_t color) {
+    for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
+        auto* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+        p[0] = static_cast<std::uint8_t>(color >> 16);
+        p[1] = static_cast<std::uint8_t>(color >> 8);
+        p[2] = static_cast<std::uint8_t>(color);
+      }
+  }
+  // Text in capitals, each glyph pixel a `scale` square; answers the width drawn.
+  int text(int x, int y, const std::string& s, int scale, std::uint32_t color) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (bannerGlyph(s[i])[row] & (0x10 >> col))
+            fill(x + static_cast<int>(i) * 6 * scale + col * scale, y + row * scale, scale, scale, color);
+    return static_cast<int>(s.size()) * 6 * scale - scale;
+  }
+};
+
+std::uint32_t pngCrc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBigEndian32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+  putBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  putBigEndian32(out, pngCrc32(body));
+}
+
+}  // namespace
+
+std::string makeBannerPng(int width, int height) {
+  width = std::clamp(width, 40, 2048);
+  height = std::clamp(height, 20, 1024);
+  BannerCanvas canvas{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3))};
+  constexpr std::uint32_t kOrange = 0xF07D00, kWhite = 0xFFFFFF, kDark = 0x7A3C00;
+  canvas.fill(0, 0, width, height, kOrange);
+  canvas.fill(0, height - height / 12, width, height / 12, kDark);
+  const int scale = std::max(1, height / 14);
+  const int textTop = (height - 7 * scale) / 2;
+  const int brand = canvas.text(height / 4, textTop, "KIVANO PREMIUM", scale, kWhite);
+  // The offer in a white box on the right, when there is room for it.
+  const int offerScale = std::max(1, scale);
+  const int offerWidth = 4 * 6 * offerScale - offerScale + 2 * offerScale * 3;
+  const int offerX = width - offerWidth - height / 4;
+  if (offerX > height / 4 + brand + scale * 4) {
+    canvas.fill(offerX, textTop - offerScale * 3, offerWidth, 7 * offerScale + offerScale * 6, kWhite);
+    canvas.text(offerX + offerScale * 3, textTop, "-50%", offerScale, kOrange);
+  }
+  const int labelScale = std::max(1, height / 50);
+  canvas.text(width - 7 * 6 * labelScale - labelScale * 2, labelScale * 2, "ANZEIGE", labelScale, kWhite);
+
+  // Rows with filter byte 0, kept in stored (uncompressed) deflate blocks.
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';
+    raw.append(reinterpret_cast<const char*>(&canvas.rgb[static_cast<std::size_t>(y * width * 3)]),
+               static_cast<std::size_t>(width * 3));
+  }
+  std::string zlib = "\x78\x01";
+  for (std::size_t at = 0; at < raw.size() || at == 0;) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    const bool last = at + n >= raw.size();
+    zlib += static_cast<char>(last ? 1 : 0);
+    zlib += static_cast<char>(n & 0xFF);
+    zlib += static_cast<char>(n >> 8);
+    zlib += static_cast<char>(~n & 0xFF);
+    zlib += static_cast<char>((~n >> 8) & 0xFF);
+    zlib.append(raw, at, n);
+    at += n;
+    if (last) break;
+  }
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  putBigEndian32(zlib, (b << 16) | a);
+
+  std::string png = "\x89PNG\r\n\x1A\n";
+  std::string header;
+  putBigEndian32(header, static_cast<std::uint32_t>(width));
+  putBigEndian32(header, static_cast<std::uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  pngChunk(png, "IHDR", header);
+  pngChunk(png, "IDAT", zlib);
+  pngChunk(png, "IEND", "");
+  return png;
+}
+
 const std::vector<Place>& swissPlaces() {
   static const std::vector<Place> places = {
       {1000, "1000", "Lausanne", "vd", 22, 2225, 46.5197, 6.6323},

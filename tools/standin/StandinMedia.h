@@ -10,6 +10,9 @@ namespace standin {
 
 // A valid baseline greyscale JPEG of `blocks` x `blocks` 8-pixel blocks whose shades derive from `seed`.
 std::string makeSampleJpeg(unsigned seed, int blocks = 4);
+// The ad server's creative: a PNG banner of width x height pixels that reads as an advertisement (the
+// brand and an offer on the marketplace's orange, "ANZEIGE" in a corner as Swiss ads are marked).
+std::string makeBannerPng(int width, int height);
 
 struct Place {
   int id;            // the zip as a number

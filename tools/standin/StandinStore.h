@@ -65,7 +65,7 @@ struct Advert {
   std::string externalUrl;  // the external contact link; empty for adverts answered in the app
   std::vector<int> productIds;
   int addressId = 0;
-  std::string firstName, lastName, street, zip, city, countryCode = "ch", phoneMobile, phonePrivate;
+  std::string firstName, lastName, street, zip, city, countryCode = "CH", phoneMobile, phonePrivate;
   int gender = 0;
   double latitude = 0, longitude = 0;
   std::string stateCode;  // canton of the zip, lower case

@@ -262,7 +262,7 @@ void DetailContactEmailViewController::removeNotification() {
 void DetailContactEmailViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   if (mailType_ == velmo::VLMailTypeContactOwner) setTitle(text("apps.contactform"));
-  else if (mailType_ == velmo::VLMailTypeAbuseWarning) setTitle("#Report Abuse");
+  else if (mailType_ == velmo::VLMailTypeAbuseWarning) setTitle(text("#Report Abuse"));
   else setTitle("");
   checkEnoughData();
   if (auto* tracker = env().tracker()) tracker->trackEvent(kCategory, std::string("Open_Email"), std::nullopt);

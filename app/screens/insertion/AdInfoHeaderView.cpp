@@ -50,7 +50,7 @@ void AdInfoHeaderView::updateViewWithMessage(const std::string& message, std::in
     const auto label = lblDescription_->frame();
     button_->setFrame({b, label.origin.y + label.size.height + 0.5 * s, std::max(0.0, w - 2 * b), kButtonHeight});
     // There is no extension offer behind it: the button has no action.
-    theme_.setupTextButton(button_.get(), "#JetZt Verlangern", kButtonTypeExtend, ui::ContentHorizontalAlignment::Left,
+    theme_.setupTextButton(button_.get(), theme_.localizedText("#JetZt Verlangern"), kButtonTypeExtend, ui::ContentHorizontalAlignment::Left,
                            ui::StateNormal);
     button_->setHidden(false);
   }

@@ -108,12 +108,12 @@ void AddressViewController::initLayout() {
   const std::string street = heldStreet ? textOf(heldStreet) : field(&velmo::VLAddress::street);
   const auto contact = AdvertManagerHelper::contactTextFromContactType(advert ? advert->contactType() : 0);
 
-  layout_ = {{row("#Telephone (Optional)", phone, AddressRowTypePhone),
-              row("#Address (Optional)", street, AddressRowTypeStreet),
-              row("#PLZ", field(&velmo::VLAddress::zip), AddressRowTypeZip),
-              row("#Ort", field(&velmo::VLAddress::city), AddressRowTypeCity),
-              row("#Land", country_->title().value_or(""), AddressRowTypeCountry)},
-             {row("#Bevorzugte Kontaktart", contact.value_or(""), AddressRowTypeContactType)}};
+  layout_ = {{row(text("#Telephone (Optional)"), phone, AddressRowTypePhone),
+              row(text("#Address (Optional)"), street, AddressRowTypeStreet),
+              row(text("#PLZ"), field(&velmo::VLAddress::zip), AddressRowTypeZip),
+              row(text("#Ort"), field(&velmo::VLAddress::city), AddressRowTypeCity),
+              row(text("#Land"), text(country_->title().value_or("")), AddressRowTypeCountry)},
+             {row(text("#Bevorzugte Kontaktart"), contact ? text(*contact) : std::string(), AddressRowTypeContactType)}};
   if (isViewLoaded()) tableView().reloadData();
 }
 
@@ -133,7 +133,7 @@ void AddressViewController::registerCells() {
 
 void AddressViewController::setupUI() {
   auto& t = env().theme();
-  navigationItem().setTitle("#Adress");
+  navigationItem().setTitle(text("#Adress"));
   std::weak_ptr<AddressViewController> weak = selfAs<AddressViewController>();
   navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
       text("apps.action.cancel"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
@@ -146,7 +146,7 @@ void AddressViewController::setupUI() {
   auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, width, kFooterHeight});
   btnAccept_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
   t.setupButton(btnAccept_.get(), kAcceptButtonType, ui::StateNormal);
-  btnAccept_->setTitle("#Übernehmen", ui::StateNormal);
+  btnAccept_->setTitle(text("#Übernehmen"), ui::StateNormal);
   btnAccept_->setAccessibilityIdentifier("address.accept");
   const double pad = t.bigPadding();
   btnAccept_->setFrame({pad, pad, width - 2 * pad, kRowHeight});
@@ -185,12 +185,23 @@ AddressViewController::PairPtr AddressViewController::pairOfType(std::int32_t ty
 
 std::string AddressViewController::textOfRow(std::int32_t type) const { return textOf(pairOfType(type)); }
 
+// The lists keep their titles as text keys; the picker shows them in the app's language.
+std::vector<AddressViewController::PairPtr> AddressViewController::shownPairs(const std::vector<PairPtr>& pairs) const {
+  std::vector<PairPtr> shown;
+  for (const auto& pair : pairs) {
+    auto copy = velmo::Pair::pairWithTitle(text(pair->title().value_or("")), pair->value());
+    copy->setType(pair->type());
+    shown.push_back(std::move(copy));
+  }
+  return shown;
+}
+
 void AddressViewController::openCountryListController() {
   auto list = std::dynamic_pointer_cast<SingleSelectionViewController>(
       viewControllerFromStoryboard(kStoryboard, SingleSelectionViewController::nameOfController()));
   if (!list || !navigationController()) return;
   list->delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>());
-  list->setData(countryList());
+  list->setData(shownPairs(countryList()));
   navigationController()->pushViewController(list, true);
 }
 
@@ -199,7 +210,7 @@ void AddressViewController::openContactListController() {
       viewControllerFromStoryboard(kStoryboard, SingleSelectionViewController::nameOfController()));
   if (!list || !navigationController()) return;
   list->delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>());
-  list->setData(contactTypeList());
+  list->setData(shownPairs(contactTypeList()));
   navigationController()->pushViewController(list, true);
 }
 

@@ -91,6 +91,7 @@ class AddressViewController : public BaseTableViewController,
   std::string textOfRow(std::int32_t type) const;
   // The held country: the advert's, else Switzerland.
   PairPtr countryOfAdvert() const;
+  std::vector<PairPtr> shownPairs(const std::vector<PairPtr>& pairs) const;
 
   std::shared_ptr<velmo::VLAdvertManager> advertManager_;
   std::vector<std::vector<PairPtr>> layout_;

@@ -65,7 +65,7 @@ void AdvertEditingButtonsCell::setUI() {
   t.setupButton(btnEdit_.get(), online ? kButtonTypeEditOnline : kButtonTypeEdit, ui::StateNormal);
   t.setupButton(btnPause_.get(), pausable ? kButtonTypePause : kButtonTypeActivate, ui::StateNormal);
   t.setupButton(btnDelete_.get(), kButtonTypeDelete, ui::StateNormal);
-  btnDelete_->setTitle("#Inserat loschen", ui::StateNormal);
+  btnDelete_->setTitle(t.localizedText("#Inserat loschen"), ui::StateNormal);
   btnDelete_->setTitleColor(t.redColor(), ui::StateNormal);
 }
 

@@ -191,7 +191,11 @@ ui::TableViewCellPtr AdvertEditingViewController::cellForRow(ui::TableView& tabl
     buttons->setDelegate(delegate);
     buttons->setAdvertState(advertDetail_ ? advertDetail_->state() : 0);
   } else if (identifier == kViewsCell) {
-    cell->textLabel()->setText("#13 Ansichten / 0 Anfragen");
+    // The views are the advert's hits as the back-end counts them; enquiries are counted nowhere the
+    // app can read, so the row leaves them out.
+    const auto hits = advertDetail_ ? advertDetail_->hits() : 0;
+    cell->textLabel()->setText(kit::DVLocalization::substitute(
+        text(hits == 1 ? "#13 Ansichten / 0 Anfragen.one" : "#13 Ansichten / 0 Anfragen"), {std::to_string(hits)}));
     cell->textLabel()->setFont(env().theme().lightFont14());
     cell->textLabel()->setTextColor(env().theme().mainTextColor());
   }

@@ -42,8 +42,7 @@ void AdvertViewController::viewDidLoad() {
 }
 
 void AdvertViewController::setupUI() {
-  // A fixed caption, not a text key.
-  setTitle("#Inserate");
+  setTitle(text("#Inserate"));
   auto& theme = env().theme();
   auto v = view();
   v->setBackgroundColor(theme.backgroundColor());
@@ -66,7 +65,7 @@ void AdvertViewController::setupUI() {
 
   btnShowMyAds_ = std::make_shared<ui::Button>(ui::Rect{});
   theme.setupButton(btnShowMyAds_.get(), kShowMyAdsButtonType, ui::StateNormal);
-  btnShowMyAds_->setTitle("#Meine Inserate", ui::StateNormal);
+  btnShowMyAds_->setTitle(text("#Meine Inserate"), ui::StateNormal);
   btnShowMyAds_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
     if (auto self = weak.lock()) self->openMyAds();
   });
@@ -74,7 +73,7 @@ void AdvertViewController::setupUI() {
 
   btnCreateAd_ = std::make_shared<ui::Button>(ui::Rect{});
   theme.setupButton(btnCreateAd_.get(), kCreateAdButtonType, ui::StateNormal);
-  btnCreateAd_->setTitle("#Weiteres Inserat erstellen", ui::StateNormal);
+  btnCreateAd_->setTitle(text("#Weiteres Inserat erstellen"), ui::StateNormal);
   btnCreateAd_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
     if (auto self = weak.lock()) self->createNewAd();
   });

@@ -123,7 +123,7 @@ void BaseAdvertTableViewCell::setUI() {
   lblTitle_->setText(a->title().value_or(std::string()));
   // A draft that was never online has no date: the line stays empty rather than reading "until ".
   const auto expiring = Helper::stringFromDate(a->expiring());
-  lblDate_->setText(expiring ? kit::DVLocalization::substitute("#Online bis: %@", {*expiring}) : std::string());
+  lblDate_->setText(expiring ? kit::DVLocalization::substitute(t.localizedText("#Online bis: %@"), {*expiring}) : std::string());
   t.setupButtonState(btnState_.get(), a->state());
 }
 

@@ -32,7 +32,7 @@ void DraftButtonsCell::setUI() {
   backgroundImage_->setImage(t.detailBackgroundImageWithType(2));
   t.setupButton(btnFinish_.get(), 40, ui::StateNormal);
   t.setupButton(btnDelete_.get(), 14, ui::StateNormal);
-  btnDelete_->setTitle("#Inserat loschen", ui::StateNormal);
+  btnDelete_->setTitle(t.localizedText("#Inserat loschen"), ui::StateNormal);
   btnDelete_->setTitleColor(t.redColor(), ui::StateNormal);
 }
 

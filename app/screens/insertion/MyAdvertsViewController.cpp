@@ -38,6 +38,14 @@ void MyAdvertsViewController::viewDidLoad() {
   setFromScreen(AccountOpenedFromMyAdverts);
 }
 
+// The loading row shows from the first frame on while a member's list is still to come, as the results
+// list's does, rather than an empty screen until the reply's first callback.
+void MyAdvertsViewController::viewWillAppear(bool animated) {
+  BaseTableViewController::viewWillAppear(animated);
+  const auto member = env().context()->currentMember();
+  if (member && member->isLoggedIn() && (!adverts_ || adverts_->empty())) visibleLoadingView(true);
+}
+
 void MyAdvertsViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   // A log-in in a popup over this list does not make it appear again: the notification refreshes it.

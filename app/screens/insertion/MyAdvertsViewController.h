@@ -30,6 +30,7 @@ class MyAdvertsViewController : public BaseTableViewController {
   static const char* nameOfController() { return "MyAdvertsViewController"; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 

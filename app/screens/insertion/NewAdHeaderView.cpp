@@ -1,7 +1,5 @@
 #include "app/screens/insertion/NewAdHeaderView.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include "app/shell/NoteView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
+#include "app/toolbox/FailedChecksText.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FlowLayout.h"
@@ -58,6 +58,17 @@ std::optional<std::string> urlOfPicture(const velmo::VLPicture& picture) {
   if (path->find("http") != std::string::npos) return addPercentEscapes(*path);
   return "file://" + addPercentEscapes(*path);
 }
+
+}  // namespace
+
+// A text key with its numbers put in for the text's "%@" in order.
+std::string NewAdHeaderView::counted(const char* key, std::initializer_list<int> numbers) const {
+  std::vector<std::string> values;
+  for (int number : numbers) values.push_back(std::to_string(number));
+  return kit::DVLocalization::substitute(theme()->localizedText(key), values);
+}
+
+namespace {
 
 const char* refusalText(std::int64_t state) {
   switch (state) {
@@ -113,17 +124,17 @@ void NewAdHeaderView::setUI() {
   setBackgroundColor(t.backgroundColor());
   lblTapHere_->setTextColor(ui::Color::white());
   lblTapHere_->setFont(t.lightFont14());
-  lblTapHere_->setText(kHint);
+  lblTapHere_->setText(theme()->localizedText(kHint));
   lblTapHere_->setNumberOfLines(2);
   lblTapHere_->setTextAlignment(ui::TextAlignment::Center);
   t.setupButton(btnAdd_.get(), ButtonTypeSecondary, ui::StateNormal);
-  btnAdd_->setTitle(fmt::format(kAddFormat, kMaxPictures - static_cast<int>(images_.size())), ui::StateNormal);
+  btnAdd_->setTitle(counted(kAddFormat, {kMaxPictures - static_cast<int>(images_.size())}), ui::StateNormal);
   // White: the counter's background is dark, and the text starts right of its camera mark.
   btnNumber_->setTitleColor(ui::Color::white(), ui::StateNormal);
   btnNumber_->setBackgroundImage(t.image(ImageTypeImageNumber), ui::StateNormal);
   btnNumber_->setTitleFont(t.lightFont14());
   btnNumber_->setTitleEdgeInsets({0, kCounterIconWidth, 0, 0});
-  btnNumber_->setTitle(fmt::format(kCounterFormat, 1, kMaxPictures), ui::StateNormal);
+  btnNumber_->setTitle(counted(kCounterFormat, {1, kMaxPictures}), ui::StateNormal);
   t.setupButton(btnDelete_.get(), ButtonTypeDeletePicture, ui::StateNormal);
   btnDelete_->setTitleColor(t.mainTextColor(), ui::StateNormal);
   updateUI();
@@ -201,9 +212,9 @@ void NewAdHeaderView::updateUI() {
   btnNumber_->setHidden(n == 0);
   btnAdd_->setHidden(n == 0);
   const auto visible = indexPathOfVisibleCell();
-  btnNumber_->setTitle(fmt::format(kCounterFormat, visible ? visible->item() + 1 : 1, n), ui::StateNormal);
+  btnNumber_->setTitle(counted(kCounterFormat, {visible ? visible->item() + 1 : 1, n}), ui::StateNormal);
   btnAdd_->setEnabled(n < kMaxPictures);
-  btnAdd_->setTitle(fmt::format(kAddFormat, std::max(0, kMaxPictures - n)), ui::StateNormal);
+  btnAdd_->setTitle(counted(kAddFormat, {std::max(0, kMaxPictures - n)}), ui::StateNormal);
   // The box stays under the band when the pictures come or go while it shows.
   double height = stripAndBandHeight();
   if (messageView_ && messageView_->superview()) {
@@ -259,7 +270,7 @@ void NewAdHeaderView::selectedImagePath(const std::string& path) {
     std::int64_t reason = 0;
     for (auto state : after)
       if (!before.count(state) || !reason) reason = state;
-    if (auto* w = window()) w->statusOverlay().showError(refusalText(reason));
+    if (auto* w = window()) w->statusOverlay().showError(theme()->localizedText(refusalText(reason)));
     return;
   }
   reloadImages();
@@ -306,9 +317,12 @@ void NewAdHeaderView::buildMessageView(const std::optional<std::string>& text) {
     y = stripAndBandHeight() - (images_.empty() ? 0 : kMessageOverlap);
   }
   const double w = bounds().width();
-  const double h = NoteView::heightForMessage(*text, kMessageTitle, w);
+  auto lookup = [this](const std::string& key) { return theme()->localizedText(key); };
+  const auto lines = FailedChecksText::shown(text, lookup, FailedChecksText::catalogueAttributeName).value_or("");
+  const auto title = lookup(kMessageTitle);
+  const double h = NoteView::heightForMessage(lines, title, w);
   messageView_ = std::make_shared<NoteView>(ui::Rect{0, y, w, h});
-  messageView_->updateNoteViewWithTitle(kMessageTitle, *text, ImageTypeAlertError);
+  messageView_->updateNoteViewWithTitle(title, lines, ImageTypeAlertError);
   messageView_->setAutoresizingMask(ui::FlexibleWidth);
   addSubview(messageView_);
   applyHeight(y + h);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +40,9 @@ class NewAdHeaderView : public BaseView,
   static constexpr double kButtonHeight = 29;
   static constexpr double kMessageOverlap = 7;
   static constexpr const char* kHint = "#Hiertppen,\numd ein Bildhinzuzugugen";
-  static constexpr const char* kAddFormat = "#Sie konnen noch {} Bilder hinzufugen +";
-  static constexpr const char* kCounterFormat = "#Bild {}/{}";
+  // Text keys; the texts put the numbers in for "%@".
+  static constexpr const char* kAddFormat = "#Sie konnen noch %d Bilder hinzufugen +";
+  static constexpr const char* kCounterFormat = "#Bild %d/%d";
   static constexpr const char* kMessageTitle = "#Nicht alle Pflichtfelder ausgefullt";
 
   NewAdHeaderView(const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad);
@@ -89,6 +91,7 @@ class NewAdHeaderView : public BaseView,
   void applyHeight(double height);
   // Says why the manager refused a picture.
   void showRefusal();
+  std::string counted(const char* key, std::initializer_list<int> numbers) const;
 
   std::shared_ptr<PhotoController> photoController_;
   bool isPad_;

@@ -176,7 +176,7 @@ void NewAdViewController::setupUI() {
                                                        [weak](ui::BarButtonItem&) {
                                                          if (auto self = weak.lock()) self->cancelNewAd();
                                                        });
-  rightBarButton_ = std::make_shared<ui::BarButtonItem>("#Publish", ui::BarButtonItemStyle::Done,
+  rightBarButton_ = std::make_shared<ui::BarButtonItem>(text("#Publish"), ui::BarButtonItemStyle::Done,
                                                         [weak](ui::BarButtonItem&) {
                                                           if (auto self = weak.lock()) self->publishAdvert();
                                                         });
@@ -187,7 +187,7 @@ void NewAdViewController::setupUI() {
   footerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, kFooterHeight});
   btnPublish_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
   theme.setupButton(btnPublish_.get(), kPublishButtonType, ui::StateNormal);
-  btnPublish_->setTitle("#Publish", ui::StateNormal);
+  btnPublish_->setTitle(text("#Publish"), ui::StateNormal);
   btnPublish_->setAccessibilityIdentifier("publish");
   const double pad = theme.bigPadding();
   btnPublish_->setFrame({pad, theme.smallPadding(), width - 2 * pad, kRowHeight});
@@ -437,7 +437,7 @@ void NewAdViewController::sendAdvert(bool draft) {
   if (!started) return;
   isDraft_ = draft;
   // The mask keeps the form from being edited while the run is under way.
-  if (auto* window = duties().window()) window->statusOverlay().show(kProcessingText, ui::OverlayMask::Black);
+  if (auto* window = duties().window()) window->statusOverlay().show(text(kProcessingText), ui::OverlayMask::Black);
 }
 
 void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft) {
@@ -622,8 +622,8 @@ void NewAdViewController::buildLayout() {
 
   // The title row shows in every category: without it an advert of category 113 could never pass the
   // title check and be published.
-  sections.push_back({row("#Title hinzufugen", advert_->title().value_or(""), InsertionRowTypeTitle)});
-  sections.push_back({row("#Beschhreibung", advert_->description().value_or(""), InsertionRowTypeDescription)});
+  sections.push_back({row(text("#Title hinzufugen"), advert_->title().value_or(""), InsertionRowTypeTitle)});
+  sections.push_back({row(text("#Beschhreibung"), advert_->description().value_or(""), InsertionRowTypeDescription)});
 
   const auto insertionType = velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId);
   sections.push_back({row(nameOf(insertionType), selectionText(insertionType), InsertionRowTypeInsertionType)});
@@ -673,7 +673,7 @@ void NewAdViewController::buildLayout() {
     sections.push_back(std::move(attributeRows));
   }
 
-  sections.push_back({row("#Standort des Angebotes",
+  sections.push_back({row(text("#Standort des Angebotes"),
                           AdvertManagerHelper::addressToString(advert_->address()).value_or(""),
                           InsertionRowTypeAddress)});
   layout_ = std::move(sections);

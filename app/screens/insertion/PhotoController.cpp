@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
@@ -58,7 +59,11 @@ void PhotoController::showActionSheet() {
   auto root = rootViewController_.lock();
   if (!root) return;
   if (actionSheet_ && actionSheet_->isVisible()) return;  // a second tap while it shows
-  actionSheet_ = std::make_shared<ui::ActionSheet>("", "Cancel", "", std::vector<std::string>{"Gallery", "Camera"});
+  // The system's choice of source: in the app's language, as the device's would be in the device's.
+  actionSheet_ = std::make_shared<ui::ActionSheet>(
+      "", ui::Application::systemText("apps.action.cancel", "Cancel"), "",
+      std::vector<std::string>{ui::Application::systemText("apps.photos.library", "Gallery"),
+                               ui::Application::systemText("apps.photos.camera", "Camera")});
   std::weak_ptr<PhotoController> weak = weak_from_this();
   actionSheet_->onClicked = [weak](ui::ActionSheet&, int index) {
     if (auto self = weak.lock()) self->actionSheetClickedButtonAtIndex(index);

@@ -31,8 +31,12 @@ double layOut(ApplicationThemeDelegate& theme, double width,
   const double pad = theme.padding();
   const auto bold = theme.boldFont14();
   const auto light = theme.lightFont14();
-  const double nameHeight = std::ceil(Helper::heightForText(kName, width - 2 * big, bold));
-  if (text) text(kName, {big, big, width - 2 * big, nameHeight}, bold);
+  const auto name = theme.localizedText(kName);
+  const auto feature = theme.localizedText(kFeature);
+  const auto price = theme.localizedText(kPrice);
+  const auto period = theme.localizedText(kPeriod);
+  const double nameHeight = std::ceil(Helper::heightForText(name, width - 2 * big, bold));
+  if (text) text(name, {big, big, width - 2 * big, nameHeight}, bold);
   double y = big + nameHeight + pad;
   const auto icon = theme.image(kFeatureImageType);
   const ui::Size iconSize = icon ? icon->size() : ui::Size{0, 0};
@@ -40,15 +44,15 @@ double layOut(ApplicationThemeDelegate& theme, double width,
   const double columnWidth = width - big - x;
   for (int row = 0; row < kFeatureRows; ++row) {
     if (image && icon) image(*icon, {big, y, iconSize.width, iconSize.height});
-    const double h = Helper::heightForText(kFeature, columnWidth, light);
-    if (text) text(kFeature, {x, y, columnWidth, h}, light);
+    const double h = Helper::heightForText(feature, columnWidth, light);
+    if (text) text(feature, {x, y, columnWidth, h}, light);
     y += h + pad;
   }
-  const double priceWidth = Helper::widthForText(kPrice, kPriceHeight, bold);
-  if (text) text(kPrice, {x, y, priceWidth, kPriceHeight}, bold);
+  const double priceWidth = Helper::widthForText(price, kPriceHeight, bold);
+  if (text) text(price, {x, y, priceWidth, kPriceHeight}, bold);
   const double periodX = x + priceWidth + pad / 5;
   if (text)
-    text(kPeriod, {periodX, y, Helper::widthForText(kPeriod, kPriceHeight, light), kPriceHeight}, light);
+    text(period, {periodX, y, Helper::widthForText(period, kPriceHeight, light), kPriceHeight}, light);
   return y + kPriceHeight + big;
 }
 

@@ -21,7 +21,7 @@ PromotionCell::PromotionCell(std::string reuseIdentifier)
 double PromotionCell::heightOfCellWithParentWidth(ApplicationThemeDelegate& theme, double parentWidth) {
   const double pad = theme.bigPadding();
   return 3 * pad + kButtonHeight +
-         Helper::heightForText(kDescription, parentWidth - 2 * pad, theme.regularFont14());
+         Helper::heightForText(theme.localizedText(kDescription), parentWidth - 2 * pad, theme.regularFont14());
 }
 
 void PromotionCell::buildUI() {
@@ -35,7 +35,7 @@ void PromotionCell::buildUI() {
   lblDescription_->setNumberOfLines(0);
   lblDescription_->setFont(theme()->regularFont14());
   lblDescription_->setTextColor(theme()->mainTextColor());
-  lblDescription_->setText(kDescription);
+  lblDescription_->setText(theme()->localizedText(kDescription));
   contentView().addSubview(lblDescription_);
   btnPromote_ = std::make_shared<ui::Button>(ui::Rect{});
   theme()->setupImageTextButton(btnPromote_.get(), kPromoteButtonType, ui::StateNormal);
@@ -53,7 +53,7 @@ void PromotionCell::layoutSubviews() {
   const double pad = theme()->bigPadding();
   const double width = std::max(0.0, b.size.width - 2 * pad);
   bgImageView_->setFrame(b);
-  const double textHeight = Helper::heightForText(kDescription, width, theme()->regularFont14());
+  const double textHeight = Helper::heightForText(lblDescription_->text(), width, theme()->regularFont14());
   lblDescription_->setFrame({pad, pad, width, textHeight});
   btnPromote_->setFrame({pad, pad + textHeight + pad, width, kButtonHeight});
 }

@@ -245,6 +245,9 @@ void AdvertListScreen::presentSortView(bool currentSearchEachTime) {
   } else if (auto sort = sortViewController_.lock(); sort && list && currentSearchEachTime) {
     sort->searchParameters = list->searchParameters();
   }
+  // Over the current context: on the tablet the list's column, not the whole window.
+  if (env().isPad())
+    if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
   presentViewController(sortNavigation_);
 }
 

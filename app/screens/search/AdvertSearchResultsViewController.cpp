@@ -696,6 +696,9 @@ void AdvertSearchResultsViewController::openCategoryView() {
   counts->setSearchCounts(searchCounts_);
   auto stack = navigationController(counts, "CategoryCountNavigationController", "/CategoryCount");
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  // Over the current context: on the tablet the list's column, not the whole window.
+  if (env().isPad())
+    if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
   presentViewController(stack);
   auto list = advertDetailList_.lock();
   if (auto* tracker = env().tracker(); tracker && list) {

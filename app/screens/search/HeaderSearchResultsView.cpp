@@ -44,7 +44,7 @@ void HeaderSearchResultsView::visibleHeader(bool visible) {
 
 void HeaderSearchResultsView::setNumberOfCategory(std::int32_t count) {
   btnCategory_->setTitle(kit::DVLocalization::substitute(
-      "%@ %@", {Helper::formattedInt(count), text_("apps.categories")}));
+      "%@ %@", {Helper::formattedInt(count), text_(count == 1 ? "apps.category" : "apps.categories")}));
   btnCategory_->setUserInteractionEnabled(count > 0);
 }
 

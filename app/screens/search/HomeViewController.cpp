@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/HomeCell.h"
 #include "app/services/GTMDataLayer.h"
@@ -209,7 +212,7 @@ void HomeViewController::initLayout() {
   for (const auto& spec : kRows) {
     const bool hasIcon = spec.iconType >= 0;
     auto menu = std::make_shared<Menu>(
-        spec.menuType == MenuTypeSettings ? std::string(spec.title) : text(spec.title),
+        text(spec.title),
         hasIcon ? theme.menuImageIconForState(ui::StateNormal, spec.iconType) : nullptr,
         hasIcon ? theme.menuImageIconForState(ui::StateSelected, spec.iconType) : nullptr);
     menu->menuType = spec.menuType;
@@ -312,6 +315,7 @@ void HomeViewController::setupUI() {
   theme.setupButton(btnSearch_.get(), 9, ui::StateNormal);
   btnSearch_->setTitleFont(theme.regularFont16());
   btnSearch_->setContentEdgeInsets({0, 4, 0, 24});
+  fitSearchButtonToTitle();
 
   for (auto* button : {btnAbout_.get(), btnFeedback_.get()}) {
     button->setTitleFont(theme.lightFont13());
@@ -320,6 +324,21 @@ void HomeViewController::setupUI() {
   btnAbout_->setTitle(text("apps.about"));
   btnFeedback_->setTitle(text("apps.feedback"));
   refreshKeywordLook();
+}
+
+// The button is 86 points wide, and wider when its title needs it ("Rechercher", "Cerca"...): the title is
+// never cut; the keyword field gives up the room.
+void HomeViewController::fitSearchButtonToTitle() {
+  const double width = std::max(kSearchButtonWidth, std::ceil(btnSearch_->sizeThatFits({1000, kFieldHeight}).width));
+  auto button = btnSearch_->frame();
+  const double right = button.maxX();
+  button.origin.x = right - width;
+  button.size.width = width;
+  btnSearch_->setFrame(button);
+  iconSearchImageView_->setFrame({width - 26, 0, 22, kFieldHeight});
+  auto field = txtKeyword_->frame();
+  field.size.width = button.origin.x - 8 - field.origin.x;
+  txtKeyword_->setFrame(field);
 }
 
 void HomeViewController::checkText() {

@@ -94,6 +94,7 @@ class HomeViewController : public BaseViewController,
   bool currentNetMetrixFlag() const { return currentNetMetrixFlag_; }
 
  private:
+  void fitSearchButtonToTitle();
   void setupObserverToGetCategoriesCount();
   void checkText();
   void refreshKeywordLook();

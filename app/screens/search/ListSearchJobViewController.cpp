@@ -65,6 +65,13 @@ bool ListSearchJobViewController::isLoggedIn() const {
   return member && member->isLoggedIn();
 }
 
+// The loading row shows from the first frame on while a member's jobs are still to come.
+void ListSearchJobViewController::viewWillAppear(bool animated) {
+  BaseTableViewController::viewWillAppear(animated);
+  readRows();
+  if (isLoggedIn() && (!searchjobs_ || searchjobs_->empty())) showLoadingHeader();
+}
+
 void ListSearchJobViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   readRows();

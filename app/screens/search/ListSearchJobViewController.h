@@ -36,6 +36,7 @@ class ListSearchJobViewController : public BaseTableViewController {
   static const char* nameOfController() { return "ListSearchJobViewController"; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 

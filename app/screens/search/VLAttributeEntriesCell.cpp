@@ -30,7 +30,9 @@ void VLAttributeEntriesCell::setCategoryAttribute(std::shared_ptr<velmo::VLCateg
   const auto value = row_ ? SearchHelper::selectionTextForCategoryAttribute(row_, context_.search) : std::string();
   setAccessoryType(ui::TableViewCellAccessoryType::None);
   if (Helper::isEmptyText(value)) {
-    detailTextLabel()->setText(context_.lookup("apps.all"));
+    // No radius reads as none rather than "all".
+    const bool radius = row_ && row_->identifier() == std::string("searchDistance");
+    detailTextLabel()->setText(radius ? std::string() : context_.lookup("apps.all"));
     setAccessoryView(nullptr);
   } else {
     detailTextLabel()->setText(value);

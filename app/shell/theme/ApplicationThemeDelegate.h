@@ -24,6 +24,10 @@ class ApplicationThemeDelegate {
  public:
   virtual ~ApplicationThemeDelegate() = default;
 
+  // The text of a key in the app's language (the key itself when it has none): views and cells that
+  // write a fixed text look it up here.
+  virtual std::string localizedText(const std::string& key) const = 0;
+
   // Fonts: one shared object per accessor (equal fonts compare equal by identity).
   virtual ui::Font lightFont12() = 0;
   virtual ui::Font lightFont13() = 0;

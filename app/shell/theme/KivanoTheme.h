@@ -30,7 +30,7 @@ class KivanoTheme final : public ApplicationThemeDelegate {
   using LanguageLookup = std::function<std::string()>;
   void setTextLookup(TextLookup lookup) { text_ = std::move(lookup); }
   void setLanguageLookup(LanguageLookup lookup) { language_ = std::move(lookup); }
-  std::string localizedText(const std::string& key) const;
+  std::string localizedText(const std::string& key) const override;
   std::string languageCode() const;
 
   ui::Font lightFont12() override;

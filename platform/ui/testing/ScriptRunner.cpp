@@ -1,6 +1,7 @@
 #include "platform/ui/testing/ScriptRunner.h"
 
 #include <QApplication>
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -159,7 +160,10 @@ const char* ScriptRunner::syntax() {
          "  only phone|pad       the rest of the script is for that device; on the other it ends here\n"
          "  screenshot FILE      the window as PNG\n"
          "  # comment            comments and blank lines are skipped; TEXT may be written in double "
-         "quotes\n";
+         "quotes;\n"
+         "                       @KEY is the text of KEY in the app's text database (\"@#Meine Inserate\"),\n"
+         "                       @KEY|A|B with A and B for its placeholders, @^KEY in capitals; {@KEY} the\n"
+         "                       same inside a text (\"32 {@apps.hits}\"); @@ a TEXT that begins with @\n";
 }
 
 std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view script, std::string& error) {
@@ -633,6 +637,65 @@ ScriptRunner::~ScriptRunner() = default;
 
 bool ScriptRunner::waitUntilSettled(double timeoutSeconds) { return impl_->settle(timeoutSeconds); }
 
+std::optional<ScriptStep> ScriptRunner::resolveText(const ScriptStep& step) {
+  const bool namesText = step.word == "tap" || step.word == "type" || step.word == "scroll-to" ||
+                         step.word == "expect" || step.word == "expect-not" || step.word == "wait-for";
+  if (!namesText || step.text.find('@') == std::string::npos) return step;
+  ScriptStep resolved = step;
+  if (step.text.starts_with("@@")) {
+    resolved.text = step.text.substr(1);
+    return resolved;
+  }
+  // One reference, "^KEY|A|B" without its braces: the key's text with A and B for its "%@" in order,
+  // in capitals with "^".
+  auto lookUp = [this](std::string_view reference, std::string& out) {
+    const bool capitals = reference.starts_with('^');
+    if (capitals) reference.remove_prefix(1);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+      const auto bar = reference.find('|', start);
+      parts.emplace_back(reference.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+    const auto text = impl_->options.resolveText ? impl_->options.resolveText(parts.front()) : std::nullopt;
+    if (!text) {
+      impl_->why = "the text database has no text for \"" + parts.front() + "\"";
+      return false;
+    }
+    std::string filled;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < text->size(); ++i) {
+      if (text->compare(i, 2, "%@") == 0 && next < parts.size()) {
+        filled += parts[next++];
+        ++i;
+      } else {
+        filled += (*text)[i];
+      }
+    }
+    out += capitals ? QString::fromStdString(filled).toUpper().toStdString() : filled;
+    return true;
+  };
+  resolved.text.clear();
+  if (step.text.front() == '@') {
+    if (!lookUp(std::string_view(step.text).substr(1), resolved.text)) return std::nullopt;
+    return resolved;
+  }
+  // "{@KEY}" inside a text ("{@apps.hits|32}" or "32 {@apps.hits}").
+  for (std::size_t i = 0; i < step.text.size();) {
+    const auto open = step.text.find("{@", i);
+    const auto close = open == std::string::npos ? std::string::npos : step.text.find('}', open);
+    if (close == std::string::npos) {
+      resolved.text += step.text.substr(i);
+      break;
+    }
+    resolved.text += step.text.substr(i, open - i);
+    if (!lookUp(std::string_view(step.text).substr(open + 2, close - open - 2), resolved.text)) return std::nullopt;
+    i = close + 1;
+  }
+  return resolved;
+}
+
 bool ScriptRunner::run(const std::vector<ScriptStep>& steps) {
   failure_.clear();
   failureDump_.clear();
@@ -643,7 +706,8 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps) {
       continue;
     }
     impl_->why.clear();
-    bool held = impl_->perform(step);
+    const auto resolved = resolveText(step);
+    bool held = resolved && impl_->perform(*resolved);
     const bool acts = step.word != "expect" && step.word != "expect-not" && step.word != "dump" &&
                       step.word != "screenshot";
     if (held && acts && impl_->options.afterStep) {
@@ -651,7 +715,7 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps) {
       held = impl_->why.empty();
     }
     if (!held) {
-      failure_ = "line " + std::to_string(step.line) + ": " + describe(step) + ": " + impl_->why +
+      failure_ = "line " + std::to_string(step.line) + ": " + describe(resolved ? *resolved : step) + ": " + impl_->why +
                  "; showing: " + ViewTree::summary(impl_->window);
       failureDump_ = ViewTree::dump(impl_->window);
       return false;

@@ -46,6 +46,9 @@ class ScriptRunner {
     // Called after each step that acts (not after expect, expect-not, dump, screenshot) with the step;
     // a non-empty result fails the run with it (the tour writes a picture here).
     std::function<std::string(const ScriptStep& step)> afterStep;
+    // The text of a text key, for a TEXT written "@KEY" or holding "{@KEY}" (see syntax()): one script then
+    // serves every language. Null, or null for a key: the step fails.
+    std::function<std::optional<std::string>(const std::string& key)> resolveText;
   };
 
   ScriptRunner(Window& window, Options options);
@@ -66,6 +69,9 @@ class ScriptRunner {
   bool waitUntilSettled(double timeoutSeconds);
 
  private:
+  // The step with its "@KEY" and "{@KEY}" texts looked up; null (why set) when a key has no text.
+  std::optional<ScriptStep> resolveText(const ScriptStep& step);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string failure_, failureDump_;

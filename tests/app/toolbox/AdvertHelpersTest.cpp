@@ -70,8 +70,9 @@ TEST_F(AdvertTextsTest, TypeTitlesStatesAndSellerLanguage) {
   EXPECT_NE(AdvertDetailHelper::getAdvertTypeTitle(1), AdvertDetailHelper::getAdvertTypeTitle(2));
   EXPECT_NE(AdvertDetailHelper::getAdvertTypeTitle(1), "apps.adverttype.sell") << "looked up";
 
-  EXPECT_EQ(AdvertDetailHelper::advertStateName(10), "#AKTIV");
-  EXPECT_EQ(AdvertDetailHelper::advertStateName(2), "#INAkTIV");
+  // The states' fixed keys ("#AKTIV", "#INAkTIV") read as their German texts.
+  EXPECT_EQ(AdvertDetailHelper::advertStateName(10), "AKTIV");
+  EXPECT_EQ(AdvertDetailHelper::advertStateName(2), "INAKTIV");
   EXPECT_EQ(AdvertDetailHelper::advertStateName(0), std::nullopt);
 
   EXPECT_EQ(AdvertDetailHelper::sellerLanguageText("de"), std::nullopt) << "the app speaks German";

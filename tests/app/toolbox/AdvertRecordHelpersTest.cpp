@@ -68,7 +68,7 @@ TEST_F(AdvertRecordHelpersTest, ProductsPicturesAndSeller) {
   EXPECT_EQ(AdvertDetailHelper::sellerLanguageTextForAdvertDetail(advert), std::nullopt);
 
   advert->setState(10);
-  EXPECT_EQ(AdvertDetailHelper::advertStateName(advert), "#AKTIV");
+  EXPECT_EQ(AdvertDetailHelper::advertStateName(advert), "AKTIV");
 }
 
 TEST_F(AdvertRecordHelpersTest, AttributeValuesOfAnAdvert) {

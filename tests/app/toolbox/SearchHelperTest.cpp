@@ -238,6 +238,10 @@ TEST_F(SearchHelperTest, SelectionTexts) {
 
   auto radius = generalRow("searchDistance", 1, SearchHelper::buildRadiusOptions());
   auto canton = generalRow("stateCode", 1, SearchHelper::buildCantonOptions());
+  // A fresh search has no radius: "0 km" is not shown as if one were chosen.
+  EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "");
+  SearchHelper::categoryAttribute(radius, "0", search, false);
+  EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "");
   SearchHelper::categoryAttribute(radius, "20", search, false);
   SearchHelper::categoryAttribute(canton, "zh", search, false);
   EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "20 km");

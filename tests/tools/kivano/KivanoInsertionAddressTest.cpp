@@ -25,8 +25,8 @@ using kivanotest::quote;
 
 // The steps the tour runs before the address steps: max logs in through the gate notice's link.
 const char* const kLogIn =
-    "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-    "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n";
+    "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
+    "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n";
 
 class KivanoInsertionAddress : public ::testing::TestWithParam<const char*> {};
 

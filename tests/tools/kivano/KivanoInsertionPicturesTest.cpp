@@ -34,10 +34,10 @@ TEST_P(KivanoInsertionPictures, AGalleryPickFromTheEmptyStripShowsAndIsKeptInThe
   const std::string dump = (scratch / "form.txt").string();
   // The first thumbnail of the picker's grid lies at the top left on both devices.
   const std::string script =
-      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-      "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n"
-      "tap addFirstPicture\nwait\ntap Gallery\nwait\nexpect Photos\ntap-at 40 110\nwait\n"
-      "expect \"#Bild 1/1\"\nexpect \"#Sie konnen noch 9 Bilder hinzufugen +\"\nexpect-not Photos\n"
+      "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
+      "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n"
+      "tap addFirstPicture\nwait\ntap @apps.photos.library\nwait\nexpect @apps.photos\ntap-at 40 110\nwait\n"
+      "expect \"@#Bild %d/%d|1|1\"\nexpect \"@#Sie konnen noch %d Bilder hinzufugen +|9\"\nexpect-not @apps.photos\n"
       "dump " + dump + "\n";
   std::ofstream(scratch / "in.txt") << script;
   const fs::path data = scratch / "data";
@@ -49,7 +49,7 @@ TEST_P(KivanoInsertionPictures, AGalleryPickFromTheEmptyStripShowsAndIsKeptInThe
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readAll(scratch / "err.txt");
 
-  EXPECT_THAT(readAll(dump), ::testing::HasSubstr("\"#Bild 1/1\""));
+  EXPECT_THAT(readAll(dump), ::testing::HasSubstr("\"Bild 1/1\""));
   const fs::path saved = data / "insertion-photos" / "Ad_0.jpg";
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(readAll(saved).substr(0, 3), "\xFF\xD8\xFF");

@@ -43,14 +43,14 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
   // The tour's publishing steps, with the log-in and the photo before them and dumps in between.
   std::string steps = readAll(testsupport::builtResourcesDir() / "tour" / "058-insertion-publish.script");
   ASSERT_FALSE(steps.empty());
-  steps = std::regex_replace(steps, std::regex("(expect \"#Meine Inserate\"\n)"),
+  steps = std::regex_replace(steps, std::regex("(expect \"@#Meine Inserate\"\n)"),
                              "$1dump " + published.string() + "\n");
   const std::string script =
-      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype "
+      "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype "
       "max-secret\n"
-      "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n"
+      "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n"
       // The first thumbnail of the picker's grid lies at the top left on both devices.
-      "tap addFirstPicture\nwait\ntap Gallery\nwait\ntap-at 40 110\nwait\nexpect \"#Bild 1/1\"\n" +
+      "tap addFirstPicture\nwait\ntap @apps.photos.library\nwait\ntap-at 40 110\nwait\nexpect \"@#Bild %d/%d|1|1\"\n" +
       steps + "dump " + emptied.string() + "\n";
   ASSERT_EQ(
       run(KIVANO_APP_PATH,
@@ -61,12 +61,12 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
       << readAll(scratch / "app.err");
 
   const std::string shown = readAll(published);
-  EXPECT_THAT(shown, ::testing::HasSubstr("\"#lhr Inserat ist live\""));
+  EXPECT_THAT(shown, ::testing::HasSubstr("\"Ihr Inserat ist online\""));
   EXPECT_THAT(shown, ::testing::HasSubstr("Helle Wohnung mit Balkon"));
   const std::string form = readAll(emptied);
-  EXPECT_THAT(form, ::testing::HasSubstr("\"#Title hinzufugen\""));
+  EXPECT_THAT(form, ::testing::HasSubstr("\"Titel hinzufügen\""));
   EXPECT_THAT(form, ::testing::Not(::testing::HasSubstr("Helle Wohnung mit Balkon")));
-  EXPECT_THAT(form, ::testing::Not(::testing::HasSubstr("#Bild 1/1"))) << "the photo went with the advert";
+  EXPECT_THAT(form, ::testing::Not(::testing::HasSubstr("Bild 1/1"))) << "the photo went with the advert";
 
   // Save, one picture upload, activation, in this order.
   const std::string requests = readAll(log);
@@ -100,7 +100,7 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
     return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
   };
   ASSERT_EQ(cli({"own"}), 0) << readAll(scratch / "cli.err");
-  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::ContainsRegex("\tHelle Wohnung mit Balkon\t#AKTIV"));
+  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::ContainsRegex("\tHelle Wohnung mit Balkon\tAKTIV"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoInsertionPublish, ::testing::Values("phone", "pad"));

@@ -90,7 +90,7 @@ TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
   settle();
   const auto rows = rowsOf(*menu);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].title, "#Meine Inserate");
+  EXPECT_EQ(rows[0].title, env()->text("#Meine Inserate"));
   EXPECT_EQ(rows[1].title, text("apps.favorites"));
   EXPECT_EQ(rows[2].title, text("apps.searchjobs"));
   EXPECT_EQ(rows[3].title, text("apps.login"));

@@ -63,13 +63,17 @@ TEST_P(AddressRows, ShowTheAdvertsAddressItsCountryAndItsContactType) {
   if (c.prepare) c.prepare(*form_->advertManager());
   auto address = tapLocationRow();
   ASSERT_NE(address, nullptr);
-  EXPECT_EQ(rowValues(*address), c.values);
+  // The cases name the country and contact type by their text keys.
+  auto expected = c.values;
+  for (auto& value : expected)
+    if (value.starts_with("#")) value = env()->text(value);
+  EXPECT_EQ(rowValues(*address), expected);
   const auto& layout = address->layout();
   ASSERT_EQ(layout.size(), 2u);
   EXPECT_EQ(layout[0].size(), 5u);
   EXPECT_EQ(layout[1].size(), 1u);
-  EXPECT_EQ(layout[0][0]->title().value_or(""), "#Telephone (Optional)");
-  EXPECT_EQ(layout[1][0]->title().value_or(""), "#Bevorzugte Kontaktart");
+  EXPECT_EQ(layout[0][0]->title().value_or(""), env()->text("#Telephone (Optional)"));
+  EXPECT_EQ(layout[1][0]->title().value_or(""), env()->text("#Bevorzugte Kontaktart"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +141,7 @@ TEST_F(AddressScreenTest, TheTitlesParenthesisedPartIsInTheRegularFontAndTheFiel
   ASSERT_NE(phone, nullptr);
   const auto& attributed = phone->textLabel()->attributedText();
   ASSERT_TRUE(attributed.has_value());
-  const std::string title = "#Telephone (Optional)";
+  const std::string title = env()->text("#Telephone (Optional)");
   EXPECT_EQ(attributed->attributesAt(0).font, env()->theme().boldFont14());
   EXPECT_EQ(attributed->attributesAt(title.find('(')).font, env()->theme().regularFont14());
   auto* zip = dynamic_cast<app::TextFieldCell*>(cellWithIdentifier(address->tableView(), "address.zip"));
@@ -244,12 +248,12 @@ TEST_F(AddressScreenTest, TheCountryChoiceKeepsZipAndCityAndReachesTheAdvertWith
   ASSERT_NE(list, nullptr);
   std::vector<std::string> titles;
   for (const auto& pair : list->data()) titles.push_back(pair->title().value_or(""));
-  EXPECT_THAT(titles, ::testing::ElementsAre("#Swissland", "#Germany"));
+  EXPECT_THAT(titles, ::testing::ElementsAre(env()->text("#Swissland"), env()->text("#Germany")));
   ASSERT_TRUE(driver().tapRow(list->tableView(), {0, 1}));
   driver().advance(1);
   settle();
   EXPECT_EQ(address->navigationController()->topViewController(), address.get());
-  EXPECT_EQ(rowValues(*address)[4], "#Germany");
+  EXPECT_EQ(rowValues(*address)[4], env()->text("#Germany"));
   EXPECT_EQ(rowValues(*address)[2], "8001");
   EXPECT_EQ(rowValues(*address)[3], "Zürich");
   address->closeView();
@@ -269,12 +273,12 @@ TEST_F(AddressScreenTest, TheContactTypeIsWrittenAtOnce) {
   ASSERT_NE(list, nullptr);
   std::vector<std::string> titles;
   for (const auto& pair : list->data()) titles.push_back(pair->title().value_or(""));
-  EXPECT_THAT(titles, ::testing::ElementsAre("#Form", "#Phone", "#Form & Phone"));
+  EXPECT_THAT(titles, ::testing::ElementsAre(env()->text("#Form"), env()->text("#Phone"), env()->text("#Form & Phone")));
   ASSERT_TRUE(driver().tapRow(list->tableView(), {0, 2}));
   driver().advance(1);
   settle();
   EXPECT_EQ(form_->advertManager()->getCurrentAdvert()->contactType(), 3);
-  EXPECT_EQ(rowValues(*address)[5], "#Form & Phone");
+  EXPECT_EQ(rowValues(*address)[5], env()->text("#Form & Phone"));
 }
 
 TEST_F(AddressScreenTest, TheZipAndCityRowsOpenThePlaceSearch) {

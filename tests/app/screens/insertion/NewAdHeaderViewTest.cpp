@@ -10,6 +10,8 @@
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/insertion/PhotoController.h"
 #include "app/shell/NoteView.h"
+#include "app/toolbox/FailedChecksText.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
@@ -32,6 +34,19 @@ using app::PhotoController;
 using namespace picturetest;
 
 class Header : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A text key's text with its numbers put in, as the header shows it.
+  std::string counted(const std::string& key, const std::vector<std::string>& numbers) const {
+    return kit::DVLocalization::substitute(env()->text(key), numbers);
+  }
+  // The box's height for a validation's lines: it shows each line's sentence under the looked-up title.
+  double boxHeight(const std::string& keys, double width) const {
+    auto lookup = [this](const std::string& key) { return env()->text(key); };
+    const auto shown = app::FailedChecksText::shown(keys, lookup, nullptr).value_or("");
+    EXPECT_EQ(shown.find("#"), std::string::npos) << "a line shows its key: " << shown;
+    return app::NoteView::heightForMessage(shown, env()->text(NewAdHeaderView::kMessageTitle), width);
+  }
+
  protected:
   void SetUp() override {
     InsertionScreenTest::SetUp();
@@ -86,7 +101,7 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   EXPECT_EQ(height(), 218);
   EXPECT_EQ(header->collectionView().numberOfItems(0), 1);
   EXPECT_TRUE(driver().isShowing(header->lblTapHere()));
-  EXPECT_EQ(header->lblTapHere().text(), "#Hiertppen,\numd ein Bildhinzuzugugen");
+  EXPECT_EQ(header->lblTapHere().text(), env()->text("#Hiertppen,\numd ein Bildhinzuzugugen"));
   EXPECT_FALSE(driver().isShowing(header->btnNumber()));
   EXPECT_FALSE(driver().isShowing(header->btnAdd()));
   EXPECT_FALSE(driver().isShowing(header->btnDelete()));
@@ -98,8 +113,8 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   EXPECT_EQ(height(), 277);
   EXPECT_GE(table().rectForRow(ui::IndexPath::forRow(0, 0)).minY(), 277) << "the rows moved down";
   EXPECT_FALSE(driver().isShowing(header->lblTapHere()));
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
-  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 9 Bilder hinzufugen +");
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"1", "1"}));
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), counted("#Sie konnen noch %d Bilder hinzufugen +", {"9"}));
   EXPECT_TRUE(header->btnAdd().isEnabled());
   EXPECT_TRUE(driver().isShowing(header->btnDelete()));
   ASSERT_TRUE(pumpUntil([&] {
@@ -114,8 +129,8 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   addPicture(1);
   addPicture(2);
   EXPECT_EQ(header->collectionView().numberOfItems(0), 3);
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 3/3");
-  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 7 Bilder hinzufugen +");
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"3", "3"}));
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), counted("#Sie konnen noch %d Bilder hinzufugen +", {"7"}));
   EXPECT_EQ(header->indexPathOfVisibleCell()->item(), 2);
   driver().snapshot("insertion_header_three_" + device());
 
@@ -123,8 +138,8 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   for (int i = 3; i < 10; ++i) addPicture(i);
   EXPECT_EQ(header->images().size(), 10u);
   EXPECT_FALSE(header->btnAdd().isEnabled());
-  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "#Sie konnen noch 0 Bilder hinzufugen +");
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 10/10");
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), counted("#Sie konnen noch %d Bilder hinzufugen +", {"0"}));
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"10", "10"}));
 
   // An eleventh is refused: its file goes, the strip stays, the member is told why.
   const auto eleventh = addPicture(10);
@@ -133,7 +148,7 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   EXPECT_EQ(header->collectionView().numberOfItems(0), 10);
   EXPECT_EQ(localFiles().size(), 10u);
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
-  EXPECT_EQ(window().statusOverlay().status(), "#Es konnen hochstens 10 Bilder hinzugefugt werden");
+  EXPECT_EQ(window().statusOverlay().status(), env()->text("#Es konnen hochstens 10 Bilder hinzugefugt werden"));
 }
 
 TEST_P(Header, PagesAreAsWideAsTheStripOnThePhoneAnd320OnTheTablet) {
@@ -152,7 +167,7 @@ TEST_P(Header, AMissingFileAsFirstPickIsRefusedWithoutScrolling) {
   EXPECT_EQ(header->collectionView().numberOfItems(0), 1);
   EXPECT_EQ(header->collectionView().contentOffset().x, 0);
   EXPECT_EQ(height(), 218);
-  EXPECT_EQ(window().statusOverlay().status(), "#Das Bild wurde nicht gefunden");
+  EXPECT_EQ(window().statusOverlay().status(), env()->text("#Das Bild wurde nicht gefunden"));
 }
 
 TEST_P(Header, AFileThatIsNoPictureIsRefusedAndRemoved) {
@@ -163,7 +178,7 @@ TEST_P(Header, AFileThatIsNoPictureIsRefusedAndRemoved) {
   finish();
   EXPECT_TRUE(header->images().empty());
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(window().statusOverlay().status(), "#Dieses Bildformat wird nicht unterstutzt");
+  EXPECT_EQ(window().statusOverlay().status(), env()->text("#Dieses Bildformat wird nicht unterstutzt"));
 }
 
 TEST_P(Header, DeletingRemovesThePictureOnScreenAndItsFile) {
@@ -176,7 +191,7 @@ TEST_P(Header, DeletingRemovesThePictureOnScreenAndItsFile) {
   EXPECT_TRUE(fs::exists(first));
   ASSERT_EQ(header->images().size(), 1u);
   EXPECT_EQ(header->images()[0]->filePath(), first);
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"1", "1"}));
   EXPECT_EQ(form->advertManager()->getPictures().size(), 1u);
 
   driver().tap(header->btnDelete());
@@ -194,7 +209,7 @@ TEST_P(Header, TheValidationBoxGrowsTheHeaderAndGoesAgain) {
   form->buildMessageView(two);
   finish();
   ASSERT_TRUE(header->messageView());
-  const double box = app::NoteView::heightForMessage(two, NewAdHeaderView::kMessageTitle, width);
+  const double box = boxHeight(two, width);
   EXPECT_EQ(header->messageView()->frame().minY(), 218);
   EXPECT_EQ(height(), 218 + box);
   EXPECT_GE(table().rectForRow(ui::IndexPath::forRow(0, 0)).minY(), 218 + box) << "the rows moved down";
@@ -208,7 +223,7 @@ TEST_P(Header, TheValidationBoxGrowsTheHeaderAndGoesAgain) {
   const std::string three = two + "\n#•VLValidationAddressZip";
   form->buildMessageView(three);
   finish();
-  const double box3 = app::NoteView::heightForMessage(three, NewAdHeaderView::kMessageTitle, width);
+  const double box3 = boxHeight(three, width);
   EXPECT_EQ(header->messageView()->frame().minY(), 270);
   EXPECT_EQ(height(), 270 + box3);
   driver().snapshot("insertion_header_box_" + device());
@@ -236,7 +251,7 @@ TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
   finish();
   ASSERT_EQ(header->images().size(), 1u);
   EXPECT_EQ(header->images()[0]->filePath(), (photos->documentsPath() / "Ad_0.jpg").string());
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/1");
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"1", "1"}));
   EXPECT_EQ(form->presentedViewController(), nullptr);
 
   // Cancel clears the form and its files.
@@ -261,7 +276,7 @@ TEST_P(Header, AnOwnAdvertsBackEndPicturesShowFromTheWebAndDeletingOneTouchesNoF
   const auto count = header->images().size();
   ASSERT_GT(count, 0u);
   for (const auto& picture : header->images()) EXPECT_THAT(picture->filePath().value_or(""), ::testing::StartsWith("http"));
-  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), "#Bild 1/" + std::to_string(count));
+  EXPECT_EQ(header->btnNumber().title(ui::StateNormal), counted("#Bild %d/%d", {"1", std::to_string(count)}));
   ASSERT_TRUE(pumpUntil([&] {
     for (auto* cell : ui::testing::Driver::findAll<ui::ImageView>(header->collectionView()))
       if (cell->image() && cell->image()->pixelWidth() > 40) return true;

@@ -14,6 +14,7 @@
 #include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/PromoteButtonCell.h"
 #include "app/screens/insertion/PromotionCell.h"
+#include "app/toolbox/FailedChecksText.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
@@ -139,6 +140,11 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     auto note = form->headerView()->messageView();
     return note && note->superview() ? note->lblDescription->text() : std::string();
   }
+  // What the box shows for a validation's keyed lines: each line's sentence in the app's language.
+  std::string sentences(const std::string& keys) const {
+    auto lookup = [this](const std::string& key) { return env()->text(key); };
+    return app::FailedChecksText::shown(keys, lookup, app::FailedChecksText::catalogueAttributeName).value_or("");
+  }
   AdvertViewController* published() const {
     for (ui::ViewController* c = form->tabBarController(); c; c = c->presentedViewController())
       if (auto* nav = dynamic_cast<ui::NavigationController*>(c->presentedViewController()))
@@ -181,17 +187,16 @@ TEST_P(NewAdPublish, AnEmptyFormShowsTheFailedChecksAndSendsNothing) {
   EXPECT_EQ(saves(), 0u);
   EXPECT_EQ(standin().requestCount(), before) << "no request at all";
   // One line per failed check, in the record's order: states, advert, contact type, address.
-  EXPECT_EQ(box(),
-            "#•VLInsertionDataStateFailAdvertCategoryIsMissing\n"
-            "#•VLValidationAdvertTitle\n"
-            "#•VLValidationAdvertTitleNumberOfWords\n"
-            "#•VLValidationAdvertTitleEmpty\n"
-            "#•VLValidationAdvertDescription\n"
-            "#•VLValidationAdvertDescriptionEmptys\n"
-            "#•ValidationContactType\n"
-            "#•VLValidationAddressCity\n"
-            "#•VLValidationAddressZip\n"
-            "#•VLValidationAddressCountry");
+  EXPECT_EQ(box(), sentences("#•VLInsertionDataStateFailAdvertCategoryIsMissing\n"
+                           "#•VLValidationAdvertTitle\n"
+                           "#•VLValidationAdvertTitleNumberOfWords\n"
+                           "#•VLValidationAdvertTitleEmpty\n"
+                           "#•VLValidationAdvertDescription\n"
+                           "#•VLValidationAdvertDescriptionEmptys\n"
+                           "#•ValidationContactType\n"
+                           "#•VLValidationAddressCity\n"
+                           "#•VLValidationAddressZip\n"
+                           "#•VLValidationAddressCountry"));
   EXPECT_EQ(published(), nullptr);
   form->tableView().setContentOffset({0, 0});
   settle();
@@ -206,10 +211,9 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   finish();
   EXPECT_EQ(saves(), 0u);
   // The title's rules each name their failure; nothing else is missing.
-  EXPECT_EQ(box(),
-            "#•VLValidationAdvertTitle\n"
-            "#•VLValidationAdvertTitleNumberOfWords\n"
-            "#•VLValidationAdvertTitleEmpty");
+  EXPECT_EQ(box(), sentences("#•VLValidationAdvertTitle\n"
+                           "#•VLValidationAdvertTitleNumberOfWords\n"
+                           "#•VLValidationAdvertTitleEmpty"));
 
   form->advertManager()->setTitle(kTitle);
   reappear();
@@ -231,7 +235,7 @@ TEST_P(NewAdPublish, OnlyAMissingAttributeListsItsLineWithoutTheSuccessState) {
   tapPublish();
   finish();
   EXPECT_EQ(saves(), 0u);
-  EXPECT_EQ(box(), "#•ATTRIBUTE_INSERTION_TYPE");
+  EXPECT_EQ(box(), sentences("#•ATTRIBUTE_INSERTION_TYPE"));
   form->tableView().setContentOffset({0, 0});
   settle();
   driver().snapshot("insertion-publish-only-type-missing-" + device());
@@ -245,7 +249,7 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   tapPublish();
   // The overlay comes with the save's start and blocks the form.
   EXPECT_TRUE(window().statusOverlay().isVisible());
-  EXPECT_EQ(window().statusOverlay().status(), "#Processing ...");
+  EXPECT_EQ(window().statusOverlay().status(), env()->text("#Processing ..."));
   EXPECT_EQ(window().statusOverlay().mask(), ui::OverlayMask::Black);
   driver().snapshot("insertion-publish-processing-" + device());
   finish();
@@ -299,7 +303,7 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   auto* screen = published();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->advertDetail()->id(), id);
-  EXPECT_EQ(screen->btnLive().title(ui::StateNormal), "#lhr Inserat ist live");
+  EXPECT_EQ(screen->btnLive().title(ui::StateNormal), env()->text("#lhr Inserat ist live"));
   EXPECT_EQ(screen->layout(), (std::vector<std::string>{"AdvertEditingTableViewCell", "PromotionCell"}));
   EXPECT_EQ(requestsTo("GET", "advertdetails/" + std::to_string(id)).size(), 1u) << "refreshed as it appears";
   if (GetParam()) {
@@ -689,9 +693,11 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
   auto& theme = env()->theme();
   const double at320 = app::PromotionCell::heightOfCellWithParentWidth(theme, 320);
   const double at200 = app::PromotionCell::heightOfCellWithParentWidth(theme, 200);
+  // The fixed text is a key: the cell shows its finished text, never the placeholder Latin.
+  EXPECT_EQ(env()->text(app::PromotionCell::kDescription).find("Lorem"), std::string::npos);
   EXPECT_DOUBLE_EQ(
       at320, 3 * theme.bigPadding() + 29 +
-                 app::Helper::heightForText(app::PromotionCell::kDescription, 320 - 2 * theme.bigPadding(),
+                 app::Helper::heightForText(env()->text(app::PromotionCell::kDescription), 320 - 2 * theme.bigPadding(),
                                             theme.regularFont14()));
   EXPECT_GT(at200, at320);
 
@@ -712,7 +718,7 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
                    app::PromotionCell::heightOfCellWithParentWidth(theme, table.bounds().size.width));
   auto* promotion = ui::testing::Driver::find<app::PromotionCell>(table);
   ASSERT_NE(promotion, nullptr);
-  EXPECT_EQ(promotion->btnPromote().title(ui::StateNormal), "#Web offnen & Promoten");
+  EXPECT_EQ(promotion->btnPromote().title(ui::StateNormal), env()->text("#Web offnen & Promoten"));
   driver().tap(promotion->btnPromote());
   settle();
   EXPECT_TRUE(delegate->calls.empty());
@@ -721,7 +727,7 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
 
   auto promote = std::make_shared<app::PromoteButtonCell>();
   promote->construct();
-  EXPECT_EQ(promote->button().title(ui::StateNormal), "#Web offnen & Promoten");
+  EXPECT_EQ(promote->button().title(ui::StateNormal), env()->text("#Web offnen & Promoten"));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_P(Gate, OnlyAnSmsValidatedMemberSeesTheRowsAnybodyElseTheNoticeOfWhatIsMiss
     EXPECT_GT(table.numberOfSections(), 0);
     EXPECT_NE(items.leftBarButtonItem(), nullptr);
     ASSERT_NE(items.rightBarButtonItem(), nullptr);
-    EXPECT_EQ(items.rightBarButtonItem()->title(), "#Publish");
+    EXPECT_EQ(items.rightBarButtonItem()->title(), env()->text("#Publish"));
     EXPECT_EQ(table.tableFooterView(), form->footerView());
     EXPECT_NE(table.tableHeaderView(), form->insertionView());
   } else {
@@ -84,7 +84,7 @@ TEST_P(Gate, OnlyAnSmsValidatedMemberSeesTheRowsAnybodyElseTheNoticeOfWhatIsMiss
     EXPECT_EQ(table.tableHeaderView(), form->insertionView());
     EXPECT_EQ(form->insertionView()->variant(), c.variant);
     ASSERT_FALSE(form->insertionView()->texts().empty());
-    EXPECT_EQ(form->insertionView()->texts().front(), c.firstText);
+    EXPECT_EQ(form->insertionView()->texts().front(), env()->text(c.firstText));
     // Every text lies inside the notice and below the one before (they wrap at the width less 46).
     double bottom = 0;
     for (auto* label : ui::testing::Driver::findAll<ui::Label>(*form->insertionView())) {
@@ -229,13 +229,13 @@ TEST_F(NewAdForm, AnEmptyFormHasItsSevenRowsInOrder) {
                           InsertionRowTypeCategory, InsertionRowTypePriceType, InsertionRowTypePrice,
                           InsertionRowTypeAddress));
   const auto rows = rowsOf(*form);
-  EXPECT_EQ(rows[0].title, "#Title hinzufugen");
-  EXPECT_EQ(rows[1].title, "#Beschhreibung");
+  EXPECT_EQ(rows[0].title, env()->text("#Title hinzufugen"));
+  EXPECT_EQ(rows[1].title, env()->text("#Beschhreibung"));
   EXPECT_EQ(rows[2].title, "Inseratetyp");
   EXPECT_EQ(rows[3].title, text("apps.category"));
   EXPECT_EQ(rows[3].value, " ");
   EXPECT_EQ(rows[4].title, "Preisart");
-  EXPECT_EQ(rows[6].title, "#Standort des Angebotes");
+  EXPECT_EQ(rows[6].title, env()->text("#Standort des Angebotes"));
   // The picture strip above pushes the last rows below the fold: each is looked for once scrolled in.
   const std::vector<const char*> ids = {"title", "description", "adtype", "category_0", "pricetype", "price", "address"};
   std::size_t k = 0;
@@ -404,7 +404,7 @@ TEST_F(NewAdForm, TitleAndDescriptionGoIntoTheAdvertAsTypedAndARefusedTitleTurns
   auto* description = dynamic_cast<app::InsertionDescriptionCell*>(cellWithIdentifier(*form, "description"));
   ASSERT_NE(title, nullptr);
   ASSERT_NE(description, nullptr);
-  EXPECT_EQ(title->txtValue().placeholder(), "#Title hinzufugen");
+  EXPECT_EQ(title->txtValue().placeholder(), env()->text("#Title hinzufugen"));
 
   driver().tap(title->txtValue());
   driver().type(title->txtValue(), "Velo");

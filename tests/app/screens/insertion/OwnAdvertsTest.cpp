@@ -22,6 +22,7 @@
 #include "app/shell/LoadingView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
@@ -236,7 +237,8 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
     }
     EXPECT_EQ(cell->lblPrice().font(), c.premium ? theme.regularFont14() : theme.lightFont14());
     EXPECT_EQ(cell->lblDate().text(),
-              c.expiring ? "#Online bis: " + *app::Helper::stringFromDate(when) : std::string());
+              c.expiring ? kit::DVLocalization::substitute(env()->text("#Online bis: %@"), {*app::Helper::stringFromDate(when)})
+                         : std::string());
     ui::Button badge(ui::Rect{});
     theme.setupButtonState(&badge, c.state);
     EXPECT_EQ(cell->btnState().title(ui::StateNormal), badge.title(ui::StateNormal));
@@ -277,16 +279,17 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     EXPECT_EQ(header != nullptr, c.notice);
     if (header) {
       EXPECT_EQ(header->lblDescription().text(),
-                "#Ihr Inserat ist noch bis am " + *app::Helper::stringFromDate(advert->expiring()) + " online.");
-      EXPECT_EQ(header->button().title(ui::StateNormal), "#JetZt Verlangern");
+                kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
+                                                {*app::Helper::stringFromDate(advert->expiring())}));
+      EXPECT_EQ(header->button().title(ui::StateNormal), env()->text("#JetZt Verlangern"));
       EXPECT_FALSE(header->button().hasActionsFor(ui::TouchUpInside)) << "extending leads nowhere";
     }
     if (c.pauseTitle) {
       auto* buttons = buttonsOf(*screen);
       ASSERT_TRUE(buttons);
-      EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), c.pauseTitle);
-      EXPECT_EQ(buttons->btnEdit().title(ui::StateNormal), "#Bearbeiten");
-      EXPECT_EQ(buttons->btnDelete().title(ui::StateNormal), "#Inserat loschen");
+      EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text(c.pauseTitle));
+      EXPECT_EQ(buttons->btnEdit().title(ui::StateNormal), env()->text("#Bearbeiten"));
+      EXPECT_EQ(buttons->btnDelete().title(ui::StateNormal), env()->text("#Inserat loschen"));
     } else {
       EXPECT_TRUE(dynamic_cast<app::DraftButtonsCell*>(table.cellForRow({0, 1})));
     }
@@ -298,7 +301,7 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
   ASSERT_TRUE(screen);
   auto* buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
-  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), "#Pausieren");
+  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
   driver().tap(buttons->btnPause());
   finish();
   EXPECT_EQ(stateRequests("deactivate"), 1);
@@ -306,7 +309,7 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
   EXPECT_EQ(screen->advertDetail()->state(), velmo::VLAdvertStateInactive);
   buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
-  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), "#Aktivieren");
+  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Aktivieren"));
   driver().snapshot("own-advert-paused-phone");
 
   // The next tap reads the state the reply left: it activates again.
@@ -321,13 +324,13 @@ TEST_F(OwnAdverts, ActivatingAnInactiveAdvertSendsTheActivation) {
   ASSERT_TRUE(screen);
   auto* buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
-  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), "#Aktivieren");
+  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Aktivieren"));
   driver().tap(buttons->btnPause());
   finish();
   const auto requests = requestsTo("POST", "advertdetails/activate");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests.front().query.find("advertId=" + std::to_string(screen->advertDetail()->id())), std::string::npos);
-  EXPECT_EQ(buttonsOf(*screen)->btnPause().title(ui::StateNormal), "#Pausieren");
+  EXPECT_EQ(buttonsOf(*screen)->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
 }
 
 TEST_F(OwnAdverts, DeletingPopsAndTheListComesBackOneShorter) {

@@ -77,7 +77,7 @@ TEST_F(HomeScreen, CountsFillTheRowsWithTwoRequestsAndTheSettingsRowAsksNothing)
                   Helper::widthForText(cell->textLabel()->text(), 21, cell->textLabel()->font()) + 10,
               0.5);
   EXPECT_EQ(home->layout().at(0).at(0)->title, text("apps.home.realestate.rent"));
-  EXPECT_EQ(home->layout().at(0).at(5)->title, "Settings");
+  EXPECT_EQ(home->layout().at(0).at(5)->title, text("Settings"));
   driver().snapshot("home-phone-counts");
 }
 

@@ -436,9 +436,10 @@ TEST_F(SearchFormTest, CellValuesFollowTheRowsRules) {
     return range->detailTextLabel()->text();
   };
   const std::vector<Case> cases = {
-      {"radius unset", [&] { search()->setSearchDistance(-1); }, [&] { return showEntries(radius); }, text("apps.all"), false},
+      // No radius reads as nothing chosen: empty, without the clear button, "0 km" included.
+      {"radius unset", [&] { search()->setSearchDistance(-1); }, [&] { return showEntries(radius); }, "", false},
       {"radius 10", [&] { search()->setSearchDistance(10); }, [&] { return showEntries(radius); }, "10 km", true},
-      {"radius 0", [&] { search()->setSearchDistance(0); }, [&] { return showEntries(radius); }, "0 km", true},
+      {"radius 0", [&] { search()->setSearchDistance(0); }, [&] { return showEntries(radius); }, "", false},
       {"price to 500", [&] { setRange(price, 0, 500); }, [&] { return showRange(price); }, text("apps.to") + " 500.-", true},
       {"price 1000 to 2000", [&] { setRange(price, 1000, 2000); }, [&] { return showRange(price); },
        "1\u2019000.- " + text("apps.to") + " 2\u2019000.-", true},

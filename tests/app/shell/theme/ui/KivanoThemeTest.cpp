@@ -297,10 +297,10 @@ TEST_F(KivanoThemeTest, ButtonTitlesComeFromTheShippedTexts) {
   t.setupButton(&save, 2, 0);
   EXPECT_FALSE(save.title(0).empty());
   EXPECT_NE(save.title(0), "apps.action.savesearchjob");
-  // A placeholder key without a text shows as it is.
+  // A fixed "#" text is a key like the others: it shows its finished text.
   ui::Button edit(ui::Rect{0, 0, 200, 36});
   t.setupButton(&edit, 39, 0);
-  EXPECT_EQ(edit.title(0), "#Bearbeiten");
+  EXPECT_EQ(edit.title(0), "Bearbeiten");
 }
 
 TEST_F(KivanoThemeTest, LayoutHelpersAddEqualConstraintsToTheContainer) {

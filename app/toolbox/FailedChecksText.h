@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The failed-checks box as a member reads it. A validation lists its failed checks as keys, one a line
+// ("#•VLValidationAdvertTitleEmpty", "#•AttributteId:17"); each becomes the sentence the text database
+// holds for it in the app's language. An attribute's line ("#•AttributteId:N") names the attribute: its
+// sentence has a "%@" for the name, which falls back to N when the catalogue does not know the attribute.
+struct FailedChecksText {
+  using TextLookup = std::function<std::string(const std::string& key)>;
+  using AttributeName = std::function<std::optional<std::string>(std::int64_t attributeId)>;
+
+  static constexpr std::string_view kAttributeLinePrefix = "#•AttributteId:";
+  static constexpr const char* kAttributeLineKey = "#•AttributteId:%d";
+
+  // Null for null; lines stay in their order, joined by line feeds.
+  static std::optional<std::string> shown(const std::optional<std::string>& keys, const TextLookup& text,
+                                          const AttributeName& attributeName);
+  // The attribute's name in the app's language from the catalogue.
+  static std::optional<std::string> catalogueAttributeName(std::int64_t attributeId);
+};
+
+}  // namespace app

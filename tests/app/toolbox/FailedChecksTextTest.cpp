@@ -1,0 +1,66 @@
+// The failed-checks box as a member reads it: each keyed line becomes its sentence, an attribute's line
+// names the attribute, and the lines keep their order.
+
+#include "app/toolbox/FailedChecksText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "velmo/models/manager/VLAdvertValidation.h"
+
+namespace {
+
+using app::FailedChecksText;
+
+std::string lookup(const std::string& key) {
+  static const std::map<std::string, std::string> texts{
+      {"#•VLValidationAdvertTitleEmpty", "• Bitte geben Sie einen Titel ein."},
+      {"#•ValidationContactType", "• Bitte wählen Sie, wie man Sie kontaktieren soll."},
+      {"#•VLValidationAddressZip", "• Bitte geben Sie eine gültige Postleitzahl ein."},
+      {"#•ATTRIBUTE_PRICE_TYPE", "• Bitte wählen Sie die Preisart."},
+      {"#•AttributteId:%d", "• Bitte füllen Sie «%@» aus."},
+  };
+  const auto found = texts.find(key);
+  return found == texts.end() ? key : found->second;
+}
+
+std::optional<std::string> names(std::int64_t id) {
+  if (id == 37) return "Balkon";
+  return std::nullopt;
+}
+
+TEST(FailedChecksTextTest, EachLineBecomesItsSentenceAndAttributesAreNamed) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> keys;
+    std::optional<std::string> shown;
+  } cases[] = {
+      {"nothing to list", std::nullopt, std::nullopt},
+      {"one check", "#•VLValidationAdvertTitleEmpty", "• Bitte geben Sie einen Titel ein."},
+      {"lines keep their order", "#•ValidationContactType\n#•VLValidationAddressZip\n#•ATTRIBUTE_PRICE_TYPE",
+       "• Bitte wählen Sie, wie man Sie kontaktieren soll.\n• Bitte geben Sie eine gültige Postleitzahl ein.\n"
+       "• Bitte wählen Sie die Preisart."},
+      {"a known attribute by its name", "#•AttributteId:37", "• Bitte füllen Sie «Balkon» aus."},
+      {"an unknown attribute by its id", "#•AttributteId:999", "• Bitte füllen Sie «999» aus."},
+      // Not an attribute line after all: looked up as it is, and shown as it is without a text.
+      {"a malformed attribute line", "#•AttributteId:3x", "#•AttributteId:3x"},
+      {"a check without a text", "#•SomethingNew", "#•SomethingNew"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailedChecksText::shown(c.keys, lookup, names), c.shown) << c.what;
+}
+
+TEST(FailedChecksTextTest, ReadsTheValidationsOwnLines) {
+  // The model's bullet text, not a hand-written copy of it: a rename on either side shows here.
+  velmo::VLAdvertValidation validation;
+  validation.advertValidationError = {velmo::VLValidationAdvertTitleEmpty};
+  validation.isContactTypeValid = false;
+  validation.attributeGroupValidationErrors = {37};
+  EXPECT_EQ(FailedChecksText::shown(validation.errorInfors(), lookup, names),
+            "• Bitte geben Sie einen Titel ein.\n• Bitte wählen Sie, wie man Sie kontaktieren soll.\n"
+            "• Bitte füllen Sie «Balkon» aus.");
+}
+
+}  // namespace
