@@ -10,6 +10,7 @@
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/velmo/models/search/SearchTestFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(LocalAdBannerClientTest, AsksTheStandinForAnAdOrGetsNoFill) {
   std::vector<std::pair<std::optional<AdCreative>, bool>> answers;
   auto record = [&answers](std::optional<AdCreative> ad, bool failed) { answers.emplace_back(std::move(ad), failed); };
   client.fetchAd(configuration, record);
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 1; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 1; }, testsupport::kPatienceSeconds));
   ASSERT_TRUE(answers[0].first);
   EXPECT_EQ(answers[0].first->width, 320);
   EXPECT_EQ(answers[0].first->height, 50);
@@ -174,7 +175,7 @@ TEST_F(LocalAdBannerClientTest, AsksTheStandinForAnAdOrGetsNoFill) {
 
   configuration.alias = "kivano.iphone.app.nofill.it";
   client.fetchAd(configuration, record);
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 2; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 2; }, testsupport::kPatienceSeconds));
   EXPECT_FALSE(answers[1].first);
   EXPECT_FALSE(answers[1].second) << "no fill is no failure";
 }

@@ -10,6 +10,7 @@
 
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -28,7 +29,7 @@ class CrashReporterTest : public servicestest::StandinPingTest {
   int post() {
     int taken = -1;
     reporter().postPendingReports([&taken](int n) { taken = n; });
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return taken >= 0; }, 10));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return taken >= 0; }, testsupport::kPatienceSeconds));
     return taken;
   }
   // A child process that installs the handler and then crashes.

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(LaunchServicesTest, AppEventsAndUpdateCheckTalkToTheirHosts) {
   for (const char* current : {"3.9", "3.10", "4"}) {
     checker.checkForUpdate(current, [&answers](std::optional<std::string> v) { answers.push_back(v); });
   }
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 3; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return answers.size() == 3; }, testsupport::kPatienceSeconds));
   int newer = 0;
   for (const auto& a : answers) newer += a == std::optional<std::string>("3.10") ? 1 : 0;
   EXPECT_EQ(newer, 1) << "only 3.9 is older than 3.10";

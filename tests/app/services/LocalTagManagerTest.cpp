@@ -6,6 +6,7 @@
 
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(LocalTagManagerTest, HitsPushedBeforeARestartAreDispatchedAfterIt) {
   EXPECT_EQ(body["hits"][0]["event"], "app_Interaction_PI-Home-View_Home");
   EXPECT_EQ(body["hits"][1]["event"], "screenView");
   EXPECT_EQ(body["hits"][1]["dataLayer"]["screenType"], "Standard");
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return after->queuedHitCount() == 0; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return after->queuedHitCount() == 0; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(make()->queuedHitCount(), 0u) << "the file is emptied once the batch was taken";
 }
 
@@ -77,7 +78,7 @@ TEST_F(LocalTagManagerTest, DispatchesEveryIntervalOfTheMainQueuesClock) {
   EXPECT_EQ(batches().size(), 1u);
 
   // Nothing queued: the next tick sends nothing.
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return manager->queuedHitCount() == 0; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return manager->queuedHitCount() == 0; }, testsupport::kPatienceSeconds));
   clock_->advance(12);
   platform::MainQueue::shared().runPending();
   drain();
@@ -93,12 +94,12 @@ TEST_F(LocalTagManagerTest, CompletionSaysWhetherHitsWereSentAndFailuresKeepThem
   server_->scriptPing("POST", "/gtm/collect", servicestest::once(503));
   manager->push({{"event", "b"}});
   manager->dispatch([&](bool sent) { outcomes.push_back(sent); });
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.size() == 2; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.size() == 2; }, testsupport::kPatienceSeconds));
   EXPECT_FALSE(outcomes[1]);
   EXPECT_EQ(manager->queuedHitCount(), 1u);
 
   manager->dispatch([&](bool sent) { outcomes.push_back(sent); });
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.size() == 3; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcomes.size() == 3; }, testsupport::kPatienceSeconds));
   EXPECT_TRUE(outcomes[2]);
   EXPECT_EQ(manager->queuedHitCount(), 0u);
 }
@@ -107,7 +108,7 @@ TEST_F(LocalTagManagerTest, OpensTheContainerFromTheStandinOrFallsBackToTheDefau
   auto manager = make();
   std::shared_ptr<TagContainer> opened;
   manager->openContainer("GTM-T3ST42", [&](std::shared_ptr<TagContainer> c) { opened = c; });
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return opened != nullptr; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return opened != nullptr; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(opened->containerId, "GTM-T3ST42");
   EXPECT_EQ(opened->version, "1");
   const auto ping = servicestest::findPing(server_->pings(), "tags.example.test", "/gtm/container");
@@ -117,7 +118,7 @@ TEST_F(LocalTagManagerTest, OpensTheContainerFromTheStandinOrFallsBackToTheDefau
   opened.reset();
   server_->scriptPing("GET", "/gtm/container", servicestest::once(500));
   manager->openContainer("GTM-T3ST42", [&](std::shared_ptr<TagContainer> c) { opened = c; });
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return opened != nullptr; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return opened != nullptr; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(opened->version, "default");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/MainQueue.h"
 #include "platform/http/HttpSession.h"
 #include "tools/standin/BackendStandin.h"
+#include "tests/support/Patience.h"
 
 namespace servicestest {
 
@@ -94,7 +95,7 @@ class StandinPingTest : public ::testing::Test {
 
   // Waits until `count` pings arrived, then until nothing is in flight.
   std::vector<standin::RecordedPing> waitForPings(std::size_t count) {
-    platform::MainQueue::shared().runUntil([&] { return server_->pings().size() >= count; }, 10);
+    platform::MainQueue::shared().runUntil([&] { return server_->pings().size() >= count; }, testsupport::kPatienceSeconds);
     drain();
     return server_->pings();
   }

@@ -12,6 +12,7 @@
 #include "kit/encoding/DVBase64.h"
 #include "platform/MainQueue.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -89,7 +90,7 @@ class SharingClientTest : public ::testing::Test {
     return object;
   }
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::MainQueue::shared().runUntil(condition, 5);
+    return platform::MainQueue::shared().runUntil(condition, testsupport::kPatienceSeconds);
   }
   std::vector<std::filesystem::path> outbox() const {
     std::vector<std::filesystem::path> files;

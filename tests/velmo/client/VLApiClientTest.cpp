@@ -20,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/LoopbackServer.h"
 #include "tests/support/context/FreshContext.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class VLApiClientTest : public ::testing::Test {
     EXPECT_TRUE(operation);
     if (!operation) return {};
     operation->start();
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, 10));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, testsupport::kPatienceSeconds));
     return *outcome;
   }
 
@@ -314,7 +315,7 @@ TEST_F(VLApiClientTest, CategorySeedingAsksForTheCategoriesOnce) {
   EXPECT_EQ(client_->asyncSeedCategories(), operation);  // refused while running
   EXPECT_TRUE(log.contains("Already seeding categories"));
 
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return outcome->finished; }, testsupport::kPatienceSeconds));
   EXPECT_TRUE(outcome->succeeded);
   EXPECT_EQ(readerCalls.load(), 1);
   EXPECT_EQ(client_->seedCategoriesOperation(), nullptr);

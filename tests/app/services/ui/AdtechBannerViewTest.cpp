@@ -12,6 +12,7 @@
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -85,7 +86,7 @@ class AdtechBannerViewTest : public uitest::UiTest {
   void load() {
     const auto before = heard_.size();
     view_->setRootViewController(AdPlacementList, nullptr);
-    ASSERT_TRUE(driver->runUntil([&] { return heard_.size() > before; }, 10));
+    ASSERT_TRUE(driver->runUntil([&] { return heard_.size() > before; }, testsupport::kPatienceSeconds));
   }
   bool showsPicture() const { return ui::testing::Driver::isShowing(*view_) && view_->bannerView()->image(); }
   void expectHidden() {
@@ -110,7 +111,7 @@ TEST_F(AdtechBannerViewTest, TheAdsPictureSitsCentredInTheSlotAndATapOpensItsLan
   makeBanner();
   EXPECT_TRUE(view_->isHidden()) << "nothing shows before an ad arrived";
   load();
-  ASSERT_TRUE(driver->runUntil([&] { return showsPicture(); }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return showsPicture(); }, testsupport::kPatienceSeconds));
   EXPECT_EQ(heard_, (std::vector<std::string>{"ad", "size 375x50"}));
   const auto slot = view_->frame();
   EXPECT_EQ(slot.origin.x, 0);
@@ -149,7 +150,7 @@ TEST_F(AdtechBannerViewTest, AFailureThenASuccessShowsTheAd) {
   expectHidden();
 
   load();
-  ASSERT_TRUE(driver->runUntil([&] { return showsPicture(); }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return showsPicture(); }, testsupport::kPatienceSeconds));
   EXPECT_EQ(heard_, (std::vector<std::string>{"failed", "ad", "size 375x50"}));
   EXPECT_EQ(view_->bannerView()->frame().origin.x, 28);
   driver->snapshot("adtech-banner-after-failure");
@@ -163,7 +164,7 @@ TEST_F(AdtechBannerViewTest, ABrokenPictureKeepsTheSlotHidden) {
   server_->scriptPing("GET", "/ads/creative/1.jpg", broken);
   load();
   EXPECT_EQ(heard_, (std::vector<std::string>{"ad", "size 375x50"}));
-  ASSERT_TRUE(driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10));
+  ASSERT_TRUE(driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds));
   expectHidden();
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
+#include "tests/support/Patience.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ class LocalUrlCacheTest : public uitest::UiTest {
     loader_ = std::make_unique<ui::ImageLoader>(ui::ImageLoader::Options{.cacheDir = dir_.path() / "ImageCache"});
   }
   void TearDown() override {
-    driver->runUntil([&] { return loader_->pendingCount() == 0; }, 10);
+    driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds);
     ui::ImageLoader::waitForDiskWork();
     loader_.reset();
     server_->stop();
@@ -58,7 +59,7 @@ class LocalUrlCacheTest : public uitest::UiTest {
       done = true;
       EXPECT_TRUE(r.image) << r.error;
     });
-    ASSERT_TRUE(driver->runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(driver->runUntil([&] { return done; }, testsupport::kPatienceSeconds));
     ui::ImageLoader::waitForDiskWork();
   }
 

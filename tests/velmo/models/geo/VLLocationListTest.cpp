@@ -7,6 +7,7 @@
 
 #include "platform/http/HttpSession.h"
 #include "tests/support/backend/BackendModelFixture.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(VLLocationListTest, AnEmptyTextStartsNothing) {
   server_->script("GET", "geo/locations", reply(kLugano));
   lookUp("6900");
   // The first lookup's transfer counts until its completion returned on the network thread.
-  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, testsupport::kPatienceSeconds);
   server_->clearRequests();
   list_->asyncGetLocationsWithZip(std::string());
   list_->asyncGetLocationsWithZip(std::nullopt);

@@ -10,6 +10,7 @@
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
+#include "tests/support/Patience.h"
 
 namespace membertest {
 namespace {
@@ -369,7 +370,7 @@ TEST(MemberTlsTest, LogInRefusesAnUntrustedCertificate) {
   auto heard = std::make_shared<modeltest::Heard>();
   member->addObserverForLoginOperation(modeltest::recordingAdapter(heard));
   ASSERT_TRUE(member->asyncLogin());
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard->finished(); }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard->finished(); }, testsupport::kPatienceSeconds));
   EXPECT_EQ(heard->countOf("failure"), 1);
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_FALSE(member->isLoggedIn());

@@ -12,6 +12,7 @@
 #include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ class VLSearchResultIdsTest : public ::testing::Test {
   void fetchIds() {
     const int before = terminals();
     ASSERT_TRUE(search_->asyncGetAdvertDetailIds());
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return terminals() > before; }, 10));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return terminals() > before; }, testsupport::kPatienceSeconds));
   }
   std::size_t held() const { return search_->resultAdvertIds() ? search_->resultAdvertIds()->size() : 0; }
 
@@ -208,7 +209,7 @@ TEST_F(VLSearchResultIdsTest, ASecondStartWhileOneRunsReturnsTheRunningOperation
   EXPECT_EQ(search_->getAdvertDetailIdsOperation(), first);
   EXPECT_EQ(search_->asyncGetAdvertDetailIds(), first);
   EXPECT_EQ(heard_->countOf("start"), 1);
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return terminals() > 0; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return terminals() > 0; }, testsupport::kPatienceSeconds));
   EXPECT_TRUE(heard_->succeeded());
   EXPECT_EQ(server_.count(), 1u);
   EXPECT_FALSE(search_->getAdvertDetailIdsOperation());
@@ -227,11 +228,11 @@ TEST_F(VLSearchResultIdsTest, CancelThenImmediateRestartSendsANewRequestUndistur
   EXPECT_EQ(heard_->countOf("start"), 2);
 
   // The first one's cancellation comes late and leaves the new request in the slot.
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->countOf("cancel") == 1; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->countOf("cancel") == 1; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(search_->getAdvertDetailIdsOperation(), second);
   EXPECT_EQ(search_->asyncGetAdvertDetailIds(), second);
 
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->succeeded(); }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->succeeded(); }, testsupport::kPatienceSeconds));
   EXPECT_FALSE(search_->getAdvertDetailIdsOperation());
   EXPECT_EQ(held(), 1000u);
   EXPECT_EQ(search_->resultStart(), 1000);
@@ -357,7 +358,7 @@ TEST_F(VLSearchResultIdsTest, ObserversHearEveryCallbackAndMayStartAgainFromSucc
   fetchIds();
   search_->removeObserverForGetAdvertDetailIdsOperation(chaining);
   ASSERT_TRUE(restarted);
-  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->countOf("success") == 3; }, 10));
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return heard_->countOf("success") == 3; }, testsupport::kPatienceSeconds));
   EXPECT_EQ(held(), 2345u);
   EXPECT_EQ(other->countOf("success"), 1);
 }
