@@ -138,7 +138,20 @@ void Painter::drawArc(const Rect& rect, double startDegrees, double spanDegrees,
   p->restore();
 }
 
+namespace {
+
+// Notes a text where the painter would put it, in the coordinates the drawing started in.
+bool recorded(detail::PainterImpl& impl, std::string text, const Rect& rect) {
+  if (!impl.recordedTexts) return false;
+  const QRectF r = impl.painter->transform().mapRect(qrect(rect));
+  impl.recordedTexts->push_back({Rect{r.x(), r.y(), r.width(), r.height()}, std::move(text)});
+  return true;
+}
+
+}  // namespace
+
 void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
+  if (impl_->recordedTexts) return;
   auto* p = impl_->painter;
   const QImage& src = image.data().image;
   const double s = image.scale();
@@ -217,6 +230,7 @@ void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, 
 
 void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
                            TextAlignment alignment, bool underline, bool strikethrough) {
+  if (recorded(*impl_, std::string(text), rect)) return;
   auto* p = impl_->painter;
   QFont f = detail::qfont(font);
   f.setUnderline(underline);
@@ -251,6 +265,7 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
 
 void Painter::drawAttributedText(const AttributedString& text, const Rect& rect, const Font& defaultFont,
                                  Color defaultColor, TextAlignment alignment, int maxLines) {
+  if (recorded(*impl_, text.string(), rect)) return;
   const QString s = detail::toQString(text.string());
   QTextLayout layout(s, detail::qfont(defaultFont));
   QList<QTextLayout::FormatRange> formats;

@@ -359,6 +359,18 @@ bool ScrollView::scrollWheel(double dx, double dy) {
   if (!h && !v) return View::scrollWheel(dx, dy);
   // A plain wheel scrolls a horizontal-only view sideways.
   if (h && !v && dx == 0) std::swap(dx, dy);
+  // The direction this view cannot move in goes on to the scroll view around it, as a drag's does: a
+  // sideways wheel over a page's vertical table pages the pager that holds the table.
+  bool handedOn = false;
+  if (dx != 0 && !h) {
+    handedOn = View::scrollWheel(dx, 0);
+    dx = 0;
+  }
+  if (dy != 0 && !v) {
+    handedOn = View::scrollWheel(0, dy) || handedOn;
+    dy = 0;
+  }
+  if (dx == 0 && dy == 0) return handedOn;
   if (pagingEnabled_) {
     // One notch, one page, with the same end as a swipe.
     const Size page = bounds().size;

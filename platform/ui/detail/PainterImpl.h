@@ -3,14 +3,21 @@
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/PaintedText.h"
 
 namespace ui::detail {
 
 struct PainterImpl {
+  explicit PainterImpl(QPainter* painter, std::vector<PaintedText>* recordedTexts = nullptr)
+      : painter(painter), recordedTexts(recordedTexts) {}
   QPainter* painter;
+  // Set: texts are noted (where they would show, in the drawing's coordinates) instead of drawn, and
+  // pictures are left out; the view tree reads a view's texts so.
+  std::vector<PaintedText>* recordedTexts;
 };
 
 inline QColor qcolor(const Color& c) {

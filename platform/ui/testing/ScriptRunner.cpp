@@ -126,10 +126,14 @@ std::string describe(const ScriptStep& s) {
 
 bool related(const View* a, const View* b) { return a == b || a->isDescendantOf(b) || b->isDescendantOf(a); }
 
-ScrollView* nearestScrollView(View* view) {
-  // A scroll view with scrolling off hands the wheel on to the one around it, as on screen.
-  for (View* v = view; v; v = v->superview())
-    if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && scroll->isScrollEnabled()) return scroll;
+// The scroll view a wheel along the axis moves, from the view under the pointer upwards: one with scrolling
+// off, or that cannot move that way, hands the wheel on to the one around it, as on screen.
+ScrollView* wheelTarget(View* view, bool vertical) {
+  for (View* v = view; v; v = v->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (!scroll || !scroll->isScrollEnabled()) continue;
+    if (vertical ? scroll->canScrollVertically() : scroll->canScrollHorizontally()) return scroll;
+  }
   return nullptr;
 }
 
@@ -467,7 +471,7 @@ struct ScriptRunner::Impl {
         const Point p = i == 0 ? r.center()
                                : Point{r.x() + r.width() * ((i % kGrid) + 0.5) / kGrid,
                                        r.y() + r.height() * ((i / kGrid) + 0.5) / kGrid};
-        if (nearestScrollView(window.rootView().hitTest(p)) == scroll) {
+        if (wheelTarget(window.rootView().hitTest(p), vertical) == scroll) {
           if (skip-- > 0) break;
           point = p;
           return scroll;

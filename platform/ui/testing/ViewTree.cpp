@@ -2,6 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PaintedText.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableViewCell.h"
@@ -22,6 +26,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/detail/PainterImpl.h"
 
 namespace ui::testing {
 
@@ -48,6 +53,23 @@ std::string ownText(const View& view) {
   }
   if (auto* textView = dynamic_cast<const TextView*>(&view)) return textView->text();
   return {};
+}
+
+// The texts a view paints itself, as a person reads them on screen: its own drawing, run with a painter
+// that notes each text where it would show instead of drawing it. Views whose text the tree reads
+// otherwise (labels, buttons, fields, the tab bar, a painted-text source) are not asked.
+std::vector<PaintedText> drawnTexts(View& view) {
+  if (dynamic_cast<const Label*>(&view) || dynamic_cast<const Button*>(&view) ||
+      dynamic_cast<const TextField*>(&view) || dynamic_cast<const TextView*>(&view) ||
+      dynamic_cast<const TabBar*>(&view) || dynamic_cast<const PaintedTextSource*>(&view))
+    return {};
+  static QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
+  std::vector<PaintedText> texts;
+  QPainter qp(&surface);
+  detail::PainterImpl impl(&qp, &texts);
+  Painter painter(&impl);
+  view.drawRect(painter, view.bounds());
+  return texts;
 }
 
 bool isOpaqueCover(const View& view, double inheritedAlpha) {
@@ -80,8 +102,9 @@ void walk(Walk& w, View& view, int depth, Rect clip, double alpha) {
       w.subtreeEnd.push_back(w.entries.size());
     }
   }
-  if (auto* source = dynamic_cast<const PaintedTextSource*>(&view)) {
-    const auto texts = source->paintedTexts();
+  {
+    const auto* source = dynamic_cast<const PaintedTextSource*>(&view);
+    const auto texts = source ? source->paintedTexts() : drawnTexts(view);
     for (std::size_t i = 0; i < texts.size(); ++i) {
       const Rect slot = view.convertRect(texts[i].rect, nullptr).intersection(visible);
       if (slot.isEmpty() || texts[i].text.empty()) continue;

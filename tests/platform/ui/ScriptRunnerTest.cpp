@@ -10,6 +10,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PaintedText.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -259,6 +261,61 @@ TEST_F(Scripts, PaintedTextsShowLikeLabelsAndOnlyEndsTheScriptOnTheOtherDevice) 
       << "the rest is for the other device";
   EXPECT_THAT(run(std::string("only ") + (pad ? "pad" : "phone") + "\nexpect Nirgends\n"),
               HasSubstr("line 2: expect \"Nirgends\""));
+}
+
+// A view that draws its texts itself, as a table drawn in one pass does, without saying what they are:
+// the tree reads them from its drawing, where they show.
+class DrawnRow : public ui::View {
+ public:
+  using ui::View::View;
+  int taps = 0;
+  void drawRect(ui::Painter& painter, const ui::Rect&) override {
+    painter.fillRect(bounds(), ui::Color::white());
+    painter.drawTextLine("Mieten", {15, 12, 60, 21}, ui::Font::system(14), ui::Color::black());
+    painter.save();
+    painter.translate(90, 0);
+    painter.drawTextLine(count, {0, 12, 40, 21}, ui::Font::system(14), ui::Color::black());
+    painter.restore();
+    painter.drawAttributedText(ui::AttributedString("Zwei Zeilen\nText"), {15, 40, 200, 40}, ui::Font::system(12),
+                               ui::Color::black(), ui::TextAlignment::Left, 0);
+  }
+  void touchesEnded(const ui::Touch&) override { ++taps; }
+  std::string count = "54";
+};
+
+TEST_F(Scripts, TextsAViewDrawsItselfShowInTheDumpAndAreFound) {
+  auto row = std::make_shared<DrawnRow>(ui::Rect{0, 0, 320, 90});
+  content().addSubview(row);
+  driver->runUntilIdle();
+  EXPECT_EQ(run("expect Mieten\nexpect 54\nwait-for 54 1\ndump\n"), "");
+  EXPECT_THAT(out.str(), HasSubstr("item 0 (15, 76, 60, 21) \"Mieten\""));
+  EXPECT_THAT(out.str(), HasSubstr("item 1 (90, 76, 40, 21) \"54\"")) << "placed through the drawing's moves";
+  EXPECT_THAT(out.str(), HasSubstr("\"Zwei Zeilen\\nText\""));
+  EXPECT_EQ(run("tap 54\n"), "");
+  EXPECT_EQ(row->taps, 1) << "a drawn text taps the view that draws it";
+  row->count = "55";
+  EXPECT_EQ(run("expect-not 54\nexpect 55\n"), "") << "read from the drawing as it is now";
+}
+
+// A sideways wheel over a vertical list goes to the scroll view around it that moves sideways, as a
+// sideways drag does; up and down stays the list's.
+TEST_F(Scripts, ASidewaysWheelOverAVerticalListMovesTheScrollViewAroundIt) {
+  auto outer = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 504});
+  outer->setContentSize({960, 504});
+  content().addSubview(outer);
+  addTable();
+  table->removeFromSuperview();
+  table->setFrame({0, 0, 320, 504});
+  outer->addSubview(table);
+  driver->runUntilIdle();
+  driver->wheel({160, 300}, 100, 0);
+  driver->runUntilIdle();
+  EXPECT_EQ(outer->contentOffset().x, 100);
+  EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y) << "the list did not move";
+  driver->wheel({160, 300}, -100, 80);
+  driver->runUntilIdle();
+  EXPECT_EQ(outer->contentOffset().x, 0) << "each part of a slanted wheel goes where it can move";
+  EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y + 80);
 }
 
 // Work that never ends (a task that keeps posting itself) ends the wait at its bound with what was busy.

@@ -284,6 +284,38 @@ TEST_F(AdvertPager, OpeningAnAdvertFetchesThatAdvertAloneNotTheFirstOnTheWay) {
   EXPECT_EQ(history(), std::vector<std::int32_t>{ids[4]});
 }
 
+// The page is a vertical table covering the pager: below the gallery, a sideways wheel on the page goes
+// to the pager, which pages as a swipe does.
+TEST_F(AdvertPager, ASidewaysWheelOnThePagePagesToTheNextAdvertAsASwipeDoes) {
+  const auto ids = sampleIds(6);
+  auto list = results(ids, 1);
+  auto pager = open(app::DetailOpenedFromSearchResults, list->adverts(), 4);
+  ASSERT_EQ(pager->title(), "5 / 6");
+  auto* page = pageShowing(*pager);
+  ASSERT_NE(page, nullptr);
+  const auto table = page->tableView().convertRect(page->tableView().bounds(), nullptr);
+  const ui::Point point{table.midX(), table.midY()};
+  driver().wheel(point, 0, 400);  // past the gallery
+  settle();
+  ASSERT_GT(page->tableView().contentOffset().y, 0);
+  driver().wheel(point, 300, 0);
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(pager->title(), "6 / 6");
+  ASSERT_NE(pager->selectedAdvertDetail(), nullptr);
+  EXPECT_EQ(pager->selectedAdvertDetail()->id(), ids[5]);
+  EXPECT_EQ(history().front(), ids[5]);
+  EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 1);
+  EXPECT_EQ(requestsTo("GET", "advertdetails/" + std::to_string(ids[5])).size(), 1u);
+
+  driver().wheel(point, -300, 0);
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(pager->title(), "5 / 6");
+  EXPECT_EQ(history().front(), ids[4]);
+  EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 2);
+}
+
 // ---- going back ----
 
 struct BackCase {

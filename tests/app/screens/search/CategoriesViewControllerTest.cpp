@@ -10,6 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/ScriptRunner.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/search/SearchScreenTest.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
@@ -195,6 +197,26 @@ TEST_F(CategoryBrowser, TheInsertionFormsBrowserHasNoCounts) {
   settle();
   EXPECT_TRUE(requestsTo("POST", "searchcounts").empty());
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Autos")), std::nullopt);
+}
+
+// The rows draw their name and count themselves; a script reads both as a person does.
+TEST_F(CategoryBrowser, TheRowsNamesAndCountsAreReadByTheDumpAndScripts) {
+  standin::ScriptedReply counts;
+  counts.body = R"({"410":54,"438":5})";
+  standin().script("POST", "searchcounts", counts);
+  auto browser = open(16);
+  settle();
+  ASSERT_EQ(shownCounter(*browser, rowNamed(*browser, "Mieten")), app::Helper::formattedInt(54));
+  const std::string dump = ui::testing::ViewTree::dump(window());
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"Mieten\""));
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"" + app::Helper::formattedInt(54) + "\""));
+  std::string error;
+  auto steps = ui::testing::ScriptRunner::parse("expect Mieten\nwait-for " + app::Helper::formattedInt(54) +
+                                                    " 2\nexpect " + app::Helper::formattedInt(5) + "\n",
+                                                error);
+  ASSERT_TRUE(steps) << error;
+  ui::testing::ScriptRunner runner(window(), {});
+  EXPECT_TRUE(runner.run(*steps)) << runner.failure();
 }
 
 struct BlockedCase {
