@@ -30,6 +30,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
@@ -52,6 +53,8 @@ using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
 constexpr double kAutomaticSelectionDelay = 0.01;
 constexpr double kPopupWidth = 320;
+// Where a tablet popup begins below the window's top.
+constexpr double kPopupTop = 20;
 
 // The advert number of a lookup: a positive whole number that fits an advert id.
 std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
@@ -725,6 +728,15 @@ void AdvertSearchResultsViewController::openRefineSearchView() {
   }
   auto stack = navigationController(form, "SearchNavigationController", "/Search");
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+  if (env().isPad()) {
+    // A popup of the form's width like the search-job form, as tall as the window leaves below the
+    // popup's top with the same margin underneath, so that the search button stays inside both.
+    const auto* window = env().window();
+    const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
+    stack->view()->setFrame({0, 0, kPopupWidth, std::max(0.0, windowHeight - 2 * kPopupTop)});
+    PopvaneViewController::resetYPositionForPopup();
+    PopvaneViewController::setFullScreen(false);
+  }
   presentViewController(stack);
 }
 

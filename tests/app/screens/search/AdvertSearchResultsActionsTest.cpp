@@ -487,6 +487,24 @@ TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
   auto* form = dynamic_cast<app::SearchViewController*>(stack->viewControllers().front().get());
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->isRefineSearch());
+  if (GetParam().pad) {
+    // A 320-wide popup like the search-job form, its search button inside the popup and the window.
+    const auto& popup = window().popupPresenter().popups().back();
+    const auto frame = popup.view->convertRect(popup.view->bounds(), nullptr);
+    EXPECT_EQ(frame.size.width, 320);
+    EXPECT_EQ(frame.origin.y, 20);
+    EXPECT_LE(frame.maxY(), window().bounds().size.height);
+    auto* button = ui::testing::Driver::find<ui::Button>(
+        *form->view(), [](ui::Button& b) { return b.accessibilityIdentifier() == "btnSearch"; });
+    ASSERT_NE(button, nullptr);
+    const auto placed = button->convertRect(button->bounds(), nullptr);
+    EXPECT_GE(placed.minY(), frame.minY());
+    EXPECT_LE(placed.maxY(), frame.maxY());
+    EXPECT_LE(placed.maxX(), frame.maxX());
+    EXPECT_TRUE(ui::testing::Driver::isShowing(*button));
+    for (auto* table : ui::testing::Driver::findAll<ui::TableView>(*form->view()))
+      EXPECT_LE(table->bounds().size.width, 320) << "the rows keep to the popup";
+  }
   driver().snapshot(GetParam().pad ? "results-pad-refine-popup" : "results-phone-refine-modal");
 
   const auto searches = requestsTo("POST", "search").size();
