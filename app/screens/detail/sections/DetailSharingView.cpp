@@ -33,44 +33,66 @@ DetailSharingLayout DetailSharingLayout::make(bool isPad, double width,
                                               const std::function<double(std::int32_t channel)>& buttonWidth) {
   DetailSharingLayout layout;
   const double right = width > 0 ? width - kGap : std::numeric_limits<double>::infinity();
-  double y = kFirstRow;
-  auto row = [&](std::initializer_list<std::int32_t> channels) {
-    double x = kGap;
-    for (const auto channel : channels) {
-      const double w = buttonWidth(channel);
-      if (x > kGap && x + w > right) {
-        x = kGap;
-        y += kButtonHeight + kGap;
-      }
-      layout.buttons.push_back({channel, {x, y, w, kButtonHeight}});
-      x += w + kGap;
+  double x = kGap, y = kFirstRow;
+  int rows = 1;
+  auto place = [&](std::int32_t channel, bool newRow) {
+    const double w = buttonWidth(channel);
+    if (x > kGap && (newRow || x + w > right)) {
+      x = kGap;
+      y += kButtonHeight + kGap;
+      ++rows;
     }
-    y += kButtonHeight + kGap;
+    layout.buttons.push_back({channel, {x, y, w, kButtonHeight}});
+    x += w + kGap;
   };
   if (isPad) {
-    row({SharingChannelFacebook, SharingChannelTwitter});
+    place(SharingChannelFacebook, false);
+    place(SharingChannelTwitter, false);
   } else {
-    row({SharingChannelSMS, SharingChannelWhatsApp, SharingChannelFacebook});
-    row({SharingChannelTwitter});
+    place(SharingChannelSMS, false);
+    place(SharingChannelWhatsApp, false);
+    place(SharingChannelFacebook, false);
+    // Twitter begins the second row; a button the first row had no room for went there before it.
+    place(SharingChannelTwitter, rows == 1);
   }
-  const double rows = (y - kFirstRow) / (kButtonHeight + kGap);
-  layout.height = (isPad ? kPadHeight : kPhoneHeight) + (rows - (isPad ? 1 : 2)) * (kButtonHeight + kGap);
+  const int expectedRows = isPad ? 1 : 2;
+  layout.height = (isPad ? kPadHeight : kPhoneHeight) + std::max(0, rows - expectedRows) * (kButtonHeight + kGap);
+  layout.rows = rows;
   return layout;
 }
 
 DetailSharingLayout DetailSharingLayout::make(double width, const DetailSectionStyle& style) {
-  return make(style.isPad, width, [&](std::int32_t channel) { return DetailSharingView::buttonWidth(channel, style); });
+  // The theme's margin beside a title first; where the titles (German ones) need more rows than the
+  // device's, the smaller margins, before any button has to start a row of its own.
+  const auto& theme = style.theme;
+  const double margins[] = {theme.bigPadding(), theme.padding(), theme.smallPadding()};
+  const int expectedRows = style.isPad ? 1 : 2;
+  DetailSharingLayout layout;
+  for (const double margin : margins) {
+    layout = make(style.isPad, width, [&](std::int32_t channel) {
+      return DetailSharingView::titleWidth(channel, style) + 2 * margin;
+    });
+    layout.titleMargin = margin;
+    if (layout.rows <= expectedRows) break;
+  }
+  return layout;
+}
+
+std::string DetailSharingView::titleOf(std::int32_t channel, const DetailSectionStyle& style) {
+  switch (channel) {
+    case SharingChannelSMS: return style.localized("apps.action.sharesms");
+    case SharingChannelWhatsApp: return "WhatsApp";
+    case SharingChannelFacebook: return style.localized("apps.action.sharefacebook");
+    default: return style.localized("apps.action.sharetwitter");
+  }
+}
+
+double DetailSharingView::titleWidth(std::int32_t channel, const DetailSectionStyle& style) {
+  return style.widthForText(titleOf(channel, style), style.theme.lightFont14());
 }
 
 double DetailSharingView::buttonWidth(std::int32_t channel, const DetailSectionStyle& style) {
-  std::string title;
-  switch (channel) {
-    case SharingChannelSMS: title = style.localized("apps.action.sharesms"); break;
-    case SharingChannelWhatsApp: title = "WhatsApp"; break;
-    case SharingChannelFacebook: title = style.localized("apps.action.sharefacebook"); break;
-    default: title = style.localized("apps.action.sharetwitter"); break;
-  }
-  return style.widthForText(title, style.theme.lightFont14()) + 2 * style.theme.bigPadding();
+  return titleWidth(channel, style) + 2 * style.theme.bigPadding();
 }
 
 DetailSharingView::DetailSharingView(ScreenEnvironmentPtr environment, const ui::Rect& frame)
@@ -167,8 +189,13 @@ void DetailSharingView::layoutSubviews() {
   if (!environment_) return;
   std::map<std::int32_t, ui::Button*> byChannel;
   for (auto* button : buttons()) byChannel[channelOf(*button)] = button;
-  for (const auto& slot : DetailSharingLayout::make(bounds().width(), DetailSectionStyle::of(*environment_)).buttons)
-    if (auto* button = byChannel[slot.channel]) button->setFrame(slot.frame);
+  const auto layout = DetailSharingLayout::make(bounds().width(), DetailSectionStyle::of(*environment_));
+  for (const auto& slot : layout.buttons) {
+    auto* button = byChannel[slot.channel];
+    if (!button) continue;
+    button->setContentEdgeInsets({0, layout.titleMargin, 0, layout.titleMargin});
+    button->setFrame(slot.frame);
+  }
 }
 
 ui::Rect DetailSharingView::titleFrame() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/screens/detail/CustomDetailContentView.h"
@@ -24,11 +25,12 @@ class SharingPresenter;
 struct DetailSectionStyle;
 
 // Where the sharing section puts its channel buttons: on the phone SMS, WhatsApp and Facebook in a row
-// at y = 44, each 10 points after the one before, and Twitter alone at y = 83 (135 high); on the tablet
-// Facebook and Twitter in one row (90 high). Each button is 29 high and as wide as its styled title. A
-// button that would reach past 10 points from the right edge starts a row of its own 39 points lower,
-// and the section grows by as much: long titles (German ones) are never cut off. A width of 0 or less
-// never wraps.
+// at y = 44, each 10 points after the one before, and Twitter beginning the row at y = 83 (135 high); on
+// the tablet Facebook and Twitter in one row (90 high). Each button is 29 high and as wide as its styled
+// title. A button that would reach past 10 points from the right edge goes to the next row (on the phone
+// a first-row button joins Twitter's row), and a row beyond the device's two (one) grows the section by
+// 39 points: titles are never cut off. With the style's texts, long titles (German ones) first get the
+// theme's smaller margins so that the buttons keep to the device's rows. A width of 0 or less never wraps.
 struct DetailSharingLayout {
   struct Slot {
     std::int32_t channel = 0;
@@ -36,6 +38,9 @@ struct DetailSharingLayout {
   };
   std::vector<Slot> buttons;
   double height = 0;
+  int rows = 0;
+  // The margin left and right of each title inside its button (the style's layout chooses it).
+  double titleMargin = 0;
 
   static DetailSharingLayout make(bool isPad, double width,
                                   const std::function<double(std::int32_t channel)>& buttonWidth);
@@ -61,6 +66,9 @@ class DetailSharingView : public CustomDetailContentView, public ui::PaintedText
   static std::int32_t buttonTypeOfChannel(std::int32_t channel);
   // A styled button's width: its title in the light 14-point font and the big padding on both sides.
   static double buttonWidth(std::int32_t channel, const DetailSectionStyle& style);
+  // The channel's title and its width on one line in the light 14-point font.
+  static std::string titleOf(std::int32_t channel, const DetailSectionStyle& style);
+  static double titleWidth(std::int32_t channel, const DetailSectionStyle& style);
 
   // Null for a channel the device does not offer.
   ui::Button* btnSMS() const { return sms_.get(); }

@@ -537,6 +537,39 @@ TEST_F(DetailSections, ThePhoneHasFourButtonsInTwoRowsAndTheTabletTwoInOne) {
   EXPECT_EQ(app::DetailSharingView::heightOfSharingViewInDetail(nullptr, 304, style(narrow, true)), 90);
 }
 
+// The German titles are too long for three buttons in a row: the phone still shows two rows, the
+// buttons with the smaller margins, every title whole and every button inside the section.
+TEST_F(DetailSections, ThePhonesSharingButtonsKeepToTwoRowsWithWholeGermanTitles) {
+  auto view = std::make_shared<app::DetailSharingView>(env(), ui::Rect{0, 0, 304, 135});
+  view->layoutIfNeeded();
+  const auto layout = app::DetailSharingLayout::make(304, style());
+  EXPECT_EQ(layout.rows, 2);
+  EXPECT_EQ(layout.height, 135);
+  EXPECT_EQ(app::DetailSharingView::heightOfSharingViewInDetail(nullptr, 304, style()), 135);
+  std::vector<double> rows;
+  for (auto* button : view->buttons()) {
+    SCOPED_TRACE(button->currentTitle());
+    const auto frame = button->frame();
+    rows.push_back(frame.minY());
+    EXPECT_GE(frame.minX(), 10);
+    EXPECT_LE(frame.maxX(), 304 - 10);
+    const auto insets = button->contentEdgeInsets();
+    EXPECT_GE(frame.width() - insets.left - insets.right,
+              ui::TextMeasurer::standard().widthOf(button->currentTitle(), button->titleFont()) - 0.5)
+        << "the title is not cut";
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  EXPECT_EQ(rows, (std::vector<double>{44, 83}));
+  auto measured = std::make_shared<app::DetailSharingView>(env(), ui::Rect{0, 0, 304, layout.height});
+  auto host = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 200});
+  host->setBackgroundColor(ui::Color::white());
+  measured->setFrame({8, 0, 304, layout.height});
+  host->addSubview(measured);
+  host->layoutIfNeeded();
+  driver().snapshot(*host, "detail-sharing-phone-de");
+}
+
 // ---- report ----
 
 TEST_F(DetailSections, AHostAnsweringTheLinksGetsTheAdvertThenTheEventIsTracked) {
