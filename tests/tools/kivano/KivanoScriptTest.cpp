@@ -348,6 +348,35 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
   EXPECT_NE(run.out.find("304, 34) id=\"gallery\"", second), std::string::npos) << "the pager shrinks to a short strip";
 }
 
+// The phone's advert pager through a script, as a person pages with the wheel: below the gallery (itself
+// a sideways pager of pictures) the page is a vertical table, and a sideways scroll on it goes on to the
+// pager around it. A new page starts at its top, so each step scrolls past its gallery first.
+TEST(KivanoAdvertPager, ASidewaysScrollBelowTheGalleryPagesToTheNextAdvert) {
+  testsupport::TempDir scratch;
+  const std::string script = kSettle +
+                             "tap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
+                             "tap \"CHF 300.-\"\nwait\nexpect \"Testinserat 3\"\n"
+                             "scroll down\nwait\nscroll right\nwait\nexpect \"Testinserat 2\"\ndump\n"
+                             "scroll down\nwait\nscroll left\nwait\nexpect \"Testinserat 3\"\ndump\n";
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language",
+                                    "de", "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                   script, scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The title counts the adverts: one further after the step right, back after the step left.
+  const auto next = run.out.find("\"Testinserat 2\"");
+  ASSERT_NE(next, std::string::npos) << run.out;
+  const auto back = run.out.find("\"Testinserat 3\"", next);
+  ASSERT_NE(back, std::string::npos) << run.out;
+  const std::string afterRight = run.out.substr(0, back);
+  const std::string afterLeft = run.out.substr(back);
+  std::smatch m;
+  const std::regex title(R"re("(\d) / 6")re");
+  ASSERT_TRUE(std::regex_search(afterRight, m, title)) << afterRight;
+  const int k = std::stoi(m[1]);
+  ASSERT_TRUE(std::regex_search(afterLeft, m, title)) << afterLeft;
+  EXPECT_EQ(std::stoi(m[1]), k - 1);
+}
+
 // The advert page's text sections on the phone, end to end: 4001 from a text search, its facts, the
 // collapsed description, sharing and the report links, then the description expanded.
 TEST(KivanoDetailSections, TheSectionsOf4001ShowAndTheDescriptionExpands) {
