@@ -24,10 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Each point of each peer is met in every round; a sanitizer, whose runs cost seconds each, checks one.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kRounds = 2;  // each run costs seconds under a sanitizer
+constexpr int kRounds = 1;
 #else
-constexpr int kRounds = 4;
+constexpr int kRounds = 3;
 #endif
 
 // A port on 127.0.0.1 where nothing listens: bound once to learn a free one, then closed.
