@@ -209,4 +209,31 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
                clitest::readAll(folders[4] / "Keychain" / "keychain.json").find("\"max\"") != std::string::npos);
 }
 
+// A search answered by a 200 that carries nothing (no ids, no count) has no result: it is a failure,
+// asked once, not "total: -1" and success.
+TEST(HostileReplies, ASearchAnsweredWithoutResultsDataFails) {
+  struct Case {
+    const char* name;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"empty body", HostileServer::response(200, "application/json; charset=utf-8", "")},
+      {"empty object", HostileServer::response(200, "application/json; charset=utf-8", "{}")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostileServer server;
+    server.setReply([reply = c.reply](Connection& connection) { connection.write(reply); });
+    testsupport::TempDir root;
+    const auto data = (root.path() / "data").string();
+    auto run = clitest::runCliWithin(kStopAfterSeconds, {"--data-dir", data, "--base-url", server.baseUrl(), "search"},
+                                     root.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("total:"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("kivano-cli: the search failed: the reply was refused (status 1000)"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(server.requestCount(), 1u);
+  }
+}
+
 }  // namespace

@@ -53,7 +53,12 @@ VLSearchParameters::VLSearchParameters()
            .reportsProgress = true,
            .stale = StaleReply::kRefuse,
            .staleError = quietRefusal("VLSearchParameters",
-                                      "The result-id reply belongs to a request that was replaced.")}) {
+                                      "The result-id reply belongs to a request that was replaced."),
+           // A 2xx without a body never reaches the reader; taken as a success it would leave the ids
+           // as they were, and the list would ask again at once, without end.
+           .successNeedsRead = true,
+           .refusalDomain = "VLSearchParameters",
+           .unreadReason = "the search reply carries no result ids"}) {
   fields_.resultRows = advertDetailIdsToPrefetch();
 }
 

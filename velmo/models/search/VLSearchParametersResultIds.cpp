@@ -117,6 +117,11 @@ bool VLSearchParameters::readResultIds(const OperationReply& reply, kit::DVOptio
   // Read and check everything before anything changes.
   std::vector<std::int32_t> received;
   auto ids = data.find("ObjectIds");
+  if (ids == data.end() && !data.contains("TotalCount")) {
+    // Neither ids nor a count: nothing a search answers with, so no reason to show "no hits".
+    error = refusal("The result-id reply carries neither \"ObjectIds\" nor \"TotalCount\".");
+    return false;
+  }
   if (ids != data.end() && !ids->is_null()) {
     if (!ids->is_array()) {
       error = refusal("\"ObjectIds\" is not an array.");

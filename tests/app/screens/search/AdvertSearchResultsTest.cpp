@@ -300,6 +300,37 @@ TEST_F(SearchResultsTest, AFailedPageIsRetriedOnlyByATapOnTheFooter) {
   EXPECT_EQ(screen->collectionView().numberOfSections(), 2);
 }
 
+// A 200 without a body answers nothing: the list shows the failure once and does not ask again by
+// itself (before, each empty answer started the next search at once, hundreds a minute).
+TEST_F(SearchResultsTest, AnEmptySearchReplyIsShownAsAFailureOnceAndNotAskedAgain) {
+  standin().script("POST", "search", {.body = ""});
+  auto screen = open();
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+  EXPECT_TRUE(screen->isErrorSearch());
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  driver().snapshot("results-phone-empty-search-reply-error");
+
+  // Time passes and the list is laid out and scrolled again: nothing starts another search.
+  driver().runUntilIdle();
+  driver().advance(5);
+  settle();
+  scrollToEnd(*screen);
+  driver().advance(5);
+  settle();
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+  EXPECT_TRUE(requestsTo("POST", "advertdetails").empty());
+  driver().snapshot("results-phone-empty-search-reply");
+
+  // The member asks again: one new search, which now finds the adverts.
+  standin().clearScript("POST", "search");
+  scriptIds(standinIds(3), 3);
+  screen->loadMoreAdverts();
+  waitForList();
+  EXPECT_EQ(requestsTo("POST", "search").size(), 2u);
+  EXPECT_FALSE(screen->isErrorSearch());
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 3);
+}
+
 TEST_F(SearchResultsTest, EveryResultPositionGetsACellAlsoForDuplicateAndMissingAdverts) {
   const auto ids = standinIds(2);
   scriptIds({ids[0], ids[0], ids[1], 999999}, 4);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -35,16 +36,16 @@ class PagingServer {
         queries_.push_back(req.params.size());
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
-      std::string scripted;
+      std::optional<std::string> scripted;
       int status = 200;
       {
         std::lock_guard lock(mutex_);
         scripted = scriptedBody_;
         status = scriptedStatus_;
       }
-      if (!scripted.empty()) {
+      if (scripted) {
         res.status = status;
-        res.set_content(scripted, "application/json; charset=utf-8");
+        res.set_content(*scripted, "application/json; charset=utf-8");
         return;
       }
       const json body = json::parse(req.body, nullptr, false);
@@ -99,7 +100,7 @@ class PagingServer {
   mutable std::mutex mutex_;
   std::vector<std::string> bodies_;
   std::vector<std::size_t> queries_;
-  std::string scriptedBody_;
+  std::optional<std::string> scriptedBody_;
   int scriptedStatus_ = 200;
 };
 
@@ -307,6 +308,11 @@ TEST_F(VLSearchResultIdsTest, RefusedAndFailedRepliesLeaveThePagingAsItWas) {
       {"a fraction", R"({"ObjectIds":[3.5],"TotalCount":10})", 200, 1000},
       {"an id beyond 32 bits", R"({"ObjectIds":[4294967296],"TotalCount":10})", 200, 1000},
       {"total as text", R"({"ObjectIds":[3],"TotalCount":"10"})", 200, 1000},
+      // A success that carries nothing of a search: taken as one, the list would ask again without end.
+      {"empty body", "", 200, 1000},
+      {"a body of one space", " ", 200, 1000},
+      {"empty object", "{}", 200, 1000},
+      {"another object", R"({"Message":"ok"})", 200, 1000},
       {"server error", R"({"Message":"down"})", 500, 500},
   };
   for (const auto& c : cases) {
