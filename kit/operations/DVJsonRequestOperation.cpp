@@ -21,6 +21,7 @@ using platform::http::HttpResponse;
 using platform::http::Redactor;
 
 std::atomic<double> gTimeoutInterval{20.0};
+std::atomic<double> gDeadlineInterval{DVJsonRequestOperation::kDefaultDeadlineSeconds};
 std::mutex gLoggerMutex;
 DVJsonRequestOperation::ExchangeLogger gExchangeLogger;
 
@@ -62,6 +63,8 @@ DVJsonRequestOperation::DVJsonRequestOperation(Request request) : JsonRequestOpe
 
 double DVJsonRequestOperation::timeoutInterval() { return gTimeoutInterval.load(); }
 void DVJsonRequestOperation::setTimeoutInterval(double seconds) { gTimeoutInterval.store(seconds); }
+double DVJsonRequestOperation::deadlineInterval() { return gDeadlineInterval.load(); }
+void DVJsonRequestOperation::setDeadlineInterval(double seconds) { gDeadlineInterval.store(seconds); }
 
 void DVJsonRequestOperation::setExchangeLogger(ExchangeLogger logger) {
   std::lock_guard<std::mutex> lock(gLoggerMutex);
@@ -114,7 +117,9 @@ std::string DVJsonRequestOperation::debugRequest(const DVJsonRequestOperation& o
 
 std::string DVJsonRequestOperation::debugResponse(const DVJsonRequestOperation& operation) {
   const Request& request = operation.request();
-  const Response response = operation.response();
+  // By reference: a copy of a reply up to the cap for a dump that shows 16 kB of it.
+  const auto shared = operation.sharedResponse() ? operation.sharedResponse() : std::make_shared<const Response>();
+  const Response& response = *shared;
   return "\n\n\n< " + request.method + " " + Redactor::url(request.url) + "\n< " +
          std::to_string(response.status) + " " +
          platform::http::localizedStringForStatusCode(response.status) +
@@ -224,6 +229,7 @@ std::shared_ptr<DVJsonRequestOperation> DVJsonRequestOperation::operationNamed(
     if (eTag) request->headers["If-None-Match"] = *eTag;
   }
   request->timeoutInterval = timeoutInterval();
+  request->deadline = deadlineInterval();
   if (options & DVOperationOptionForceHttps) request->url = forcedHttpsUrl(request->url);
   if (!(options & DVOperationOptionKeepCachePolicy)) {
     request->cachePolicy = platform::http::CachePolicy::ReloadIgnoringLocalCache;

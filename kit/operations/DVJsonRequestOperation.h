@@ -101,6 +101,12 @@ class DVJsonRequestOperation : public platform::http::JsonRequestOperation {
   // Idle time-out of every operation built by operationNamed: 20 seconds; tests inject a short one.
   static double timeoutInterval();
   static void setTimeoutInterval(double seconds);
+  // Overall limit of every operation built by operationNamed, however steadily its reply trickles in:
+  // 60 seconds, as for a picture download; then it fails as a time-out (status 504). Tests inject a
+  // short one; 0 switches it off.
+  static double deadlineInterval();
+  static void setDeadlineInterval(double seconds);
+  static constexpr double kDefaultDeadlineSeconds = 60;
 
   // Called on the reply queue with every finished exchange (error null on success) before its outcome
   // is handled; the request channel logger installs itself here. Empty to remove.

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -102,6 +103,12 @@ struct HandleShape {
   bool operator==(const HandleShape&) const = default;
 };
 
+// What the transfers of a session hold of their replies (guarded by the session's driveMutex).
+struct HeldReplies {
+  HttpSession::ReplyBudget budget;
+  std::size_t held = 0;
+};
+
 struct Transfer {
   std::uint64_t id = 0;
   CURL* easy = nullptr;
@@ -115,8 +122,15 @@ struct Transfer {
   std::int64_t received = 0;
   HandleShape shape;
   bool configured = false;  // every option of `shape` was set on `easy`
+  // The reply body as it arrives (see onWrite), `bodyBytes` in all.
+  std::vector<std::string> chunks;
+  std::size_t bodyBytes = 0;
   bool tooLarge = false;
+  bool overBudget = false;
+  // The session's count of reply bytes its transfers hold; set once the transfer runs.
+  HeldReplies* sessionReplies = nullptr;
   double lastActivity = 0;
+  double startedAt = 0;  // when the session took it: the request's deadline counts from here
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   ~Transfer() {
@@ -176,6 +190,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   };
   std::vector<IdleHandle> idleHandles;
   static constexpr std::size_t kMaxIdleHandles = 8;
+  HeldReplies replies;
   std::string lineBuffer;  // a header line being built or compared
 
   // Gives `t` a handle: a kept one last configured for `t`'s shape as it is, with its header list (true),
@@ -325,14 +340,61 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    const std::size_t after = t->bodyBytes + bytes;
     // Counted after decoding, so a small compressed bomb is stopped as early as an endless reply.
-    if (t->response.body.size() + bytes > t->request->maxResponseBytes) {
+    if (after > t->request->maxResponseBytes) {
       t->tooLarge = true;
+      dropBody(*t);
       return 0;  // curl ends the transfer with a write error
     }
-    t->response.body.append(data, bytes);
+    // Beyond a small share, the replies in flight draw on one budget: several endless replies at once
+    // hold no more than it between them, instead of a cap each.
+    if (HeldReplies* replies = t->sessionReplies;
+        replies && after > replies->budget.freeShare && replies->held + bytes > replies->budget.total) {
+      t->overBudget = true;
+      dropBody(*t);
+      return 0;
+    }
+    // In pieces of at most a megabyte, joined once the reply is whole: a single growing buffer would
+    // double past the cap (up to 63 MB for a 32 MB body) and hold the old and the new copy while it grows.
+    for (std::size_t offset = 0; offset < bytes;) {
+      if (t->chunks.empty() || t->chunks.back().size() >= kChunkBytes) {
+        t->chunks.emplace_back();
+        // The first piece grows with the reply, so a small reply takes no more than it needs.
+        if (t->chunks.size() > 1) t->chunks.back().reserve(kChunkBytes);
+      }
+      std::string& chunk = t->chunks.back();
+      const std::size_t n = std::min(bytes - offset, kChunkBytes - chunk.size());
+      chunk.append(data + offset, n);
+      offset += n;
+    }
+    t->bodyBytes = after;
+    if (t->sessionReplies) t->sessionReplies->held += bytes;
     t->lastActivity = steadyNow();
     return bytes;
+  }
+
+  static constexpr std::size_t kChunkBytes = 1u << 20;
+
+  // A body that will not be a reply is not kept until the transfer is handed over.
+  static void dropBody(Transfer& t) {
+    if (t.sessionReplies) t.sessionReplies->held -= t.bodyBytes;
+    t.bodyBytes = 0;
+    std::vector<std::string>().swap(t.chunks);
+  }
+
+  // The pieces become the reply's body, each freed as soon as it was copied.
+  static void joinBody(Transfer& t) {
+    if (t.chunks.size() == 1) {
+      t.response.body = std::move(t.chunks.front());
+    } else if (!t.chunks.empty()) {
+      t.response.body.reserve(t.bodyBytes);
+      for (auto& chunk : t.chunks) {
+        t.response.body += chunk;
+        std::string().swap(chunk);
+      }
+    }
+    std::vector<std::string>().swap(t.chunks);
   }
 
   // Download progress counts bytes as they come off the wire, the same measure as the announced
@@ -532,6 +594,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
+    joinBody(*t);
     long status = 0;
     libcurl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;
@@ -545,6 +608,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       error = HttpError::make(
           kHttpErrorDataLengthExceedsMaximum,
           "The reply is larger than " + std::to_string(t->request->maxResponseBytes) + " bytes.");
+    } else if (t->overBudget) {
+      error = HttpError::make(kHttpErrorDataLengthExceedsMaximum,
+                              "The replies in flight hold more than " +
+                                  std::to_string(t->sessionReplies->budget.total) + " bytes.");
     } else if (!error && t->response.body.empty() && isEncoded(t->response.headers)) {
       // Bytes arrived but nothing decoded from them (e.g. a cut gzip stream): not an empty reply.
       curl_off_t wire = 0;
@@ -562,6 +629,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   void deliver(std::unique_ptr<Transfer> t) {
+    // The body leaves the session's count with the reply (those that never ran were never counted).
+    if (t->sessionReplies) t->sessionReplies->held -= t->bodyBytes;
     const bool background = t->request->background;
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
@@ -597,7 +666,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       std::unique_ptr<Transfer> t = std::move(command.transfer);
       t->shape = shapeOf(*t);
       const bool sameShape = takeHandle(*t);
-      t->lastActivity = steadyNow();
+      t->lastActivity = t->startedAt = steadyNow();
+      t->sessionReplies = &replies;
       if (!t->easy || !configure(*t, sameShape) || libcurl().multi_add_handle(multi, t->easy) != CURLM_OK) {
         t->response.error = HttpError::make(kHttpErrorBadURL, "The request could not be made: " + t->request->url);
         deliver(std::move(t));
@@ -623,13 +693,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       ++ended;
     }
 
-    // Idle time-outs: no byte sent or received for the request's interval.
+    // Idle time-outs (no byte sent or received for the request's interval) and deadlines.
     const double now = steadyNow();
     std::vector<std::uint64_t> expired;
-    for (const auto& [id, t] : transfers) {
-      const double interval = t->request->timeoutInterval;
-      if (interval > 0 && t->lastActivity + interval - now <= 0) expired.push_back(id);
-    }
+    for (const auto& [id, t] : transfers)
+      if (secondsLeft(*t, now) <= 0) expired.push_back(id);
     for (std::uint64_t id : expired) {
       finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
       ++ended;
@@ -637,15 +705,21 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     return ended;
   }
 
+  // Until the transfer's idle time-out or deadline, whichever comes first; a large number without either.
+  static double secondsLeft(const Transfer& t, double now) {
+    double left = std::numeric_limits<double>::max();
+    if (const double interval = t.request->timeoutInterval; interval > 0)
+      left = std::min(left, t.lastActivity + interval - now);
+    if (const double deadline = t.request->deadline; deadline > 0) left = std::min(left, t.startedAt + deadline - now);
+    return left;
+  }
+
   // Waits at most `capSeconds` for the transfers' sockets, the next idle time-out or curl's own timer,
   // or a wake-up (a command, or a task for the main thread). The caller holds driveMutex.
   void waitForActivity(double capSeconds) {
     const double now = steadyNow();
     double wait = capSeconds;
-    for (const auto& [id, t] : transfers) {
-      const double interval = t->request->timeoutInterval;
-      if (interval > 0) wait = std::min(wait, std::max(t->lastActivity + interval - now, 0.0));
-    }
+    for (const auto& [id, t] : transfers) wait = std::min(wait, std::max(secondsLeft(*t, now), 0.0));
     long curlWait = -1;
     libcurl().multi_timeout(multi, &curlWait);
     int waitMs = static_cast<int>(wait * 1000.0) + 1;
@@ -801,7 +875,10 @@ void HttpSession::shutDownShared() {
   if (state.session) state.session->shutDown();
 }
 
-HttpSession::HttpSession() : impl_(std::make_shared<Impl>()) {
+HttpSession::HttpSession() : HttpSession(ReplyBudget{}) {}
+
+HttpSession::HttpSession(ReplyBudget budget) : impl_(std::make_shared<Impl>()) {
+  impl_->replies.budget = budget;
   processSetUp();
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }

@@ -47,7 +47,17 @@ class HttpSession {
   // it is made.
   static void shutDownShared();
 
+  // Reply bodies are held whole until handed over. Past `freeShare` bytes, a body draws on the budget
+  // that all the transfers in flight share; the one whose next bytes would exceed it fails as too large
+  // (kHttpErrorDataLengthExceedsMaximum), so that several endless replies at once cannot each fill a
+  // request's cap.
+  struct ReplyBudget {
+    std::size_t freeShare = 4u * 1024u * 1024u;
+    std::size_t total = 2 * HttpRequest::kDefaultMaxResponseBytes;
+  };
+
   HttpSession();
+  explicit HttpSession(ReplyBudget budget);
   ~HttpSession();  // shutDown()
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;

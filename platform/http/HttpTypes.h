@@ -65,6 +65,10 @@ struct HttpRequest {
   // Idle time-out: the request fails with kHttpErrorTimedOut when no byte was sent or received for
   // this many seconds (also while connecting or waiting for the first byte). 0 disables it.
   double timeoutInterval = 60;
+  // Overall limit: the request fails with kHttpErrorTimedOut when it has not ended this many seconds
+  // after the session took it, however steadily bytes come (a reply trickled a byte at a time never
+  // trips the idle time-out). 0 disables it.
+  double deadline = 0;
   // Upper bound for establishing the connection (TCP and TLS); 0 leaves it to the idle time-out.
   double connectTimeout = 0;
   CachePolicy cachePolicy = CachePolicy::UseProtocolDefault;

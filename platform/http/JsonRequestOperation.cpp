@@ -98,6 +98,11 @@ HttpResponse JsonRequestOperation::response() const {
   return response_ ? *response_ : HttpResponse();
 }
 
+std::shared_ptr<const HttpResponse> JsonRequestOperation::sharedResponse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return response_;
+}
+
 std::optional<nlohmann::json> JsonRequestOperation::parseJsonBody(const std::string& body) {
   if (body.empty()) return std::nullopt;
   // Bounded nesting: a hostile reply must not overflow the stack of whoever dumps or compares it.

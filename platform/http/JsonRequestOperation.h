@@ -69,6 +69,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
 
   // The reply once the transfer ended (an empty reply before).
   HttpResponse response() const;
+  // The same without a copy of its body (up to the reply cap); null before the transfer ended.
+  std::shared_ptr<const HttpResponse> sharedResponse() const;
 
   // The JSON of a body when it parses to an object or an array.
   static std::optional<nlohmann::json> parseJsonBody(const std::string& body);

@@ -52,8 +52,8 @@ namespace {
 // A success without JSON has an empty body (or one space); any other body of a success parsed.
 bool carriesBody(const kit::DVJsonRequestOperationPtr& operation) {
   if (!operation) return false;
-  const auto response = operation->response();
-  return response.body.find_first_not_of(" \t\r\n") != std::string::npos;
+  const auto response = operation->sharedResponse();
+  return response && response->body.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ class VLApiClient : public platform::http::HttpClient,
                                                                  const nlohmann::json& json);
   // Idle time-out of the picture upload (the operation factory's 20 seconds do not apply to it).
   static constexpr double kUploadIdleTimeoutSeconds = 60;
+  // The upload's deadline: the operations' deadline plus a second for each 32 kB of its body, so that
+  // ten photos still go up a slow line while a trickled reply still ends.
+  static constexpr double kUploadBytesPerSecond = 32 * 1024;
+  static double uploadDeadline(std::size_t bodyBytes);
 
   // The formatter of the API's JSON dates: "yyyy'-'MM'-'dd'T'HH':'mm':'ss", GMT, en_GB. Thread-safe.
   static const kit::DVDateFormatter& sharedApiDateFormatter();

@@ -41,6 +41,12 @@ std::string safePartName(const std::string& name) {
 
 }  // namespace
 
+double VLApiClient::uploadDeadline(std::size_t bodyBytes) {
+  const double deadline = kit::DVJsonRequestOperation::deadlineInterval();
+  if (deadline <= 0) return 0;
+  return deadline + static_cast<double>(bodyBytes) / kUploadBytesPerSecond;
+}
+
 kit::DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const std::string& name,
                                                                      std::shared_ptr<kit::DVOperationTarget> target,
                                                                      const std::string& path, std::uint32_t options,
@@ -78,6 +84,7 @@ kit::DVJsonRequestOperationPtr VLApiClient::uploadImageFileOperationNamed(const 
   if (!request) return nullptr;
   // libcurl has no idle limit of its own: a stalled upload would hang for ever.
   request->timeoutInterval = kUploadIdleTimeoutSeconds;
+  request->deadline = uploadDeadline(request->body.size());
 
   auto operation = kit::DVJsonRequestOperation::requestOperationWithRequest(
       std::move(*request),

@@ -7,11 +7,11 @@ namespace kit {
 
 void logExchange(const DVJsonRequestOperation& operation, const DVError* error) {
   if (!isLogRequestsEnabled()) return;
-  const auto response = operation.response();
+  const auto response = operation.sharedResponse();
   std::optional<std::string> description;
   if (error) description = error->localizedDescription;
-  const std::string text =
-      HTTPLog::debugRequest(operation.request(), response.status > 0 ? &response : nullptr, description);
+  const std::string text = HTTPLog::debugRequest(operation.request(),
+                                                 response && response->status > 0 ? response.get() : nullptr, description);
   LogRequest("REQUEST & RESPONSE", "{}", text);
 }
 

@@ -30,6 +30,7 @@ class DVJsonRequestOperationTest : public ::testing::Test {
   void TearDown() override {
     server_.release();
     kit::DVJsonRequestOperation::setTimeoutInterval(20);
+    kit::DVJsonRequestOperation::setDeadlineInterval(kit::DVJsonRequestOperation::kDefaultDeadlineSeconds);
     drainOperations();
     platform::MainQueue::shared().clear();
   }
@@ -189,6 +190,23 @@ TEST_F(DVJsonRequestOperationTest, TransportFailuresGiveSpecialStatuses) {
   EXPECT_EQ(refused.lastError->code, platform::http::kHttpErrorCannotConnectToHost);
 }
 
+// A reply that trickles in a byte at a time stays within the idle time-out for ever; the operation's
+// deadline ends it as a time-out, which a screen shows and its mask leaves with.
+TEST_F(DVJsonRequestOperationTest, ATrickledReplyEndsAtTheDeadlineAsATimeOut) {
+  kit::DVJsonRequestOperation::setDeadlineInterval(0.3);
+  Recorder recorder;
+  auto operation = make("trickle", std::make_shared<ReaderTarget>(), kit::DVHttpMethodGet, "trickle", nullptr,
+                        recorder.adapter());
+  ASSERT_TRUE(operation);
+  EXPECT_EQ(operation->request().timeoutInterval, 20);
+  EXPECT_EQ(operation->request().deadline, 0.3);
+  operation->start();
+  ASSERT_TRUE(recorder.waitForTerminals(1, 60));
+  EXPECT_EQ(recorder.terminal(), "failure:504");
+  ASSERT_TRUE(recorder.lastError);
+  EXPECT_EQ(recorder.lastError->code, platform::http::kHttpErrorTimedOut);
+}
+
 TEST_F(DVJsonRequestOperationTest, DownloadProgressArrivesBeforeTheOutcome) {
   Recorder recorder;
   make("big", std::make_shared<ReaderTarget>(), kit::DVHttpMethodGet, "big", nullptr, recorder.adapter())->start();
@@ -304,6 +322,7 @@ TEST_F(DVJsonRequestOperationTest, FactoryBuildsTheRequest) {
   auto plain = make("plain", nullptr, kit::DVHttpMethodGet, "x?a=1#frag", nullptr, recorder.adapter());
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->request().timeoutInterval, 20);
+  EXPECT_EQ(plain->request().deadline, kit::DVJsonRequestOperation::kDefaultDeadlineSeconds);
   EXPECT_EQ(plain->request().cachePolicy, platform::http::CachePolicy::ReloadIgnoringLocalCache);
   EXPECT_EQ(plain->operationName(), "plain");
   EXPECT_EQ(plain->request().method, "GET");

@@ -188,6 +188,18 @@ inline void installRoutes(testsupport::LoopbackServer& server) {
     server.waitForRelease();
     res.set_content("{}", "application/json");
   });
+  // A space every 20 ms for up to a minute: always within the idle time-out, never done. Stops when the
+  // client hangs up.
+  s.Get("/v1/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= 3000) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return sink.write(" ", 1);
+    });
+  });
   s.Get("/v1/big", [](const httplib::Request&, httplib::Response& res) {
     // 1,000 bytes of JSON with a Content-Length, written in ten pieces.
     auto body = std::make_shared<std::string>("[\"" + std::string(996, 'a') + "\"]");

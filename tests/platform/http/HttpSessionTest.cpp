@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -121,6 +122,19 @@ class HttpSessionTest : public ::testing::Test {
       res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
         static const std::string block(64 * 1024, ' ');
         return sink.write(block.data(), block.size());
+      });
+    });
+    // "bytes" spaces, one every 20 ms, then "{}"; stops early when the client hangs up.
+    s.Get("/v1/trickle", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t bytes = std::stoul(req.get_param_value("bytes"));
+      res.set_chunked_content_provider("application/json", [bytes](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= bytes) {
+          sink.write("{}", 2);
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return sink.write(" ", 1);
       });
     });
     s.Get("/v1/gzip-cut", [](const httplib::Request&, httplib::Response& res) {
@@ -571,6 +585,65 @@ TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachARequestOnAKeptAliveConnectio
     std::lock_guard<std::mutex> lock(exchange.mutex);
     EXPECT_EQ(exchange.completions, 1);
   }
+}
+
+// A reply that keeps coming a byte at a time never trips the idle time-out; the deadline ends it, and
+// a reply that ends before its deadline is not touched by it.
+TEST_F(HttpSessionTest, ADeadlineEndsATrickledReplyThatTheIdleTimeOutLetsThrough) {
+  struct Case {
+    const char* name;
+    int bytes;
+    double deadline;
+    std::optional<int> code;
+  } cases[] = {
+      {"trickle past the deadline", 100000, 0.3, kHttpErrorTimedOut},
+      {"short trickle within it", 5, 60, std::nullopt},
+      {"no deadline", 5, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request = get("trickle?bytes=" + std::to_string(c.bytes));
+    request.timeoutInterval = 20;
+    request.deadline = c.deadline;
+    Exchange exchange;
+    session_.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait(60));
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    if (c.code) {
+      ASSERT_TRUE(exchange.response.error);
+      // Only the deadline can end it: a byte comes every 20 ms, far within the idle time-out.
+      EXPECT_EQ(exchange.response.error->code, *c.code);
+    } else {
+      EXPECT_FALSE(exchange.response.error) << exchange.response.error->localizedDescription;
+      EXPECT_EQ(exchange.response.body, std::string(static_cast<std::size_t>(c.bytes), ' ') + "{}");
+    }
+  }
+}
+
+// Past its free share, a reply draws on the budget the session's transfers share: with a budget below
+// a request's cap, an endless reply ends at the budget (the app's budget is twice the cap, so that one
+// endless reply ends at its cap and several at once hold twice the cap between them, not a cap each).
+TEST_F(HttpSessionTest, RepliesPastTheirFreeShareDrawOnTheSessionsBudget) {
+  HttpSession small({.freeShare = 256 * 1024, .total = 1u << 20});
+  Exchange endless;
+  small.send(get("endless"), endless.callbacks());
+  ASSERT_TRUE(endless.wait(60));
+  {
+    std::lock_guard<std::mutex> lock(endless.mutex);
+    ASSERT_TRUE(endless.response.error);
+    EXPECT_EQ(endless.response.error->code, kHttpErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(endless.response.error->localizedDescription, "The replies in flight hold more than 1048576 bytes.");
+    EXPECT_TRUE(endless.response.body.empty()) << "a body that is no reply is not handed over";
+  }
+  // What the failed reply held went back to the budget: a reply of 900 kB fits again.
+  Exchange bomb;
+  HttpRequest request = get("gzip-bomb");
+  request.maxResponseBytes = 900 * 1024;
+  small.send(request, bomb.callbacks());
+  ASSERT_TRUE(bomb.wait(60));
+  std::lock_guard<std::mutex> lock(bomb.mutex);
+  ASSERT_TRUE(bomb.response.error);
+  EXPECT_EQ(bomb.response.error->localizedDescription, "The reply is larger than 921600 bytes.");
 }
 
 TEST_F(HttpSessionTest, RunsManyTransfersAtOnceEachCompletingOnce) {
