@@ -1596,7 +1596,9 @@ std::vector<int> StandinStore::favoriteIds(int memberId) const {
   std::lock_guard lock(dbMutex_);
   std::vector<int> ids;
   if (!db_) return ids;
-  Statement rows(db_, "SELECT advertId FROM favorites WHERE memberId = ? ORDER BY created DESC, advertId");
+  // Newest first; the dates have whole seconds, so favourites added within one second come in the
+  // reverse order of their adding.
+  Statement rows(db_, "SELECT advertId FROM favorites WHERE memberId = ? ORDER BY created DESC, rowid DESC");
   rows.bind(1, memberId);
   while (rows.step() == SQLITE_ROW) ids.push_back(rows.integer(0));
   return ids;

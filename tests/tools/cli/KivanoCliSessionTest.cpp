@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
@@ -136,6 +138,40 @@ TEST_F(KivanoCliSession, FavouritesAddedHereAreFoundBySyncInAFreshFolder) {
   std::set<std::string> ids;
   for (const auto& line : linesOf(synced.out)) ids.insert(firstField(line));
   EXPECT_TRUE(ids.count("5010")) << synced.out;
+}
+
+// Two favourites added one after the other come newest first from a sync in a fresh folder; a sync
+// whose reply holds entries without an advert id is refused (exit 1) and the folder's favourites stay.
+TEST_F(KivanoCliSession, SyncListsTheNewestFavouriteFirstAndRefusesUnreadableEntries) {
+  login();
+  ASSERT_EQ(run({"favourites", "clear"}).status, 0);
+  const auto adverts = server_->store().advertIds();
+  ASSERT_GE(adverts.size(), 2u);
+  const std::string older = std::to_string(adverts[0]), newer = std::to_string(adverts[1]);
+  for (const auto& id : {older, newer}) {
+    auto add = run({"favourites", "add", id});
+    ASSERT_EQ(add.status, 0) << add.err;
+  }
+  testsupport::TempDir fresh;
+  auto again = run(fresh.path(), {"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
+  ASSERT_EQ(again.status, 0) << again.err;
+  auto synced = run(fresh.path(), {"favourites", "sync"});
+  ASSERT_EQ(synced.status, 0) << synced.err;
+  std::vector<std::string> ids;
+  for (const auto& line : linesOf(synced.out)) ids.push_back(firstField(line));
+  EXPECT_EQ(ids, (std::vector<std::string>{newer, older})) << synced.out;
+
+  const auto readable = server_->store().favoritesJson(standin::kMemberMax.id).at(0);
+  server_->script("GET", "favorites",
+                  {.body = nlohmann::json::array({readable, 7, nullptr, nlohmann::json{{"Title", "no id"}}}).dump()});
+  auto refused = run(fresh.path(), {"favourites", "sync"});
+  EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("status 1000"), std::string::npos) << refused.err;
+  auto listed = run(fresh.path(), {"favourites"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  ids.clear();
+  for (const auto& line : linesOf(listed.out)) ids.push_back(firstField(line));
+  EXPECT_EQ(ids, (std::vector<std::string>{newer, older})) << listed.out;
 }
 
 TEST_F(KivanoCliSession, ASavedSearchIsListedAndLoggingOutForgetsIt) {

@@ -215,6 +215,30 @@ bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId,
   return true;
 }
 
+void VLAdvertDetailFavoriteList::followOrder(Entries& entries, const std::vector<AdvertId>& newestFirst,
+                                             kit::DVDatabase& db) {
+  Entries ordered;
+  ordered.reserve(entries.size());
+  for (const AdvertId id : newestFirst) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e && e->advertDetailId() == id; });
+    if (it != entries.end() && std::find(ordered.begin(), ordered.end(), *it) == ordered.end()) ordered.push_back(*it);
+  }
+  for (const auto& entry : entries)
+    if (std::find(ordered.begin(), ordered.end(), entry) == ordered.end()) ordered.push_back(entry);
+  if (ordered == entries) return;
+  // A millisecond apart, newest first: the rows are read back in the order of their dates.
+  const kit::DVDate now = std::chrono::system_clock::now();
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    const auto before = ordered[i]->dateModified();
+    ordered[i]->setDateModified(now - std::chrono::milliseconds(static_cast<std::int64_t>(i)));
+    if (!ordered[i]->insertOrUpdateInDb(db)) ordered[i]->setDateModified(before);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const EntryPtr& a, const EntryPtr& b) {
+    return a->dateModified().value_or(kit::DVDate{}) > b->dateModified().value_or(kit::DVDate{});
+  });
+  entries = std::move(ordered);
+}
+
 // Every change runs on a copy that follows the rows step by step (a step changes the copy only after
 // its row was written), so the copy is swapped in whatever the outcome.
 template <class Change>
@@ -456,12 +480,16 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   const auto store = advertStore();
   const auto& formatter = VLApiClient::sharedApiDateFormatter();
   std::unordered_set<std::int32_t> replyIds;
-  for (const auto& element : data)
-    if (auto id = elementId(element)) replyIds.insert(*id);
-  // A list of nothing but unreadable entries is no answer; taken as one it would empty the favourites.
-  if (!data.empty() && replyIds.empty()) {
-    error = refusal(kDomain, "the favourites reply has no readable entry");
-    return false;
+  std::vector<AdvertId> replyOrder;
+  for (const auto& element : data) {
+    const auto id = elementId(element);
+    // An entry without a readable advert id cannot be told apart from any favourite: taken with the
+    // others, the list would lose every favourite it might have been.
+    if (!id) {
+      error = refusal(kDomain, "the favourites reply has an entry without a readable \"Id\"");
+      return false;
+    }
+    if (replyIds.insert(*id).second) replyOrder.emplace_back(*id);
   }
 
   bool leftBehind = false;
@@ -491,6 +519,9 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
       }
       progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
     }
+    // The back-end lists the favourites newest first: the device takes that order, for the favourites it
+    // had as for those it learns of here, so that every device shows the newest first.
+    followOrder(working, replyOrder, db);
     progress(100);
     // The member may have logged out while the rows were written: nothing of it may stay.
     if (fetch_.isStale(reply.operation)) rollback = leftBehind = true;

@@ -134,6 +134,9 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   // The local changes on a working copy; the caller swaps the copy in when they succeed.
   bool addTo(Entries& entries, AdvertId advertId, kit::DVDatabase& db) const;
   static bool removeFrom(Entries& entries, AdvertId advertId, kit::DVDatabase& db);
+  // Puts the entries in the order of `newestFirst` (the ids of a reply), rewriting the dates of their rows
+  // when the order differs; entries it does not name keep their place after those it does.
+  static void followOrder(Entries& entries, const std::vector<AdvertId>& newestFirst, kit::DVDatabase& db);
   template <class Change>
   bool changeInOwnConnection(Change change);
   template <class Change>

@@ -233,7 +233,8 @@ TEST_F(FavoriteListTest, MergeLetsTheServerWinAndReReadsOnlyNewerAdverts) {
     list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
     EXPECT_EQ(p->events, std::vector<std::string>{"success"});
     EXPECT_EQ(p->deserialization, (std::vector<std::int32_t>{0, 50, 100, 100}));
-    EXPECT_EQ(idsOf(*list_), (std::vector<std::int32_t>{3, 2}));
+    // The reply is newest first, and so is the list after it.
+    EXPECT_EQ(idsOf(*list_), (std::vector<std::int32_t>{2, 3}));
     EXPECT_EQ(reReads, c.reReads);
     EXPECT_EQ(firstReads, std::vector<int>{3});
     EXPECT_EQ(rowCount("advertdetailfavorites_42"), 2);
@@ -262,6 +263,87 @@ TEST_F(FavoriteListTest, MergeAgainstTheStandInTakesTheServersFavourites) {
     EXPECT_TRUE(advert->title()) << id;
   }
   EXPECT_EQ(list_->favoritesSortedByAdditionDateDesc().size(), expected.size());
+}
+
+// A reply with entries that name no advert cannot be merged: each of them could be any favourite, so
+// taking the rest as the whole list would drop what the member has. It is refused and the list stays.
+TEST_F(FavoriteListTest, AReplyWithUnreadableEntriesIsRefusedAndTheListStays) {
+  const std::vector<int> had = {freeIds_[0], freeIds_[1], freeIds_[2], 1};
+  ASSERT_TRUE(list_->clearFavorites());
+  for (auto it = had.rbegin(); it != had.rend(); ++it) ASSERT_TRUE(list_->addToFavorites(AdvertId(*it)));
+  ASSERT_EQ(idsOf(*list_), std::vector<std::int32_t>(had.begin(), had.end()));
+  VLAdvertDetailFavoriteList::AdvertStore store;
+  store.read = [](const json&, bool, kit::DVDatabase&) { return true; };
+  list_->setAdvertStore(store);
+  const json readable = {{"Id", had[0]}, {"Modified", "2015-03-02T10:00:00"}};
+  struct Case {
+    const char* name;
+    json reply;
+  };
+  const Case cases[] = {
+      {"a number, null and a text", json::array({readable, 7, nullptr, "z"})},
+      {"objects without an id", json::array({readable, json::object(), {{"Title", "x"}}, {{"Id", nullptr}}})},
+      {"ids of the wrong type", json::array({readable, {{"Id", "4001"}}, {{"Id", 1.5}}, {{"Id", json::array()}}})},
+      {"ids out of range", json::array({readable, {{"Id", 0}}, {{"Id", -3}}, {{"Id", 4294967296LL}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->script("GET", "favorites", reply(c.reply.dump()));
+    auto p = std::make_shared<Progress>();
+    auto adapter = progressAdapter(p);
+    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
+    ASSERT_TRUE(list_->asyncUpdateFavorites());
+    ASSERT_TRUE(pump([&] { return p->finished(); }));
+    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    EXPECT_EQ(p->events, std::vector<std::string>{"failure"});
+    EXPECT_EQ(p->status, kit::DVOperationStatusRejected);
+    EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>(had.begin(), had.end()));
+    EXPECT_EQ(rowCount("advertdetailfavorites_42"), 4);
+  }
+}
+
+// The back-end lists the favourites newest first. After a fetch the newest comes first, on a device
+// that had none of them as on the one that added them (whose own order the reply confirms).
+TEST_F(FavoriteListTest, AfterAFetchTheNewestFavouriteComesFirstOnEveryDevice) {
+  ASSERT_TRUE(list_->clearFavorites());
+  ASSERT_EQ(server_->store().removeAllFavorites(42).status, 200);
+  // Added one after the other, within the same second on the back-end.
+  for (int advert : {freeIds_[0], freeIds_[1]}) {
+    auto heard = watchAdds();
+    ASSERT_TRUE(list_->asyncAddToFavorites(AdvertId(advert), nullptr));
+    ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  }
+  const std::vector<std::int32_t> newestFirst = {freeIds_[1], freeIds_[0]};
+  ASSERT_EQ(idsOf(*list_), newestFirst);
+  EXPECT_EQ(server_->store().favoriteIds(42), std::vector<int>(newestFirst.begin(), newestFirst.end()));
+
+  auto fetch = [&] {
+    auto p = std::make_shared<Progress>();
+    auto adapter = progressAdapter(p);
+    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
+    EXPECT_TRUE(list_->asyncUpdateFavorites());
+    EXPECT_TRUE(pump([&] { return p->finished(); }));
+    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    EXPECT_EQ(p->events, std::vector<std::string>{"success"});
+  };
+  // The device that added them.
+  fetch();
+  EXPECT_EQ(idsOf(*list_), newestFirst);
+  // A device that has none of them yet.
+  ASSERT_TRUE(list_->clearFavorites());
+  fetch();
+  EXPECT_EQ(idsOf(*list_), newestFirst);
+  EXPECT_EQ(list_->favoritesSortedByAdditionDateDesc(),
+            (std::vector<AdvertId>{AdvertId(newestFirst[0]), AdvertId(newestFirst[1])}));
+  // A device that had them the other way round takes the back-end's order.
+  ASSERT_TRUE(list_->clearFavorites());
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[1])));
+  ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
+  fetch();
+  EXPECT_EQ(idsOf(*list_), newestFirst);
+  // And keeps it when it loads the rows again.
+  auto reloaded = VLAdvertDetailFavoriteList::initForMemberId(MemberId(42));
+  EXPECT_EQ(idsOf(*reloaded), newestFirst);
 }
 
 TEST_F(FavoriteListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
