@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataFolderLock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
@@ -100,6 +101,7 @@ void UserDefaults::open(std::filesystem::path file) {
   file_ = std::move(file);
   registered_ = Value::object();
   app_ = Value::object();
+  changed_.clear();
   load();
 }
 
@@ -199,6 +201,7 @@ std::optional<UserDefaults::Data> UserDefaults::dataForKey(const std::string& ke
 void UserDefaults::setObject(const std::string& key, const Value& value) {
   std::lock_guard lock(mutex_);
   app_[key] = value;
+  changed_.insert(key);
 }
 
 void UserDefaults::setData(const std::string& key, const Data& value) {
@@ -208,21 +211,53 @@ void UserDefaults::setData(const std::string& key, const Data& value) {
 void UserDefaults::removeObject(const std::string& key) {
   std::lock_guard lock(mutex_);
   app_.erase(key);
+  changed_.insert(key);
 }
 
 bool UserDefaults::synchronize() {
-  std::string text;
   std::filesystem::path file;
   {
     std::lock_guard lock(mutex_);
-    text = dumpJson(toFile(app_), 2);
     file = file_;
     // Nothing changed since the file was read or written: no rewrite and no disk sync.
     std::error_code ec;
-    if (!synced_.empty() && text == synced_ && std::filesystem::exists(file, ec)) return true;
+    if (changed_.empty() && !synced_.empty() && std::filesystem::exists(file, ec)) return true;
+  }
+  // Each process writes the whole file: without the re-read under the lock, the last writer's old copy
+  // of a key another process changed (the member's log-in) would win.
+  DataFolderLock folder(file.parent_path());
+  std::string onDisk;
+  Value merged;
+  if (Paths::readFile(file, onDisk) && !onDisk.empty()) {
+    const Value parsed = Value::parse(onDisk, nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) merged = fromFile(parsed);
+  }
+  std::string text;
+  std::set<std::string> written;
+  {
+    std::lock_guard lock(mutex_);
+    if (merged.is_object()) {
+      for (const auto& key : changed_) {
+        if (auto it = app_.find(key); it != app_.end())
+          merged[key] = *it;
+        else
+          merged.erase(key);
+      }
+      app_ = std::move(merged);
+    }
+    written.swap(changed_);
+    text = dumpJson(toFile(app_), 2);
+  }
+  if (text == onDisk) {
+    std::lock_guard lock(mutex_);
+    if (file == file_) synced_ = std::move(text);
+    return true;
   }
   if (!Paths::writeFileAtomically(file, text, 0600)) {
     log("UserDefaults: could not write " + file.string());
+    std::lock_guard lock(mutex_);
+    // Still to be written by the next synchronize().
+    changed_.insert(written.begin(), written.end());
     return false;
   }
   std::lock_guard lock(mutex_);

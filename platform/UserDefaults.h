@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ class UserDefaults {
   void setNull(const std::string& key) { setObject(key, Value(nullptr)); }
   void removeObject(const std::string& key);
 
-  // Writes the app domain; false when the file could not be written.
+  // Writes the keys changed since the last synchronize() into the file as it is now, under the data
+  // folder's lock (the folder of the file), so that another instance or process writing other keys
+  // meanwhile loses nothing; then takes the file's other keys as its own. A file that is gone or
+  // unreadable gets the whole app domain. False when the file could not be written.
   bool synchronize();
 
   // Snapshot of the app domain (tests and the settings screen).
@@ -68,6 +72,8 @@ class UserDefaults {
   Value registered_ = Value::object();
   // The file's text as last read or written: a synchronize() that would write the same again is skipped.
   std::string synced_;
+  // Keys set or removed since the last synchronize().
+  std::set<std::string> changed_;
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/DeviceInfo.h"
@@ -77,6 +79,63 @@ TEST(UserDefaults, UnchangedValuesAreNotWrittenAgain) {
   std::filesystem::remove(file);
   ASSERT_TRUE(reopened.synchronize());
   EXPECT_EQ(UserDefaults(file).integerForKey("count"), 2);
+}
+
+// Two instances on one file (as two processes on one data folder): each writes only the keys it
+// changed into the file as it is now, so neither loses what the other wrote, and each then reads the
+// other's keys. Before, each wrote its whole copy and the last writer won.
+TEST(UserDefaults, TwoInstancesOnOneFileKeepEachOthersChanges) {
+  testsupport::TempDir dir;
+  const auto file = dir / "prefs.json";
+  UserDefaults app(file), cli(file);
+  app.setObject("VLMemberProfile", {{"username", "max"}, {"id", 42}});
+  ASSERT_TRUE(app.synchronize());
+  cli.setString("preferredBaseUrl", "http://127.0.0.1:9/v1/");
+  ASSERT_TRUE(cli.synchronize());
+
+  UserDefaults reader(file);
+  EXPECT_EQ(reader.objectForKey("VLMemberProfile")["username"], "max");
+  EXPECT_EQ(reader.stringForKey("preferredBaseUrl"), "http://127.0.0.1:9/v1/");
+  EXPECT_EQ(cli.objectForKey("VLMemberProfile")["id"], 42) << "the other instance's key is taken on";
+
+  // A removal is merged the same way; a stale copy of the removed key in the other instance does not
+  // bring it back.
+  cli.removeObject("VLMemberProfile");
+  ASSERT_TRUE(cli.synchronize());
+  app.setInteger("launches", 3);
+  ASSERT_TRUE(app.synchronize());
+  UserDefaults after(file);
+  EXPECT_FALSE(after.hasAppValue("VLMemberProfile"));
+  EXPECT_EQ(after.integerForKey("launches"), 3);
+  EXPECT_EQ(after.stringForKey("preferredBaseUrl"), "http://127.0.0.1:9/v1/");
+}
+
+// The same from two processes at once, each changing and writing its own keys many times: every key
+// of both is in the file at the end.
+TEST(UserDefaults, TwoProcessesWritingAtOnceLoseNoKey) {
+  testsupport::TempDir dir;
+  const auto file = dir / "prefs.json";
+  constexpr int kRounds = 40;
+  auto writeKeys = [&](const std::string& prefix) {
+    UserDefaults defaults(file);
+    bool ok = true;
+    for (int i = 0; i < kRounds; ++i) {
+      defaults.setInteger(prefix + std::to_string(i), i);
+      ok = defaults.synchronize() && ok;
+    }
+    return ok;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(writeKeys("child") ? 0 : 1);
+  EXPECT_TRUE(writeKeys("parent"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  UserDefaults result(file);
+  for (const char* prefix : {"parent", "child"})
+    for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(result.hasAppValue(prefix + std::to_string(i))) << prefix << i;
 }
 
 TEST(UserDefaults, ExplicitNullHidesRegistrationAndRemoveRevealsIt) {

@@ -89,6 +89,29 @@ TEST_F(LoginRaceTest, OneOfTwoRacingLogInsWinsAndTheLogOutLeavesNoPassword) {
   }
 }
 
+// Other processes on the folder start (and write the settings they keep) while a log-in runs: the
+// log-in's member stays logged in. Before, a process that had read the settings before the log-in
+// wrote its whole copy back after it, and the folder ended "not logged in" with a password kept.
+TEST_F(LoginRaceTest, ALogInSurvivesOtherProcessesWritingTheirSettingsMeanwhile) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    testsupport::TempDir data;
+    ASSERT_EQ(cli(data.path(), {"init"}).status, 0);
+    auto login = std::async(std::launch::async, [&] {
+      return cli(data.path(), {"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
+    });
+    std::vector<std::future<CliRun>> others;
+    for (int i = 0; i < 3; ++i)
+      others.push_back(std::async(std::launch::async, [&] { return cli(data.path(), {"history"}); }));
+    const CliRun loggedIn = login.get();
+    ASSERT_EQ(loggedIn.status, 0) << loggedIn.err;
+    for (auto& other : others) EXPECT_EQ(other.get().status, 0);
+    const CliRun member = cli(data.path(), {"member"});
+    EXPECT_NE(member.out.find("logged in as max"), std::string::npos) << member.out << member.err;
+    EXPECT_EQ(memberItems(data.path()), std::vector<std::string>{"max"});
+  }
+}
+
 // A log-in that another process's log-in overtook (its typed name no longer the saved one) leaves the
 // keychain to the winner, and the log-out removes every member password, also one left before.
 TEST_F(LoginRaceTest, TheLogOutRemovesEveryMemberPasswordOfTheFolder) {

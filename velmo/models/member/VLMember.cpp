@@ -76,9 +76,10 @@ VLMember::Ptr VLMember::create() {
       .failure = [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t, const kit::DVOptionalError&) {
         if (auto self = weak.lock()) {
           self->forgetPendingPassword();
-          // A log-in that lost to another process's must not write its typed name over the winner.
+          // A log-in that lost to another process's must not write its typed name over the winner, also
+          // while the winner's reply is still on its way (both were refused then).
           platform::DataFolderLock folder;
-          if (!self->anotherLogInOnTheFolder()) self->save();
+          if (!self->profileChangedOnTheFolder()) self->save();
         }
       },
       .cancellation = [weak] {
@@ -205,6 +206,12 @@ void VLMember::save() {
   defaults.synchronize();
   std::lock_guard lock(mutex_);
   lastSeenProfile_ = map.dump();
+}
+
+bool VLMember::profileChangedOnTheFolder() {
+  const json stored = platform::UserDefaults::standard().storedObjectForKey(kProfileKey);
+  std::lock_guard lock(mutex_);
+  return stored.dump() != lastSeenProfile_;
 }
 
 bool VLMember::anotherLogInOnTheFolder() {

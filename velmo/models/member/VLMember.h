@@ -167,6 +167,9 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   // Under the data folder's lock: another process sharing the folder logged a member in since this
   // member last read or wrote the profile.
   bool anotherLogInOnTheFolder();
+  // Under the data folder's lock: another process wrote the profile since this member last read or
+  // wrote it (a log-in of its own, pending or accepted, or a log-out).
+  bool profileChangedOnTheFolder();
   void forgetPendingPassword();
 
   // A success whose reply was not read and accepted (a 2xx without a body is never read) is refused.
