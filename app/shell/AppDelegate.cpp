@@ -163,7 +163,8 @@ void AppDelegate::launchApplication() {
   parts.context = context_;
   parts.configuration = std::make_shared<const LaunchConfiguration>(env_.configuration);
   parts.makeBannerView = env_.makeBannerView;
-  screenEnvironment_ = std::make_shared<ScreenEnvironment>(std::move(parts));
+  screenEnvironment_ = env_.makeScreenEnvironment ? env_.makeScreenEnvironment(std::move(parts))
+                                                 : std::make_shared<ScreenEnvironment>(std::move(parts));
   const auto& env = screenEnvironment_;
   // The platform's own screens (photo browser, picker, share sheets) speak the app's language.
   if (auto* application = ui::Application::shared())

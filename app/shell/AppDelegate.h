@@ -9,6 +9,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/RootScreens.h"
+#include "app/shell/ScreenEnvironment.h"
 #include "app/startup/StartUp.h"
 
 namespace ui {
@@ -76,6 +77,9 @@ class AppDelegate {
     // What the screens track through and the screens they open (null: no tracking, no screens).
     std::shared_ptr<TrackerManager> screenTracker;
     std::shared_ptr<ScreenRegistry> screenRegistry;
+    // Makes the screens' environment from its parts (the screens' library gives the one factory);
+    // null: a bare environment, for tests of the shell.
+    std::function<std::shared_ptr<ScreenEnvironment>(ScreenEnvironment::Parts)> makeScreenEnvironment;
     // The banner slots of the screens (null: no banners).
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
     // Told each step of the launch and of the data initialisation by name (tests follow the order).

@@ -82,27 +82,15 @@ class ScreenBase : public Kind, public LoginViewDelegate {
   }
   void openAccountView() { duties_.openAccountView(); }
 
-  // Observers that live while the screen shows: kept until the screen disappears (or goes).
-  //   keepWhileShown(kit::Observation::observe(list, &List::addObserverFor..., &List::removeObserverFor...,
-  //                                            kit::Observation::bind(self(), {.success = ...})));
-  void keepWhileShown(kit::Observation observation) { shownObservations_.push_back(std::move(observation)); }
-  void endObservationsWhileShown() { shownObservations_.clear(); }
-
   // This screen as its own class, for weak binding of callbacks.
   template <class Self>
   std::shared_ptr<Self> selfAs() {
     return std::static_pointer_cast<Self>(this->shared_from_this());
   }
 
-  void viewDidDisappear(bool animated) override {
-    Kind::viewDidDisappear(animated);
-    endObservationsWhileShown();
-  }
-
  private:
   ScreenEnvironmentPtr environment_;
   BaseControllerDuties duties_;
-  std::vector<kit::Observation> shownObservations_;
 };
 
 }  // namespace app

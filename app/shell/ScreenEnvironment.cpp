@@ -33,6 +33,12 @@ ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
   if (!parts_.screens) parts_.screens = std::make_shared<ScreenRegistry>();
   navigator_ = std::make_unique<Navigator>(isPad(), *parts_.state, [this] { return window(); });
+  if (parts_.makeRoutes) routes_ = parts_.makeRoutes(*this);
+}
+
+Routes& ScreenEnvironment::routes() const {
+  if (!routes_) programmingError("A screen asked for its routes in an environment made without them");
+  return *routes_;
 }
 
 ScreenEnvironment::~ScreenEnvironment() = default;

@@ -22,6 +22,7 @@ class ApplicationThemeDelegate;
 struct LaunchConfiguration;
 class Navigator;
 class PhotoController;
+class Routes;
 class ScreenRegistry;
 class SharingClient;
 class TrackerManager;
@@ -33,7 +34,7 @@ enum class Idiom { Phone, Pad };
 // navigator (present, dismiss, popups, the account), the device idiom, reachability, the app-wide state
 // and the screens it can open. Built once by the application delegate (or a test fixture) and shared
 // by every screen. Main thread.
-class ScreenEnvironment {
+class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment> {
  public:
   struct Parts {
     ApplicationThemeDelegate* theme = nullptr;  // null: the shared theme
@@ -48,6 +49,9 @@ class ScreenEnvironment {
     // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
     std::shared_ptr<SharingClient> sharing;  // null: the running services' client
+    // The screens' ways to one another, made for this environment (the screens' library has the one
+    // implementation: the shell only holds it).
+    std::function<std::shared_ptr<Routes>(ScreenEnvironment&)> makeRoutes;
   };
 
   explicit ScreenEnvironment(Parts parts);
@@ -62,6 +66,8 @@ class ScreenEnvironment {
   AppState& state() const { return *parts_.state; }
   Navigator& navigator() const { return *navigator_; }
   ScreenRegistry& screens() const { return *parts_.screens; }
+  // Asking an environment made without routes is a programming error.
+  Routes& routes() const;
   Idiom idiom() const { return parts_.idiom; }
   bool isPad() const { return parts_.idiom == Idiom::Pad; }
   ui::Window* window() const;
@@ -93,6 +99,7 @@ class ScreenEnvironment {
   mutable std::shared_ptr<PhotoController> photoController_;
   ApplicationThemeDelegate* theme_ = nullptr;
   std::unique_ptr<Navigator> navigator_;
+  std::shared_ptr<Routes> routes_;
 };
 
 using ScreenEnvironmentPtr = std::shared_ptr<ScreenEnvironment>;

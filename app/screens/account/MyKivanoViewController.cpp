@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/screens/Routes.h"
 #include "app/screens/account/AccountViewController.h"
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoCell.h"
-#include "app/screens/favourites/FavouritesViewController.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
@@ -179,46 +179,32 @@ void MyKivanoViewController::didSelectRow(ui::TableView& table, ui::IndexPath in
   table.deselectRow(indexPath, false);
 }
 
-void MyKivanoViewController::pushScreen(const char* storyboard, const char* identifier) {
-  // A screen that is not there (not built into this app) leaves the menu as it is.
-  auto screen = viewControllerFromStoryboard(storyboard, identifier);
-  auto* nav = navigationController();
-  if (!screen || !nav) return;
-  nav->pushViewController(std::move(screen), true);
-}
-
 void MyKivanoViewController::openMyAdvertsController() {
   // Cleared first, so that a missing list does not come back at every appearance.
   env().state().setOpenMyAds(false);
-  pushScreen("InsertionAdStoryboard", "MyAdvertsViewController");
+  env().routes().showOwnAdverts(*this);
 }
 
 void MyKivanoViewController::opemFavouritesView() {
-  auto screen = viewControllerFromStoryboard("FavoritesStoryboard", "FavouritesViewController");
-  auto* nav = navigationController();
-  if (!screen || !nav) return;
   // The favourites hand the menu on to the advert pager as its opener.
-  if (auto* favourites = dynamic_cast<FavouritesViewController*>(screen.get())) favourites->delegate = shared_from_this();
-  nav->pushViewController(std::move(screen), true);
+  env().routes().showFavourites(*this);
 }
 
-void MyKivanoViewController::openListSearchJobs() { pushScreen("SearchJobStoryboard", "ListSearchJobViewController"); }
+void MyKivanoViewController::openListSearchJobs() { env().routes().showSearchJobs(*this); }
 
 void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) {
   const auto member = this->member();
   if (member && member->isLoggedIn()) {
-    auto account = viewControllerFromStoryboard("AccountStoryboard", "AccountViewController");
     auto* nav = navigationController();
-    if (!account || !nav) return;
-    if (auto* screen = dynamic_cast<AccountViewController*>(account.get())) screen->updateDataLayer();
+    if (!nav) return;
+    auto account = std::make_shared<AccountViewController>(environment());
+    account->updateDataLayer();
     if (auto* tracker = env().tracker()) tracker->trackEvent("app_Interaction_PI-Account", "View_MyAccount");
     // On this tab's stack whichever tab asked; the selected tab stays.
     nav->pushViewController(std::move(account), true);
     return;
   }
-  auto login = std::dynamic_pointer_cast<LoginViewController>(
-      viewControllerFromStoryboard("AccountStoryboard", "LoginViewController"));
-  if (!login) return;
+  auto login = std::make_shared<LoginViewController>(environment());
   login->setDelegate(std::dynamic_pointer_cast<LoginViewDelegate>(requester));
   login->setFromScreen(fromScreen);
   auto stack = navigationController(login, "AccountNavigationController", "/Account");

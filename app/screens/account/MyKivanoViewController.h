@@ -59,7 +59,6 @@ class MyKivanoViewController : public BaseTableViewController, public AccountOpe
   std::shared_ptr<velmo::VLMember> member() const;
   void initLayout();
   void refreshMember();
-  void pushScreen(const char* storyboard, const char* identifier);
 
   std::shared_ptr<velmo::VLMember> currentMember_;
   std::vector<std::shared_ptr<velmo::Pair>> layout_;

@@ -5,15 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "app/screens/Routes.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
-#include "app/screens/detail/DetailContactEmailViewController.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailLinks.h"
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
 #include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
-#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
@@ -512,9 +511,7 @@ void AdvertDetailCollectionViewController::notifyGalleryToUpdateCurrentImageInde
 // ---- contact card and e-mail form ----
 
 void AdvertDetailCollectionViewController::buttonContactTapped() {
-  auto card = std::dynamic_pointer_cast<DetailContactSellerViewController>(
-      viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController"));
-  if (!card) return;
+  auto card = std::make_shared<DetailContactSellerViewController>(environment());
   card->setDelegate(std::static_pointer_cast<DetailContactSellerViewDelegate>(selfAs<AdvertDetailCollectionViewController>()));
   card->setAdvertDetail(selectedAdvertDetail_);
   presentViewController(navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller"));
@@ -536,13 +533,10 @@ void AdvertDetailCollectionViewController::buttonEmailTapped(const AdvertPtr& ad
 
 void AdvertDetailCollectionViewController::openDetailContactEmailViewWithAdvertDetail(const AdvertPtr& advert,
                                                                                      std::int32_t mailType) {
-  auto form = std::dynamic_pointer_cast<DetailContactEmailViewController>(
-      viewControllerFromStoryboard("DetailStoryboard", "DetailContactEmailViewController"));
-  if (!form) return;
-  form->setDelegate(std::static_pointer_cast<DetailContactEmailViewDelegate>(selfAs<AdvertDetailCollectionViewController>()));
-  form->setAdvertDetail(advert);
-  form->setMailType(mailType);
-  presentViewController(navigationController(form, "ContactEmailViewController", "/ContactEmail"));
+  env().routes().showEmailForm(
+      *this, {.advert = advert,
+              .mailType = mailType,
+              .delegate = std::static_pointer_cast<DetailContactEmailViewDelegate>(selfAs<AdvertDetailCollectionViewController>())});
 }
 
 void AdvertDetailCollectionViewController::detailContactEmailViewDidClose(DetailContactEmailViewController&) {
@@ -572,13 +566,8 @@ void AdvertDetailCollectionViewController::buttonMoreListingsTapped() {
     if (list) list->backToSearchResultsView();
     return;
   }
-  auto list = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertListMemberViewController");
-  if (!list) return;
   // The list asks the pager to open the search form, which hands the request on to its own opener.
-  if (auto sellers = std::dynamic_pointer_cast<AdvertListMemberViewController>(list))
-    sellers->delegate = selfAs<AdvertDetailCollectionViewController>();
-  if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
-  if (auto opened = std::dynamic_pointer_cast<AdvertDetailCollectionViewDelegate>(list)) opened->backToSearchResultsView();
+  env().routes().showSellerList(*this, {.opener = shared_from_this()});
 }
 
 // ---- collection ----

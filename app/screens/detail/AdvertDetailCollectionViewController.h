@@ -12,7 +12,7 @@
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
 #include "app/screens/detail/DetailContactSellerViewDelegate.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "kit/operations/Observation.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/OpeningCodes.h"
+#include "app/screens/Routes.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
 #include "app/screens/search/FooterLoadMoreView.h"
 #include "app/services/TrackerManager.h"
@@ -432,17 +432,13 @@ void FavouritesViewController::loadDataDetailOniPadAdvertAtIndex(ui::IndexPath i
 }
 
 void FavouritesViewController::openAdvertDetailViewOniPhoneWithIndexPath(ui::IndexPath indexPath) {
-  auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
-  if (!pager || !favorites_) return;
-  if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
-    detail->setOpenFromScreen(DetailOpenedFromFavourites);
-    detail->setAdverts(*favorites_);
-    detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
-    detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
-    detail->setSelectedIndexPath(ui::IndexPath::forItem(indexPath.item(), 0));
-  }
-  pager->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(std::move(pager), true);
+  if (!favorites_) return;
+  env().routes().showAdvertPager(
+      *this, {.openedFrom = DetailOpenedFromFavourites,
+              .adverts = *favorites_,
+              .selectedIndex = indexPath.item(),
+              .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
+              .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>())});
 }
 
 void FavouritesViewController::didSelectedFirstAdvert() {
@@ -463,10 +459,8 @@ void FavouritesViewController::scrollToAdvertAtIndex(int index) {
 }
 
 void FavouritesViewController::showMoreListing() {
-  auto list = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertListMemberViewController");
-  auto* nav = navigationController();
-  if (!list || !nav) return;
-  nav->pushViewController(std::move(list), true);
+  // The tablet pane has prepared the seller's search on the member list; the list starts it.
+  env().routes().showSellerList(*this, {.opener = shared_from_this()});
 }
 
 void FavouritesViewController::searchBarOpenSearch(ui::ViewController* sender) {

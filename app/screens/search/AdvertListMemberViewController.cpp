@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/Routes.h"
+#include "app/screens/OpeningCodes.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/services/GTMDataLayer.h"
@@ -256,16 +256,13 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
     }
   } else {
     selectedIndexPath_ = indexPath;
-    auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
-    if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
-      detail->setOpenFromScreen(DetailOpenedFromMemberList);
-      detail->setAdverts(AdvertListPaging::advertsInResultOrder(*list, advertCount()));
-      detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
-      detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
-      detail->setSelectedIndexPath(ui::IndexPath::forItem(index, 0));
-    }
-    if (pager)
-      if (auto* nav = navigationController()) nav->pushViewController(pager, true);
+    env().routes().showAdvertPager(
+        *this, {.openedFrom = DetailOpenedFromMemberList,
+                .adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount()),
+                .selectedIndex = index,
+                .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
+                .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()),
+                .hidesTabBar = false});
   }
   if (auto* tracker = env().tracker())
     tracker->trackGoogleEvent("app_Detail_KPI", "From_List",

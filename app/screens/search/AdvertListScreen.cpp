@@ -234,9 +234,7 @@ void AdvertListScreen::loginViewDidClose() {
 void AdvertListScreen::presentSortView(bool currentSearchEachTime) {
   auto list = advertDetailList_.lock();
   if (!sortNavigation_) {
-    auto sort = std::dynamic_pointer_cast<SortViewController>(
-        viewControllerFromStoryboard("SearchResultsStoryboard", SortViewController::nameOfController()));
-    if (!sort) return;
+    auto sort = std::make_shared<SortViewController>(environment());
     sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
     sortViewController_ = sort;
     sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");

@@ -1,18 +1,16 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 
-#include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/Routes.h"
+#include "app/screens/OpeningCodes.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "app/screens/search/AdvertListFavourites.h"
-#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
-#include "app/screens/search/SearchViewController.h"
 #include "app/screens/search/SearchJobViewController.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/services/AdtechBannerView.h"
@@ -70,13 +68,7 @@ std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
 }  // namespace
 
 AdvertSearchResultsViewController::AdvertSearchResultsViewController(ScreenEnvironmentPtr environment)
-    : AdvertListScreen(std::move(environment)) {
-  // The opener set the origin right before it made the list; the next opener that sets none (the search
-  // form) must not inherit it.
-  auto& state = env().state();
-  listIsOpenedFromScreen = state.listIsOpenedFromScreen();
-  state.setListIsOpenedFromScreen(ListOpenedFromSearchForm);
-}
+    : AdvertListScreen(std::move(environment)) {}
 
 AdvertSearchResultsViewController::~AdvertSearchResultsViewController() = default;
 
@@ -218,9 +210,9 @@ void AdvertSearchResultsViewController::registerObservers() {
 
 void AdvertSearchResultsViewController::startNewSearch() {
   registerObservers();
-  isAdvertNumberLookup_ = !Helper::isEmptyText(env().state().advertNumber());
+  isAdvertNumberLookup_ = !Helper::isEmptyText(advertNumber_);
   if (isAdvertNumberLookup_) {
-    asyncGetAdvertDetailById(env().state().advertNumber());
+    asyncGetAdvertDetailById(advertNumber_);
     return;
   }
   selectedIndexPath_.reset();
@@ -329,9 +321,7 @@ bool AdvertSearchResultsViewController::isSaveAsSearchJob() {
 void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible) {
   if (!noResults_) {
     if (!visible) return;
-    noResults_ = std::dynamic_pointer_cast<AdvertNoSearchResultsViewController>(
-        viewControllerFromStoryboard("SearchResultsStoryboard", AdvertNoSearchResultsViewController::nameOfController()));
-    if (!noResults_) return;
+    noResults_ = std::make_shared<AdvertNoSearchResultsViewController>(environment());
     noResults_->setDelegate(selfAs<Self>());
     view()->addSubview(noResults_->view());
   }
@@ -538,25 +528,17 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
     }
   } else {
     selectedIndexPath_ = indexPath;
-    auto pager = viewControllerFromStoryboard("DetailStoryboard", "AdvertDetailCollectionViewController");
-    if (auto* detail = dynamic_cast<AdvertDetailCollectionViewController*>(pager.get())) {
-      // The pager pages by result position: it gets the adverts in result order and the tapped position.
-      std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts;
-      if (single) {
-        adverts.push_back(singleAdvertDetail_);
-      } else if (list) {
-        adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount());
-      }
-      detail->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
-      detail->setAdverts(std::move(adverts));
-      detail->setDelegate(std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()));
-      detail->setDetailDelegate(std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()));
-      detail->setSelectedIndexPath(ui::IndexPath::forItem(single ? 0 : index, 0));
+    // The pager pages by result position: it gets the adverts in result order and the tapped position.
+    AdvertPagerRequest request{.openedFrom = single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults,
+                               .selectedIndex = single ? 0 : index,
+                               .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
+                               .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>())};
+    if (single) {
+      request.adverts.push_back(singleAdvertDetail_);
+    } else if (list) {
+      request.adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount());
     }
-    if (pager) {
-      pager->setHidesBottomBarWhenPushed(true);
-      if (auto* nav = navigationController()) nav->pushViewController(pager, true);
-    }
+    env().routes().showAdvertPager(*this, std::move(request));
   }
   if (auto* tracker = env().tracker(); tracker && list)
     tracker->trackGoogleEvent("app_Detail_KPI",
@@ -661,9 +643,7 @@ void AdvertSearchResultsViewController::saveAsSearchJob() {
 
 void AdvertSearchResultsViewController::openAddSearchJobView() {
   if (!searchJobNavigation_) {
-    auto form = std::dynamic_pointer_cast<SearchJobViewController>(
-        viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController"));
-    if (!form) return;
+    auto form = std::make_shared<SearchJobViewController>(environment());
     form->rootViewController = shared_from_this();
     form->setDelegate(std::static_pointer_cast<SearchJobViewDelegate>(selfAs<AdvertSearchResultsViewController>()));
     searchJobNavigation_ = navigationController(form, "", "/SearchJob");
@@ -692,9 +672,7 @@ void AdvertSearchResultsViewController::startSearchWithNewSort() {
 }
 
 void AdvertSearchResultsViewController::openCategoryView() {
-  auto counts = std::dynamic_pointer_cast<CategoryCountViewController>(
-      viewControllerFromStoryboard("SearchResultsStoryboard", CategoryCountViewController::nameOfController()));
-  if (!counts) return;
+  auto counts = std::make_shared<CategoryCountViewController>(environment());
   counts->delegate = std::static_pointer_cast<CategoryCountViewDelegate>(selfAs<Self>());
   counts->setSearchCounts(searchCounts_);
   auto stack = navigationController(counts, "CategoryCountNavigationController", "/CategoryCount");
@@ -720,28 +698,12 @@ void AdvertSearchResultsViewController::openRefineSearchView() {
   // The form reverts a cancelled change from this copy.
   env().state().setBackupQueryString(SearchHelper::backupSearchParameters(list->searchParameters()));
   if (auto* tracker = env().tracker()) tracker->trackEvent("app_Interaction_PI-List", "Edit_Search_Inline", std::nullopt);
-  auto form = viewControllerFromStoryboard("SearchStoryboard_iPhone", "SearchViewController");
-  if (!form) return;
-  if (auto* search = dynamic_cast<SearchViewController*>(form.get())) {
-    search->setDelegate(std::static_pointer_cast<SearchViewDelegate>(selfAs<Self>()));
-    search->setIsRefineSearch(true);
-  }
-  auto stack = navigationController(form, "SearchNavigationController", "/Search");
-  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  if (env().isPad()) {
-    // A popup of the form's width like the search-job form, as tall as the window leaves below the
-    // popup's top with the same margin underneath, so that the search button stays inside both.
-    const auto* window = env().window();
-    const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
-    stack->view()->setFrame({0, 0, kPopupWidth, std::max(0.0, windowHeight - 2 * kPopupTop)});
-    PopvaneViewController::resetYPositionForPopup();
-    PopvaneViewController::setFullScreen(false);
-  }
-  presentViewController(stack);
+  env().routes().showSearchForm(*this, {.refining = std::static_pointer_cast<SearchViewDelegate>(selfAs<Self>())});
 }
 
-void AdvertSearchResultsViewController::searchControllerDidTapSearch() {
+void AdvertSearchResultsViewController::searchControllerDidTapSearch(const std::string& advertNumber) {
   listIsOpenedFromScreen = ListOpenedFromRefineSearch;
+  advertNumber_ = advertNumber;
   registerObservers();
   startNewSearch();
 }
@@ -753,13 +715,7 @@ void AdvertSearchResultsViewController::scrollToAdvertAtIndex(int index) {
 }
 
 void AdvertSearchResultsViewController::showMoreListing() {
-  auto seller = viewControllerFromStoryboard("SearchResultsStoryboard", AdvertListMemberViewController::nameOfController());
-  auto* nav = navigationController();
-  if (!seller || !nav) return;
-  auto* member = dynamic_cast<AdvertListMemberViewController*>(seller.get());
-  if (member) member->delegate = shared_from_this();
-  nav->pushViewController(seller, true);
-  if (member) member->backToSearchResultsView();
+  env().routes().showSellerList(*this, {.opener = shared_from_this()});
 }
 
 // ---- the banner ----

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/OpeningCodes.h"
 #include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/search/AdvertListScreen.h"
 #include "app/screens/search/CategoryCountViewDelegate.h"
@@ -31,20 +32,10 @@ class AdtechBannerView;
 struct AdtechBannerDelegate;
 class BaseNavigationController;
 
-// How the search on the result list was started (`listIsOpenedFromScreen`).
-enum ListOpenedFromScreen : std::int32_t {
-  ListOpenedFromSearchForm = 0,
-  ListOpenedFromSearchJob = 1,
-  ListOpenedFromHomeKeyword = 2,
-  ListOpenedFromNewSort = 3,
-  ListOpenedFromCategoryBrowse = 4,
-  ListOpenedFromRefineSearch = 5,
-};
-
 // The hits of the search held by the "default" advert list, one section per page of 20: it rewinds and
 // runs the search itself, pages on when the last footer shows, asks for the hit counts per category,
 // lays the no-results screen over the list when nothing is found, and on the tablet loads the selected
-// advert into the detail pane. An advert number handed over in the app state shows that one advert.
+// advert into the detail pane. An advert number handed over by the opener shows that one advert.
 // Main thread.
 class AdvertSearchResultsViewController : public AdvertListScreen,
                                           public HeaderSearchResultsViewDelegate,
@@ -61,10 +52,11 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   explicit AdvertSearchResultsViewController(ScreenEnvironmentPtr environment);
   ~AdvertSearchResultsViewController() override;
 
-  // Set by the opener before the push; the origin code is taken from the app state when the list is made
-  // (the opener sets it there right before), else 0.
+  // Set by the opener before the push: the screen handed on to the advert pager, how the search was
+  // started, and an advert number to look up instead of the search (empty: the search).
   std::weak_ptr<ui::ViewController> delegate;
   std::int32_t listIsOpenedFromScreen = ListOpenedFromSearchForm;
+  void setAdvertNumber(std::string advertNumber) { advertNumber_ = std::move(advertNumber); }
 
   // The banner slot of the first footer (tag of its view there).
   static constexpr int kBannerTag = 1603;
@@ -111,7 +103,7 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   void startSearchWithNewSort() override;
   void startNewSearchFromCategoryCountView(bool startSearch) override;
   bool answersSearchControllerDidTapSearch() const override { return true; }
-  void searchControllerDidTapSearch() override;
+  void searchControllerDidTapSearch(const std::string& advertNumber) override;
   // The search-job form's close.
   void searchJobControllerCloseSearchJobView(SearchJobViewController& controller) override;
   void scrollToAdvertAtIndex(int index) override;
@@ -158,6 +150,7 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   std::shared_ptr<velmo::VLSearchCounts> searchCounts_;
   std::shared_ptr<kit::DVJsonRequestOperation> countsOperation_;
   kit::Observation pageObservation_;
+  std::string advertNumber_;
   std::shared_ptr<velmo::VLAdvertDetail> singleAdvertDetail_;
   // The screen answers an advert number: the list is neither shown nor paged, also once the lookup
   // found nothing (its held results belong to another search).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/screens/Routes.h"
 #include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/screens/search/CategoryBlockedAlert.h"
 #include "app/screens/search/CategorySelectionCell.h"
@@ -26,7 +27,6 @@
 namespace app {
 namespace {
 
-constexpr int kListOpenedFromCategoryBrowse = 4;
 constexpr double kHeaderHeight = 35;
 
 // By name, byte-wise, a missing name first; stable for equal names.
@@ -245,12 +245,7 @@ void CategoriesViewController::didSelectRow(ui::TableView& table, ui::IndexPath 
   }
   if (!picked->children().empty()) {
     if (tracker) tracker->trackNetMetrixWithCategory(picked);
-    auto next = viewControllerFromStoryboard("SearchStoryboard_iPhone", "CategoriesViewController");
-    auto* level = dynamic_cast<CategoriesViewController*>(next.get());
-    if (!level || !navigationController()) return;
-    level->setCategory(picked, false, false);
-    level->delegate = delegate;
-    navigationController()->pushViewController(next, true);
+    env().routes().showCategoryBrowser(*this, {.parent = picked, .delegate = delegate});
     return;
   }
   searchInCategory(picked);
@@ -271,10 +266,7 @@ void CategoriesViewController::searchInCategory(const CategoryPtr& searchCategor
   list->save();
   if (auto* tracker = env().tracker())
     tracker->trackGoogleEvent("app_Search_KPI", "Browse_Category", std::nullopt, search, nullptr);
-  env().state().setListIsOpenedFromScreen(kListOpenedFromCategoryBrowse);
-  auto results = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertSearchResultsViewController");
-  // Null while the results list is not registered (the registry has logged it).
-  if (results && navigationController()) navigationController()->pushViewController(results, true);
+  env().routes().showResultsList(*this, {.openedFrom = ListOpenedFromCategoryBrowse, .opener = shared_from_this()});
 }
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/search/HomeCell.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/TrackerManager.h"
@@ -37,8 +37,6 @@ namespace app {
 namespace {
 
 // Where a results list is opened from (the results list's origin codes).
-constexpr int kListOpenedFromSearchJob = 1;
-constexpr int kListOpenedFromHomeKeyword = 2;
 
 constexpr double kHeaderHeight = 92;
 constexpr double kFooterHeight = 44;
@@ -383,7 +381,7 @@ void HomeViewController::search() {
   }
   if (txtKeyword_->isEditing()) txtKeyword_->resignFirstResponder();
   createNewSearchParameters();
-  pushResultsList(kListOpenedFromHomeKeyword);
+  pushResultsList(ListOpenedFromHomeKeyword);
   if (auto* tracker = tracker_) {
     tracker->trackGoogleEvent("app_Search_KPI", "Keyword_Home", std::nullopt, currentSearch(), nullptr);
     tracker->adjustTrackEvent(tracker->attributionToken("search"));
@@ -400,45 +398,23 @@ void HomeViewController::createNewSearchParameters() {
   env().client()->advertDetailList()->save();
 }
 
-void HomeViewController::pushResultsList(int openedFromScreen) {
-  env().state().setListIsOpenedFromScreen(openedFromScreen);
-  auto list = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertSearchResultsViewController");
-  // Null while the results list is not registered (the registry has logged it).
-  if (!list || !navigationController()) return;
-  navigationController()->pushViewController(list, true);
+void HomeViewController::pushResultsList(ListOpenedFromScreen openedFromScreen) {
+  env().routes().showResultsList(*this, {.openedFrom = openedFromScreen, .opener = shared_from_this()});
 }
 
 void HomeViewController::searchJobExecutingSearch() {
   auto* nav = navigationController();
   if (!nav) return;
   nav->popToRootViewController(false);
-  pushResultsList(kListOpenedFromSearchJob);
+  pushResultsList(ListOpenedFromSearchJob);
 }
 
 void HomeViewController::openAboutView() {
-  auto about = viewControllerFromStoryboard("AboutStoryboard", "AboutViewController");
-  if (about && navigationController()) navigationController()->pushViewController(about, true);
+  env().routes().showAbout(*this);
 }
 
 void HomeViewController::openFeedbackView() {
-  auto form = viewControllerFromStoryboard("FeedbackStoryboard", "FeedBackViewController");
-  if (!form) return;
-  auto* table = dynamic_cast<BaseTableViewController*>(form.get());
-  if (table) {
-    table->isInPopup = env().isPad();
-    table->rootViewController = shared_from_this();
-  }
-  auto wrapper = navigationController(form, "FeedBackNavigationController", "/Feedback");
-  if (env().isPad()) {
-    // The form's header (title, rating, texts) plus the message and send rows.
-    double headerHeight = 0;
-    if (table)
-      if (const auto& header = table->tableView().tableHeaderView()) headerHeight = header->frame().size.height;
-    auto frame = wrapper->view()->frame();
-    frame.size = {320, headerHeight + 286};
-    wrapper->view()->setFrame(frame);
-  }
-  presentViewController(wrapper);
+  env().routes().showFeedbackForm(*this);
 }
 
 void HomeViewController::openSearchView(const std::shared_ptr<Menu>& menu) {
@@ -447,10 +423,7 @@ void HomeViewController::openSearchView(const std::shared_ptr<Menu>& menu) {
     if (const char* action = openCategoryAction(menu->menuType))
       tracker->trackEvent("app_Interaction_PI-Home", action, TrackerManager::Parameters{{"screenCategory", ""}});
   if (auto search = currentSearch()) search->clear();
-  auto form = viewControllerFromStoryboard("SearchStoryboard_iPhone", "SearchViewController");
-  if (!form || !navigationController()) return;
-  if (auto* target = dynamic_cast<MenuScreen*>(form.get())) target->setMenu(menu);
-  navigationController()->pushViewController(form, true);
+  env().routes().showSearchForm(*this, {.menu = menu});
 }
 
 void HomeViewController::openCategoriesView() {
@@ -460,11 +433,8 @@ void HomeViewController::openCategoriesView() {
   }
   auto search = currentSearch();
   if (search) search->clear();
-  auto browser = viewControllerFromStoryboard("SearchStoryboard_iPhone", "CategoriesViewController");
-  if (auto* categories = dynamic_cast<CategoriesViewController*>(browser.get()))
-    categories->setCategory(nullptr, false, false);
   if (search) env().state().setBackupQueryString(SearchHelper::backupSearchParameters(search));
-  if (browser && navigationController()) navigationController()->pushViewController(browser, true);
+  env().routes().showCategoryBrowser(*this, {});
 }
 
 void HomeViewController::showSettingsModal() {

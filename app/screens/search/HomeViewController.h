@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/HomeScreen.h"
 #include "app/shell/SettingsViewController.h"
@@ -99,7 +100,7 @@ class HomeViewController : public BaseViewController,
   void checkText();
   void refreshKeywordLook();
   void createNewSearchParameters();
-  void pushResultsList(int openedFromScreen);
+  void pushResultsList(ListOpenedFromScreen openedFromScreen);
   std::shared_ptr<velmo::VLSearchParameters> currentSearch() const;
   std::int32_t countForMenu(std::int32_t menuType) const;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/FromToFreeTextViewController.h"
@@ -16,7 +16,6 @@
 #include "app/screens/search/VLNumericRangeCell.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
-#include "app/shell/EmptyScreens.h"
 #include "app/shell/Menu.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivFunctionButton.h"
@@ -270,8 +269,6 @@ void SearchViewController::viewDidLayoutSubviews() {
 
 void SearchViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  // The number handed to a results list served that list; the form keeps its own.
-  env().state().setAdvertNumber("");
   rebuildSearch();
   reloadTableView();
 }
@@ -281,7 +278,6 @@ void SearchViewController::willMoveToParentViewController(ui::ViewController* pa
   if (parent) return;
   // Popped: the typed number goes with the form.
   advertNumber_.clear();
-  env().state().setAdvertNumber("");
 }
 
 // ---- the rows ----
@@ -469,9 +465,12 @@ std::shared_ptr<ui::View> SearchViewController::viewForFooter(ui::TableView& tab
 void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath) {
   table.deselectRow(indexPath, true);
   if (indexPath.section == 0) {
-    // The browser in pick mode answers through selectedCategory / categoriesHierarchyRemoveChildrenOfCategory.
-    auto browser = viewControllerFromStoryboard(kStoryboard, "CategoriesViewController");
-    if (browser && navigationController()) navigationController()->pushViewController(browser, true);
+    // Pick mode, one level: the children of the level above the row (the top level for the first row).
+    const auto position = hierarchyPosition(indexPath.row);
+    CategoryPtr parent;
+    if (position > 0 && position - 1 < categoriesHierarchy_.size()) parent = categoriesHierarchy_[position - 1];
+    env().routes().showCategoryBrowser(
+        *this, {.parent = parent, .pickMode = true, .delegate = std::static_pointer_cast<CategoriesViewDelegate>(selfAs<Self>())});
     return;
   }
   const auto& row = populateAttributes_.at(static_cast<std::size_t>(indexPath.row));
@@ -479,47 +478,38 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
   if (!attribute || attribute->type() == kYesNoType) return;
   if (attribute->isNumericInputType()) {
     if (row->options() && !row->options()->empty()) return;
-    pushPicker("FromToFreeTextViewController", row);
-  } else if (attribute->isInputType()) {
-    pushPicker("AttributeInputViewController", row);
-  } else {
-    pushPicker("AttributeEntriesViewController", row);
-  }
-}
-
-void SearchViewController::pushPicker(const std::string& identifier, const RowPtr& row, bool isFrom) {
-  auto nav = navigationController();
-  if (!nav) return;
-  auto picker = viewControllerFromStoryboard(kStoryboard, identifier);
-  if (auto entries = std::dynamic_pointer_cast<AttributeEntriesViewController>(picker)) {
-    entries->setSearchParameters(searchParameters_);
-    entries->setCategoryAttribute(row);
-    // A radius is changed there but never cleared (the row's clear button does that).
-    entries->setIsAnyEnabled(!(row && row->identifier() == std::string("searchDistance")));
-  } else if (auto bound = std::dynamic_pointer_cast<FromToSelectionViewController>(picker)) {
-    bound->setSearchParameters(searchParameters_);
-    bound->setCategoryAttribute(row);
-    bound->setIsAnyEnabled(true);
-    bound->setIsFrom(isFrom);
-  } else if (auto range = std::dynamic_pointer_cast<FromToFreeTextViewController>(picker)) {
+    auto range = std::make_shared<FromToFreeTextViewController>(environment());
     range->setSearchParameters(searchParameters_);
     range->setCategoryAttribute(row);
-  } else if (auto input = std::dynamic_pointer_cast<AttributeInputViewController>(picker)) {
+    pushPicker(range);
+  } else if (attribute->isInputType()) {
+    auto input = std::make_shared<AttributeInputViewController>(environment());
     input->setSearchParameters(searchParameters_);
     input->setDelegate(selfAs<Self>());
     input->setCategoryAttribute(row);
     input->setAdvertNumber(advertNumber_);
+    pushPicker(input);
+  } else {
+    auto entries = std::make_shared<AttributeEntriesViewController>(environment());
+    entries->setSearchParameters(searchParameters_);
+    entries->setCategoryAttribute(row);
+    // A radius is changed there but never cleared (the row's clear button does that).
+    entries->setIsAnyEnabled(row->identifier() != std::string("searchDistance"));
+    pushPicker(entries);
   }
-  if (!picker) {
-    // A picker that is not registered: a placeholder named after the row.
-    auto attribute = row ? row->attribute() : nullptr;
-    picker = std::make_shared<EmptyScreenViewController>(environment(), attribute ? attribute->name().value_or("") : "");
-  }
-  nav->pushViewController(picker, true);
+}
+
+void SearchViewController::pushPicker(std::shared_ptr<ui::ViewController> picker) {
+  if (auto* nav = navigationController()) nav->pushViewController(std::move(picker), true);
 }
 
 void SearchViewController::didSelectCategoryAttribute(const RowPtr& row, bool isFrom) {
-  pushPicker("FromToSelectionViewController", row, isFrom);
+  auto bound = std::make_shared<FromToSelectionViewController>(environment());
+  bound->setSearchParameters(searchParameters_);
+  bound->setCategoryAttribute(row);
+  bound->setIsAnyEnabled(true);
+  bound->setIsFrom(isFrom);
+  pushPicker(bound);
 }
 
 void SearchViewController::reloadSelectedChildrenForAttribute(const std::shared_ptr<velmo::VLAttribute>&) {
@@ -531,10 +521,7 @@ void SearchViewController::advertNumberChanged(const std::string& advertNumber) 
   reloadTableView();
 }
 
-void SearchViewController::resetAdvertNumber() {
-  advertNumber_.clear();
-  env().state().setAdvertNumber("");
-}
+void SearchViewController::resetAdvertNumber() { advertNumber_.clear(); }
 
 // ---- the category path ----
 
@@ -597,16 +584,12 @@ void SearchViewController::buttonSearchTapped() {
     if (auto history = client->searchHistoryList()) history->addToHistory(client->advertDetailList()->searchParameters()->toString());
   }
 
-  // The results list reads the number when it starts its search.
-  env().state().setAdvertNumber(advertNumber_);
   if (menu_) {
-    auto results = viewControllerFromStoryboard("SearchResultsStoryboard", "AdvertSearchResultsViewController");
-    if (auto list = std::dynamic_pointer_cast<AdvertSearchResultsViewController>(results)) list->delegate = selfAs<Self>();
-    if (results && navigationController()) navigationController()->pushViewController(results, true);
+    env().routes().showResultsList(
+        *this, {.openedFrom = ListOpenedFromSearchForm, .advertNumber = advertNumber_, .opener = shared_from_this()});
   } else if (auto delegate = delegate_.lock(); delegate && delegate->answersSearchControllerDidTapSearch()) {
-    delegate->searchControllerDidTapSearch();
+    delegate->searchControllerDidTapSearch(advertNumber_);
     advertNumber_.clear();
-    env().state().setAdvertNumber("");
     dismissViewController();
   }
 
@@ -637,7 +620,6 @@ void SearchViewController::resetFilterAttributes() {
   SearchHelper::resetCategoryAttributes(searchParameters_);
   SearchHelper::resetGeneralAttributes(searchParameters_);
   advertNumber_.clear();
-  env().state().setAdvertNumber("");
 }
 
 void SearchViewController::resetSearch() {
@@ -669,7 +651,6 @@ void SearchViewController::buttonCloseTapped() {
 void SearchViewController::dismissView() {
   buttonCloseTapped();
   advertNumber_.clear();
-  env().state().setAdvertNumber("");
   BaseViewController::dismissView();
 }
 

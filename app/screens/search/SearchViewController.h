@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/screens/search/AttributeInputViewDelegate.h"
+#include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/screens/search/FromToTableViewCell.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"
@@ -44,6 +45,7 @@ class SearchViewController : public BaseViewController,
                              public FromToTableViewCellDelegate,
                              public AdvertNumberOwner,
                              public AttributeInputViewDelegate,
+                             public CategoriesViewDelegate,
                              public MenuScreen {
  public:
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
@@ -80,8 +82,8 @@ class SearchViewController : public BaseViewController,
   void dismissView();
 
   // The category browser's answers in pick mode.
-  void selectedCategory(const CategoryPtr& category);
-  void categoriesHierarchyRemoveChildrenOfCategory(const CategoryPtr& category);
+  void selectedCategory(const CategoryPtr& category) override;
+  void categoriesHierarchyRemoveChildrenOfCategory(const CategoryPtr& category) override;
   // position: an index into categoriesHierarchy().
   void categoriesHierarchyRemoveCategoryAtIndex(std::size_t position);
 
@@ -118,8 +120,7 @@ class SearchViewController : public BaseViewController,
   std::shared_ptr<ui::View> buildFooterView();
   SearchFormCellContext cellContext();
   void saveList();
-  // Hands the picker this form's search and the row (and for the from/to picker the bound), then pushes it.
-  void pushPicker(const std::string& identifier, const RowPtr& row, bool isFrom = true);
+  void pushPicker(std::shared_ptr<ui::ViewController> picker);
   void endKeywordEditing();
 
   std::shared_ptr<Menu> menu_;

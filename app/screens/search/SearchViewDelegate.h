@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace velmo {
 class VLAdvertDetail;
@@ -17,7 +18,8 @@ class SearchViewDelegate {
   virtual ~SearchViewDelegate() = default;
   virtual void searchControllerCloseSearchView(SearchViewController& form) { (void)form; }
   virtual bool answersSearchControllerDidTapSearch() const { return false; }
-  virtual void searchControllerDidTapSearch() {}
+  // The form's search is stored; an advert number typed in it is to be looked up instead (empty: none).
+  virtual void searchControllerDidTapSearch(const std::string& advertNumber) { (void)advertNumber; }
   virtual void searchControllerWillShowAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
     (void)advert;
   }

@@ -225,8 +225,7 @@ class Session {
     parts.context = context_.get();
     parts.makeBannerView = app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
     parts.sharing = services_->sharing();
-    env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
-    app::registerAllScreens(env_->screens());
+    env_ = app::makeScreenEnvironment(std::move(parts));
     pumpUntil([] { return false; }, 0.05);
   }
 

@@ -167,21 +167,6 @@ TEST(Observation, AMovedTokenRemovesOnceAndAModelGoneFirstNeedsNoRemoval) {
   EXPECT_EQ(removed, 1);
 }
 
-TEST(AppStateTest, WatchersHearChangesUntilTheirSubscriptionEnds) {
-  app::AppState state;
-  std::vector<app::AppState::Field> heard;
-  {
-    auto subscription = state.watch([&](app::AppState::Field f) { heard.push_back(f); });
-    state.setAdvertNumber("12345");
-    state.setAdvertNumber("12345");  // unchanged: no call
-    state.setOpenMyAds(true);
-  }
-  state.setBackupQueryString("cat=1");
-  EXPECT_EQ(heard, (std::vector{app::AppState::Field::AdvertNumber, app::AppState::Field::OpenMyAds}));
-  EXPECT_EQ(state.advertNumber(), "12345");
-  EXPECT_EQ(state.backupQueryString(), "cat=1");
-}
-
 TEST_F(ScreenFoundation, TheRegistryMakesScreensWithTheCallersEnvironment) {
   auto registry = std::make_shared<app::ScreenRegistry>();
   registry->add<PlainScreen>("TestStoryboard", "PlainScreen");

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screens/AppRoutes.h"
+#include "app/screens/Screens.h"
 #include "app/services/AdtechBannerViewMaker.h"
 #include "app/services/AttributionClient.h"
 #include "app/services/Services.h"
@@ -122,7 +124,12 @@ void ScreenTest::rebuildEnvironment() {
   parts.makeBannerView =
       app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
   parts.sharing = services_->sharing();
-  env_ = std::make_shared<app::ScreenEnvironment>(std::move(parts));
+  parts.makeRoutes = [this](app::ScreenEnvironment& environment) { return makeRoutes(environment); };
+  env_ = app::makeScreenEnvironment(std::move(parts));
+}
+
+std::shared_ptr<app::Routes> ScreenTest::makeRoutes(app::ScreenEnvironment& environment) {
+  return app::makeAppRoutes(environment);
 }
 
 std::shared_ptr<ui::NavigationController> ScreenTest::show(std::shared_ptr<ui::ViewController> screen) {

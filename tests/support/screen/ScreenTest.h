@@ -15,6 +15,7 @@
 
 namespace app {
 class RecordingPingSender;
+class Routes;
 class RecordingTagManager;
 class Services;
 }  // namespace app
@@ -52,6 +53,8 @@ class ScreenTest : public ::testing::Test {
 
   // The device the window and the environment lay out for (phone by default); call before make/show.
   void useDevice(const ui::Device& device);
+  // The routes the screens open one another through (the app's by default); made with each environment.
+  virtual std::shared_ptr<app::Routes> makeRoutes(app::ScreenEnvironment& environment);
   // What the screens' reachability check answers (reachable by default).
   void setNoInternet(bool noInternet) { noInternet_ = noInternet; }
 

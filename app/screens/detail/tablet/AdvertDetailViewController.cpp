@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/screens/detail/DetailContactEmailViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailLinks.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
@@ -318,19 +318,10 @@ void AdvertDetailViewController::buttonEmailTapped(const AdvertPtr& advert) {
 
 void AdvertDetailViewController::openDetailContactEmailViewWithAdvertDetail(const AdvertPtr& advert,
                                                                            std::int32_t mailType) {
-  auto form = std::dynamic_pointer_cast<DetailContactEmailViewController>(
-      viewControllerFromStoryboard("DetailStoryboard", "DetailContactEmailViewController"));
-  if (!form) return;
-  form->setDelegate(std::static_pointer_cast<DetailContactEmailViewDelegate>(selfAs<AdvertDetailViewController>()));
-  form->setAdvertDetail(advert);
-  form->setMailType(mailType);
-  auto stack = navigationController(form, "ContactEmailViewController", "/ContactEmail");
-  if (env().isPad()) {
-    stack->view()->setFrame({0, 0, kEmailPopupWidth, kEmailPopupHeight});
-    PopvaneViewController::resetYPositionForPopup();
-    PopvaneViewController::setFullScreen(false);
-  }
-  presentViewController(stack);
+  env().routes().showEmailForm(
+      *this, {.advert = advert,
+              .mailType = mailType,
+              .delegate = std::static_pointer_cast<DetailContactEmailViewDelegate>(selfAs<AdvertDetailViewController>())});
 }
 
 void AdvertDetailViewController::detailContactEmailViewDidClose(DetailContactEmailViewController&) {

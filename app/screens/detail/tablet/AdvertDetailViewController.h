@@ -7,7 +7,7 @@
 
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/DetailPane.h"
 #include "kit/operations/Observation.h"
@@ -102,10 +102,6 @@ class AdvertDetailViewController : public BaseViewController,
   // ---- collection ----
   int numberOfItems(ui::CollectionView& collectionView, int section) override;
   ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
-
-  // The e-mail form's popup size.
-  static constexpr double kEmailPopupWidth = 320;
-  static constexpr double kEmailPopupHeight = 500;
 
  private:
   void theming();

@@ -8,6 +8,7 @@
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoCell.h"
 #include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/Screens.h"
 #include "app/screens/search/ListSearchJobViewController.h"
 #include "app/shell/AppState.h"
@@ -141,18 +142,6 @@ TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
   EXPECT_EQ(rowsOf(*menu)[0].value, "12");
 }
 
-TEST_F(MemberArea, RowsWithoutTheirScreenLeaveTheMenuAsItIs) {
-  auto menu = make<MyKivanoViewController>();
-  auto stack = show(menu);
-  // Every row's screen is built into the app; without them registered the rows do nothing.
-  for (int row = 0; row < 3; ++row) {
-    ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, row}));
-    settle();
-    EXPECT_EQ(stack->topViewController(), menu.get()) << "row " << row;
-    EXPECT_FALSE(menu->tableView().indexPathForSelectedRow()) << "row " << row;
-  }
-}
-
 TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
   useScreens();
   auto menu = make<MyKivanoViewController>();
@@ -164,16 +153,11 @@ TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
 
 TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
   useScreens();
-  // The own adverts list stands in as a plain screen until it is built.
-  env()->screens().add("InsertionAdStoryboard", "MyAdvertsViewController",
-           [](const app::ScreenEnvironmentPtr& e) -> std::shared_ptr<ui::ViewController> {
-             return std::make_shared<AskingScreen>(e);
-           });
   auto menu = make<MyKivanoViewController>();
   env()->state().setOpenMyAds(true);
   auto stack = show(menu);
   settle();
-  EXPECT_NE(dynamic_cast<AskingScreen*>(stack->topViewController()), nullptr);
+  EXPECT_NE(dynamic_cast<app::MyAdvertsViewController*>(stack->topViewController()), nullptr);
   EXPECT_FALSE(env()->state().openMyAds());
 }
 

@@ -14,6 +14,7 @@
 #include "app/screens/detail/sections/DetailContactSellerCell.h"
 #include "app/screens/detail/sections/DetailContactSellerView.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/shell/BaseNavigationController.h"
 #include "kit/localization/DVLocalization.h"
@@ -532,20 +533,15 @@ TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList)
   EXPECT_EQ(opener_->searches, 1) << "which searches the prepared seller";
 }
 
-// Stands in for the seller's list (its own screen comes with the results area).
-class SellersList : public OpenerList {
- public:
-  using OpenerList::OpenerList;
-};
-
 TEST_F(PagerActions, MoreListingsFromAnyOtherPagerPushesANewSellersListThatSearches) {
-  env()->screens().add<SellersList>("SearchResultsStoryboard", "AdvertListMemberViewController");
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
+  const auto searches = requestsTo("POST", "search").size();
   send(hostOf(pager), app::DetailAction::ButtonMoreListingsTapped, withAdvert(pager->selectedAdvertDetail()));
   driver().advance(1);
-  auto* list = dynamic_cast<SellersList*>(stack_->topViewController());
+  settle();
+  auto* list = dynamic_cast<app::AdvertListMemberViewController*>(stack_->topViewController());
   ASSERT_NE(list, nullptr) << "pushed over the pager";
-  EXPECT_EQ(list->searches, 1);
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1) << "the seller's search";
   EXPECT_EQ(stack_->viewControllers().size(), 3u);
 }
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/OpeningCodes.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertListPaging.h"
 #include "app/screens/search/FooterLoadMoreView.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailOpenedFromScreen.h"
+#include "app/screens/OpeningCodes.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/CategoryCountViewController.h"
@@ -509,7 +509,7 @@ TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
 
   const auto searches = requestsTo("POST", "search").size();
   EXPECT_TRUE(eventsStartingWith("app_Search_KPI").empty()) << "the home keyword sends no conditions";
-  screen->searchControllerDidTapSearch();
+  screen->searchControllerDidTapSearch("");
   waitForList();
   EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1);
   EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromRefineSearch);
@@ -601,19 +601,6 @@ TEST_F(ResultsBanner, TheFirstFooterCarriesTheBannerOnceAnAdCame) {
 
   screen->adtechBannerViewDidFetchAd(false);
   EXPECT_EQ(footerHeight(), 0) << "a banner without an ad takes no room";
-}
-
-// ---- where the list was opened from ----
-
-class ResultsOrigin : public resultstest::ResultsListTest {};
-
-TEST_F(ResultsOrigin, TheListTakesItsOriginFromTheOpenerOnceAndTheNextDefaultsToTheForm) {
-  env()->state().setListIsOpenedFromScreen(app::ListOpenedFromHomeKeyword);
-  auto fromHome = make<AdvertSearchResultsViewController>();
-  EXPECT_EQ(fromHome->listIsOpenedFromScreen, app::ListOpenedFromHomeKeyword);
-  // The search form sets no origin.
-  auto fromForm = make<AdvertSearchResultsViewController>();
-  EXPECT_EQ(fromForm->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
 }
 
 }  // namespace

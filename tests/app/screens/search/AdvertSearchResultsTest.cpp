@@ -177,8 +177,7 @@ TEST_P(AdvertNumberLookup, ShowsTheOneAdvertOrSaysThatThereIsNone) {
     }
   }
   if (c.scriptedStatus > 0) standin().script("GET", "advertdetails/" + number, {.status = c.scriptedStatus, .body = "{}"});
-  env()->state().setAdvertNumber(number);
-  auto screen = open();
+  auto screen = open(app::ListOpenedFromSearchForm, number);
 
   EXPECT_TRUE(requestsTo("POST", "search").empty());
   EXPECT_EQ(requestsTo("GET", "advertdetails/" + number).size(), c.requestExpected ? 1u : 0u);
@@ -215,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SearchResultsTest, AFailedLookupOtherThanNotFoundShowsTheErrorAndNoRowStays) {
   standin().script("GET", "advertdetails/987655", {.status = 500, .body = "{}"});
-  env()->state().setAdvertNumber("987655");
-  auto screen = open();
+  auto screen = open(app::ListOpenedFromSearchForm, "987655");
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(driver().visibleAlert(), nullptr);
   EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
@@ -229,8 +227,7 @@ TEST_F(SearchResultsTest, AStoredAdvertKeepsItsRowWhenTheLookupFindsItOffline) {
   stored->setTitle("Eigener Entwurf");
   ASSERT_TRUE(stored->save());
   standin().script("GET", "advertdetails/" + std::to_string(id), {.status = 404, .body = "{}"});
-  env()->state().setAdvertNumber(std::to_string(id));
-  open();
+  open(app::ListOpenedFromSearchForm, std::to_string(id));
   EXPECT_NE(driver().visibleAlert(), nullptr);
   EXPECT_NE(velmo::VLAdvertDetail::getById(id), nullptr) << "only the row the lookup made goes again";
 }

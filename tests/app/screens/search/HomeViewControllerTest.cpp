@@ -190,17 +190,6 @@ TEST_F(HomeScreen, TheReturnKeySearchesAsTheButtonDoes) {
   EXPECT_EQ(top()->listIsOpenedFromScreen, 2);
 }
 
-TEST_F(HomeScreen, AKeywordWithoutAResultsListPushesNothingAndDoesNotCrash) {
-  env()->screens().add("SearchResultsStoryboard", "AdvertSearchResultsViewController",
-                       [](const app::ScreenEnvironmentPtr&) { return std::shared_ptr<ui::ViewController>(); });
-  showHome();
-  driver().type(*home->txtKeyword(), "Velo");
-  driver().tap(*home->btnSearch());
-  settle();
-  EXPECT_EQ(stack->viewControllers().size(), 1u);
-  EXPECT_EQ(env()->state().listIsOpenedFromScreen(), 2);
-}
-
 struct RowCase {
   int row;
   std::int32_t menuType;

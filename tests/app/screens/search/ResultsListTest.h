@@ -74,11 +74,13 @@ class ResultsListTest : public screentest::ScreenTest {
     return ids;
   }
 
-  std::shared_ptr<AdvertSearchResultsViewController> open(std::int32_t code = app::ListOpenedFromSearchForm) {
+  std::shared_ptr<AdvertSearchResultsViewController> open(std::int32_t code = app::ListOpenedFromSearchForm,
+                                                          std::string advertNumber = "") {
     // The opener stores the search before it pushes the list.
     list()->save();
     auto screen = make<AdvertSearchResultsViewController>();
     screen->listIsOpenedFromScreen = code;
+    screen->setAdvertNumber(std::move(advertNumber));
     stack_ = show(screen);
     waitForList();
     return screen;

@@ -52,7 +52,7 @@ using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
 class RecordingSearchDelegate : public app::SearchViewDelegate {
  public:
   bool answersSearchControllerDidTapSearch() const override { return true; }
-  void searchControllerDidTapSearch() override { ++searches; }
+  void searchControllerDidTapSearch(const std::string&) override { ++searches; }
   int searches = 0;
 };
 

@@ -2,18 +2,85 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screens/AppRoutes.h"
 #include "app/screens/search/SearchScreens.h"
+#include "app/shell/BaseControllerDuties.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/AppState.h"
 #include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/Helper.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/UrlOpener.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace searchtest {
 
 OpenedScreen::OpenedScreen(app::ScreenEnvironmentPtr env, std::string id)
-    : BaseViewController(std::move(env)), identifier(std::move(id)) {
-  listIsOpenedFromScreen = this->env().state().listIsOpenedFromScreen();
+    : BaseViewController(std::move(env)), identifier(std::move(id)) {}
+
+namespace {
+
+// The app's routes, except that a screen the registry maps to an OpenedScreen is shown as that stand-in.
+class RecordingRoutes final : public app::Routes {
+ public:
+  explicit RecordingRoutes(app::ScreenEnvironment& env) : env_(env), real_(app::makeAppRoutes(env)) {}
+
+  void showAdvertPager(ui::ViewController& from, app::AdvertPagerRequest request) override {
+    real_->showAdvertPager(from, std::move(request));
+  }
+  void showSellerList(ui::ViewController& from, app::SellerListRequest request) override {
+    real_->showSellerList(from, std::move(request));
+  }
+  void showResultsList(ui::ViewController& from, app::ResultsListRequest request) override {
+    auto standIn = opened("SearchResultsStoryboard", "AdvertSearchResultsViewController");
+    if (!standIn) return real_->showResultsList(from, std::move(request));
+    standIn->listIsOpenedFromScreen = request.openedFrom;
+    push(from, standIn);
+  }
+  void showSearchForm(ui::ViewController& from, app::SearchFormRequest request) override {
+    auto standIn = request.menu ? opened("SearchStoryboard_iPhone", "SearchViewController") : nullptr;
+    if (!standIn) return real_->showSearchForm(from, std::move(request));
+    standIn->menu = request.menu;
+    push(from, standIn);
+  }
+  void showCategoryBrowser(ui::ViewController& from, app::CategoryBrowserRequest request) override {
+    real_->showCategoryBrowser(from, std::move(request));
+  }
+  void showEmailForm(ui::ViewController& from, app::EmailFormRequest request) override {
+    real_->showEmailForm(from, std::move(request));
+  }
+  void showFavourites(ui::ViewController& from) override { real_->showFavourites(from); }
+  void showOwnAdverts(ui::ViewController& from) override { real_->showOwnAdverts(from); }
+  void showSearchJobs(ui::ViewController& from) override { real_->showSearchJobs(from); }
+  void showAbout(ui::ViewController& from) override {
+    auto standIn = opened("AboutStoryboard", "AboutViewController");
+    if (!standIn) return real_->showAbout(from);
+    push(from, standIn);
+  }
+  void showFeedbackForm(ui::ViewController& from) override {
+    auto standIn = opened("FeedbackStoryboard", "FeedBackViewController");
+    if (!standIn) return real_->showFeedbackForm(from);
+    env_.navigator().present(from, app::BaseControllerDuties::navigationController(standIn, "FeedBackNavigationController", "/Feedback"));
+  }
+
+ private:
+  std::shared_ptr<OpenedScreen> opened(const char* storyboard, const char* identifier) const {
+    if (!env_.screens().contains(storyboard, identifier)) return nullptr;
+    return std::dynamic_pointer_cast<OpenedScreen>(env_.screens().instantiate(storyboard, identifier, env_.shared_from_this()));
+  }
+  static void push(ui::ViewController& from, std::shared_ptr<ui::ViewController> screen) {
+    if (auto* nav = from.navigationController()) nav->pushViewController(std::move(screen), true);
+  }
+
+  app::ScreenEnvironment& env_;
+  std::shared_ptr<app::Routes> real_;
+};
+
+}  // namespace
+
+std::shared_ptr<app::Routes> SearchScreenTest::makeRoutes(app::ScreenEnvironment& environment) {
+  return std::make_shared<RecordingRoutes>(environment);
 }
 
 void SearchScreenTest::SetUp() {

@@ -11,14 +11,15 @@
 namespace searchtest {
 
 // A screen another area builds (results list, search form, about, feedback), registered by the test
-// under that screen's identifiers: it notes what its opener handed it.
+// under that screen's identifiers: the test's routes show it instead of the real one and note on it what
+// the opener's request carried.
 class OpenedScreen : public app::BaseViewController, public app::MenuScreen {
  public:
   OpenedScreen(app::ScreenEnvironmentPtr env, std::string identifier);
   void setMenu(std::shared_ptr<app::Menu> value) override { menu = std::move(value); }
 
   std::string identifier;
-  int listIsOpenedFromScreen = -1;  // the app state's origin code when the screen was made
+  int listIsOpenedFromScreen = -1;  // the request's origin code
   std::shared_ptr<app::Menu> menu;
 };
 
@@ -27,6 +28,7 @@ class SearchScreenTest : public screentest::ScreenTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  std::shared_ptr<app::Routes> makeRoutes(app::ScreenEnvironment& environment) override;
 
   // Registers the recording screens (again after useDevice, which builds a new environment).
   void registerScreens();

@@ -1,0 +1,170 @@
+#include "app/screens/AppRoutes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailContactEmailViewController.h"
+#include "app/screens/favourites/FavouritesViewController.h"
+#include "app/screens/feedback/AboutViewController.h"
+#include "app/screens/feedback/FeedBackViewController.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/ListSearchJobViewController.h"
+#include "app/screens/search/SearchViewController.h"
+#include "app/shell/BaseControllerDuties.h"
+#include "app/shell/BaseNavigationController.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/PopvaneViewController.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/TableView.h"
+
+namespace app {
+namespace {
+
+constexpr double kSearchPopupWidth = 320;
+constexpr double kSearchPopupTop = 20;
+constexpr double kEmailPopupWidth = 320;
+constexpr double kEmailPopupHeight = 500;
+constexpr double kFeedbackPopupWidth = 320;
+// The feedback form's message and send rows under its header.
+constexpr double kFeedbackRowsHeight = 286;
+
+class AppRoutes final : public Routes {
+ public:
+  explicit AppRoutes(ScreenEnvironment& environment) : env_(environment) {}
+
+  void showAdvertPager(ui::ViewController& from, AdvertPagerRequest request) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto pager = std::make_shared<AdvertDetailCollectionViewController>(environment());
+    pager->setOpenFromScreen(request.openedFrom);
+    pager->setAdverts(std::move(request.adverts));
+    pager->setDelegate(std::move(request.searchOpener));
+    pager->setDetailDelegate(std::move(request.list));
+    pager->setSelectedIndexPath(ui::IndexPath::forItem(request.selectedIndex, 0));
+    pager->setHidesBottomBarWhenPushed(request.hidesTabBar);
+    nav->pushViewController(pager, true);
+  }
+
+  void showSellerList(ui::ViewController& from, SellerListRequest request) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto list = std::make_shared<AdvertListMemberViewController>(environment());
+    list->delegate = std::move(request.opener);
+    nav->pushViewController(list, true);
+    list->backToSearchResultsView();
+  }
+
+  void showResultsList(ui::ViewController& from, ResultsListRequest request) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto list = std::make_shared<AdvertSearchResultsViewController>(environment());
+    list->listIsOpenedFromScreen = request.openedFrom;
+    list->setAdvertNumber(std::move(request.advertNumber));
+    list->delegate = std::move(request.opener);
+    nav->pushViewController(list, true);
+  }
+
+  void showSearchForm(ui::ViewController& from, SearchFormRequest request) override {
+    auto form = std::make_shared<SearchViewController>(environment());
+    if (request.menu) {
+      auto* nav = from.navigationController();
+      if (!nav) return;
+      form->setMenu(std::move(request.menu));
+      nav->pushViewController(form, true);
+      return;
+    }
+    form->setDelegate(std::move(request.refining));
+    form->setIsRefineSearch(true);
+    auto stack = BaseControllerDuties::navigationController(form, "SearchNavigationController", "/Search");
+    stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    if (env_.isPad()) {
+      // A popup of the form's width like the search-job form, as tall as the window leaves below the
+      // popup's top with the same margin underneath, so that the search button stays inside both.
+      const auto* window = env_.window();
+      const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
+      stack->view()->setFrame({0, 0, kSearchPopupWidth, std::max(0.0, windowHeight - 2 * kSearchPopupTop)});
+      PopvaneViewController::resetYPositionForPopup();
+      PopvaneViewController::setFullScreen(false);
+    }
+    env_.navigator().present(from, stack);
+  }
+
+  void showCategoryBrowser(ui::ViewController& from, CategoryBrowserRequest request) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto browser = std::make_shared<CategoriesViewController>(environment());
+    browser->setCategory(std::move(request.parent), request.pickMode, request.fromNewAd);
+    browser->delegate = std::move(request.delegate);
+    nav->pushViewController(browser, true);
+  }
+
+  void showEmailForm(ui::ViewController& from, EmailFormRequest request) override {
+    auto form = std::make_shared<DetailContactEmailViewController>(environment());
+    form->setDelegate(std::move(request.delegate));
+    form->setAdvertDetail(std::move(request.advert));
+    form->setMailType(request.mailType);
+    auto stack = BaseControllerDuties::navigationController(form, "ContactEmailViewController", "/ContactEmail");
+    if (env_.isPad()) {
+      stack->view()->setFrame({0, 0, kEmailPopupWidth, kEmailPopupHeight});
+      PopvaneViewController::resetYPositionForPopup();
+      PopvaneViewController::setFullScreen(false);
+    }
+    env_.navigator().present(from, stack);
+  }
+
+  void showFavourites(ui::ViewController& from) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto favourites = std::make_shared<FavouritesViewController>(environment());
+    // The favourites hand their opener on to the advert pager.
+    favourites->delegate = from.shared_from_this();
+    nav->pushViewController(favourites, true);
+  }
+
+  void showOwnAdverts(ui::ViewController& from) override { push<MyAdvertsViewController>(from); }
+  void showSearchJobs(ui::ViewController& from) override { push<ListSearchJobViewController>(from); }
+  void showAbout(ui::ViewController& from) override { push<AboutViewController>(from); }
+
+  void showFeedbackForm(ui::ViewController& from) override {
+    auto form = std::make_shared<FeedBackViewController>(environment());
+    form->isInPopup = env_.isPad();
+    form->rootViewController = from.shared_from_this();
+    auto stack = BaseControllerDuties::navigationController(form, "FeedBackNavigationController", "/Feedback");
+    if (env_.isPad()) {
+      // The form's header (title, rating, texts) plus the message and send rows.
+      double headerHeight = 0;
+      if (const auto& header = form->tableView().tableHeaderView()) headerHeight = header->frame().size.height;
+      auto frame = stack->view()->frame();
+      frame.size = {kFeedbackPopupWidth, headerHeight + kFeedbackRowsHeight};
+      stack->view()->setFrame(frame);
+    }
+    env_.navigator().present(from, stack);
+  }
+
+ private:
+  ScreenEnvironmentPtr environment() const { return env_.shared_from_this(); }
+
+  template <class Screen>
+  void push(ui::ViewController& from) {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    nav->pushViewController(std::make_shared<Screen>(environment()), true);
+  }
+
+  ScreenEnvironment& env_;
+};
+
+}  // namespace
+
+std::shared_ptr<Routes> makeAppRoutes(ScreenEnvironment& environment) {
+  return std::make_shared<AppRoutes>(environment);
+}
+
+}  // namespace app

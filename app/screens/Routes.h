@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/OpeningCodes.h"
+
+namespace ui {
+class ViewController;
+}
+namespace velmo {
+class VLAdvertDetail;
+class VLCategory;
+}  // namespace velmo
+
+namespace app {
+
+class AdvertDetailCollectionViewDelegate;
+class CategoriesViewDelegate;
+class DetailContactEmailViewDelegate;
+class Menu;
+class SearchBarOpenSearchDelegate;
+class SearchViewDelegate;
+
+// The phone's advert pager over the adverts of a list, at the tapped one.
+struct AdvertPagerRequest {
+  DetailOpenedFromScreen openedFrom = DetailOpenedFromSearchResults;
+  // In the list's order; with the results and a seller's list, in result order (the pager pages on).
+  std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts{};
+  int selectedIndex = 0;
+  // Asked to open the search form (the list's own opener).
+  std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener{};
+  // Told which advert was shown last, and asked for the seller's other adverts.
+  std::weak_ptr<AdvertDetailCollectionViewDelegate> list{};
+  // Over the whole screen; a seller's list keeps the tab bar under its pager.
+  bool hidesTabBar = true;
+};
+
+// All adverts of one seller, on the "member" advert list, which the opener has bound to the seller.
+struct SellerListRequest {
+  // Handed on to the seller's advert pager, which asks it to open the search form.
+  std::weak_ptr<ui::ViewController> opener{};
+};
+
+// The results list of the "default" list's search, which the opener has stored.
+struct ResultsListRequest {
+  ListOpenedFromScreen openedFrom = ListOpenedFromSearchForm;
+  // An advert number to look up instead of the search (empty: the search).
+  std::string advertNumber{};
+  // Handed on to the advert pager, which asks it to open the search form.
+  std::weak_ptr<ui::ViewController> opener{};
+};
+
+// The search form. With a menu it is pushed in the menu's category (menu mode); with a delegate it is
+// presented to refine that opener's search, which it hands back through the delegate (refine mode).
+struct SearchFormRequest {
+  std::shared_ptr<Menu> menu{};
+  std::weak_ptr<SearchViewDelegate> refining{};
+};
+
+// One level of the category browser, pushed. Browse mode searches; pick mode hands the tapped category
+// to the delegate and goes back.
+struct CategoryBrowserRequest {
+  std::shared_ptr<velmo::VLCategory> parent{};  // null: the top level
+  bool pickMode = false;
+  bool fromNewAd = false;  // the insertion form's browser: no counts
+  std::weak_ptr<CategoriesViewDelegate> delegate{};
+};
+
+// The e-mail form to the seller (or a friend), presented: a popup on the tablet.
+struct EmailFormRequest {
+  std::shared_ptr<velmo::VLAdvertDetail> advert{};
+  std::int32_t mailType = 0;
+  std::weak_ptr<DetailContactEmailViewDelegate> delegate{};
+};
+
+// How a screen opens a screen of another area, or one that several screens open: one member per screen,
+// each taking what the screen needs. Every member pushes on (or presents over) `from`'s navigation stack,
+// animated. One per screen environment. Main thread.
+class Routes {
+ public:
+  virtual ~Routes() = default;
+
+  virtual void showAdvertPager(ui::ViewController& from, AdvertPagerRequest request) = 0;
+  // Pushes the list and starts the seller's search.
+  virtual void showSellerList(ui::ViewController& from, SellerListRequest request) = 0;
+  virtual void showResultsList(ui::ViewController& from, ResultsListRequest request) = 0;
+  virtual void showSearchForm(ui::ViewController& from, SearchFormRequest request) = 0;
+  virtual void showCategoryBrowser(ui::ViewController& from, CategoryBrowserRequest request) = 0;
+  virtual void showEmailForm(ui::ViewController& from, EmailFormRequest request) = 0;
+
+  // The member area's menu rows and the home screen's links: screens of other areas, pushed or
+  // presented as their single opener shows them.
+  virtual void showFavourites(ui::ViewController& from) = 0;
+  virtual void showOwnAdverts(ui::ViewController& from) = 0;
+  virtual void showSearchJobs(ui::ViewController& from) = 0;
+  virtual void showAbout(ui::ViewController& from) = 0;
+  virtual void showFeedbackForm(ui::ViewController& from) = 0;
+};
+
+}  // namespace app
