@@ -1,0 +1,360 @@
+// The screens that several screens open, each opened from every one of its real openers by taps, on the
+// app's own routes: what the opened screen shows and what it sends.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <typeinfo>
+#include <string>
+#include <vector>
+
+#include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
+#include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/favourites/FavouritesViewController.h"
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/screens/search/SearchViewController.h"
+#include "app/shell/AppState.h"
+#include "app/shell/theme/KivClearTextButton.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/app/screens/account/AccountTestSupport.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using app::CategoriesViewController;
+using app::SearchViewController;
+
+constexpr int kMax = 42;
+// The stand-in's advert of seller77, who has three adverts.
+constexpr int kSellersAdvert = 4001;
+constexpr int kSellersAdverts = 3;
+
+class Routes : public accounttest::AccountScreenTest {
+ protected:
+  // The app's column of tabs (home, insertion, member area) at the root, on the tablet beside the real
+  // detail pane, as the app lays them out.
+  void showApp() {
+    home_ = make<app::HomeViewController>();
+    menu_ = make<app::MyKivanoViewController>();
+    tabs_ = std::make_shared<ui::TabBarController>();
+    tabs_->setViewControllers({std::make_shared<ui::NavigationController>(home_),
+                               std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>()),
+                               std::make_shared<ui::NavigationController>(menu_)});
+    if (pad_) {
+      pane_ = make<app::AdvertDetailViewController>();
+      env()->state().setAdvertDetailViewController(pane_);
+      auto split = std::make_shared<ui::SplitViewController>();
+      split->setViewControllers({tabs_, std::make_shared<ui::NavigationController>(pane_)});
+      window().setRootViewController(split);
+    } else {
+      window().setRootViewController(tabs_);
+    }
+    window().show();
+    home_->initAllData();
+    settleAll();
+  }
+  void usePad() {
+    pad_ = true;
+    useDevice(ui::Device::pad());
+  }
+  // Replies in, then pushes and pops finished.
+  void settleAll() {
+    settle();
+    driver().advance(1);
+    settle();
+  }
+
+  static std::string describe(ui::NavigationController& stack) {
+    std::string out;
+    for (const auto& c : stack.viewControllers()) out += std::string(typeid(*c).name()) + " ";
+    if (auto* p = stack.presentedViewController()) out += " presented:" + std::string(typeid(*p).name());
+    return out;
+  }
+  ui::NavigationController& homeStack() { return *home_->navigationController(); }
+  ui::NavigationController& menuStack() { return *menu_->navigationController(); }
+  template <class Screen>
+  Screen* topOf(ui::NavigationController& stack) {
+    return dynamic_cast<Screen*>(stack.topViewController());
+  }
+
+  // Taps the row of a category browser level that shows `name` ("Alle" for the All row).
+  void tapCategory(CategoriesViewController& level, const std::string& name) {
+    auto nameOf = [&](const CategoriesViewController::CategoryPtr& c) {
+      return c ? c->name().value_or("") : env()->text("apps.all");
+    };
+    const int sections = level.tableView()->numberOfSections();
+    for (int section = 0; section < sections; ++section) {
+      const auto& list = sections == 2 && section == 0 ? level.topCategories() : level.categories();
+      for (std::size_t row = 0; row < list.size(); ++row) {
+        const bool allRow = !list[row];
+        if ((allRow ? env()->text("apps.all") : nameOf(list[row])) != name) continue;
+        ASSERT_TRUE(driver().tapRow(*level.tableView(), {section, static_cast<int>(row)})) << name;
+        settleAll();
+        return;
+      }
+    }
+    FAIL() << "no row " << name;
+  }
+  std::vector<std::string> rowNames(const CategoriesViewController& level) {
+    std::vector<std::string> names;
+    for (const auto& c : level.categories()) names.push_back(c ? c->name().value_or("") : env()->text("apps.all"));
+    return names;
+  }
+  static std::vector<int> pathIds(const SearchViewController& form) {
+    std::vector<int> ids;
+    for (const auto& c : form.categoriesHierarchy()) ids.push_back(c ? c->id() : 0);
+    return ids;
+  }
+
+  // The stand-in's search requests carrying that member id.
+  std::size_t searchesForMember(int memberId) const {
+    std::size_t count = 0;
+    for (const auto& request : requestsTo("POST", "search")) {
+      const auto body = nlohmann::json::parse(request.body, nullptr, false);
+      if (body.is_object() && body.value("MemberId", 0) == memberId) ++count;
+    }
+    return count;
+  }
+  int heldItems(ui::CollectionView& view) {
+    int items = 0;
+    for (int section = 0; section < view.numberOfSections(); ++section) items += view.numberOfItems(section);
+    return items;
+  }
+
+  bool pad_ = false;
+  std::shared_ptr<app::HomeViewController> home_;
+  std::shared_ptr<app::MyKivanoViewController> menu_;
+  std::shared_ptr<ui::TabBarController> tabs_;
+  std::shared_ptr<app::AdvertDetailViewController> pane_;
+};
+
+// ---- the category browser: browse mode from the home screen, pick mode from the search form ----
+
+struct BrowserCase {
+  const char* name;
+  bool pad;
+};
+
+class CategoryBrowserRoute : public Routes, public ::testing::WithParamInterface<BrowserCase> {
+ protected:
+  void SetUp() override {
+    Routes::SetUp();
+    if (GetParam().pad) usePad();
+    showApp();
+  }
+};
+
+TEST_P(CategoryBrowserRoute, FromTheHomeScreenBrowsesAndSearchesALeaf) {
+  ASSERT_TRUE(driver().tapRow(*home_->tableView(), {0, 4}));
+  settleAll();
+  auto* root = topOf<CategoriesViewController>(homeStack());
+  ASSERT_NE(root, nullptr);
+  EXPECT_FALSE(root->drillDownDisabled);
+  EXPECT_EQ(root->category, nullptr);
+  tapCategory(*root, "Immobilien");
+  auto* level = topOf<CategoriesViewController>(homeStack());
+  ASSERT_NE(level, nullptr) << describe(homeStack());
+  ASSERT_NE(level->category, nullptr) << describe(homeStack());
+  EXPECT_EQ(level->category->id(), 16) << "a category with children opens its level";
+  EXPECT_TRUE(requestsTo("POST", "search").empty());
+  driver().snapshot(std::string("routes-browser-home-") + GetParam().name);
+}
+
+TEST_P(CategoryBrowserRoute, TheMenuFormsOpenLevelRowPicksAChildAndReturnsToTheForm) {
+  ASSERT_TRUE(driver().tapRow(*home_->tableView(), {0, 0}));  // to rent (410)
+  settleAll();
+  auto* form = topOf<SearchViewController>(homeStack());
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(pathIds(*form), (std::vector<int>{16, 410, 0}));
+  const auto before = requestsTo("POST", "search").size();
+  // Menu mode hides the top level: the open-level row is row 1.
+  ASSERT_TRUE(driver().tapRow(form->tableView(), {0, 1}));
+  settleAll();
+  auto* browser = topOf<CategoriesViewController>(homeStack());
+  ASSERT_NE(browser, nullptr) << describe(homeStack());
+  EXPECT_TRUE(browser->drillDownDisabled);
+  EXPECT_EQ(rowNames(*browser), (std::vector<std::string>{"Alle", "Wohnungen", "Häuser"}));
+  driver().snapshot(std::string("routes-browser-form-menu-") + GetParam().name);
+  tapCategory(*browser, "Wohnungen");
+  ASSERT_EQ(topOf<SearchViewController>(homeStack()), form) << "back in the form";
+  EXPECT_EQ(pathIds(*form), (std::vector<int>{16, 410, 4101}));
+  EXPECT_EQ(requestsTo("POST", "search").size(), before) << "a pick sends no search";
+  driver().snapshot(std::string("routes-browser-form-menu-picked-") + GetParam().name);
+}
+
+TEST_P(CategoryBrowserRoute, TheRefineFormsFirstRowPicksATopCategoryAtOnceAndStaysInTheForm) {
+  auto search = context().client()->advertDetailList()->searchParameters();
+  search->clear();
+  search->setSearchText("gut");
+  search->save();
+  context().client()->advertDetailList()->save();
+  // The results list of a home keyword search, then its refine button.
+  auto results = make<app::AdvertSearchResultsViewController>();
+  results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
+  homeStack().pushViewController(results, false);
+  settleAll();
+  driver().tap(results->headerSearchResultView()->btnSearch());
+  settleAll();
+  ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
+                                             : results->presentedViewController();
+  auto* modal = dynamic_cast<ui::NavigationController*>(shown);
+  ASSERT_NE(modal, nullptr);
+  auto* form = dynamic_cast<SearchViewController*>(modal->viewControllers().front().get());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->isRefineSearch());
+  const auto before = requestsTo("POST", "search").size();
+  ASSERT_TRUE(driver().tapRow(form->tableView(), {0, 0}));  // "in allen Rubriken"
+  settleAll();
+  auto* browser = topOf<CategoriesViewController>(*modal);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(browser->drillDownDisabled);
+  EXPECT_EQ(browser->category, nullptr) << "the top level";
+  tapCategory(*browser, "Immobilien");
+  ASSERT_EQ(topOf<SearchViewController>(*modal), form) << "picked at once, back in the form " << describe(*modal);
+  EXPECT_EQ(pathIds(*form), (std::vector<int>{16, 0}));
+  EXPECT_EQ(form->searchParameters()->searchText().value_or(""), "gut");
+  EXPECT_EQ(requestsTo("POST", "search").size(), before) << "a pick sends no search";
+  driver().snapshot(std::string("routes-browser-form-refine-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CategoryBrowserRoute,
+                         ::testing::Values(BrowserCase{"phone", false}, BrowserCase{"pad", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the seller's list: from the advert pager (phone) and the detail pane (tablet) of each list ----
+
+enum class SellerOpener { ResultsPager, FavouritesPager, ResultsPane, FavouritesPane };
+
+struct SellerCase {
+  const char* name;
+  SellerOpener opener;
+  bool pad;
+};
+
+class SellerListRoute : public Routes, public ::testing::WithParamInterface<SellerCase> {
+ protected:
+  void SetUp() override {
+    Routes::SetUp();
+    if (GetParam().pad) usePad();
+  }
+
+  // seller77's advert as max's only favourite; max logged in.
+  void favouriteOfMax() {
+    logInMax();
+    standin().store().removeAllFavorites(kMax);
+    auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(kSellersAdvert));
+    ASSERT_NE(advert, nullptr);
+    advert->asyncGetAdvertDetail();
+    settle();
+    ASSERT_NE(context()->advertDetailFavoriteList()->asyncAddToFavorites(velmo::AdvertId(kSellersAdvert)), nullptr);
+    settle();
+  }
+
+  // The list that shows seller77's advert first, opened by taps; its stack.
+  ui::NavigationController& openList() {
+    const auto opener = GetParam().opener;
+    if (opener == SellerOpener::FavouritesPager || opener == SellerOpener::FavouritesPane) {
+      favouriteOfMax();
+      showApp();
+      tabs_->setSelectedIndex(2);
+      settleAll();
+      EXPECT_TRUE(driver().tapRow(menu_->tableView(), {0, 1}));  // "Favoriten"
+      settleAll();
+      auto* favourites = topOf<app::FavouritesViewController>(menuStack());
+      EXPECT_NE(favourites, nullptr);
+      if (favourites && !pad_) {
+        driver().tapItem(favourites->collectionView(), ui::IndexPath::forItem(0, 0));
+        settleAll();
+      }
+      return menuStack();
+    }
+    showApp();
+    driver().type(*home_->txtKeyword(), "Testinserat 1 ");
+    driver().tap(*home_->btnSearch());
+    settleAll();
+    auto* results = topOf<app::AdvertSearchResultsViewController>(homeStack());
+    EXPECT_NE(results, nullptr);
+    if (results && !pad_) {
+      driver().tapItem(results->collectionView(), ui::IndexPath::forItem(0, 0));
+      settleAll();
+    }
+    return homeStack();
+  }
+
+  app::DetailMoreListingView* moreListings(ui::NavigationController& stack) {
+    if (pad_) {
+      // The list selects its first advert into the pane shortly after its page is in, and the pane
+      // lays out the advert's page once the advert's details are fetched.
+      app::DetailMoreListingView* more = nullptr;
+      pumpUntil([&] {
+        settleAll();
+        auto* page = ui::testing::Driver::find<app::AdvertDetailCollectionViewCell_iPad>(*pane_->view());
+        more = page ? page->detailMoreListingView() : nullptr;
+        return more && more->adVertDetail();
+      });
+      return more;
+    }
+    auto* pager = topOf<app::AdvertDetailCollectionViewController>(stack);
+    if (!pager) return nullptr;
+    // The page shows only the rows in view: scroll section by section until the row has its cell.
+    auto* page = ui::testing::Driver::find<ui::TableView>(*pager->view());
+    for (int section = 0; page && section < page->numberOfSections(); ++section) {
+      if (page->numberOfRows(section) == 0) continue;
+      page->scrollToRow({section, 0}, ui::TableViewScrollPosition::Middle, false);
+      driver().runUntilIdle();
+      auto* more = ui::testing::Driver::find<app::DetailMoreListingView>(*pager->view());
+      if (more && more->adVertDetail()) return more;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(SellerListRoute, MoreListingsPushesTheSellersListWhichSearchesAndShowsTheAdverts) {
+  auto& stack = openList();
+  auto* more = moreListings(stack);
+  ASSERT_NE(more, nullptr) << describe(stack);
+  ASSERT_EQ(more->adVertDetail() ? more->adVertDetail()->id() : 0, kSellersAdvert);
+  const auto before = searchesForMember(77);
+  driver().tap(more->btnMoreListings());
+  settleAll();
+  auto* sellers = topOf<app::AdvertListMemberViewController>(stack);
+  ASSERT_NE(sellers, nullptr) << "the seller's list is pushed";
+  ASSERT_TRUE(pumpUntil([&] { return heldItems(sellers->collectionView()) == kSellersAdverts; }))
+      << "the list shows the seller's adverts";
+  EXPECT_EQ(searchesForMember(77), before + 1) << "one search for the seller";
+  EXPECT_EQ(sellers->title(), std::to_string(kSellersAdverts) + " Treffer");
+  driver().snapshot(std::string("routes-seller-list-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, SellerListRoute,
+    ::testing::Values(SellerCase{"ResultsPagerPhone", SellerOpener::ResultsPager, false},
+                      SellerCase{"FavouritesPagerPhone", SellerOpener::FavouritesPager, false},
+                      SellerCase{"ResultsPanePad", SellerOpener::ResultsPane, true},
+                      SellerCase{"FavouritesPanePad", SellerOpener::FavouritesPane, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
