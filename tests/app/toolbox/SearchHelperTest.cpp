@@ -323,7 +323,7 @@ TEST_F(SearchHelperTest, SearchFromAdvertIsBuiltInMemory) {
   EXPECT_EQ(search->id(), 0);
   EXPECT_EQ(search->categoryId(), 113);
   EXPECT_EQ(selectedIds(search, 30), std::vector<std::int32_t>{3002});
-  EXPECT_EQ(selectedIds(search, 37), std::vector<std::int32_t>{}) << "yes/no values are not search criteria";
+  EXPECT_EQ(selectedIds(search, 37), std::vector<std::int32_t>{3701}) << "a stored yes is handed over as its entry";
   EXPECT_EQ(selectedIds(search, 208), std::vector<std::int32_t>{2}) << "the advert type's insertion-type entry";
   EXPECT_EQ(search->attributeFilter()->selectedRangeForAttribute(attribute(28)), (VLRange{4.5, 0, false}));
   EXPECT_EQ(search->attributeFilter()->selectedTextForAttribute(attribute(40)), "Muster AG");
