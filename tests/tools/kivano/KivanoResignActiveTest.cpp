@@ -19,9 +19,9 @@ TEST(KivanoResignActive, TheInsertionFormSavesItsDraftWhenTheAppResignsActive) {
   testsupport::TempDir scratch;
   const auto log = scratch / "log.jsonl";
   const std::string form =
-      "tab 1\nwait\ntap \"#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-      "tap login.submit\nwait-for \"#Title hinzufugen\" 5\nwait\n"
-      "tap \"#Title hinzufugen\"\ntype Entwurf beim Fokuswechsel\nkey return\nwait\n"
+      "tab 1\nwait\ntap \"Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
+      "tap login.submit\nwait-for \"Titel hinzufügen\" 5\nwait\n"
+      "tap \"Titel hinzufügen\"\ntype Entwurf beim Fokuswechsel\nkey return\nwait\n"
       "tap description\ntype Das Fenster verlor den Fokus.\nwait\n"
       "scroll-to category_0\ntap category_0\nwait\ntap Immobilien\nwait\n"
       "scroll-to category_1\ntap category_1\nwait\ntap Mieten\nwait\n"
