@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <thread>
 
@@ -142,7 +143,8 @@ ScrollView* wheelTarget(View* view, bool vertical) {
 const char* ScriptRunner::syntax() {
   return "  tap TEXT [#N]        the front-most showing view whose text or accessibility name is TEXT (#N: "
          "the\n"
-         "                       N-th of several, in reading order); a cell's label taps its cell\n"
+         "                       N-th of several, in reading order); a cell's label taps its cell; while\n"
+         "                       something covers it (an overlay still fading), tap, back, tab and alert wait\n"
          "  tap-at X Y           a tap at window point (X, Y)\n"
          "  type TEXT            types into the field that has the focus\n"
          "  key return|backspace|tab|escape\n"
@@ -349,16 +351,37 @@ struct ScriptRunner::Impl {
     return found;
   }
 
+  // Set by tapEntry when the last attempt found its target under another view.
+  bool covered = false;
+
   bool tapEntry(const ViewTree::Entry& entry, const std::string& name) {
     const Point point = entry.visible.center();
     View* hit = window.rootView().hitTest(point);
     if (!hit || !related(hit, entry.view)) {
+      covered = true;
       why = name + " is covered" +
             (hit ? " by a " + ViewTree::line({hit, 0, -1, {}, {}}).substr(0, 80) : std::string());
       return false;
     }
     driver.tapAt(point);
     return true;
+  }
+
+  // A tap whose target shows but lies under something passing (a status overlay that has not faded, a
+  // popup still closing) is tried again until the target is uncovered, within the step's time-out; any
+  // other failure ends the step at once.
+  bool tapWhenUncovered(const std::function<bool()>& attempt) {
+    const auto deadline = SteadyClock::now() + std::chrono::duration<double>(options.timeoutSeconds);
+    for (;;) {
+      covered = false;
+      if (attempt()) return true;
+      if (!covered) return false;
+      if (SteadyClock::now() >= deadline) {
+        why += " (still after " + seconds(options.timeoutSeconds) + " s)";
+        return false;
+      }
+      pause();
+    }
   }
 
   bool tapView(View& view, const std::string& name) {
@@ -583,7 +606,7 @@ struct ScriptRunner::Impl {
 
   bool perform(const ScriptStep& s) {
     const std::string& w = s.word;
-    if (w == "tap") return tap(s);
+    if (w == "tap") return tapWhenUncovered([&] { return tap(s); });
     if (w == "tap-at") {
       driver.tapAt({s.x, s.y});
       return true;
@@ -599,9 +622,9 @@ struct ScriptRunner::Impl {
     }
     if (w == "scroll") return scroll(s.text, static_cast<int>(s.x));
     if (w == "scroll-to") return scrollTo(s.text);
-    if (w == "back") return back();
-    if (w == "tab") return tab(static_cast<int>(s.x));
-    if (w == "alert") return alert(static_cast<int>(s.x));
+    if (w == "back") return tapWhenUncovered([&] { return back(); });
+    if (w == "tab") return tapWhenUncovered([&] { return tab(static_cast<int>(s.x)); });
+    if (w == "alert") return tapWhenUncovered([&] { return alert(static_cast<int>(s.x)); });
     if (w == "wait") {
       if (settle(options.timeoutSeconds)) return true;
       why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " + busyReport() +

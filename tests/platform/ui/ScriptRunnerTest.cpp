@@ -297,6 +297,26 @@ TEST_F(Scripts, TextsAViewDrawsItselfShowInTheDumpAndAreFound) {
   EXPECT_EQ(run("expect-not 54\nexpect 55\n"), "") << "read from the drawing as it is now";
 }
 
+// A tap whose target lies under something that goes away (a status overlay fading after a wait-for)
+// waits for it; under a cover that stays, it fails at the step's bound and names the cover.
+TEST_F(Scripts, ATapWaitsUntilItsTargetIsNoLongerCovered) {
+  auto row = std::make_shared<DrawnRow>(ui::Rect{0, 0, 320, 90});
+  content().addSubview(row);
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 200});
+  cover->setBackgroundColor(ui::Color::black().withAlpha(0.5));
+  content().addSubview(cover);
+  driver->runUntilIdle();
+  EXPECT_THAT(run("tap Mieten\n", 0.5), HasSubstr("line 1: tap \"Mieten\": \"Mieten\" is covered by a ui::View"));
+  EXPECT_EQ(row->taps, 0);
+
+  platform::MainQueue::shared().postAfter(1.0, [weak = std::weak_ptr<ui::View>(cover)] {
+    if (auto shown = weak.lock()) shown->removeFromSuperview();
+  });
+  EXPECT_EQ(run("tap Mieten\n"), "");
+  EXPECT_EQ(row->taps, 1) << "tapped once the cover went";
+  EXPECT_EQ(cover->superview(), nullptr);
+}
+
 // A sideways wheel over a vertical list goes to the scroll view around it that moves sideways, as a
 // sideways drag does; up and down stays the list's.
 TEST_F(Scripts, ASidewaysWheelOverAVerticalListMovesTheScrollViewAroundIt) {
