@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/toolbox/FailedChecksText.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
@@ -216,9 +217,13 @@ std::optional<std::string> failureBullets(const velmo::VLAdvertValidation& recor
 
 bool hasBullets(const velmo::VLAdvertValidation& record) { return failureBullets(record).has_value(); }
 
-// The bullet lines, one per failed check, indented under the line that names the failure.
+// The bullet lines, one per failed check in the sentence the app's failed-checks box shows, indented
+// under the line that names the failure.
 void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
-  auto text = failureBullets(record);
+  auto lookup = [](const std::string& key) {
+    return kit::DVLocalization::sharedLocalization().localizedTextForKey(key);
+  };
+  auto text = app::FailedChecksText::shown(failureBullets(record), lookup, app::FailedChecksText::catalogueAttributeName);
   if (!text) return;
   std::istringstream lines(*text);
   for (std::string line; std::getline(lines, line);) err << "  " << line << "\n";

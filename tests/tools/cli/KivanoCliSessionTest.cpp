@@ -374,18 +374,18 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
   std::vector<Case> cases = {
       {"a one-word title and a short description",
        with(without(without(complete, "--title"), "--description"), {"--title", "Kurz", "--description", "zu kurz"}),
-       {"did not pass the validation", "  #•VLValidationAdvertTitle\n", "  #•VLValidationAdvertTitleNumberOfWords\n",
-        "  #•VLValidationAdvertDescription\n"}},
+       {"did not pass the validation", "  • Der Titel ist zu kurz oder zu lang.\n",
+        "  • Der Titel braucht mindestens drei Wörter.\n", "  • Die Beschreibung braucht mindestens drei Wörter"}},
       {"no address", without(without(complete, "--zip"), "--city"),
-       {"did not pass the validation", "#•VLValidationAddressZip", "#•VLValidationAddressCity",
-        "#•VLValidationAddressCountry"}},
+       {"did not pass the validation", "• Bitte geben Sie eine gültige Postleitzahl ein.",
+        "• Bitte geben Sie einen Ort ein.", "• Bitte wählen Sie ein Land."}},
       {"a mandatory attribute missing", without(complete, "--type"),
-       {"did not pass the validation", "#•ATTRIBUTE_INSERTION_TYPE"}},
+       {"did not pass the validation", "• Bitte wählen Sie die Inseratart."}},
       {"no category", without(complete, "--category"),
-       {"did not pass the validation", "#•VLInsertionDataStateFailAdvertCategoryIsMissing"}},
+       {"did not pass the validation", "• Bitte wählen Sie eine Rubrik."}},
       {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),
-       {"the back-end refused the advert (HTTP 400):\n", "  #•VLInsertionDataStateFailAdvertValidation\n",
-        "  #•VLValidationAdvertPrice\n", "  #•ATTRIBUTE_PRICE_TYPE\n"}},
+       {"the back-end refused the advert (HTTP 400):\n", "  • Kivano hat das Inserat nicht angenommen.\n",
+        "  • Bitte wählen Sie eine Preisart.\n", "  • Bitte wählen Sie die Preisart.\n"}},
       {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
       {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
@@ -398,15 +398,21 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = advertCount();
-    auto r = run(c.words);
+    auto r = run(with({"--language", "de"}, c.words));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     for (const auto& part : c.expected) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    // The failed checks read as the app's box reads them, never as their keys.
+    EXPECT_EQ(r.err.find("#"), std::string::npos) << r.err;
     // State 21 says that every precondition passed: not a line among the failures.
     EXPECT_EQ(r.err.find("SuccessAdvertOnlyValidated"), std::string::npos) << r.err;
     // Only the back-end's own verdict needed a request, and it stored nothing.
     EXPECT_EQ(advertCount(), before);
   }
+  // The sentences follow the app's language.
+  auto french = run(with({"--language", "fr"}, without(without(complete, "--zip"), "--city")));
+  EXPECT_EQ(french.status, 1);
+  EXPECT_NE(french.err.find("  • Veuillez indiquer une localité.\n"), std::string::npos) << french.err;
   EXPECT_EQ(run({"post", "--price", "a lot"}).status, 2);
   EXPECT_EQ(run({"post", "--contact", "pigeon"}).status, 2);
   EXPECT_EQ(run({"edit"}).status, 2);
