@@ -14,6 +14,7 @@
 #include "app/shell/BaseTableViewController.h"
 #include "app/shell/Menu.h"
 #include "app/shell/MenuScreen.h"
+#include "app/shell/PopvaneViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
@@ -23,11 +24,13 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/Observation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/counts/VLSearchCounts.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -42,6 +45,9 @@ constexpr double kHeaderHeight = 92;
 constexpr double kFooterHeight = 44;
 constexpr double kSearchButtonWidth = 86;
 constexpr double kFieldHeight = 40;
+constexpr double kPopupWidth = 320;
+// Where a tablet popup begins below the window's top.
+constexpr double kPopupTop = 20;
 
 struct RowSpec {
   const char* title;
@@ -441,6 +447,20 @@ void HomeViewController::showSettingsModal() {
   auto settings = std::make_shared<SettingsViewController>(environment());
   settings->delegate = std::static_pointer_cast<SettingsViewControllerDelegate>(selfAs<HomeViewController>());
   auto wrapper = std::make_shared<ui::NavigationController>(settings);
+  if (env().isPad()) {
+    // The tablet's popup of the phone's width, as tall as the window leaves below the popup's top with the
+    // same margin underneath. Only Done closes it (not a tap beside it): Done is where a changed
+    // audience-measurement switch takes effect.
+    currentBaseUrl_ = preferredBaseUrl();
+    currentNetMetrixFlag_ = netMetrixSwitch();
+    const auto* window = env().window();
+    const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
+    wrapper->view()->setFrame({0, 0, kPopupWidth, std::max(0.0, windowHeight - 2 * kPopupTop)});
+    PopvaneViewController::resetYPositionForPopup();
+    PopvaneViewController::setFullScreen(false);
+    PopvaneViewController::presentPopupViewController(*this, wrapper, PopupSlideUpThrough, false);
+    return;
+  }
   std::weak_ptr<HomeViewController> weak = selfAs<HomeViewController>();
   presentViewController(wrapper, true, [weak] {
     if (auto self = weak.lock()) {
@@ -452,13 +472,19 @@ void HomeViewController::showSettingsModal() {
 
 void HomeViewController::settingsViewControllerDidEnd(SettingsViewController&) {
   std::weak_ptr<HomeViewController> weak = selfAs<HomeViewController>();
-  dismissViewController(true, [weak] {
+  auto ended = [weak] {
     auto self = weak.lock();
     if (!self) return;
     // Requests read the base URL anew each time; only the audience measurement keeps its own copy.
     if (netMetrixSwitch() != self->currentNetMetrixFlag_)
       if (auto* tracker = self->env().tracker()) tracker->setupDefaultConfig();
-  });
+  };
+  if (env().isPad()) {
+    PopvaneViewController::dismissPopupViewController(*this, PopupSlideUpAndBack);
+    ended();
+    return;
+  }
+  dismissViewController(true, ended);
 }
 
 int HomeViewController::numberOfSections(ui::TableView&) { return static_cast<int>(layout_.size()); }

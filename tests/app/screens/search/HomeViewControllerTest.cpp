@@ -14,9 +14,12 @@
 #include "app/toolbox/SearchHelper.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/search/SearchScreenTest.h"
@@ -313,6 +316,50 @@ TEST_P(HomeSettings, DoneRebuildsTheAudienceConfigurationOnlyWhenTheSwitchChange
 INSTANTIATE_TEST_SUITE_P(Settings, HomeSettings,
                          ::testing::Values(SettingsCase{"Unchanged", false}, SettingsCase{"Toggled", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On the tablet the settings are a popup of the phone's width below the popup top, not a window-wide
+// modal; a tap beside it leaves it open, and its Done closes it and rebuilds the changed configuration.
+TEST_F(HomeScreen, OnTheTabletTheSettingsAreAPopupThatDoneCloses) {
+  useDevice(ui::Device::pad());
+  showHome();
+  settle();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(home->presentedViewController(), nullptr) << "not a modal over the whole window";
+  ASSERT_EQ(window().popupPresenter().popups().size(), 1u);
+  const auto popup = window().popupPresenter().popups().back();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(popup.controller.get());
+  ASSERT_NE(wrapper, nullptr);
+  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(settings, nullptr);
+  const auto frame = popup.view->convertRect(popup.view->bounds(), nullptr);
+  EXPECT_EQ(frame.size.width, 320);
+  EXPECT_EQ(frame.origin.y, 20);
+  EXPECT_LE(frame.maxY(), window().bounds().size.height);
+  for (auto* table : ui::testing::Driver::findAll<ui::TableView>(*wrapper->view()))
+    EXPECT_LE(table->bounds().size.width, 320) << "the rows keep to the popup";
+  driver().snapshot("settings-pad-popup");
+
+  driver().tapAt({900, 700});
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(window().popupPresenter().popups().size(), 1u) << "a tap beside the settings does not end them";
+
+  auto& tracker = *env()->tracker();
+  const auto configBefore = tracker.config().netMetrixConfig;
+  const bool flagAtOpening = home->currentNetMetrixFlag();
+  auto* toggle = driver().find<ui::Switch>(
+      *wrapper->view(), [](ui::Switch& s) { return s.accessibilityIdentifier() == "netMetrixSwitch"; });
+  ASSERT_NE(toggle, nullptr);
+  driver().tap(*toggle);
+  EXPECT_EQ(app::Helper::objectForKey("netMetrixSwitch"), nlohmann::json(!flagAtOpening));
+  settings->done();
+  driver().advance(1);
+  settle();
+  EXPECT_TRUE(window().popupPresenter().popups().empty());
+  EXPECT_NE(tracker.config().netMetrixConfig, configBefore) << "rebuilt once the switch changed";
+}
 
 TEST_F(HomeScreen, AboutIsPushedAndFeedbackIsPresentedInItsOwnStack) {
   showHome();
