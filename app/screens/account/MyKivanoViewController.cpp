@@ -197,6 +197,10 @@ void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController>
   if (member && member->isLoggedIn()) {
     auto* nav = navigationController();
     if (!nav) return;
+    // Asked again while the account shows (the insertion form asks at each visit of a member who may not
+    // post yet): a second copy under it would, once the member logs out of the top one, show a logged-out
+    // account that logs in again without a password.
+    if (dynamic_cast<AccountViewController*>(nav->topViewController())) return;
     auto account = std::make_shared<AccountViewController>(environment());
     account->updateDataLayer();
     if (auto* tracker = env().tracker()) tracker->trackEvent("app_Interaction_PI-Account", "View_MyAccount");

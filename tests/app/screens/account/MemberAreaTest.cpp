@@ -199,6 +199,13 @@ TEST_P(Router, AnotherTabAsksForTheAccount) {
     EXPECT_NE(dynamic_cast<AccountViewController*>(menuStack->topViewController()), nullptr);
     EXPECT_EQ(events("app_Interaction_PI-Account-View_MyAccount").size(), 1u);
     EXPECT_EQ(window().popupPresenter().count(), 0u);
+    // Asked again while it shows: still one account screen, so that its log-out returns to the menu.
+    asking->openAccountView();
+    settle();
+    driver().advance(0.5);
+    settle();
+    EXPECT_EQ(menuStack->viewControllers().size(), 2u);
+    EXPECT_EQ(menuStack->viewControllers().front().get(), menu.get());
     return;
   }
   EXPECT_EQ(menuStack->topViewController(), menu.get());
