@@ -1,6 +1,7 @@
 #include "app/screens/search/CategoriesViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/screens/Routes.h"
 #include "app/screens/search/CategoriesViewDelegate.h"
@@ -104,12 +105,46 @@ void CategoriesViewController::buildLevel() {
 void CategoriesViewController::viewWillAppear(bool animated) {
   BaseSelectionViewController::viewWillAppear(animated);
   buildLevel();
-  if (!fromNewAd && vlSearchCounts_) {
-    // Only the level's category: the counts say what lies below it, whatever else the search holds.
-    categoriesCountOperation_ = vlSearchCounts_->asyncGetSearchCountsForCategoryId(velmo::CategoryId(category ? category->id() : 0),
-                                                                                   categoriesCountOperationObserver_);
-  }
+  startCountRequests();
   tableView_->reloadData();
+}
+
+void CategoriesViewController::startCountRequests() {
+  if (fromNewAd || !vlSearchCounts_) return;
+  // Only the level's category: the counts say what lies below it, whatever else the search holds.
+  categoriesCountOperation_ = vlSearchCounts_->asyncGetSearchCountsForCategoryId(velmo::CategoryId(category ? category->id() : 0),
+                                                                                 categoriesCountOperationObserver_);
+  // The top categories sit deeper in the tree than the root categories the root's reply lists; each of
+  // their parents is asked too, into the same table. The root has no All row, so no sum counts a
+  // category twice.
+  for (auto& running : std::exchange(parentCountOperations_, {}))
+    if (running) running->cancel();
+  for (const std::int32_t parentId : topCategoryParentIds()) {
+    auto observer = kit::makeObserver(kit::Observation::bind(
+        selfAs<CategoriesViewController>(),
+        kit::OwnerCallbacks<CategoriesViewController>{.success = [parentId](CategoriesViewController& self, const auto&,
+                                                                            std::int32_t) {
+          self.answeredParents_.insert(parentId);
+          if (self.tableView_) self.tableView_->reloadData();
+        }}));
+    if (auto operation = vlSearchCounts_->asyncGetSearchCountsForCategoryId(velmo::CategoryId(parentId), observer))
+      parentCountOperations_.push_back(std::move(operation));
+  }
+}
+
+void CategoriesViewController::cancelCountRequests() {
+  if (auto running = std::exchange(categoriesCountOperation_, nullptr)) running->cancel();
+  for (auto& running : std::exchange(parentCountOperations_, {}))
+    if (running) running->cancel();
+}
+
+std::vector<std::int32_t> CategoriesViewController::topCategoryParentIds() const {
+  std::vector<std::int32_t> parents;
+  for (const auto& top : topCategories_) {
+    const std::int32_t parentId = top ? top->parentId() : 0;
+    if (parentId > 0 && std::find(parents.begin(), parents.end(), parentId) == parents.end()) parents.push_back(parentId);
+  }
+  return parents;
 }
 
 void CategoriesViewController::viewDidAppear(bool animated) {
@@ -119,7 +154,7 @@ void CategoriesViewController::viewDidAppear(bool animated) {
 }
 
 void CategoriesViewController::viewWillDisappear(bool animated) {
-  if (auto running = std::exchange(categoriesCountOperation_, nullptr)) running->cancel();
+  cancelCountRequests();
   BaseSelectionViewController::viewWillDisappear(animated);
 }
 
@@ -156,6 +191,12 @@ void CategoriesViewController::popLevel() {
 std::optional<std::string> CategoriesViewController::counterFor(const CategoryPtr& rowCategory, bool isAllRow) const {
   if (!vlSearchCounts_ || vlSearchCounts_->numberOfCategories() <= 0) return std::nullopt;
   if (rowCategory && isBlockedCategory(rowCategory)) return std::nullopt;
+  // A top category deeper in the tree has its count from its parent's reply: none until that came,
+  // rather than a "0" the root's reply only seems to say.
+  if (!isAllRow && rowCategory) {
+    const std::int32_t parentId = rowCategory->parentId();
+    if (parentId > 0 && parentId != (category ? category->id() : 0) && !answeredParents_.count(parentId)) return std::nullopt;
+  }
   const std::int32_t count = isAllRow ? vlSearchCounts_->totalCount()
                                       : vlSearchCounts_->countForCategoryId(velmo::CategoryId(rowCategory ? rowCategory->id() : 0));
   if (count == -1) return std::nullopt;

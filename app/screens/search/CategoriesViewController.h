@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ class CategoriesViewController : public BaseSelectionViewController,
  private:
   bool isRootLevel() const { return !topCategories_.empty(); }
   void buildLevel();
+  void startCountRequests();
+  void cancelCountRequests();
+  // The parents of the top categories that are no root categories: a count reply lists only the
+  // children of the category asked for.
+  std::vector<std::int32_t> topCategoryParentIds() const;
   void startListeningForPopupDismiss();
   void stopListeningForPopupDismiss();
   void searchInCategory(const CategoryPtr& searchCategory);
@@ -89,6 +95,9 @@ class CategoriesViewController : public BaseSelectionViewController,
   std::shared_ptr<velmo::VLSearchCounts> vlSearchCounts_;
   std::shared_ptr<kit::DVJsonRequestOperation> categoriesCountOperation_;
   std::shared_ptr<kit::DVOperationObserverAdapter> categoriesCountOperationObserver_;
+  // At the root, the requests for the top categories' parents, and the parents whose reply came.
+  std::vector<std::shared_ptr<kit::DVJsonRequestOperation>> parentCountOperations_;
+  std::set<std::int32_t> answeredParents_;
   platform::NotificationCenter::Token popvaneToken_ = 0;
   std::shared_ptr<ui::TableView> tableView_;
 };

@@ -93,12 +93,20 @@ TEST_F(CategoryBrowser, TheRootListsTopCategoriesAndAllRootsByNameWithMiscellane
   // No counter before the reply.
   ASSERT_EQ(browser->searchCounts()->numberOfCategories(), 0);
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Autos")), std::nullopt);
-  ASSERT_TRUE(pumpUntil([&] { return browser->searchCounts()->numberOfCategories() > 0; }));
+  // The top categories below a root are counted by their parents' replies.
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& top : browser->topCategories())
+      if (!browser->counterFor(top, false)) return false;
+    return true;
+  }));
   settle();
-  EXPECT_EQ(requestsTo("POST", "searchcounts").at(0).body, R"({"CategoryId":0})");
+  std::vector<std::string> bodies;
+  for (const auto& request : requestsTo("POST", "searchcounts")) bodies.push_back(request.body);
+  EXPECT_THAT(bodies, ::testing::UnorderedElementsAre(R"({"CategoryId":0})", R"({"CategoryId":16})", R"({"CategoryId":4})"));
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Autos")), app::Helper::formattedInt(10));
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Mieten", 0)), app::Helper::formattedInt(7));
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Jobs")), "0") << "a category the reply leaves out";
+  EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Personenwagen", 0)), "0") << "its parent's reply leaves it out";
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Erotik")), std::nullopt);
   browser->tableView()->scrollToRow({0, 0}, ui::TableViewScrollPosition::Top, false);
   driver().snapshot("browser-phone-root");

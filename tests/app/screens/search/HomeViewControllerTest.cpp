@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/CategorySelectionCell.h"
+#include "app/screens/search/CategorySelectionView.h"
 #include "app/screens/search/HomeCell.h"
 #include "app/screens/search/HomeViewController.h"
 #include "app/services/NetmetrixConfig.h"
@@ -25,7 +29,9 @@
 #include "tests/app/screens/search/SearchScreenTest.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/models/counts/VLSearchCounts.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace {
@@ -244,6 +250,87 @@ TEST_F(HomeScreen, TheAllCategoriesRowOpensTheBrowserAtTheRootWithTheClearedSear
   EXPECT_EQ(search->categoryId(), 0);
   EXPECT_EQ(env()->state().backupQueryString(), app::SearchHelper::backupSearchParameters(search));
   EXPECT_EQ(events().back(), "app_Interaction_PI-Home-Open_Category_All");
+}
+
+// The counter a browser level shows on the row of a category (section -1: the level's only or second
+// section), read from the cell on screen; "<none>" for a row without a counter.
+std::string shownCounter(ui::testing::Driver& driver, app::CategoriesViewController& level, std::int32_t categoryId,
+                         bool topSection) {
+  const auto& list = topSection ? level.topCategories() : level.categories();
+  const int section = topSection || level.topCategories().empty() ? 0 : 1;
+  for (std::size_t row = 0; row < list.size(); ++row) {
+    if (!list[row] || list[row]->id() != categoryId) continue;
+    const ui::IndexPath path{section, static_cast<int>(row)};
+    level.tableView()->scrollToRow(path, ui::TableViewScrollPosition::None, false);
+    driver.runUntilIdle();
+    auto* cell = dynamic_cast<app::CategorySelectionCell*>(level.tableView()->cellForRow(path));
+    if (!cell) return "<no cell>";
+    return cell->categorySelectionView().categoryCounter().value_or("<none>");
+  }
+  return "<no row>";
+}
+
+// Against the stand-in's own adverts: what a home row counts is what the browser shows one tap later,
+// the top categories (deeper in the tree than the root's reply reaches) included, and no sum counts a
+// category twice.
+TEST_F(HomeScreen, TheBrowserOneTapLaterShowsTheCountsOfTheHomeRows) {
+  showHome();
+  ASSERT_TRUE(pumpUntil([&] { return !home->layout().at(0).at(4)->subTitle.empty(); }));
+  settle();
+  const auto homeRows = subtitles();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 4}));
+  driver().advance(1);
+  settle();
+  auto* browser = dynamic_cast<app::CategoriesViewController*>(stack->topViewController());
+  ASSERT_NE(browser, nullptr);
+  ASSERT_FALSE(browser->topCategories().empty());
+  // Every top category gets a counter once the replies are in.
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& top : browser->topCategories())
+      if (!browser->counterFor(top, false)) return false;
+    return true;
+  }));
+  settle();
+  EXPECT_EQ(shownCounter(driver(), *browser, 410, true), homeRows[0]) << "rent";
+  EXPECT_EQ(shownCounter(driver(), *browser, 438, true), homeRows[1]) << "buy";
+  EXPECT_EQ(shownCounter(driver(), *browser, 14, true), homeRows[3]) << "jobs";
+  EXPECT_EQ(shownCounter(driver(), *browser, 4, false), homeRows[2]) << "the cars row counts all of category 4";
+  for (const auto& top : browser->topCategories()) {
+    const auto shown = shownCounter(driver(), *browser, top->id(), true);
+    EXPECT_NE(shown, app::Helper::formattedInt(0)) << top->id();
+    EXPECT_NE(shown, "<none>") << top->id();
+  }
+  // The home's all-categories row is the sum over the root categories (the blocked one has no counter but
+  // its adverts count).
+  auto& counts = *browser->searchCounts();
+  std::int32_t rootSum = 0;
+  for (const auto& root : velmo::VLCategory::rootCategories()) rootSum += counts.countForCategoryId(velmo::CategoryId(root->id()));
+  EXPECT_EQ(app::Helper::formattedInt(rootSum), homeRows[4]);
+  const auto realEstate = shownCounter(driver(), *browser, 16, false);
+  EXPECT_EQ(realEstate, app::Helper::formattedInt(counts.countForCategoryId(velmo::CategoryId(410)) +
+                                                  counts.countForCategoryId(velmo::CategoryId(438))));
+  browser->tableView()->scrollToRow({0, 0}, ui::TableViewScrollPosition::Top, false);
+  driver().runUntilIdle();
+  driver().snapshot("home-then-browser-phone-root");
+
+  // One level down, the All row counts the whole of real estate, as its row above did.
+  const auto& roots = browser->categories();
+  const auto realEstateRow = std::find_if(roots.begin(), roots.end(), [](const auto& c) { return c && c->id() == 16; });
+  ASSERT_NE(realEstateRow, roots.end());
+  ASSERT_TRUE(driver().tapRow(*browser->tableView(), {1, static_cast<int>(realEstateRow - roots.begin())}));
+  driver().advance(1);
+  settle();
+  auto* level = dynamic_cast<app::CategoriesViewController*>(stack->topViewController());
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->category, nullptr);
+  ASSERT_EQ(level->category->id(), 16);
+  ASSERT_TRUE(pumpUntil([&] { return level->searchCounts()->numberOfCategories() > 0; }));
+  settle();
+  auto* all = dynamic_cast<app::CategorySelectionCell*>(level->tableView()->cellForRow({0, 0}));
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->categorySelectionView().categoryCounter(), realEstate);
+  EXPECT_EQ(shownCounter(driver(), *level, 410, false), homeRows[0]);
+  driver().snapshot("home-then-browser-phone-real-estate");
 }
 
 TEST_F(HomeScreen, TheJobNotificationPopsToHomeAndPushesANewResultsList) {
