@@ -252,7 +252,7 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
     if (auto pane = env().state().advertDetailViewController()) {
       pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(DetailOpenedFromMemberList);
-      pane->setPaneTitle(std::to_string(index + 1) + " / " + std::to_string(std::max(0, list->totalCount())));
+      pane->setPaneTitle(paneTitle(index));
     }
   } else {
     selectedIndexPath_ = indexPath;

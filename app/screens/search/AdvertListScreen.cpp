@@ -87,10 +87,18 @@ void AdvertListScreen::fetchNextPage() {
 std::int32_t AdvertListScreen::reloadAfterPage() {
   collectionView_->reloadData();
   if (footerLoadMoreView_) footerLoadMoreView_->setActive(false);
+  return listTotal();
+}
+
+std::int32_t AdvertListScreen::listTotal() const {
   auto list = advertDetailList_.lock();
   if (!list) return 0;
   // A reply without its total (-1, unknown) still brought the adverts shown: they are counted, not "0".
   return list->totalCount() >= 0 ? list->totalCount() : advertCount();
+}
+
+std::string AdvertListScreen::paneTitle(int index) const {
+  return std::to_string(index + 1) + " / " + std::to_string(listTotal());
 }
 
 ui::CollectionViewCellPtr AdvertListScreen::cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/screens/search/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListPaging.h"
@@ -83,9 +84,13 @@ class AdvertListScreen : public BaseViewController,
   void restartSearch(velmo::VLAdvertDetailList& list);
   // The footer spins while the list fetches its next page.
   void fetchNextPage();
-  // The grid again after a page (or its failure), with a still footer; returns the list's total (while
-  // it is unknown, the adverts held).
+  // The grid again after a page (or its failure), with a still footer; returns listTotal().
   std::int32_t reloadAfterPage();
+  // The list's total; while it is unknown (-1) the adverts held, which a reply without its total still
+  // brought.
+  std::int32_t listTotal() const;
+  // The tablet pane's title for the advert at a list position (from 0): "k / N".
+  std::string paneTitle(int index) const;
   // The section's load-more footer: titled and spinning (still after a failed fetch, which waits for a
   // tap) under the last section while more pages can come, empty otherwise.
   std::shared_ptr<FooterLoadMoreView> footerForSection(ui::CollectionView& collectionView, const std::string& kind,

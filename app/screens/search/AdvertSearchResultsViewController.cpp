@@ -522,8 +522,7 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
     if (auto pane = env().state().advertDetailViewController()) {
       pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
-      const std::int32_t total = single ? 1 : (list ? std::max(0, list->totalCount()) : 0);
-      pane->setPaneTitle(std::to_string(index + 1) + " / " + std::to_string(total));
+      pane->setPaneTitle(single ? std::to_string(index + 1) + " / 1" : paneTitle(index));
       pane->setDetailDelegate(std::static_pointer_cast<AdvertDetailViewDelegate>(selfAs<Self>()));
     }
   } else {

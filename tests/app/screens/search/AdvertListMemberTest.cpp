@@ -154,6 +154,22 @@ TEST_F(SellersList, OnThePadTheFirstAdvertGoesToThePaneOnceAsTheSellersList) {
   EXPECT_EQ(events("app_Detail_KPI-From_List").size(), 2u);
 }
 
+TEST_F(SellersList, OnThePadAnUnknownTotalCountsTheAdvertsShownInThePaneTitle) {
+  usePad();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  scriptIds(standinIds(3), -1);
+  auto screen = openSeller();
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(1, 0));
+  ASSERT_NE(cell, nullptr);
+  driver().tap(*cell);
+  settle();
+  EXPECT_EQ(pane->selectedAdvertDetail()->id(), memberList()->advertAtIndex(1)->id());
+  EXPECT_EQ(pane->title(), "2 / 3");
+  driver().snapshot("sellers-pad-unknown-total");
+  driver().snapshot(*pane->view(), "sellers-pad-unknown-total-pane");
+}
+
 TEST_F(SellersList, OnThePhoneThePagerPagesTheSellersListWithTheTabBarKept) {
   scriptIds(standinIds(21), 21);
   auto screen = openSeller();

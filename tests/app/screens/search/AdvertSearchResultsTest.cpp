@@ -139,6 +139,24 @@ TEST_F(SearchResultsTest, AnUnknownTotalCountsTheAdvertsShownInTheTitle) {
   driver().snapshot("results-phone-unknown-total");
 }
 
+// On the tablet the pane's "k / N" counts the adverts shown while the reply left the total unknown.
+TEST_F(SearchResultsTest, OnTheTabletAnUnknownTotalCountsTheAdvertsShownInThePaneTitle) {
+  usePad();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  scriptIds(standinIds(3), -1);
+  auto screen = open();
+  driver().advance(0.01);
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(2, 0));
+  ASSERT_NE(cell, nullptr);
+  driver().tap(*cell);
+  settle();
+  EXPECT_EQ(pane->selectedAdvertDetail()->id(), list()->advertAtIndex(2)->id());
+  EXPECT_EQ(pane->title(), "3 / 3");
+  driver().snapshot("results-pad-unknown-total");
+  driver().snapshot(*pane->view(), "results-pad-unknown-total-pane");
+}
+
 TEST_F(SearchResultsTest, TheNoResultsScreenOnTheTabletClearsThePane) {
   usePad();
   auto pane = make<app::EmptyDetailViewController>();
