@@ -133,6 +133,8 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
     case 8:
       return Helper::stringFromDate(value.inputDate);
     case 9:
+      // A yes is stored as the attribute's one entry (its "Ja"), or by older data as a number.
+      if (!Helper::isEmptyText(value.entryName)) return value.entryName;
       return localized(value.inputNumber != 0 ? "apps.action.yes" : "apps.action.no");
     default:
       return value.entryName;

@@ -52,8 +52,8 @@ class AdvertDetailHelper {
     std::optional<std::string> entryName = std::nullopt;  // the name of the chosen entry, for the selection types
   };
   // Text: the input; numbers: a year as a whole number, "CHF" units as a price, else the number (null
-  // for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the localized yes (a number other than 0)
-  // or no; other types: the entry's name.
+  // for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the chosen entry's name, else the
+  // localized yes (a number other than 0) or no; other types: the entry's name.
   static std::optional<std::string> valueOfAdvertDetailAttribute(const AttributeValue& value);
 
   // The localized "apps.sellerlanguage.<code>" when the seller's language is set and differs from the

@@ -23,7 +23,6 @@
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
-#include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -99,9 +98,6 @@ std::string attributeValueText(const std::shared_ptr<velmo::VLAdvertDetailAttrib
   if (attribute) {
     shown.attributeType = attribute->type();
     shown.unit = attribute->unit();
-    // A yes is stored as the attribute's entry ("Ja"), not as a number.
-    if (attribute->type() == velmo::VLAttributeTypeCheckmark && fields.attributeEntryId != 0 && shown.inputNumber == 0)
-      shown.inputNumber = 1;
   }
   if (fields.attributeEntryId != 0) {
     if (auto entry = velmo::VLAttributeEntry::getById(fields.attributeEntryId)) shown.entryName = entry->name();

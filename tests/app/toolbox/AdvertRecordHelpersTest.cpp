@@ -83,6 +83,16 @@ TEST_F(AdvertRecordHelpersTest, AttributeValuesOfAnAdvert) {
   EXPECT_EQ(AdvertDetailHelper::advertDetailAttributeById(velmo::AttributeId(31), values), nullptr);
 }
 
+// A yes/no value comes from the back-end as the attribute's one entry, without a number: it reads as
+// that entry in the app's language, never as "no".
+TEST_F(AdvertRecordHelpersTest, AYesStoredAsItsEntryReadsAsTheEntry) {
+  const auto yes = value(37, 3701, 0);
+  EXPECT_EQ(AdvertDetailHelper::valueOfAdvertDetailAttribute(yes), "Ja");
+  setLanguage(3);
+  EXPECT_EQ(AdvertDetailHelper::valueOfAdvertDetailAttribute(yes), "Oui");
+  setLanguage(1);
+}
+
 TEST_F(AdvertRecordHelpersTest, PartnerHostAndAddress) {
   auto advert = VLAdvertDetail::create();
   advert->setCategoryId(113);
