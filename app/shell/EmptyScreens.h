@@ -15,8 +15,9 @@ class Label;
 
 namespace app {
 
-// Stands in for a screen that is not built yet: an empty screen that shows its title (a text key, read
-// when the screen appears, since the texts arrive with the data initialisation).
+// Stands in for a root screen the delegate was not given (the shell runs without the screen areas in its
+// own tests): an empty screen that shows its title (a text key, read when the screen appears, since the
+// texts arrive with the data initialisation).
 class EmptyScreenViewController : public BaseViewController {
  public:
   EmptyScreenViewController(ScreenEnvironmentPtr environment, std::string titleKey);
@@ -29,7 +30,7 @@ class EmptyScreenViewController : public BaseViewController {
   std::shared_ptr<ui::Label> label_;
 };
 
-// The first tab's root until the home screen exists: its data initialisation marks the language as
+// The first tab's root without the home screen: its data initialisation marks the language as
 // chosen and sets up the tabs (HomeScreen::setupTabs, given by the delegate), as the home screen's does.
 class EmptyHomeViewController : public EmptyScreenViewController, public HomeScreen {
  public:
@@ -42,7 +43,7 @@ class EmptyHomeViewController : public EmptyScreenViewController, public HomeScr
   int initAllDataCount_ = 0;
 };
 
-// The tablet's detail pane until the advert detail exists: registers itself with the delegate when its
+// The tablet's detail pane without the advert detail: registers itself with the delegate when its
 // view loads, remembers the advert it was given and shows its title, so that the list's selection shows.
 class EmptyDetailViewController : public BaseViewController, public DetailPane {
  public:

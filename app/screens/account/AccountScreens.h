@@ -8,7 +8,7 @@ class ScreenRegistry;
 
 // The account screens' storyboard identifiers.
 void registerAccountScreens(ScreenRegistry& registry);
-// The third tab's root, the member-area menu (empty while it is not built).
+// The third tab's root, the member-area menu.
 RootScreens::Factory accountRootScreen();
 
 }  // namespace app

@@ -70,15 +70,13 @@ AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
       tableView_->registerCell(identifier, [this](const std::string& id) -> ui::TableViewCellPtr {
         return std::make_shared<DetailGalleryCell>(id, environment_);
       });
-    } else if (auto make = sectionCellMaker(type)) {
+    } else {
       // Made when first dequeued, after the pager handed the page its environment.
+      const auto make = sectionCellMaker(type);
       tableView_->registerCell(identifier, [this, make](const std::string& id) -> ui::TableViewCellPtr {
         if (!environment_) return std::make_shared<CustomDetailCell>(id);
         return make(id, environment_);
       });
-    } else {
-      // Sections still to come: an empty cell, 0 points high.
-      tableView_->registerCell<CustomDetailCell>(identifier);
     }
   }
   tableView_->setDataSource(this);
@@ -150,10 +148,8 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
       return DetailPhoneNumberCell::heightOfPhoneNumberViewInDetail(advert, theme);
     case DetailCellTypeMoreListing:
       return DetailMoreListingView::heightOfMoreListingViewInDetail(advert, sectionWidth, theme);
-    default:
-      // The other sections are not built yet: they take no room.
-      return 0;
   }
+  return 0;
 }
 
 void AdvertDetailCollectionViewCell::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {

@@ -13,8 +13,7 @@ class VLAdvertDetail;
 namespace app {
 
 // The base of the table cells that host a section view of an advert page: the host of the section's
-// actions (held weakly), the two drawing flags, and the advert. A section that is not built yet is this
-// base alone: an empty cell the page gives 0 points.
+// actions (held weakly), the two drawing flags, and the advert.
 class CustomDetailCell : public ui::TableViewCell {
  public:
   explicit CustomDetailCell(const std::string& reuseIdentifier);

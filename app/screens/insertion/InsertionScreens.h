@@ -8,7 +8,7 @@ class ScreenRegistry;
 
 // The insertion screens' storyboard identifiers.
 void registerInsertionScreens(ScreenRegistry& registry);
-// The second tab's root, the insertion form (empty while it is not built).
+// The second tab's root, the insertion form.
 RootScreens::Factory insertionRootScreen();
 
 }  // namespace app

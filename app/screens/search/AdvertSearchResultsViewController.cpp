@@ -51,8 +51,6 @@ using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
 constexpr double kAutomaticSelectionDelay = 0.01;
 constexpr double kPopupWidth = 320;
-// Where a tablet popup begins below the window's top.
-constexpr double kPopupTop = 20;
 
 // The advert number of a lookup: a positive whole number that fits an advert id.
 std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {

@@ -8,7 +8,7 @@ class ScreenRegistry;
 
 // The search screens' storyboard identifiers.
 void registerSearchScreens(ScreenRegistry& registry);
-// The first tab's root, the home screen (empty while it is not built).
+// The first tab's root, the home screen.
 RootScreens::Factory searchRootScreen();
 
 }  // namespace app

@@ -15,7 +15,7 @@ namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-// Every (storyboard, identifier) the screens open one another by.
+// Every (storyboard, identifier) the screens are named by.
 const std::vector<Pair>& namedScreens() {
   static const std::vector<Pair> all = {
       {"SearchStoryboard_iPhone", "SearchViewController"},
@@ -52,57 +52,13 @@ const std::vector<Pair>& namedScreens() {
   return all;
 }
 
-// Screens not built yet: this list shrinks to nothing as the screen areas are built.
-const std::set<Pair>& notBuiltYet() {
-  static const std::set<Pair> pending = [] {
-    std::set<Pair> all(namedScreens().begin(), namedScreens().end());
-    for (const Pair& built : std::initializer_list<Pair>{
-             {"AccountStoryboard", "LoginViewController"},
-             {"AccountStoryboard", "AccountViewController"},
-             {"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
-             {"SearchResultsStoryboard", "AdvertNoSearchResultsViewController"},
-             {"SearchResultsStoryboard", "AdvertListMemberViewController"},
-             {"SearchResultsStoryboard", "SortViewController"},
-             {"SearchResultsStoryboard", "CategoryCountViewController"},
-             {"InsertionAdStoryboard", "MyAdvertsViewController"},
-             {"InsertionAdStoryboard", "AdvertEditingViewController"},
-             {"InsertionAdStoryboard", "AdvertViewController"},
-             {"SearchStoryboard_iPhone", "SearchViewController"},
-             {"SearchStoryboard_iPhone", "CategoriesViewController"},
-             {"SearchStoryboard_iPhone", "AttributeEntriesViewController"},
-             {"SearchStoryboard_iPhone", "FromToSelectionViewController"},
-             {"SearchStoryboard_iPhone", "FromToFreeTextViewController"},
-             {"SearchStoryboard_iPhone", "AttributeInputViewController"},
-             {"FeedbackStoryboard", "FeedBackViewController"},
-             {"AboutStoryboard", "AboutViewController"},
-             {"DetailStoryboard", "AdvertDetailCollectionViewController"},
-             {"DetailStoryboard", "DetailContactSellerViewController"},
-             {"DetailStoryboard", "DetailContactEmailViewController"},
-             {"InsertionAdStoryboard", "NewAdFreeTextViewCtronller"},
-             {"InsertionAdStoryboard", "SingleSelectionViewController"},
-             {"InsertionAdStoryboard", "InsertionCategoryViewController"},
-             {"SearchResultsStoryboard", "SearchJobViewController"},
-             {"SearchJobStoryboard", "ListSearchJobViewController"},
-             {"SearchJobStoryboard", "SearchJobDetailViewController"},
-             {"InsertionAdStoryboard", "AddressViewController"},
-             {"InsertionAdStoryboard", "AreasViewController"},
-             {"FavoritesStoryboard", "FavouritesViewController"},
-         })
-      all.erase(built);
-    return all;
-  }();
-  return pending;
-}
-
 class Registration : public screentest::ScreenTest {};
 
-TEST_F(Registration, EveryNamedScreenOpensOrIsListedAsNotBuiltYet) {
+TEST_F(Registration, EveryNamedScreenOpens) {
   app::ScreenRegistry registry;
   app::registerAllScreens(registry);
   for (const auto& [storyboard, identifier] : namedScreens()) {
-    const bool pending = notBuiltYet().count({storyboard, identifier}) > 0;
-    EXPECT_EQ(registry.contains(storyboard, identifier), !pending) << storyboard << "/" << identifier;
-    if (pending) continue;
+    ASSERT_TRUE(registry.contains(storyboard, identifier)) << storyboard << "/" << identifier;
     auto screen = registry.instantiate(storyboard, identifier, env());
     ASSERT_NE(screen, nullptr) << storyboard << "/" << identifier;
     EXPECT_NE(screen->view(), nullptr) << storyboard << "/" << identifier;
