@@ -8,10 +8,19 @@
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/feedback/AboutViewController.h"
 #include "app/screens/feedback/FeedBackViewController.h"
+#include "app/screens/insertion/AddressViewController.h"
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/AdvertViewController.h"
+#include "app/screens/insertion/AreasViewController.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/ListSearchJobViewController.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/shell/BaseControllerDuties.h"
@@ -21,8 +30,9 @@
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 
 namespace app {
 namespace {
@@ -119,6 +129,105 @@ class AppRoutes final : public Routes {
     env_.navigator().present(from, stack);
   }
 
+  void showAttributeEntries(ui::ViewController& from, AttributeEntriesRequest request) override {
+    auto entries = std::make_shared<AttributeEntriesViewController>(environment());
+    entries->setSearchParameters(std::move(request.search));
+    entries->setCategoryAttribute(std::move(request.row));
+    entries->setIsAnyEnabled(request.anyEnabled);
+    push(from, std::move(entries));
+  }
+
+  void showRangeOptions(ui::ViewController& from, RangeOptionsRequest request) override {
+    auto range = std::make_shared<FromToSelectionViewController>(environment());
+    range->setSearchParameters(std::move(request.search));
+    range->setCategoryAttribute(std::move(request.row));
+    range->setIsAnyEnabled(request.anyEnabled);
+    range->setIsFrom(request.isFrom);
+    push(from, std::move(range));
+  }
+
+  void showAttributeInput(ui::ViewController& from, AttributeInputRequest request) override {
+    auto input = std::make_shared<AttributeInputViewController>(environment());
+    input->setSearchParameters(std::move(request.search));
+    input->setDelegate(std::move(request.delegate));
+    input->setCategoryAttribute(std::move(request.row));
+    input->setAdvertNumber(std::move(request.advertNumber));
+    push(from, std::move(input));
+  }
+
+  void showNumberInput(ui::ViewController& from, NumberInputRequest request) override {
+    auto input = std::make_shared<NewAdFreeTextViewCtronller>(environment());
+    input->setSearchParameters(std::move(request.search));
+    input->setCategoryAttribute(std::move(request.row));
+    push(from, std::move(input));
+  }
+
+  void showAddressForm(ui::ViewController& from, AddressFormRequest request) override {
+    auto address = std::make_shared<AddressViewController>(environment());
+    address->setAdvertManager(std::move(request.advertManager));
+    auto stack = BaseControllerDuties::navigationController(address, "AddressNavigationController",
+                                                            "/Insertion/Address");
+    stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    auto* tabs = from.tabBarController();
+    if (!tabs) {
+      from.presentViewController(std::move(stack), true);
+      return;
+    }
+    // The tab bar's context: the whole window on the phone, the tab column beside the pane on the tablet.
+    tabs->setDefinesPresentationContext(true);
+    tabs->presentViewController(std::move(stack), true);
+  }
+
+  void showChoiceList(ui::ViewController& from, ChoiceListRequest request) override {
+    auto list = std::make_shared<SingleSelectionViewController>(environment());
+    list->delegate = std::move(request.delegate);
+    list->setData(std::move(request.choices));
+    push(from, std::move(list));
+  }
+
+  void showPlaceSearch(ui::ViewController& from, PlaceSearchRequest request) override {
+    auto* nav = from.navigationController();
+    if (!nav) return;
+    auto areas = std::make_shared<AreasViewController>(environment());
+    areas->setDelegate(std::move(request.delegate));
+    areas->setLocation(std::move(request.location));
+    auto stack = BaseControllerDuties::navigationController(areas, "AreasNavigationController",
+                                                            "/Insertion/Address/Areas");
+    if (env_.isPad()) {
+      // On the tablet the search covers the opener's column, not the whole window.
+      stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+      nav->setDefinesPresentationContext(true);
+      if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
+    }
+    nav->presentViewController(stack, true);
+  }
+
+  void showPublishedAdvert(ui::ViewController& from, PublishedAdvertRequest request) override {
+    auto screen = std::make_shared<AdvertViewController>(environment());
+    screen->setAdvertDetail(std::move(request.advert));
+    screen->setDelegate(std::move(request.delegate));
+    auto stack =
+        BaseControllerDuties::navigationController(screen, "AdvertNavigationController", "/Insertion/Advert");
+    auto* nav = from.navigationController();
+    if (env_.isPad() && nav) {
+      // On the tablet the screen covers the opener's column; the detail pane beside it stays.
+      stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+      nav->setDefinesPresentationContext(true);
+      if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
+      nav->presentViewController(stack, true);
+      return;
+    }
+    stack->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    from.presentViewController(stack, true);
+  }
+
+  void showAdvertManagement(ui::ViewController& from, AdvertManagementRequest request) override {
+    if (!request.advert) return;
+    auto screen = std::make_shared<AdvertEditingViewController>(environment());
+    screen->setAdvertDetail(std::move(request.advert));
+    push(from, std::move(screen));
+  }
+
   void showFavourites(ui::ViewController& from) override {
     auto* nav = from.navigationController();
     if (!nav) return;
@@ -153,9 +262,10 @@ class AppRoutes final : public Routes {
 
   template <class Screen>
   void push(ui::ViewController& from) {
-    auto* nav = from.navigationController();
-    if (!nav) return;
-    nav->pushViewController(std::make_shared<Screen>(environment()), true);
+    push(from, std::make_shared<Screen>(environment()));
+  }
+  static void push(ui::ViewController& from, std::shared_ptr<ui::ViewController> screen) {
+    if (auto* nav = from.navigationController()) nav->pushViewController(std::move(screen), true);
   }
 
   ScreenEnvironment& env_;

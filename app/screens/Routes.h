@@ -2,27 +2,37 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/screens/OpeningCodes.h"
+#include "velmo/models/geo/VLLocation.h"
 
 namespace ui {
 class ViewController;
 }
 namespace velmo {
+class Pair;
 class VLAdvertDetail;
+class VLAdvertManager;
 class VLCategory;
+class VLCategoryAttribute;
+class VLSearchParameters;
 }  // namespace velmo
 
 namespace app {
 
 class AdvertDetailCollectionViewDelegate;
+class AdvertViewDelegate;
+class AreasViewDelegate;
+class AttributeInputViewDelegate;
 class CategoriesViewDelegate;
 class DetailContactEmailViewDelegate;
 class Menu;
 class SearchBarOpenSearchDelegate;
 class SearchViewDelegate;
+class SingleSectionViewDelegate;
 
 // The phone's advert pager over the adverts of a list, at the tapped one.
 struct AdvertPagerRequest {
@@ -69,6 +79,65 @@ struct CategoryBrowserRequest {
   std::weak_ptr<CategoriesViewDelegate> delegate{};
 };
 
+// The value pickers of one row of a search, pushed; each writes the pick into `search` and goes back. The
+// search form hands its own search, the insertion form its row 16; none means the default list's search.
+// The attribute's entries.
+struct AttributeEntriesRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::shared_ptr<velmo::VLCategoryAttribute> row{};
+  bool anyEnabled = false;  // a first row that clears the choice
+};
+
+// One side of a range, chosen among the attribute's options.
+struct RangeOptionsRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::shared_ptr<velmo::VLCategoryAttribute> row{};
+  bool anyEnabled = true;
+  bool isFrom = true;
+};
+
+// A typed text for the attribute; the advert-number row reports to the delegate instead.
+struct AttributeInputRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::shared_ptr<velmo::VLCategoryAttribute> row{};
+  std::weak_ptr<AttributeInputViewDelegate> delegate{};
+  std::string advertNumber{};
+};
+
+// The insertion form's number input for an attribute without options (the price, other numbers), pushed.
+struct NumberInputRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::shared_ptr<velmo::VLCategoryAttribute> row{};
+};
+
+// The address form of the advert being built, presented over the tab bar (the tab column on the tablet).
+struct AddressFormRequest {
+  std::shared_ptr<velmo::VLAdvertManager> advertManager{};
+};
+
+// A list of choices, one of which is reported to the delegate, pushed.
+struct ChoiceListRequest {
+  std::vector<std::shared_ptr<velmo::Pair>> choices{};
+  std::weak_ptr<SingleSectionViewDelegate> delegate{};
+};
+
+// The place search, presented over the opener's stack (its column on the tablet).
+struct PlaceSearchRequest {
+  std::optional<velmo::VLLocation> location{};  // the place held, shown until the first search
+  std::weak_ptr<AreasViewDelegate> delegate{};
+};
+
+// The management of one own advert, pushed.
+struct AdvertManagementRequest {
+  std::shared_ptr<velmo::VLAdvertDetail> advert{};
+};
+
+// The published advert, presented full screen (over the form's column on the tablet).
+struct PublishedAdvertRequest {
+  std::shared_ptr<velmo::VLAdvertDetail> advert{};
+  std::weak_ptr<AdvertViewDelegate> delegate{};
+};
+
 // The e-mail form to the seller (or a friend), presented: a popup on the tablet.
 struct EmailFormRequest {
   std::shared_ptr<velmo::VLAdvertDetail> advert{};
@@ -76,9 +145,9 @@ struct EmailFormRequest {
   std::weak_ptr<DetailContactEmailViewDelegate> delegate{};
 };
 
-// How a screen opens a screen of another area, or one that several screens open: one member per screen,
-// each taking what the screen needs. Every member pushes on (or presents over) `from`'s navigation stack,
-// animated. One per screen environment. Main thread.
+// How a screen opens another: one member per screen, each taking what the screen needs. Every member
+// pushes on (or presents over) `from`'s navigation stack, animated, unless it says otherwise. One per
+// screen environment. Main thread.
 class Routes {
  public:
   virtual ~Routes() = default;
@@ -90,6 +159,20 @@ class Routes {
   virtual void showSearchForm(ui::ViewController& from, SearchFormRequest request) = 0;
   virtual void showCategoryBrowser(ui::ViewController& from, CategoryBrowserRequest request) = 0;
   virtual void showEmailForm(ui::ViewController& from, EmailFormRequest request) = 0;
+
+  // The value pickers that the search form and the insertion form share.
+  virtual void showAttributeEntries(ui::ViewController& from, AttributeEntriesRequest request) = 0;
+  virtual void showRangeOptions(ui::ViewController& from, RangeOptionsRequest request) = 0;
+  virtual void showAttributeInput(ui::ViewController& from, AttributeInputRequest request) = 0;
+
+  // The insertion area: the form's number input and address form, the address form's choice lists and
+  // place search, the published advert, and the management of an own advert.
+  virtual void showNumberInput(ui::ViewController& from, NumberInputRequest request) = 0;
+  virtual void showAddressForm(ui::ViewController& from, AddressFormRequest request) = 0;
+  virtual void showChoiceList(ui::ViewController& from, ChoiceListRequest request) = 0;
+  virtual void showPlaceSearch(ui::ViewController& from, PlaceSearchRequest request) = 0;
+  virtual void showPublishedAdvert(ui::ViewController& from, PublishedAdvertRequest request) = 0;
+  virtual void showAdvertManagement(ui::ViewController& from, AdvertManagementRequest request) = 0;
 
   // The member area's menu rows and the home screen's links: screens of other areas, pushed or
   // presented as their single opener shows them.

@@ -52,9 +52,6 @@ class ScreenBase : public Kind, public LoginViewDelegate {
                                                                         const std::string& stackName) {
     return BaseControllerDuties::navigationController(std::move(root), identifier, stackName);
   }
-  // A screen of the app's storyboards, made with this screen's environment.
-  std::shared_ptr<ui::ViewController> viewControllerFromStoryboard(const std::string& storyboard,
-                                                                   const std::string& identifier) const;
 
   using Kind::dismissViewController;
   using Kind::presentViewController;
@@ -94,11 +91,3 @@ class ScreenBase : public Kind, public LoginViewDelegate {
 };
 
 }  // namespace app
-
-#include "app/shell/ScreenRegistry.h"
-
-template <class Kind>
-std::shared_ptr<ui::ViewController> app::ScreenBase<Kind>::viewControllerFromStoryboard(
-    const std::string& storyboard, const std::string& identifier) const {
-  return environment_->screens().instantiate(storyboard, identifier, environment_);
-}

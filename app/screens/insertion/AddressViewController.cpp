@@ -2,10 +2,9 @@
 
 #include <any>
 
-#include "app/screens/insertion/AreasViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/TextFieldCell.h"
-#include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
@@ -24,7 +23,6 @@ namespace app {
 
 namespace {
 
-constexpr const char* kStoryboard = "InsertionAdStoryboard";
 constexpr const char* kSwitzerlandCode = "ch";
 constexpr double kRowHeight = 44;
 constexpr double kFooterHeight = 74;
@@ -197,38 +195,23 @@ std::vector<AddressViewController::PairPtr> AddressViewController::shownPairs(co
 }
 
 void AddressViewController::openCountryListController() {
-  auto list = std::dynamic_pointer_cast<SingleSelectionViewController>(
-      viewControllerFromStoryboard(kStoryboard, SingleSelectionViewController::nameOfController()));
-  if (!list || !navigationController()) return;
-  list->delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>());
-  list->setData(shownPairs(countryList()));
-  navigationController()->pushViewController(list, true);
+  env().routes().showChoiceList(
+      *this,
+      {.choices = shownPairs(countryList()),
+       .delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>())});
 }
 
 void AddressViewController::openContactListController() {
-  auto list = std::dynamic_pointer_cast<SingleSelectionViewController>(
-      viewControllerFromStoryboard(kStoryboard, SingleSelectionViewController::nameOfController()));
-  if (!list || !navigationController()) return;
-  list->delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>());
-  list->setData(shownPairs(contactTypeList()));
-  navigationController()->pushViewController(list, true);
+  env().routes().showChoiceList(
+      *this,
+      {.choices = shownPairs(contactTypeList()),
+       .delegate = std::static_pointer_cast<SingleSectionViewDelegate>(selfAs<AddressViewController>())});
 }
 
 void AddressViewController::openAreasController() {
-  auto areas = std::dynamic_pointer_cast<AreasViewController>(
-      viewControllerFromStoryboard(kStoryboard, AreasViewController::nameOfController()));
-  auto* nav = navigationController();
-  if (!areas || !nav) return;
-  areas->setDelegate(std::static_pointer_cast<AreasViewDelegate>(selfAs<AddressViewController>()));
-  areas->setLocation(location_);
-  auto stack = navigationController(areas, "AreasNavigationController", "/Insertion/Address/Areas");
-  if (env().isPad()) {
-    // On the tablet the search covers this form's column, not the whole window.
-    stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-    nav->setDefinesPresentationContext(true);
-    if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
-  }
-  nav->presentViewController(stack, true);
+  env().routes().showPlaceSearch(
+      *this, {.location = location_,
+              .delegate = std::static_pointer_cast<AreasViewDelegate>(selfAs<AddressViewController>())});
 }
 
 void AddressViewController::didSelectPair(const PairPtr& pair) {

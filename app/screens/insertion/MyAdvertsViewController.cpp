@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/insertion/MyAdvertTableViewCell.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/LoadingView.h"
@@ -160,12 +160,7 @@ void MyAdvertsViewController::didSelectRow(ui::TableView& table, ui::IndexPath i
 }
 
 void MyAdvertsViewController::openAdvertEditingForAdvertDetail(const AdvertPtr& advert) {
-  auto screen = std::dynamic_pointer_cast<AdvertEditingViewController>(
-      viewControllerFromStoryboard("InsertionAdStoryboard", AdvertEditingViewController::nameOfController()));
-  auto* nav = navigationController();
-  if (!screen || !nav || !advert) return;
-  screen->setAdvertDetail(advert);
-  nav->pushViewController(std::move(screen), true);
+  env().routes().showAdvertManagement(*this, {.advert = advert});
 }
 
 }  // namespace app

@@ -6,36 +6,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/insertion/AddressViewController.h"
-#include "app/screens/insertion/AdvertViewController.h"
+#include "app/screens/Routes.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/KeptInsertion.h"
-#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
 #include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
-#include "app/screens/search/AttributeEntriesViewController.h"
-#include "app/screens/search/AttributeInputViewController.h"
-#include "app/screens/search/CategoriesViewController.h"
-#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
-#include "app/shell/BaseNavigationController.h"
-#include "app/shell/BaseSelectionViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "kit/db/DVDatabaseManager.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -70,8 +62,6 @@ namespace app {
 
 namespace {
 
-constexpr const char* kSearchStoryboard = "SearchStoryboard_iPhone";
-constexpr const char* kInsertionStoryboard = "InsertionAdStoryboard";
 constexpr double kDescriptionRowHeight = 100;
 constexpr double kRowHeight = 44;
 constexpr double kFooterHeight = 60;
@@ -475,23 +465,9 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
 }
 
 void NewAdViewController::openAdvertEditingForAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  auto screen = std::dynamic_pointer_cast<AdvertViewController>(
-      viewControllerFromStoryboard(kInsertionStoryboard, AdvertViewController::nameOfController()));
-  if (!screen) return;
-  screen->setAdvertDetail(advert);
-  screen->setDelegate(std::static_pointer_cast<AdvertViewDelegate>(selfAs<NewAdViewController>()));
-  auto stack = navigationController(screen, "AdvertNavigationController", "/Insertion/Advert");
-  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  auto* nav = navigationController();
-  if (env().isPad() && nav) {
-    // On the tablet the screen covers the form's column; the detail pane beside it stays.
-    nav->setDefinesPresentationContext(true);
-    if (auto* navView = nav->viewIfLoaded()) stack->view()->setFrame(navView->bounds());
-    nav->presentViewController(stack, true);
-    return;
-  }
-  stack->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-  ui::ViewController::presentViewController(stack, true);
+  env().routes().showPublishedAdvert(
+      *this, {.advert = advert,
+              .delegate = std::static_pointer_cast<AdvertViewDelegate>(selfAs<NewAdViewController>())});
 }
 
 void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
@@ -820,37 +796,6 @@ void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath index
 
 // ---- openers ----
 
-void NewAdViewController::openPicker(PickerRequest request) {
-  auto screen = viewControllerFromStoryboard(request.storyboard, request.identifier);
-  lastPickerRequest_ = request;
-  // A picker that is not built into this app leaves the form as it is.
-  auto* nav = navigationController();
-  if (!screen || !nav) return;
-  // The pickers of the search form edit the search they are handed: here row 16, never the user's search.
-  if (auto selection = std::dynamic_pointer_cast<BaseSelectionViewController>(screen))
-    selection->searchParameters = searchParameters_;
-  if (auto browser = std::dynamic_pointer_cast<CategoriesViewController>(screen)) {
-    browser->setCategory(request.parentCategory, true, true);
-    browser->delegate = std::static_pointer_cast<CategoriesViewDelegate>(selfAs<NewAdViewController>());
-  } else if (auto input = std::dynamic_pointer_cast<NewAdFreeTextViewCtronller>(screen)) {
-    input->setSearchParameters(searchParameters_);
-    input->setCategoryAttribute(request.categoryAttribute);
-  } else if (auto entries = std::dynamic_pointer_cast<AttributeEntriesViewController>(screen)) {
-    entries->setSearchParameters(searchParameters_);
-    entries->setCategoryAttribute(request.categoryAttribute);
-  } else if (auto range = std::dynamic_pointer_cast<FromToSelectionViewController>(screen)) {
-    range->setSearchParameters(searchParameters_);
-    range->setCategoryAttribute(request.categoryAttribute);
-    range->setIsAnyEnabled(true);
-    range->setIsFrom(true);
-  } else if (auto text = std::dynamic_pointer_cast<AttributeInputViewController>(screen)) {
-    text->setSearchParameters(searchParameters_);
-    text->setCategoryAttribute(request.categoryAttribute);
-  }
-  rememberPickedValue(request);
-  nav->pushViewController(std::move(screen), true);
-}
-
 std::vector<std::shared_ptr<velmo::VLAttributeEntry>> NewAdViewController::chosenEntries(
     const std::shared_ptr<velmo::VLAttribute>& attribute) const {
   auto filter = searchParameters_->attributeFilter();
@@ -860,17 +805,15 @@ std::vector<std::shared_ptr<velmo::VLAttributeEntry>> NewAdViewController::chose
   return entries;
 }
 
-void NewAdViewController::rememberPickedValue(const PickerRequest& request) {
+void NewAdViewController::rememberPickedValue(const RowPtr& categoryAttribute) {
   pickedValue_.reset();
-  auto attribute = request.categoryAttribute ? request.categoryAttribute->attribute() : nullptr;
-  if (!attribute) return;
-  if (request.identifier == "AttributeEntriesViewController" && isMultiSelect(attribute)) {
-    PickedValue picked;
-    picked.categoryAttribute = request.categoryAttribute;
-    picked.multiSelect = true;
-    picked.entriesBefore = chosenEntries(attribute);
-    pickedValue_ = std::move(picked);
-  }
+  auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
+  if (!attribute || !isMultiSelect(attribute)) return;
+  PickedValue picked;
+  picked.categoryAttribute = categoryAttribute;
+  picked.multiSelect = true;
+  picked.entriesBefore = chosenEntries(attribute);
+  pickedValue_ = std::move(picked);
 }
 
 void NewAdViewController::settlePickedValue() {
@@ -899,24 +842,28 @@ void NewAdViewController::settlePickedValue() {
   searchParameters_->insertOrUpdate();
 }
 
+// The pickers of the search form edit the search they are handed: here row 16, never the user's search.
 void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
-  openPicker({kSearchStoryboard, "AttributeEntriesViewController", categoryAttribute, nullptr});
+  rememberPickedValue(categoryAttribute);
+  env().routes().showAttributeEntries(*this, {.search = searchParameters_, .row = categoryAttribute});
 }
 
 void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
   auto attribute = categoryAttribute->attribute();
   if (!attribute) return;
+  pickedValue_.reset();
   if (attribute->isNumericInputType()) {
     const auto options = categoryAttribute->options();
     if (options && !options->empty())
-      openPicker({kSearchStoryboard, "FromToSelectionViewController", categoryAttribute, nullptr});
+      env().routes().showRangeOptions(
+          *this, {.search = searchParameters_, .row = categoryAttribute, .anyEnabled = true, .isFrom = true});
     else
-      openPicker({kInsertionStoryboard, "NewAdFreeTextViewCtronller", categoryAttribute, nullptr});
+      env().routes().showNumberInput(*this, {.search = searchParameters_, .row = categoryAttribute});
     return;
   }
-  openPicker({kSearchStoryboard, "AttributeInputViewController", categoryAttribute, nullptr});
+  env().routes().showAttributeInput(*this, {.search = searchParameters_, .row = categoryAttribute});
 }
 
 void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {
@@ -924,25 +871,16 @@ void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath inde
   if (indexPath.row > 0 && !categoriesHierarchy_.empty() &&
       indexPath.row - 1 < static_cast<int>(categoriesHierarchy_.size()))
     parent = categoriesHierarchy_[static_cast<size_t>(indexPath.row - 1)];
-  openPicker({kSearchStoryboard, "CategoriesViewController", nullptr, parent});
+  pickedValue_.reset();
+  env().routes().showCategoryBrowser(
+      *this, {.parent = parent,
+              .pickMode = true,
+              .fromNewAd = true,
+              .delegate = std::static_pointer_cast<CategoriesViewDelegate>(selfAs<NewAdViewController>())});
 }
 
 void NewAdViewController::openAddressController() {
-  auto screen = viewControllerFromStoryboard(kInsertionStoryboard, "AddressViewController");
-  lastPickerRequest_ = PickerRequest{kInsertionStoryboard, "AddressViewController", nullptr, nullptr};
-  auto address = std::dynamic_pointer_cast<AddressViewController>(screen);
-  if (!address) return;
-  address->setAdvertManager(advertManager_);
-  auto stack = navigationController(address, "AddressNavigationController", "/Insertion/Address");
-  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  auto* tabs = tabBarController();
-  if (!tabs) {
-    presentViewController(std::move(stack), true);
-    return;
-  }
-  // The tab bar's context: the whole window on the phone, the tab column beside the detail pane on the tablet.
-  tabs->setDefinesPresentationContext(true);
-  tabs->presentViewController(std::move(stack), true);
+  env().routes().showAddressForm(*this, {.advertManager = advertManager_});
 }
 
 // ---- typing ----

@@ -60,15 +60,6 @@ class NewAdViewController : public BaseTableViewController,
   static constexpr std::int32_t kTabBarIndexInsertion = 1;
   static constexpr const char* kLoginBeforeKey = "Login Before";
 
-  // A screen the form asked to open for a row (the picker and what it edits); kept for the record of
-  // the last tap.
-  struct PickerRequest {
-    std::string storyboard;
-    std::string identifier;
-    RowPtr categoryAttribute;  // the attribute a value picker edits
-    CategoryPtr parentCategory;  // the category browser's level (null: the top categories)
-  };
-
   explicit NewAdViewController(ScreenEnvironmentPtr environment);
   ~NewAdViewController() override;
 
@@ -147,7 +138,6 @@ class NewAdViewController : public BaseTableViewController,
   const std::shared_ptr<NewAdHeaderView>& headerView() const { return headerView_; }
   const std::shared_ptr<ui::View>& footerView() const { return footerView_; }
   bool firstLoad() const { return firstLoad_; }
-  const std::optional<PickerRequest>& lastPickerRequest() const { return lastPickerRequest_; }
 
   // The display text of a number: whole, or with up to two decimals (never an exponent).
   static std::string displayNumber(double value);
@@ -165,11 +155,10 @@ class NewAdViewController : public BaseTableViewController,
   void takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   void fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   void fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
-  void openPicker(PickerRequest request);
   // The search form's pickers write multiple choices and texts where the user's search keeps them; the
   // advert has one choice per attribute in the AND list of row 16 and its texts in row 16. The form
   // notes the value before a picker opens and puts it right when the form shows again.
-  void rememberPickedValue(const PickerRequest& request);
+  void rememberPickedValue(const RowPtr& categoryAttribute);
   void settlePickedValue();
   std::vector<std::shared_ptr<velmo::VLAttributeEntry>> chosenEntries(
       const std::shared_ptr<velmo::VLAttribute>& attribute) const;
@@ -190,7 +179,6 @@ class NewAdViewController : public BaseTableViewController,
   RowPtr categoryAttributePrice_;
   std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
   bool firstLoad_ = true;
-  std::optional<PickerRequest> lastPickerRequest_;
   struct PickedValue {
     RowPtr categoryAttribute;
     bool multiSelect = false;

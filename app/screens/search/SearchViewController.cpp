@@ -6,11 +6,8 @@
 #include <functional>
 
 #include "app/screens/Routes.h"
-#include "app/screens/search/AttributeEntriesViewController.h"
-#include "app/screens/search/AttributeInputViewController.h"
-#include "app/screens/search/FromToFreeTextViewController.h"
-#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/screens/search/VLNumericRangeCell.h"
@@ -481,35 +478,25 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
     auto range = std::make_shared<FromToFreeTextViewController>(environment());
     range->setSearchParameters(searchParameters_);
     range->setCategoryAttribute(row);
-    pushPicker(range);
+    if (auto* nav = navigationController()) nav->pushViewController(std::move(range), true);
   } else if (attribute->isInputType()) {
-    auto input = std::make_shared<AttributeInputViewController>(environment());
-    input->setSearchParameters(searchParameters_);
-    input->setDelegate(selfAs<Self>());
-    input->setCategoryAttribute(row);
-    input->setAdvertNumber(advertNumber_);
-    pushPicker(input);
+    env().routes().showAttributeInput(
+        *this, {.search = searchParameters_,
+                .row = row,
+                .delegate = std::static_pointer_cast<AttributeInputViewDelegate>(selfAs<Self>()),
+                .advertNumber = advertNumber_});
   } else {
-    auto entries = std::make_shared<AttributeEntriesViewController>(environment());
-    entries->setSearchParameters(searchParameters_);
-    entries->setCategoryAttribute(row);
     // A radius is changed there but never cleared (the row's clear button does that).
-    entries->setIsAnyEnabled(row->identifier() != std::string("searchDistance"));
-    pushPicker(entries);
+    env().routes().showAttributeEntries(*this,
+                                        {.search = searchParameters_,
+                                         .row = row,
+                                         .anyEnabled = row->identifier() != std::string("searchDistance")});
   }
 }
 
-void SearchViewController::pushPicker(std::shared_ptr<ui::ViewController> picker) {
-  if (auto* nav = navigationController()) nav->pushViewController(std::move(picker), true);
-}
-
 void SearchViewController::didSelectCategoryAttribute(const RowPtr& row, bool isFrom) {
-  auto bound = std::make_shared<FromToSelectionViewController>(environment());
-  bound->setSearchParameters(searchParameters_);
-  bound->setCategoryAttribute(row);
-  bound->setIsAnyEnabled(true);
-  bound->setIsFrom(isFrom);
-  pushPicker(bound);
+  env().routes().showRangeOptions(
+      *this, {.search = searchParameters_, .row = row, .anyEnabled = true, .isFrom = isFrom});
 }
 
 void SearchViewController::reloadSelectedChildrenForAttribute(const std::shared_ptr<velmo::VLAttribute>&) {

@@ -120,7 +120,6 @@ class SearchViewController : public BaseViewController,
   std::shared_ptr<ui::View> buildFooterView();
   SearchFormCellContext cellContext();
   void saveList();
-  void pushPicker(std::shared_ptr<ui::ViewController> picker);
   void endKeywordEditing();
 
   std::shared_ptr<Menu> menu_;

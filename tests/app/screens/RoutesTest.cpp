@@ -5,29 +5,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <any>
 #include <memory>
-#include <typeinfo>
+#include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
 #include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
 #include "app/screens/favourites/FavouritesViewController.h"
-#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/insertion/AddressViewController.h"
+#include "app/screens/insertion/AdvertEditingButtonsCell.h"
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/AreasViewController.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/HomeViewController.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/shell/AppState.h"
 #include "app/shell/theme/KivClearTextButton.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -39,7 +52,13 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/Pair.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace {
@@ -58,10 +77,11 @@ class Routes : public accounttest::AccountScreenTest {
   // detail pane, as the app lays them out.
   void showApp() {
     home_ = make<app::HomeViewController>();
+    form_ = make<app::NewAdViewController>();
     menu_ = make<app::MyKivanoViewController>();
     tabs_ = std::make_shared<ui::TabBarController>();
     tabs_->setViewControllers({std::make_shared<ui::NavigationController>(home_),
-                               std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>()),
+                               std::make_shared<ui::NavigationController>(form_),
                                std::make_shared<ui::NavigationController>(menu_)});
     if (pad_) {
       pane_ = make<app::AdvertDetailViewController>();
@@ -94,6 +114,7 @@ class Routes : public accounttest::AccountScreenTest {
     return out;
   }
   ui::NavigationController& homeStack() { return *home_->navigationController(); }
+  ui::NavigationController& formStack() { return *form_->navigationController(); }
   ui::NavigationController& menuStack() { return *menu_->navigationController(); }
   template <class Screen>
   Screen* topOf(ui::NavigationController& stack) {
@@ -129,6 +150,70 @@ class Routes : public accounttest::AccountScreenTest {
     return ids;
   }
 
+  // ---- the insertion form ----
+
+  // max logged in, the app shown with the insertion tab selected: the form's rows.
+  void showFormForMax() {
+    logInMax();
+    showApp();
+    tabs_->setSelectedIndex(1);
+    settleAll();
+  }
+  std::optional<ui::IndexPath> formRow(const std::string& identifier) const {
+    for (int s = 0; s < static_cast<int>(form_->layout().size()); ++s)
+      for (int r = 0; r < static_cast<int>(form_->layout()[static_cast<size_t>(s)].size()); ++r) {
+        const ui::IndexPath path{s, r};
+        if (form_->titleForAutomation(form_->pairAtIndexPath(path)->type(), path) == identifier) return path;
+      }
+    return std::nullopt;
+  }
+  // The form's row, brought into view and tapped; then what it opened has settled.
+  void tapFormRow(const std::string& identifier) {
+    const auto path = formRow(identifier);
+    ASSERT_TRUE(path.has_value()) << "no row " << identifier;
+    form_->tableView().scrollToRow(*path, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    ASSERT_TRUE(driver().tapRow(form_->tableView(), *path)) << identifier;
+    settleAll();
+  }
+  static ui::Rect frameInWindow(ui::ViewController& screen) {
+    return screen.view()->convertRect(screen.view()->bounds(), nullptr);
+  }
+  // The value a form row shows ("<none>" without the row).
+  std::string formValue(const std::string& identifier) const {
+    const auto path = formRow(identifier);
+    if (!path) return "<none>";
+    return valueOf(form_->pairAtIndexPath(*path));
+  }
+  static std::string valueOf(const std::shared_ptr<velmo::Pair>& pair) {
+    const std::any value = pair ? pair->value() : std::any();
+    const auto* text = std::any_cast<std::string>(&value);
+    return text ? *text : std::string();
+  }
+  // The search of the results list, which the insertion form's pickers leave alone.
+  std::shared_ptr<velmo::VLSearchParameters> usersSearch() {
+    return context().client()->advertDetailList()->searchParameters();
+  }
+  static std::vector<int> andIds(const std::shared_ptr<velmo::VLSearchParameters>& search, int attributeId) {
+    std::vector<int> ids;
+    for (const auto& entry : search->attributeFilter()->selectedAndAttributeEntriesForAttribute(
+             velmo::VLAttribute::getById(attributeId)))
+      ids.push_back(entry->id());
+    return ids;
+  }
+  template <class Picker>
+  void tapTitled(Picker& picker, const std::string& title) {
+    for (int row = 0; row < picker.rowCount(); ++row) {
+      if (picker.titleForRow(row) != title) continue;
+      picker.tableView().scrollToRow({0, row}, ui::TableViewScrollPosition::Middle, false);
+      settle();
+      ASSERT_TRUE(driver().tapRow(picker.tableView(), {0, row})) << title;
+      settleAll();
+      return;
+    }
+    FAIL() << "no row " << title;
+  }
+
   // The stand-in's search requests carrying that member id.
   std::size_t searchesForMember(int memberId) const {
     std::size_t count = 0;
@@ -146,6 +231,7 @@ class Routes : public accounttest::AccountScreenTest {
 
   bool pad_ = false;
   std::shared_ptr<app::HomeViewController> home_;
+  std::shared_ptr<app::NewAdViewController> form_;
   std::shared_ptr<app::MyKivanoViewController> menu_;
   std::shared_ptr<ui::TabBarController> tabs_;
   std::shared_ptr<app::AdvertDetailViewController> pane_;
@@ -356,5 +442,230 @@ INSTANTIATE_TEST_SUITE_P(
                       SellerCase{"ResultsPanePad", SellerOpener::ResultsPane, true},
                       SellerCase{"FavouritesPanePad", SellerOpener::FavouritesPane, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the entry picker: from a row of the search form and of the insertion form ----
+
+enum class EntryOpener { SearchForm, InsertionForm };
+
+struct EntryCase {
+  const char* name;
+  EntryOpener opener;
+  bool pad;
+};
+
+class EntryPickerRoute : public Routes, public ::testing::WithParamInterface<EntryCase> {
+ protected:
+  void SetUp() override {
+    Routes::SetUp();
+    if (GetParam().pad) usePad();
+  }
+};
+
+TEST_P(EntryPickerRoute, ARowOpensItsEntriesAndATapWritesIntoTheOpenersSearchOnly) {
+  if (GetParam().opener == EntryOpener::SearchForm) {
+    // The refine form of a results list in passenger cars: its make row.
+    auto search = usersSearch();
+    search->clear();
+    search->setCategoryId(113);
+    search->save();
+    context().client()->advertDetailList()->save();
+    showApp();
+    auto results = make<app::AdvertSearchResultsViewController>();
+    results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
+    homeStack().pushViewController(results, false);
+    settleAll();
+    driver().tap(results->headerSearchResultView()->btnSearch());
+    settleAll();
+    ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
+                                               : results->presentedViewController();
+    auto* modal = dynamic_cast<ui::NavigationController*>(shown);
+    ASSERT_NE(modal, nullptr);
+    auto* form = dynamic_cast<SearchViewController*>(modal->viewControllers().front().get());
+    ASSERT_NE(form, nullptr);
+    const auto& rows = form->populateAttributes();
+    const auto make =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row->attributeId() == 30; });
+    ASSERT_NE(make, rows.end());
+    const ui::IndexPath path{1, static_cast<int>(make - rows.begin())};
+    form->tableView().scrollToRow(path, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    ASSERT_TRUE(driver().tapRow(form->tableView(), path));
+    settleAll();
+    auto* picker = topOf<app::AttributeEntriesViewController>(*modal);
+    ASSERT_NE(picker, nullptr) << describe(*modal);
+    EXPECT_TRUE(picker->isAnyEnabled()) << "the search form's lists can clear the choice";
+    driver().snapshot(std::string("routes-entries-search-form-") + GetParam().name);
+    tapTitled(*picker, "BMW");
+    ASSERT_EQ(topOf<SearchViewController>(*modal), form) << "back in the form";
+    EXPECT_EQ(andIds(form->searchParameters(), 30), (std::vector<int>{3002}));
+    const auto row16 = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kInsertionSearchId);
+    EXPECT_TRUE(!row16 || andIds(row16, 30).empty()) << "the insertion's row 16 stays";
+    return;
+  }
+  showFormForMax();
+  ASSERT_NE(formValue("price"), "<none>");
+  tapFormRow("pricetype");
+  auto* picker = topOf<app::AttributeEntriesViewController>(formStack());
+  ASSERT_NE(picker, nullptr) << describe(formStack());
+  EXPECT_FALSE(picker->isAnyEnabled());
+  EXPECT_EQ(picker->titleForRow(0), "Festpreis");
+  driver().snapshot(std::string("routes-entries-insertion-form-") + GetParam().name);
+  tapTitled(*picker, "Gratis");
+  ASSERT_EQ(formStack().topViewController(), form_.get()) << "back in the form " << describe(formStack());
+  EXPECT_EQ(formValue("pricetype"), "Gratis");
+  EXPECT_EQ(formValue("price"), "<none>") << "a free advert has no price row";
+  EXPECT_EQ(andIds(form_->searchParameters(), 207), (std::vector<int>{15220}));
+  EXPECT_TRUE(andIds(usersSearch(), 207).empty()) << "the user's search stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, EntryPickerRoute,
+                         ::testing::Values(EntryCase{"SearchFormPhone", EntryOpener::SearchForm, false},
+                                           EntryCase{"SearchFormPad", EntryOpener::SearchForm, true},
+                                           EntryCase{"InsertionFormPhone", EntryOpener::InsertionForm, false},
+                                           EntryCase{"InsertionFormPad", EntryOpener::InsertionForm, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the insertion area: the form's category browser and address form, own adverts' management ----
+
+class InsertionRoute : public Routes, public ::testing::WithParamInterface<BrowserCase> {
+ protected:
+  void SetUp() override {
+    Routes::SetUp();
+    if (GetParam().pad) usePad();
+  }
+};
+
+TEST_P(InsertionRoute, TheCategoryRowsListALevelWithoutCountsAndPickIntoTheForm) {
+  showFormForMax();
+  const auto usersCategory = usersSearch()->categoryId();
+  const auto counts = requestsTo("POST", "searchcounts").size();
+  const auto searches = requestsTo("POST", "search").size();
+  tapFormRow("category_0");
+  auto* browser = topOf<CategoriesViewController>(formStack());
+  ASSERT_NE(browser, nullptr) << describe(formStack());
+  EXPECT_TRUE(browser->drillDownDisabled);
+  EXPECT_TRUE(browser->fromNewAd);
+  EXPECT_EQ(browser->category, nullptr) << "the top level";
+  driver().snapshot(std::string("routes-browser-insertion-top-") + GetParam().name);
+  tapCategory(*browser, "Immobilien");
+  ASSERT_EQ(formStack().topViewController(), form_.get()) << "picked at once " << describe(formStack());
+  EXPECT_EQ(form_->searchParameters()->categoryId(), 16);
+  EXPECT_EQ(formValue("category_0"), "Immobilien");
+  EXPECT_EQ(formValue("category_1"), env()->text("apps.all"));
+  // The open level lists the chosen category's children.
+  tapFormRow("category_1");
+  browser = topOf<CategoriesViewController>(formStack());
+  ASSERT_NE(browser, nullptr) << describe(formStack());
+  ASSERT_NE(browser->category, nullptr);
+  EXPECT_EQ(browser->category->id(), 16);
+  EXPECT_EQ(rowNames(*browser), (std::vector<std::string>{"Alle", "Mieten", "Kaufen"}));
+  tapCategory(*browser, "Mieten");
+  ASSERT_EQ(formStack().topViewController(), form_.get());
+  EXPECT_EQ(form_->searchParameters()->categoryId(), 410);
+  EXPECT_EQ(formValue("category_1"), "Mieten");
+  EXPECT_EQ(requestsTo("POST", "searchcounts").size(), counts)
+      << "the insertion form's browser counts nothing";
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches) << "nor searches";
+  EXPECT_EQ(usersSearch()->categoryId(), usersCategory) << "the user's search stays";
+  driver().snapshot(std::string("routes-browser-insertion-picked-") + GetParam().name);
+}
+
+TEST_P(InsertionRoute, TheAddressRowPresentsTheAddressFormWhoseRowsOpenTheirPickers) {
+  showFormForMax();
+  tapFormRow("address");
+  auto* stack = dynamic_cast<ui::NavigationController*>(tabs_->presentedViewController());
+  ASSERT_NE(stack, nullptr) << "presented over the tab bar";
+  auto* address = dynamic_cast<app::AddressViewController*>(stack->topViewController());
+  ASSERT_NE(address, nullptr);
+  if (pad_) {
+    EXPECT_EQ(frameInWindow(*stack), frameInWindow(*tabs_)) << "over the tab column, beside the pane";
+  }
+  driver().snapshot(std::string("routes-address-") + GetParam().name);
+
+  // The country row: a list of two countries; Germany is held and reaches the advert with the save.
+  ASSERT_TRUE(driver().tapRow(address->tableView(), {0, 4}));
+  settleAll();
+  auto* countries = topOf<app::SingleSelectionViewController>(*stack);
+  ASSERT_NE(countries, nullptr) << describe(*stack);
+  ASSERT_EQ(countries->data().size(), 2u);
+  EXPECT_EQ(countries->data()[1]->title().value_or(""), env()->text("#Germany"));
+  ASSERT_TRUE(driver().tapRow(countries->tableView(), {0, 1}));
+  settleAll();
+  ASSERT_EQ(stack->topViewController(), address);
+  EXPECT_EQ(valueOf(address->layout()[0][4]), env()->text("#Germany"));
+
+  // The contact row: three ways; the pick reaches the advert at once.
+  ASSERT_TRUE(driver().tapRow(address->tableView(), {1, 0}));
+  settleAll();
+  auto* contacts = topOf<app::SingleSelectionViewController>(*stack);
+  ASSERT_NE(contacts, nullptr) << describe(*stack);
+  EXPECT_EQ(contacts->data().size(), 3u);
+  ASSERT_TRUE(driver().tapRow(contacts->tableView(), {0, 2}));
+  settleAll();
+  ASSERT_EQ(stack->topViewController(), address);
+  EXPECT_EQ(form_->advertManager()->getCurrentAdvert()->contactType(), 3);
+
+  // The zip row: the place search, which looks the typed zip up; a picked place fills zip and city.
+  ASSERT_TRUE(driver().tapRow(address->tableView(), {0, 2}));
+  settleAll();
+  auto* searchStack = dynamic_cast<ui::NavigationController*>(stack->presentedViewController());
+  ASSERT_NE(searchStack, nullptr) << "the place search is presented over the address form";
+  auto* places = dynamic_cast<app::AreasViewController*>(searchStack->topViewController());
+  ASSERT_NE(places, nullptr);
+  if (pad_) {
+    EXPECT_EQ(frameInWindow(*searchStack), frameInWindow(*stack)) << "over the address form's column";
+  }
+  const auto lookups = requestsTo("GET", "geo/locations").size();
+  driver().type(places->searchBar().searchField(), "800");
+  driver().advance(0.5);
+  settle();
+  ASSERT_TRUE(pumpUntil([&] { return requestsTo("GET", "geo/locations").size() > lookups; }));
+  settleAll();
+  driver().snapshot(std::string("routes-address-places-") + GetParam().name);
+  ASSERT_TRUE(driver().tapRow(places->tableView(), {0, 0}));
+  settleAll();
+  EXPECT_EQ(stack->presentedViewController(), nullptr) << "the place search closed";
+  EXPECT_EQ(valueOf(address->layout()[0][2]), "8001");
+  EXPECT_EQ(valueOf(address->layout()[0][3]), "Zürich");
+  address->saveAddress();
+  settleAll();
+  EXPECT_EQ(tabs_->presentedViewController(), nullptr) << "the address form closed";
+  EXPECT_NE(formValue("address").find("8001"), std::string::npos) << formValue("address");
+}
+
+TEST_P(InsertionRoute, AnOwnAdvertOpensItsManagementWhoseEditHandsItToTheForm) {
+  logInMax();
+  showApp();
+  tabs_->setSelectedIndex(2);
+  settleAll();
+  ASSERT_TRUE(driver().tapRow(menu_->tableView(), {0, 0}));  // "Meine Inserate"
+  settleAll();
+  auto* list = topOf<app::MyAdvertsViewController>(menuStack());
+  ASSERT_NE(list, nullptr) << describe(menuStack());
+  ASSERT_TRUE(pumpUntil([&] { return list->adverts() && !list->adverts()->empty(); }));
+  // The first advert online, so that its management offers "Bearbeiten".
+  const auto advert = list->adverts()->front();
+  advert->setState(velmo::VLAdvertStateActive);
+  ASSERT_TRUE(driver().tapRow(list->tableView(), {0, 0}));
+  settleAll();
+  auto* management = topOf<app::AdvertEditingViewController>(menuStack());
+  ASSERT_NE(management, nullptr) << describe(menuStack());
+  EXPECT_EQ(management->advertDetail(), advert);
+  driver().snapshot(std::string("routes-own-advert-") + GetParam().name);
+  auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->btnEdit().title(ui::StateNormal), env()->text("#Bearbeiten"));
+  driver().tap(buttons->btnEdit());
+  settleAll();
+  EXPECT_EQ(tabs_->selectedIndex(), 1u) << "the insertion tab";
+  ASSERT_TRUE(pumpUntil([&] { return form_->advert() && form_->advert()->id() == advert->id(); }));
+  settleAll();
+  EXPECT_EQ(formValue("title"), advert->title().value_or("")) << "the form shows the advert";
+  driver().snapshot(std::string("routes-own-advert-edit-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, InsertionRoute,
+                         ::testing::Values(BrowserCase{"phone", false}, BrowserCase{"pad", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,7 +34,7 @@ class EmailForm : public DetailActionsTest {
     return configuration;
   }
 
-  // Opens the form as the pager does: from the registry, in its stack, presented over a screen.
+  // Opens the form as the pager does: in its stack, presented over a screen.
   std::shared_ptr<DetailContactEmailViewController> openForm(std::int32_t advertId = 4001) {
     return openForm(advertId, false);
   }
@@ -43,12 +43,7 @@ class EmailForm : public DetailActionsTest {
     auto adverts = advertsOf({advertId});
     host_ = make<OpenerList>();
     show(host_);
-    auto form = std::dynamic_pointer_cast<DetailContactEmailViewController>(
-        host_->viewControllerFromStoryboard("DetailStoryboard", "DetailContactEmailViewController"));
-    if (!form) {
-      ADD_FAILURE() << "the registry has no e-mail form";
-      return nullptr;
-    }
+    auto form = make<DetailContactEmailViewController>();
     form->setAdvertDetail(adverts.empty() ? nullptr : adverts.front());
     form->setMailType(velmo::VLMailTypeContactOwner);
     auto stack = host_->navigationController(form, "ContactEmailViewController", "/ContactEmail");

@@ -500,9 +500,7 @@ TEST_F(PagerActions, OnTheTabletTheCardIsLaidOutForThePopupWidth) {
   auto adverts = advertsOf({4001});
   auto host = make<OpenerList>();
   show(host);
-  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(
-      host->viewControllerFromStoryboard("DetailStoryboard", "DetailContactSellerViewController"));
-  ASSERT_NE(card, nullptr);
+  auto card = make<app::DetailContactSellerViewController>();
   card->setAdvertDetail(adverts.front());
   auto stack = host->navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller");
   stack->view()->setFrame({0, 0, 320, 500});

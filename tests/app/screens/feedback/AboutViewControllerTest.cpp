@@ -20,12 +20,7 @@ class AboutScreen : public feedbacktest::FeedbackScreenTest, public ::testing::W
   // Pushed from the host, as the home screen does.
   std::shared_ptr<AboutViewController> open() {
     host_ = showHost();
-    auto about = std::dynamic_pointer_cast<AboutViewController>(
-        host_->viewControllerFromStoryboard("AboutStoryboard", "AboutViewController"));
-    if (!about) {
-      ADD_FAILURE() << "the registry has no about screen";
-      return nullptr;
-    }
+    auto about = make<AboutViewController>();
     host_->navigationController()->pushViewController(about, true);
     driver().advance(1);
     settle();

@@ -37,16 +37,11 @@ class FeedbackForm : public feedbacktest::FeedbackScreenTest {
     configure();
   }
 
-  // Opens the form as the home screen does: from the registry, wrapped in its stack, a popup of the
+  // Opens the form as the home screen does: wrapped in its stack, a popup of the
   // header's height plus 286 points on the tablet, a modal screen on the phone.
   std::shared_ptr<FeedBackViewController> open() {
     host_ = showHost();
-    auto screen = host_->viewControllerFromStoryboard("FeedbackStoryboard", "FeedBackViewController");
-    auto form = std::dynamic_pointer_cast<FeedBackViewController>(screen);
-    if (!form) {
-      ADD_FAILURE() << "the registry has no feedback form";
-      return nullptr;
-    }
+    auto form = make<FeedBackViewController>();
     form->isInPopup = env()->isPad();
     form->rootViewController = host_;
     wrapper_ = host_->navigationController(form, "FeedBackNavigationController", "/Feedback");

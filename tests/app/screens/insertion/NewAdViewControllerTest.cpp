@@ -3,14 +3,21 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "app/screens/Screens.h"
+#include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/InsertionView.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/FromToSelectionViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/Helper.h"
@@ -330,8 +337,40 @@ TEST(NewAdFormNumbers, NumbersShowInFullWithUpToTwoDecimals) {
 
 // ---- taps ----
 
+// What a screen opened for a row shows: its kind, the row it edits, the category level it lists, and
+// whether it writes into the form's row 16.
+struct OpenedPicker {
+  std::string screen;
+  std::shared_ptr<velmo::VLCategoryAttribute> row;
+  std::shared_ptr<velmo::VLCategory> parent;
+  std::shared_ptr<velmo::VLSearchParameters> search;
+};
+
+OpenedPicker openedPicker(ui::ViewController* top) {
+  if (auto* entries = dynamic_cast<app::AttributeEntriesViewController*>(top))
+    return {"AttributeEntriesViewController", entries->categoryAttribute(), nullptr,
+            entries->searchParameters};
+  if (auto* range = dynamic_cast<app::FromToSelectionViewController*>(top)) {
+    EXPECT_TRUE(range->isAnyEnabled());
+    EXPECT_TRUE(range->isFrom());
+    return {"FromToSelectionViewController", range->categoryAttribute(), nullptr, range->searchParameters};
+  }
+  if (auto* number = dynamic_cast<app::NewAdFreeTextViewCtronller*>(top))
+    return {"NewAdFreeTextViewCtronller", number->categoryAttribute(), nullptr, nullptr};
+  if (auto* input = dynamic_cast<app::AttributeInputViewController*>(top))
+    return {"AttributeInputViewController", input->categoryAttribute(), nullptr, nullptr};
+  if (auto* browser = dynamic_cast<app::CategoriesViewController*>(top)) {
+    EXPECT_TRUE(browser->drillDownDisabled);
+    EXPECT_TRUE(browser->fromNewAd);
+    return {"CategoriesViewController", nullptr, browser->category, nullptr};
+  }
+  return {top ? typeid(*top).name() : "<none>", nullptr, nullptr, nullptr};
+}
+
 TEST_F(NewAdForm, EachRowOpensItsPickerWithWhatItEdits) {
-  auto form = showFormForMax();
+  logIn("max", "max-secret");
+  std::shared_ptr<ui::TabBarController> bar;
+  auto form = showForm(&bar);
   form->selectedCategory(velmo::VLCategory::getById(410));
   reappear(*form);
   struct Expect {
@@ -350,29 +389,40 @@ TEST_F(NewAdForm, EachRowOpensItsPickerWithWhatItEdits) {
       {"28", "FromToSelectionViewController", 28, 0},
       {"29", "NewAdFreeTextViewCtronller", 29, 0},
       {"36", "AttributeInputViewController", 36, 0},
-      {"address", "AddressViewController", 0, 0},
   };
+  auto* stack = form->navigationController();
   for (const auto& e : table) {
     const auto indexPath = indexPathOf(*form, e.identifier);
     ASSERT_TRUE(indexPath.has_value()) << e.identifier;
     ASSERT_TRUE(driver().tapRow(form->tableView(), *indexPath)) << e.identifier;
-    settle();
-    const auto& request = form->lastPickerRequest();
-    ASSERT_TRUE(request.has_value()) << e.identifier;
-    EXPECT_EQ(request->identifier, e.screen) << e.identifier;
-    if (e.categoryAttributeOrAttribute == 3012 || e.categoryAttributeOrAttribute == 5618) {
-      ASSERT_NE(request->categoryAttribute, nullptr);
-      EXPECT_EQ(request->categoryAttribute->id(), e.categoryAttributeOrAttribute) << e.identifier;
-    } else if (e.categoryAttributeOrAttribute != 0) {
-      ASSERT_NE(request->categoryAttribute, nullptr);
-      EXPECT_EQ(request->categoryAttribute->attributeId(), e.categoryAttributeOrAttribute) << e.identifier;
-    }
-    EXPECT_EQ(request->parentCategory ? request->parentCategory->id() : 0, e.parentCategory) << e.identifier;
-    // Back to the form for the next row (the pickers that are built were pushed, animated).
     driver().advance(1);
-    form->navigationController()->popToRootViewController(false);
+    settle();
+    ASSERT_EQ(stack->viewControllers().size(), 2u) << e.identifier << ": one screen pushed";
+    const auto shown = openedPicker(stack->topViewController());
+    EXPECT_EQ(shown.screen, e.screen) << e.identifier;
+    if (e.categoryAttributeOrAttribute == 3012 || e.categoryAttributeOrAttribute == 5618) {
+      ASSERT_NE(shown.row, nullptr) << e.identifier;
+      EXPECT_EQ(shown.row->id(), e.categoryAttributeOrAttribute) << e.identifier;
+    } else if (e.categoryAttributeOrAttribute != 0) {
+      ASSERT_NE(shown.row, nullptr) << e.identifier;
+      EXPECT_EQ(shown.row->attributeId(), e.categoryAttributeOrAttribute) << e.identifier;
+    }
+    EXPECT_EQ(shown.parent ? shown.parent->id() : 0, e.parentCategory) << e.identifier;
+    if (shown.search) {
+      EXPECT_EQ(shown.search, form->searchParameters()) << e.identifier << " edits row 16";
+    }
+    stack->popToRootViewController(false);
     settle();
   }
+  // The location row presents the address form over the tab bar.
+  const auto address = indexPathOf(*form, "address");
+  ASSERT_TRUE(address.has_value());
+  ASSERT_TRUE(driver().tapRow(form->tableView(), *address));
+  driver().advance(1);
+  settle();
+  auto* presented = dynamic_cast<ui::NavigationController*>(bar->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  EXPECT_NE(dynamic_cast<app::AddressViewController*>(presented->topViewController()), nullptr);
 }
 
 TEST_F(NewAdForm, TheYesNoSwitchWritesIntoTheInsertionSearchNotTheUsersSearch) {

@@ -212,10 +212,8 @@ TEST_F(InsertionScreenTest, ASubTitleCellShowsABlankValueAsAnEmptyLine) {
 }
 
 TEST_F(InsertionScreenTest, TheCategorySuggestionPlaceholderShowsItsFixedTextsAndTenRows) {
-  app::registerAllScreens(env()->screens());
-  auto screen = env()->screens().instantiate("InsertionAdStoryboard", "InsertionCategoryViewController", env());
-  auto* placeholder = dynamic_cast<app::InsertionCategoryViewController*>(screen.get());
-  ASSERT_NE(placeholder, nullptr);
+  auto screen = make<app::InsertionCategoryViewController>();
+  auto* placeholder = screen.get();
   show(screen);
   settle();
   EXPECT_EQ(placeholder->navigationItem().title(), "Kategorien");

@@ -378,9 +378,7 @@ class SearchJobForm : public SearchJobs {
   std::shared_ptr<SearchJobViewController> openForm() {
     opener_ = make<FormOpener>();
     show(opener_);
-    auto form = std::dynamic_pointer_cast<SearchJobViewController>(
-        opener_->viewControllerFromStoryboard("SearchResultsStoryboard", "SearchJobViewController"));
-    if (!form) return nullptr;
+    auto form = make<SearchJobViewController>();
     form->setDelegate(opener_);
     auto nav = app::BaseViewController::navigationController(form, "SearchJobNavigationController", "/SearchJob");
     if (env()->isPad()) {

@@ -24,7 +24,8 @@ namespace {
 // The app's routes, except that a screen the registry maps to an OpenedScreen is shown as that stand-in.
 class RecordingRoutes final : public app::Routes {
  public:
-  explicit RecordingRoutes(app::ScreenEnvironment& env) : env_(env), real_(app::makeAppRoutes(env)) {}
+  RecordingRoutes(app::ScreenEnvironment& env, std::shared_ptr<std::shared_ptr<OpenedScreen>> lastStandIn)
+      : env_(env), real_(app::makeAppRoutes(env)), lastStandIn_(std::move(lastStandIn)) {}
 
   void showAdvertPager(ui::ViewController& from, app::AdvertPagerRequest request) override {
     real_->showAdvertPager(from, std::move(request));
@@ -50,6 +51,33 @@ class RecordingRoutes final : public app::Routes {
   void showEmailForm(ui::ViewController& from, app::EmailFormRequest request) override {
     real_->showEmailForm(from, std::move(request));
   }
+  void showAttributeEntries(ui::ViewController& from, app::AttributeEntriesRequest request) override {
+    real_->showAttributeEntries(from, std::move(request));
+  }
+  void showRangeOptions(ui::ViewController& from, app::RangeOptionsRequest request) override {
+    real_->showRangeOptions(from, std::move(request));
+  }
+  void showAttributeInput(ui::ViewController& from, app::AttributeInputRequest request) override {
+    real_->showAttributeInput(from, std::move(request));
+  }
+  void showNumberInput(ui::ViewController& from, app::NumberInputRequest request) override {
+    real_->showNumberInput(from, std::move(request));
+  }
+  void showAddressForm(ui::ViewController& from, app::AddressFormRequest request) override {
+    real_->showAddressForm(from, std::move(request));
+  }
+  void showChoiceList(ui::ViewController& from, app::ChoiceListRequest request) override {
+    real_->showChoiceList(from, std::move(request));
+  }
+  void showPlaceSearch(ui::ViewController& from, app::PlaceSearchRequest request) override {
+    real_->showPlaceSearch(from, std::move(request));
+  }
+  void showPublishedAdvert(ui::ViewController& from, app::PublishedAdvertRequest request) override {
+    real_->showPublishedAdvert(from, std::move(request));
+  }
+  void showAdvertManagement(ui::ViewController& from, app::AdvertManagementRequest request) override {
+    real_->showAdvertManagement(from, std::move(request));
+  }
   void showFavourites(ui::ViewController& from) override { real_->showFavourites(from); }
   void showOwnAdverts(ui::ViewController& from) override { real_->showOwnAdverts(from); }
   void showSearchJobs(ui::ViewController& from) override { real_->showSearchJobs(from); }
@@ -65,9 +93,13 @@ class RecordingRoutes final : public app::Routes {
   }
 
  private:
+  // The test's stand-in when the registry still maps the identifier to one (a test may register the
+  // real screens over them).
   std::shared_ptr<OpenedScreen> opened(const char* storyboard, const char* identifier) const {
     if (!env_.screens().contains(storyboard, identifier)) return nullptr;
-    return std::dynamic_pointer_cast<OpenedScreen>(env_.screens().instantiate(storyboard, identifier, env_.shared_from_this()));
+    lastStandIn_->reset();
+    const auto made = env_.screens().instantiate(storyboard, identifier, env_.shared_from_this());
+    return made && made == *lastStandIn_ ? *lastStandIn_ : nullptr;
   }
   static void push(ui::ViewController& from, std::shared_ptr<ui::ViewController> screen) {
     if (auto* nav = from.navigationController()) nav->pushViewController(std::move(screen), true);
@@ -75,12 +107,13 @@ class RecordingRoutes final : public app::Routes {
 
   app::ScreenEnvironment& env_;
   std::shared_ptr<app::Routes> real_;
+  std::shared_ptr<std::shared_ptr<OpenedScreen>> lastStandIn_;
 };
 
 }  // namespace
 
 std::shared_ptr<app::Routes> SearchScreenTest::makeRoutes(app::ScreenEnvironment& environment) {
-  return std::make_shared<RecordingRoutes>(environment);
+  return std::make_shared<RecordingRoutes>(environment, lastStandIn_);
 }
 
 void SearchScreenTest::SetUp() {
@@ -103,9 +136,11 @@ void SearchScreenTest::registerScreens() {
                                                         {"SearchStoryboard_iPhone", "SearchViewController"},
                                                         {"AboutStoryboard", "AboutViewController"},
                                                         {"FeedbackStoryboard", "FeedBackViewController"}}) {
-    registry.add(storyboard, identifier, [identifier](const app::ScreenEnvironmentPtr& env) {
-      return std::static_pointer_cast<ui::ViewController>(std::make_shared<OpenedScreen>(env, identifier));
-    });
+    registry.add(storyboard, identifier,
+                 [identifier, last = lastStandIn_](const app::ScreenEnvironmentPtr& env) {
+                   *last = std::make_shared<OpenedScreen>(env, identifier);
+                   return std::static_pointer_cast<ui::ViewController>(*last);
+                 });
   }
 }
 

@@ -41,6 +41,11 @@ class SearchScreenTest : public screentest::ScreenTest {
   // The URLs the toolkit's opener recorded since the test began.
   const std::vector<std::string>& openedUrls() const;
   std::string text(const std::string& key) const { return env()->text(key); }
+
+ private:
+  // The stand-in the registry made last, so that the routes know a lookup gave one of the test's screens.
+  std::shared_ptr<std::shared_ptr<OpenedScreen>> lastStandIn_ =
+      std::make_shared<std::shared_ptr<OpenedScreen>>();
 };
 
 }  // namespace searchtest
