@@ -10,6 +10,8 @@ namespace ui {
 namespace {
 constexpr double kSideMargin = 8;
 constexpr double kItemSpacing = 8;
+// The size a title shrinks to before it takes a second line: two lines of it fit the bar's height.
+constexpr double kSmallestTitleSize = 14;
 }  // namespace
 
 NavigationBar::NavigationBar() : View(Rect{0, 0, 320, kHeight}) {
@@ -172,15 +174,29 @@ void NavigationBar::layoutSubviews() {
     s.width = std::min(s.width, room);
     titleView_->setFrame({place(s.width), y + std::floor((kHeight - s.height) / 2), s.width, s.height});
   } else {
+    // A title that does not fit even off centre (a long German title between two text items) shrinks,
+    // then takes a second line, before what still does not fit is cut.
+    if (title_->font() != titleFont_) title_->setFont(titleFont_);
+    title_->setNumberOfLines(1);
     const double side = std::max(left, w - right);
     const double centred = std::max(0.0, w - 2 * side);
-    const double natural = std::ceil(title_->sizeThatFits({}).width);
+    double natural = std::ceil(title_->sizeThatFits({}).width);
     if (natural <= centred) {
       title_->setFrame({side, y, centred, kHeight});
-    } else {
-      const double width = std::min(natural, room);
-      title_->setFrame({place(width), y, width, kHeight});
+      return;
     }
+    if (natural > room) {
+      // Widths scale with the size: the largest half-point size that should fit, not below the smallest.
+      const double fitting = std::floor(titleFont_.pointSize() * room / natural * 2) / 2;
+      title_->setFont(titleFont_.withSize(std::max(std::min(kSmallestTitleSize, titleFont_.pointSize()), fitting)));
+      natural = std::ceil(title_->sizeThatFits({}).width);
+      if (natural > room) {
+        title_->setNumberOfLines(2);
+        natural = room;
+      }
+    }
+    const double width = std::min(natural, room);
+    title_->setFrame({place(width), y, width, kHeight});
   }
 }
 

@@ -237,20 +237,27 @@ TEST_F(Appearance, HidesBottomBarWhenPushed) {
 }
 
 // A title is centred when it fits there; a longer one beside a wide left item moves into the free room
-// instead of being cut at the centred width; one longer than the room is cut to the room.
+// instead of being cut at the centred width; one that does not fit there shrinks, then takes two lines;
+// only one longer than that is cut.
 TEST_F(Appearance, ATitleMovesOffCentreBeforeItIsCut) {
   struct Case {
     const char* title;
-    bool centred;
+    const char* right;  // a right item's text, or none
+    int centred;        // 1 centred, 0 off centre, -1 either
     bool whole;
   };
-  const Case cases[] = {{"Detail", true, true},
-                        {"Kontaktangaben", false, true},
-                        {"Kontaktangaben zum Inserat mit einem langen Titel", false, false}};
+  const Case cases[] = {
+      {"Detail", nullptr, 1, true},
+      {"Kontaktangaben", nullptr, 0, true},
+      // Between two text items even off centre it does not fit at its size: smaller, then on two lines.
+      {"Suchauftrag erstellen", "Speichern", -1, true},
+      {"Kontaktangaben zum Inserat mit einem langen Titel, der auch auf zwei Zeilen keinen Platz findet",
+       "Speichern", -1, false}};
   for (const auto& c : cases) {
     auto a = recorder("A");
     a->setTitle(c.title);
     a->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>("Abbrechen"));
+    if (c.right) a->navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(c.right));
     auto nav = std::make_shared<ui::NavigationController>(a);
     window().setRootViewController(nav);
     driver->runUntilIdle();
@@ -259,12 +266,21 @@ TEST_F(Appearance, ATitleMovesOffCentreBeforeItIsCut) {
     ASSERT_NE(title, nullptr);
     ASSERT_EQ(bar.leftViews().size(), 1u);
     const ui::Rect frame = title->frame();
-    const double natural = title->sizeThatFits({}).width;
     SCOPED_TRACE(c.title);
     EXPECT_GE(frame.minX(), bar.leftViews().front()->frame().maxX()) << "clear of the left item";
-    EXPECT_LE(frame.maxX(), bar.bounds().width());
-    EXPECT_EQ(std::abs(frame.midX() - bar.bounds().width() / 2) <= 1, c.centred) << frame.minX();
-    EXPECT_EQ(frame.width() >= natural, c.whole) << frame.width() << " for " << natural;
+    EXPECT_LE(frame.maxX(), c.right ? bar.rightViews().front()->frame().minX() : bar.bounds().width());
+    if (c.centred >= 0) {
+      EXPECT_EQ(std::abs(frame.midX() - bar.bounds().width() / 2) <= 1, c.centred == 1) << frame.minX();
+    }
+    EXPECT_GE(title->font().pointSize(), 14) << "still a title's size";
+    // Whole: the text, wrapped at the title's width, takes no more lines than the title shows.
+    ui::Label probe;
+    probe.setFont(title->font());
+    probe.setNumberOfLines(0);
+    probe.setText(c.title);
+    const double needed = probe.sizeThatFits({frame.width(), 0}).height;
+    const double shown = std::min(frame.height(), title->numberOfLines() * title->font().lineHeight());
+    EXPECT_EQ(needed <= shown + 1, c.whole) << needed << " for " << shown;  // sizes are whole points
     window().setRootViewController(nullptr);
   }
 }
