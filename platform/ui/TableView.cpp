@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -48,9 +49,8 @@ class TitleView : public View {
     } else {
       label_->setFont(Font::system(13));
       label_->setTextColor(kGroupedTitleColor);
-      std::string upper = text;
-      if (header) std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-      label_->setText(upper);
+      // Capitals of every letter, not only ASCII ("PUBLICITÉ", not "PUBLICITé").
+      label_->setText(header ? QString::fromStdString(text).toUpper().toStdString() : text);
       label_->setNumberOfLines(header ? 1 : 0);
     }
     addSubview(label_);

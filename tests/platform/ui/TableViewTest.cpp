@@ -377,7 +377,7 @@ class Settings : public ui::TableViewController {
   int numberOfSections(ui::TableView&) override { return 3; }
   int numberOfRows(ui::TableView&, int section) override { return section == 2 ? 2 : 3; }
   std::string titleForHeader(ui::TableView&, int section) override {
-    const char* titles[] = {"Suche", "Inserat", "Konto"};
+    const char* titles[] = {"Suche", "Inserat", "Übersicht"};
     return titles[section];
   }
   std::string titleForFooter(ui::TableView&, int section) override {
@@ -444,6 +444,10 @@ TEST_F(Tables, GroupedTableWithTheThreeCellStylesAndAccessories) {
   EXPECT_EQ(t.cellForRow({0, 0})->detailTextLabel(), nullptr);
   EXPECT_NE(t.headerViewForSection(1), nullptr);
   EXPECT_NE(t.footerViewForSection(2), nullptr);
+  ASSERT_NE(t.headerViewForSection(2), nullptr);
+  auto* header = ui::testing::Driver::find<ui::Label>(*t.headerViewForSection(2));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->text(), "ÜBERSICHT") << "a grouped header in capitals, every letter";
 
   // The detail button is its own target; the rest of the row selects.
   auto* withButton = t.cellForRow({2, 0});
