@@ -1,5 +1,6 @@
 #include "app/shell/KeyValueCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -46,9 +47,13 @@ void KeyValueCell::setTitle(const std::string& title, const std::string& value) 
 void KeyValueCell::layoutSubviews() {
   BaseTableViewCell::layoutSubviews();
   const auto b = contentView().bounds();
+  // The key takes at most half the row; the value (an e-mail address) has the room the key does not
+  // need, so it is cut only when the two together do not fit.
   const double half = std::floor((b.width() - 3 * kMargin) / 2);
-  title_->setFrame({kMargin, 0, half, b.height()});
-  value_->setFrame({b.width() - kMargin - half, 0, half, b.height()});
+  const double key = std::min(half, std::ceil(title_->sizeThatFits({}).width));
+  const double value = b.width() - 3 * kMargin - key;
+  title_->setFrame({kMargin, 0, key, b.height()});
+  value_->setFrame({b.width() - kMargin - value, 0, value, b.height()});
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <type_traits>
 
 #include "app/shell/BaseCollectionViewCell.h"
@@ -96,6 +97,13 @@ TEST_F(Cells, KeyValueAndLinkCellsTakeTheThemesLook) {
   screen->addSubview(link);
   window_->contentLayer().addSubview(screen);
   driver_->snapshot(*screen, "shell-key-value-and-link-cells");
+
+  // A long value (an e-mail address) takes the room a short key leaves instead of being cut at half.
+  pair->setTitle("E-Mail", "bruno.beispiel@example.invalid");
+  pair->layoutIfNeeded();
+  auto value = pair->lblValue.lock();
+  EXPECT_GE(value->frame().width(), std::ceil(value->sizeThatFits({}).width));
+  EXPECT_GE(value->frame().minX(), pair->lblTitle.lock()->frame().maxX()) << "beside the key, not over it";
   screen->removeFromSuperview();
 }
 
