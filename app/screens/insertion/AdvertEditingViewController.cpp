@@ -194,8 +194,11 @@ ui::TableViewCellPtr AdvertEditingViewController::cellForRow(ui::TableView& tabl
     // The views are the advert's hits as the back-end counts them; enquiries are counted nowhere the
     // app can read, so the row leaves them out.
     const auto hits = advertDetail_ ? advertDetail_->hits() : 0;
+    // French counts nought as one ("0 vue"); German and Italian only one.
+    const bool french = env().hasContext() && env().context()->localization().appLanguageIsoString() == "fr";
+    const bool one = hits == 1 || (hits == 0 && french);
     cell->textLabel()->setText(kit::DVLocalization::substitute(
-        text(hits == 1 ? "#13 Ansichten / 0 Anfragen.one" : "#13 Ansichten / 0 Anfragen"), {std::to_string(hits)}));
+        text(one ? "#13 Ansichten / 0 Anfragen.one" : "#13 Ansichten / 0 Anfragen"), {std::to_string(hits)}));
     cell->textLabel()->setFont(env().theme().lightFont14());
     cell->textLabel()->setTextColor(env().theme().mainTextColor());
   }

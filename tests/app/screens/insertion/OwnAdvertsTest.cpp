@@ -23,6 +23,7 @@
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/localization/Language.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
@@ -294,6 +295,37 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
       EXPECT_TRUE(dynamic_cast<app::DraftButtonsCell*>(table.cellForRow({0, 1})));
     }
   }
+}
+
+// The views row counts in the member's language: French takes the singular for nought and one, German
+// and Italian for one only.
+TEST_F(OwnAdverts, TheViewsRowTakesTheSingularAsTheLanguageDoes) {
+  struct Case {
+    kit::Language language;
+    std::int32_t hits;
+    const char* shown;
+  };
+  const Case cases[] = {{kit::Language::German, 0, "0 Ansichten"}, {kit::Language::German, 1, "1 Ansicht"},
+                        {kit::Language::French, 0, "0 vue"},       {kit::Language::French, 1, "1 vue"},
+                        {kit::Language::French, 332, "332 vues"},  {kit::Language::Italian, 0, "0 visualizzazioni"},
+                        {kit::Language::Italian, 1, "1 visualizzazione"}};
+  auto& localization = env()->context()->localization();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    localization.setCurrentLanguage(c.language);
+    auto advert = VLAdvertDetail::create();
+    advert->setTitle(std::string("Inserat"));
+    advert->setState(10);
+    advert->setHits(c.hits);
+    auto screen = make<AdvertEditingViewController>();
+    screen->setAdvertDetail(advert);
+    show(screen);
+    finish();
+    auto* row = screen->tableView().cellForRow({0, 1});
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->textLabel()->text(), c.shown);
+  }
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
