@@ -128,6 +128,7 @@ struct StandinMemberLogin {
 inline constexpr StandinMemberLogin kMemberMax{42, "max", "max-secret"};
 inline constexpr StandinMemberLogin kMemberAnna{55, "anna", "anna-secret"};
 inline constexpr StandinMemberLogin kMemberAlice{5, "alice", "s3cret"};
+inline constexpr StandinMemberLogin kMemberBruno{6, "bruno", "bruno-secret"};
 
 class BackendStandin {
  public:

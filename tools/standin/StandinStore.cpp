@@ -371,6 +371,8 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
       {42, "max", "max-secret", "max@example.invalid", "de", "member,smsValidated", "2012-05-01T12:00:00"},
       {55, "anna", "anna-secret", "anna@example.invalid", "de", "member,smsValidated", "2012-01-15T00:00:00"},
       {5, "alice", "s3cret", "alice@example.invalid", "fr", "member,nonConfirmed", "2013-09-10T08:30:00"},
+      // Confirmed by e-mail but not yet by SMS: the insertion form's SMS notice.
+      {6, "bruno", "bruno-secret", "bruno@example.invalid", "it", "member", "2014-02-20T16:45:00"},
   };
   auto addMember = [&](int id, const std::string& user, const std::string& password, const std::string& email,
                        const std::string& language, const std::string& roles, const std::string& registered) {
