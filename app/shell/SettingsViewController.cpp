@@ -171,6 +171,8 @@ ui::TableViewCellPtr SettingsViewController::cellForRow(ui::TableView& table, ui
   cell->textLabel()->setText(shown(row.title));
   cell->textLabel()->setFont(theme.lightFont16());
   cell->textLabel()->setTextColor(theme.mainTextColor());
+  // French and Italian titles beside a value or a switch need a second line rather than being cut.
+  cell->textLabel()->setNumberOfLines(2);
   cell->detailTextLabel()->setText("");
   cell->detailTextLabel()->setFont(theme.lightFont14());
   cell->detailTextLabel()->setTextColor(theme.secondaryTextColor());

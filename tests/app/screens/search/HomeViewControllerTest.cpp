@@ -16,6 +16,8 @@
 #include "app/shell/SettingsViewController.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
+#include "kit/localization/Language.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
@@ -29,6 +31,7 @@
 #include "tests/app/screens/search/SearchScreenTest.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/models/counts/VLSearchCounts.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -466,6 +469,37 @@ TEST_F(HomeScreen, AboutIsPushedAndFeedbackIsPresentedInItsOwnStack) {
   auto* form = dynamic_cast<OpenedScreen*>(wrapper->topViewController());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->identifier, "FeedBackViewController");
+}
+
+// In French the settings' longer titles beside a value or a switch are whole, on two lines where needed.
+TEST_F(HomeScreen, TheSettingsTitlesAreWholeInFrench) {
+  auto& localization = env()->context()->localization();
+  localization.setCurrentLanguage(kit::Language::French);
+  showHome();
+  settle();
+  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+  driver().advance(1);
+  settle();
+  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(wrapper, nullptr);
+  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  ASSERT_NE(settings, nullptr);
+  int checked = 0;
+  for (auto* cell : settings->tableView().visibleCells()) {
+    const ui::Label* title = cell->textLabel();
+    if (!title || title->text().empty()) continue;
+    SCOPED_TRACE(title->text());
+    ui::Label probe;
+    probe.setFont(title->font());
+    probe.setNumberOfLines(0);
+    probe.setText(title->text());
+    EXPECT_LE(probe.sizeThatFits({title->frame().width(), 0}).height,
+              std::min(title->frame().height(), title->numberOfLines() * title->font().lineHeight()) + 1);
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
+  driver().snapshot("settings-phone-fr");
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 TEST_F(HomeScreen, TheSettingsChoiceListWritesTheBaseUrl) {
