@@ -132,7 +132,7 @@ struct AdvertManagementRequest {
   std::shared_ptr<velmo::VLAdvertDetail> advert{};
 };
 
-// The published advert, presented full screen (over the form's column on the tablet).
+// The published advert, presented full screen (over the opener's column on the tablet).
 struct PublishedAdvertRequest {
   std::shared_ptr<velmo::VLAdvertDetail> advert{};
   std::weak_ptr<AdvertViewDelegate> delegate{};
@@ -145,7 +145,8 @@ struct EmailFormRequest {
   std::weak_ptr<DetailContactEmailViewDelegate> delegate{};
 };
 
-// How a screen opens another: one member per screen, each taking what the screen needs. Every member
+// How a screen opens a screen of another area or one that several screens open, and how the insertion
+// area's screens open one another: one member per screen, each taking what the screen needs. Every member
 // pushes on (or presents over) `from`'s navigation stack, animated, unless it says otherwise. One per
 // screen environment. Main thread.
 class Routes {
