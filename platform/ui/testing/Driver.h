@@ -63,8 +63,10 @@ class Driver {
   void runUntilIdle();
   // Moves the manual clock by seconds, stopping at each delayed task's due time to run it.
   void advance(double seconds);
-  // Pumps until the predicate holds or timeoutSeconds of real time pass (for work on other threads).
-  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 5);
+  // Pumps until the predicate holds or timeoutSeconds of real time pass (for work on other threads). The
+  // default is a guard against a hang, not a limit: a wait ends when its condition holds, and under a
+  // sanitizer on a loaded machine one transfer can take several seconds.
+  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 120);
 
   // Shows the window and makes it the active one (keyboard focus).
   void activate();

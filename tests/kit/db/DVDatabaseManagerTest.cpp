@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -439,7 +440,7 @@ TEST_F(DVDatabaseManagerTest, AFileLeftAloneHasItsLogCopiedBackByTheManagersThre
   manager.setLogCheckpointIdleDelay(std::chrono::milliseconds(1));
   writeLogPages(manager, 150);
   // Waits for the event, bounded generously; it is not a measure of speed.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
   while ((manager.hasPendingLogCheckpoint() || manager.logCheckpointCount() == 0) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

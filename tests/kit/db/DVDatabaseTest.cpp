@@ -14,6 +14,7 @@
 #include "kit/db/DVDatabase.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "platform/Log.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -427,7 +428,7 @@ TEST_P(TwoConnectionsTest, ConcurrentWriterWaitsForTheLock) {
           [](kit::DVDatabase& other, bool&) { EXPECT_TRUE(other.executeUpdate("INSERT INTO t (id) VALUES (3)")); });
     });
     std::unique_lock lock(gate.mutex);
-    EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.blocked; }));
+    EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)), [&] { return gate.blocked; }));
   });
   writerThread.join();
   EXPECT_TRUE(secondCommitted);

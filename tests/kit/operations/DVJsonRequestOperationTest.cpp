@@ -228,7 +228,7 @@ TEST_F(DVJsonRequestOperationTest, CancelWhileTheReplyWaitsGivesCancellationOnly
   // Hold the reply queue so the reply is parked on it when the cancel comes.
   std::promise<void> gate;
   auto opened = gate.get_future().share();
-  kit::DVJsonRequestOperation::responseQueue().async([opened] { opened.wait_for(std::chrono::seconds(10)); });
+  kit::DVJsonRequestOperation::responseQueue().async([opened] { opened.wait_for(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds))); });
 
   auto target = std::make_shared<ReaderTarget>();
   Recorder recorder;

@@ -15,6 +15,7 @@
 #include "kit/security/DVSecretServiceKeyChainStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -103,7 +104,7 @@ class PrivateSecretService {
     if (std::system(keyring.c_str()) != 0) return "gnome-keyring-daemon did not start";
     keyringPid_ = std::atoi(readText(home / "keyring.pid").c_str());
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
     while (!kit::DVSecretServiceKeyChainStore::serviceReachable()) {
       if (std::chrono::steady_clock::now() > deadline)
         return "gnome-keyring-daemon did not take the Secret Service name: " + readText(home / "keyring.log");
@@ -138,7 +139,8 @@ TEST(KeychainStoreSelection, WithoutARunningSecretServiceTheFileStoreIsTheKeycha
     ScopedEnv run("XDG_RUNTIME_DIR", c.runtimeDir);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(kit::DVSecretServiceKeyChainStore::serviceReachable());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Well below D-Bus's own 25 s reply time-out, which a wait on an absent bus would run into.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 
     DVKeyChainUtils::setStore(nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<kit::DVFileKeyChainStore>(DVKeyChainUtils::store()), nullptr);

@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpSession.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 
 using kit::DVConfiguration;
@@ -204,7 +205,7 @@ std::string fetch(const platform::http::HttpClient& client) {
   platform::http::HttpSession::Callbacks callbacks;
   callbacks.completion = [promise](platform::http::HttpResponse response) { promise->set_value(response.body); };
   platform::http::HttpSession::shared().send(*request, std::move(callbacks));
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "timed out";
+  if (future.wait_for(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds))) != std::future_status::ready) return "timed out";
   return future.get();
 }
 

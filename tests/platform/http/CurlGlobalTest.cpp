@@ -8,6 +8,7 @@
 
 #include "platform/http/CurlGlobal.h"
 #include "platform/http/HttpSession.h"
+#include "tests/support/Patience.h"
 
 using namespace platform::http;
 
@@ -54,7 +55,7 @@ HttpResponse sendToClosedPort(HttpSession& session) {
   HttpSession::Callbacks callbacks;
   callbacks.completion = [reply](HttpResponse response) { reply->set_value(std::move(response)); };
   session.send(std::move(request), std::move(callbacks));
-  if (answered.wait_for(std::chrono::seconds(10)) != std::future_status::ready) std::_Exit(3);
+  if (answered.wait_for(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds))) != std::future_status::ready) std::_Exit(3);
   return answered.get();
 }
 
@@ -86,7 +87,7 @@ TEST_F(CurlGlobalInitDeathTest, PrepareLoadsCurlWithoutATransfer) {
       {
         HttpSession session;
         session.prepare();
-        std::_Exit(loadedWithin(std::chrono::seconds(10)) && session.activeCount() == 0 ? 0 : 1);
+        std::_Exit(loadedWithin(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds))) && session.activeCount() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -105,7 +106,7 @@ TEST_F(CurlGlobalInitDeathTest, AMissingLibraryFailsEveryRequestWithTheReason) {
               text.find("libcurl-missing-for-test.so.0") == std::string::npos)
             std::_Exit(20 + i);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
         while (session.activeCount() != 0 && std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::_Exit(session.activeCount() == 0 ? 0 : 30);

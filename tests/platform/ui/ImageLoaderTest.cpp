@@ -359,7 +359,7 @@ TEST_F(ImageLoaderTest, ATricklingPictureFailsAtTheDeadlineAndTheViewKeepsThePla
     driver->advance(c.deadline - 1);
     EXPECT_EQ(outcome->calls, 0) << "still within the deadline";
     driver->advance(2);
-    ASSERT_TRUE(driver->runUntil([&] { return outcome->calls > 0; }, 2)) << "the load outlived its deadline";
+    ASSERT_TRUE(driver->runUntil([&] { return outcome->calls > 0; })) << "the load outlived its deadline";
     EXPECT_FALSE(outcome->result.image);
     EXPECT_NE(outcome->result.error.find("within"), std::string::npos) << outcome->result.error;
     EXPECT_EQ(view->image(), placeholder_);

@@ -17,6 +17,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/http/HttpSession.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
 #include "tools/standin/BackendStandin.h"
@@ -92,7 +93,7 @@ class BackendModelTest : public ::testing::Test {
   }
 
   template <class Pred>
-  static bool pump(Pred pred, double seconds = 10) {
+  static bool pump(Pred pred, double seconds = testsupport::kPatienceSeconds) {
     return platform::MainQueue::shared().runUntil(pred, seconds);
   }
 

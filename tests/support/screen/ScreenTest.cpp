@@ -94,7 +94,8 @@ void ScreenTest::TearDown() {
   // Drain: no transfer in flight, the reply queue idle, its outcomes run. An outcome may start the next
   // request of a chain (a page after its ids), so drain until a round starts nothing.
   for (int round = 0; round < 10; ++round) {
-    platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, 10);
+    platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; },
+                                          testsupport::kPatienceSeconds);
     kit::DVJsonRequestOperation::responseQueue().sync([] {});
     platform::MainQueue::shared().runPending();
     if (platform::http::HttpSession::shared().activeCount() == 0 && !platform::MainQueue::shared().hasReadyTasks()) break;

@@ -10,6 +10,7 @@
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
 
@@ -66,8 +67,9 @@ class ScreenTest : public ::testing::Test {
   // pad when `inColumn`); appears at once.
   std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen);
 
-  // Pumps the main queue until `done` or the bound; false when the bound passed.
-  bool pumpUntil(const std::function<bool()>& done, double seconds = 10);
+  // Pumps the main queue until `done` or the bound (by default only a guard against a hang); false when
+  // the bound passed.
+  bool pumpUntil(const std::function<bool()>& done, double seconds = testsupport::kPatienceSeconds);
   // Until no transfer is in flight and the main queue and layout are settled.
   void settle();
 

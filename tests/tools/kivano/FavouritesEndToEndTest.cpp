@@ -56,7 +56,7 @@ TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughIt
                              "\ntap btnFavorite #1\nwait\ntap Löschen\nwait\ndump " + after.string() + "\n";
   ASSERT_EQ(run(KIVANO_APP_PATH,
                 {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
-                 "--standin-log", log.string(), "--script", "-"},
+                 "--script-timeout", "120", "--standin-log", log.string(), "--script", "-"},
                 script, scratch.path(), "app"),
             0)
       << readAll(scratch / "app.err");

@@ -36,7 +36,7 @@ TEST(KivanoDetailContact, OnThePhoneTheCardsEmailButtonBringsTheFormWhichSendsOn
   std::ofstream(scratch / "in.txt") << script;
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device phone --data-dir " +
                               quote((scratch / "data").string()) + " --standin-log " + quote(log.string()) +
-                              " --language de --no-animations --script-timeout 20 --script - <" +
+                              " --language de --no-animations --script-timeout 120 --script - <" +
                               quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
                               " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());
@@ -71,11 +71,11 @@ TEST(KivanoDetailContact, OnThePhoneAVisitorsFavouriteWaitsForTheLogInThenAdds40
       "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\n"
       "scroll-to \"CHF 1’250.-\"\ntap \"CHF 1’250.-\"\nwait\n"
       "tap favourite\nwait\nexpect Benutzername\n"
-      "tap Benutzername\ntype max\ntap Passwort\ntype max-secret\ntap login.submit\nwait-for Kontakt 5\nwait\n";
+      "tap Benutzername\ntype max\ntap Passwort\ntype max-secret\ntap login.submit\nwait-for Kontakt\nwait\n";
   std::ofstream(scratch / "in.txt") << script;
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device phone --data-dir " +
                               quote((scratch / "data").string()) + " --standin-log " + quote(log.string()) +
-                              " --language de --no-animations --script-timeout 20 --script - <" +
+                              " --language de --no-animations --script-timeout 120 --script - <" +
                               quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
                               " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());

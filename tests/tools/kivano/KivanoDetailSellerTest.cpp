@@ -33,7 +33,7 @@ TEST(KivanoDetailSeller, OnThePhone4001ShowsItsSellerAndAsksBeforeCalling4004Has
   std::ofstream(scratch / "in.txt") << script;
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device phone --data-dir " +
                               quote((scratch / "data").string()) +
-                              " --language de --no-animations --script-timeout 20 --script - <" +
+                              " --language de --no-animations --script-timeout 120 --script - <" +
                               quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
                               " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());

@@ -39,7 +39,7 @@ TEST(KivanoDetailTablet, AResultFillsThePaneAndMoreListingsSwitchesTheLeftColumn
   std::ofstream(scratch / "in.txt") << script;
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device pad --data-dir " +
                               quote((scratch / "data").string()) +
-                              " --language de --no-animations --script-timeout 20 --script - <" +
+                              " --language de --no-animations --script-timeout 120 --script - <" +
                               quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
                               " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());

@@ -26,7 +26,7 @@ using kivanotest::quote;
 // The steps the tour runs before the address steps: max logs in through the gate notice's link.
 const char* const kLogIn =
     "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-    "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n";
+    "tap login.submit\nwait-for \"@#Title hinzufugen\"\nwait\n";
 
 class KivanoInsertionAddress : public ::testing::TestWithParam<const char*> {};
 
@@ -44,7 +44,8 @@ TEST_P(KivanoInsertionAddress, TheLocationRowShowsThePlaceFoundAndTheStreetTyped
   std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH);
   for (const std::string& a : {std::string("--device"), std::string(GetParam()), std::string("--data-dir"),
                                (scratch / "data").string(), std::string("--language"), std::string("de"),
-                               std::string("--no-animations"), std::string("--standin-log"), log.string(),
+                               std::string("--no-animations"), std::string("--script-timeout"), std::string("120"),
+                               std::string("--standin-log"), log.string(),
                                std::string("--script"), std::string("-")})
     command += " " + quote(a);
   command += " <" + quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) + " 2>" +

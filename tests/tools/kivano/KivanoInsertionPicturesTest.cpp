@@ -35,7 +35,7 @@ TEST_P(KivanoInsertionPictures, AGalleryPickFromTheEmptyStripShowsAndIsKeptInThe
   // The first thumbnail of the picker's grid lies at the top left on both devices.
   const std::string script =
       "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-      "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n"
+      "tap login.submit\nwait-for \"@#Title hinzufugen\"\nwait\n"
       "tap addFirstPicture\nwait\ntap @apps.photos.library\nwait\nexpect @apps.photos\ntap-at 40 110\nwait\n"
       "expect \"@#Bild %d/%d|1|1\"\nexpect \"@#Sie konnen noch %d Bilder hinzufugen +|9\"\nexpect-not @apps.photos\n"
       "dump " + dump + "\n";
@@ -44,7 +44,7 @@ TEST_P(KivanoInsertionPictures, AGalleryPickFromTheEmptyStripShowsAndIsKeptInThe
   const std::string command =
       "env QT_QPA_PLATFORM=offscreen KIVANO_PHOTO_LIBRARY=" + quote((scratch / "library").string()) + " " +
       quote(KIVANO_APP_PATH) + " --device " + GetParam() + " --data-dir " + quote(data.string()) +
-      " --language de --no-animations --script-timeout 20 --script - <" + quote((scratch / "in.txt").string()) +
+      " --language de --no-animations --script-timeout 120 --script - <" + quote((scratch / "in.txt").string()) +
       " >" + quote((scratch / "out.txt").string()) + " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readAll(scratch / "err.txt");

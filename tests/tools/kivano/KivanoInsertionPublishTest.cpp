@@ -48,14 +48,14 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
   const std::string script =
       "tab 1\nwait\ntap \"@#Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype "
       "max-secret\n"
-      "tap login.submit\nwait-for \"@#Title hinzufugen\" 5\nwait\n"
+      "tap login.submit\nwait-for \"@#Title hinzufugen\"\nwait\n"
       // The first thumbnail of the picker's grid lies at the top left on both devices.
       "tap addFirstPicture\nwait\ntap @apps.photos.library\nwait\ntap-at 40 110\nwait\nexpect \"@#Bild %d/%d|1|1\"\n" +
       steps + "dump " + emptied.string() + "\n";
   ASSERT_EQ(
       run(KIVANO_APP_PATH,
           {"--device", GetParam(), "--data-dir", data, "--language", "de", "--no-animations",
-           "--script-timeout", "20", "--standin-log", log.string(), "--script", "-"},
+           "--script-timeout", "120", "--standin-log", log.string(), "--script", "-"},
           script, scratch.path(), "app", "KIVANO_PHOTO_LIBRARY=" + quote((scratch / "library").string())),
       0)
       << readAll(scratch / "app.err");

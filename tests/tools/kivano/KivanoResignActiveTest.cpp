@@ -20,7 +20,7 @@ TEST(KivanoResignActive, TheInsertionFormSavesItsDraftWhenTheAppResignsActive) {
   const auto log = scratch / "log.jsonl";
   const std::string form =
       "tab 1\nwait\ntap \"Jetzt anmelden\"\nwait\ntap Benutzername\ntype max\ntap Passwort\ntype max-secret\n"
-      "tap login.submit\nwait-for \"Titel hinzufügen\" 5\nwait\n"
+      "tap login.submit\nwait-for \"Titel hinzufügen\"\nwait\n"
       "tap \"Titel hinzufügen\"\ntype Entwurf beim Fokuswechsel\nkey return\nwait\n"
       "tap description\ntype Das Fenster verlor den Fokus.\nwait\n"
       "scroll-to category_0\ntap category_0\nwait\ntap Immobilien\nwait\n"
@@ -30,7 +30,7 @@ TEST(KivanoResignActive, TheInsertionFormSavesItsDraftWhenTheAppResignsActive) {
   const auto run = [&](const std::string& script, const std::string& data) {
     return kivanotest::run(KIVANO_APP_PATH,
                            {"--data-dir", (scratch / data).string(), "--language", "de", "--no-animations",
-                            "--script-timeout", "20", "--standin-log", log.string(), "--script", "-"},
+                            "--script-timeout", "120", "--standin-log", log.string(), "--script", "-"},
                            script, scratch.path(), "app");
   };
   const auto drafts = [&] {

@@ -83,7 +83,7 @@ TEST_P(KivanoScript, EndsWithItsStatusAndSaysWhy) {
   const auto& c = GetParam();
   testsupport::TempDir scratch;
   const ProgramRun run = runKivano({"--data-dir", (scratch / "data").string(), "--language", c.language,
-                                    "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                    "--no-animations", "--script-timeout", "120", "--script", "-"},
                                    c.script, scratch.path());
   EXPECT_EQ(run.status, c.status) << run.err;
   for (const auto& text : c.inErr) EXPECT_THAT(run.err, ::testing::HasSubstr(text));
@@ -328,7 +328,7 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
                              "back\nwait\nscroll-to \"CHF 300.-\"\ntap \"CHF 300.-\"\nwait\n"
                              "expect \"Kein Bild vorhanden\"\nexpect-not pictureCounter\ndump\n";
   const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language",
-                                    "de", "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                    "de", "--no-animations", "--script-timeout", "120", "--script", "-"},
                                    script, scratch.path(),
                                    "XDG_DATA_HOME=" + quote((scratch / "default-data").string()));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -359,7 +359,7 @@ TEST(KivanoAdvertPager, ASidewaysScrollBelowTheGalleryPagesToTheNextAdvert) {
                              "scroll down\nwait\nscroll right\nwait\nexpect \"Testinserat 2\"\ndump\n"
                              "scroll down\nwait\nscroll left\nwait\nexpect \"Testinserat 3\"\ndump\n";
   const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language",
-                                    "de", "--no-animations", "--script-timeout", "10", "--script", "-"},
+                                    "de", "--no-animations", "--script-timeout", "120", "--script", "-"},
                                    script, scratch.path());
   ASSERT_EQ(run.status, 0) << run.err;
   // The title counts the adverts: one further after the step right, back after the step left.
@@ -466,7 +466,7 @@ TEST(KivanoResults, AFavouriteTappedLoggedOutIsAddedAfterTheLogIn) {
   const std::string script =
       "wait\ntap Stichwort\ntype gut\nkey return\nwait\ntap btnFavorite\nwait\nexpect Anmeldung erforderlich\n"
       "tap login.username\ntype max\ntap login.password\ntype max-secret\ntap login.submit\n"
-      "wait-for \"32 Treffer\" 10\nwait\ndump\n";
+      "wait-for \"32 Treffer\"\nwait\ndump\n";
   const ProgramRun run = runKivano({"--device", "phone", "--data-dir", (scratch / "data").string(), "--language", "de",
                                     "--no-animations", "--standin-log", log.string(), "--script", "-"},
                                    script, scratch.path());

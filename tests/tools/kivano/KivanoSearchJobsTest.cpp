@@ -39,7 +39,7 @@ TEST_P(KivanoSearchJobs, MaxsJobsShowNewestFirstAndGolfDieselRunsOnTheHomeTab) {
   const auto log = scratch / "requests.jsonl";
   const std::string command = "env QT_QPA_PLATFORM=offscreen " + quote(KIVANO_APP_PATH) + " --device " + GetParam() +
                               " --data-dir " + quote((scratch / "data").string()) +
-                              " --language de --no-animations --script-timeout 20 --standin-log " +
+                              " --language de --no-animations --script-timeout 120 --standin-log " +
                               quote(log.string()) + " --script - <" + quote((scratch / "in.txt").string()) + " >" +
                               quote((scratch / "out.txt").string()) + " 2>" + quote((scratch / "err.txt").string());
   const int raw = std::system(command.c_str());

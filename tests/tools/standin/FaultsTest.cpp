@@ -133,7 +133,7 @@ TEST_F(StandinTest, ScriptedFaults) {
     server().script("GET", "favorites", c.reply);
     httplib::Client plain("127.0.0.1", server().port());
     plain.set_tcp_nodelay(true);
-    plain.set_read_timeout(std::chrono::seconds(5));
+    plain.set_read_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
     c.check(plain.Get("/v1/favorites?language=de"));
   }
   // The server keeps serving after every fault.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Patience.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 
@@ -52,8 +53,10 @@ class Client {
  public:
   explicit Client(int port) : client_("127.0.0.1", port) {
     client_.set_tcp_nodelay(true);
-    client_.set_connection_timeout(std::chrono::seconds(5));
-    client_.set_read_timeout(std::chrono::seconds(10));
+    // Guards against a hang, not limits: a reply ends the wait, and under a sanitizer on a loaded machine
+    // one request can take seconds.
+    client_.set_connection_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
+    client_.set_read_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
   }
 
   void setSigned(bool on) { signed_ = on; }

@@ -12,6 +12,7 @@
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "platform/http/HttpTypes.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "tests/app/services/ServicesTestSupport.h"
@@ -125,7 +126,7 @@ class AdvertPager : public screentest::ScreenTest {
   }
   // Lets the pictures arrive from the stand-in and fade in, for the snapshots.
   void showPictures() {
-    pumpUntil([] { return false; }, 1.0);
+    pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
     driver().advance(1);
   }
   app::AdvertDetailCollectionViewCell* pageShowing(Pager& pager) {

@@ -139,7 +139,7 @@ class Gallery : public screentest::ScreenTest {
   }
   // Lets the pictures arrive from the stand-in and fade in, for the snapshots.
   void showPictures() {
-    pumpUntil([] { return false; }, 1.0);
+    pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
     driver().advance(1);
     settle();
   }

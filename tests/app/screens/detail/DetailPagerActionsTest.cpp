@@ -19,6 +19,7 @@
 #include "app/shell/BaseNavigationController.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/StatusOverlay.h"
@@ -332,7 +333,7 @@ TEST_F(PagerActions, TheGalleryTakesTheOriginalPicturesOnASharpScreenAndLargeOne
   EXPECT_EQ(gallery->navigationController()->identifier, "PhotoBrowserNavigationController");
   EXPECT_EQ(gallery->navigationController()->stackName, "/Gallery");
   EXPECT_EQ(eventCount(kGallery), 1);
-  pumpUntil([] { return false; }, 1.0);  // the pictures arrive
+  pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
   driver().advance(1);
   driver().snapshot("detail-gallery-phone");
 }

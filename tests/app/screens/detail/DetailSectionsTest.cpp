@@ -35,6 +35,7 @@
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
@@ -182,7 +183,7 @@ class DetailSections : public screentest::ScreenTest {
     driver().runUntilIdle();
   }
   void showPictures() {
-    pumpUntil([] { return false; }, 1.0);
+    pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
     driver().advance(1);
   }
 

@@ -35,6 +35,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -630,7 +631,7 @@ class SellerSectionsOnThePage : public SellerSections {
   // Scrolls the seller row to the top, lets the pictures arrive, and takes the picture.
   void snapshotSeller(app::AdvertDetailCollectionViewCell& page, const std::string& name) {
     page.tableView().scrollToRow({3, 0}, ui::TableViewScrollPosition::Top, false);
-    pumpUntil([] { return false; }, 0.5);
+    pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
     driver().advance(1);
     settle();
     driver().snapshot(name);

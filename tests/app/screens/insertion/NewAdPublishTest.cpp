@@ -457,7 +457,7 @@ TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartA
   late.delay = std::chrono::milliseconds(1500);
   standin().script("POST", "pictures", late);
   tapPublish();
-  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }, 10));
+  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }));
   const int id = kept()->advertId;
   EXPECT_EQ(kept()->pictures.size(), 1u);
 
@@ -500,7 +500,7 @@ TEST_P(NewAdPublish, AKeptAdvertTheMemberDropsLeavesAnEmptyForm) {
   late.delay = std::chrono::milliseconds(1500);
   standin().script("POST", "advertdetails/activate", late);
   tapPublish();
-  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }, 10));
+  ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }));
   std::weak_ptr<NewAdViewController> old = form;
   window().statusOverlay().dismiss();  // the killed run's mask goes with its process
   bar.reset();
