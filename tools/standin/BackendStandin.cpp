@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "platform/Paths.h"
@@ -142,6 +143,33 @@ bool isOwnHost(const std::string& host) {
   return host.empty() || host == "127.0.0.1" || host == "localhost" || host == "::1";
 }
 
+// What the workers worked out for recent requests, by a key of the request's own bytes: a client that
+// pages or polls sends the same search and the same signed headers again and again. Bounded: when full
+// it starts afresh, which costs one recomputation per entry.
+// Longer search bodies are answered afresh every time, so that the kept keys stay small.
+constexpr std::size_t kMaxKeptSearchBody = 4096;
+
+template <class Value>
+class RecentResults {
+ public:
+  std::optional<Value> find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void keep(const std::string& key, Value value) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.insert_or_assign(key, std::move(value));
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 512;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Value> entries_;
+};
+
 }  // namespace
 
 struct BackendStandin::Impl {
@@ -153,6 +181,12 @@ struct BackendStandin::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   int port = 0;
+
+  // Search replies by request body, each with the store's generation it was computed under.
+  RecentResults<std::pair<std::uint64_t, std::string>> searchReplies;
+  // Signatures found right, by device id, date and token (the same three give the same HMAC), with the
+  // date they carry: its distance from now is checked at every request all the same.
+  mutable RecentResults<std::chrono::system_clock::time_point> rightSignatures;
 
   mutable std::mutex recordMutex;
   std::vector<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
@@ -288,12 +322,19 @@ struct BackendStandin::Impl {
     if (!detail::constantTimeEquals(key, apiKey)) return "unknown API key";
     if (version != options.apiVersion) return "unsupported API version";
     if (udid.size() > 64) return "device id too long";
-    const auto when = detail::parseHttpDate(date);
+    // A line break cannot occur in a header value, so the key names the three values unambiguously;
+    // only keys of a right token's size are kept (its base64 of 16 bytes is 24 characters).
+    const std::string seen = udid + '\n' + date + '\n' + token;
+    const bool keepable = token.size() <= 64 && seen.size() <= 256;
+    const auto known = keepable ? rightSignatures.find(seen) : std::nullopt;
+    const auto when = known ? known : detail::parseHttpDate(date);
     if (!when) return "unreadable request date";
     const auto skew = std::chrono::abs(now() - *when);
     if (skew > options.allowedClockSkew) return "request date too far from now";
+    if (known) return {};
     const std::string expected = BackendStandin::token(udid, apiKey, sharedSecret, date);
     if (!detail::constantTimeEquals(token, expected)) return "wrong token";
+    if (keepable) rightSignatures.keep(seen, *when);
     return {};
   }
 
@@ -528,14 +569,26 @@ struct BackendStandin::Impl {
       return;
     }
     if (first == "search" && n == 1 && m == "POST") {
+      // Read before the search: a reply is never kept under a generation newer than its data.
+      const std::uint64_t generation = store.generation();
+      const bool keepable = req.body.size() <= kMaxKeptSearchBody;
+      if (auto kept = keepable ? searchReplies.find(req.body) : std::nullopt; kept && kept->first == generation) {
+        const std::string type = req.get_header_value("Content-Type");
+        if (type.empty() || type.find("json") != std::string::npos) {
+          res.status = 200;
+          res.set_content(kept->second, kJsonType);
+          return;
+        }
+      }
       Json body;
       if (!readJsonBody(req, res, body)) return;
       SearchQuery query;
       std::string error;
       if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
-      const SearchResult result = store.search(query);
+      std::string reply = searchReplyText(store.search(query));
+      if (keepable) searchReplies.keep(req.body, {generation, reply});
       res.status = 200;
-      res.set_content(searchReplyText(result), kJsonType);
+      res.set_content(std::move(reply), kJsonType);
       return;
     }
     if (first == "searchcounts" && n == 1 && m == "POST") {

@@ -360,6 +360,7 @@ bool StandinStore::loadAdverts() {
   std::unique_lock lock(dataMutex_);
   orders_.assign(all);
   adverts_.swap(loaded);
+  generation_.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -996,6 +997,7 @@ void StandinStore::putAdvert(std::shared_ptr<const Advert> advert) {
   if (slot) orders_.erase(*slot);  // before the old advert is released: its entries point at it
   orders_.insert(*advert);
   slot = std::move(advert);
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
 void StandinStore::dropAdvert(int id) {
@@ -1003,6 +1005,7 @@ void StandinStore::dropAdvert(int id) {
   if (it == adverts_.end()) return;
   orders_.erase(*it->second);
   adverts_.erase(it);
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
 std::map<int, int> StandinStore::countsBelow(int categoryId) const {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -156,6 +157,10 @@ class StandinStore {
   // Search. parseSearch answers false with a reason for a body of the wrong shape.
   static bool parseSearch(const Json& body, SearchQuery& query, std::string& error);
   SearchResult search(const SearchQuery& query) const;
+  // Changes whenever an advert is stored, changed or removed: a search reply kept under an older
+  // generation may no longer be true. Read it before searching, so that a kept reply is never
+  // labelled newer than the data it came from.
+  std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
   std::map<int, int> countsBelow(int categoryId) const;
   std::map<int, int> countsFor(const SearchQuery& query) const;
 
@@ -225,6 +230,7 @@ class StandinStore {
   sqlite3* db_ = nullptr;
   mutable std::shared_mutex dataMutex_;  // adverts_, orders_ and origin_
   std::map<int, std::shared_ptr<const Advert>> adverts_;
+  std::atomic<std::uint64_t> generation_{0};  // bumped under dataMutex_ held exclusively
   AdvertOrders orders_;  // adverts_ in the order of each sort key
   std::map<int, MemberInfo> members_;
 };

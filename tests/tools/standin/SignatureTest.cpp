@@ -1,6 +1,8 @@
 #include "StandinTestSupport.h"
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -116,6 +118,24 @@ TEST_F(StandinTest, DateWithinTheAllowedSkewPasses) {
   EXPECT_EQ(client().get("/v1/categories").status, 200);
   client().setDate(fixedNow() + std::chrono::seconds(299));
   EXPECT_EQ(client().get("/v1/categories").status, 200);
+}
+
+// A signature accepted once is not taken on trust: the same headers are refused once the clock has moved
+// their date out of the allowed skew.
+TEST_F(StandinTest, AnAcceptedSignatureIsRefusedOnceItsDateIsTooOld) {
+  auto later = std::make_shared<std::atomic<int>>(0);
+  StandinOptions options = testOptions();
+  options.clock = [later] { return fixedNow() + std::chrono::seconds(later->load()); };
+  startWith(options);
+  EXPECT_EQ(client().get("/v1/categories").status, 200);
+  EXPECT_EQ(client().get("/v1/categories").status, 200);
+  later->store(301);
+  EXPECT_EQ(client().get("/v1/categories").status, 401);
+  later->store(0);
+  EXPECT_EQ(client().get("/v1/categories").status, 200);
+  Client other(server().port());
+  other.setSecret("other-secret");
+  EXPECT_EQ(other.get("/v1/categories").status, 401) << "the same date and device with another token";
 }
 
 TEST_F(StandinTest, BasicAuthorizationIsCheckedOnMemberEndpoints) {

@@ -1,5 +1,7 @@
 #include "StandinTestSupport.h"
 
+#include <functional>
+
 #include "tools/standin/StandinMedia.h"
 
 namespace standin::testing {
@@ -82,6 +84,55 @@ struct ValidationCase {
 
 // An advert sent to go online (state 10) is checked whole; a draft only for the draft minimums, and
 // whole when it is activated.
+// The same search body sent again after each change answers what the store holds then, as a body the
+// stand-in has not seen before does.
+TEST_F(StandinTest, ARepeatedSearchAnswersTheStoreAsItIsNow) {
+  Client max = memberClient(kMemberMax);
+  const std::string body = Json{{"CategoryId", 4101}, {"SearchText", "Leuchtturmblick"}, {"ResultRows", "1000"}, {"ResultStart", 0}}.dump();
+  int fresh = 0;
+  auto search = [&](const std::string& text) {
+    const Reply reply = client().send("POST", "/v1/search", text);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return reply.json();
+  };
+  // The same query in bytes never sent before: computed afresh.
+  auto answeredNow = [&] { return search(body + std::string(static_cast<std::size_t>(++fresh), ' ')); };
+  EXPECT_EQ(search(body)["TotalCount"], 0);
+  EXPECT_EQ(search(body)["TotalCount"], 0);
+
+  Json advert = validAdvert();
+  advert["Title"] = "Wohnung mit Leuchtturmblick";
+  const Reply inserted = max.post("/v1/advertdetails/insert", advert);
+  ASSERT_EQ(inserted.status, 201) << inserted.body;
+  const int id = inserted.json()["Id"];
+  const struct Step {
+    const char* what;
+    std::function<int()> change;
+    int found;
+  } steps[] = {
+      {"activated", [&] { return max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id)).status; }, 1},
+      {"renamed", [&] {
+         advert["Id"] = id;
+         advert["Title"] = "Wohnung mit Bergsicht";
+         return max.post("/v1/advertdetails/update", advert).status;
+       }, 0},
+      {"named back", [&] {
+         advert["Title"] = "Wohnung mit Leuchtturmblick";
+         return max.post("/v1/advertdetails/update", advert).status;
+       }, 1},
+      {"deactivated", [&] { return max.send("POST", "/v1/advertdetails/deactivate?advertId=" + std::to_string(id)).status; }, 0},
+      {"activated again", [&] { return max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id)).status; }, 1},
+      {"deleted", [&] { return max.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id)).status; }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(step.change(), 200);
+    const Json again = search(body);
+    EXPECT_EQ(again["TotalCount"], step.found);
+    EXPECT_EQ(again, answeredNow());
+  }
+}
+
 TEST_F(StandinTest, InvalidAdvertsGetTheValidationMap) {
   const ValidationCase cases[] = {
       {"short title", [](Json& a) { a["Title"] = "Wohnung"; }, 6, 2 | 8, 0, true, {}, true, 0},
