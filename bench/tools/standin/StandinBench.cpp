@@ -151,6 +151,14 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
     for (auto& t : others) t.join();
     serverCpuNs += cpuNs(CLOCK_PROCESS_CPUTIME_ID) - start - clientCpuNs;
   };
+  // Both servers first reach the state they serve in for good, untimed: the stand-in's ring of recorded
+  // requests full (from then on each request writes over the oldest in place), the workers' buffers grown.
+  long long warmUpNs = 0;
+  for (std::size_t done = 0; done < defaults.maxRecordedRequests + 100;
+       done += static_cast<std::size_t>(clients * perClient)) {
+    batch(standinClients, warmUpNs);
+    batch(plainClients, warmUpNs);
+  }
   long long standinCpuNs = 0, plainCpuNs = 0;
   benchsupport::sideBySide(state, [&] { batch(standinClients, standinCpuNs); }, [&] { batch(plainClients, plainCpuNs); });
   if (!ok) state.SkipWithError("a search failed");
