@@ -266,24 +266,33 @@ int slowConnection(int port, const char* source, const std::string& first = "G")
 
 // Slow connections (a request head that never completes) neither starve the stand-in nor stay open.
 TEST_F(StandinTest, SlowConnectionsDoNotStarveOthersAndAreCut) {
+  auto openSlow = [&] {
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+      const int fd = slowConnection(server().port(), "127.0.0.2");
+      if (fd < 0) break;
+      slow.push_back(fd);
+    }
+    return slow;
+  };
   StandinOptions options = testOptions();
   options.threads = 8;
+  {
+    // They outnumber the workers, yet a normal client is answered: with the head deadline beyond the
+    // client's patience, only the workers' sharing between clients can let the answer through.
+    options.requestHeadDeadline = std::chrono::seconds(static_cast<int>(3 * testsupport::kPatienceSeconds));
+    startWith(options);
+    const std::vector<int> slow = openSlow();
+    ASSERT_EQ(slow.size(), 12u);
+    Client normal(server().port());
+    const Reply r = normal.get("/v1/categories");
+    EXPECT_EQ(r.status, 200);
+    for (int fd : slow) close(fd);
+  }
   options.requestHeadDeadline = std::chrono::milliseconds(1500);
   startWith(options);
-  std::vector<int> slow;
-  for (int i = 0; i < 12; ++i) {
-    const int fd = slowConnection(server().port(), "127.0.0.2");
-    if (fd < 0) break;
-    slow.push_back(fd);
-  }
+  const std::vector<int> slow = openSlow();
   ASSERT_EQ(slow.size(), 12u);
-  // They outnumber the workers, yet a normal client is answered at once.
-  Client normal(server().port());
-  normal.raw().set_read_timeout(std::chrono::seconds(1));
-  const auto started = std::chrono::steady_clock::now();
-  const Reply r = normal.get("/v1/categories");
-  EXPECT_EQ(r.status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 
   // Every slow connection ends at the head deadline, well before the 5 s read time-out would end it.
   for (int fd : slow) {
