@@ -9,8 +9,8 @@ namespace app {
 // workers runs during static destruction. In order: the network thread stops (transfers in flight are
 // dropped without their completions, later ones never start), the reply queue ends after the replies it
 // was handed, the background queue after its work, then the program's own workers (`programWorkers`:
-// the picture decoder, ...), last the database manager's thread. What any of them posted to the main
-// queue is never run. Main thread.
+// the picture decoder, the picker's work queue, ...), last the database manager's thread. What any of
+// them posted to the main queue is never run. Main thread.
 class ShutDown {
  public:
   explicit ShutDown(std::function<void()> programWorkers = {});

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +15,10 @@ namespace {
 std::shared_ptr<const Image> wrap(QImage image, double scale) {
   if (image.isNull()) return nullptr;
   auto d = std::make_shared<detail::ImageData>();
-  d->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Opaque pictures stay as they are: the painter draws both without a copy.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->image = std::move(image);
   d->scale = scale > 0 ? scale : 1;
   return std::make_shared<Image>(std::move(d));
 }
@@ -77,6 +81,14 @@ std::vector<std::uint32_t> Image::argbPixels() const {
 std::shared_ptr<const Image> Image::scaledToPixels(int width, int height) const {
   if (width <= 0 || height <= 0) return nullptr;
   return wrap(data_->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), data_->scale);
+}
+
+std::shared_ptr<const Image> Image::turned(int quarterTurnsClockwise, bool mirrored) const {
+  QImage image = data_->image;
+  if (const int quarters = ((quarterTurnsClockwise % 4) + 4) % 4; quarters != 0)
+    image = image.transformed(QTransform().rotate(90.0 * quarters));
+  if (mirrored) image = std::move(image).mirrored(true, false);
+  return wrap(std::move(image), data_->scale);
 }
 
 Size Image::size() const { return {data_->image.width() / data_->scale, data_->image.height() / data_->scale}; }

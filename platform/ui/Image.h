@@ -47,6 +47,9 @@ class Image {
   std::vector<std::uint32_t> argbPixels() const;
   // The picture resampled (smoothly) to that many pixels; null for a side that is not positive.
   std::shared_ptr<const Image> scaledToPixels(int width, int height) const;
+  // The picture turned by that many quarter turns clockwise, then mirrored left to right when asked: whole
+  // rows and columns moved by the image library, never pixel by pixel.
+  std::shared_ptr<const Image> turned(int quarterTurnsClockwise, bool mirrored) const;
 
   const detail::ImageData& data() const { return *data_; }
   explicit Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps = {});
@@ -57,5 +60,9 @@ class Image {
 };
 
 using ImagePtr = std::shared_ptr<const Image>;
+
+// The most pixels a picture from outside the program (a download, a chosen photo) is decoded at: 16 MiB of
+// pixels, far under the decoder's own limit, and more than any screen of the app shows.
+inline constexpr long long kMaxDecodedPixels = 4LL * 1024 * 1024;
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QUrl>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -23,7 +25,9 @@
 #include "platform/ThreadCheck.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/Redactor.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/detail/DecodeSize.h"
 #include "platform/ui/detail/ImageData.h"
 #include "platform/ui/detail/ImageFormat.h"
 
@@ -133,6 +137,19 @@ void logFailure(const std::string& url, const std::string& why) {
   platform::log("ImageLoader: could not load " + platform::http::Redactor::url(url) + ": " + why);
 }
 
+// A decoded picture with what the memory cache needs to know of it: the picture's own size (upright) and
+// whether it was decoded smaller than that.
+struct DecodedPicture {
+  ImagePtr image;
+  QSize full;
+  bool reduced = false;
+};
+
+DecodedPicture decodeBytes(const std::string& bytes, QSizeF fit, std::string* problem);
+
+// Where the bytes of a load came from, which says what follows their decode.
+enum class BytesSource { LocalFile, DiskCache, Network };
+
 // What the other threads of one load share with the main thread.
 struct Flight {
   std::atomic<bool> cancelled{false};
@@ -160,6 +177,8 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     std::string url;
     ImagePtr image;
     std::size_t cost;
+    QSize full;  // the picture's own size
+    bool reduced = false;  // decoded smaller than that, for the views that asked then
   };
   std::list<Entry> lru;
   std::unordered_map<std::string, std::list<Entry>::iterator> byUrl;
@@ -170,6 +189,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     Completion completion;
     std::weak_ptr<View> view;
     const View* viewKey = nullptr;
+    bool whole = false;  // Decode::Whole
   };
   std::map<Token, Request> requests;
   std::map<const View*, Token> byView;
@@ -186,11 +206,31 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
   }
 
-  ImagePtr memoryLookup(const std::string& url) {
+  // What a view of that size shows the picture at, in pixels; empty while the view has no size yet.
+  static QSizeF pixelsFor(const View& view) {
+    const Size size = view.bounds().size;
+    if (size.width <= 0 || size.height <= 0) return {};
+    const double scale = Device::current().scale > 0 ? Device::current().scale : 1;
+    return {size.width * scale, size.height * scale};
+  }
+
+  // Whether the cached decode is as large as a view of `fit` pixels needs (an empty fit takes any), or as
+  // the whole picture within the cap.
+  static bool covers(const Entry& entry, QSizeF fit, bool whole) {
+    if (!entry.reduced || (!whole && fit.isEmpty())) return true;
+    const QSize needed = detail::decodeSize(entry.full, whole ? QSizeF() : fit, kMaxDecodedPixels);
+    return entry.image->pixelWidth() >= needed.width() && entry.image->pixelHeight() >= needed.height();
+  }
+
+  const Entry* memoryEntry(const std::string& url, QSizeF fit, bool whole = false) {
     auto it = byUrl.find(url);
-    if (it == byUrl.end()) return nullptr;
+    if (it == byUrl.end() || !covers(*it->second, fit, whole)) return nullptr;
     lru.splice(lru.end(), lru, it->second);
-    return it->second->image;
+    return &*it->second;
+  }
+  ImagePtr memoryLookup(const std::string& url, QSizeF fit) {
+    const Entry* entry = memoryEntry(url, fit);
+    return entry ? entry->image : nullptr;
   }
 
   void trimMemory() {
@@ -201,15 +241,18 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     }
   }
 
-  void remember(const std::string& url, const ImagePtr& image) {
+  void remember(const std::string& url, const DecodedPicture& decoded) {
+    const ImagePtr& image = decoded.image;
     if (auto it = byUrl.find(url); it != byUrl.end()) {
+      // Two loads of one picture for views of different sizes: the larger decode serves both.
+      if (it->second->full == decoded.full && it->second->image->pixelWidth() > image->pixelWidth()) return;
       cost -= it->second->cost;
       lru.erase(it->second);
       byUrl.erase(it);
     }
     const std::size_t c = costOf(*image);
     if (c > options.memoryLimitBytes) return;
-    lru.push_back({url, image, c});
+    lru.push_back({url, image, c, decoded.full, decoded.reduced});
     byUrl[url] = std::prev(lru.end());
     cost += c;
     trimMemory();
@@ -221,11 +264,12 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     return options.cacheDir / (hash.toStdString() + ".img");
   }
 
-  Token start(const std::string& url, Completion completion, ImageView* view) {
+  Token start(const std::string& url, Completion completion, ImageView* view, bool whole = false) {
     const Token token = nextToken++;
     Request request;
     request.url = url;
     request.completion = std::move(completion);
+    request.whole = whole;
     if (view) {
       request.view = view->weak_from_this();
       request.viewKey = view;
@@ -258,21 +302,23 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     flight->cancel();
     std::ostringstream why;
     why << "not loaded within " << deadline << " s";
-    finish(url, flight, nullptr, ImageCacheType::None, why.str());
+    finish(url, flight, {}, ImageCacheType::None, why.str());
   }
 
-  // Disk first (on the decoding thread), then the network; the outcome goes back to the main queue.
+  // Disk first (on the decoding thread), then the network; the bytes are decoded (decodeFor) at the size
+  // the waiting views show them, and the outcome goes back to the main queue.
   void fetch(const std::string& url, const std::shared_ptr<Flight>& flight) {
     std::weak_ptr<Impl> weak = weak_from_this();
     if (isFileUrl(url)) {
       const std::filesystem::path local = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
       decodeQueue().async([weak, url, flight, local] {
         if (flight->cancelled) return;
-        std::string bytes, why;
-        ImagePtr image;
-        if (!platform::Paths::readFile(local, bytes)) why = "no file";
-        else image = decode(bytes, &why);
-        deliver(weak, url, flight, image, ImageCacheType::Disk, why);
+        auto bytes = std::make_shared<std::string>();
+        if (!platform::Paths::readFile(local, *bytes)) {
+          deliver(weak, url, flight, {}, ImageCacheType::Disk, "no file");
+          return;
+        }
+        decodeFor(weak, url, flight, std::move(bytes), BytesSource::LocalFile, {}, {});
       });
       return;
     }
@@ -280,17 +326,74 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     const Options opts = options;
     decodeQueue().async([weak, url, flight, file, opts] {
       if (flight->cancelled) return;
-      std::string bytes;
+      auto bytes = std::make_shared<std::string>();
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec) && platform::Paths::readFile(file, bytes)) {
-        if (auto image = decode(bytes)) {
-          deliver(weak, url, flight, image, ImageCacheType::Disk, {});
-          return;
-        }
-        // A cache file that no longer decodes is dropped and fetched anew.
-        std::filesystem::remove(file, ec);
+      if (std::filesystem::is_regular_file(file, ec) && platform::Paths::readFile(file, *bytes)) {
+        decodeFor(weak, url, flight, std::move(bytes), BytesSource::DiskCache, file, opts);
+        return;
       }
       download(weak, url, flight, file, opts);
+    });
+  }
+
+  // The size the views waiting for the load show the picture at, the largest of them; empty (the whole
+  // picture, up to the cap) when one of them has no size yet or a request has no view. Nothing when the
+  // load was cancelled or ended meanwhile. Main thread.
+  std::optional<QSizeF> fitFor(const std::string& url, const std::shared_ptr<Flight>& flight) const {
+    auto it = loads.find(url);
+    if (it == loads.end() || it->second.flight != flight) return std::nullopt;
+    QSizeF fit(0, 0);
+    for (const Token token : it->second.tokens) {
+      auto request = requests.find(token);
+      if (request == requests.end()) continue;
+      if (!request->second.viewKey || request->second.whole) return QSizeF();
+      auto view = request->second.view.lock();
+      if (!view) continue;
+      const QSizeF pixels = pixelsFor(*view);
+      if (pixels.isEmpty()) return QSizeF();
+      fit = fit.expandedTo(pixels);
+    }
+    return fit.isEmpty() ? QSizeF() : fit;
+  }
+
+  // With the bytes in hand (decoding thread): asks the main thread how large the waiting views are (their
+  // layout has run by now) and decodes at that size back on the decoding thread. A cache file that no
+  // longer decodes is dropped and fetched anew; a download is written to the disk cache once it decoded.
+  static void decodeFor(std::weak_ptr<Impl> weak, std::string url, std::shared_ptr<Flight> flight,
+                        std::shared_ptr<const std::string> bytes, BytesSource source, std::filesystem::path file,
+                        Options opts) {
+    platform::MainQueue::shared().post([weak, url = std::move(url), flight = std::move(flight), bytes = std::move(bytes),
+                                        source, file = std::move(file), opts = std::move(opts)]() mutable {
+      auto self = weak.lock();
+      if (!self || flight->cancelled) return;
+      const auto fit = self->fitFor(url, flight);
+      if (!fit) return;
+      decodeQueue().async([weak, url = std::move(url), flight = std::move(flight), bytes = std::move(bytes), source,
+                           file = std::move(file), opts = std::move(opts), fit = *fit] {
+        if (flight->cancelled) return;
+        std::string why;
+        DecodedPicture decoded = decodeBytes(*bytes, fit, &why);
+        switch (source) {
+          case BytesSource::LocalFile:
+            deliver(weak, url, flight, std::move(decoded), ImageCacheType::Disk, why);
+            return;
+          case BytesSource::DiskCache:
+            if (decoded.image) {
+              deliver(weak, url, flight, std::move(decoded), ImageCacheType::Disk, {});
+              return;
+            }
+            {
+              std::error_code ec;
+              std::filesystem::remove(file, ec);
+            }
+            download(weak, url, flight, file, opts);
+            return;
+          case BytesSource::Network:
+            if (decoded.image) storeOnDisk(file, *bytes, opts.diskLimitBytes);
+            deliver(weak, url, flight, std::move(decoded), ImageCacheType::None, why);
+            return;
+        }
+      });
     });
   }
 
@@ -310,10 +413,9 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     std::lock_guard lock(flight->mutex);
     if (flight->cancelled) return;
     platform::http::HttpSession::Callbacks callbacks;
-    const std::size_t diskLimit = opts.diskLimitBytes;
-    callbacks.completion = [weak, url, flight, file, diskLimit](platform::http::HttpResponse response) {
+    callbacks.completion = [weak, url, flight, file, opts](platform::http::HttpResponse response) {
       if (flight->cancelled) return;
-      decodeQueue().async([weak, url, flight, file, diskLimit, response = std::move(response)] {
+      decodeQueue().async([weak, url, flight, file, opts, response = std::move(response)]() mutable {
         if (flight->cancelled) return;
         std::string why;
         if (response.error) {
@@ -322,37 +424,38 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
                     : response.error->localizedDescription + " (" + std::to_string(response.error->code) + ")";
         } else if (response.status < 200 || response.status > 299) {
           why = "HTTP status " + std::to_string(response.status);
+        } else if (response.body.empty()) {
+          why = "the body is empty";
         }
-        ImagePtr image;
-        if (why.empty()) image = decode(response.body, &why);
-        if (!image) {
-          deliver(weak, url, flight, nullptr, ImageCacheType::None, why);
+        if (!why.empty()) {
+          deliver(weak, url, flight, {}, ImageCacheType::None, why);
           return;
         }
-        storeOnDisk(file, response.body, diskLimit);
-        deliver(weak, url, flight, image, ImageCacheType::None, {});
+        decodeFor(weak, url, flight, std::make_shared<const std::string>(std::move(response.body)), BytesSource::Network,
+                  file, opts);
       });
     };
     flight->task = platform::http::HttpSession::shared().send(std::move(request), std::move(callbacks));
   }
 
-  static void deliver(std::weak_ptr<Impl> weak, std::string url, std::shared_ptr<Flight> flight, ImagePtr image,
+  static void deliver(std::weak_ptr<Impl> weak, std::string url, std::shared_ptr<Flight> flight, DecodedPicture decoded,
                       ImageCacheType type, std::string why) {
-    platform::MainQueue::shared().post([weak, url = std::move(url), flight = std::move(flight), image = std::move(image),
-                                        type, why = std::move(why)] {
-      if (auto self = weak.lock()) self->finish(url, flight, image, type, why);
+    platform::MainQueue::shared().post([weak, url = std::move(url), flight = std::move(flight),
+                                        decoded = std::move(decoded), type, why = std::move(why)] {
+      if (auto self = weak.lock()) self->finish(url, flight, decoded, type, why);
     });
   }
 
   // The load of the URL ended: every request still waiting for it gets the outcome, in the order they came.
-  void finish(const std::string& url, const std::shared_ptr<Flight>& flight, const ImagePtr& image,
+  void finish(const std::string& url, const std::shared_ptr<Flight>& flight, const DecodedPicture& decoded,
               ImageCacheType type, const std::string& why) {
+    const ImagePtr& image = decoded.image;
     auto it = loads.find(url);
     if (it == loads.end() || it->second.flight != flight) return;  // cancelled meanwhile
     const std::vector<Token> tokens = std::move(it->second.tokens);
     loads.erase(it);
     if (!image) logFailure(url, why);
-    else if (!isFileUrl(url)) remember(url, image);
+    else if (!isFileUrl(url)) remember(url, decoded);
     for (const Token token : tokens) {
       auto found = requests.find(token);
       if (found == requests.end()) continue;  // cancelled meanwhile
@@ -412,7 +515,8 @@ ImageLoader::~ImageLoader() {
   for (auto& [url, load] : impl_->loads) load.flight->cancel();
 }
 
-void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion) {
+void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion,
+                           Decode decode) {
   KIVANO_ASSERT_MAIN_THREAD();
   cancel(view);
   view.setImage(std::move(placeholder));
@@ -422,12 +526,29 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr pla
     if (completion) completion({nullptr, ImageCacheType::None, url, why});
     return;
   }
-  if (auto image = impl_->memoryLookup(url)) {
+  const bool whole = decode == Decode::Whole;
+  const QSizeF fit = whole ? QSizeF() : Impl::pixelsFor(view);
+  if (const auto* entry = impl_->memoryEntry(url, fit, whole)) {
+    const ImagePtr image = entry->image;
     view.setImage(image);
     if (completion) completion({image, ImageCacheType::Memory, url, {}});
+    // A smaller decode shown in a view that has no size yet: once its layout has run, a view that shows
+    // the picture larger gets it decoded again at its size.
+    if (entry->reduced && fit.isEmpty() && !whole) {
+      std::weak_ptr<Impl> weak = impl_;
+      std::weak_ptr<View> weakView = view.weak_from_this();
+      platform::MainQueue::shared().post([weak, weakView, url, image] {
+        auto self = weak.lock();
+        auto shown = std::static_pointer_cast<ImageView>(weakView.lock());
+        if (!self || !shown || shown->image() != image || self->byView.count(shown.get())) return;
+        const QSizeF now = Impl::pixelsFor(*shown);
+        if (now.isEmpty() || self->memoryLookup(url, now)) return;
+        self->start(url, {}, shown.get());
+      });
+    }
     return;
   }
-  impl_->start(url, std::move(completion), &view);
+  impl_->start(url, std::move(completion), &view, whole);
 }
 
 void ImageLoader::routeHosts(std::vector<std::string> hosts, std::string connectTo) {
@@ -451,7 +572,7 @@ ImageLoader::Token ImageLoader::load(const std::string& url, Completion completi
     if (completion) completion({nullptr, ImageCacheType::None, url, why});
     return 0;
   }
-  if (auto image = impl_->memoryLookup(url)) {
+  if (auto image = impl_->memoryLookup(url, {})) {
     if (completion) completion({image, ImageCacheType::Memory, url, {}});
     return 0;
   }
@@ -468,12 +589,12 @@ ImagePtr ImageLoader::memoryImage(const std::string& url) const {
   return it == impl_->byUrl.end() ? nullptr : it->second->image;
 }
 
-ImagePtr ImageLoader::diskImage(const std::string& url) const {
+ImagePtr ImageLoader::diskImage(const std::string& url, Size fitPixels) const {
   std::string bytes;
   std::error_code ec;
   const auto file = impl_->pathFor(url);
   if (!std::filesystem::is_regular_file(file, ec) || !platform::Paths::readFile(file, bytes)) return nullptr;
-  return decode(bytes);
+  return decode(bytes, nullptr, fitPixels);
 }
 
 std::filesystem::path ImageLoader::diskPath(const std::string& url) const { return impl_->pathFor(url); }
@@ -504,10 +625,16 @@ void ImageLoader::waitForDiskWork() {
 std::size_t ImageLoader::memoryCost() const { return impl_->cost; }
 std::size_t ImageLoader::pendingCount() const { return impl_->requests.size(); }
 
-ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem) {
-  auto fail = [&](const char* why) -> ImagePtr {
+ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem, Size fitPixels) {
+  return decodeBytes(bytes, QSizeF(fitPixels.width, fitPixels.height), problem).image;
+}
+
+namespace {
+
+DecodedPicture decodeBytes(const std::string& bytes, QSizeF fit, std::string* problem) {
+  auto fail = [&](const char* why) -> DecodedPicture {
     if (problem) *problem = why;
-    return nullptr;
+    return {};
   };
   if (bytes.empty()) return fail("the body is empty");
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -519,16 +646,38 @@ ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem) {
   if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp")
     return fail("not an image");
   if (format == "jpeg" && !jpegIsComplete(bytes)) return fail("the picture is cut off");
+  // The decoder scales while it reads (a JPEG in its DCT, without the whole bitmap ever held); the size
+  // is the stored one, before the picture is turned upright.
+  DecodedPicture decoded;
+  const QSize stored = reader.size();
+  if (stored.width() > 0 && stored.height() > 0) {
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize wanted = detail::decodeSize(stored, turned ? fit.transposed() : fit, kMaxDecodedPixels);
+    if (wanted != stored) reader.setScaledSize(wanted);
+    decoded.full = turned ? stored.transposed() : stored;
+    decoded.reduced = wanted != stored;
+  }
   QImage image = reader.read();
   if (image.isNull()) return fail("the picture does not decode");
+  // A picture whose header named no size is held to the cap all the same.
+  if (static_cast<long long>(image.width()) * image.height() > kMaxDecodedPixels) {
+    const QSize capped = detail::decodeSize(image.size(), {}, kMaxDecodedPixels);
+    decoded.full = image.size();
+    decoded.reduced = true;
+    image = image.scaled(capped, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!decoded.full.isValid() || decoded.full.isEmpty()) decoded.full = image.size();
   // Opaque pictures stay in their decoded format; the painter takes both without a copy.
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   auto d = std::make_shared<detail::ImageData>();
   d->image = std::move(image);
   d->scale = 1;
-  return std::make_shared<Image>(std::move(d));
+  decoded.image = std::make_shared<Image>(std::move(d));
+  return decoded;
 }
+
+}  // namespace
 
 void ImageLoader::stopDecoding() { decodeQueue().stop(platform::SerialQueue::Queued::Drop); }
 

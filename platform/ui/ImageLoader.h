@@ -18,9 +18,11 @@ class View;
 // Where a loaded picture came from.
 enum class ImageCacheType { None, Memory, Disk };
 
-// Pictures by URL: fetched through platform/http, decoded off the main thread, kept in a memory cache (least
-// recently used, bounded by pixel bytes) and a disk cache (the downloaded bytes, one file per URL, written
-// only once they decoded). A load into an image view shows the placeholder at once and replaces the view's
+// Pictures by URL: fetched through platform/http, decoded off the main thread at the size the views waiting
+// for them show them (never more than kMaxDecodedPixels, the whole picture when a view has no size yet),
+// kept in a memory cache (least recently used, bounded by pixel bytes; a view that shows a picture larger
+// than the cached decode gets it decoded again) and a disk cache (the downloaded bytes, one file per URL,
+// written only once they decoded). A load into an image view shows the placeholder at once and replaces the view's
 // earlier load, so a reused cell never shows the picture of its previous row. A broken download (an error
 // status, a truncated or undecodable body, one over the size limit, one past the idle time-out or the
 // overall deadline) leaves the placeholder, writes one log line and stores nothing. Main thread only; completions run on the main thread.
@@ -63,9 +65,13 @@ class ImageLoader {
   // Sets Options::routedHosts and connectTo for the loads that start from now on.
   void routeHosts(std::vector<std::string> hosts, std::string connectTo);
 
+  // How large a picture is decoded for a view: just large enough to cover the view, or whole (up to the
+  // cap) for a view that zooms into it.
+  enum class Decode { ForTheView, Whole };
   // Cancels the view's earlier load, shows the placeholder and loads the URL into the view. A picture in the
   // memory cache is set (and the completion called) before this returns. The view is held weakly.
-  void setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion = {});
+  void setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion = {},
+                Decode decode = Decode::ForTheView);
   // Cancels the view's load; its completion is not called.
   void cancel(const View& view);
 
@@ -73,9 +79,10 @@ class ImageLoader {
   Token load(const std::string& url, Completion completion);
   void cancel(Token token);
 
-  // What the caches hold for the URL, without touching the network (the disk lookup reads and decodes here).
+  // What the caches hold for the URL, without touching the network (the disk lookup reads and decodes here,
+  // to cover `fitPixels` when given, else whole up to the cap).
   ImagePtr memoryImage(const std::string& url) const;
-  ImagePtr diskImage(const std::string& url) const;
+  ImagePtr diskImage(const std::string& url, Size fitPixels = {}) const;
   std::filesystem::path diskPath(const std::string& url) const;
   void clearMemory();
   // New bounds: the memory cache drops its least recently used pictures at once, the disk cache its oldest
@@ -93,8 +100,9 @@ class ImageLoader {
   std::size_t pendingCount() const;
 
   // Decodes picture bytes (JPEG, PNG, GIF, BMP, WebP); null with the reason for anything else, including a
-  // JPEG without its end marker (a cut-off download that the decoder would otherwise fill with grey).
-  static ImagePtr decode(const std::string& bytes, std::string* problem = nullptr);
+  // JPEG without its end marker (a cut-off download that the decoder would otherwise fill with grey). The
+  // picture comes upright, scaled down to just cover `fitPixels` when given, and within kMaxDecodedPixels.
+  static ImagePtr decode(const std::string& bytes, std::string* problem = nullptr, Size fitPixels = {});
   // The same on the loaders' decoding thread; the result is handed to the main queue.
   static void decodeAsync(std::string bytes, std::function<void(ImagePtr image, std::string problem)> done);
 

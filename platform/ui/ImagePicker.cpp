@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/detail/DecodeSize.h"
 #include "platform/ui/detail/ImageData.h"
 #include "platform/ui/detail/ImageFormat.h"
 
@@ -56,7 +57,10 @@ ImageOrientation orientationOf(QImageIOHandler::Transformations t) {
 ImagePtr wrap(QImage image) {
   if (image.isNull()) return nullptr;
   auto d = std::make_shared<detail::ImageData>();
-  d->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // An opaque photo stays as decoded: a conversion would copy every pixel once more.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->image = std::move(image);
   return std::make_shared<Image>(std::move(d));
 }
 
@@ -71,6 +75,20 @@ ImagePtr thumbnail(const std::filesystem::path& file, int side) {
     if (k < 1) reader.setScaledSize(QSize(std::max(1, static_cast<int>(full.width() * k)), std::max(1, static_cast<int>(full.height() * k))));
   }
   return wrap(reader.read());
+}
+
+// Reads picks and camera previews. Left to the process's end: the program's end stops it (stopWork), the
+// statics' end at the latest.
+platform::SerialQueue& workQueue() {
+  static auto* queue = new platform::SerialQueue("ui.imagepicker.work");
+  static platform::SerialQueue::StopAtExit stopper{*queue};
+  return *queue;
+}
+
+// Main thread only.
+std::size_t& pendingWorkCount() {
+  static std::size_t count = 0;
+  return count;
 }
 
 }  // namespace
@@ -193,7 +211,7 @@ std::filesystem::path ImagePicker::sourceFolder(ImagePickerSourceType type) {
 
 ImagePicker::ImagePicker(std::weak_ptr<ImagePickerDelegate> delegate) : delegate_(std::move(delegate)) {}
 
-PickedImage ImagePicker::readPicture(const std::filesystem::path& file) {
+PickedImage ImagePicker::readPicture(const std::filesystem::path& file, long long maxPixels) {
   PickedImage picked;
   picked.path = file.string();
   QImageReader reader(QString::fromStdString(file.string()));
@@ -201,9 +219,33 @@ PickedImage ImagePicker::readPicture(const std::filesystem::path& file) {
   const QByteArray format = detail::nameImageFormat(reader);
   if (format != "jpeg" && format != "png") return picked;
   picked.orientation = orientationOf(reader.transformation());
-  picked.originalImage = wrap(reader.read());
+  // A camera's 12 megapixels are never held whole: a JPEG is scaled in the decoder while it is read.
+  const QSize stored = reader.size();
+  const QSize wanted = detail::decodeSize(stored, {}, maxPixels);
+  if (stored.isValid() && wanted != stored) reader.setScaledSize(wanted);
+  QImage image = reader.read();
+  // A header that named no size cannot have been scaled while read.
+  if (maxPixels > 0 && static_cast<long long>(image.width()) * image.height() > maxPixels)
+    image = image.scaled(detail::decodeSize(image.size(), {}, maxPixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  picked.originalImage = wrap(std::move(image));
   return picked;
 }
+
+void ImagePicker::runWork(std::function<std::function<void()>()> work) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  ++pendingWorkCount();
+  workQueue().async([work = std::move(work)] {
+    auto then = work();
+    platform::MainQueue::shared().post([then = std::move(then)] {
+      --pendingWorkCount();
+      if (then) then();
+    });
+  });
+}
+
+std::size_t ImagePicker::pendingWork() { return pendingWorkCount(); }
+
+void ImagePicker::stopWork() { workQueue().stop(platform::SerialQueue::Queued::Drop); }
 
 void ImagePicker::scanFolder() {
   files_.clear();
@@ -241,7 +283,13 @@ void ImagePicker::viewDidLoad() {
       return std::filesystem::last_write_time(a, ec) < std::filesystem::last_write_time(b, ec);
     });
     files_ = {files_.back()};
-    preview_->setImage(thumbnail(files_.front(), 1024));
+    std::weak_ptr<View> preview = preview_;
+    runWork([preview, file = files_.front()]() -> std::function<void()> {
+      auto image = thumbnail(file, 1024);
+      return [preview, image] {
+        if (auto view = std::static_pointer_cast<ImageView>(preview.lock())) view->setImage(image);
+      };
+    });
   }
   root.addSubview(preview_);
   cameraBar_ = make<View>();
@@ -283,14 +331,24 @@ void ImagePicker::viewDidLayoutSubviews() {
 
 bool ImagePicker::pick(std::size_t index) {
   KIVANO_ASSERT_MAIN_THREAD();
-  if (index >= files_.size()) return false;
-  PickedImage picked = readPicture(files_[index]);
-  if (!picked.originalImage) {
-    platform::log("ImagePicker: " + files_[index].filename().string() + " is not a picture");
-    if (auto d = delegate_.lock()) d->imagePickerDidFailPicking(*this, files_[index].string());
-    return false;
-  }
-  if (auto d = delegate_.lock()) d->imagePickerDidFinishPicking(*this, picked);
+  if (index >= files_.size() || picking_) return false;
+  picking_ = true;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  runWork([weak, file = files_[index]]() -> std::function<void()> {
+    PickedImage picked = readPicture(file);
+    return [weak, file, picked = std::move(picked)] {
+      auto self = std::static_pointer_cast<ImagePicker>(weak.lock());
+      if (!self) return;
+      self->picking_ = false;
+      auto d = self->delegate_.lock();
+      if (!picked.originalImage) {
+        platform::log("ImagePicker: " + file.filename().string() + " is not a picture");
+        if (d) d->imagePickerDidFailPicking(*self, file.string());
+        return;
+      }
+      if (d) d->imagePickerDidFinishPicking(*self, picked);
+    };
+  });
   return true;
 }
 

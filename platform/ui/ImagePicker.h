@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
+
 
 namespace ui {
 
@@ -20,7 +22,7 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
 enum class ImageOrientation { Up = 0, Down = 1, Left = 2, Right = 3, UpMirrored = 4, DownMirrored = 5, LeftMirrored = 6, RightMirrored = 7 };
 
 struct PickedImage {
-  ImagePtr originalImage;  // the pixels as stored, not yet turned upright
+  ImagePtr originalImage;  // the pixels as stored (at most kMaxDecodedPixels), not yet turned upright
   ImageOrientation orientation = ImageOrientation::Up;
   std::string path;  // the file it came from
 };
@@ -30,7 +32,7 @@ class ImagePickerDelegate {
   virtual ~ImagePickerDelegate() = default;
   virtual void imagePickerDidFinishPicking(ImagePicker& picker, const PickedImage& image) = 0;
   virtual void imagePickerDidCancel(ImagePicker& picker) = 0;
-  // The chosen file could not be read as a picture; the picker stays.
+  // The chosen file could not be read as a picture; the picker stays. Main thread, as the others.
   virtual void imagePickerDidFailPicking(ImagePicker& picker, const std::string& path) {
     (void)picker;
     (void)path;
@@ -55,9 +57,12 @@ class ImagePicker : public ViewController {
 
   // The pictures offered, sorted by name.
   const std::vector<std::filesystem::path>& files() const { return files_; }
-  // What a tap on a thumbnail (or on "Use Photo") does. False when the file does not decode (logged, the
-  // picker stays).
+  // What a tap on a thumbnail (or on "Use Photo") does: the file is read on the work queue, never on the
+  // main thread, and the delegate hears of it on the main thread (a file that does not decode is logged
+  // and the picker stays). False, with nothing started, for an index out of range or while an earlier pick
+  // is still being read.
   bool pick(std::size_t index);
+  bool isPicking() const { return picking_; }
   void cancel();
 
   void viewDidLoad() override;
@@ -66,8 +71,18 @@ class ImagePicker : public ViewController {
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
-  // The picture's pixels and orientation as stored; null image for a file that is not a picture.
-  static PickedImage readPicture(const std::filesystem::path& file);
+  // The picture's pixels and orientation as stored, scaled down while read to at most `maxPixels`; null
+  // image for a file that is not a picture. Any thread.
+  static PickedImage readPicture(const std::filesystem::path& file, long long maxPixels = kMaxDecodedPixels);
+
+  // The queue that reads picks and camera previews. `work` runs there and what it returns runs on the main
+  // thread: a delegate does the slow work a pick leads to (turning, encoding, writing the picture) this
+  // way, so the main thread never waits for pixels. Main thread.
+  static void runWork(std::function<std::function<void()>()> work);
+  // Work handed to runWork (picks included) whose main-thread part has not run yet.
+  static std::size_t pendingWork();
+  // At the program's end: a task under way finishes, what is queued is dropped, nothing later runs.
+  static void stopWork();
 
   class Grid;
 
@@ -80,6 +95,7 @@ class ImagePicker : public ViewController {
   std::shared_ptr<Grid> grid_;
   std::shared_ptr<ImageView> preview_;  // the camera's picture
   std::shared_ptr<View> cameraBar_;
+  bool picking_ = false;
 };
 
 }  // namespace ui

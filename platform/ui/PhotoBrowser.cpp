@@ -97,12 +97,16 @@ class PhotoBrowser::Page : public View {
     } else {
       spinner_->startAnimating();
       std::weak_ptr<View> weak = weak_from_this();
-      loader.setImage(*imageView_, photo->url(), placeholder, [weak](const ImageLoader::Result&) {
-        if (auto self = std::static_pointer_cast<Page>(weak.lock())) {
-          self->spinner_->stopAnimating();
-          self->setNeedsLayout();
-        }
-      });
+      // Whole (within the loader's cap): the page zooms into it.
+      loader.setImage(
+          *imageView_, photo->url(), placeholder,
+          [weak](const ImageLoader::Result&) {
+            if (auto self = std::static_pointer_cast<Page>(weak.lock())) {
+              self->spinner_->stopAnimating();
+              self->setNeedsLayout();
+            }
+          },
+          ImageLoader::Decode::Whole);
     }
     setNeedsLayout();
   }

@@ -15,6 +15,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScriptRunner.h"
 #include "tools/kivano/KivanoApp.h"
@@ -34,7 +35,10 @@ int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& s
   std::string error;
   kivano::KivanoApp shell(options);
   // Made after the shell and the window, so it ends their workers first on every way out.
-  app::ShutDown shutDown([] { ui::ImageLoader::stopDecoding(); });
+  app::ShutDown shutDown([] {
+    ui::ImageLoader::stopDecoding();
+    ui::ImagePicker::stopWork();
+  });
   shell.onFatalError = [&application, &status](const std::string& message) {
     std::fprintf(stderr, "kivano: start-up failed: %s\n", message.c_str());
     status = 1;

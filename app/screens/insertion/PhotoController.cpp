@@ -102,22 +102,45 @@ void PhotoController::presentPicker(ui::ImagePickerSourceType type) {
 
 void PhotoController::imagePickerDidFinishPicking(ui::ImagePicker& picker, const ui::PickedImage& image) {
   if (!image.originalImage) return imagePickerDidFailPicking(picker, image.path);
-  // A picture cut short decodes all the same, its missing part grey: its file is checked whole first.
-  if (!image.path.empty() &&
-      velmo::PictureFile::read(image.path, kMaxSourceBytes).verdict == velmo::PictureFile::Verdict::kNotAPicture) {
-    platform::log("PhotoController: " + image.path + " is not a whole picture");
-    return tell("apps.picture.truncated");
-  }
-  auto upright = scaleAndRotateImage(*image.originalImage, static_cast<int>(image.orientation));
+  // The name is taken now, so that a second pick while this one is written gets the next.
   const std::string name = getImageName();
-  if (!saveImage(*upright, name)) {
-    // Not reported: the file is not there, and the member learns why.
-    platform::log("PhotoController: could not write " + name);
-    picker.dismissViewController(true);
-    return tell("apps.picture.notsaved");
-  }
-  if (auto delegate = delegate_.lock()) delegate->selectedImagePath((folder_ / name).string());
-  picker.dismissViewController(true);
+  reservedNames_.insert(name);
+  enum class Outcome { Saved, Truncated, NotSaved };
+  std::weak_ptr<PhotoController> weak = weak_from_this();
+  std::weak_ptr<ui::ViewController> weakPicker = picker.weak_from_this();
+  // Reading the whole file, turning and encoding a camera's photo take long: off the main thread, with a
+  // writer of the same folder and limit (this object's other state is the main thread's).
+  ui::ImagePicker::runWork([weak, weakPicker, image, name, writer = PhotoController(folder_, nullptr, maxFileBytes_)]()
+                               -> std::function<void()> {
+    Outcome outcome = Outcome::Saved;
+    // A picture cut short decodes all the same, its missing part grey: its file is checked whole first.
+    if (!image.path.empty() &&
+        velmo::PictureFile::read(image.path, kMaxSourceBytes).verdict == velmo::PictureFile::Verdict::kNotAPicture)
+      outcome = Outcome::Truncated;
+    else if (!writer.saveImage(*scaleAndRotateImage(*image.originalImage, static_cast<int>(image.orientation)), name))
+      outcome = Outcome::NotSaved;
+    return [weak, weakPicker, name, outcome, path = image.path] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->reservedNames_.erase(name);
+      auto picker = weakPicker.lock();
+      switch (outcome) {
+        case Outcome::Truncated:
+          // The picker stays for another choice.
+          platform::log("PhotoController: " + path + " is not a whole picture");
+          return self->tell("apps.picture.truncated");
+        case Outcome::NotSaved:
+          // Not reported: the file is not there, and the member learns why.
+          platform::log("PhotoController: could not write " + name);
+          if (picker) picker->dismissViewController(true);
+          return self->tell("apps.picture.notsaved");
+        case Outcome::Saved:
+          if (auto delegate = self->delegate_.lock()) delegate->selectedImagePath((self->folder_ / name).string());
+          if (picker) picker->dismissViewController(true);
+          return;
+      }
+    };
+  });
 }
 
 void PhotoController::imagePickerDidFailPicking(ui::ImagePicker&, const std::string& path) {
@@ -141,29 +164,17 @@ ui::ImagePtr PhotoController::scaleAndRotateImage(const ui::Image& image, int or
                               orientation));
     orientation = 0;
   }
-  const int w = image.pixelWidth(), h = image.pixelHeight();
-  const std::vector<std::uint32_t> in = image.argbPixels();
-  const bool turned = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
-  const int outW = turned ? h : w, outH = turned ? w : h;
-  std::vector<std::uint32_t> out(in.size());
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      int x = c, y = r;
-      switch (orientation) {
-        case 1: x = w - 1 - c, y = h - 1 - r; break;  // down: half a turn
-        case 2: x = r, y = w - 1 - c; break;          // left: a quarter turn anticlockwise
-        case 3: x = h - 1 - r, y = c; break;          // right: a quarter turn clockwise
-        case 4: x = w - 1 - c; break;                 // up, mirrored
-        case 5: y = h - 1 - r; break;                 // down, mirrored
-        case 6: x = r, y = c; break;                  // left, mirrored: the transpose
-        case 7: x = h - 1 - r, y = w - 1 - c; break;  // right, mirrored: the transverse
-        default: break;
-      }
-      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)] =
-          in[static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(c)];
-    }
-  }
-  return ui::Image::fromArgbPixels(outW, outH, out);
+  // Per orientation: quarter turns clockwise, then a mirror left to right. Up, down, left (a quarter turn
+  // anticlockwise), right (clockwise), and their mirrors: the transpose is right mirrored, the transverse
+  // left mirrored.
+  struct Turn {
+    int quarters;
+    bool mirrored;
+  };
+  static constexpr Turn kTurns[8] = {{0, false}, {2, false}, {3, false}, {1, false},
+                                     {0, true},  {2, true},  {1, true},  {3, true}};
+  const Turn turn = kTurns[orientation];
+  return image.turned(turn.quarters, turn.mirrored);
 }
 
 std::string PhotoController::jpegDataWithinLimit(const ui::Image& image) const {
@@ -195,7 +206,7 @@ std::string PhotoController::getImageName() const {
   std::error_code ec;
   for (;; ++n) {
     std::string name = fmt::format("Ad_{}.jpg", n);
-    if (!std::filesystem::exists(folder_ / name, ec)) return name;
+    if (!std::filesystem::exists(folder_ / name, ec) && !reservedNames_.count(name)) return name;
   }
 }
 

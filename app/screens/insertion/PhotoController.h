@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class PhotoDelegate {
 // The insertion screens' one picture picker and the keeper of the advert's local picture files: asks
 // for the source (gallery or camera), presents the platform's picker, turns the picked pixels upright,
 // writes them as JPEG into a folder of its own and reports the file's path. The folder holds nothing
-// else, so clearing it never touches other data. Main thread.
+// else, so clearing it never touches other data. Main thread; a pick's pixels are checked, turned and
+// written on the picker's work queue (ui::ImagePicker::runWork), and reported once they are written.
 class PhotoController : public ui::ImagePickerDelegate, public std::enable_shared_from_this<PhotoController> {
  public:
   static constexpr const char* kFolderName = "insertion-photos";
@@ -65,11 +67,12 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   void imagePickerDidCancel(ui::ImagePicker& picker) override;
   void imagePickerDidFailPicking(ui::ImagePicker& picker, const std::string& path) override;
 
-  // The pixels remapped so that they stand upright (orientation 0); any value outside 0...7 counts as
-  // upright (logged). Full size: nothing is scaled.
+  // The picture turned so that it stands upright (orientation 0); any value outside 0...7 counts as
+  // upright (logged). Nothing is scaled. Any thread.
   static ui::ImagePtr scaleAndRotateImage(const ui::Image& image, int orientation);
 
-  // "Ad_N.jpg": N starts at the number of local pictures and steps up past names that are taken.
+  // "Ad_N.jpg": N starts at the number of local pictures and steps up past names that are taken (also by a
+  // pick still being written).
   std::string getImageName() const;
   // Writes the picture as JPEG (best quality, scaled down while the file would be over the limit)
   // through a temporary file and a rename; false when it could not be written.
@@ -103,6 +106,7 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   std::weak_ptr<ui::ViewController> rootViewController_;
   std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::weak_ptr<ui::ImagePicker> picker_;
+  std::set<std::string> reservedNames_;
 };
 
 }  // namespace app

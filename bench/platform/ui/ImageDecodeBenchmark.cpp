@@ -1,6 +1,8 @@
 // Decoding a 1600x1200 JPEG through the image loader (on its decoding thread, the result handed back to the
 // main queue) beside QImageReader alone on the calling thread, the two alternating in one loop; medians and
-// their ratio are printed (target: within 1.2x).
+// their ratio are printed (target: within 1.2x). And a 7900x4000 JPEG decoded for a view of the advert
+// page and within the cap, beside QImageReader reading it whole: time, the bytes kept and the process's
+// peak memory.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/MainQueue.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageLoader.h"
 
 namespace {
@@ -84,5 +89,83 @@ void BM_JpegDecodeOffMainThreadSideBySide(benchmark::State& state) {
               jpeg.size(), l * 1e3, q * 1e3, q > 0 ? l / q : 0);
 }
 BENCHMARK(BM_JpegDecodeOffMainThreadSideBySide)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of the process so far, in MB.
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Measured in this order, the loader's two decodes first: the process's peak only grows, so each step's
+// rise is what that step needed beyond all before it.
+void BM_HugeJpegDecodedAtTheShownSizeSideBySide(benchmark::State& state) {
+  std::string jpeg;
+  {
+    QImage image(7900, 4000, QImage::Format_Grayscale8);
+    image.fill(40);
+    QPainter p(&image);
+    unsigned seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      p.fillRect(static_cast<int>(seed % 7900), static_cast<int>((seed >> 11) % 4000), 5 + static_cast<int>(seed % 40),
+                 4 + static_cast<int>((seed >> 5) % 30), QColor::fromRgb(seed & 0xFFFFFF));
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    jpeg = bytes.toStdString();
+  }
+  std::vector<double> page, capped, plain;
+  double pageRise = 0, cappedRise = 0, plainRise = 0;
+  std::size_t pageBytes = 0, cappedBytes = 0, plainBytes = 0;
+  for (auto _ : state) {
+    double before = peakMegabytes();
+    auto a = Clock::now();
+    auto shown = ui::ImageLoader::decode(jpeg, nullptr, {320, 240});
+    page.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+    pageBytes = static_cast<std::size_t>(shown->pixelWidth()) * static_cast<std::size_t>(shown->pixelHeight()) * 4;
+    pageRise = std::max(pageRise, peakMegabytes() - before);
+
+    before = peakMegabytes();
+    a = Clock::now();
+    auto whole = ui::ImageLoader::decode(jpeg);
+    capped.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+    cappedBytes = static_cast<std::size_t>(whole->pixelWidth()) * static_cast<std::size_t>(whole->pixelHeight()) * 4;
+    cappedRise = std::max(cappedRise, peakMegabytes() - before);
+    whole.reset();
+
+    before = peakMegabytes();
+    a = Clock::now();
+    QByteArray data = QByteArray::fromRawData(jpeg.data(), static_cast<qsizetype>(jpeg.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(0);
+    QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    benchmark::DoNotOptimize(image.constBits());
+    plain.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+    plainBytes = static_cast<std::size_t>(image.sizeInBytes());
+    plainRise = std::max(plainRise, peakMegabytes() - before);
+    state.SetIterationTime(page.back());
+  }
+  const double mb = 1024.0 * 1024.0;
+  state.counters["page_ms"] = median(page) * 1e3;
+  state.counters["capped_ms"] = median(capped) * 1e3;
+  state.counters["qimagereader_ms"] = median(plain) * 1e3;
+  state.counters["page_kept_mb"] = static_cast<double>(pageBytes) / mb;
+  state.counters["capped_kept_mb"] = static_cast<double>(cappedBytes) / mb;
+  state.counters["qimagereader_kept_mb"] = static_cast<double>(plainBytes) / mb;
+  std::printf("7900x4000 JPEG (%zu bytes): for a 320x240 view %.1f ms, %.2f MB kept, peak +%.1f MB; within the cap "
+              "%.1f ms, %.1f MB kept, peak +%.1f MB; QImageReader whole %.1f ms, %.1f MB kept, peak +%.1f MB; "
+              "kept ratio (cap / whole) %.3f\n",
+              jpeg.size(), median(page) * 1e3, static_cast<double>(pageBytes) / mb, pageRise, median(capped) * 1e3,
+              static_cast<double>(cappedBytes) / mb, cappedRise, median(plain) * 1e3,
+              static_cast<double>(plainBytes) / mb, plainRise,
+              plainBytes ? static_cast<double>(cappedBytes) / static_cast<double>(plainBytes) : 0);
+}
+BENCHMARK(BM_HugeJpegDecodedAtTheShownSizeSideBySide)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

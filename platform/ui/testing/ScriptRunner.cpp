@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
@@ -295,7 +296,7 @@ struct ScriptRunner::Impl {
     auto& queue = platform::MainQueue::shared();
     return !queue.hasReadyTasks() && !dueSoon() && Animator::pendingCount() == 0 &&
            platform::http::HttpSession::shared().foregroundCount() == 0 &&
-           ImageLoader::shared().pendingCount() == 0;
+           ImageLoader::shared().pendingCount() == 0 && ImagePicker::pendingWork() == 0;
   }
 
   // One short pause of real time, or one step of the manual clock in test mode.
@@ -334,6 +335,7 @@ struct ScriptRunner::Impl {
     if (const auto n = platform::http::HttpSession::shared().foregroundCount())
       add(std::to_string(n) + " network transfer(s)");
     if (const auto n = ImageLoader::shared().pendingCount()) add(std::to_string(n) + " picture load(s)");
+    if (const auto n = ImagePicker::pendingWork()) add(std::to_string(n) + " picked picture(s) being read or written");
     return out.empty() ? "work the models were still doing" : out;
   }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -87,9 +92,10 @@ class ImageLoaderTest : public uitest::UiTest {
   std::string pictureUrl(std::size_t index, int size = 2) const {
     return server_->origin() + "/img/" + std::to_string(pictureIds_.at(index)) + "_" + std::to_string(size) + ".jpg";
   }
-  ui::ImagePtr expectedPicture(std::size_t index, int size = 2) const {
+  // The picture as a view of `fit` pixels shows it (the tests' views are 80 x 80); an empty fit: whole.
+  ui::ImagePtr expectedPicture(std::size_t index, int size = 2, ui::Size fit = {80, 80}) const {
     auto bytes = server_->store().picture(pictureIds_.at(index), size);
-    return bytes ? ui::Image::fromData(bytes->second) : nullptr;
+    return bytes ? ImageLoader::decode(bytes->second, nullptr, fit) : nullptr;
   }
   std::size_t pictureRequests() const {
     std::size_t n = 0;
@@ -413,7 +419,7 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   // never for all three: the files differ in size, so the limit takes the larger of the two pairs.
   const std::size_t twoFiles = size(2) + std::max(size(0), size(1));
 
-  const auto latest = expectedPicture(2);
+  const auto latest = expectedPicture(2, 2, {});
   ASSERT_TRUE(latest);
   // Room in memory for the latest picture alone.
   const std::size_t onePicture =
@@ -557,6 +563,163 @@ TEST_F(ImageLoaderTest, SnapshotOfTheStandinsPicturesInAResultsList) {
   driver->snapshot("standin_pictures_in_a_results_list");
   for (std::size_t i = 1; i < thumbs.size(); ++i)
     EXPECT_FALSE(samePixels(*thumbs[i]->image(), *thumbs[i - 1]->image())) << i;
+}
+
+// ---- pictures far larger than any view ----
+
+// A camera's picture as the issue met it: 7900 x 4000 pixels in a JPEG of well under a megabyte. Grey
+// levels (a quarter of the memory of colour while it is made), dark on the left half, light on the right.
+const std::string& hugeJpeg() {
+  static const std::string bytes = [] {
+    QImage image(7900, 4000, QImage::Format_Grayscale8);
+    image.fill(40);
+    for (int y = 0; y < image.height(); ++y) std::memset(image.scanLine(y) + 3950, 220, 3950);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return data.toStdString();
+  }();
+  return bytes;
+}
+
+long long pixelsOf(const ui::Image& image) {
+  return static_cast<long long>(image.pixelWidth()) * image.pixelHeight();
+}
+
+class HugePictures : public ImageLoaderTest {
+ protected:
+  void SetUp() override {
+    ImageLoaderTest::SetUp();
+    ASSERT_LT(hugeJpeg().size(), 2000000u);
+    server_->script("GET", "huge/7900x4000.jpg", {.contentType = "image/jpeg", .body = hugeJpeg()});
+  }
+  std::string url() const { return server_->baseUrl() + "huge/7900x4000.jpg"; }
+  ImageLoader::Result show(ui::ImageView& view) {
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setImage(view, url(), placeholder_, recordInto(outcome));
+    EXPECT_TRUE(waitFor(outcome));
+    EXPECT_TRUE(outcome->result.image) << outcome->result.error;
+    return outcome->result;
+  }
+};
+
+// Each view gets the picture just large enough to cover it; a larger view decodes it again from the disk
+// cache, a smaller one takes the larger decode from memory; without a view, and from the disk cache, the
+// picture stays within the cap. The memory cache holds what was decoded, not the picture's 126 MB.
+TEST_F(HugePictures, AreDecodedAtTheSizeTheirViewShowsAndNeverOverTheCap) {
+  auto thumb = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  const auto small = show(*thumb);
+  ASSERT_TRUE(small.image);
+  EXPECT_EQ(small.cacheType, ImageCacheType::None);
+  EXPECT_EQ(small.image->pixelHeight(), 80) << "covers the view's height";
+  EXPECT_EQ(small.image->pixelWidth(), 158) << "the picture's shape kept";
+  EXPECT_EQ(thumb->image(), small.image);
+  EXPECT_EQ(loader_->memoryCost(), 158u * 80u * 4u);
+  // Dark left, light right: the picture itself, not a corner of it.
+  EXPECT_LT(small.image->pixelAt(20, 40).red, 0.3);
+  EXPECT_GT(small.image->pixelAt(138, 40).red, 0.7);
+
+  auto page = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 320, 240});
+  const auto larger = show(*page);
+  ASSERT_TRUE(larger.image);
+  EXPECT_EQ(larger.cacheType, ImageCacheType::Disk) << "the smaller decode in memory is not enough";
+  EXPECT_EQ(larger.image->pixelHeight(), 240);
+  EXPECT_EQ(larger.image->pixelWidth(), 474);
+
+  auto again = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 100, 60});
+  const auto fromMemory = show(*again);
+  EXPECT_EQ(fromMemory.cacheType, ImageCacheType::Memory);
+  EXPECT_EQ(fromMemory.image, larger.image) << "the larger decode serves a smaller view";
+  std::size_t downloads = 0;
+  for (auto& r : server_->requests()) downloads += r.path.find("huge/") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(downloads, 1u) << "one download";
+
+  auto whole = std::make_shared<Outcome>();
+  loader_->clearMemory();
+  loader_->load(url(), recordInto(whole));
+  ASSERT_TRUE(waitFor(whole));
+  ASSERT_TRUE(whole->result.image);
+  EXPECT_LE(pixelsOf(*whole->result.image), ui::kMaxDecodedPixels);
+  EXPECT_GT(pixelsOf(*whole->result.image), ui::kMaxDecodedPixels * 99 / 100) << "as large as the cap allows";
+  EXPECT_NEAR(static_cast<double>(whole->result.image->pixelWidth()) / whole->result.image->pixelHeight(), 7900.0 / 4000,
+              0.01);
+
+  auto disk = loader_->diskImage(url());
+  ASSERT_TRUE(disk);
+  EXPECT_LE(pixelsOf(*disk), ui::kMaxDecodedPixels);
+  auto diskForAThumb = loader_->diskImage(url(), {80, 80});
+  ASSERT_TRUE(diskForAThumb);
+  EXPECT_EQ(diskForAThumb->pixelWidth(), 158);
+  std::string problem;
+  auto decoded = ImageLoader::decode(hugeJpeg(), &problem);
+  ASSERT_TRUE(decoded) << problem;
+  EXPECT_LE(pixelsOf(*decoded), ui::kMaxDecodedPixels);
+}
+
+// A view laid out after the load was asked for (a cell filled before its layout runs) gets the picture
+// at its laid-out size; one that never gets a size gets it whole, within the cap.
+TEST_F(HugePictures, AViewWithoutASizeYetGetsThePictureAtItsLaidOutSize) {
+  auto laidOutLater = std::make_shared<ui::ImageView>();
+  auto outcome = std::make_shared<Outcome>();
+  loader_->setImage(*laidOutLater, url(), placeholder_, recordInto(outcome));
+  laidOutLater->setFrame({0, 0, 120, 90});
+  ASSERT_TRUE(waitFor(outcome));
+  ASSERT_TRUE(outcome->result.image) << outcome->result.error;
+  EXPECT_EQ(outcome->result.image->pixelHeight(), 90);
+  EXPECT_EQ(outcome->result.image->pixelWidth(), 178);
+
+  loader_->clearMemory();
+  auto never = std::make_shared<ui::ImageView>();
+  const auto whole = show(*never);
+  ASSERT_TRUE(whole.image);
+  EXPECT_LE(pixelsOf(*whole.image), ui::kMaxDecodedPixels);
+  EXPECT_GT(whole.image->pixelWidth(), 2000);
+
+  // The whole decode in memory serves a view without a size at once; a view that then turns out small
+  // keeps it (it is larger than it needs).
+  auto cell = std::make_shared<ui::ImageView>();
+  const auto hit = show(*cell);
+  EXPECT_EQ(hit.cacheType, ImageCacheType::Memory);
+  EXPECT_EQ(hit.image, whole.image);
+}
+
+// A smaller decode in memory shown in a view that has no size yet is decoded again once the view's layout
+// shows it larger.
+TEST_F(HugePictures, ASmallDecodeShownInAViewLaidOutLargerIsDecodedAgain) {
+  auto thumb = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  const auto small = show(*thumb);
+  ASSERT_TRUE(small.image);
+  auto page = std::make_shared<ui::ImageView>();
+  auto outcome = std::make_shared<Outcome>();
+  loader_->setImage(*page, url(), placeholder_, recordInto(outcome));
+  EXPECT_EQ(outcome->calls, 1) << "answered from memory at once";
+  EXPECT_EQ(page->image(), small.image);
+  page->setFrame({0, 0, 320, 240});
+  ASSERT_TRUE(driver->runUntil([&] { return page->image() && page->image()->pixelHeight() == 240; },
+                               testsupport::kPatienceSeconds));
+  EXPECT_EQ(page->image()->pixelWidth(), 474);
+}
+
+// A view that zooms into its picture (the full-screen browser) asks for it whole: a smaller decode in
+// memory does not serve it, and it gets as many pixels as the cap allows, whatever its own size.
+TEST_F(HugePictures, AZoomingViewGetsThePictureWholeWithinTheCap) {
+  auto thumb = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  ASSERT_TRUE(show(*thumb).image);
+  auto zooming = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto outcome = std::make_shared<Outcome>();
+  loader_->setImage(*zooming, url(), placeholder_, recordInto(outcome), ImageLoader::Decode::Whole);
+  ASSERT_TRUE(waitFor(outcome));
+  ASSERT_TRUE(outcome->result.image) << outcome->result.error;
+  EXPECT_EQ(outcome->result.cacheType, ImageCacheType::Disk);
+  EXPECT_LE(pixelsOf(*outcome->result.image), ui::kMaxDecodedPixels);
+  EXPECT_GT(pixelsOf(*outcome->result.image), ui::kMaxDecodedPixels * 99 / 100);
+  // Now in memory, it serves the next whole request and the small view alike.
+  auto again = std::make_shared<Outcome>();
+  loader_->setImage(*zooming, url(), placeholder_, recordInto(again), ImageLoader::Decode::Whole);
+  EXPECT_EQ(again->calls, 1);
+  EXPECT_EQ(again->result.cacheType, ImageCacheType::Memory);
+  EXPECT_EQ(show(*thumb).image, outcome->result.image);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,9 +39,11 @@ void tagOrientation(const std::filesystem::path& file, int exifOrientation) {
 class Picks : public ui::ImagePickerDelegate {
  public:
   std::vector<ui::PickedImage> picked;
+  std::vector<std::string> failed;
   int cancelled = 0;
   void imagePickerDidFinishPicking(ui::ImagePicker&, const ui::PickedImage& image) override { picked.push_back(image); }
   void imagePickerDidCancel(ui::ImagePicker&) override { ++cancelled; }
+  void imagePickerDidFailPicking(ui::ImagePicker&, const std::string& path) override { failed.push_back(path); }
 };
 
 class ImagePickerTest : public uitest::UiTest {
@@ -65,6 +68,11 @@ class ImagePickerTest : public uitest::UiTest {
     UiTest::TearDown();
   }
   std::filesystem::path library() const { return dir / "library"; }
+  // Until the picks and previews handed to the work queue have come back to the main thread.
+  void waitForPicks() {
+    ASSERT_TRUE(driver->runUntil([] { return ui::ImagePicker::pendingWork() == 0; }, testsupport::kPatienceSeconds));
+    driver->runUntilIdle();
+  }
 
   std::shared_ptr<ui::ImagePicker> show(ui::ImagePickerSourceType type) {
     auto picker = std::make_shared<ui::ImagePicker>(delegate);
@@ -116,15 +124,23 @@ TEST_F(ImagePickerTest, TappingAThumbnailHandsOverThePictureAndCancelReports) {
   auto* root = picker->view().get();
   const ui::Point inRoot{root->bounds().size.width * 3 / 8, 40};
   driver->tapAt(root->convertPoint(inRoot, nullptr));
+  EXPECT_TRUE(delegate->picked.empty()) << "the tap returns before the picture is read";
+  EXPECT_TRUE(picker->isPicking());
+  EXPECT_FALSE(picker->pick(2)) << "a second tap while the first pick is read starts nothing";
+  waitForPicks();
+  EXPECT_FALSE(picker->isPicking());
   ASSERT_EQ(delegate->picked.size(), 1u);
   EXPECT_EQ(std::filesystem::path(delegate->picked[0].path).filename(), "b.jpg");
   ASSERT_TRUE(delegate->picked[0].originalImage);
   EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), 60);
 
   platform::LogCapture capture;
-  EXPECT_FALSE(picker->pick(3)) << "d.jpg is not a picture";
-  EXPECT_TRUE(capture.contains("d.jpg"));
+  EXPECT_TRUE(picker->pick(3));
+  waitForPicks();
+  EXPECT_TRUE(capture.contains("d.jpg")) << "d.jpg is not a picture";
+  EXPECT_EQ(delegate->failed, std::vector<std::string>{(library() / "d.jpg").string()});
   EXPECT_EQ(delegate->picked.size(), 1u);
+  EXPECT_FALSE(picker->pick(4)) << "no such file";
 
   picker->navigationItem().rightBarButtonItem()->trigger();
   EXPECT_EQ(delegate->cancelled, 1);
@@ -152,6 +168,35 @@ TEST_F(ImagePickerTest, TheOrientationIsReportedAsStored) {
   }
 }
 
+// A large photo is read scaled down (its shape and orientation kept); one within the bound keeps its pixels.
+TEST_F(ImagePickerTest, APictureIsReadWithinThePixelBound) {
+  struct Case {
+    const char* file;
+    int width, height, exif;
+    long long maxPixels;
+    int expectedWidth, expectedHeight;
+  };
+  const std::vector<Case> cases = {
+      {"big.jpg", 600, 400, 6, 24000, 189, 126},   // 24 000 pixels at most, rounded down
+      {"big.png", 600, 400, 0, 24000, 189, 126},   // a PNG the same
+      {"small.jpg", 60, 40, 6, 24000, 60, 40},     // within the bound: as it is
+      {"exact.jpg", 200, 120, 0, 24000, 200, 120},  // exactly the bound
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto file = dir / c.file;
+    writePicture(file, Qt::blue, c.width, c.height);
+    if (c.exif) tagOrientation(file, c.exif);
+    auto picked = ui::ImagePicker::readPicture(file, c.maxPixels);
+    ASSERT_TRUE(picked.originalImage);
+    EXPECT_EQ(picked.originalImage->pixelWidth(), c.expectedWidth);
+    EXPECT_EQ(picked.originalImage->pixelHeight(), c.expectedHeight);
+    EXPECT_LE(static_cast<long long>(picked.originalImage->pixelWidth()) * picked.originalImage->pixelHeight(),
+              c.maxPixels);
+    EXPECT_EQ(picked.orientation, c.exif ? ui::ImageOrientation::Right : ui::ImageOrientation::Up);
+  }
+}
+
 TEST_F(ImagePickerTest, TheCameraOffersItsNewestPicture) {
   const auto camera = dir / "camera";
   std::filesystem::create_directories(camera);
@@ -162,8 +207,13 @@ TEST_F(ImagePickerTest, TheCameraOffersItsNewestPicture) {
   auto picker = show(ui::ImagePickerSourceType::Camera);
   ASSERT_EQ(picker->files().size(), 1u);
   EXPECT_EQ(picker->files()[0].filename(), "a-new.jpg");
+  // The preview is read on the work queue too.
+  waitForPicks();
+  auto previews = ui::testing::Driver::findAll<ui::ImageView>(*picker->view());
+  EXPECT_TRUE(std::any_of(previews.begin(), previews.end(), [](auto* v) { return v->image() != nullptr; }));
   driver->snapshot("image_picker_camera");
   EXPECT_TRUE(picker->pick(0));
+  waitForPicks();
   ASSERT_EQ(delegate->picked.size(), 1u);
   EXPECT_EQ(delegate->picked[0].originalImage->pixelHeight(), 60);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/shell/NoteView.h"
 #include "app/toolbox/FailedChecksText.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/MainQueue.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/TableView.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tests/app/screens/insertion/PictureTestSupport.h"
+#include "tests/support/Patience.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLPicture.h"
@@ -67,6 +70,8 @@ class Header : public insertiontest::InsertionScreenTest, public ::testing::With
     InsertionScreenTest::TearDown();
   }
   void finish() {
+    // A pick is read, turned and written on the picker's work queue.
+    ASSERT_TRUE(pumpUntil([] { return ui::ImagePicker::pendingWork() == 0; }, testsupport::kPatienceSeconds));
     settle();
     driver().advance(1);
     settle();
@@ -260,6 +265,54 @@ TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
   EXPECT_TRUE(localFiles().empty());
   EXPECT_TRUE(header->images().empty());
   EXPECT_EQ(height(), 218);
+}
+
+// A camera's 12-megapixel photo, taken in portrait (stored on its side, EXIF orientation 6), picked from
+// the strip: the main thread goes on while the picture is read, turned and written, and the file keeps at
+// most the bounded pixels, upright.
+TEST_P(Header, ABigPhotoIsTakenOffTheMainThreadBoundedAndUpright) {
+  const int storedWidth = 4000, storedHeight = 3000;
+  writeJpeg(library.path() / "camera.jpg", *quarters(storedWidth, storedHeight), 6);
+  driver().tap(header->lblTapHere());
+  finish();
+  auto sheet = photos->actionSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  driver().tap(*sheet->buttonAtIndex(PhotoController::kButtonGallery));
+  finish();
+  auto picker = photos->picker();
+  ASSERT_TRUE(picker);
+
+  ASSERT_TRUE(picker->pick(0));
+  EXPECT_TRUE(header->images().empty()) << "the tap returns before the picture is read";
+  // A task queued after the tap runs before the picture arrives: the main loop turns meanwhile.
+  std::optional<std::size_t> picturesWhenTheNextTaskRan;
+  platform::MainQueue::shared().post([&] { picturesWhenTheNextTaskRan = header->images().size(); });
+  ASSERT_TRUE(pumpUntil([&] { return header->images().size() == 1; }, testsupport::kPatienceSeconds));
+  ASSERT_TRUE(picturesWhenTheNextTaskRan);
+  EXPECT_EQ(*picturesWhenTheNextTaskRan, 0u);
+  finish();
+  EXPECT_EQ(form->presentedViewController(), nullptr) << "the picker went once the file was written";
+
+  const auto file = photos->documentsPath() / "Ad_0.jpg";
+  ASSERT_EQ(header->images()[0]->filePath(), file.string());
+  const std::string bytes = readBytes(file);
+  EXPECT_LE(bytes.size(), PhotoController::kMaxFileBytes);
+  auto saved = ui::Image::fromData(bytes);
+  ASSERT_TRUE(saved);
+  EXPECT_LE(static_cast<long long>(saved->pixelWidth()) * saved->pixelHeight(), ui::kMaxDecodedPixels);
+  EXPECT_LT(saved->pixelWidth(), saved->pixelHeight()) << "upright: portrait";
+  EXPECT_NEAR(static_cast<double>(saved->pixelHeight()) / saved->pixelWidth(),
+              static_cast<double>(storedWidth) / storedHeight, 0.01);
+  // Each quarter where the decoder puts it when it shows the original upright.
+  auto upright = ui::Image::fromFile((library.path() / "camera.jpg").string());
+  ASSERT_TRUE(upright);
+  ASSERT_EQ(upright->pixelHeight(), storedWidth);
+  for (auto [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}})
+    EXPECT_TRUE(near(saved->pixelAt(static_cast<int>(fx * saved->pixelWidth()), static_cast<int>(fy * saved->pixelHeight())),
+                     upright->pixelAt(static_cast<int>(fx * upright->pixelWidth()),
+                                      static_cast<int>(fy * upright->pixelHeight()))))
+        << fx << "," << fy;
+  driver().snapshot("insertion_header_big_photo_" + device());
 }
 
 TEST_P(Header, AnOwnAdvertsBackEndPicturesShowFromTheWebAndDeletingOneTouchesNoFile) {

@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/screens/insertion/PictureTestSupport.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/screen/ScreenTest.h"
 
@@ -231,6 +232,8 @@ class PhotoPicking : public screentest::ScreenTest {
   }
   // Settled with the animations run to their end.
   void finish() {
+    // A pick is read, turned and written on the picker's work queue.
+    ASSERT_TRUE(pumpUntil([] { return ui::ImagePicker::pendingWork() == 0; }, testsupport::kPatienceSeconds));
     settle();
     driver().advance(1);
     settle();

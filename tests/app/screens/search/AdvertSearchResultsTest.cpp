@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,11 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Image.h"
+#include "tests/support/Patience.h"
+#include "platform/ui/testing/Driver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -107,6 +113,73 @@ TEST_F(SearchResultsTest, EachPictureOfTheFirstPageIsFetchedOnce) {
     if (r.method == "GET" && r.path.find("/img/") != std::string::npos) ++fetched[r.path];
   EXPECT_FALSE(fetched.empty()) << "the first page shows pictures";
   for (const auto& [path, times] : fetched) EXPECT_EQ(times, 1) << path;
+}
+
+// A 7900 x 4000 photo as an advert's first picture: its list cell and its advert page each get it decoded
+// no larger than they show it, and the picture cache holds a few megabytes instead of the picture's 126.
+TEST_F(SearchResultsTest, AHugePictureIsDecodedNoLargerThanTheListAndTheAdvertPageShowIt) {
+  const int advertId = standin::kFirstFixtureAdvertId;
+  const std::string jpeg = ui::Image::filled(ui::Color::rgb(30, 120, 200), {7900, 4000})->jpegData(0.8);
+  const auto stored = standin().store().storePictures(
+      standin().store().advert(advertId)->userId, advertId,
+      {standin::UploadPart{"huge.jpg", "huge.jpg", "image/jpeg", jpeg}},
+      Json::array({Json{{"Id", 0}, {"ImageName", "huge.jpg"}, {"SortOrder", "1"}}}));
+  ASSERT_EQ(stored.status, 200) << stored.body.dump();
+  ui::ImageLoader::shared().clearMemory();
+  ui::ImageLoader::shared().clearDisk();
+  ui::ImageLoader::waitForDiskWork();
+
+  // The views showing the photo (recognised by its shape) once it has come.
+  auto showingThePhoto = [&] {
+    std::vector<ui::ImageView*> views;
+    for (auto* view : ui::testing::Driver::findAll<ui::ImageView>(window().rootView())) {
+      const auto& image = view->image();
+      if (!image || image->pixelHeight() < 20) continue;
+      if (std::abs(static_cast<double>(image->pixelWidth()) / image->pixelHeight() - 7900.0 / 4000) < 0.03)
+        views.push_back(view);
+    }
+    return views;
+  };
+  // Just large enough to cover its view, in one side or the other.
+  auto coversNoMore = [](const ui::ImageView& view) {
+    const auto& image = *view.image();
+    const double scale = ui::Device::current().scale;
+    const double byWidth = image.pixelWidth() / (view.bounds().size.width * scale);
+    const double byHeight = image.pixelHeight() / (view.bounds().size.height * scale);
+    return std::min(byWidth, byHeight) <= 1.02;
+  };
+
+  scriptIds({advertId}, 1);
+  auto screen = open();
+  ASSERT_TRUE(pumpUntil([&] { return !showingThePhoto().empty(); }, testsupport::kPatienceSeconds))
+      << "the list shows the photo";
+  auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(0, 0));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(cell->thumbView().image());
+  EXPECT_TRUE(coversNoMore(cell->thumbView())) << cell->thumbView().image()->pixelWidth() << " x "
+                                               << cell->thumbView().image()->pixelHeight() << " for a view of "
+                                               << cell->thumbView().bounds().size.width << " x "
+                                               << cell->thumbView().bounds().size.height;
+  driver().snapshot("results-phone-huge-picture");
+
+  driver().tap(*cell);
+  settle();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (auto* view : showingThePhoto())
+          if (view->bounds().size.width >= 300) return true;
+        return false;
+      },
+      testsupport::kPatienceSeconds))
+      << "the advert page shows the photo";
+  for (auto* view : showingThePhoto()) {
+    EXPECT_TRUE(coversNoMore(*view)) << view->image()->pixelWidth() << " x " << view->image()->pixelHeight()
+                                     << " for a view of " << view->bounds().size.width << " x "
+                                     << view->bounds().size.height;
+    EXPECT_LE(static_cast<long long>(view->image()->pixelWidth()) * view->image()->pixelHeight(), ui::kMaxDecodedPixels);
+  }
+  EXPECT_LT(ui::ImageLoader::shared().memoryCost(), 8u * 1024 * 1024) << "a few megabytes, not 126";
+  driver().snapshot("detail-phone-huge-picture");
 }
 
 TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
