@@ -4,6 +4,8 @@ namespace app {
 
 // Posted with no sender after every successful log-in (the silent refreshes of the member area and the
 // account screen included) and after a log-out; lists that depend on the member reload on it.
-inline constexpr const char* kAccountDidLogInOrLogOutNotification = "AccountDidLogInOrLogOutNotification";
+struct AccountDidLogInOrLogOutNotification {
+  static constexpr const char* kName = "AccountDidLogInOrLogOutNotification";
+};
 
 }  // namespace app

@@ -408,11 +408,11 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::applicationWillResignActive() {
-  platform::NotificationCenter::shared().post(ui::Application::kWillResignActiveNotification);
+  platform::NotificationCenter::shared().post(ui::Application::WillResignActiveNotification{});
 }
 
 void AppDelegate::applicationWillTerminate() {
-  platform::NotificationCenter::shared().post(ui::Application::kWillTerminateNotification);
+  platform::NotificationCenter::shared().post(ui::Application::WillTerminateNotification{});
   if (context_)
     if (auto member = context_->currentMember()) member->save();
 }

@@ -12,7 +12,7 @@ namespace app {
 BaseTableViewController::BaseTableViewController(ScreenEnvironmentPtr environment, ui::TableViewStyle style)
     : ScreenBase(std::move(environment), style) {}
 
-BaseTableViewController::~BaseTableViewController() { removeKeyboardNotification(); }
+BaseTableViewController::~BaseTableViewController() = default;
 
 void BaseTableViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
@@ -31,17 +31,15 @@ void BaseTableViewController::dismissView() {
   dismissViewController();
 }
 
-void BaseTableViewController::setupKeyboardNotification(std::function<void(const platform::Notification&)> willShow,
-                                                        std::function<void(const platform::Notification&)> willHide) {
+void BaseTableViewController::setupKeyboardNotification(
+    std::function<void(const ui::Keyboard::WillShowNotification&)> willShow,
+    std::function<void(const ui::Keyboard::WillHideNotification&)> willHide) {
   auto& center = platform::NotificationCenter::shared();
-  if (willShow) keyboardTokens_.push_back(center.addObserver(ui::Keyboard::kWillShowNotification, nullptr, std::move(willShow)));
-  if (willHide) keyboardTokens_.push_back(center.addObserver(ui::Keyboard::kWillHideNotification, nullptr, std::move(willHide)));
+  if (willShow) keyboardSubscriptions_.push_back(center.subscribe(std::move(willShow)));
+  if (willHide) keyboardSubscriptions_.push_back(center.subscribe(std::move(willHide)));
 }
 
-void BaseTableViewController::removeKeyboardNotification() {
-  for (auto token : keyboardTokens_) platform::NotificationCenter::shared().removeObserver(token);
-  keyboardTokens_.clear();
-}
+void BaseTableViewController::removeKeyboardNotification() { keyboardSubscriptions_.clear(); }
 
 double BaseTableViewController::heightOfPopup(const PopupTableMetrics& table, double screenHeight) {
   const double upper = screenHeight - kPopupScreenMargin;

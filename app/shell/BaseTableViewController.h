@@ -7,6 +7,7 @@
 
 #include "app/shell/ScreenBase.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableViewController.h"
 
 namespace app {
@@ -51,8 +52,8 @@ class BaseTableViewController : public ScreenBase<ui::TableViewController> {
   void loginViewDidClose() override { dismissViewController(); }
 
   // The keyboard's will-show and will-hide notifications, until removed (or this screen goes).
-  void setupKeyboardNotification(std::function<void(const platform::Notification&)> willShow,
-                                 std::function<void(const platform::Notification&)> willHide);
+  void setupKeyboardNotification(std::function<void(const ui::Keyboard::WillShowNotification&)> willShow,
+                                 std::function<void(const ui::Keyboard::WillHideNotification&)> willHide);
   void removeKeyboardNotification();
 
   // The popup height for a table: its content, top and insets plus 15 points, rounded up, at least 358
@@ -73,7 +74,7 @@ class BaseTableViewController : public ScreenBase<ui::TableViewController> {
  private:
   void applyPopupHeight(double height, double duration);
 
-  std::vector<platform::NotificationCenter::Token> keyboardTokens_;
+  std::vector<platform::Subscription> keyboardSubscriptions_;
 };
 
 }  // namespace app

@@ -159,7 +159,7 @@ void PopvaneViewController::addShadow(ui::View& popup, bool add) {
 
 void PopvaneViewController::willAnimateRotation(double duration) {
   updatePopupPosition();
-  platform::NotificationCenter::shared().post(kWillAnimateRotationNotification, nullptr, {{"duration", duration}});
+  platform::NotificationCenter::shared().post(WillAnimateRotationNotification{duration});
 }
 
 }  // namespace app

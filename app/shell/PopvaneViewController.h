@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/ui/PopupDismissNotification.h"
+
 namespace ui {
 class View;
 class ViewController;
@@ -34,8 +36,12 @@ enum PopupViewTags {
 // in the application delegate (PopupSettings). Main thread only.
 class PopvaneViewController {
  public:
-  static constexpr const char* kDismissNotification = "PopvaneDismissNotification";
-  static constexpr const char* kWillAnimateRotationNotification = "WillAnimateRotationNotification";
+  using DismissNotification = ui::PopupDismissNotification;
+  // Posted (no sender) at a rotation.
+  struct WillAnimateRotationNotification {
+    static constexpr const char* kName = "WillAnimateRotationNotification";
+    double duration = 0;  // seconds
+  };
 
   static void presentPopupViewController(ui::ViewController& receiver, std::shared_ptr<ui::ViewController> popup,
                                          PopupAnimationType type, bool transparentClickable);
@@ -45,7 +51,7 @@ class PopvaneViewController {
   // Types 1 to 4 slide out, any other value fades out.
   static void dismissPopupViewController(ui::ViewController& receiver, PopupAnimationType type);
 
-  // Notification mode: a background tap on the tablet posts kDismissNotification instead of dismissing.
+  // Notification mode: a background tap on the tablet posts DismissNotification instead of dismissing.
   static void useNotificationForBackgroundDismiss(bool use);
   static void setFullScreen(bool fullScreen);
   static void setYPositionForPopup(double y);
@@ -54,7 +60,7 @@ class PopvaneViewController {
   static void updatePopupPosition();
   // Black at alpha 0.5, offset (1, 1), radius 4, opacity 1.
   static void addShadow(ui::View& popup, bool add);
-  // A rotation: re-centre, then post kWillAnimateRotationNotification with the duration ("duration").
+  // A rotation: re-centre, then post WillAnimateRotationNotification with the duration.
   static void willAnimateRotation(double duration);
 
   // The window popups of this controller go to.

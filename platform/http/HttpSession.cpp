@@ -972,8 +972,7 @@ NetworkReachabilityStatus NetworkReachability::status() const {
 void NetworkReachability::setStatus(NetworkReachabilityStatus status) {
   const int previous = status_.exchange(static_cast<int>(status));
   if (previous != static_cast<int>(status)) {
-    NotificationCenter::shared().post(kNetworkReachabilityDidChangeNotification, this,
-                                      {{"status", static_cast<int>(status)}});
+    NotificationCenter::shared().post(NetworkReachabilityDidChangeNotification{status}, this);
   }
 }
 

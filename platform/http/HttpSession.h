@@ -130,6 +130,10 @@ class NetworkReachability {
   std::atomic<int> status_{static_cast<int>(NetworkReachabilityStatus::Unknown)};
 };
 
-inline constexpr const char* kNetworkReachabilityDidChangeNotification = "NetworkReachabilityDidChange";
+// Posted with the NetworkReachability as sender.
+struct NetworkReachabilityDidChangeNotification {
+  static constexpr const char* kName = "NetworkReachabilityDidChange";
+  NetworkReachabilityStatus status = NetworkReachabilityStatus::Unknown;
+};
 
 }  // namespace platform::http

@@ -28,8 +28,12 @@ struct ApplicationOptions {
 class Application {
  public:
   // The life-cycle notifications the app delegate posts (no sender) through platform::NotificationCenter.
-  static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-  static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+  struct WillResignActiveNotification {
+    static constexpr const char* kName = "UIApplicationWillResignActiveNotification";
+  };
+  struct WillTerminateNotification {
+    static constexpr const char* kName = "UIApplicationWillTerminateNotification";
+  };
 
   Application(int& argc, char** argv, ApplicationOptions options);
   ~Application();

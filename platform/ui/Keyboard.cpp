@@ -1,21 +1,10 @@
 #include "platform/ui/Keyboard.h"
 
-#include <any>
-#include <map>
-#include <string>
-
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
-
-namespace {
-std::map<std::string, std::any> info(const Window& window) {
-  return {{Keyboard::kFrameEndKey, std::any(Keyboard::frameIn(window))},
-          {Keyboard::kDurationKey, std::any(Keyboard::kDuration)}};
-}
-}  // namespace
 
 Rect Keyboard::frameIn(const Window& window) {
   const Rect b = window.bounds();
@@ -31,22 +20,23 @@ void Keyboard::fieldDidBeginEditing(Window& window) {
   if (state.visible) return;
   state.visible = true;
   auto& center = platform::NotificationCenter::shared();
-  center.post(kWillShowNotification, nullptr, info(window));
-  center.post(kDidShowNotification, nullptr, info(window));
+  const Change change{frameIn(window)};
+  center.post(WillShowNotification{change});
+  center.post(DidShowNotification{change});
 }
 
 void Keyboard::fieldDidEndEditing(Window& window) {
   // Focus moving from one field to another keeps the keyboard up: hide only when no field took it over.
   const unsigned long mine = ++window.keyboard_.generation;
   std::weak_ptr<Window::KeyboardState> weak = window.keyboardState();
-  auto frame = info(window);
-  platform::MainQueue::shared().post([mine, weak, frame] {
+  const Change change{frameIn(window)};
+  platform::MainQueue::shared().post([mine, weak, change] {
     auto state = weak.lock();
     if (!state || mine != state->generation || !state->visible) return;
     state->visible = false;
     auto& center = platform::NotificationCenter::shared();
-    center.post(kWillHideNotification, nullptr, frame);
-    center.post(kDidHideNotification, nullptr, frame);
+    center.post(WillHideNotification{change});
+    center.post(DidHideNotification{change});
   });
 }
 

@@ -217,7 +217,7 @@ void PopupPresenter::backgroundTapped(const View* overlay) {
   auto it = std::find_if(popups_.begin(), popups_.end(), [&](const Popup& p) { return p.overlay.get() == overlay; });
   if (it == popups_.end() || it->leaving) return;
   if (notify_ && window_.device().isPad()) {
-    platform::NotificationCenter::shared().post(kDismissNotification);
+    platform::NotificationCenter::shared().post(DismissNotification{});
     return;
   }
   const int tag = it->dismissButton->tag();

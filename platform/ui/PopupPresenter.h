@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/PopupDismissNotification.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -35,7 +36,7 @@ struct PopupOptions {
 // A controller shown as a popup gets the appearance calls. Main thread only.
 class PopupPresenter {
  public:
-  static constexpr const char* kDismissNotification = "PopvaneDismissNotification";
+  using DismissNotification = PopupDismissNotification;
   static constexpr double kDuration = 0.2;
 
   struct Popup {
@@ -63,7 +64,7 @@ class PopupPresenter {
   void dismiss(const ViewController* controller, PopupAnimation animation, std::function<void()> completion = {});
   void dismissView(const View* view, PopupAnimation animation, std::function<void()> completion = {});
 
-  // Notification mode: a background tap on the tablet posts kDismissNotification instead of dismissing.
+  // Notification mode: a background tap on the tablet posts DismissNotification instead of dismissing.
   bool notifiesOnBackgroundTap() const { return notify_; }
   void setNotifiesOnBackgroundTap(bool notify) { notify_ = notify; }
 

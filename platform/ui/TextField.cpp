@@ -257,7 +257,7 @@ bool TextField::allowsChange(TextRange range, const std::string& replacement) {
 void TextField::userEdited() {
   updateAccessoryViews();
   sendActionsForControlEvents(EditingChanged);
-  platform::NotificationCenter::shared().post(kTextDidChangeNotification, this);
+  platform::NotificationCenter::shared().post(TextDidChangeNotification{}, this);
 }
 
 bool TextField::insertText(const std::string& text) {
@@ -309,7 +309,7 @@ bool TextField::becomeFirstResponder() {
   Keyboard::fieldDidBeginEditing(*window());
   if (delegate.didBeginEditing) delegate.didBeginEditing(*this);
   sendActionsForControlEvents(EditingDidBegin);
-  platform::NotificationCenter::shared().post(kTextDidBeginEditingNotification, this);
+  platform::NotificationCenter::shared().post(TextDidBeginEditingNotification{}, this);
   return true;
 }
 
@@ -324,7 +324,7 @@ bool TextField::resignFirstResponder() {
   if (auto* w = window()) Keyboard::fieldDidEndEditing(*w);
   if (delegate.didEndEditing) delegate.didEndEditing(*this);
   sendActionsForControlEvents(EditingDidEnd);
-  platform::NotificationCenter::shared().post(kTextDidEndEditingNotification, this);
+  platform::NotificationCenter::shared().post(TextDidEndEditingNotification{}, this);
   return true;
 }
 

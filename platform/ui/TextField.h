@@ -34,9 +34,16 @@ class TextField : public Control {
     std::function<bool(TextField&)> shouldReturn;
   };
 
-  static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
-  static constexpr const char* kTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
-  static constexpr const char* kTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+  // Posted with the field as sender.
+  struct TextDidChangeNotification {
+    static constexpr const char* kName = "UITextFieldTextDidChangeNotification";
+  };
+  struct TextDidBeginEditingNotification {
+    static constexpr const char* kName = "UITextFieldTextDidBeginEditingNotification";
+  };
+  struct TextDidEndEditingNotification {
+    static constexpr const char* kName = "UITextFieldTextDidEndEditingNotification";
+  };
 
   TextField();
   explicit TextField(const Rect& frame);

@@ -96,7 +96,7 @@ bool TextView::allowsChange(TextRange range, const std::string& replacement) {
 
 void TextView::userEdited() {
   if (delegate.didChange) delegate.didChange(*this);
-  platform::NotificationCenter::shared().post(kTextDidChangeNotification, this);
+  platform::NotificationCenter::shared().post(TextDidChangeNotification{}, this);
 }
 
 bool TextView::insertText(const std::string& text) {

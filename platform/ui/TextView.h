@@ -28,7 +28,10 @@ class TextView : public View {
     std::function<void(TextView&)> didChange;
   };
 
-  static constexpr const char* kTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+  // Posted with the view as sender.
+  struct TextDidChangeNotification {
+    static constexpr const char* kName = "UITextViewTextDidChangeNotification";
+  };
 
   TextView();
   explicit TextView(const Rect& frame);

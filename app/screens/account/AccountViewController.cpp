@@ -154,7 +154,7 @@ void AccountViewController::registerLoginObserver() {
               .success =
                   [](AccountViewController& self, const auto&, std::int32_t) {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
-                    platform::NotificationCenter::shared().post(kAccountDidLogInOrLogOutNotification);
+                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     self.tableView().reloadData();
                   },
               .failure = [](AccountViewController& self, const auto&, std::int32_t status,
@@ -195,7 +195,7 @@ void AccountViewController::buttonLogoutTapped() {
       gtm->gtmDataLayer()->updateMember(member);
     tracker->trackEvent("app_Interaction_PI-Account", "Logout");
   }
-  platform::NotificationCenter::shared().post(kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 

@@ -315,7 +315,7 @@ void LoginViewController::registerLoginObserver() {
                   [](LoginViewController& self, const auto&, std::int32_t) {
                     if (auto* w = self.duties().window())
                       w->statusOverlay().showSuccess(self.text("apps.message.loginsuccess"));
-                    platform::NotificationCenter::shared().post(kAccountDidLogInOrLogOutNotification);
+                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     std::weak_ptr<LoginViewController> weak = self.selfAs<LoginViewController>();
                     // Nothing is told when the form went in the meantime.
                     platform::MainQueue::shared().postAfter(kDelegateDelay, [weak] {

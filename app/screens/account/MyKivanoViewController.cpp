@@ -40,16 +40,14 @@ std::shared_ptr<velmo::Pair> row(const std::string& title, MenuType type) {
 MyKivanoViewController::MyKivanoViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
 
-MyKivanoViewController::~MyKivanoViewController() {
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(accountToken_);
-}
+MyKivanoViewController::~MyKivanoViewController() = default;
 
 void MyKivanoViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
   env().state().setMyKivanoViewController(shared_from_this());
   std::weak_ptr<MyKivanoViewController> weak = selfAs<MyKivanoViewController>();
-  accountToken_ = platform::NotificationCenter::shared().addObserver(
-      kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
+  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+      [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->accountDidLogInOrLogOut();
       });
   auto logo = std::make_shared<ui::ImageView>(env().theme().kivanoImage());
@@ -105,7 +103,7 @@ void MyKivanoViewController::refreshMember() {
                   [done](MyKivanoViewController& self, const auto&, std::int32_t) {
                     done(self);
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
-                    platform::NotificationCenter::shared().post(kAccountDidLogInOrLogOutNotification);
+                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     self.tableView().reloadData();
                   },
               .failure =

@@ -65,7 +65,7 @@ class MyKivanoViewController : public BaseTableViewController, public AccountOpe
   // Observes only the refresh log-in this menu started, so a log-in from the log-in screen (a tablet
   // popup over this menu) is not answered twice.
   kit::Observation refreshObservation_;
-  platform::NotificationCenter::Token accountToken_ = 0;
+  platform::Subscription accountSubscription_;
 };
 
 }  // namespace app

@@ -53,8 +53,6 @@ AdvertDetailCollectionViewController::AdvertDetailCollectionViewController(Scree
     : BaseViewController(std::move(environment)) {}
 
 AdvertDetailCollectionViewController::~AdvertDetailCollectionViewController() {
-  // Popped by another route than the back button, the pager still stops hearing the account.
-  removeNotifications();
   if (collectionView_) {
     collectionView_->setDataSource(nullptr);
     collectionView_->setDelegate(nullptr);
@@ -194,16 +192,13 @@ void AdvertDetailCollectionViewController::removeObservers() {
 void AdvertDetailCollectionViewController::addNotifications() {
   removeNotifications();
   std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
-  accountToken_ = platform::NotificationCenter::shared().addObserver(
-      kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
+  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+      [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
       });
 }
 
-void AdvertDetailCollectionViewController::removeNotifications() {
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
-  accountToken_.reset();
-}
+void AdvertDetailCollectionViewController::removeNotifications() { accountSubscription_.reset(); }
 
 void AdvertDetailCollectionViewController::accountDidLogInOrLogOutNotification() {
   if (openFromScreen_ == DetailOpenedFromFavourites) {
@@ -504,8 +499,9 @@ void AdvertDetailCollectionViewController::openGalleryWithImageIndex(int index) 
 }
 
 void AdvertDetailCollectionViewController::notifyGalleryToUpdateCurrentImageIndexWithIndex(int index) {
-  platform::NotificationCenter::shared().post(kDetailSetCurrentIndexForGalleryNotification, selectedAdvertDetail_.get(),
-                                              {{kDetailSetCurrentIndexForGalleryNotification, std::any(index)}});
+  platform::NotificationCenter::shared().post(
+      DetailSetCurrentIndexForGalleryNotification{.advert = selectedAdvertDetail_, .index = index},
+      selectedAdvertDetail_.get());
 }
 
 // ---- contact card and e-mail form ----

@@ -182,7 +182,7 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   std::shared_ptr<DetailPhotoGallery> gallery_;
   kit::ObserverCallbacks advertDetailListOperationObserver_;
   kit::Observation advertDetailListObservation_;
-  std::optional<platform::NotificationCenter::Token> accountToken_;
+  platform::Subscription accountSubscription_;
   // The once-per-advert reports went out for these ids.
   std::set<std::int32_t> reportedAdvertIds_;
   std::map<std::int32_t, kit::Observation> fullAdvertFetches_;

@@ -54,7 +54,7 @@ std::string lowered(std::string text) {
 DetailContactEmailViewController::DetailContactEmailViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
 
-DetailContactEmailViewController::~DetailContactEmailViewController() { removeNotification(); }
+DetailContactEmailViewController::~DetailContactEmailViewController() = default;
 
 void DetailContactEmailViewController::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   if (advert == advert_) return;
@@ -250,7 +250,7 @@ void DetailContactEmailViewController::addNotification() {
   if (!env().isPad()) return;
   std::weak_ptr<DetailContactEmailViewController> weak = selfAs<DetailContactEmailViewController>();
   removeKeyboardNotification();
-  setupKeyboardNotification(nullptr, [weak](const platform::Notification&) {
+  setupKeyboardNotification(nullptr, [weak](const ui::Keyboard::WillHideNotification&) {
     if (auto self = weak.lock()) self->resetOffset();
   });
 }

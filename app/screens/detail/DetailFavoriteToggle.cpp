@@ -1,6 +1,5 @@
 #include "app/screens/detail/DetailFavoriteToggle.h"
 
-#include <any>
 #include <map>
 
 #include "app/screens/detail/DetailNotifications.h"
@@ -129,9 +128,8 @@ void DetailFavoriteToggle::operationEnded(const std::shared_ptr<kit::DVOperation
 
 void DetailFavoriteToggle::reloadButtonFavoriteForAdvertDetail(const AdvertPtr& advert) const {
   if (!advert) return;
-  const bool usable = !isUpdating(advert->id());
-  platform::NotificationCenter::shared().post(kDetailSetActiveFavoriteButtonForIPhone, advert.get(),
-                                              {{kDetailSetActiveFavoriteButtonForIPhone, std::any(usable)}});
+  platform::NotificationCenter::shared().post(
+      DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = !isUpdating(advert->id())}, advert.get());
 }
 
 }  // namespace app

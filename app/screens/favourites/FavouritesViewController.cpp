@@ -43,7 +43,6 @@ FavouritesViewController::FavouritesViewController(ScreenEnvironmentPtr environm
     : BaseViewController(std::move(environment)) {}
 
 FavouritesViewController::~FavouritesViewController() {
-  removeNotifications();
   if (collectionView_) {
     collectionView_->setDataSource(nullptr);
     collectionView_->setDelegate(nullptr);
@@ -131,20 +130,19 @@ void FavouritesViewController::addNotifications() {
   removeNotifications();
   auto& center = platform::NotificationCenter::shared();
   std::weak_ptr<Self> weak = selfAs<Self>();
-  accountToken_ = center.addObserver(kAccountDidLogInOrLogOutNotification, nullptr,
-                                     [weak](const platform::Notification&) {
-                                       if (auto self = weak.lock()) self->asyncUpdateFavorites();
-                                     });
-  popvaneToken_ = center.addObserver(PopvaneViewController::kDismissNotification, nullptr,
-                                     [weak](const platform::Notification&) {
-                                       if (auto self = weak.lock()) self->loginViewDidClose();
-                                     });
+  accountSubscription_ = center.subscribe<AccountDidLogInOrLogOutNotification>(
+      [weak](const AccountDidLogInOrLogOutNotification&) {
+        if (auto self = weak.lock()) self->asyncUpdateFavorites();
+      });
+  popvaneSubscription_ = center.subscribe<PopvaneViewController::DismissNotification>(
+      [weak](const PopvaneViewController::DismissNotification&) {
+        if (auto self = weak.lock()) self->loginViewDidClose();
+      });
 }
 
 void FavouritesViewController::removeNotifications() {
-  auto& center = platform::NotificationCenter::shared();
-  if (auto token = std::exchange(accountToken_, std::nullopt)) center.removeObserver(*token);
-  if (auto token = std::exchange(popvaneToken_, std::nullopt)) center.removeObserver(*token);
+  accountSubscription_.reset();
+  popvaneSubscription_.reset();
 }
 
 // ---- the model ----

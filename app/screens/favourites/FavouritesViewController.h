@@ -125,7 +125,7 @@ class FavouritesViewController : public BaseViewController,
   std::shared_ptr<NoteView> noteView_;
   std::shared_ptr<ui::Button> noteButton_;
   kit::Observation updateFavoritesListObservation_, removeFavoriteObservation_, removeAllFavoriteObservation_;
-  std::optional<platform::NotificationCenter::Token> accountToken_, popvaneToken_;
+  platform::Subscription accountSubscription_, popvaneSubscription_;
   bool firstLoad_ = true;
   bool isLoading_ = false;
 };

@@ -294,7 +294,7 @@ void FeedBackViewController::viewWillAppear(bool animated) {
   std::weak_ptr<FeedBackViewController> weak = selfAs<FeedBackViewController>();
   // The table goes back to its top once the keyboard goes.
   removeKeyboardNotification();
-  setupKeyboardNotification(nullptr, [weak](const platform::Notification&) {
+  setupKeyboardNotification(nullptr, [weak](const ui::Keyboard::WillHideNotification&) {
     if (auto self = weak.lock()) self->resetOffset();
   });
   tableView().reloadData();

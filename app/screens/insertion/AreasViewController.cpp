@@ -23,7 +23,6 @@ AreasViewController::AreasViewController(ScreenEnvironmentPtr environment)
     : BaseSelectionViewController(std::move(environment)) {}
 
 AreasViewController::~AreasViewController() {
-  removeRegistrations();
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
@@ -135,14 +134,14 @@ void AreasViewController::viewWillAppear(bool animated) {
   removeRegistrations();
   std::weak_ptr<AreasViewController> weak = selfAs<AreasViewController>();
   auto& center = platform::NotificationCenter::shared();
-  keyboardTokens_.push_back(center.addObserver(ui::Keyboard::kWillShowNotification, nullptr,
-                                               [weak](const platform::Notification& n) {
-                                                 if (auto self = weak.lock()) self->keyboardWillShow(n);
-                                               }));
-  keyboardTokens_.push_back(center.addObserver(ui::Keyboard::kWillHideNotification, nullptr,
-                                               [weak](const platform::Notification& n) {
-                                                 if (auto self = weak.lock()) self->keyboardWillHide(n);
-                                               }));
+  keyboardShowSubscription_ =
+      center.subscribe<ui::Keyboard::WillShowNotification>([weak](const ui::Keyboard::WillShowNotification& n) {
+        if (auto self = weak.lock()) self->keyboardWillShow(n);
+      });
+  keyboardHideSubscription_ =
+      center.subscribe<ui::Keyboard::WillHideNotification>([weak](const ui::Keyboard::WillHideNotification& n) {
+        if (auto self = weak.lock()) self->keyboardWillHide(n);
+      });
   observation_ = kit::Observation::observe(
       locationList_, &velmo::VLLocationList::addObserverForGetLocationsOperation,
       &velmo::VLLocationList::removeObserverForGetLocationsOperation,
@@ -177,9 +176,8 @@ void AreasViewController::viewDidLayoutSubviews() {
 }
 
 void AreasViewController::removeRegistrations() {
-  auto& center = platform::NotificationCenter::shared();
-  for (auto token : keyboardTokens_) center.removeObserver(token);
-  keyboardTokens_.clear();
+  keyboardShowSubscription_.reset();
+  keyboardHideSubscription_.reset();
   observation_.reset();
 }
 
@@ -234,16 +232,12 @@ void AreasViewController::searchBarSearchButtonClicked() {
   searchBar_->resignFirstResponder();
 }
 
-void AreasViewController::keyboardWillShow(const platform::Notification& notification) {
-  auto it = notification.userInfo.find(ui::Keyboard::kFrameEndKey);
-  if (it == notification.userInfo.end()) return;
-  const auto* frame = std::any_cast<ui::Rect>(&it->second);
-  if (!frame) return;
-  keyboardHeight_ = view()->convertRectFrom(*frame, nullptr).size.height;
+void AreasViewController::keyboardWillShow(const ui::Keyboard::WillShowNotification& notification) {
+  keyboardHeight_ = view()->convertRectFrom(notification.frameEnd, nullptr).size.height;
   viewDidLayoutSubviews();
 }
 
-void AreasViewController::keyboardWillHide(const platform::Notification&) {
+void AreasViewController::keyboardWillHide(const ui::Keyboard::WillHideNotification&) {
   keyboardHeight_ = 0;
   viewDidLayoutSubviews();
 }

@@ -9,6 +9,7 @@
 #include "app/shell/BaseSelectionViewController.h"
 #include "kit/operations/Observation.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 #include "velmo/models/geo/VLLocation.h"
 
@@ -53,8 +54,8 @@ class AreasViewController : public BaseSelectionViewController,
   void changedText(const std::string& text);
   void closeView();
   void searchBarSearchButtonClicked();
-  void keyboardWillShow(const platform::Notification& notification);
-  void keyboardWillHide(const platform::Notification& notification);
+  void keyboardWillShow(const ui::Keyboard::WillShowNotification& notification);
+  void keyboardWillHide(const ui::Keyboard::WillHideNotification& notification);
   static bool compareEqualLocation(const velmo::VLLocation& a, const velmo::VLLocation& b);
 
   int numberOfRows(ui::TableView& tableView, int section) override;
@@ -90,7 +91,7 @@ class AreasViewController : public BaseSelectionViewController,
   std::shared_ptr<ui::SearchBar> searchBar_;
   std::shared_ptr<ui::View> searchBarContainer_;
   std::shared_ptr<ui::TableView> tableView_;
-  std::vector<platform::NotificationCenter::Token> keyboardTokens_;
+  platform::Subscription keyboardShowSubscription_, keyboardHideSubscription_;
 };
 
 }  // namespace app

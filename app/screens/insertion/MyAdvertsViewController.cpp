@@ -18,9 +18,7 @@ namespace app {
 MyAdvertsViewController::MyAdvertsViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
 
-MyAdvertsViewController::~MyAdvertsViewController() {
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(accountToken_);
-}
+MyAdvertsViewController::~MyAdvertsViewController() = default;
 
 void MyAdvertsViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
@@ -49,10 +47,10 @@ void MyAdvertsViewController::viewWillAppear(bool animated) {
 void MyAdvertsViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   // A log-in in a popup over this list does not make it appear again: the notification refreshes it.
-  if (!accountToken_) {
+  if (!accountSubscription_.isActive()) {
     std::weak_ptr<MyAdvertsViewController> weak = selfAs<MyAdvertsViewController>();
-    accountToken_ = platform::NotificationCenter::shared().addObserver(
-        kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
+    accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+        [weak](const AccountDidLogInOrLogOutNotification&) {
           if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
         });
   }
@@ -70,8 +68,7 @@ void MyAdvertsViewController::viewDidAppear(bool animated) {
 void MyAdvertsViewController::viewDidDisappear(bool animated) {
   BaseTableViewController::viewDidDisappear(animated);
   removeObservers();
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(accountToken_);
-  accountToken_ = 0;
+  accountSubscription_.reset();
 }
 
 void MyAdvertsViewController::accountDidLogInOrLogOutNotification() { asyncUpdateMyAdverts(); }

@@ -60,7 +60,7 @@ class MyAdvertsViewController : public BaseTableViewController {
   std::shared_ptr<LoadingView> loadingView_;
   bool firstLoad_ = true;
   kit::Observation myAdvertsObservation_;
-  platform::NotificationCenter::Token accountToken_ = 0;
+  platform::Subscription accountSubscription_;
 };
 
 }  // namespace app

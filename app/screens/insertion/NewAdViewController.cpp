@@ -101,13 +101,11 @@ bool containsEntry(const std::vector<std::shared_ptr<velmo::VLAttributeEntry>>& 
 NewAdViewController::NewAdViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped) {}
 
-NewAdViewController::~NewAdViewController() { removeApplicationObservers(); }
+NewAdViewController::~NewAdViewController() = default;
 
 void NewAdViewController::removeApplicationObservers() {
-  auto& center = platform::NotificationCenter::shared();
-  if (willResignActiveToken_) center.removeObserver(willResignActiveToken_);
-  if (willTerminateToken_) center.removeObserver(willTerminateToken_);
-  willResignActiveToken_ = willTerminateToken_ = 0;
+  willResignActiveSubscription_.reset();
+  willTerminateSubscription_.reset();
 }
 
 std::shared_ptr<velmo::VLMember> NewAdViewController::member() const {
@@ -129,14 +127,14 @@ void NewAdViewController::viewDidLoad() {
   loadModel();
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
   auto& center = platform::NotificationCenter::shared();
-  willResignActiveToken_ = center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
-                                              [weak](const platform::Notification&) {
-                                                if (auto self = weak.lock()) self->appWillResignActive();
-                                              });
-  willTerminateToken_ = center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
-                                           [weak](const platform::Notification&) {
-                                             if (auto self = weak.lock()) self->appWillTerminate();
-                                           });
+  willResignActiveSubscription_ = center.subscribe<ui::Application::WillResignActiveNotification>(
+      [weak](const ui::Application::WillResignActiveNotification&) {
+        if (auto self = weak.lock()) self->appWillResignActive();
+      });
+  willTerminateSubscription_ = center.subscribe<ui::Application::WillTerminateNotification>(
+      [weak](const ui::Application::WillTerminateNotification&) {
+        if (auto self = weak.lock()) self->appWillTerminate();
+      });
 }
 
 bool NewAdViewController::loadModel() {

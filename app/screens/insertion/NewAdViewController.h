@@ -14,6 +14,7 @@
 #include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
+#include "platform/NotificationCenter.h"
 
 namespace ui {
 class BarButtonItem;
@@ -200,8 +201,8 @@ class NewAdViewController : public BaseTableViewController,
   bool isDraft_ = false;
   // The state the back-end holds for the advert (none: never saved by this form nor taken over).
   std::optional<std::int32_t> serverState_;
-  std::uint64_t willResignActiveToken_ = 0;
-  std::uint64_t willTerminateToken_ = 0;
+  platform::Subscription willResignActiveSubscription_;
+  platform::Subscription willTerminateSubscription_;
 };
 
 }  // namespace app

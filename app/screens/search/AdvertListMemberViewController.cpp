@@ -37,9 +37,7 @@ constexpr double kHeaderWidth = 320;
 AdvertListMemberViewController::AdvertListMemberViewController(ScreenEnvironmentPtr environment)
     : AdvertListScreen(std::move(environment)) {}
 
-AdvertListMemberViewController::~AdvertListMemberViewController() {
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
-}
+AdvertListMemberViewController::~AdvertListMemberViewController() = default;
 
 // ---- life cycle ----
 
@@ -70,16 +68,14 @@ void AdvertListMemberViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
   registerObservers();
   // Registered as the other lists are; this list re-reads its favourites on each appearance instead.
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
-  accountToken_ = platform::NotificationCenter::shared().addObserver(kAccountDidLogInOrLogOutNotification, nullptr,
-                                                                     [](const platform::Notification&) {});
+  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+      [](const AccountDidLogInOrLogOutNotification&) {});
 }
 
 void AdvertListMemberViewController::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
   removeObservers();
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
-  accountToken_.reset();
+  accountSubscription_.reset();
 }
 
 void AdvertListMemberViewController::willMoveToParentViewController(ui::ViewController* parent) {

@@ -9,6 +9,7 @@
 #include "app/screens/search/AdvertListScreen.h"
 #include "app/screens/search/HeaderMoreListingsView.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
+#include "platform/NotificationCenter.h"
 
 namespace app {
 
@@ -75,7 +76,7 @@ class AdvertListMemberViewController : public AdvertListScreen,
   void trackPage();
 
   kit::Observation listObservation_;
-  std::optional<std::uint64_t> accountToken_;
+  platform::Subscription accountSubscription_;
 };
 
 }  // namespace app

@@ -44,7 +44,6 @@ CategoriesViewController::CategoriesViewController(ScreenEnvironmentPtr environm
     : BaseSelectionViewController(std::move(environment)) {}
 
 CategoriesViewController::~CategoriesViewController() {
-  stopListeningForPopupDismiss();
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
@@ -168,14 +167,14 @@ void CategoriesViewController::didMoveToParentViewController(ui::ViewController*
 void CategoriesViewController::startListeningForPopupDismiss() {
   stopListeningForPopupDismiss();
   std::weak_ptr<CategoriesViewController> weak = selfAs<CategoriesViewController>();
-  popvaneToken_ = platform::NotificationCenter::shared().addObserver(
-      PopvaneViewController::kDismissNotification, nullptr, [weak](const platform::Notification&) {
+  popvaneSubscription_ = platform::NotificationCenter::shared().subscribe<PopvaneViewController::DismissNotification>(
+      [weak](const PopvaneViewController::DismissNotification&) {
         if (auto self = weak.lock()) self->popvaneDismissNotification();
       });
 }
 
 void CategoriesViewController::stopListeningForPopupDismiss() {
-  if (auto token = std::exchange(popvaneToken_, 0)) platform::NotificationCenter::shared().removeObserver(token);
+  popvaneSubscription_.reset();
 }
 
 void CategoriesViewController::popvaneDismissNotification() { stopListeningForPopupDismiss(); }

@@ -72,7 +72,7 @@ class CategoriesViewController : public BaseSelectionViewController,
   bool hasAllRow() const { return hasAllRow_; }
   ui::TableView* tableView() const { return tableView_.get(); }
   const std::shared_ptr<velmo::VLSearchCounts>& searchCounts() const { return vlSearchCounts_; }
-  bool isListeningForPopupDismiss() const { return popvaneToken_ != 0; }
+  bool isListeningForPopupDismiss() const { return popvaneSubscription_.isActive(); }
   // The counter text of a row: none before a reply, for category 15 and without counts.
   std::optional<std::string> counterFor(const CategoryPtr& rowCategory, bool isAllRow) const;
 
@@ -98,7 +98,7 @@ class CategoriesViewController : public BaseSelectionViewController,
   // At the root, the requests for the top categories' parents, and the parents whose reply came.
   std::vector<std::shared_ptr<kit::DVJsonRequestOperation>> parentCountOperations_;
   std::set<std::int32_t> answeredParents_;
-  platform::NotificationCenter::Token popvaneToken_ = 0;
+  platform::Subscription popvaneSubscription_;
   std::shared_ptr<ui::TableView> tableView_;
 };
 

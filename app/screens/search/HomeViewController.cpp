@@ -87,7 +87,6 @@ HomeViewController::HomeViewController(ScreenEnvironmentPtr environment)
     : BaseViewController(std::move(environment)) {}
 
 HomeViewController::~HomeViewController() {
-  if (searchJobToken_) platform::NotificationCenter::shared().removeObserver(searchJobToken_);
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
@@ -163,8 +162,8 @@ void HomeViewController::viewDidLoad() {
   });
 
   // Never removed while the screen lives: a search job may run its search while other screens are on top.
-  searchJobToken_ = platform::NotificationCenter::shared().addObserver(
-      kSearchJobExecuteSearchNotification, nullptr, [weak](const platform::Notification&) {
+  searchJobSubscription_ = platform::NotificationCenter::shared().subscribe<SearchJobExecuteSearchNotification>(
+      [weak](const SearchJobExecuteSearchNotification&) {
         if (auto self = weak.lock()) self->searchJobExecutingSearch();
       });
   if (LocalizationHelper::isLanguageSelectionCompleted()) setupUI();

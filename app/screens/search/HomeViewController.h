@@ -43,7 +43,10 @@ class HomeViewController : public BaseViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate {
  public:
-  static constexpr const char* kSearchJobExecuteSearchNotification = "SearchJobExecuteSearchNotification";
+  // Posted (no sender) once the "default" list holds a search job's search and tab 0 is selected.
+  struct SearchJobExecuteSearchNotification {
+    static constexpr const char* kName = "SearchJobExecuteSearchNotification";
+  };
   // A row gives up asking for its count after this many requests.
   static constexpr int kMaxCountTries = 2;
 
@@ -114,7 +117,7 @@ class HomeViewController : public BaseViewController,
   TrackerManager* tracker_ = nullptr;
   std::string currentBaseUrl_;
   bool currentNetMetrixFlag_ = false;
-  platform::NotificationCenter::Token searchJobToken_ = 0;
+  platform::Subscription searchJobSubscription_;
 
   std::shared_ptr<ui::View> header_;
   std::shared_ptr<ui::Label> lblTitle_;

@@ -30,7 +30,7 @@ constexpr double kNoteButtonGap = 2;
 ListSearchJobViewController::ListSearchJobViewController(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
 
-ListSearchJobViewController::~ListSearchJobViewController() { removeNotificationObservers(); }
+ListSearchJobViewController::~ListSearchJobViewController() = default;
 
 void ListSearchJobViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
@@ -240,25 +240,23 @@ void ListSearchJobViewController::accountDidLogInOrLogOutNotification() {
 void ListSearchJobViewController::addNotificationObservers() {
   std::weak_ptr<ListSearchJobViewController> weak = selfAs<ListSearchJobViewController>();
   auto& center = platform::NotificationCenter::shared();
-  if (!accountToken_) {
-    accountToken_ = center.addObserver(kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
-      if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
-    });
+  if (!accountSubscription_.isActive()) {
+    accountSubscription_ = center.subscribe<AccountDidLogInOrLogOutNotification>(
+        [weak](const AccountDidLogInOrLogOutNotification&) {
+          if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
+        });
   }
-  if (!popvaneToken_) {
-    popvaneToken_ =
-        center.addObserver(PopvaneViewController::kDismissNotification, nullptr, [weak](const platform::Notification&) {
+  if (!popvaneSubscription_.isActive()) {
+    popvaneSubscription_ = center.subscribe<PopvaneViewController::DismissNotification>(
+        [weak](const PopvaneViewController::DismissNotification&) {
           if (auto self = weak.lock()) self->popvaneDismissNotification();
         });
   }
 }
 
 void ListSearchJobViewController::removeNotificationObservers() {
-  auto& center = platform::NotificationCenter::shared();
-  if (accountToken_) center.removeObserver(accountToken_);
-  if (popvaneToken_) center.removeObserver(popvaneToken_);
-  accountToken_ = 0;
-  popvaneToken_ = 0;
+  accountSubscription_.reset();
+  popvaneSubscription_.reset();
 }
 
 int ListSearchJobViewController::numberOfSections(ui::TableView&) { return 1; }

@@ -90,8 +90,8 @@ class ListSearchJobViewController : public BaseTableViewController {
   std::shared_ptr<ui::Label> footerLabel_;
   bool firstLoad_ = true;
   kit::Observation refreshObservation_;
-  platform::NotificationCenter::Token accountToken_ = 0;
-  platform::NotificationCenter::Token popvaneToken_ = 0;
+  platform::Subscription accountSubscription_;
+  platform::Subscription popvaneSubscription_;
 };
 
 }  // namespace app

@@ -233,7 +233,7 @@ void SearchJobDetailViewController::search() {
   parameters->save();
   list->save();
   if (auto* tabs = tabBarController()) tabs->setSelectedIndex(TabBarIndexSearch);
-  platform::NotificationCenter::shared().post(HomeViewController::kSearchJobExecuteSearchNotification);
+  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
   if (auto* tracker = env().tracker()) tracker->adjustTrackEvent(tracker->attributionToken("search"));
 }
 

@@ -349,7 +349,7 @@ class SellerListRoute : public Routes, public ::testing::WithParamInterface<Sell
 
   // seller77's advert as max's only favourite; max logged in.
   void favouriteOfMax() {
-    logInMax();
+    logIn();
     standin().store().removeAllFavorites(kMax);
     auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(kSellersAdvert));
     ASSERT_NE(advert, nullptr);

@@ -20,6 +20,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBar.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/NotificationRecorder.h"
 
 namespace {
 
@@ -327,18 +328,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FetchCase{"TaskRefused", true, true, 0, app::BackgroundFetchResult::NoData}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The system's own notifications, which nothing here posts.
+struct DidBecomeActive {
+  static constexpr const char* kName = "UIApplicationDidBecomeActiveNotification";
+};
+struct DidReceiveMemoryWarning {
+  static constexpr const char* kName = "UIApplicationDidReceiveMemoryWarningNotification";
+};
+
 // The system posts its own notifications; the delegate must not post them a second time.
 TEST_F(LifeCycle, BecomingActiveAndMemoryWarningsPostNoSystemNotificationAgain) {
   auto& delegate = launch();
-  int heard = 0;
-  auto& center = platform::NotificationCenter::shared();
-  auto a = center.addObserver("UIApplicationDidBecomeActiveNotification", nullptr, [&](auto&) { ++heard; });
-  auto b = center.addObserver("UIApplicationDidReceiveMemoryWarningNotification", nullptr, [&](auto&) { ++heard; });
+  testsupport::NotificationRecorder<DidBecomeActive> active;
+  testsupport::NotificationRecorder<DidReceiveMemoryWarning> warnings;
   delegate.applicationDidBecomeActive();
   delegate.applicationDidReceiveMemoryWarning();
-  center.removeObserver(a);
-  center.removeObserver(b);
-  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(active.count(), 0);
+  EXPECT_EQ(warnings.count(), 0);
   EXPECT_GE(indexOf(std::string("appEvents.setDefaultAppID ") + kFacebookAppId), 0);
   EXPECT_GE(indexOf("appEvents.activateApp"), 0);
   EXPECT_GE(indexOf("urlCache.removeAllCachedResponses"), 0);
@@ -350,14 +356,12 @@ TEST_F(LifeCycle, ResigningActiveAndTerminatingPostTheirNotificationsOnce) {
   auto& delegate = launch();
   std::vector<std::string> heard;
   auto& center = platform::NotificationCenter::shared();
-  auto a = center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
-                              [&](const platform::Notification& n) { heard.push_back(n.name); });
-  auto b = center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
-                              [&](const platform::Notification& n) { heard.push_back(n.name); });
+  using ResignActive = ui::Application::WillResignActiveNotification;
+  using Terminate = ui::Application::WillTerminateNotification;
+  auto a = center.subscribe<ResignActive>([&](const ResignActive&) { heard.push_back(ResignActive::kName); });
+  auto b = center.subscribe<Terminate>([&](const Terminate&) { heard.push_back(Terminate::kName); });
   delegate.applicationWillResignActive();
   delegate.applicationWillTerminate();
-  center.removeObserver(a);
-  center.removeObserver(b);
   EXPECT_EQ(heard, (std::vector<std::string>{"UIApplicationWillResignActiveNotification",
                                              "UIApplicationWillTerminateNotification"}));
 }

@@ -249,10 +249,10 @@ TEST_F(BaseControllers, KeyboardObserversHearUntilRemoved) {
   int shown = 0, hidden = 0;
   table->setupKeyboardNotification([&](auto&) { ++shown; }, [&](auto&) { ++hidden; });
   auto& center = platform::NotificationCenter::shared();
-  center.post(ui::Keyboard::kWillShowNotification);
-  center.post(ui::Keyboard::kWillHideNotification);
+  center.post(ui::Keyboard::WillShowNotification{});
+  center.post(ui::Keyboard::WillHideNotification{});
   table->removeKeyboardNotification();
-  center.post(ui::Keyboard::kWillShowNotification);
+  center.post(ui::Keyboard::WillShowNotification{});
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(hidden, 1);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/support/NotificationRecorder.h"
 
 namespace {
 
@@ -58,16 +59,13 @@ TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndASlideOutEndsIt) {
   PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
   PopvaneViewController::useNotificationForBackgroundDismiss(true);
   driver_->advance(1);
-  int posted = 0;
-  auto& center = platform::NotificationCenter::shared();
-  auto token = center.addObserver(PopvaneViewController::kDismissNotification, nullptr, [&](auto&) { ++posted; });
+  testsupport::NotificationRecorder<PopvaneViewController::DismissNotification> dismissals;
   driver_->tapAt({100, 700});
   driver_->advance(1);
-  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(dismissals.count(), 1);
   EXPECT_EQ(popups().count(), 1u);
   PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
   driver_->advance(1);
-  center.removeObserver(token);
   EXPECT_EQ(popups().count(), 0u);
   EXPECT_FALSE(popups().notifiesOnBackgroundTap());
 }
@@ -99,17 +97,10 @@ TEST_F(Popups, PositionAndFullScreenSettingsHoldForLaterPopups) {
   auto full = popupOfSize(400, 300);
   PopvaneViewController::presentPopupViewController(*presenter_, full, app::PopupSlideUpThrough, true);
   driver_->advance(1);
-  int rotations = 0;
-  double duration = 0;
-  auto token = platform::NotificationCenter::shared().addObserver(
-      PopvaneViewController::kWillAnimateRotationNotification, nullptr, [&](const platform::Notification& n) {
-        ++rotations;
-        duration = std::any_cast<double>(n.userInfo.at("duration"));
-      });
+  testsupport::NotificationRecorder<PopvaneViewController::WillAnimateRotationNotification> rotations;
   PopvaneViewController::willAnimateRotation(0.4);
-  platform::NotificationCenter::shared().removeObserver(token);
-  EXPECT_EQ(rotations, 1);
-  EXPECT_EQ(duration, 0.4);
+  ASSERT_EQ(rotations.count(), 1);
+  EXPECT_EQ(rotations.posted[0].duration, 0.4);
   EXPECT_EQ(full->view()->frame(), (ui::Rect{0, 20, 1024, 768}));
   PopvaneViewController::setFullScreen(false);
 }

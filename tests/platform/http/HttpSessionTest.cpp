@@ -16,6 +16,7 @@
 #include "platform/http/JsonRequestOperation.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/platform/http/TestCertificates.h"
+#include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Patience.h"
 
@@ -873,16 +874,17 @@ TEST(JsonRequestOperationRuleTest, CancelBeforeStartFailsAsCancelledWithoutSendi
 
 TEST(NetworkStatusTest, ReachabilityIsSettableAndNotifies) {
   auto& reachability = NetworkReachability::shared();
-  int notified = 0;
-  auto token = platform::NotificationCenter::shared().addObserver(kNetworkReachabilityDidChangeNotification, nullptr,
-                                                                  [&](const platform::Notification&) { ++notified; });
-  reachability.setStatus(NetworkReachabilityStatus::NotReachable);
-  EXPECT_FALSE(reachability.isReachable());
-  reachability.setStatus(NetworkReachabilityStatus::Reachable);
-  reachability.setStatus(NetworkReachabilityStatus::Reachable);
-  EXPECT_TRUE(reachability.isReachable());
-  EXPECT_EQ(notified, 2);
-  platform::NotificationCenter::shared().removeObserver(token);
+  {
+    testsupport::NotificationRecorder<NetworkReachabilityDidChangeNotification> changes(&reachability);
+    reachability.setStatus(NetworkReachabilityStatus::NotReachable);
+    EXPECT_FALSE(reachability.isReachable());
+    reachability.setStatus(NetworkReachabilityStatus::Reachable);
+    reachability.setStatus(NetworkReachabilityStatus::Reachable);
+    EXPECT_TRUE(reachability.isReachable());
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.posted[0].status, NetworkReachabilityStatus::NotReachable);
+    EXPECT_EQ(changes.posted[1].status, NetworkReachabilityStatus::Reachable);
+  }
   reachability.setStatus(NetworkReachabilityStatus::Unknown);
 
   auto& indicator = NetworkActivityIndicator::shared();

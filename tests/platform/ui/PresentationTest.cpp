@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/StatusOverlay.h"
+#include "tests/support/NotificationRecorder.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -68,21 +69,18 @@ TEST_F(Popups, BackgroundTapsDoNothingUnlessClickable) {
 }
 
 TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndEndsWithASlideOut) {
-  int posted = 0;
-  auto token = platform::NotificationCenter::shared().addObserver(ui::PopupPresenter::kDismissNotification, nullptr,
-                                                                  [&](const platform::Notification&) { ++posted; });
+  testsupport::NotificationRecorder<ui::PopupPresenter::DismissNotification> dismissals;
   presenter().present(popup("P", {400, 300}), ui::PopupAnimation::SlideUpThrough, {.backgroundDismisses = true});
   presenter().setNotifiesOnBackgroundTap(true);
   driver->advance(1);
   driver->tapAt({50, 700});
   driver->advance(1);
-  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(dismissals.count(), 1);
   EXPECT_EQ(presenter().count(), 1u) << "the observer closes the popup itself";
   presenter().dismissTop(ui::PopupAnimation::SlideUpAndBack);
   driver->advance(1);
   EXPECT_EQ(presenter().count(), 0u);
   EXPECT_FALSE(presenter().notifiesOnBackgroundTap());
-  platform::NotificationCenter::shared().removeObserver(token);
 }
 
 TEST_F(Popups, FadeInDimsToHalfAndFadesOut) {

@@ -393,13 +393,12 @@ TEST_F(TextFields, TheDelegateSeesEveryEditFirstAndCanRefuseIt) {
 TEST_F(TextFields, ReturnKeyAndFocusNotifications) {
   std::vector<std::string> keyboard;
   auto& center = platform::NotificationCenter::shared();
-  auto show = center.addObserver(ui::Keyboard::kWillShowNotification, nullptr, [&](const platform::Notification& n) {
+  auto show = center.subscribe<ui::Keyboard::WillShowNotification>([&](const ui::Keyboard::WillShowNotification& n) {
     keyboard.push_back("show");
-    auto frame = std::any_cast<ui::Rect>(n.userInfo.at(ui::Keyboard::kFrameEndKey));
-    EXPECT_EQ(frame, (ui::Rect{0, 568 - 216, 320, 216}));
+    EXPECT_EQ(n.frameEnd, (ui::Rect{0, 568 - 216, 320, 216}));
   });
-  auto hide = center.addObserver(ui::Keyboard::kWillHideNotification, nullptr,
-                                 [&](const platform::Notification&) { keyboard.push_back("hide"); });
+  auto hide = center.subscribe<ui::Keyboard::WillHideNotification>(
+      [&](const ui::Keyboard::WillHideNotification&) { keyboard.push_back("hide"); });
   auto other = std::make_shared<ui::TextField>(ui::Rect{10, 150, 300, 30});
   screen->view()->addSubview(other);
   int returns = 0;
@@ -419,8 +418,6 @@ TEST_F(TextFields, ReturnKeyAndFocusNotifications) {
   EXPECT_EQ(returns, 1);
   EXPECT_FALSE(field->isEditing());
   EXPECT_EQ(keyboard, (std::vector<std::string>{"show", "hide"}));
-  center.removeObserver(show);
-  center.removeObserver(hide);
 }
 
 TEST_F(TextFields, ClearButtonShowsWhileEditingWithText) {

@@ -8,6 +8,7 @@
 #include "app/services/AttributionClient.h"
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/Navigator.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -16,11 +17,16 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/fakes/RecordingPingSender.h"
 #include "tests/support/fakes/RecordingTagManager.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "tools/standin/BackendStandin.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace screentest {
 
@@ -139,6 +145,48 @@ std::shared_ptr<ui::NavigationController> ScreenTest::show(std::shared_ptr<ui::V
   window_->show();
   driver_->runUntilIdle();
   return stack;
+}
+
+std::shared_ptr<ui::TabBarController> ScreenTest::showTabs(AppTabs tabs) {
+  auto orFiller = [this](std::shared_ptr<ui::ViewController> screen) -> std::shared_ptr<ui::ViewController> {
+    if (screen) return screen;
+    return make<AskingScreen>();
+  };
+  const bool memberArea = tabs.memberArea != nullptr;
+  auto bar = std::make_shared<ui::TabBarController>();
+  bar->setViewControllers({std::make_shared<ui::NavigationController>(orFiller(std::move(tabs.search))),
+                           std::make_shared<ui::NavigationController>(orFiller(std::move(tabs.insertion))),
+                           std::make_shared<ui::NavigationController>(orFiller(std::move(tabs.memberArea)))});
+  if (device_.isPad()) {
+    auto split = std::make_shared<ui::SplitViewController>();
+    split->setViewControllers({bar, orFiller(std::move(tabs.detail))});
+    window_->setRootViewController(split);
+  } else {
+    window_->setRootViewController(bar);
+  }
+  window_->show();
+  if (memberArea) {
+    std::weak_ptr<ui::TabBarController> weak = bar;
+    env_->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
+      auto b = weak.lock();
+      return b ? b->viewControllers()[2] : nullptr;
+    });
+  }
+  driver_->runUntilIdle();
+  return bar;
+}
+
+void ScreenTest::logIn() {
+  logIn(std::string(standin::kMemberMax.username), std::string(standin::kMemberMax.password));
+}
+
+void ScreenTest::logIn(const std::string& username, const std::string& password) {
+  auto member = context_.client()->currentMember();
+  member->setUsername(username);
+  member->setPassword(password);
+  member->asyncLogin();
+  settle();
+  ASSERT_TRUE(member->isLoggedIn());
 }
 
 bool ScreenTest::pumpUntil(const std::function<bool()>& done, double seconds) {

@@ -28,6 +28,7 @@ struct RecordedRequest;
 
 namespace ui {
 class NavigationController;
+class TabBarController;
 class ViewController;
 class Window;
 }  // namespace ui
@@ -66,6 +67,20 @@ class ScreenTest : public ::testing::Test {
   // The screen at the root of a navigation stack filling the window (the tablet's left column on the
   // pad when `inColumn`); appears at once.
   std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen);
+
+  // The app's three tabs, each screen the root of a navigation stack (an AskingScreen where none is
+  // given); on the tablet in the split view's left column beside `detail` (an AskingScreen when none).
+  // A given member area receives the screens' log-in requests, as the app's third tab does. Shown with
+  // the first tab selected; the main queue has run until idle.
+  struct AppTabs {
+    std::shared_ptr<ui::ViewController> search{}, insertion{}, memberArea{}, detail{};
+  };
+  std::shared_ptr<ui::TabBarController> showTabs(AppTabs tabs);
+
+  // Logs a member of the stand-in in through the model, as the log-in screen would: max (member 42)
+  // unless named. Fails the test when the back-end refuses.
+  void logIn();
+  void logIn(const std::string& username, const std::string& password);
 
   // Pumps the main queue until `done` or the bound (by default only a guard against a hang); false when
   // the bound passed.

@@ -1,6 +1,5 @@
 #include "app/screens/detail/gallery/DetailPictureHeaderView.h"
 
-#include <any>
 
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailPicturePager.h"
@@ -42,11 +41,7 @@ DetailPictureHeaderView::DetailPictureHeaderView(const ui::Rect& frame, ScreenEn
   setBackgroundColor(ui::Color::clear());
 }
 
-DetailPictureHeaderView::~DetailPictureHeaderView() {
-  auto& center = platform::NotificationCenter::shared();
-  if (favoriteToken_) center.removeObserver(*favoriteToken_);
-  if (galleryIndexToken_) center.removeObserver(*galleryIndexToken_);
-}
+DetailPictureHeaderView::~DetailPictureHeaderView() = default;
 
 bool DetailPictureHeaderView::hasImages(const AdvertPtr& advert) {
   return advert && !AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kStandbySize).empty();
@@ -107,18 +102,18 @@ void DetailPictureHeaderView::placeNoImageButton(double y, bool pictures) {
 void DetailPictureHeaderView::observeNotifications() {
   // Observed from the first advert on (before it they could concern no advert), when the view can be
   // held weakly by the callbacks.
-  if (favoriteToken_ || weak_from_this().expired()) return;
+  if (favoriteSubscription_.isActive() || weak_from_this().expired()) return;
   auto& center = platform::NotificationCenter::shared();
   std::weak_ptr<DetailPictureHeaderView> weak =
       std::static_pointer_cast<DetailPictureHeaderView>(weak_from_this().lock());
-  favoriteToken_ = center.addObserver(kDetailSetActiveFavoriteButtonForIPhone, nullptr,
-                                      [weak](const platform::Notification& notification) {
-                                        if (auto self = weak.lock()) self->enableButtonFavorite(notification);
-                                      });
-  galleryIndexToken_ = center.addObserver(kDetailSetCurrentIndexForGalleryNotification, nullptr,
-                                          [weak](const platform::Notification& notification) {
-                                            if (auto self = weak.lock()) self->setIndexForGallery(notification);
-                                          });
+  favoriteSubscription_ = center.subscribe<DetailSetActiveFavoriteButtonForIPhone>(
+      [weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
+        if (auto self = weak.lock()) self->enableButtonFavorite(notification);
+      });
+  galleryIndexSubscription_ = center.subscribe<DetailSetCurrentIndexForGalleryNotification>(
+      [weak](const DetailSetCurrentIndexForGalleryNotification& notification) {
+        if (auto self = weak.lock()) self->setIndexForGallery(notification);
+      });
 }
 
 void DetailPictureHeaderView::setIsEnableButton(bool enabled) { favoriteButton_->setUserInteractionEnabled(enabled); }
@@ -148,25 +143,19 @@ void DetailPictureHeaderView::openGalleryWithImageIndex(std::int32_t index) {
   executeMethod(DetailAction::OpenGalleryWithImageIndex, argument);
 }
 
-bool DetailPictureHeaderView::isShown(const platform::Notification& notification) const {
-  // The detail notifications carry the advert they concern as their sender.
-  const auto* advert = static_cast<const velmo::VLAdvertDetail*>(notification.sender);
+bool DetailPictureHeaderView::isShown(const AdvertPtr& advert) const {
   return advert && advert_ && advert->id() == advert_->id();
 }
 
-void DetailPictureHeaderView::enableButtonFavorite(const platform::Notification& notification) {
-  if (!isShown(notification)) return;
+void DetailPictureHeaderView::enableButtonFavorite(const DetailSetActiveFavoriteButtonForIPhone& notification) {
+  if (!isShown(notification.advert)) return;
   favoriteButton_->setSelected(isFavorite());
-  const auto value = notification.userInfo.find(kDetailSetActiveFavoriteButtonForIPhone);
-  if (value == notification.userInfo.end()) return;
-  if (const auto* enabled = std::any_cast<bool>(&value->second)) favoriteButton_->setUserInteractionEnabled(*enabled);
+  favoriteButton_->setUserInteractionEnabled(notification.enabled);
 }
 
-void DetailPictureHeaderView::setIndexForGallery(const platform::Notification& notification) {
-  if (!isShown(notification)) return;
-  const auto value = notification.userInfo.find(kDetailSetCurrentIndexForGalleryNotification);
-  if (value == notification.userInfo.end()) return;
-  if (const auto* index = std::any_cast<int>(&value->second)) pager().setCurrentIndexForGallery(*index);
+void DetailPictureHeaderView::setIndexForGallery(const DetailSetCurrentIndexForGalleryNotification& notification) {
+  if (!isShown(notification.advert)) return;
+  pager().setCurrentIndexForGallery(notification.index);
 }
 
 bool DetailPictureHeaderView::isFavorite() const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/NotificationCenter.h"
@@ -52,8 +53,8 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   // A member's tap shows its outcome at once and locks the button until the host reports the end of the
   // add or remove; logged out, the host asks for a log-in first.
   void buttonFavoriteTapped();
-  void enableButtonFavorite(const platform::Notification& notification);
-  void setIndexForGallery(const platform::Notification& notification);
+  void enableButtonFavorite(const DetailSetActiveFavoriteButtonForIPhone& notification);
+  void setIndexForGallery(const DetailSetCurrentIndexForGalleryNotification& notification);
 
   void drawRect(ui::Painter& painter, const ui::Rect& rect) override;
 
@@ -92,10 +93,11 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
 
  private:
   void observeNotifications();
-  bool isShown(const platform::Notification& notification) const;
+  // Whether a notification about this advert concerns the one shown.
+  bool isShown(const AdvertPtr& advert) const;
 
   double lineInset_;
-  std::optional<platform::NotificationCenter::Token> favoriteToken_, galleryIndexToken_;
+  platform::Subscription favoriteSubscription_, galleryIndexSubscription_;
 };
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #include "app/screens/detail/sections/DetailFavoriteView.h"
 
 #include <algorithm>
-#include <any>
 
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/sections/DetailSectionSupport.h"
@@ -27,9 +26,7 @@ DetailFavoriteView::DetailFavoriteView(ScreenEnvironmentPtr environment, const u
   setup();
 }
 
-DetailFavoriteView::~DetailFavoriteView() {
-  if (favoriteToken_) platform::NotificationCenter::shared().removeObserver(*favoriteToken_);
-}
+DetailFavoriteView::~DetailFavoriteView() = default;
 
 double DetailFavoriteView::heightOfFavoriteViewInDetail(const AdvertPtr&, double) { return kHeight; }
 
@@ -47,10 +44,10 @@ void DetailFavoriteView::setup() {
 // Registered once the view is owned (it needs a weak link to itself); an announcement before it has an
 // advert could not be told apart anyway.
 void DetailFavoriteView::observeFavoriteAnnouncements() {
-  if (favoriteToken_) return;
+  if (favoriteSubscription_.isActive()) return;
   std::weak_ptr<DetailFavoriteView> weak = std::static_pointer_cast<DetailFavoriteView>(shared_from_this());
-  favoriteToken_ = platform::NotificationCenter::shared().addObserver(
-      kDetailSetActiveFavoriteButtonForIPhone, nullptr, [weak](const platform::Notification& notification) {
+  favoriteSubscription_ = platform::NotificationCenter::shared().subscribe<DetailSetActiveFavoriteButtonForIPhone>(
+      [weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
         if (auto self = weak.lock()) self->favoriteChangeEnded(notification);
       });
 }
@@ -84,14 +81,11 @@ void DetailFavoriteView::buttonFavoriteTapped() {
   executeMethod(DetailAction::ButtonFavoriteTapped, argument);
 }
 
-void DetailFavoriteView::favoriteChangeEnded(const platform::Notification& notification) {
-  // The sender is the advert whose change ended.
-  const auto* advert = static_cast<const velmo::VLAdvertDetail*>(notification.sender);
+void DetailFavoriteView::favoriteChangeEnded(const DetailSetActiveFavoriteButtonForIPhone& notification) {
+  const auto& advert = notification.advert;
   if (!advert || !advert_ || advert->id() != advert_->id()) return;
   buttonFavorite_->setSelected(isFavorite());
-  const auto it = notification.userInfo.find(kDetailSetActiveFavoriteButtonForIPhone);
-  if (it == notification.userInfo.end()) return;
-  if (const auto* enabled = std::any_cast<bool>(&it->second)) buttonFavorite_->setEnabled(*enabled);
+  buttonFavorite_->setEnabled(notification.enabled);
 }
 
 void DetailFavoriteView::drawRect(ui::Painter& painter, const ui::Rect&) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/DetailNotifications.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/NotificationCenter.h"
 
@@ -38,13 +39,13 @@ class DetailFavoriteView : public CustomDetailContentView {
  private:
   void setup();
   void observeFavoriteAnnouncements();
-  void favoriteChangeEnded(const platform::Notification& notification);
+  void favoriteChangeEnded(const DetailSetActiveFavoriteButtonForIPhone& notification);
   bool isFavorite() const;
 
   ScreenEnvironmentPtr environment_;
   AdvertPtr advert_;
   std::shared_ptr<KivFunctionButton> buttonFavorite_;
-  std::optional<platform::NotificationCenter::Token> favoriteToken_;
+  platform::Subscription favoriteSubscription_;
 };
 
 }  // namespace app

@@ -44,7 +44,6 @@ AdvertDetailViewController::AdvertDetailViewController(ScreenEnvironmentPtr envi
     : BaseViewController(std::move(environment)) {}
 
 AdvertDetailViewController::~AdvertDetailViewController() {
-  if (accountToken_) platform::NotificationCenter::shared().removeObserver(*accountToken_);
   if (collectionView_) {
     collectionView_->setDataSource(nullptr);
     collectionView_->setDelegate(nullptr);
@@ -256,12 +255,11 @@ void AdvertDetailViewController::removeObservers() {
 }
 
 void AdvertDetailViewController::addNotifications() {
-  auto& center = platform::NotificationCenter::shared();
-  if (accountToken_) center.removeObserver(*accountToken_);
   std::weak_ptr<AdvertDetailViewController> weak = selfAs<AdvertDetailViewController>();
-  accountToken_ = center.addObserver(kAccountDidLogInOrLogOutNotification, nullptr, [weak](const platform::Notification&) {
-    if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
-  });
+  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+      [weak](const AccountDidLogInOrLogOutNotification&) {
+        if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
+      });
 }
 
 void AdvertDetailViewController::accountDidLogInOrLogOutNotification() {

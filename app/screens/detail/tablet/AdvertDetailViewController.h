@@ -125,7 +125,7 @@ class AdvertDetailViewController : public BaseViewController,
   std::shared_ptr<ui::ImageView> kivanoTextImageView_;
   std::shared_ptr<DetailFavoriteToggle> favoriteToggle_;
   std::shared_ptr<DetailPhotoGallery> gallery_;
-  std::optional<platform::NotificationCenter::Token> accountToken_;
+  platform::Subscription accountSubscription_;
   kit::Observation fullAdvertFetch_;
   const ui::TextMeasurer* measurer_ = nullptr;
 };

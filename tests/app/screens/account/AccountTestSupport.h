@@ -8,39 +8,19 @@
 #include <vector>
 
 #include "app/shell/AccountNotifications.h"
-#include "app/shell/BaseViewController.h"
-#include "platform/NotificationCenter.h"
+#include "tests/support/NotificationRecorder.h"
 #include "tests/support/screen/ScreenTest.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/member/VLMember.h"
 
 namespace accounttest {
 
-// A screen that asks for the log-in and counts what the log-in screen tells it (closing nothing).
-class AskingScreen : public app::BaseViewController {
- public:
-  using BaseViewController::BaseViewController;
-  void loginViewDidLogin() override { ++didLogin; }
-  void loginViewDidClose() override { ++didClose; }
-  int didLogin = 0;
-  int didClose = 0;
-};
+using screentest::AskingScreen;
 
-// Counts "AccountDidLogInOrLogOutNotification" while alive.
-class NotificationCounter {
- public:
-  NotificationCounter()
-      : token_(platform::NotificationCenter::shared().addObserver(app::kAccountDidLogInOrLogOutNotification, nullptr,
-                                                                  [this](const platform::Notification&) { ++count; })) {}
-  ~NotificationCounter() { platform::NotificationCenter::shared().removeObserver(token_); }
-  NotificationCounter(const NotificationCounter&) = delete;
-  NotificationCounter& operator=(const NotificationCounter&) = delete;
-  int count = 0;
-
- private:
-  platform::NotificationCenter::Token token_;
-};
+// The log-in and log-out notifications posted while it lives.
+using NotificationCounter = testsupport::NotificationRecorder<app::AccountDidLogInOrLogOutNotification>;
 
 class AccountScreenTest : public screentest::ScreenTest {
  protected:
@@ -54,15 +34,6 @@ class AccountScreenTest : public screentest::ScreenTest {
     return found;
   }
   std::shared_ptr<velmo::VLMember> member() { return context()->currentMember(); }
-  // Logs `max` in through the model, as a log-in screen would.
-  void logInMax() {
-    auto m = member();
-    m->setUsername(standin::kMemberMax.username);
-    m->setPassword(standin::kMemberMax.password);
-    m->asyncLogin();
-    settle();
-    ASSERT_TRUE(m->isLoggedIn());
-  }
   // Every log-in answers with max's profile and these counts.
   void scriptMaxCounts(int activeAdverts, int favorites, int searchJobs) {
     const nlohmann::json profile = {{"Id", 42},

@@ -29,22 +29,11 @@ using app::MyKivanoViewController;
 
 class AccountScreen : public AccountScreenTest {
  protected:
-  void SetUp() override {
-    AccountScreenTest::SetUp();
-    app::Helper::setUrlOpener([this](const std::string& url) {
-      opened.push_back(url);
-      return true;
-    });
-  }
-  void TearDown() override {
-    app::Helper::setUrlOpener(nullptr);
-    AccountScreenTest::TearDown();
-  }
   // max logged in with `adverts` active adverts; the menu pushes the account screen as the router does.
   AccountViewController& openAccount(int adverts) {
     app::registerAllScreens(env()->screens());
     scriptMaxCounts(adverts, 3, 0);
-    logInMax();
+    logIn();
     menu = make<MyKivanoViewController>();
     stack = show(menu);
     settle();
@@ -57,7 +46,7 @@ class AccountScreen : public AccountScreenTest {
     return *account;
   }
 
-  std::vector<std::string> opened;
+  screentest::OpenedLinks links;
   std::shared_ptr<MyKivanoViewController> menu;
   std::shared_ptr<ui::NavigationController> stack;
 };
@@ -81,7 +70,7 @@ TEST_F(AccountScreen, ShowsTheLinksWithTheCountAndTheMembersNameAndAddress) {
   // The member rows do nothing.
   ASSERT_TRUE(driver().tapRow(table, {3, 0}));
   settle();
-  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(links.opened.empty());
   EXPECT_TRUE(requestsTo("POST", "members").empty());
 }
 
@@ -111,12 +100,12 @@ TEST_P(AccountLinks, ALinkOpensItsPageLoggedInThroughAFreshToken) {
   ASSERT_EQ(requestsTo("POST", "members").size(), 1u);
   const auto token = account.autoLoginToken()->token();
   ASSERT_TRUE(token.has_value());
-  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(links.opened.size(), 1u);
   const std::string link = text(c.linkKey);
   ASSERT_NE(link.find("%@"), std::string::npos) << "every account link holds a place for the token";
   std::string expected = link;
   expected.replace(expected.find("%@"), 2, app::StringExtended::urlencode(*token));
-  EXPECT_EQ(opened[0], app::Helper::urlForTesting(expected));
+  EXPECT_EQ(links.opened[0], app::Helper::urlForTesting(expected));
   // The log has the page, never the token.
   EXPECT_TRUE(log.contains("Redirect URL: " + link.substr(0, link.find("%@")) + "<redacted>"));
   EXPECT_FALSE(log.contains(*token));
@@ -152,7 +141,7 @@ TEST_P(AccountTokenFailures, NothingOpensAndTheErrorShows) {
   standin().script("POST", "members", {.status = c.status, .body = c.body});
   ASSERT_TRUE(driver().tapRow(account.tableView(), {0, 0}));
   settle();
-  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(links.opened.empty());
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), text(c.messageKey));
 }
@@ -173,7 +162,7 @@ TEST_F(AccountScreen, LogOutPopsBackToTheMenuWhoseLastRowReadsLogIn) {
   settle();
   EXPECT_FALSE(member()->isLoggedIn());
   EXPECT_EQ(stack->topViewController(), menu.get());
-  EXPECT_EQ(notifications.count, 1);
+  EXPECT_EQ(notifications.count(), 1);
   EXPECT_EQ(events("app_Interaction_PI-Account-Logout").size(), 1u);
   auto* last = menu->tableView().cellForRow({0, 3});
   ASSERT_NE(last, nullptr);

@@ -96,7 +96,7 @@ TEST_P(LoginOutcomes, TheFormReportsTheOutcome) {
   if (!c.noteKey) {
     EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Success);
     EXPECT_EQ(window().statusOverlay().status(), text("apps.message.loginsuccess"));
-    EXPECT_EQ(notifications.count, 1);
+    EXPECT_EQ(notifications.count(), 1);
     EXPECT_EQ(app::Helper::objectForKey(LoginViewController::kLoginBeforeKey), nlohmann::json(true));
     ASSERT_EQ(loginEvents.size(), 1u);
     EXPECT_EQ(loginEvents[0].value("loginPasswordType", ""), "Password: hidden");
@@ -115,7 +115,7 @@ TEST_P(LoginOutcomes, TheFormReportsTheOutcome) {
   }
   EXPECT_EQ(noteMessage(*login), text(c.noteKey));
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Hidden);
-  EXPECT_EQ(notifications.count, 0);
+  EXPECT_EQ(notifications.count(), 0);
   ASSERT_EQ(failedEvents.size(), 1u);
   EXPECT_EQ(failedEvents[0].value("loginPasswordType", ""), "Password: hidden");
   EXPECT_TRUE(loginEvents.empty());
@@ -172,7 +172,7 @@ TEST_F(LoginScreen, CancelTellsTheDelegateOnlyAndLeavesTheFormOpen) {
   settle();
   EXPECT_EQ(asking_->didClose, 1);
   EXPECT_EQ(asking_->didLogin, 0);
-  EXPECT_EQ(notifications.count, 0);
+  EXPECT_EQ(notifications.count(), 0);
   EXPECT_TRUE(requestsTo("GET", "members").empty());
   EXPECT_TRUE(app::Helper::objectForKey(LoginViewController::kLoginBeforeKey).is_null());
   EXPECT_EQ(login->txtUsername().text(), "max");
@@ -236,15 +236,11 @@ class LoginLinks : public LoginScreen, public ::testing::WithParamInterface<Link
 TEST_P(LoginLinks, ALinkSendsItsEventAndOpensItsPage) {
   const auto& c = GetParam();
   if (c.pad) useDevice(ui::Device::pad());
-  std::vector<std::string> opened;
-  app::Helper::setUrlOpener([&](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  });
+  screentest::OpenedLinks links;
   auto login = open();
   driver().tap(c.reg ? login->btnRegister() : login->btnForgotPassword());
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], app::Helper::urlForTesting(text(c.linkKey)));
+  ASSERT_EQ(links.opened.size(), 1u);
+  EXPECT_EQ(links.opened[0], app::Helper::urlForTesting(text(c.linkKey)));
   EXPECT_EQ(events(std::string("app_Interaction_PI-Account-") + c.action).size(), 1u);
 }
 

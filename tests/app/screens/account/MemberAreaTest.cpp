@@ -61,26 +61,7 @@ class MemberArea : public AccountScreenTest {
   // The app's three tabs with the menu in the third; the first is selected and holds the asking screen.
   std::shared_ptr<ui::TabBarController> tabs(const std::shared_ptr<ui::ViewController>& first,
                                              const std::shared_ptr<MyKivanoViewController>& menu) {
-    auto bar = std::make_shared<ui::TabBarController>();
-    bar->setViewControllers({std::make_shared<ui::NavigationController>(first),
-                             std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(menu)});
-    if (env()->isPad()) {
-      // As in the app: the tabs in the left column, the detail pane beside them.
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar, make<AskingScreen>()});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar);
-    }
-    window().show();
-    std::weak_ptr<ui::TabBarController> weak = bar;
-    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
-      auto b = weak.lock();
-      return b ? b->viewControllers()[2] : nullptr;
-    });
-    driver().runUntilIdle();
-    return bar;
+    return showTabs({.search = first, .memberArea = menu});
   }
 };
 
@@ -104,7 +85,7 @@ TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
 TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppearance) {
   useScreens();
   scriptMaxCounts(12, 3, 0);
-  logInMax();
+  logIn();
   NotificationCounter notifications;
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
@@ -117,7 +98,7 @@ TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppea
   EXPECT_EQ(rows[3].title, text("apps.account"));
   EXPECT_EQ(rows[3].value, "");
   EXPECT_EQ(requestsTo("GET", "members").size(), 2u) << "the log-in, then the menu's refresh";
-  EXPECT_EQ(notifications.count, 1);
+  EXPECT_EQ(notifications.count(), 1);
   driver().snapshot("account-menu-logged-in-phone");
 
   // Another appearance refreshes again.
@@ -126,13 +107,13 @@ TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppea
   stack->popViewController(false);
   settle();
   EXPECT_EQ(requestsTo("GET", "members").size(), 3u);
-  EXPECT_EQ(notifications.count, 2);
+  EXPECT_EQ(notifications.count(), 2);
 }
 
 TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
   useScreens();
   scriptMaxCounts(12, 3, 0);
-  logInMax();
+  logIn();
   standin().script("GET", "members", {.status = 500, .body = "{}"});
   auto menu = make<MyKivanoViewController>();
   show(menu);
@@ -183,7 +164,7 @@ TEST_P(Router, AnotherTabAsksForTheAccount) {
   const auto& c = GetParam();
   if (c.pad) useDevice(ui::Device::pad());
   useScreens();
-  if (c.loggedIn) logInMax();
+  if (c.loggedIn) logIn();
   auto asking = make<AskingScreen>();
   asking->setFromScreen(app::AccountOpenedFromFavourites);
   auto menu = make<MyKivanoViewController>();

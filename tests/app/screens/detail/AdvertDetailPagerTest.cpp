@@ -9,6 +9,7 @@
 
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/shell/AccountNotifications.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "platform/http/HttpTypes.h"
@@ -365,7 +366,7 @@ TEST_F(AdvertPager, APagerGoneByAnotherRouteNoLongerHearsTheAccount) {
     settle();
   }
   EXPECT_TRUE(gone.expired());
-  platform::NotificationCenter::shared().post("AccountDidLogInOrLogOutNotification");
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
 }
 
 // ---- the full advert ----

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,14 +8,14 @@
 #include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailScreens.h"
-#include "app/shell/AccountOpener.h"
 #include "app/shell/AppState.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/toolbox/Helper.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/services/ServicesTestSupport.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/context/VLContext.h"
@@ -30,19 +29,7 @@ namespace detailtest {
 using Pager = app::AdvertDetailCollectionViewController;
 using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
 
-// Stands in for the member-area menu: records the requests to open the log-in.
-class LoginRouter : public app::BaseViewController, public app::AccountOpener {
- public:
-  using BaseViewController::BaseViewController;
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override {
-    ++calls;
-    lastRequester = requester;
-    lastFromScreen = fromScreen;
-  }
-  int calls = 0;
-  int lastFromScreen = -1;
-  std::weak_ptr<ui::ViewController> lastRequester;
-};
+using screentest::LoginRouter;
 
 // The list under the pager: records what the pager tells it.
 class OpenerList : public app::BaseViewController, public app::AdvertDetailCollectionViewDelegate {
@@ -54,29 +41,8 @@ class OpenerList : public app::BaseViewController, public app::AdvertDetailColle
   int searches = 0;
 };
 
-// Records "DetailSetActiveFavoriteButtonForIPhone": the advert's id and whether its buttons may be used.
-class FavoriteAnnouncements {
- public:
-  struct Entry {
-    std::int32_t advertId;
-    bool usable;
-  };
-  FavoriteAnnouncements()
-      : token_(platform::NotificationCenter::shared().addObserver(
-            app::kDetailSetActiveFavoriteButtonForIPhone, nullptr, [this](const platform::Notification& n) {
-              const auto* advert = static_cast<const velmo::VLAdvertDetail*>(n.sender);
-              const auto it = n.userInfo.find(app::kDetailSetActiveFavoriteButtonForIPhone);
-              entries.push_back({advert ? advert->id() : -1,
-                                 it != n.userInfo.end() && std::any_cast<bool>(it->second)});
-            })) {}
-  ~FavoriteAnnouncements() { platform::NotificationCenter::shared().removeObserver(token_); }
-  FavoriteAnnouncements(const FavoriteAnnouncements&) = delete;
-  FavoriteAnnouncements& operator=(const FavoriteAnnouncements&) = delete;
-  std::vector<Entry> entries;
-
- private:
-  platform::NotificationCenter::Token token_;
-};
+// "DetailSetActiveFavoriteButtonForIPhone" as posted while it lives.
+using FavoriteAnnouncements = testsupport::NotificationRecorder<app::DetailSetActiveFavoriteButtonForIPhone>;
 
 class DetailActionsTest : public accounttest::AccountScreenTest {
  protected:
@@ -86,14 +52,6 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
     AccountScreenTest::SetUp();
     context().client()->setAdvertListPageSize(20);
     configure();
-    app::Helper::setUrlOpener([this](const std::string& url) {
-      opened.push_back(url);
-      return true;
-    });
-  }
-  void TearDown() override {
-    app::Helper::setUrlOpener(nullptr);
-    AccountScreenTest::TearDown();
   }
   // After useDevice, which makes a new environment.
   void configure() {
@@ -159,7 +117,7 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
   std::shared_ptr<LoginRouter> router_;
   std::shared_ptr<OpenerList> opener_;
   std::shared_ptr<ui::NavigationController> stack_;
-  std::vector<std::string> opened;
+  screentest::OpenedLinks links;
 };
 
 }  // namespace detailtest

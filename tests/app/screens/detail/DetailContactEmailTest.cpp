@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmailForm, AMemberSendsOneMailWithTheCopySwitchAndTheFormCloses) {
-  logInMax();
+  logIn();
   auto form = openForm();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->txtName().text(), "max") << "prefilled from the member";
@@ -217,7 +217,7 @@ TEST_F(EmailForm, AMemberSendsOneMailWithTheCopySwitchAndTheFormCloses) {
 }
 
 TEST_F(EmailForm, AfterALogOutTheFormNoLongerShowsTheMembersName) {
-  logInMax();
+  logIn();
   auto form = openForm();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->txtName().text(), "max");

@@ -143,14 +143,6 @@ class Gallery : public screentest::ScreenTest {
     driver().advance(1);
     settle();
   }
-  void logIn() {
-    auto member = context().client()->currentMember();
-    member->setUsername(std::string(standin::kMemberMax.username));
-    member->setPassword(std::string(standin::kMemberMax.password));
-    member->asyncLogin();
-    settle();
-    ASSERT_TRUE(member->isLoggedIn());
-  }
   void cache(const std::string& address) {
     bool done = false;
     loader_->load(address, [&](const ui::ImageLoader::Result&) { done = true; });
@@ -308,18 +300,15 @@ TEST_F(Gallery, TheCounterFollowsSwipesAndTheGalleryIndexOfItsOwnAdvert) {
 
   gallery.setAdvertDetail(advert);
   auto& center = platform::NotificationCenter::shared();
-  center.post(app::kDetailSetCurrentIndexForGalleryNotification, advert.get(),
-              {{app::kDetailSetCurrentIndexForGalleryNotification, 2}});
+  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 2}, advert.get());
   EXPECT_EQ(counter(), "3 / 3");
   EXPECT_EQ(pager.cycleScrollView()->currentIndex(), 2);
   auto other = whole(4003);
-  center.post(app::kDetailSetCurrentIndexForGalleryNotification, other.get(),
-              {{app::kDetailSetCurrentIndexForGalleryNotification, 0}});
+  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = other, .index = 0}, other.get());
   EXPECT_EQ(counter(), "3 / 3") << "another advert's gallery index changes nothing";
   // The full-screen gallery may list more pictures than the pager: its index wraps, the counter never
   // shows a number past the total.
-  center.post(app::kDetailSetCurrentIndexForGalleryNotification, advert.get(),
-              {{app::kDetailSetCurrentIndexForGalleryNotification, 4}});
+  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 4}, advert.get());
   EXPECT_EQ(counter(), "2 / 3");
 }
 
@@ -386,14 +375,14 @@ TEST_F(GalleryFavourite, TheAnnouncementForItsAdvertUnlocksAndShowsTheFavourites
   ASSERT_TRUE(button.isSelected());
   auto& center = platform::NotificationCenter::shared();
   auto other = whole(4003);
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, other.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, true}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "another advert's announcement changes nothing";
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, advert.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, false}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = false}, advert.get());
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "still in flight";
   EXPECT_FALSE(button.isSelected()) << "selected from the favourites, which do not hold it (yet)";
   context().client()->advertDetailFavoriteList()->asyncAddToFavorites(velmo::AdvertId(4001));
   settle();
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, advert.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, true}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = true}, advert.get());
   EXPECT_TRUE(button.isUserInteractionEnabled());
   EXPECT_TRUE(button.isSelected());
 }

@@ -100,7 +100,7 @@ class PagerFavorites : public DetailActionsTest, public ::testing::WithParamInte
 
 TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
   const auto& c = GetParam();
-  if (c.loggedIn) logInMax();
+  if (c.loggedIn) logIn();
   if (c.favorite) makeFavoriteOfMax(4001);
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4002}, 0);
   if (c.reply) standin().script(c.method, "favorites/4001", status(c.reply));
@@ -119,7 +119,7 @@ TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
     EXPECT_EQ(router_->lastRequester.lock(), pager);
     ASSERT_NE(pager->favoriteToggle()->pendingAdvert(), nullptr);
     EXPECT_EQ(pager->favoriteToggle()->pendingAdvert()->id(), 4001);
-    EXPECT_TRUE(announcements.entries.empty());
+    EXPECT_TRUE(announcements.posted.empty());
     return;
   }
   EXPECT_EQ(requestsTo(c.method, "favorites/4001").size(), 1u);
@@ -128,9 +128,9 @@ TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
   EXPECT_EQ(eventCount(kTry), c.favorite ? 0 : 1) << "only a tap that would add tracks the attempt";
   EXPECT_EQ(eventCount(kAdd), std::string(c.event) == kAdd ? 1 : 0);
   EXPECT_EQ(eventCount(kDelete), std::string(c.event) == kDelete ? 1 : 0);
-  ASSERT_EQ(announcements.entries.size(), 1u);
-  EXPECT_EQ(announcements.entries[0].advertId, 4001);
-  EXPECT_TRUE(announcements.entries[0].usable) << "the button works again";
+  ASSERT_EQ(announcements.posted.size(), 1u);
+  EXPECT_EQ(announcements.posted[0].advert->id(), 4001);
+  EXPECT_TRUE(announcements.posted[0].enabled) << "the button works again";
   EXPECT_EQ(favorites()->contains(velmo::AdvertId(4001)), c.selectedAfter) << "what the button shows";
   EXPECT_FALSE(pager->favoriteToggle()->isUpdating(4001));
   if (*c.overlayKey) {
@@ -158,9 +158,9 @@ TEST_F(PagerActions, AClosedLogInDropsTheWaitingTapAndALaterLogInChangesNothing)
   EXPECT_EQ(pager->favoriteToggle()->pendingAdvert(), nullptr);
 
   // Later a silent log-in (the member area refreshing) while 4001, one of max's favourites, shows.
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   settle();
   EXPECT_EQ(favoriteRequests(), 0u) << "nobody asked to change a favourite";
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4001)));
@@ -171,8 +171,8 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
   ASSERT_EQ(pager->selectedAdvertDetail()->id(), 4006);
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
   EXPECT_EQ(router_->calls, 1);
-  logInMax();  // the log-in screen logs max in and tells everyone
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  logIn();  // the log-in screen logs max in and tells everyone
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   waitForFavorites(*pager);
   EXPECT_EQ(requestsTo("PUT", "favorites/4006").size(), 1u);
   EXPECT_EQ(favoriteRequests(), 1u) << "only the advert that was tapped";
@@ -181,7 +181,7 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
   EXPECT_EQ(pager->favoriteToggle()->pendingAdvert(), nullptr);
 
   // Another notification (a silent refresh) does nothing more.
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   settle();
   EXPECT_EQ(favoriteRequests(), 1u);
 }
@@ -189,19 +189,19 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
 TEST_F(PagerActions, ALogInAfterATapOnAnAdvertTheMemberKeepsAlreadyRemovesNothing) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4006}, 0);
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
   FavoriteAnnouncements announcements;
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   settle();
   EXPECT_EQ(favoriteRequests(), 0u) << "the visitor asked to add, and it is there";
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4001)));
-  ASSERT_FALSE(announcements.entries.empty());
-  EXPECT_TRUE(announcements.entries.back().usable);
+  ASSERT_FALSE(announcements.posted.empty());
+  EXPECT_TRUE(announcements.posted.back().enabled);
 }
 
 TEST_F(PagerActions, ASecondTapWhileTheRequestRunsSendsNothing) {
-  logInMax();
+  logIn();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
   standin::ScriptedReply slow = status(200);
   slow.delay = std::chrono::milliseconds(300);
@@ -219,7 +219,7 @@ TEST_F(PagerActions, ASecondTapWhileTheRequestRunsSendsNothing) {
 }
 
 TEST_F(PagerActions, AnEndThePagerDidNotHearWhileCoveredLeavesNothingLocked) {
-  logInMax();
+  logIn();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
   const auto advert = pager->selectedAdvertDetail();
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
@@ -240,21 +240,21 @@ TEST_F(PagerActions, AnEndThePagerDidNotHearWhileCoveredLeavesNothingLocked) {
 }
 
 TEST_F(PagerActions, LoggingOutElsewhereShowsTheButtonUsableAndRecordsTheHistory) {
-  logInMax();
+  logIn();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4006}, 1);
   FavoriteAnnouncements announcements;
   member()->logout();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   settle();
-  ASSERT_EQ(announcements.entries.size(), 1u);
-  EXPECT_EQ(announcements.entries[0].advertId, 4006);
-  EXPECT_TRUE(announcements.entries[0].usable);
+  ASSERT_EQ(announcements.posted.size(), 1u);
+  EXPECT_EQ(announcements.posted[0].advert->id(), 4006);
+  EXPECT_TRUE(announcements.posted[0].enabled);
   EXPECT_EQ(context().get()->advertDetailHistoryList()->advertDetailIdSortedByHistoryDateDesc().front(), 4006);
 }
 
 // A pager opened from the favourites closes itself after a change, so that the list shows it.
 TEST_F(PagerActions, AFavouritesPagerGoesBackAFifthOfASecondAfterAChange) {
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
@@ -271,7 +271,7 @@ TEST_F(PagerActions, AFavouritesPagerGoesBackAFifthOfASecondAfterAChange) {
 }
 
 TEST_F(PagerActions, AFavouritesPagerLeftByHandBeforeItsOwnCloseLeavesOnce) {
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
   auto root = make<OpenerList>();
@@ -288,14 +288,14 @@ TEST_F(PagerActions, AFavouritesPagerLeftByHandBeforeItsOwnCloseLeavesOnce) {
 }
 
 TEST_F(PagerActions, AFavouritesPagerGoesBackThreeTenthsOfASecondAfterALogInOrOut) {
-  logInMax();
+  logIn();
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   driver().advance(0.29);
   EXPECT_EQ(stack_->topViewController(), pager.get()) << "not yet at +0.29 s";
   driver().advance(0.02);
   EXPECT_EQ(stack_->topViewController(), opener_.get()) << "back at +0.3 s";
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   driver().advance(1);
   EXPECT_EQ(opener_->scrolledTo.size(), 1u) << "a closed pager no longer listens";
 }
@@ -340,11 +340,9 @@ TEST_F(PagerActions, TheGalleryTakesTheOriginalPicturesOnASharpScreenAndLargeOne
 
 TEST_F(PagerActions, ClosingTheGalleryTellsThePageThePictureShownLastAndTheBrowserIsReused) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
-  std::vector<std::pair<const void*, int>> posted;
-  const auto token = platform::NotificationCenter::shared().addObserver(
-      app::kDetailSetCurrentIndexForGalleryNotification, nullptr, [&](const platform::Notification& n) {
-        posted.emplace_back(n.sender, std::any_cast<int>(n.userInfo.at(app::kDetailSetCurrentIndexForGalleryNotification)));
-      });
+  // Heard only from the advert shown: the pager posts with it as sender.
+  testsupport::NotificationRecorder<app::DetailSetCurrentIndexForGalleryNotification> indexes(
+      pager->selectedAdvertDetail().get());
   send(hostOf(pager), app::DetailAction::OpenGalleryWithImageIndex, withIndex(0));
   driver().advance(1);
   auto gallery = pager->photoGallery();
@@ -358,10 +356,9 @@ TEST_F(PagerActions, ClosingTheGalleryTellsThePageThePictureShownLastAndTheBrows
   gallery->photoBrowserDidFinishModalPresentation(*browser);  // Done
   driver().advance(1);
   settle();
-  platform::NotificationCenter::shared().removeObserver(token);
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].first, pager->selectedAdvertDetail().get());
-  EXPECT_EQ(posted[0].second, 1);
+  ASSERT_EQ(indexes.posted.size(), 1u);
+  EXPECT_EQ(indexes.posted[0].advert, pager->selectedAdvertDetail());
+  EXPECT_EQ(indexes.posted[0].index, 1);
   EXPECT_EQ(pager->presentedViewController(), nullptr) << "the browser is closed";
 
   send(hostOf(pager), app::DetailAction::OpenGalleryWithImageIndex, withIndex(2));
@@ -396,9 +393,9 @@ TEST_P(PagerLinks, OpenTheAdvertsPagesAndOnlyWebLinksOfTheSeller) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
   send(hostOf(pager), c.action, withText(c.text));
   if (*c.expected) {
-    EXPECT_EQ(opened, std::vector<std::string>{c.expected});
+    EXPECT_EQ(links.opened, std::vector<std::string>{c.expected});
   } else {
-    EXPECT_TRUE(opened.empty()) << opened.front();
+    EXPECT_TRUE(links.opened.empty()) << links.opened.front();
   }
 }
 
@@ -489,7 +486,7 @@ TEST_F(PagerActions, TheCardAnswersOnlyItsOwnButtons) {
     EXPECT_FALSE(card->answers(action));
   send(std::static_pointer_cast<app::DetailActionHost>(card), A::ButtonExternalContactTapped,
        withText("https://partner.example/x"));
-  EXPECT_TRUE(opened.empty()) << "the external link does nothing on the card";
+  EXPECT_TRUE(links.opened.empty()) << "the external link does nothing on the card";
   EXPECT_EQ(card->contactSellerViewTableView().rectForRow({0, 0}).height(),
             app::DetailContactSellerCell::heightOfContactSellerViewInDetail(
                 card->advertDetail(), 304, card->advertDetail()->contactType(), *env(), ui::TextMeasurer::standard()));

@@ -42,6 +42,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/screen/ScreenTest.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -108,14 +109,6 @@ class SellerSections : public screentest::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     host_ = std::make_shared<RecordingHost>();
-    app::Helper::setUrlOpener([this](const std::string& url) {
-      opened_.push_back(url);
-      return openerAnswers_;
-    });
-  }
-  void TearDown() override {
-    app::Helper::setUrlOpener(nullptr);
-    ScreenTest::TearDown();
   }
 
   // The full record of a stand-in advert (seller, address, attributes).
@@ -178,8 +171,7 @@ class SellerSections : public screentest::ScreenTest {
 
   std::shared_ptr<RecordingHost> host_;
   std::shared_ptr<Stage> stage_;
-  std::vector<std::string> opened_;
-  bool openerAnswers_ = true;
+  screentest::OpenedLinks links_;
 };
 
 // ---- which parts show, and how tall they are ----
@@ -438,7 +430,7 @@ class SellerPhoneCall : public SellerSections, public ::testing::WithParamInterf
 
 TEST_P(SellerPhoneCall, AsksThenCallsAndReportsOnlyWhatWasOpened) {
   const auto& c = GetParam();
-  openerAnswers_ = c.openerAnswers;
+  links_.answers = c.openerAnswers;
   auto phone = cell<app::DetailPhoneNumberCell>(this->advert(4001));
   auto& button = phone->detailPhoneNumberView()->buttonCall();
   EXPECT_EQ(button.currentTitle(), kPhone4001);
@@ -452,7 +444,7 @@ TEST_P(SellerPhoneCall, AsksThenCallsAndReportsOnlyWhatWasOpened) {
   EXPECT_EQ(alert->buttonTitleAtIndex(1), "Anrufen");
   ASSERT_TRUE(driver().tapAlertButton(c.alertButton));
   settle();
-  EXPECT_EQ(opened_, c.attempted ? std::vector<std::string>{"tel:+410441234567"} : std::vector<std::string>{});
+  EXPECT_EQ(links_.opened, c.attempted ? std::vector<std::string>{"tel:+410441234567"} : std::vector<std::string>{});
   const auto reported = events("app_Contact_KPI-Contact_Phone");
   ASSERT_EQ(reported.size(), c.reported ? 1u : 0u);
   if (c.reported) {
@@ -471,7 +463,7 @@ TEST_F(SellerSections, ANumberWithoutDigitsIsNeverHandedToTheSystem) {
   auto view = std::make_shared<app::DetailPhoneNumberView>(env(), ui::Rect{0, 0, 304, 44});
   view->setAdVertDetail(this->advert(4001));
   EXPECT_FALSE(view->openPhoneAppWithPhoneNumber("+ ( ) -"));
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(links_.opened.empty());
   EXPECT_TRUE(events("app_Contact_KPI-Contact_Phone").empty());
 }
 
@@ -483,7 +475,7 @@ TEST_F(SellerSections, TheAlertsAnswerDoesNotReachAPhoneRowThatIsGone) {
   view.reset();
   ASSERT_TRUE(driver().tapAlertButton(1));
   settle();
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(links_.opened.empty());
   EXPECT_TRUE(events("app_Contact_KPI-Contact_Phone").empty());
 }
 
@@ -496,7 +488,7 @@ TEST_F(SellerSections, OnTheTabletTheNumberShowsButATapDoesNothing) {
   driver().tap(button);
   settle();
   EXPECT_EQ(driver().visibleAlert(), nullptr);
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(links_.opened.empty());
   EXPECT_TRUE(events("app_Contact_KPI-Contact_Phone").empty());
 }
 
@@ -584,10 +576,10 @@ TEST_F(SellerSections, TheFavouriteToggleFollowsAnnouncementsForItsOwnAdvertOnly
   button.setEnabled(false);
 
   auto& center = platform::NotificationCenter::shared();
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, other.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, true}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
   EXPECT_FALSE(button.isEnabled()) << "another advert's change";
   EXPECT_TRUE(button.isSelected());
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, own.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, true}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true}, own.get());
   EXPECT_TRUE(button.isEnabled());
   EXPECT_FALSE(button.isSelected()) << "read again from the favourites";
 
@@ -596,7 +588,7 @@ TEST_F(SellerSections, TheFavouriteToggleFollowsAnnouncementsForItsOwnAdvertOnly
   EXPECT_EQ(host_->calls[0].action, DetailAction::ButtonFavoriteTapped);
   EXPECT_TRUE(button.isEnabled()) << "a visitor's tap leaves the toggle to the log-in";
   view.reset();
-  center.post(app::kDetailSetActiveFavoriteButtonForIPhone, own.get(), {{app::kDetailSetActiveFavoriteButtonForIPhone, true}});
+  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true}, own.get());
 }
 
 // ---- on the page, and what it looks like ----

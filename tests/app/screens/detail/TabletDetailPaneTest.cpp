@@ -261,7 +261,7 @@ TEST_F(TabletDetail, OpeningTheDescriptionMovesTheReportAndClosingItRestoresTheF
 }
 
 TEST_F(TabletDetail, TheHeaderFollowsAnnouncementsForItsOwnAdvertOnly) {
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
   auto advert = fullAdvert(4001);
   auto cell = page(advert);
@@ -269,11 +269,9 @@ TEST_F(TabletDetail, TheHeaderFollowsAnnouncementsForItsOwnAdvertOnly) {
   EXPECT_TRUE(button.isSelected());
   button.setUserInteractionEnabled(false);
   auto other = advertsOf({4002}).front();
-  platform::NotificationCenter::shared().post(app::kDetailSetActiveFavoriteButtonForIPhone, other.get(),
-                                              {{app::kDetailSetActiveFavoriteButtonForIPhone, std::any(true)}});
+  platform::NotificationCenter::shared().post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "another advert's announcement";
-  platform::NotificationCenter::shared().post(app::kDetailSetActiveFavoriteButtonForIPhone, advert.get(),
-                                              {{app::kDetailSetActiveFavoriteButtonForIPhone, std::any(true)}});
+  platform::NotificationCenter::shared().post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = true}, advert.get());
   EXPECT_TRUE(button.isUserInteractionEnabled());
   EXPECT_TRUE(button.isSelected());
 }
@@ -328,7 +326,7 @@ TEST_F(TabletDetail, ShowingAnAdvertFillsThePaneAndNoneShowsTheLogo) {
 }
 
 TEST_F(TabletDetail, AFailedRemovalFromTheFavouritesPaneAnnouncesTheButtonAndKeepsHearingLogIns) {
-  logInMax();
+  logIn();
   makeFavoriteOfMax(4001);
   auto pane = showPane();
   auto advert = fullAdvert(4001);
@@ -348,9 +346,9 @@ TEST_F(TabletDetail, AFailedRemovalFromTheFavouritesPaneAnnouncesTheButtonAndKee
   settle();
 
   EXPECT_EQ(requestsTo("DELETE", "favorites/4001").size(), 1u);
-  ASSERT_EQ(announcements.entries.size(), 1u);
-  EXPECT_EQ(announcements.entries[0].advertId, 4001);
-  EXPECT_TRUE(announcements.entries[0].usable);
+  ASSERT_EQ(announcements.posted.size(), 1u);
+  EXPECT_EQ(announcements.posted[0].advert->id(), 4001);
+  EXPECT_TRUE(announcements.posted[0].enabled);
   EXPECT_TRUE(button.isUserInteractionEnabled());
   EXPECT_TRUE(button.isSelected()) << "still a favourite";
   EXPECT_EQ(paneStack_->topViewController(), pane.get()) << "the pane stays";
@@ -358,7 +356,7 @@ TEST_F(TabletDetail, AFailedRemovalFromTheFavouritesPaneAnnouncesTheButtonAndKee
 
   auto history = context().get()->advertDetailHistoryList();
   history->removeFromHistory(velmo::AdvertId(4001));
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   EXPECT_TRUE(context().get()->advertDetailHistoryList()->contains(velmo::AdvertId(4001)))
       << "the log-in still reaches the pane";
 }
@@ -376,8 +374,8 @@ TEST_F(TabletDetail, AVisitorsTapOpensTheLogInAndTheLogInAddsTheAdvert) {
   EXPECT_EQ(router_->calls, 1);
   EXPECT_EQ(router_->lastFromScreen, 3);
   EXPECT_TRUE(env()->state().isFavoritingFromDetail());
-  logInMax();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  logIn();
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   pumpUntil([&] { return pane->favoriteToggle()->idsUpdating().empty(); });
   settle();
   EXPECT_EQ(requestsTo("PUT", "favorites/4002").size(), 1u);
@@ -397,7 +395,7 @@ TEST_F(TabletDetail, ALogInRecordsTheAdvertStillSelectedAfterResetDataButNoneAft
     else
       pane->resetData();
     history()->removeFromHistory(velmo::AdvertId(4002));
-    platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+    platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
     EXPECT_EQ(history()->contains(velmo::AdvertId(4002)), !cleared);
   }
 }
@@ -475,7 +473,7 @@ TEST_F(TabletDetail, TheReportPagesAreTheTabletsForTheSelectedAdvert) {
   // The tablet's pages (no "/m/"), on the test stage's host: the stand-in is no live back-end.
   EXPECT_EQ(app::DetailLinks::reportAbuseLink(*env(), 4001),
             kit::DVLocalization::substitute(text("apps.links.reportfraud.tablet"), {"4001"}));
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://stage.example.test/de/listing/4001/report",
+  EXPECT_EQ(links.opened, (std::vector<std::string>{"https://stage.example.test/de/listing/4001/report",
                                               "https://stage.example.test/de/listing/4001/safety"}));
 }
 

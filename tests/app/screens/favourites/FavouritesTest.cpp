@@ -116,12 +116,8 @@ class Favourites : public accounttest::AccountScreenTest {
   // menu's "Favoriten" row tapped.
   std::shared_ptr<FavouritesViewController> openFromMenu() {
     menu_ = make<MyKivanoViewController>();
-    bar_ = std::make_shared<ui::TabBarController>();
-    bar_->setViewControllers({std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                              std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                              std::make_shared<ui::NavigationController>(menu_)});
+    std::shared_ptr<ui::ViewController> pane;
     if (pad_) {
-      std::shared_ptr<ui::ViewController> pane;
       if (realPane_) {
         realPaneScreen_ = make<app::AdvertDetailViewController>();
         pane = realPaneScreen_;
@@ -129,13 +125,8 @@ class Favourites : public accounttest::AccountScreenTest {
         pane_ = make<RecordingPane>();
         pane = pane_;
       }
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar_, pane});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar_);
     }
-    window().show();
+    bar_ = showTabs({.memberArea = menu_, .detail = pane});
     bar_->setSelectedIndex(2);
     settleAll();
     EXPECT_TRUE(driver().tapRow(menu_->tableView(), {0, 1}));
@@ -236,7 +227,7 @@ class FavouritesAppearance : public Favourites, public ::testing::WithParamInter
 TEST_P(FavouritesAppearance, ShowsTheMembersFavouritesNewestFirstOrTheNote) {
   const auto& c = GetParam();
   if (c.pad) usePad();
-  logInMax();
+  logIn();
   favouritesOfMax(c.added);
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -339,14 +330,14 @@ TEST_F(Favourites, LoggingInFromTheOfferedLogInFetchesTheFavourites) {
 
 TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
   usePad();
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(pane_->shownId(), 4006);
   // As the account screen logs out (the tablet's list stays beside it).
   member()->logout();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   settleAll();
   EXPECT_FALSE(screen->favorites().has_value());
   EXPECT_EQ(screen->collectionView().numberOfItems(0), 0);
@@ -356,7 +347,7 @@ TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
 }
 
 TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
-  logInMax();
+  logIn();
   favouritesOfMax({});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -387,7 +378,7 @@ TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
 }
 
 TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001});
   // The stand-in's own answer, late.
   standin().script("GET", "favorites",
@@ -417,7 +408,7 @@ TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
 }
 
 TEST_F(Favourites, TheNotesSearchButtonGoesBackToTheMenu) {
-  logInMax();
+  logIn();
   favouritesOfMax({});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -428,7 +419,7 @@ TEST_F(Favourites, TheNotesSearchButtonGoesBackToTheMenu) {
 }
 
 TEST_F(Favourites, AFailedFetchShowsTheFailureAndTheNoteForNothingShown) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001});
   standin().script("GET", "favorites", {.status = 500, .body = "{}"});
   auto screen = openFromMenu();
@@ -441,7 +432,7 @@ TEST_F(Favourites, AFailedFetchShowsTheFailureAndTheNoteForNothingShown) {
 // ---- removing one ----
 
 TEST_F(Favourites, RemovingOneAfterItsConfirmation) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -482,7 +473,7 @@ TEST_F(Favourites, RemovingOneAfterItsConfirmation) {
 }
 
 TEST_F(Favourites, AFailedRemovalKeepsTheItemAndItsConfirmation) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -495,7 +486,7 @@ TEST_F(Favourites, AFailedRemovalKeepsTheItemAndItsConfirmation) {
 }
 
 TEST_F(Favourites, ARemovalStartedOnADetailScreenUpdatesTheListWithoutItsEvent) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -511,7 +502,7 @@ TEST_F(Favourites, ARemovalStartedOnADetailScreenUpdatesTheListWithoutItsEvent) 
 
 TEST_F(Favourites, OnTheTabletRemovalsKeepThePaneInStep) {
   usePad();
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -532,7 +523,7 @@ TEST_F(Favourites, OnTheTabletRemovalsKeepThePaneInStep) {
 TEST_F(Favourites, OnTheTabletARemovalFromThePaneIsTrackedWithTheAdvertItRemoved) {
   usePad();
   realPane_ = true;
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -569,7 +560,7 @@ class UnevenRemoval : public Favourites, public ::testing::WithParamInterface<Un
 
 TEST_P(UnevenRemoval, ReloadsWithoutAnInconsistentUpdate) {
   const auto& c = GetParam();
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4002, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -607,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- removing all ----
 
 TEST_F(Favourites, RemoveAllAsksFirstAndReportsOnlyWhatTheServerTook) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -663,7 +654,7 @@ TEST_F(Favourites, RemoveAllAsksFirstAndReportsOnlyWhatTheServerTook) {
 // ---- opening ----
 
 TEST_F(Favourites, OnThePhoneAnItemOpensThePagerOverTheFavourites) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -686,7 +677,7 @@ TEST_F(Favourites, OnThePhoneAnItemOpensThePagerOverTheFavourites) {
 }
 
 TEST_F(Favourites, LeavingThePagerAfterItRemovedTheAdvertShowsTheRest) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -709,7 +700,7 @@ TEST_F(Favourites, LeavingThePagerAfterItRemovedTheAdvertShowsTheRest) {
 
 TEST_F(Favourites, OnTheTabletAnItemGoesToThePaneOnceWithItsHistory) {
   usePad();
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -741,7 +732,7 @@ TEST_F(Favourites, OnTheTabletAnItemGoesToThePaneOnceWithItsHistory) {
 }
 
 TEST_F(Favourites, ThePagerScrollsTheListToTheAdvertItShowedLast) {
-  logInMax();
+  logIn();
   favouritesOfMax({4001, 4002, 4003, 4004, 4006});
   auto screen = openFromMenu();
   ASSERT_NE(screen, nullptr);
@@ -764,7 +755,7 @@ TEST_F(Favourites, TheScreenSwitchesPopupBackgroundsToNotificationsAndClosesTheL
   EXPECT_TRUE(window().popupPresenter().notifiesOnBackgroundTap());
   // What a tap on the dimmed background beside the popup posts in this mode (the fixture has no
   // application delegate, whose popup settings make the background tappable).
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
   settleAll();
   EXPECT_EQ(window().popupPresenter().count(), 0u);
   EXPECT_TRUE(screen->isNoteVisible());

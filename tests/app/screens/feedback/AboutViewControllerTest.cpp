@@ -59,7 +59,7 @@ TEST_P(AboutScreen, FiveRowsInOrderOpenThePagesOfTheDeviceFamily) {
   }
   for (const char* page : {"conditions", "tariff", "security", "faq", "imprint"})
     expected.push_back(app::Helper::urlForTesting(text(std::string("apps.links.") + page + device)));
-  EXPECT_EQ(opened, expected);
+  EXPECT_EQ(links.opened, expected);
   // Only the screen view of its appearance: the links send no event.
   for (size_t i = static_cast<size_t>(pushesBefore); i < tagPushes().size(); ++i)
     EXPECT_THAT(tagPushes()[i], ::testing::Not(::testing::HasSubstr("\"event\":\"app_"))) << tagPushes()[i];

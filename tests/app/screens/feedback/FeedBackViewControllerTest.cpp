@@ -176,7 +176,7 @@ TEST_P(ValidSend, OnePostCarriesTheFormAndTheDevice) {
   ui::Device::setCurrent(c.pad ? ui::Device::pad(c.scale) : ui::Device::phone(c.scale));
   if (c.loggedIn) {
     scriptMaxCounts(0, 0, 0);
-    logInMax();
+    logIn();
   }
   auto form = open();
   ASSERT_TRUE(form);
@@ -252,9 +252,9 @@ TEST_P(AfterSuccess, TheOfferTheThanksAndTheReset) {
     settle();
   }
   if (c.storeOpened) {
-    EXPECT_EQ(opened, std::vector<std::string>{text("apps.links.iosapp")}) << "the store link as it is";
+    EXPECT_EQ(links.opened, std::vector<std::string>{text("apps.links.iosapp")}) << "the store link as it is";
   } else {
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(links.opened.empty());
   }
   if (c.thanked) {
     ASSERT_EQ(alertTitle(), text("apps.feedbackthanks"));

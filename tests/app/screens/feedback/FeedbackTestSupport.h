@@ -9,8 +9,8 @@
 #include "app/shell/BaseViewController.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/ScreenRegistry.h"
-#include "app/toolbox/Helper.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
+#include "tests/support/screen/TestDoubles.h"
 
 namespace feedbacktest {
 
@@ -28,14 +28,6 @@ class FeedbackScreenTest : public accounttest::AccountScreenTest {
   void SetUp() override {
     AccountScreenTest::SetUp();
     configure();
-    app::Helper::setUrlOpener([this](const std::string& url) {
-      opened.push_back(url);
-      return true;
-    });
-  }
-  void TearDown() override {
-    app::Helper::setUrlOpener(nullptr);
-    AccountScreenTest::TearDown();
   }
   // After useDevice, which makes a new environment.
   void configure() {
@@ -50,7 +42,7 @@ class FeedbackScreenTest : public accounttest::AccountScreenTest {
     return host;
   }
 
-  std::vector<std::string> opened;
+  screentest::OpenedLinks links;
 };
 
 }  // namespace feedbacktest

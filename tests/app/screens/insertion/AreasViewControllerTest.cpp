@@ -196,16 +196,15 @@ TEST_F(PlaceSearch, TheTableEndsAtTheKeyboardAndReturnsWhenItGoes) {
   const double tableY = table.frame().origin.y;
   const auto window = search->view()->window()->bounds();
   platform::NotificationCenter::shared().post(
-      ui::Keyboard::kWillShowNotification, nullptr,
-      {{ui::Keyboard::kFrameEndKey, std::any(ui::Rect{0, window.height() - 216, window.width(), 216})},
-       {ui::Keyboard::kDurationKey, std::any(0.25)}});
+      ui::Keyboard::WillShowNotification{
+      {.frameEnd = ui::Rect{0, window.height() - 216, window.width(), 216}, .duration = ui::Keyboard::kDuration}});
   settle();
   EXPECT_DOUBLE_EQ(table.frame().size.height, viewHeight - 216 - tableY);
   driver().type(search->searchBar().searchField(), "800");
   driver().advance(0.5);
   settle();
   driver().snapshot("insertion-place-search-keyboard-phone");
-  platform::NotificationCenter::shared().post(ui::Keyboard::kWillHideNotification, nullptr, {});
+  platform::NotificationCenter::shared().post(ui::Keyboard::WillHideNotification{});
   settle();
   EXPECT_DOUBLE_EQ(table.frame().size.height, viewHeight - tableY);
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/screens/insertion/NewAdViewController.h"
-#include "app/shell/AccountOpener.h"
 #include "app/shell/AppState.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
@@ -14,50 +13,17 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "velmo/models/masterdata/Pair.h"
 
 namespace insertiontest {
 
-// Stands in for the member-area menu: counts the requests to open the log-in or the account.
-class CountingRouter : public app::BaseViewController, public app::AccountOpener {
- public:
-  using BaseViewController::BaseViewController;
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override {
-    ++calls;
-    lastRequester = requester;
-    lastFromScreen = fromScreen;
-  }
-  int calls = 0;
-  int lastFromScreen = -1;
-  std::weak_ptr<ui::ViewController> lastRequester;
-};
-
 class InsertionScreenTest : public accounttest::AccountScreenTest {
  protected:
-  void logIn(const char* username, const char* password) {
-    auto m = member();
-    m->setUsername(username);
-    m->setPassword(password);
-    m->asyncLogin();
-    settle();
-    ASSERT_TRUE(m->isLoggedIn());
-  }
-
   // The app's three tabs with the form in the second, selected; on the tablet in the split view's column.
   std::shared_ptr<ui::TabBarController> tabs(const std::shared_ptr<app::NewAdViewController>& form) {
-    auto bar = std::make_shared<ui::TabBarController>();
-    bar->setViewControllers({std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(form),
-                             std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>())});
+    auto bar = showTabs({.insertion = form});
     bar->setSelectedIndex(1);
-    if (env()->isPad()) {
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar, make<accounttest::AskingScreen>()});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar);
-    }
-    window().show();
     settle();
     return bar;
   }

@@ -45,23 +45,7 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
     logIn("max", "max-secret");
     form = make<NewAdViewController>();
     menu = make<app::MyKivanoViewController>();
-    bar = std::make_shared<ui::TabBarController>();
-    bar->setViewControllers({std::make_shared<ui::NavigationController>(make<accounttest::AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(form),
-                             std::make_shared<ui::NavigationController>(menu)});
-    if (env()->isPad()) {
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar, make<accounttest::AskingScreen>()});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar);
-    }
-    window().show();
-    std::weak_ptr<ui::TabBarController> weak = bar;
-    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
-      auto b = weak.lock();
-      return b ? b->viewControllers()[2] : nullptr;
-    });
+    bar = showTabs({.insertion = form, .memberArea = menu});
     bar->setSelectedIndex(1);
     finish();
   }

@@ -133,7 +133,7 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     driver().tap(*button);
   }
   void postWillResignActive() {
-    platform::NotificationCenter::shared().post(ui::Application::kWillResignActiveNotification);
+    platform::NotificationCenter::shared().post(ui::Application::WillResignActiveNotification{});
   }
   // The validation box's lines, "" when there is no box.
   std::string box() const {
@@ -614,7 +614,7 @@ TEST_P(NewAdPublish, AHandedOverAdvertIsDraftedOnlyWhenTheBackEndHoldsItAsADraft
 
 TEST_P(NewAdPublish, AfterTerminationResigningActiveDraftsNoMore) {
   fillMinimum();
-  platform::NotificationCenter::shared().post(ui::Application::kWillTerminateNotification);
+  platform::NotificationCenter::shared().post(ui::Application::WillTerminateNotification{});
   postWillResignActive();
   finish();
   EXPECT_EQ(saves(), 0u);

@@ -43,7 +43,7 @@
 namespace {
 
 using app::NewAdViewController;
-using insertiontest::CountingRouter;
+using screentest::LoginRouter;
 using insertiontest::InsertionScreenTest;
 using ::testing::ElementsAre;
 using Variant = app::InsertionView::Variant;
@@ -169,7 +169,7 @@ class NewAdForm : public InsertionScreenTest {
 TEST_F(NewAdForm, LoginBeforeOpensTheLogInByItselfOncePerEntryIntoTheTab) {
   app::Helper::saveObject(true, NewAdViewController::kLoginBeforeKey);
   logIn("alice", "s3cret");
-  auto router = make<CountingRouter>();
+  auto router = make<LoginRouter>();
   env()->state().setMyKivanoViewController(router);
   std::shared_ptr<ui::TabBarController> bar;
   auto form = showForm(&bar);
@@ -190,14 +190,14 @@ TEST_F(NewAdForm, LoginBeforeOpensTheLogInByItselfOncePerEntryIntoTheTab) {
 TEST_F(NewAdForm, WithoutAnEarlierLogInNothingOpensByItself) {
   logIn("alice", "s3cret");
   app::Helper::saveObject(nullptr, NewAdViewController::kLoginBeforeKey);
-  auto router = make<CountingRouter>();
+  auto router = make<LoginRouter>();
   env()->state().setMyKivanoViewController(router);
   showForm();
   EXPECT_EQ(router->calls, 0);
 }
 
 TEST_F(NewAdForm, TheNoticesLogInLinkAsksTheRouterAndTheOtherButtonsDoNothing) {
-  auto router = make<CountingRouter>();
+  auto router = make<LoginRouter>();
   env()->state().setMyKivanoViewController(router);
   auto form = showForm();
   const auto& buttons = form->insertionView()->buttons();

@@ -60,23 +60,7 @@ class OwnAdverts : public AccountScreenTest {
   // The app's three tabs with the member-area menu on the third, selected.
   std::shared_ptr<ui::TabBarController> tabs() {
     menu_ = make<MyKivanoViewController>();
-    auto bar = std::make_shared<ui::TabBarController>();
-    bar->setViewControllers({std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(menu_)});
-    if (env()->isPad()) {
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar, make<AskingScreen>()});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar);
-    }
-    window().show();
-    std::weak_ptr<ui::TabBarController> weak = bar;
-    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
-      auto b = weak.lock();
-      return b ? b->viewControllers()[2] : nullptr;
-    });
+    auto bar = showTabs({.memberArea = menu_});
     bar->setSelectedIndex(2);
     driver().runUntilIdle();
     bar_ = bar;
@@ -100,7 +84,7 @@ class OwnAdverts : public AccountScreenTest {
     return std::dynamic_pointer_cast<MyAdvertsViewController>(topOf(stack()));
   }
   std::shared_ptr<MyAdvertsViewController> openListAsMax() {
-    logInMax();
+    logIn();
     tabs();
     auto list = openList();
     EXPECT_TRUE(list);
@@ -146,7 +130,7 @@ TEST_F(OwnAdverts, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndSendsNothing
 }
 
 TEST_F(OwnAdverts, AsMaxTheListShowsEveryOwnAdvertFromOneAuthorizedRequest) {
-  logInMax();
+  logIn();
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
@@ -168,7 +152,7 @@ TEST_F(OwnAdverts, AsMaxTheListShowsEveryOwnAdvertFromOneAuthorizedRequest) {
 }
 
 TEST_F(OwnAdverts, TheLoadingFooterShowsOnlyWhileTheFirstReplyIsAwaited) {
-  logInMax();
+  logIn();
   tabs();
   driver().tapRow(menu_->tableView(), {0, 0});
   driver().advance(1);
@@ -188,8 +172,8 @@ TEST_F(OwnAdverts, ALogInWhileTheListShowsRefetchesIt) {
   ASSERT_TRUE(list);
   list->loginViewDidClose();
   finish();
-  logInMax();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  logIn();
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   finish();
   EXPECT_EQ(requestsTo("GET", kOwnAdvertsPath).size(), 1u);
   EXPECT_EQ(list->tableView().numberOfSections(), 5);

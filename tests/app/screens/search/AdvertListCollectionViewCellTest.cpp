@@ -43,14 +43,6 @@ struct CellCase {
 
 class AdvertListCell : public screentest::ScreenTest, public ::testing::WithParamInterface<CellCase> {
  protected:
-  void logIn() {
-    auto member = context().client()->currentMember();
-    member->setUsername(std::string(standin::kMemberMax.username));
-    member->setPassword(std::string(standin::kMemberMax.password));
-    member->asyncLogin();
-    settle();
-    ASSERT_TRUE(member->isLoggedIn());
-  }
 
   std::shared_ptr<velmo::VLAdvertDetail> advertFor(const CellCase& c, int id) {
     auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));

@@ -312,7 +312,7 @@ TEST_F(CategoryBrowser, ALevelThatLeftTheStackHearsNoPopupDismissal) {
   EXPECT_TRUE(gone.expired());
   // Reaches only the root, which registered again when it reappeared.
   EXPECT_TRUE(root->isListeningForPopupDismiss());
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
   EXPECT_FALSE(root->isListeningForPopupDismiss());
 }
 

@@ -343,7 +343,7 @@ TEST_F(HomeScreen, TheJobNotificationPopsToHomeAndPushesANewResultsList) {
   auto oldResults = make<OpenedScreen>("AdvertSearchResultsViewController");
   stack->pushViewController(oldResults, false);
   settle();
-  platform::NotificationCenter::shared().post(HomeViewController::kSearchJobExecuteSearchNotification);
+  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
   settle();
   ASSERT_EQ(stack->viewControllers().size(), 2u);
   EXPECT_EQ(stack->viewControllers()[0], home);
@@ -360,7 +360,7 @@ TEST_F(HomeScreen, AGoneHomeScreenHearsNoJobNotification) {
   stack.reset();
   home.reset();
   EXPECT_TRUE(gone.expired());
-  platform::NotificationCenter::shared().post(HomeViewController::kSearchJobExecuteSearchNotification);
+  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
 }
 
 struct SettingsCase {

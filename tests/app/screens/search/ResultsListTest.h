@@ -12,12 +12,12 @@
 #include "app/screens/search/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
-#include "app/shell/AccountOpener.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/support/screen/ScreenTest.h"
+#include "tests/support/screen/TestDoubles.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/context/VLContext.h"
@@ -31,19 +31,7 @@ using app::AdvertSearchResultsViewController;
 using Json = nlohmann::json;
 inline constexpr const char* kHeader = ui::CollectionView::kElementKindSectionHeader;
 
-// Stands in for the member-area menu: notes the requests to open the log-in.
-class LoginRouter : public app::BaseViewController, public app::AccountOpener {
- public:
-  using BaseViewController::BaseViewController;
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override {
-    ++calls;
-    lastRequester = requester;
-    lastFromScreen = fromScreen;
-  }
-  int calls = 0;
-  int lastFromScreen = -1;
-  std::weak_ptr<ui::ViewController> lastRequester;
-};
+using screentest::LoginRouter;
 
 // The results list against the stand-in, with the client paged as the app configures it.
 class ResultsListTest : public screentest::ScreenTest {
@@ -143,15 +131,6 @@ class ResultsListTest : public screentest::ScreenTest {
     return n;
   }
 
-  // Logs max (member 42) in through the model.
-  void logIn() {
-    auto member = context().client()->currentMember();
-    member->setUsername(std::string(standin::kMemberMax.username));
-    member->setPassword(std::string(standin::kMemberMax.password));
-    member->asyncLogin();
-    settle();
-    ASSERT_TRUE(member->isLoggedIn());
-  }
 
   // The member-area menu that the screens' log-in requests go through.
   std::shared_ptr<LoginRouter> installRouter() {

@@ -86,28 +86,8 @@ class SearchJobs : public AccountScreenTest {
   // when asked.
   std::shared_ptr<ui::TabBarController> tabs(bool withHome = false) {
     menu_ = make<MyKivanoViewController>();
-    std::shared_ptr<ui::ViewController> first = make<AskingScreen>();
-    if (withHome) {
-      home_ = make<app::HomeViewController>();
-      first = home_;
-    }
-    auto bar = std::make_shared<ui::TabBarController>();
-    bar->setViewControllers({std::make_shared<ui::NavigationController>(first),
-                             std::make_shared<ui::NavigationController>(make<AskingScreen>()),
-                             std::make_shared<ui::NavigationController>(menu_)});
-    if (env()->isPad()) {
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({bar, make<AskingScreen>()});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(bar);
-    }
-    window().show();
-    std::weak_ptr<ui::TabBarController> weak = bar;
-    env()->navigator().setMemberAreaRoot([weak]() -> std::shared_ptr<ui::ViewController> {
-      auto b = weak.lock();
-      return b ? b->viewControllers()[2] : nullptr;
-    });
+    if (withHome) home_ = make<app::HomeViewController>();
+    auto bar = showTabs({.search = home_, .memberArea = menu_});
     if (home_) home_->initAllData();
     bar->setSelectedIndex(2);
     driver().runUntilIdle();
@@ -234,7 +214,7 @@ TEST_F(SearchJobs, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndShowsTheNote
 }
 
 TEST_F(SearchJobs, TheServersJobsOfTheMemberShowNewestFirstAndAreCounted) {
-  logInMax();
+  logIn();
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
@@ -254,7 +234,7 @@ TEST_F(SearchJobs, TheServersJobsOfTheMemberShowNewestFirstAndAreCounted) {
 }
 
 TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
-  logInMax();
+  logIn();
   ASSERT_EQ(fetchMaxJobs().size(), 2u);
   // Meanwhile "Golf Diesel" was deleted on another device.
   standin().script("GET", "searchjobs", {.body = jobsReply({{2, "Wohnung Zürich"}}), .delay = std::chrono::milliseconds(400)});
@@ -271,7 +251,7 @@ TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
 }
 
 TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsToTheRoot) {
-  logInMax();
+  logIn();
   standin().script("GET", "searchjobs", {.body = "[]", .delay = std::chrono::milliseconds(400)});
   tabs();
   auto list = openListNow();
@@ -294,14 +274,14 @@ TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsTo
 }
 
 TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutClearsTheRows) {
-  logInMax();
+  logIn();
   standin().script("GET", "searchjobs", {.body = "[]"});
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
   ASSERT_NE(list->noteView(), nullptr);
   standin().script("GET", "searchjobs", {.body = jobsReply({{9, "Neue Suche"}})});
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   finish();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Neue Suche"}));
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView()) << "the plain header, no note above the row";
@@ -309,7 +289,7 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
   EXPECT_TRUE(list->isFooterVisible());
 
   member()->logout();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   finish();
   EXPECT_FALSE(list->searchjobs().has_value());
   EXPECT_EQ(list->tableView().numberOfRows(0), 0);
@@ -322,15 +302,15 @@ TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
   list->loginViewDidClose();
   finish();
   ASSERT_NE(list->noteView(), nullptr);
-  logInMax();
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  logIn();
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   finish();
   EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 
   // A background tap beside some other popup does not put the note over the rows.
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
   finish();
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 }
@@ -347,7 +327,7 @@ TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
     });
   };
   ASSERT_NE(loginField(), nullptr) << "the log-in popup shows";
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::kDismissNotification);
+  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
   finish();
   EXPECT_EQ(loginField(), nullptr);
   ASSERT_NE(list->noteView(), nullptr);
@@ -357,14 +337,14 @@ TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
 TEST_F(SearchJobs, TheListOnThePad) {
   useDevice(ui::Device::pad());
   app::registerAllScreens(env()->screens());
-  logInMax();
+  logIn();
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
   driver().snapshot("searchjobs-list-pad");
   standin().script("GET", "searchjobs", {.body = "[]"});
-  platform::NotificationCenter::shared().post(app::kAccountDidLogInOrLogOutNotification);
+  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
   finish();
   ASSERT_NE(list->noteView(), nullptr);
   driver().snapshot("searchjobs-empty-pad");
@@ -423,7 +403,7 @@ TEST_F(SearchJobForm, TheNameIsProposedFromTheSearchTextElseTheCategory) {
 }
 
 TEST_F(SearchJobForm, ABlankNameIsRefusedAndNothingIsSent) {
-  logInMax();
+  logIn();
   auto form = openForm();
   ASSERT_TRUE(form);
   for (const char* name : {"", "   ", " \n\t "}) {
@@ -442,7 +422,7 @@ TEST_F(SearchJobForm, ABlankNameIsRefusedAndNothingIsSent) {
 }
 
 TEST_F(SearchJobForm, SavingPostsTheTrimmedNameWithTheSearchThenReportsAndCloses) {
-  logInMax();
+  logIn();
   auto search = defaultSearch();
   search->setCategoryId(410);
   search->setSearchText(std::nullopt);
@@ -477,7 +457,7 @@ TEST_F(SearchJobForm, SavingPostsTheTrimmedNameWithTheSearchThenReportsAndCloses
 }
 
 TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
-  logInMax();
+  logIn();
   standin().script("POST", "searchjobs", {.status = 500, .body = "{}"});
   auto form = openForm();
   ASSERT_TRUE(form);
@@ -492,7 +472,7 @@ TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
 }
 
 TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
-  logInMax();
+  logIn();
   standin().script("POST", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
   auto form = openForm();
   ASSERT_TRUE(form);
@@ -526,7 +506,7 @@ class SearchJobSwitch : public SearchJobs {
  protected:
   // Switches max's enabled "Golf Diesel" off; the stand-in answers the PUT with `status`.
   void switchOff(int status, bool switchAfter, const char* event) {
-    logInMax();
+    logIn();
     fetchMaxJobs();
     tabs();
     auto detail = openDetail("Golf Diesel");
@@ -559,7 +539,7 @@ TEST_F(SearchJobSwitch, AnAcceptedChangeKeepsTheInvertedFlagAndIsTracked) {
 TEST_F(SearchJobSwitch, ARefusedChangeRestoresTheSwitchAndTheSharedRecord) { switchOff(500, true, nullptr); }
 
 TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
-  logInMax();
+  logIn();
   fetchMaxJobs();
   tabs();
   auto detail = openDetail("Golf Diesel");
@@ -582,7 +562,7 @@ TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
 }
 
 TEST_F(SearchJobs, DeletingAsksFirstThenDeletesAndPops) {
-  logInMax();
+  logIn();
   fetchMaxJobs();
   tabs();
   auto detail = openDetail("Golf Diesel");
@@ -616,7 +596,7 @@ TEST_F(SearchJobs, DeletingAsksFirstThenDeletesAndPops) {
 }
 
 TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
-  logInMax();
+  logIn();
   fetchMaxJobs();
   // A search from before whose criteria must not survive.
   auto search = defaultSearch();
@@ -658,7 +638,7 @@ TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
 
 // "Golf Diesel" has no sort: running it adds the default sort, and the search is still that job.
 TEST_F(SearchJobs, ARunJobIsRecognisedAsSavedAndSavingItAgainOnlyAlerts) {
-  logInMax();
+  logIn();
   fetchMaxJobs();
   auto job = storedJob("Golf Diesel");
   ASSERT_TRUE(job);
@@ -687,7 +667,7 @@ TEST_F(SearchJobs, ARunJobIsRecognisedAsSavedAndSavingItAgainOnlyAlerts) {
 }
 
 TEST_F(SearchJobs, AJobInABlockedCategoryOnlyOffersTheWebSite) {
-  logInMax();
+  logIn();
   auto max = standin().store().member(42);
   ASSERT_TRUE(max);
   ASSERT_EQ(standin().store().addSearchJob(*max, Json{{"Name", "Kontakte"}, {"SearchParameters", "alng=de&cid=1501"}}).status,
@@ -722,7 +702,7 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
       {"malformed", "cid=abc&&=x&aidl=,,zz&fts=%ZZ&sdc=-&aral=1:&"},
       {"empty", ""},
   };
-  logInMax();
+  logIn();
   tabs(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -750,7 +730,7 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
 TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   useDevice(ui::Device::pad());
   app::registerAllScreens(env()->screens());
-  logInMax();
+  logIn();
   tabs();
   auto search = velmo::VLSearchParameters::create();
   search->fromString("aidl=3104,3202&alng=de&aral=31_1000_20000&cid=113&fts=Golf%20GTI&loc=Z%C3%BCrich&sdc=25");

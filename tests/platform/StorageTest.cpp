@@ -12,7 +12,6 @@
 
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -153,37 +152,6 @@ TEST(UserDefaults, UnreadableFileStartsEmpty) {
   ASSERT_TRUE(platform::Paths::writeFileAtomically(dir / "p.json", "{not json"));
   UserDefaults defaults(dir / "p.json");
   EXPECT_TRUE(defaults.appDomain().empty());
-}
-
-TEST(NotificationCenter, ObserverRemovedByTokenIsNotCalled) {
-  auto& center = platform::NotificationCenter::shared();
-  int a = 0, b = 0;
-  auto ta = center.addObserver("TestNote", nullptr, [&](const platform::Notification&) { ++a; });
-  auto tb = center.addObserver("TestNote", nullptr, [&](const platform::Notification& n) {
-    ++b;
-    EXPECT_EQ(std::any_cast<int>(n.userInfo.at("x")), 7);
-  });
-  center.post("TestNote", nullptr, {{"x", 7}});
-  center.removeObserver(ta);
-  center.post("TestNote", nullptr, {{"x", 7}});
-  center.post("OtherNote");
-  center.removeObserver(tb);
-  EXPECT_EQ(a, 1);
-  EXPECT_EQ(b, 2);
-}
-
-TEST(NotificationCenter, SenderFilter) {
-  auto& center = platform::NotificationCenter::shared();
-  int mine = 0, any = 0;
-  int senderA = 0, senderB = 0;
-  auto t1 = center.addObserver("S", &senderA, [&](const platform::Notification&) { ++mine; });
-  auto t2 = center.addObserver("S", nullptr, [&](const platform::Notification&) { ++any; });
-  center.post("S", &senderA);
-  center.post("S", &senderB);
-  center.removeObserver(t1);
-  center.removeObserver(t2);
-  EXPECT_EQ(mine, 1);
-  EXPECT_EQ(any, 2);
 }
 
 TEST(Platform, PreferredLanguagesAndCapture) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+
+namespace testsupport {
+
+// Keeps every notification of type N posted on the shared centre while it lives, in order.
+template <class N>
+class NotificationRecorder {
+ public:
+  explicit NotificationRecorder(const void* sender = nullptr)
+      : subscription_(platform::NotificationCenter::shared().subscribe<N>(
+            sender, [this](const N& notification) { posted.push_back(notification); })) {}
+  NotificationRecorder(const NotificationRecorder&) = delete;
+  NotificationRecorder& operator=(const NotificationRecorder&) = delete;
+
+  int count() const { return static_cast<int>(posted.size()); }
+
+  std::vector<N> posted;
+
+ private:
+  platform::Subscription subscription_;
+};
+
+}  // namespace testsupport
