@@ -45,7 +45,7 @@ void DVKeyValueStore::simulateExternalChange(const std::map<std::string, nlohman
   }
   std::vector<std::string> keys;
   for (const auto& entry : changes) keys.push_back(entry.first);
-  platform::NotificationCenter::shared().post(kDVKeyValueStoreDidChangeExternally, this, {{"changedKeys", keys}});
+  platform::NotificationCenter::shared().post(DidChangeExternallyNotification{std::move(keys)}, this);
 }
 
 DViCloudSync& DViCloudSync::sharedDViCloudSync() {
@@ -54,12 +54,14 @@ DViCloudSync& DViCloudSync::sharedDViCloudSync() {
 }
 
 DViCloudSync::DViCloudSync() : keyStore_(std::make_unique<DVKeyValueStore>()) {
-  token_ = platform::NotificationCenter::shared().addObserver(
-      DVKeyValueStore::kDVKeyValueStoreDidChangeExternally, keyStore_.get(),
-      [this](const platform::Notification& notification) { ubiquitousKeyValueStoreDidChange(notification); });
+  // Ended before the store goes: the subscription is declared after it.
+  subscription_ = platform::NotificationCenter::shared().subscribe<DVKeyValueStore::DidChangeExternallyNotification>(
+      keyStore_.get(), [this](const DVKeyValueStore::DidChangeExternallyNotification& notification) {
+        ubiquitousKeyValueStoreDidChange(notification);
+      });
 }
 
-DViCloudSync::~DViCloudSync() { platform::NotificationCenter::shared().removeObserver(token_); }
+DViCloudSync::~DViCloudSync() = default;
 
 void DViCloudSync::update() { keyStore_->synchronize(); }
 
@@ -83,7 +85,7 @@ std::size_t DViCloudSync::observerCount() const {
   return observers_.size();
 }
 
-void DViCloudSync::ubiquitousKeyValueStoreDidChange(const platform::Notification&) {
+void DViCloudSync::ubiquitousKeyValueStoreDidChange(const DVKeyValueStore::DidChangeExternallyNotification&) {
   std::vector<StoreObserver> observers;
   {
     std::lock_guard lock(mutex_);

@@ -15,10 +15,13 @@ namespace kit {
 
 // The device-local stand-in of a cloud key-value store. An "external change" (another device writing)
 // is simulated through simulateExternalChange(), which stores the values and posts
-// kDVKeyValueStoreDidChangeExternally with the store as sender, as the cloud store would.
+// DidChangeExternallyNotification with the store as sender, as the cloud store would.
 class DVKeyValueStore {
  public:
-  static constexpr const char* kDVKeyValueStoreDidChangeExternally = "DVKeyValueStoreDidChangeExternally";
+  struct DidChangeExternallyNotification {
+    static constexpr const char* kName = "DVKeyValueStoreDidChangeExternally";
+    std::vector<std::string> changedKeys;
+  };
 
   nlohmann::json objectForKey(const std::string& key) const;  // null when absent
   void setObject(const std::string& key, const nlohmann::json& value);
@@ -59,7 +62,7 @@ class DViCloudSync {
   std::size_t observerCount() const;
 
   // Calls every registered action without arguments, in registration order, on the calling thread.
-  void ubiquitousKeyValueStoreDidChange(const platform::Notification& notification);
+  void ubiquitousKeyValueStoreDidChange(const DVKeyValueStore::DidChangeExternallyNotification& notification);
 
  private:
   struct StoreObserver {
@@ -69,7 +72,7 @@ class DViCloudSync {
   std::unique_ptr<DVKeyValueStore> keyStore_;
   mutable std::mutex mutex_;
   std::vector<StoreObserver> observers_;
-  platform::NotificationCenter::Token token_ = 0;
+  platform::Subscription subscription_;
 };
 
 }  // namespace kit

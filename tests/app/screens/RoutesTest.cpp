@@ -154,7 +154,7 @@ class Routes : public accounttest::AccountScreenTest {
 
   // max logged in, the app shown with the insertion tab selected: the form's rows.
   void showFormForMax() {
-    logInMax();
+    logIn();
     showApp();
     tabs_->setSelectedIndex(1);
     settleAll();
@@ -634,7 +634,7 @@ TEST_P(InsertionRoute, TheAddressRowPresentsTheAddressFormWhoseRowsOpenTheirPick
 }
 
 TEST_P(InsertionRoute, AnOwnAdvertOpensItsManagementWhoseEditHandsItToTheForm) {
-  logInMax();
+  logIn();
   showApp();
   tabs_->setSelectedIndex(2);
   settleAll();

@@ -225,13 +225,7 @@ struct LinkCase {
   const char* action;
 };
 
-class LoginLinks : public LoginScreen, public ::testing::WithParamInterface<LinkCase> {
- protected:
-  void TearDown() override {
-    app::Helper::setUrlOpener(nullptr);
-    LoginScreen::TearDown();
-  }
-};
+class LoginLinks : public LoginScreen, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(LoginLinks, ALinkSendsItsEventAndOpensItsPage) {
   const auto& c = GetParam();
