@@ -207,6 +207,11 @@ void View::attachChild(std::shared_ptr<View> view, size_t index) {
   else view->widget_->raise();
   view->applyGeometry();
   view->applyVisibility();
+  // A view (or one below it) that waits for layout is reached from its new ancestors' passes.
+  if (view->needsLayout_ || view->needsLayoutBelow_) {
+    needsLayoutBelow_ = true;
+    markAncestorsNeedLayoutBelow();
+  }
   view->didMoveToSuperview();
   didAddSubview(view.get());
   if (view->window() != oldWindow) view->notifyWindowChange();
@@ -354,6 +359,7 @@ void View::autoresizeSubviews(Size old) {
 void View::setNeedsLayout() {
   KIVANO_ASSERT_MAIN_THREAD();
   needsLayout_ = true;
+  markAncestorsNeedLayoutBelow();
   if (!layoutPosted_) {
     layoutPosted_ = true;
     QCoreApplication::postEvent(widget_, new QEvent(QEvent::LayoutRequest));
@@ -378,19 +384,43 @@ void View::removeConstraint(const LayoutConstraint* constraint) {
   constraints_.erase(it);
 }
 
+// Every ancestor up to the root learns that a view below it waits for layout. The walk goes all the way
+// up (a window is a few dozen views deep) rather than stopping at a marked ancestor, so a mark cleared by
+// a pass in progress above is set again.
+void View::markAncestorsNeedLayoutBelow() {
+  for (View* v = superview_; v; v = v->superview_) v->needsLayoutBelow_ = true;
+}
+
 void View::layoutIfNeeded() {
+  if (!needsLayout_ && !needsLayoutBelow_) return;  // nothing to do here or anywhere below
   if (needsLayout_) {
     needsLayout_ = false;
-    // Copy: applying one may re-enter through a frame change.
-    auto constraints = constraints_;
-    for (const auto& c : constraints) c->apply();
+    // By index: applying one may re-enter through a frame change and add or remove constraints.
+    for (std::size_t i = 0; i < constraints_.size(); ++i) {
+      const LayoutConstraintPtr c = constraints_[i];
+      c->apply();
+    }
     if (controller_) controller_->viewWillLayoutSubviews();
     layoutSubviews();
     if (controller_) controller_->viewDidLayoutSubviews();
   }
-  // Copy: a layout pass may change the subviews.
-  auto children = subviews_;
-  for (auto& child : children) child->layoutIfNeeded();
+  if (!needsLayoutBelow_) return;
+  needsLayoutBelow_ = false;
+  // By index, each child kept alive while it lays out: a layout pass may add, remove or reorder subviews.
+  for (std::size_t i = 0; i < subviews_.size(); ++i) {
+    View* child = subviews_[i].get();
+    if (!child->needsLayout_ && !child->needsLayoutBelow_) continue;
+    const ViewPtr keep = subviews_[i];
+    child->layoutIfNeeded();
+  }
+  // A child skipped because the list changed under the pass, or marked again by a sibling's layout,
+  // keeps this view marked for the next pass.
+  for (const auto& child : subviews_)
+    if (child->needsLayout_ || child->needsLayoutBelow_) {
+      needsLayoutBelow_ = true;
+      markAncestorsNeedLayoutBelow();
+      break;
+    }
 }
 
 void View::setNeedsDisplay() {

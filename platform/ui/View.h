@@ -213,6 +213,7 @@ class View : public std::enable_shared_from_this<View> {
   void applyEffects();
   void autoresizeSubviews(Size oldSize);
   void notifyWindowChange();
+  void markAncestorsNeedLayoutBelow();
   Point originInWindow() const;
 
   detail::ViewWidget* widget_ = nullptr;
@@ -242,6 +243,7 @@ class View : public std::enable_shared_from_this<View> {
   unsigned autoresizingMask_ = AutoresizingNone;
   bool autoresizesSubviews_ = true;
   bool needsLayout_ = true;
+  bool needsLayoutBelow_ = false;  // a view below waits for layout: a pass descends only into marked subtrees
   bool layoutPosted_ = false;
 };
 
