@@ -230,8 +230,26 @@ void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, 
 
 void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
                            TextAlignment alignment, bool underline, bool strikethrough) {
-  if (recorded(*impl_, std::string(text), rect)) return;
+  if (impl_->recordedTexts) {
+    recorded(*impl_, std::string(text), rect);
+    return;
+  }
   auto* p = impl_->painter;
+  const double baseline = rect.y() + font.ascender();
+  if (!underline && !strikethrough) {
+    // The glyphs shaped at the line's first paint, drawn where Qt's text drawing puts them.
+    const auto line = detail::shapedLine(text, font);
+    if (!line->viaLayout) {
+      double x = rect.x();
+      if (alignment == TextAlignment::Center) x = rect.midX() - line->width / 2;
+      else if (alignment == TextAlignment::Right) x = rect.maxX() - line->width;
+      const QPen pen = p->pen();
+      p->setPen(qcolor(color));
+      for (const auto& run : line->glyphs) p->drawGlyphRun(QPointF(x, baseline - line->ascent), run);
+      p->setPen(pen);
+      return;
+    }
+  }
   QFont f = detail::qfont(font);
   f.setUnderline(underline);
   f.setStrikeOut(strikethrough);
@@ -243,7 +261,6 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
     const double width = emoji.isEmpty() ? detail::metrics(font).horizontalAdvance(s) : detail::shapedWidth(s, font);
     x = alignment == TextAlignment::Center ? rect.midX() - width / 2 : rect.maxX() - width;
   }
-  const double baseline = rect.y() + font.ascender();
   p->save();
   p->setFont(f);
   p->setPen(qcolor(color));

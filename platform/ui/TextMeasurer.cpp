@@ -176,7 +176,10 @@ size_t utf8OffsetOfUtf16(std::string_view text, size_t utf16Offset) {
   return offsets.at(static_cast<qsizetype>(utf16Offset));
 }
 
-void detail::clearStandardTextLayouts() { standardCache().clear(); }
+void detail::clearStandardTextLayouts() {
+  standardCache().clear();
+  clearShapedLines();
+}
 
 const TextMeasurer& TextMeasurer::standard() {
   static const QtTextMeasurer measurer;

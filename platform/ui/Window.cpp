@@ -271,10 +271,14 @@ void Window::layoutIfNeeded() { rootView_->layoutIfNeeded(); }
 
 namespace {
 bool everyPixelOpaque(const QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
+  // The alphas of a row are put together with AND, which the compiler does many pixels at a time; a
+  // snapshot of every frame of a scroll reads all of them.
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((line[x] >> 24) != 0xff) return false;
+    std::uint32_t all = 0xff000000u;
+    for (int x = 0; x < width; ++x) all &= line[x];
+    if ((all >> 24) != 0xff) return false;
   }
   return true;
 }

@@ -2,15 +2,18 @@
 
 #include <QTextBoundaryFinder>
 #include <atomic>
+#include <mutex>
 
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/detail/FontEntry.h"
+#include "platform/ui/detail/TextLayoutCache.h"
 
 namespace ui::detail {
 
 namespace {
 
 std::atomic<std::size_t> gShapedUnits{0};
+std::atomic<std::size_t> gPaintShapedUnits{0};
 
 // The code point at i (advancing i); a lone surrogate stands for itself.
 char32_t codePointAt(const QString& s, qsizetype& i) {
@@ -112,6 +115,72 @@ double shapedWidth(const QString& text, const Font& font) {
   }
   layout.endLayout();
   return width;
+}
+
+namespace {
+
+// About the lines of a few screens of list rows (two title lines and a price each) with room to spare.
+constexpr std::size_t kShapedLinesKept = 4096;
+constexpr std::size_t kShapedLinesBytes = 4u << 20;
+
+struct ShapedLines {
+  std::mutex mutex;  // the fonts may be reloaded from another thread
+  LruMap<ShapedLinePtr> lines{kShapedLinesKept, kShapedLinesBytes};
+};
+
+ShapedLines& shapedLines() {
+  static ShapedLines kept;
+  return kept;
+}
+
+ShapedLinePtr shape(std::string_view utf8, const Font& font) {
+  auto line = std::make_shared<ShapedLine>();
+  const QString s = toQString(utf8);
+  gPaintShapedUnits.fetch_add(static_cast<std::size_t>(s.size()), std::memory_order_relaxed);
+  line->viaLayout = !emojiSequenceFormats(s, font).isEmpty();
+  if (line->viaLayout) return line;
+  line->width = metrics(font).horizontalAdvance(s);
+  QTextLayout layout(s, qfont(font));
+  layout.beginLayout();
+  QTextLine l = layout.createLine();
+  if (l.isValid()) {
+    l.setNumColumns(static_cast<int>(s.size()));
+    l.setPosition(QPointF(0, 0));
+    line->ascent = l.ascent();
+  }
+  layout.endLayout();
+  line->glyphs = layout.glyphRuns();
+  return line;
+}
+
+}  // namespace
+
+ShapedLinePtr shapedLine(std::string_view utf8, const Font& font) {
+  std::string key;
+  const void* entry = font.entry();
+  key.reserve(sizeof entry + utf8.size());
+  key.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  key.append(utf8);
+  auto& kept = shapedLines();
+  {
+    std::lock_guard lock(kept.mutex);
+    if (auto* found = kept.lines.find(key)) return *found;
+  }
+  auto line = shape(utf8, font);
+  std::size_t cost = sizeof(ShapedLine);
+  for (const auto& run : line->glyphs)
+    cost += 64 + static_cast<std::size_t>(run.glyphIndexes().size()) * (sizeof(quint32) + sizeof(QPointF));
+  std::lock_guard lock(kept.mutex);
+  kept.lines.put(std::move(key), line, cost);
+  return line;
+}
+
+std::size_t paintShapedUnits() { return gPaintShapedUnits.load(std::memory_order_relaxed); }
+
+void clearShapedLines() {
+  auto& kept = shapedLines();
+  std::lock_guard lock(kept.mutex);
+  kept.lines.clear();
 }
 
 void countShaped(qsizetype units) { gShapedUnits.fetch_add(static_cast<std::size_t>(units), std::memory_order_relaxed); }

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -13,8 +16,12 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/detail/FontEntry.h"
+#include "platform/ui/detail/PainterImpl.h"
+#include "platform/ui/detail/TextShaping.h"
 
 using testing::ElementsAre;
 using uitest::UiTest;
@@ -126,6 +133,56 @@ TEST(TextMeasurer, TheStandardMeasurerShapesALongTextOnceForItsHeightLayoutAndPa
   const auto two = m.layout(title, ui::Font::named("HelveticaNeue-Medium", 19), 300, 2);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_LT(shaped() - before, 40000u);
+}
+
+// A list paints the same titles at every frame of a scroll: a line is shaped at its first paint only, and
+// its kept glyphs land on the same pixels as Qt's own drawing of the text, in each alignment.
+TEST(Painter, ALinePaintedAgainIsNotShapedAgainAndLooksAsQtDrawsIt) {
+  const ui::Font font = ui::Font::named("HelveticaNeue-Light", 17);
+  const ui::Rect rect{10, 5.5, 300, 30};
+  const std::pair<ui::TextAlignment, std::string> cases[] = {
+      {ui::TextAlignment::Left, "Velo Zürich, 3 Gänge – wie neu"},
+      {ui::TextAlignment::Center, "CHF 1'250.–"},
+      {ui::TextAlignment::Right, "Genève · 12.12.2026"},
+  };
+  auto blank = [] {
+    QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+  };
+  for (const auto& [alignment, text] : cases) {
+    auto ours = [&] {
+      QImage image = blank();
+      QPainter qp(&image);
+      ui::detail::PainterImpl impl(&qp);
+      ui::Painter painter(&impl);
+      painter.drawTextLine(text, rect, font, ui::Color::black(), alignment);
+      return image;
+    };
+    const std::size_t before = ui::detail::paintShapedUnits();
+    const QImage first = ours();
+    EXPECT_GT(ui::detail::paintShapedUnits(), before) << text;
+    const std::size_t shaped = ui::detail::paintShapedUnits();
+    const QImage again = ours();
+    EXPECT_EQ(ui::detail::paintShapedUnits(), shaped) << text << ": painted again without shaping";
+    EXPECT_TRUE(again == first) << text;
+
+    QImage qt = blank();
+    {
+      QPainter qp(&qt);
+      const QString s = QString::fromStdString(text);
+      const QFont& f = ui::detail::qfont(font);
+      const double width = QFontMetricsF(f).horizontalAdvance(s);
+      const double x = alignment == ui::TextAlignment::Center  ? rect.midX() - width / 2
+                       : alignment == ui::TextAlignment::Right ? rect.maxX() - width
+                                                               : rect.x();
+      qp.setFont(f);
+      qp.setPen(Qt::black);
+      qp.drawText(QPointF(x, rect.y() + font.ascender()), s);
+    }
+    EXPECT_TRUE(first == qt) << text << ": the kept glyphs draw where Qt draws the text";
+    EXPECT_FALSE(first == blank()) << text;
+  }
 }
 
 TEST(TextMeasurer, StandardLinesFitTheirWidthAndALimitKeepsTheUnlimitedBreaks) {
