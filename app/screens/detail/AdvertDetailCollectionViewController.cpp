@@ -13,6 +13,7 @@
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
 #include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
+#include "app/screens/search/AdvertListPaging.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
@@ -72,8 +73,14 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   const auto& context = env().context();
   advertDetailList_ =
       openFromScreen_ == DetailOpenedFromMemberList ? context->advertDetailMemberList() : context->advertDetailList();
-  // One source of positions: the list's own, so the handed index and the reported index agree.
-  if (isPaging()) adverts_ = advertsOfList();
+  // One source of positions: the list's own, so the handed index and the reported index agree. The lists
+  // hand their adverts in result order, as many as the list holds positions, and a paging pager takes its
+  // pages from the list: only a count that differs is read again (a tap on a result of a 500-result list
+  // read all 500 stored adverts twice).
+  if (isPaging()) {
+    const auto held = advertDetailList_ ? AdvertListPaging::heldPositions(*advertDetailList_) : std::nullopt;
+    if (adverts_.size() != static_cast<std::size_t>(std::max(0, held.value_or(0)))) adverts_ = advertsOfList();
+  }
   if (isPaging()) setupObserverToGetAdvertDetails();
   setupObserverToAddAndRemoveFavorite();
   firstLoad_ = true;
