@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -239,9 +240,15 @@ class Session {
   }
 
   // Pumps as the app's Qt loop does (posted events, the main queue, layout) until `done` or the bound.
+  // Between rounds the thread sleeps until its next event, as the app's loop does (a main-queue post, a
+  // socket, a timer); the tick bounds the sleep for a condition that changes on another thread without
+  // an event. (processEvents with a time limit never sleeps: the wait for the stand-in's reply was spent
+  // polling, on the app's main-thread CPU and, on two CPUs, in the way of the transfer it waited for.)
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
     auto& queue = platform::MainQueue::shared();
     const auto t0 = Clock::now();
+    QTimer tick;
+    tick.start(1);
     for (;;) {
       QApplication::sendPostedEvents();
       QApplication::processEvents(QEventLoop::AllEvents);
@@ -249,7 +256,7 @@ class Session {
       window_->layoutIfNeeded();
       if (done()) return true;
       if (secondsSince(t0) > seconds) return false;
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   }
 
