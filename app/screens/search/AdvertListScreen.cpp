@@ -251,10 +251,10 @@ void AdvertListScreen::presentSortView(bool currentSearchEachTime) {
   } else if (auto sort = sortViewController_.lock(); sort && list && currentSearchEachTime) {
     sort->searchParameters = list->searchParameters();
   }
-  // Over the current context: on the tablet the list's column, not the whole window.
+  // Over the current context, never as a popup: on the tablet the list's column, not the whole window.
   if (env().isPad())
     if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
-  presentViewController(sortNavigation_);
+  presentViewController(sortNavigation_, true);
 }
 
 void AdvertListScreen::backButtonTapped() {

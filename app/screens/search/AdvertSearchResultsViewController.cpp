@@ -32,6 +32,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -674,10 +675,16 @@ void AdvertSearchResultsViewController::openCategoryView() {
   counts->setSearchCounts(searchCounts_);
   auto stack = navigationController(counts, "CategoryCountNavigationController", "/CategoryCount");
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  // Over the current context: on the tablet the list's column, not the whole window.
-  if (env().isPad())
-    if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
-  presentViewController(stack);
+  if (auto* tabs = tabBarController(); tabs && env().isPad()) {
+    // Over the tab bar's context, never as a popup: the tab column beside the detail pane.
+    tabs->setDefinesPresentationContext(true);
+    tabs->presentViewController(std::move(stack), true);
+  } else {
+    // Over the current context: on the tablet the list's column, on the phone the whole window.
+    if (env().isPad())
+      if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
+    presentViewController(std::move(stack), true);
+  }
   auto list = advertDetailList_.lock();
   if (auto* tracker = env().tracker(); tracker && list) {
     auto search = list->searchParameters();

@@ -68,7 +68,7 @@ void CategoryCountViewController::viewDidAppear(bool animated) {
   tableView_->reloadData();
 }
 
-void CategoryCountViewController::buttonCloseTapped() { dismissViewController(); }
+void CategoryCountViewController::buttonCloseTapped() { dismissViewController(true); }
 
 void CategoryCountViewController::buttonBackTapped() {
   if (auto* nav = navigationController()) nav->popViewController(true);

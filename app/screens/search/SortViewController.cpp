@@ -112,6 +112,6 @@ void SortViewController::didSelectRow(ui::TableView&, ui::IndexPath indexPath) {
   buttonCloseTapped();
 }
 
-void SortViewController::buttonCloseTapped() { dismissViewController(); }
+void SortViewController::buttonCloseTapped() { dismissViewController(true); }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/tablet/AdvertDetailViewController.h"
 #include "app/screens/OpeningCodes.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
@@ -26,9 +27,13 @@
 #include "app/toolbox/SearchHelper.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/search/ResultsListTest.h"
@@ -62,6 +67,44 @@ class ResultsActions : public resultstest::ResultsListTest {
     scriptIds(standinIds(45), 45);
     return open();
   }
+
+  // The same list on the tablet as the app lays it out: in the search tab's stack, the tab column beside
+  // the detail pane.
+  std::shared_ptr<AdvertSearchResultsViewController> openFortyFiveInTheTabColumn() {
+    usePadWithStandIns();
+    scriptIds(standinIds(45), 45);
+    list()->save();
+    auto screen = make<AdvertSearchResultsViewController>();
+    screen->listIsOpenedFromScreen = app::ListOpenedFromSearchForm;
+    tabs_ = std::make_shared<ui::TabBarController>();
+    tabs_->setViewControllers({std::make_shared<ui::NavigationController>(screen),
+                               std::make_shared<ui::NavigationController>(make<app::BaseViewController>()),
+                               std::make_shared<ui::NavigationController>(make<app::BaseViewController>())});
+    auto pane = make<app::AdvertDetailViewController>();
+    env()->state().setAdvertDetailViewController(pane);
+    auto split = std::make_shared<ui::SplitViewController>();
+    split->setViewControllers({tabs_, std::make_shared<ui::NavigationController>(pane)});
+    window().setRootViewController(split);
+    window().show();
+    waitForList();
+    driver().advance(1);
+    settle();
+    return screen;
+  }
+  static ui::Rect frameInWindow(ui::ViewController& controller) {
+    return controller.view()->convertRect(controller.view()->bounds(), nullptr);
+  }
+  // Taps the list's sort button in its navigation bar.
+  void tapSort(AdvertSearchResultsViewController& screen) {
+    const auto& right = screen.navigationController()->navigationBar().rightViews();
+    ASSERT_FALSE(right.empty());
+    driver().tap(*right.back());
+    settle();
+    driver().advance(1);
+    settle();
+  }
+
+  std::shared_ptr<ui::TabBarController> tabs_;
 
   // The advert id the data layer held when the last event of that name went out ("" for none).
   std::optional<std::string> listingIdOf(const std::string& name) {
@@ -388,54 +431,112 @@ TEST_F(ResultsActions, BackFromTheAdvertAtThirtySevenShowsItemSeventeenOfTheSeco
 
 // ---- sort, hit counts, refine ----
 
-TEST_F(ResultsActions, ASortChoiceSearchesAgainAndTheSortStackIsKept) {
-  usePadWithStandIns();
-  auto screen = openFortyFive();
+// On the tablet the sort screen covers the list's column, beside the detail pane, not a popup over the
+// window; a new choice closes it and searches with that sort, the option in force only closes it.
+TEST_F(ResultsActions, OnTheTabletTheSortScreenCoversTheListsColumnAndAChoiceSearchesAgain) {
+  auto screen = openFortyFiveInTheTabColumn();
   const auto searches = requestsTo("POST", "search").size();
-  screen->sortButton()->trigger();
-  settle();
+  tapSort(*screen);
   auto stack = screen->sortNavigationController();
   ASSERT_NE(stack, nullptr);
-  EXPECT_EQ(window().popupPresenter().count(), 1u);
-  driver().snapshot("results-pad-sort-popup");
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "no popup, no dimmed window";
+  EXPECT_EQ(screen->navigationController()->presentedViewController(), stack.get());
+  EXPECT_EQ(frameInWindow(*stack), frameInWindow(*screen->navigationController())) << "the list's column";
+  EXPECT_EQ(frameInWindow(*stack).size.width, 320);
+  EXPECT_FALSE(frameInWindow(*stack).contains({330, 300})) << "the pane stays uncovered";
+  driver().snapshot("results-pad-sort-column");
   auto* sort = dynamic_cast<app::SortViewController*>(stack->viewControllers().front().get());
   ASSERT_NE(sort, nullptr);
   EXPECT_EQ(sort->searchParameters, search());
   ASSERT_GE(sort->sortOptions().size(), 2u);
+
+  // The option in force: closed, nothing sent.
+  if (sort->selectedIndex() < sort->sortOptions().size()) {
+    ASSERT_TRUE(driver().tapRow(*sort->tableView(), ui::IndexPath::forRow(static_cast<int>(sort->selectedIndex()), 0)));
+    settle();
+    driver().advance(1);
+    settle();
+    EXPECT_EQ(screen->navigationController()->presentedViewController(), nullptr);
+    EXPECT_EQ(requestsTo("POST", "search").size(), searches);
+    tapSort(*screen);
+    ASSERT_EQ(screen->navigationController()->presentedViewController(), stack.get()) << "the same stack again";
+  }
+
   const std::size_t choice = sort->selectedIndex() == 1 ? 0 : 1;
   const auto field = sort->sortOptions()[choice]->sortField();
-  sort->didSelectRow(*sort->tableView(), ui::IndexPath::forRow(static_cast<int>(choice), 0));
+  const bool ascending = sort->sortOptions()[choice]->isAscending();
+  ASSERT_TRUE(driver().tapRow(*sort->tableView(), ui::IndexPath::forRow(static_cast<int>(choice), 0)));
   waitForList();
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(screen->navigationController()->presentedViewController(), nullptr) << "a choice closes it";
+  EXPECT_FALSE(stack->view()->superview()) << "its view left the column";
+  EXPECT_FALSE(screen->navigationController()->view()->isHidden());
   ASSERT_EQ(requestsTo("POST", "search").size(), searches + 1);
   const auto body = Json::parse(requestsTo("POST", "search").back().body);
   EXPECT_EQ(body.value("SortField", ""), field.value_or(""));
+  EXPECT_EQ(body.value("SortOrder", !ascending), ascending);
   EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromNewSort);
-
-  screen->openSortView();
-  settle();
-  EXPECT_EQ(screen->sortNavigationController(), stack) << "the second opening shows the same stack";
+  driver().snapshot("results-pad-sort-closed");
 }
 
-TEST_F(ResultsActions, TheHitCountsOpenAfreshAndAChoiceSearchesWithTheSameOrigin) {
-  usePadWithStandIns();
-  auto screen = openFortyFive();
-  driver().tap(screen->headerSearchResultView()->btnCategory());
-  settle();
-  ASSERT_EQ(window().popupPresenter().count(), 1u);
-  auto* stack = dynamic_cast<ui::NavigationController*>(window().popupPresenter().popups().front().controller.get());
-  ASSERT_NE(stack, nullptr);
-  auto* counts = dynamic_cast<app::CategoryCountViewController*>(stack->viewControllers().front().get());
+// On the tablet the hit counts cover the tab column (presented from the tab bar), not a popup over the
+// window; Cancel closes them unchanged, a category closes them and searches in it sorted by date.
+TEST_F(ResultsActions, OnTheTabletTheHitCountsCoverTheTabColumnAndACategorySearchesInIt) {
+  standin().script("POST", "searchcounts", {.body = R"({"1501":3,"4":10})"});
+  auto screen = openFortyFiveInTheTabColumn();
+  auto openCounts = [&]() -> app::CategoryCountViewController* {
+    driver().tap(screen->headerSearchResultView()->btnCategory());
+    settle();
+    driver().advance(1);
+    settle();
+    auto* stack = dynamic_cast<ui::NavigationController*>(tabs_->presentedViewController());
+    if (!stack) return nullptr;
+    return dynamic_cast<app::CategoryCountViewController*>(stack->viewControllers().front().get());
+  };
+  auto* counts = openCounts();
   ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "no popup, no dimmed window";
+  auto* stack = counts->navigationController();
+  EXPECT_EQ(frameInWindow(*stack), frameInWindow(*tabs_)) << "the tab column";
+  EXPECT_EQ(frameInWindow(*stack).size.width, 320);
   EXPECT_EQ(counts->searchCounts(), screen->searchCounts());
-  driver().snapshot("results-pad-counts-popup");
+  driver().snapshot("results-pad-counts-column");
+
+  // Cancel: closed, the search unchanged, nothing sent.
   const auto searches = requestsTo("POST", "search").size();
-  screen->startNewSearchFromCategoryCountView(true);
+  auto* cancel = stack->navigationBar().leftViews().empty() ? nullptr : stack->navigationBar().leftViews().front().get();
+  ASSERT_NE(cancel, nullptr);
+  driver().tap(*cancel);
+  settle();
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(tabs_->presentedViewController(), nullptr);
+  EXPECT_FALSE(tabs_->view()->isHidden());
+  EXPECT_EQ(requestsTo("POST", "search").size(), searches);
+  EXPECT_EQ(search()->categoryId(), 0);
+
+  counts = openCounts();
+  ASSERT_NE(counts, nullptr);
+  int row = -1;
+  for (std::size_t i = 0; i < counts->categoryCounts().size(); ++i)
+    if (counts->categoryCounts()[i].category() && counts->categoryCounts()[i].category()->id() == 4)
+      row = static_cast<int>(i) + 1;
+  ASSERT_GT(row, 0);
+  ASSERT_TRUE(driver().tapRow(*counts->tableView(), {0, row}));
   waitForList();
-  EXPECT_EQ(requestsTo("POST", "search").size(), searches + 1);
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(tabs_->presentedViewController(), nullptr) << "a category closes them";
+  ASSERT_EQ(requestsTo("POST", "search").size(), searches + 1);
+  const auto body = Json::parse(requestsTo("POST", "search").back().body);
+  EXPECT_EQ(body.value("CategoryId", 0), 4);
+  EXPECT_EQ(body.value("SortField", ""), "dpo");
+  EXPECT_EQ(body.value("SortOrder", true), false);
   EXPECT_EQ(screen->listIsOpenedFromScreen, app::ListOpenedFromSearchForm);
+  driver().snapshot("results-pad-counts-closed");
 }
 
-// The hit counts of a search list what the server counted, the blocked category's children too.
 TEST_F(ResultsActions, InTheHitCountsADescendantOfTheBlockedCategoryHasNoCountAndOnlyAlerts) {
   search()->setSearchText("Velo");
   standin().script("POST", "searchcounts", {.body = R"({"1501":3,"4":10})"});

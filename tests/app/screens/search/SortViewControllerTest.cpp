@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/search/SearchScreenTest.h"
 #include "tools/standin/BackendStandin.h"
@@ -44,13 +45,29 @@ class ModalTest : public searchtest::SearchScreenTest {
  protected:
   void presentFromList(std::shared_ptr<ui::ViewController> screen, const char* identifier, const char* stackName) {
     list = make<OpenedScreen>("AdvertSearchResultsViewController");
-    show(list);
     auto wrapper = OpenedScreen::navigationController(std::move(screen), identifier, stackName);
-    // On the tablet the list's column is 320 points wide; the screen comes up over it at that width.
-    if (env()->isPad()) wrapper->view()->setFrame({0, 0, 320, 600});
-    list->presentViewController(wrapper);
+    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    if (env()->isPad()) {
+      // On the tablet the list's column, 320 points beside the pane; the screen covers that column.
+      auto column = std::make_shared<ui::NavigationController>(list);
+      column->setDefinesPresentationContext(true);
+      auto split = std::make_shared<ui::SplitViewController>();
+      split->setViewControllers({column, std::make_shared<ui::NavigationController>(
+                                             make<OpenedScreen>("AdvertDetailViewController"))});
+      window().setRootViewController(split);
+      window().show();
+      driver().runUntilIdle();
+    } else {
+      show(list);
+    }
+    list->presentViewController(wrapper, true);
     driver().advance(1);
     settle();
+  }
+  // Where the presented stack lies in the window.
+  ui::Rect presentedFrame() {
+    auto* shown = list->presentedViewController();
+    return shown ? shown->view()->convertRect(shown->view()->bounds(), nullptr) : ui::Rect{};
   }
   bool isClosed() {
     driver().advance(1);
@@ -165,7 +182,11 @@ TEST_F(ModalTest, CarsWithoutTextReadInGermanAndShowOnPhoneAndPad) {
     EXPECT_THAT(labels,
                 ElementsAre("Preis aufsteigend", "Preis absteigend", "Kilometerstand aufsteigend", "Neueste zuerst"));
     EXPECT_EQ(sort->selectedIndex(), 3u);
-    driver().snapshot(pad ? "sort-pad-popup" : "sort-phone-modal");
+    EXPECT_EQ(window().popupPresenter().count(), 0u);
+    if (pad) {
+      EXPECT_EQ(presentedFrame().size.width, 320) << "the list's column, not the window";
+    }
+    driver().snapshot(pad ? "sort-pad-column" : "sort-phone-modal");
     sort->buttonCloseTapped();
     EXPECT_TRUE(isClosed());
   }
@@ -260,15 +281,16 @@ TEST_F(CountsScreen, TheAllRowOnlyClosesAndCategory15OnlyAlerts) {
   EXPECT_TRUE(delegate->calls.empty());
 }
 
-TEST_F(CountsScreen, OnThePadTheCountsAreAPopupAndEmptyCountsShowOnlyAll) {
+TEST_F(CountsScreen, OnThePadTheCountsCoverTheColumnAndEmptyCountsShowOnlyAll) {
   useDevice(ui::Device::pad());
   registerScreens();
   auto screen = openCounts(velmo::VLSearchCounts::create());
   EXPECT_THAT(rows(*screen), ElementsAre(text("apps.all") + " -"));
-  EXPECT_EQ(window().popupPresenter().count(), 1u);
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_EQ(presentedFrame().size.width, 320) << "the list's column, not the window";
   screen->setSearchCounts(fetchCounts(R"({"4":100,"16":200,"12":3})"));
   driver().runUntilIdle();
-  driver().snapshot("counts-pad-popup");
+  driver().snapshot("counts-pad-column");
   screen->buttonCloseTapped();
   EXPECT_TRUE(isClosed());
 }
