@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/http/HttpSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -155,6 +156,13 @@ void AppDelegate::deleteOldAppResourceFilesIfNeeded() {
 void AppDelegate::launchApplication() {
   step("launchApplication");
   ScreenEnvironment::Parts parts;
+  parts.theme = &ApplicationThemeManager::sharedTheme();
+  parts.noInternet = [] {
+    const auto status = platform::http::NetworkReachability::shared().status();
+    return status == platform::http::NetworkReachabilityStatus::Unknown ||
+           status == platform::http::NetworkReachabilityStatus::NotReachable;
+  };
+  parts.sharing = env_.sharing;
   parts.tracker = env_.screenTracker;
   parts.state = state_;
   parts.screens = env_.screenRegistry;

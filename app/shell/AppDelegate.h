@@ -33,6 +33,7 @@ class DetailPane;
 class HomeScreen;
 class ScreenEnvironment;
 class ScreenRegistry;
+class SharingClient;
 class TabBarViewController;
 class TrackerManager;
 
@@ -80,6 +81,8 @@ class AppDelegate {
     // Makes the screens' environment from its parts (the screens' library gives the one factory);
     // null: a bare environment, for tests of the shell.
     std::function<std::shared_ptr<ScreenEnvironment>(ScreenEnvironment::Parts)> makeScreenEnvironment;
+    // What the screens share through (required: the screens' environment is made with it).
+    std::shared_ptr<SharingClient> sharing;
     // The banner slots of the screens (null: no banners).
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
     // Told each step of the launch and of the data initialisation by name (tests follow the order).

@@ -6,11 +6,12 @@ namespace app {
 
 class ApplicationThemeDelegate;
 
-// The base of the app's collection cells: the shared theme.
+// The base of the app's collection cells: the theme they are made with (the screen that registers a cell
+// class hands it to the factory).
 class BaseCollectionViewCell : public ui::CollectionViewCell {
  public:
-  BaseCollectionViewCell();
-  explicit BaseCollectionViewCell(const ui::Rect& frame);
+  explicit BaseCollectionViewCell(ApplicationThemeDelegate& theme, const ui::Rect& frame = {});
+  // Never null.
   ApplicationThemeDelegate* theme() const { return theme_; }
 
  private:

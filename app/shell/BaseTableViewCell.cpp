@@ -1,18 +1,12 @@
 #include "app/shell/BaseTableViewCell.h"
 
-#include "app/shell/theme/ApplicationThemeManager.h"
-
 namespace app {
 
-BaseTableViewCell::BaseTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)) {}
+BaseTableViewCell::BaseTableViewCell(ApplicationThemeDelegate& appTheme, ui::TableViewCellStyle style,
+                                     std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)), theme_(&appTheme) {}
 
-void BaseTableViewCell::construct() {
-  theme_ = &ApplicationThemeManager::sharedTheme();
-  buildUI();
-}
-
-void BaseTableViewCell::awakeFromNib() { theme_ = &ApplicationThemeManager::sharedTheme(); }
+void BaseTableViewCell::construct() { buildUI(); }
 
 void BaseTableViewCell::setData(std::any data) {
   data_ = std::move(data);

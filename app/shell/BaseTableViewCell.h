@@ -10,23 +10,25 @@ namespace app {
 
 class ApplicationThemeDelegate;
 
-// The base of the app's table cells: the shared theme, the value the cell shows, and the steps a
+// The base of the app's table cells: the theme it is made with, the value the cell shows, and the steps a
 // subclass gives: buildUI (its subviews, for cells built in code; abstract, so a cell class cannot be
 // made without it), setUI (fills them from the data) and a static cellHeight() of its own. Cells built in
 // code call construct() once made, which runs buildUI; cells from a nib call awakeFromNib() instead.
-// Main thread only.
+// The screen that registers a cell class hands its theme to the factory (registerThemedCell). Main
+// thread only.
 class BaseTableViewCell : public ui::TableViewCell {
  public:
-  explicit BaseTableViewCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+  explicit BaseTableViewCell(ApplicationThemeDelegate& theme,
+                             ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
                              std::string reuseIdentifier = {});
 
   // The class name: the screens' reuse identifier and nib name.
   static const char* nameOfCell() { return "BaseTableViewCell"; }
 
-  // The theme, then buildUI (the code-built path).
+  // Runs buildUI (the code-built path).
   void construct();
-  // The theme only (the nib path).
-  virtual void awakeFromNib();
+  // What a nib-made cell does once its outlets are there (the nib path); nothing by default.
+  virtual void awakeFromNib() {}
   virtual void buildUI() = 0;
   virtual void setUI() {}
 
@@ -34,11 +36,12 @@ class BaseTableViewCell : public ui::TableViewCell {
   // Stores the value and refreshes the cell, also when the value is the one it holds.
   void setData(std::any data);
 
+  // Never null.
   ApplicationThemeDelegate* theme() const { return theme_; }
 
  private:
   std::any data_;
-  ApplicationThemeDelegate* theme_ = nullptr;
+  ApplicationThemeDelegate* theme_;
 };
 
 }  // namespace app

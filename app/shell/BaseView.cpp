@@ -1,12 +1,9 @@
 #include "app/shell/BaseView.h"
 
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "platform/ui/ViewController.h"
 
 namespace app {
 
-BaseView::BaseView() : theme_(&ApplicationThemeManager::sharedTheme()) {}
-
-BaseView::BaseView(const ui::Rect& frame) : ui::View(frame), theme_(&ApplicationThemeManager::sharedTheme()) {}
+BaseView::BaseView(ApplicationThemeDelegate& appTheme, const ui::Rect& frame) : ui::View(frame), theme_(&appTheme) {}
 
 }  // namespace app

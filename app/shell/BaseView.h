@@ -12,12 +12,12 @@ namespace app {
 
 class ApplicationThemeDelegate;
 
-// The base of the app's own views: the shared theme and the controller that owns the view.
+// The base of the app's own views: the theme they are made with and the controller that owns the view.
 class BaseView : public ui::View {
  public:
-  BaseView();
-  explicit BaseView(const ui::Rect& frame);
+  explicit BaseView(ApplicationThemeDelegate& theme, const ui::Rect& frame = {});
 
+  // Never null.
   ApplicationThemeDelegate* theme() const { return theme_; }
   std::shared_ptr<ui::ViewController> rootViewController;
 

@@ -8,17 +8,15 @@
 
 namespace app {
 
-void ExternalLinkCell::registerNib() {
-  auto& nibs = ui::NibRegistry::shared();
-  if (nibs.contains(nameOfCell())) return;
-  nibs.registerNib(nameOfCell(), [](void*) -> std::vector<std::shared_ptr<ui::View>> {
-    auto cell = std::make_shared<ExternalLinkCell>();
+void ExternalLinkCell::registerNib(ApplicationThemeDelegate& theme) {
+  ui::NibRegistry::shared().registerNib(nameOfCell(), [&theme](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto cell = std::make_shared<ExternalLinkCell>(theme);
     cell->awakeFromNib();
     return {cell};
   });
 }
 
-ExternalLinkCell::ExternalLinkCell() : BaseTableViewCell(ui::TableViewCellStyle::Default, nameOfCell()) {
+ExternalLinkCell::ExternalLinkCell(ApplicationThemeDelegate& appTheme) : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, nameOfCell()) {
   setFrame({0, 0, 320, 44});
 }
 

@@ -10,9 +10,10 @@ namespace app {
 class ExternalLinkCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "ExternalLinkCell"; }
-  static void registerNib();
+  // (Re)registers the cell's nib, whose cells are made with that theme (it must outlive them).
+  static void registerNib(ApplicationThemeDelegate& theme);
 
-  ExternalLinkCell();
+  explicit ExternalLinkCell(ApplicationThemeDelegate& theme);
   void awakeFromNib() override;
   // Laid out by its nib, nothing to build.
   void buildUI() override {}

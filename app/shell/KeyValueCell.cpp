@@ -9,17 +9,15 @@
 
 namespace app {
 
-void KeyValueCell::registerNib() {
-  auto& nibs = ui::NibRegistry::shared();
-  if (nibs.contains(nameOfCell())) return;
-  nibs.registerNib(nameOfCell(), [](void*) -> std::vector<std::shared_ptr<ui::View>> {
-    auto cell = std::make_shared<KeyValueCell>();
+void KeyValueCell::registerNib(ApplicationThemeDelegate& theme) {
+  ui::NibRegistry::shared().registerNib(nameOfCell(), [&theme](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto cell = std::make_shared<KeyValueCell>(theme);
     cell->awakeFromNib();
     return {cell};
   });
 }
 
-KeyValueCell::KeyValueCell() : BaseTableViewCell(ui::TableViewCellStyle::Default, nameOfCell()) {
+KeyValueCell::KeyValueCell(ApplicationThemeDelegate& appTheme) : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, nameOfCell()) {
   setFrame({0, 0, 320, 44});
   title_ = std::make_shared<ui::Label>();
   value_ = std::make_shared<ui::Label>();

@@ -15,9 +15,10 @@ namespace app {
 class KeyValueCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "KeyValueCell"; }
-  static void registerNib();
+  // (Re)registers the cell's nib, whose cells are made with that theme (it must outlive them).
+  static void registerNib(ApplicationThemeDelegate& theme);
 
-  KeyValueCell();
+  explicit KeyValueCell(ApplicationThemeDelegate& theme);
   void awakeFromNib() override;
   // Laid out by its nib, nothing to build.
   void buildUI() override {}

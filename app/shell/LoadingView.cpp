@@ -1,7 +1,6 @@
 #include "app/shell/LoadingView.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
@@ -13,22 +12,20 @@
 
 namespace app {
 
-void LoadingView::registerNib() {
-  auto& nibs = ui::NibRegistry::shared();
-  if (nibs.contains(kNibName)) return;
-  nibs.registerNib(kNibName, [](void*) -> std::vector<std::shared_ptr<ui::View>> {
-    auto view = std::make_shared<LoadingView>(ui::Rect{0, 0, 320, kHeight});
+void LoadingView::registerNib(ApplicationThemeDelegate& theme) {
+  ui::NibRegistry::shared().registerNib(kNibName, [&theme](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto view = std::make_shared<LoadingView>(theme, ui::Rect{0, 0, 320, kHeight});
     view->awakeFromNib();
     return {view};
   });
 }
 
-std::shared_ptr<LoadingView> LoadingView::initView() {
-  registerNib();
+std::shared_ptr<LoadingView> LoadingView::initView(ApplicationThemeDelegate& theme) {
+  registerNib(theme);
   return ui::NibRegistry::shared().loadFirst<LoadingView>(kNibName);
 }
 
-LoadingView::LoadingView(const ui::Rect& frame) : ui::View(frame) {
+LoadingView::LoadingView(ApplicationThemeDelegate& theme, const ui::Rect& frame) : ui::View(frame), theme_(theme) {
   setAutoresizingMask(ui::FlexibleWidth);
   indicator_ = std::make_shared<ui::ActivityIndicator>(ui::ActivityIndicatorStyle::Gray);
   label_ = std::make_shared<ui::Label>();
@@ -39,7 +36,7 @@ LoadingView::LoadingView(const ui::Rect& frame) : ui::View(frame) {
 }
 
 void LoadingView::awakeFromNib() {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   label_->setFont(theme.lightFont14());
   label_->setTextColor(theme.mainTextColor());
   label_->setText(kit::DVLocalization::sharedLocalization().localizedTextForKey("apps.loading"));

@@ -12,6 +12,8 @@ class Label;
 
 namespace app {
 
+class ApplicationThemeDelegate;
+
 // The loading footer of lists: a turning indicator and "apps.loading". Comes out of the nib
 // "LoadingView" already active.
 class LoadingView : public ui::View {
@@ -19,11 +21,11 @@ class LoadingView : public ui::View {
   static constexpr const char* kNibName = "LoadingView";
   static constexpr double kHeight = 44;
 
-  // Registers the nib (once).
-  static void registerNib();
-  static std::shared_ptr<LoadingView> initView();
+  // (Re)registers the nib, whose views are themed with that theme (it must outlive them).
+  static void registerNib(ApplicationThemeDelegate& theme);
+  static std::shared_ptr<LoadingView> initView(ApplicationThemeDelegate& theme);
 
-  explicit LoadingView(const ui::Rect& frame);
+  LoadingView(ApplicationThemeDelegate& theme, const ui::Rect& frame);
   void awakeFromNib();
   void setActive(bool active);
   void setTitle(const std::string& title);
@@ -33,6 +35,7 @@ class LoadingView : public ui::View {
   std::weak_ptr<ui::Label> lblText;
 
  private:
+  ApplicationThemeDelegate& theme_;
   std::shared_ptr<ui::ActivityIndicator> indicator_;
   std::shared_ptr<ui::Label> label_;
 };

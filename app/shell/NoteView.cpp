@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,8 +23,8 @@ double textHeight(const std::string& text, double width, const ui::Font& font, c
 
 }  // namespace
 
-NoteView::NoteView(const ui::Rect& frame, const ui::TextMeasurer* measurer) : ui::View(frame), measurer_(measurer) {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+NoteView::NoteView(ApplicationThemeDelegate& theme, const ui::Rect& frame, const ui::TextMeasurer* measurer)
+    : ui::View(frame), theme_(theme), measurer_(measurer) {
   setBackgroundColor(ui::Color::clear());
   groupView = std::make_shared<ui::ImageView>();
   lblTitle = std::make_shared<ui::Label>();
@@ -47,7 +46,7 @@ NoteView::NoteView(const ui::Rect& frame, const ui::TextMeasurer* measurer) : ui
 
 void NoteView::updateNoteViewWithTitle(const std::string& title, const std::optional<std::string>& message,
                                        std::int32_t imageType) {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   const auto& measurer = measurerOr(measurer_);
   const double w = frame().width(), h = frame().height();
   const double sp = theme.smallPadding(), p = theme.padding(), s = sp + theme.bigPadding();
@@ -64,9 +63,8 @@ void NoteView::updateNoteViewWithTitle(const std::string& title, const std::opti
   groupView->setImage(theme.image(imageType));
 }
 
-double NoteView::heightForMessage(const std::optional<std::string>& message, const std::string& title, double width,
-                                  const ui::TextMeasurer* measurer) {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+double NoteView::heightForMessage(ApplicationThemeDelegate& theme, const std::optional<std::string>& message,
+                                  const std::string& title, double width, const ui::TextMeasurer* measurer) {
   const auto& m = measurerOr(measurer);
   const double s = theme.smallPadding() + theme.bigPadding();
   double height = 2 * s + textHeight(title, width - s - kTitleRightInset, theme.boldFont14(), m);

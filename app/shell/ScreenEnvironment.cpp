@@ -8,11 +8,9 @@
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/ScreenRegistry.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
-#include "platform/http/HttpSession.h"
 #include "platform/ui/Application.h"
 #include "velmo/context/VLContext.h"
 
@@ -29,7 +27,10 @@ namespace {
 }  // namespace
 
 ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
-  theme_ = parts_.theme ? parts_.theme : &ApplicationThemeManager::sharedTheme();
+  if (!parts_.theme) programmingError("A screen environment made without a theme");
+  if (!parts_.noInternet) programmingError("A screen environment made without reachability");
+  if (!parts_.sharing) programmingError("A screen environment made without a sharing client");
+  theme_ = parts_.theme;
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
   if (!parts_.screens) parts_.screens = std::make_shared<ScreenRegistry>();
   navigator_ = std::make_unique<Navigator>(isPad(), *parts_.state, [this] { return window(); });
@@ -53,16 +54,7 @@ std::shared_ptr<AdtechBannerView> ScreenEnvironment::makeBannerView(double width
   return parts_.makeBannerView ? parts_.makeBannerView(width) : nullptr;
 }
 
-std::shared_ptr<SharingClient> ScreenEnvironment::sharingClient() const {
-  return parts_.sharing ? parts_.sharing : SharingClient::sharingClient();
-}
-
-bool ScreenEnvironment::isNoInternet() const {
-  if (parts_.noInternet) return parts_.noInternet();
-  const auto status = platform::http::NetworkReachability::shared().status();
-  return status == platform::http::NetworkReachabilityStatus::Unknown ||
-         status == platform::http::NetworkReachabilityStatus::NotReachable;
-}
+bool ScreenEnvironment::isNoInternet() const { return parts_.noInternet(); }
 
 const std::shared_ptr<velmo::VLContext>& ScreenEnvironment::context() const {
   if (!parts_.context) programmingError("A screen asked for the model context before the data initialisation made it");

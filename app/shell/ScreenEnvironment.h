@@ -37,18 +37,19 @@ enum class Idiom { Phone, Pad };
 class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment> {
  public:
   struct Parts {
-    ApplicationThemeDelegate* theme = nullptr;  // null: the shared theme
+    // Required: the theme, reachability and sharing; an environment made without one fails at once.
+    ApplicationThemeDelegate* theme = nullptr;
     std::shared_ptr<TrackerManager> tracker;    // null: the app tracks nothing (tests of the shell)
     std::shared_ptr<AppState> state;            // null: a new one
     std::shared_ptr<ScreenRegistry> screens;    // null: an empty one
     Idiom idiom = Idiom::Phone;
     ui::Window* window = nullptr;               // null: the application's window
-    std::function<bool()> noInternet;           // null: the shared network reachability
+    std::function<bool()> noInternet;           // the client's network is undetermined or not reachable
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
     std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
     // A banner slot of that width (0 high) over the app's ad client; null: the app shows no banners.
     std::function<std::shared_ptr<AdtechBannerView>(double width)> makeBannerView;
-    std::shared_ptr<SharingClient> sharing;  // null: the running services' client
+    std::shared_ptr<SharingClient> sharing;
     // The screens' ways to one another, made for this environment (the screens' library has the one
     // implementation: the shell only holds it).
     std::function<std::shared_ptr<Routes>(ScreenEnvironment&)> makeRoutes;
@@ -73,8 +74,8 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   ui::Window* window() const;
   // A new banner slot of that width, or null when the app shows no banners.
   std::shared_ptr<AdtechBannerView> makeBannerView(double width) const;
-  // The sharing service (null when the app runs without services).
-  std::shared_ptr<SharingClient> sharingClient() const;
+  // The sharing service.
+  const std::shared_ptr<SharingClient>& sharingClient() const { return parts_.sharing; }
   // The client's network reachability is undetermined or not reachable.
   bool isNoInternet() const;
 

@@ -163,6 +163,7 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   env.screenRegistry = std::make_shared<app::ScreenRegistry>();
   const auto screen = window.bounds();
   env.makeBannerView = app::adtechBannerViewMaker(services_, screen.width(), screen.height());
+  env.sharing = services_->sharing();
   env.makeScreenEnvironment = app::makeScreenEnvironment;
   env.screens = app::rootScreens();
   if (!options_.dataDir.empty()) env.startUp.dataDir = options_.dataDir;

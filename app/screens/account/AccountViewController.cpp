@@ -33,9 +33,9 @@ constexpr int kMemberSection = 3;
 constexpr double kLogoutAreaHeight = 44 + 2 * 15;
 
 template <class Cell>
-void registerNibCell(ui::TableView& table) {
-  table.registerCell(Cell::nameOfCell(), [](const std::string&) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<Cell>();
+void registerNibCell(ui::TableView& table, ApplicationThemeDelegate& theme) {
+  table.registerCell(Cell::nameOfCell(), [&theme](const std::string&) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<Cell>(theme);
     cell->awakeFromNib();
     return cell;
   });
@@ -84,8 +84,8 @@ void AccountViewController::setupUI() {
   auto& theme = env().theme();
   setTitle(text("apps.account"));
   auto& table = tableView();
-  registerNibCell<ExternalLinkCell>(table);
-  registerNibCell<KeyValueCell>(table);
+  registerNibCell<ExternalLinkCell>(table, theme);
+  registerNibCell<KeyValueCell>(table, theme);
   table.setSeparatorColor(theme.tableViewCellSeparatorColor());
 
   const double width = table.bounds().width();

@@ -228,16 +228,16 @@ void LoginViewController::buildHeaderInfoView() {
   const std::string title = text("apps.needlogin.title");
   const std::string message = text("apps.needlogin");
   const double width = tableView().bounds().width();
-  const double height = NoteView::heightForMessage(message, title, width);
-  auto note = std::make_shared<NoteView>(ui::Rect{0, 0, width, height});
+  const double height = NoteView::heightForMessage(env().theme(), message, title, width);
+  auto note = std::make_shared<NoteView>(env().theme(), ui::Rect{0, 0, width, height});
   note->updateNoteViewWithTitle(title, message, ImageTypeAlertInfo);
   setHeaderNote(std::move(note), height);
 }
 
 void LoginViewController::buildHeaderViewForMessage(const std::string& message) {
   const double width = tableView().bounds().width();
-  const double height = NoteView::heightForMessage(message, "", width);
-  auto note = std::make_shared<NoteView>(ui::Rect{0, 0, width, height});
+  const double height = NoteView::heightForMessage(env().theme(), message, "", width);
+  auto note = std::make_shared<NoteView>(env().theme(), ui::Rect{0, 0, width, height});
   note->updateNoteViewWithTitle("", message, ImageTypeAlertError);
   setHeaderNote(std::move(note), height);
 }

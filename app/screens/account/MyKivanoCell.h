@@ -11,7 +11,7 @@ class MyKivanoCell : public SelectionCell {
  public:
   static const char* nameOfCell() { return "MyKivanoCell"; }
 
-  explicit MyKivanoCell(std::string reuseIdentifier = nameOfCell()) : SelectionCell(std::move(reuseIdentifier)) {}
+  explicit MyKivanoCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell()) : SelectionCell(theme, std::move(reuseIdentifier)) {}
   void awakeFromNib() override;
 };
 

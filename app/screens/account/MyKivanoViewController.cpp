@@ -11,6 +11,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -56,11 +57,7 @@ void MyKivanoViewController::viewDidLoad() {
   navigationItem().setTitleView(logo);
 
   auto& table = tableView();
-  table.registerCell(MyKivanoCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<MyKivanoCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
+  registerThemedCell<MyKivanoCell>(table, MyKivanoCell::nameOfCell(), env().theme(), CellStep::AwakeFromNib);
   table.setSeparatorColor(env().theme().tableViewCellSeparatorColor());
   // No empty rows drawn under the four.
   table.setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, 0, 1}));

@@ -53,7 +53,8 @@ SectionCellMaker sectionCellMaker(DetailCellType type) {
 
 }  // namespace
 
-AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell() {
+AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell(ApplicationThemeDelegate& appTheme)
+    : BaseCollectionViewCell(appTheme) {
   setAccessibilityIdentifier("page");
   tableView_ = std::make_shared<ui::TableView>(ui::TableViewStyle::Plain);
   tableView_->setBackgroundColor(ui::Color::clear());

@@ -35,7 +35,7 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
  public:
   static constexpr const char* kReuseIdentifier = "AdvertDetailCollectionViewCell";
 
-  AdvertDetailCollectionViewCell();
+  explicit AdvertDetailCollectionViewCell(ApplicationThemeDelegate& theme);
   ~AdvertDetailCollectionViewCell() override;
 
   // Set by the pager before the first advert: the screens' environment (device, window, banners).

@@ -22,6 +22,7 @@
 #include "app/shell/BaseNavigationController.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
+#include "app/shell/ThemedCells.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -109,9 +110,10 @@ void AdvertDetailCollectionViewController::theming() {
   collectionView_->setPagingEnabled(true);
   collectionView_->setAlwaysBounceVertical(false);
   collectionView_->setAllowsSelection(false);
-  collectionView_->registerCell<AdvertDetailCollectionViewCell>(AdvertDetailCollectionViewCell::kReuseIdentifier);
-  collectionView_->registerCell<LoadingMoreAdvertsCollectionViewCell>(
-      LoadingMoreAdvertsCollectionViewCell::kReuseIdentifier);
+  registerThemedCell<AdvertDetailCollectionViewCell>(*collectionView_, AdvertDetailCollectionViewCell::kReuseIdentifier,
+                                                     env().theme());
+  registerThemedCell<LoadingMoreAdvertsCollectionViewCell>(
+      *collectionView_, LoadingMoreAdvertsCollectionViewCell::kReuseIdentifier, env().theme());
   collectionView_->setDataSource(this);
   collectionView_->setDelegate(this);
   view()->addSubview(collectionView_);

@@ -6,7 +6,8 @@
 
 namespace app {
 
-LoadingMoreAdvertsCollectionViewCell::LoadingMoreAdvertsCollectionViewCell() {
+LoadingMoreAdvertsCollectionViewCell::LoadingMoreAdvertsCollectionViewCell(ApplicationThemeDelegate& appTheme)
+    : BaseCollectionViewCell(appTheme) {
   setAccessibilityIdentifier("LoadingMoreAdverts");
   setBackgroundColor(ui::Color::clear());
   contentView().setBackgroundColor(ui::Color::clear());

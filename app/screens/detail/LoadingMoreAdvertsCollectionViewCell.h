@@ -18,7 +18,7 @@ class LoadingMoreAdvertsCollectionViewCell : public BaseCollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "LoadingMoreAdvertsCollectionViewCell";
 
-  LoadingMoreAdvertsCollectionViewCell();
+  explicit LoadingMoreAdvertsCollectionViewCell(ApplicationThemeDelegate& theme);
   // The text in the app's language and the tablet's larger font, set by the pager.
   void setup(const std::string& message, bool isPad);
 

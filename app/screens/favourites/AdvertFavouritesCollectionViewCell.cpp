@@ -16,7 +16,8 @@ constexpr double kSide = 10;
 constexpr double kButtonHeight = 30, kButtonGap = 10;
 }  // namespace
 
-AdvertFavouritesCollectionViewCell::AdvertFavouritesCollectionViewCell(const TextLookup& text) {
+AdvertFavouritesCollectionViewCell::AdvertFavouritesCollectionViewCell(ApplicationThemeDelegate& appTheme, const TextLookup& text)
+    : AdvertListCollectionViewCell(appTheme) {
   auto& t = *theme();
   auto& content = contentView();
   maskView_ = std::make_shared<ui::ImageView>(t.image(ImageTypeBgMask));

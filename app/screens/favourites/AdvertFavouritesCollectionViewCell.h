@@ -23,7 +23,7 @@ class AdvertFavouritesCollectionViewCell : public AdvertListCollectionViewCell {
   static constexpr double kConfirmTransition = 0.4;
 
   using TextLookup = std::function<std::string(const std::string& key)>;
-  explicit AdvertFavouritesCollectionViewCell(const TextLookup& text);
+  explicit AdvertFavouritesCollectionViewCell(ApplicationThemeDelegate& theme, const TextLookup& text);
   ~AdvertFavouritesCollectionViewCell() override;
 
   // Fills the item as the results cell does; a reused item never shows an old confirmation.

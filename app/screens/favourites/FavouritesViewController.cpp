@@ -77,8 +77,8 @@ void FavouritesViewController::viewDidLoad() {
     return env ? env->text(key) : key;
   };
   collectionView_->registerCell(AdvertFavouritesCollectionViewCell::nameOfCell(),
-                                [lookup]() -> ui::CollectionViewCellPtr {
-                                  return std::make_shared<AdvertFavouritesCollectionViewCell>(lookup);
+                                [lookup, theme = &env().theme()]() -> ui::CollectionViewCellPtr {
+                                  return std::make_shared<AdvertFavouritesCollectionViewCell>(*theme, lookup);
                                 });
   auto* theme = &env().theme();
   collectionView_->registerSupplementaryView(
@@ -277,7 +277,7 @@ void FavouritesViewController::buildNoteView() {
 void FavouritesViewController::showNoteView() {
   // One note for the screen's life: shown and hidden, never stacked.
   if (!noteView_) {
-    noteView_ = std::make_shared<NoteView>(ui::Rect{});
+    noteView_ = std::make_shared<NoteView>(env().theme(), ui::Rect{});
     noteView_->setAccessibilityIdentifier("favouritesNote");
     noteButton_ = std::make_shared<ui::Button>();
     auto& theme = env().theme();
@@ -305,7 +305,7 @@ void FavouritesViewController::layoutNoteView() {
   const std::string message = text("apps.nofavorites.description");
   // The collection starts 2 points left of the screen; the note keeps to the screen.
   const double width = collectionView_->bounds().size.width - 2;
-  const double height = NoteView::heightForMessage(message, title, width);
+  const double height = NoteView::heightForMessage(env().theme(), message, title, width);
   noteView_->setFrame({2, 0, width, height});
   noteView_->updateNoteViewWithTitle(title, message, ImageTypeAlertInfo);
   const double padding = env().theme().smallPadding();

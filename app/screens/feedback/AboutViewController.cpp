@@ -23,8 +23,8 @@ void AboutViewController::setupUI() {
   auto& theme = env().theme();
   setTitle(text("apps.about"));
   auto& table = tableView();
-  table.registerCell(ExternalLinkCell::nameOfCell(), [](const std::string&) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<ExternalLinkCell>();
+  table.registerCell(ExternalLinkCell::nameOfCell(), [&theme](const std::string&) -> ui::TableViewCellPtr {
+    auto cell = std::make_shared<ExternalLinkCell>(theme);
     cell->awakeFromNib();
     return cell;
   });

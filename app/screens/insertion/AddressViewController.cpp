@@ -6,6 +6,7 @@
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/TextFieldCell.h"
 #include "app/shell/Navigator.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
 #include "platform/ui/Button.h"
@@ -117,16 +118,8 @@ void AddressViewController::initLayout() {
 
 void AddressViewController::registerCells() {
   auto& table = tableView();
-  table.registerCell(TextFieldCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<TextFieldCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  table.registerCell(SelectionCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<SelectionCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
+  registerThemedCell<TextFieldCell>(table, TextFieldCell::nameOfCell(), env().theme(), CellStep::AwakeFromNib);
+  registerThemedCell<SelectionCell>(table, SelectionCell::nameOfCell(), env().theme(), CellStep::AwakeFromNib);
 }
 
 void AddressViewController::setupUI() {

@@ -18,8 +18,8 @@ constexpr std::int32_t kButtonTypeDelete = 14;
 
 }  // namespace
 
-AdvertEditingButtonsCell::AdvertEditingButtonsCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+AdvertEditingButtonsCell::AdvertEditingButtonsCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 double AdvertEditingButtonsCell::heightOFCell(ApplicationThemeDelegate& theme, std::size_t buttons) {
   if (buttons == 0) return 2 * theme.bigPadding();

@@ -24,7 +24,7 @@ class AdvertEditingButtonsCell : public BaseTableViewCell {
   static const char* nameOfCell() { return "AdvertEditingButtonsCell"; }
   static constexpr double kButtonHeight = 29;
 
-  explicit AdvertEditingButtonsCell(std::string reuseIdentifier = nameOfCell());
+  explicit AdvertEditingButtonsCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void buildUI() override;
   void setUI() override;

@@ -13,8 +13,8 @@ class AdvertEditingTableViewCell : public BaseAdvertTableViewCell {
   static const char* nameOfCell() { return "AdvertEditingTableViewCell"; }
   static constexpr double kHeight = 81;
 
-  explicit AdvertEditingTableViewCell(std::string reuseIdentifier = nameOfCell())
-      : BaseAdvertTableViewCell(std::move(reuseIdentifier)) {}
+  explicit AdvertEditingTableViewCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell())
+      : BaseAdvertTableViewCell(theme, std::move(reuseIdentifier)) {}
 
  protected:
   void setupBackground() override;

@@ -9,6 +9,7 @@
 #include "app/screens/insertion/PromoteButtonCell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppState.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
@@ -32,12 +33,8 @@ constexpr double kRowHeight = 44;
 constexpr double kButtonsHeight = 133;
 
 template <class Cell>
-void registerCodeCell(ui::TableView& table) {
-  table.registerCell(Cell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<Cell>(identifier);
-    cell->construct();
-    return cell;
-  });
+void registerCodeCell(ui::TableView& table, ApplicationThemeDelegate& theme) {
+  registerThemedCell<Cell>(table, Cell::nameOfCell(), theme, CellStep::Construct);
 }
 
 void logError(const kit::DVOptionalError& error) {
@@ -68,10 +65,10 @@ void AdvertEditingViewController::setupUI() {
   tableView_->setAutoresizingMask(ui::FlexibleSize);
   tableView_->setSeparatorInset({0, 0, 0, 0});
   tableView_->setSeparatorColor(env().theme().tableViewCellSeparatorColor());
-  registerCodeCell<AdvertEditingTableViewCell>(*tableView_);
-  registerCodeCell<DraftButtonsCell>(*tableView_);
-  registerCodeCell<PromoteButtonCell>(*tableView_);
-  registerCodeCell<AdvertEditingButtonsCell>(*tableView_);
+  registerCodeCell<AdvertEditingTableViewCell>(*tableView_, env().theme());
+  registerCodeCell<DraftButtonsCell>(*tableView_, env().theme());
+  registerCodeCell<PromoteButtonCell>(*tableView_, env().theme());
+  registerCodeCell<AdvertEditingButtonsCell>(*tableView_, env().theme());
   tableView_->registerCell(kViewsCell, [](const std::string& identifier) -> ui::TableViewCellPtr {
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);

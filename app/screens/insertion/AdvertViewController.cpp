@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Button.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -16,12 +17,8 @@ constexpr std::int32_t kShowMyAdsButtonType = 34;
 constexpr std::int32_t kCreateAdButtonType = 35;
 
 template <class Cell>
-void registerCodeCell(ui::TableView& table) {
-  table.registerCell(Cell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<Cell>(identifier);
-    cell->construct();
-    return cell;
-  });
+void registerCodeCell(ui::TableView& table, ApplicationThemeDelegate& theme) {
+  registerThemedCell<Cell>(table, Cell::nameOfCell(), theme, CellStep::Construct);
 }
 
 }  // namespace
@@ -57,8 +54,8 @@ void AdvertViewController::setupUI() {
   tableView_->setSeparatorInset({0, 0, 0, 0});
   tableView_->setSeparatorColor(theme.tableViewCellSeparatorColor());
   tableView_->setBackgroundColor(ui::Color::clear());
-  registerCodeCell<AdvertEditingTableViewCell>(*tableView_);
-  registerCodeCell<PromotionCell>(*tableView_);
+  registerCodeCell<AdvertEditingTableViewCell>(*tableView_, env().theme());
+  registerCodeCell<PromotionCell>(*tableView_, env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   v->addSubview(tableView_);

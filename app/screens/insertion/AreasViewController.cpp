@@ -5,6 +5,7 @@
 #include "app/screens/insertion/AreasViewDelegate.h"
 #include "app/screens/insertion/CityCell.h"
 #include "app/screens/insertion/NoCityCell.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/StringExtended.h"
@@ -100,16 +101,8 @@ void AreasViewController::theming() {
   tableView_ = std::make_shared<ui::TableView>(v->bounds(), ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::FlexibleWidth);
   tableView_->setBackgroundColor(ui::Color::white());
-  tableView_->registerCell(CityCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<CityCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  tableView_->registerCell(NoCityCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<NoCityCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
+  registerThemedCell<CityCell>(*tableView_, CityCell::nameOfCell(), env().theme(), CellStep::AwakeFromNib);
+  registerThemedCell<NoCityCell>(*tableView_, NoCityCell::nameOfCell(), env().theme(), CellStep::AwakeFromNib);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   // No separators under the last row.

@@ -34,8 +34,8 @@ std::shared_ptr<T> add(ui::View& parent) {
 
 }  // namespace
 
-BaseAdvertTableViewCell::BaseAdvertTableViewCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+BaseAdvertTableViewCell::BaseAdvertTableViewCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void BaseAdvertTableViewCell::buildUI() {
   auto& t = *theme();

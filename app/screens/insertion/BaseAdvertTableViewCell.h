@@ -18,6 +18,8 @@ class VLAdvertDetail;
 
 namespace app {
 
+class ApplicationThemeDelegate;
+
 // The common base of the two own-advert cells (the list row and the management summary): a card with the
 // thumbnail on the left, title, price, online-until date, the premium or prestige band and the state
 // badge. The row object handed by setData is a std::shared_ptr<velmo::VLAdvertDetail>. Built in code
@@ -27,7 +29,7 @@ class BaseAdvertTableViewCell : public BaseTableViewCell {
   static const char* nameOfCell() { return "BaseAdvertTableViewCell"; }
   static constexpr std::int32_t kPictureSizeMedium = 3;
 
-  explicit BaseAdvertTableViewCell(std::string reuseIdentifier);
+  explicit BaseAdvertTableViewCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier);
 
   void buildUI() override;
   void setUI() override;

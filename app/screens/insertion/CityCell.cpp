@@ -16,8 +16,8 @@ constexpr double kVerticalPadding = 10;
 constexpr double kTextWidthAllowance = 18 + CityCell::kTitleTrailing;
 }  // namespace
 
-CityCell::CityCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Value1, std::move(reuseIdentifier)) {}
+CityCell::CityCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Value1, std::move(reuseIdentifier)) {}
 
 void CityCell::awakeFromNib() {
   BaseTableViewCell::awakeFromNib();

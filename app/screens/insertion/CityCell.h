@@ -25,7 +25,7 @@ class CityCell : public BaseTableViewCell {
 
   static const char* nameOfCell() { return "CityCell"; }
 
-  explicit CityCell(std::string reuseIdentifier = nameOfCell());
+  explicit CityCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override;

@@ -8,8 +8,8 @@
 
 namespace app {
 
-DraftButtonsCell::DraftButtonsCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+DraftButtonsCell::DraftButtonsCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void DraftButtonsCell::buildUI() {
   setBackgroundColor(ui::Color::clear());

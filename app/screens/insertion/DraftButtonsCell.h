@@ -19,7 +19,7 @@ class DraftButtonsCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "DraftButtonsCell"; }
 
-  explicit DraftButtonsCell(std::string reuseIdentifier = nameOfCell());
+  explicit DraftButtonsCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void buildUI() override;
   void setUI() override;

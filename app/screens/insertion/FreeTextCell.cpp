@@ -12,8 +12,8 @@ namespace {
 constexpr double kFieldInsetX = 15;
 }
 
-FreeTextCell::FreeTextCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
+FreeTextCell::FreeTextCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
       txtValue_(std::make_shared<ui::TextField>()) {
   contentView().addSubview(txtValue_);
 }

@@ -25,7 +25,7 @@ class FreeTextCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "FreeTextCell"; }
 
-  explicit FreeTextCell(std::string reuseIdentifier = nameOfCell());
+  explicit FreeTextCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override {}

@@ -15,8 +15,8 @@ constexpr double kTitleTop = 6;
 constexpr double kTitleHeight = 18;
 }  // namespace
 
-InsertionDescriptionCell::InsertionDescriptionCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
+InsertionDescriptionCell::InsertionDescriptionCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
       lblTitle_(std::make_shared<ui::Label>()),
       txtValue_(std::make_shared<ui::TextView>()) {
   contentView().addSubview(lblTitle_);

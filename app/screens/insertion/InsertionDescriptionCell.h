@@ -26,7 +26,7 @@ class InsertionDescriptionCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "InsertionDescriptionCell"; }
 
-  explicit InsertionDescriptionCell(std::string reuseIdentifier = nameOfCell());
+  explicit InsertionDescriptionCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override {}

@@ -27,7 +27,7 @@ constexpr std::int32_t kLinkImageMail = 4;
 
 }  // namespace
 
-InsertionView::InsertionView(const ui::Rect& frame, Texts texts) : BaseView(frame), textOf_(std::move(texts)) {
+InsertionView::InsertionView(ApplicationThemeDelegate& appTheme, const ui::Rect& frame, Texts texts) : BaseView(appTheme, frame), textOf_(std::move(texts)) {
   setBackgroundColor(ui::Color::clear());
 }
 

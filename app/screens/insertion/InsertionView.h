@@ -35,7 +35,7 @@ class InsertionView : public BaseView {
   // The texts of localization keys in the app's language.
   using Texts = std::function<std::string(const std::string&)>;
 
-  InsertionView(const ui::Rect& frame, Texts texts);
+  InsertionView(ApplicationThemeDelegate& theme, const ui::Rect& frame, Texts texts);
 
   std::weak_ptr<InsertionViewDelegate> delegate;
 

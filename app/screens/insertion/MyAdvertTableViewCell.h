@@ -12,8 +12,8 @@ class MyAdvertTableViewCell : public BaseAdvertTableViewCell {
   static const char* nameOfCell() { return "MyAdvertTableViewCell"; }
   static constexpr double kHeight = 96;
 
-  explicit MyAdvertTableViewCell(std::string reuseIdentifier = nameOfCell())
-      : BaseAdvertTableViewCell(std::move(reuseIdentifier)) {}
+  explicit MyAdvertTableViewCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell())
+      : BaseAdvertTableViewCell(theme, std::move(reuseIdentifier)) {}
 
  protected:
   void setupBackground() override;

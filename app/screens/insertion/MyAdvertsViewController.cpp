@@ -6,6 +6,7 @@
 #include "app/screens/insertion/MyAdvertTableViewCell.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/ThemedCells.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "velmo/context/VLContext.h"
@@ -24,13 +25,10 @@ void MyAdvertsViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
   setTitle(text("#Meine Inserate"));
   auto& table = tableView();
-  table.registerCell(MyAdvertTableViewCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<MyAdvertTableViewCell>(identifier);
-    cell->construct();
-    return cell;
-  });
+  registerThemedCell<MyAdvertTableViewCell>(table, MyAdvertTableViewCell::nameOfCell(), env().theme(),
+                                            CellStep::Construct);
   table.setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  loadingView_ = LoadingView::initView();
+  loadingView_ = LoadingView::initView(env().theme());
   myAdvertsList_ = env().context()->advertDetailLoggedMemberList();
   firstLoad_ = true;
   setFromScreen(AccountOpenedFromMyAdverts);

@@ -7,6 +7,7 @@
 
 #include "app/screens/detail/gallery/ImageCell.h"
 #include "app/shell/NoteView.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/FailedChecksText.h"
@@ -90,8 +91,8 @@ std::set<std::int64_t> pictureStates(const velmo::VLAdvertValidation& validation
 
 }  // namespace
 
-NewAdHeaderView::NewAdHeaderView(const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad)
-    : BaseView(frame), photoController_(std::move(photoController)), isPad_(isPad) {
+NewAdHeaderView::NewAdHeaderView(ApplicationThemeDelegate& appTheme, const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad)
+    : BaseView(appTheme, frame), photoController_(std::move(photoController)), isPad_(isPad) {
   collectionView_ = std::make_shared<ui::CollectionView>(ui::Rect{0, 0, frame.width(), kStripHeight});
   collectionView_->setAccessibilityIdentifier("insertionPictures");
   addSubview(collectionView_);
@@ -158,7 +159,7 @@ void NewAdHeaderView::setupGalleryCollectionView() {
   collectionView_->setAlwaysBounceHorizontal(true);
   collectionView_->setPagingEnabled(true);
   collectionView_->setShowsHorizontalScrollIndicator(false);
-  collectionView_->registerCell<ImageCell>(ImageCell::kReuseIdentifier);
+  registerThemedCell<ImageCell>(*collectionView_, ImageCell::kReuseIdentifier, *theme());
 }
 
 void NewAdHeaderView::layoutSubviews() {
@@ -320,8 +321,8 @@ void NewAdHeaderView::buildMessageView(const std::optional<std::string>& text) {
   auto lookup = [this](const std::string& key) { return theme()->localizedText(key); };
   const auto lines = FailedChecksText::shown(text, lookup, FailedChecksText::catalogueAttributeName).value_or("");
   const auto title = lookup(kMessageTitle);
-  const double h = NoteView::heightForMessage(lines, title, w);
-  messageView_ = std::make_shared<NoteView>(ui::Rect{0, y, w, h});
+  const double h = NoteView::heightForMessage(*theme(), lines, title, w);
+  messageView_ = std::make_shared<NoteView>(*theme(), ui::Rect{0, y, w, h});
   messageView_->updateNoteViewWithTitle(title, lines, ImageTypeAlertError);
   messageView_->setAutoresizingMask(ui::FlexibleWidth);
   addSubview(messageView_);

@@ -45,7 +45,7 @@ class NewAdHeaderView : public BaseView,
   static constexpr const char* kCounterFormat = "#Bild %d/%d";
   static constexpr const char* kMessageTitle = "#Nicht alle Pflichtfelder ausgefullt";
 
-  NewAdHeaderView(const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad);
+  NewAdHeaderView(ApplicationThemeDelegate& theme, const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad);
   ~NewAdHeaderView() override;
 
   // The screen the picker is presented over (held weakly: the screen owns this header).

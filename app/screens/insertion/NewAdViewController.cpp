@@ -18,6 +18,7 @@
 #include "app/screens/insertion/SubTitleCell.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
@@ -184,7 +185,7 @@ void NewAdViewController::setupUI() {
     if (auto self = weak.lock()) self->publishAdvert();
   });
   footerView_->addSubview(btnPublish_);
-  headerView_ = std::make_shared<NewAdHeaderView>(ui::Rect{0, 0, width, NewAdHeaderView::kStripHeight},
+  headerView_ = std::make_shared<NewAdHeaderView>(env().theme(), ui::Rect{0, 0, width, NewAdHeaderView::kStripHeight},
                                                   PhotoController::sharingPhotoController(env()), env().isPad());
   headerView_->setAutoresizingMask(ui::FlexibleWidth);
   headerView_->setRootViewController(selfAs<NewAdViewController>());
@@ -193,29 +194,13 @@ void NewAdViewController::setupUI() {
 
 void NewAdViewController::registerCells() {
   auto& table = tableView();
-  table.registerCell(SelectionCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<SelectionCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  table.registerCell(SubTitleCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<SubTitleCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  table.registerCell(FreeTextCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<FreeTextCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  table.registerCell(InsertionDescriptionCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    auto cell = std::make_shared<InsertionDescriptionCell>(identifier);
-    cell->awakeFromNib();
-    return cell;
-  });
-  table.registerCell(VLAttributeCheckmarkCell::nameOfCell(), [](const std::string& identifier) -> ui::TableViewCellPtr {
-    return std::make_shared<VLAttributeCheckmarkCell>(identifier);
-  });
+  auto& theme = env().theme();
+  registerThemedCell<SelectionCell>(table, SelectionCell::nameOfCell(), theme, CellStep::AwakeFromNib);
+  registerThemedCell<SubTitleCell>(table, SubTitleCell::nameOfCell(), theme, CellStep::AwakeFromNib);
+  registerThemedCell<FreeTextCell>(table, FreeTextCell::nameOfCell(), theme, CellStep::AwakeFromNib);
+  registerThemedCell<InsertionDescriptionCell>(table, InsertionDescriptionCell::nameOfCell(), theme,
+                                               CellStep::AwakeFromNib);
+  registerThemedCell<VLAttributeCheckmarkCell>(table, VLAttributeCheckmarkCell::nameOfCell(), theme);
 }
 
 // ---- the gate ----
@@ -231,9 +216,8 @@ void NewAdViewController::visibleNewAdView(bool visible) {
     return;
   }
   if (!insertionView_) {
-    insertionView_ = std::make_shared<InsertionView>(table.frame(), [env = environment()](const std::string& key) {
-      return env->text(key);
-    });
+    insertionView_ = std::make_shared<InsertionView>(
+        env().theme(), table.frame(), [env = environment()](const std::string& key) { return env->text(key); });
     insertionView_->delegate = std::static_pointer_cast<InsertionViewDelegate>(selfAs<NewAdViewController>());
   }
   auto frame = table.frame();

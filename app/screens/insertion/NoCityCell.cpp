@@ -9,8 +9,8 @@
 
 namespace app {
 
-NoCityCell::NoCityCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+NoCityCell::NoCityCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void NoCityCell::awakeFromNib() {
   BaseTableViewCell::awakeFromNib();

@@ -15,7 +15,7 @@ class NoCityCell : public BaseTableViewCell {
 
   static const char* nameOfCell() { return "NoCityCell"; }
 
-  explicit NoCityCell(std::string reuseIdentifier = nameOfCell());
+  explicit NoCityCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override {}

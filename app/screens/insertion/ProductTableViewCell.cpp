@@ -13,8 +13,8 @@ constexpr std::int32_t kCheckButtonType = 23;
 constexpr double kCheckSize = 29;
 }  // namespace
 
-ProductTableViewCell::ProductTableViewCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+ProductTableViewCell::ProductTableViewCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void ProductTableViewCell::buildUI() {
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);

@@ -18,7 +18,7 @@ class ProductTableViewCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "ProductTableViewCell"; }
 
-  explicit ProductTableViewCell(std::string reuseIdentifier = nameOfCell());
+  explicit ProductTableViewCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void buildUI() override;
   void layoutSubviews() override;

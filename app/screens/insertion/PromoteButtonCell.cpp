@@ -7,8 +7,8 @@
 
 namespace app {
 
-PromoteButtonCell::PromoteButtonCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+PromoteButtonCell::PromoteButtonCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void PromoteButtonCell::buildUI() {
   setBackgroundColor(ui::Color::clear());

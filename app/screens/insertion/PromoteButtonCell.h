@@ -17,7 +17,7 @@ class PromoteButtonCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "PromoteButtonCell"; }
 
-  explicit PromoteButtonCell(std::string reuseIdentifier = nameOfCell());
+  explicit PromoteButtonCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void buildUI() override;
   void layoutSubviews() override;

@@ -15,8 +15,8 @@ constexpr std::int32_t kBackgroundType = 2;
 constexpr std::int32_t kPromoteButtonType = 37;
 }  // namespace
 
-PromotionCell::PromotionCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+PromotionCell::PromotionCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 double PromotionCell::heightOfCellWithParentWidth(ApplicationThemeDelegate& theme, double parentWidth) {
   const double pad = theme.bigPadding();

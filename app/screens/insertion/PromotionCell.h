@@ -13,8 +13,6 @@ class Label;
 
 namespace app {
 
-class ApplicationThemeDelegate;
-
 class PromotionCellDelegate {
  public:
   virtual ~PromotionCellDelegate() = default;
@@ -33,7 +31,7 @@ class PromotionCell : public BaseTableViewCell {
       "dem noch Gallery";
   static constexpr double kButtonHeight = 29;
 
-  explicit PromotionCell(std::string reuseIdentifier = nameOfCell());
+  explicit PromotionCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   // Three paddings, the button and the text measured at the width less two paddings.
   static double heightOfCellWithParentWidth(ApplicationThemeDelegate& theme, double parentWidth);

@@ -9,8 +9,8 @@
 
 namespace app {
 
-SelectionCell::SelectionCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Value1, std::move(reuseIdentifier)) {}
+SelectionCell::SelectionCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Value1, std::move(reuseIdentifier)) {}
 
 void SelectionCell::awakeFromNib() {
   BaseTableViewCell::awakeFromNib();

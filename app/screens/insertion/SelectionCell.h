@@ -13,7 +13,7 @@ class SelectionCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "SelectionCell"; }
 
-  explicit SelectionCell(std::string reuseIdentifier = nameOfCell());
+  explicit SelectionCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   // Its labels are the cell's own; nothing to build.

@@ -10,8 +10,8 @@
 
 namespace app {
 
-SubTitleCell::SubTitleCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Subtitle, std::move(reuseIdentifier)) {}
+SubTitleCell::SubTitleCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Subtitle, std::move(reuseIdentifier)) {}
 
 void SubTitleCell::awakeFromNib() {
   BaseTableViewCell::awakeFromNib();

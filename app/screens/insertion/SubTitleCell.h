@@ -12,7 +12,7 @@ class SubTitleCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "SubTitleCell"; }
 
-  explicit SubTitleCell(std::string reuseIdentifier = nameOfCell());
+  explicit SubTitleCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override {}

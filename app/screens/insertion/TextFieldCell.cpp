@@ -18,8 +18,8 @@ namespace {
 constexpr double kTitleMeasureHeight = 44;
 }
 
-TextFieldCell::TextFieldCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
+TextFieldCell::TextFieldCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, std::move(reuseIdentifier)),
       txtValue_(std::make_shared<ui::TextField>()) {
   contentView().addSubview(txtValue_);
 }

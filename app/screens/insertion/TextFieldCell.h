@@ -22,7 +22,7 @@ class TextFieldCell : public BaseTableViewCell {
 
   static const char* nameOfCell() { return "TextFieldCell"; }
 
-  explicit TextFieldCell(std::string reuseIdentifier = nameOfCell());
+  explicit TextFieldCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void awakeFromNib() override;
   void buildUI() override;

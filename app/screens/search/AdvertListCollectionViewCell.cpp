@@ -25,7 +25,7 @@ constexpr double kMarkWidth = 62, kMarkHeight = 18;
 constexpr int kPictureSizeMedium = 3;
 }  // namespace
 
-AdvertListCollectionViewCell::AdvertListCollectionViewCell() : BaseCollectionViewCell(ui::Rect{0, 0, 300, kHeight}) {
+AdvertListCollectionViewCell::AdvertListCollectionViewCell(ApplicationThemeDelegate& appTheme) : BaseCollectionViewCell(appTheme, ui::Rect{0, 0, 300, kHeight}) {
   auto& t = *theme();
   auto& content = contentView();
   backgroundImage_ = std::make_shared<ui::ImageView>(content.bounds());

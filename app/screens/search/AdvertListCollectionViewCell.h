@@ -33,7 +33,7 @@ class AdvertListCollectionViewCell : public BaseCollectionViewCell {
   static constexpr double kHeight = 81;
   static const char* nameOfCell() { return "AdvertListCollectionViewCell"; }
 
-  AdvertListCollectionViewCell();
+  explicit AdvertListCollectionViewCell(ApplicationThemeDelegate& theme);
   ~AdvertListCollectionViewCell() override;
 
   // The model the marks are read from (favourites, viewing history, member); set by the list, held weakly.

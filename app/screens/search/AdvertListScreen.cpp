@@ -9,6 +9,7 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/NavigationController.h"
 #include "velmo/context/VLContext.h"
@@ -44,7 +45,7 @@ void AdvertListScreen::addCollectionView() {
   collectionView_->setAutoresizingMask(ui::FlexibleSize);
   collectionView_->setBackgroundColor(env().theme().backgroundColor());
   collectionView_->setContentInset({0, 0, kContentBottomInset, 0});
-  collectionView_->registerCell<AdvertListCollectionViewCell>(AdvertListCollectionViewCell::nameOfCell());
+  registerThemedCell<AdvertListCollectionViewCell>(*collectionView_, AdvertListCollectionViewCell::nameOfCell(), env().theme());
   auto* theme = &env().theme();
   collectionView_->registerSupplementaryView(
       ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),

@@ -1,5 +1,6 @@
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 
 namespace app {
@@ -22,7 +23,7 @@ void AdvertNoSearchResultsViewController::viewDidLoad() {
   tableView_->setSeparatorColor(ui::Color::clear());
   tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableView_->setBackgroundColor(env().theme().backgroundColor());
-  tableView_->registerCell<NoSearchResultsCell>(NoSearchResultsCell::nameOfCell());
+  registerThemedCell<NoSearchResultsCell>(*tableView_, NoSearchResultsCell::nameOfCell(), env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   v->addSubview(tableView_);

@@ -13,8 +13,8 @@ namespace app {
 
 namespace {
 
-ui::TableViewCellPtr makeCell(const std::string& identifier) {
-  auto cell = std::make_shared<CustomSearchCell>(ui::TableViewCellStyle::Default, identifier);
+ui::TableViewCellPtr makeCell(ApplicationThemeDelegate& theme, const std::string& identifier) {
+  auto cell = std::make_shared<CustomSearchCell>(theme, ui::TableViewCellStyle::Default, identifier);
   cell->construct();
   return cell;
 }
@@ -47,8 +47,9 @@ void AttributeRowPicker::viewDidLoad() {
   tableView_->setBackgroundColor(env().theme().backgroundColor());
   tableView_->setSeparatorColor(env().theme().tableViewCellSeparatorColor());
   tableView_->setRowHeight(kRowHeight);
-  tableView_->registerCell(table_.clearCellIdentifier, makeCell);
-  tableView_->registerCell(table_.cellIdentifier, makeCell);
+  auto make = [theme = &env().theme()](const std::string& identifier) { return makeCell(*theme, identifier); };
+  tableView_->registerCell(table_.clearCellIdentifier, make);
+  tableView_->registerCell(table_.cellIdentifier, make);
   tableView_->setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, v->bounds().size.width, 1}));
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);

@@ -10,6 +10,7 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
@@ -63,7 +64,7 @@ void CategoriesViewController::viewDidLoad() {
   tableView_ = std::make_shared<ui::TableView>(v->bounds(), ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::FlexibleSize);
   tableView_->setBackgroundColor(env().theme().backgroundColor());
-  tableView_->registerCell<CategorySelectionCell>(CategorySelectionCell::nameOfCell());
+  registerThemedCell<CategorySelectionCell>(*tableView_, CategorySelectionCell::nameOfCell(), env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setAccessibilityIdentifier("CategoriesTable");

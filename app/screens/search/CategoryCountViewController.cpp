@@ -6,6 +6,7 @@
 #include "app/screens/search/CategoryCountViewDelegate.h"
 #include "app/screens/search/CategorySelectionCell.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
@@ -49,7 +50,7 @@ void CategoryCountViewController::viewDidLoad() {
   tableView_ = std::make_shared<ui::TableView>(v->bounds(), ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::FlexibleSize);
   tableView_->setBackgroundColor(env().theme().backgroundColor());
-  tableView_->registerCell<CategorySelectionCell>(CategorySelectionCell::nameOfCell());
+  registerThemedCell<CategorySelectionCell>(*tableView_, CategorySelectionCell::nameOfCell(), env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setAccessibilityIdentifier("CategoryCountTable");

@@ -7,8 +7,8 @@
 
 namespace app {
 
-CategorySelectionCell::CategorySelectionCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+CategorySelectionCell::CategorySelectionCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Default, reuseIdentifier) {
   construct();
 }
 

@@ -18,7 +18,7 @@ class CategorySelectionView;
 // drill-down accessory.
 class CategorySelectionCell : public CustomSearchCell {
  public:
-  explicit CategorySelectionCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit CategorySelectionCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
   static const char* nameOfCell() { return "CategorySelectionCell"; }
 
   void buildUI() override;

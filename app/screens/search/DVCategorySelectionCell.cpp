@@ -7,8 +7,8 @@
 
 namespace app {
 
-DVCategorySelectionCell::DVCategorySelectionCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Value1, reuseIdentifier) {
+DVCategorySelectionCell::DVCategorySelectionCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Value1, reuseIdentifier) {
   construct();
 }
 

@@ -17,7 +17,7 @@ namespace app {
 class DVCategorySelectionCell : public CustomSearchCell {
  public:
   static const char* nameOfCell() { return "DVCategorySelectionCell"; }
-  explicit DVCategorySelectionCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit DVCategorySelectionCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   // Set before setCategory.

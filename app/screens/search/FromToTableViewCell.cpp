@@ -46,17 +46,15 @@ std::string boundText(double value, std::int32_t type, std::int32_t attributeId)
 }
 }  // namespace
 
-void FromToTableViewCell::registerNib() {
-  auto& nibs = ui::NibRegistry::shared();
-  if (nibs.contains(nameOfCell())) return;
-  nibs.registerNib(nameOfCell(), [](void*) -> std::vector<std::shared_ptr<ui::View>> {
-    auto cell = std::make_shared<FromToTableViewCell>();
+void FromToTableViewCell::registerNib(ApplicationThemeDelegate& theme) {
+  ui::NibRegistry::shared().registerNib(nameOfCell(), [&theme](void*) -> std::vector<std::shared_ptr<ui::View>> {
+    auto cell = std::make_shared<FromToTableViewCell>(theme);
     cell->awakeFromNib();
     return {cell};
   });
 }
 
-FromToTableViewCell::FromToTableViewCell() : BaseTableViewCell(ui::TableViewCellStyle::Default, nameOfCell()) {
+FromToTableViewCell::FromToTableViewCell(ApplicationThemeDelegate& appTheme) : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, nameOfCell()) {
   setFrame({0, 0, 320, 44});
   lblTitle_ = std::make_shared<ui::Label>();
   lblToTitle_ = std::make_shared<ui::Label>();

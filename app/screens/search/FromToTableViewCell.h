@@ -31,8 +31,9 @@ class FromToTableViewCell : public BaseTableViewCell {
  public:
   static const char* nameOfCell() { return "FromToTableViewCell"; }
   // Registers the cell's nib (once).
-  static void registerNib();
-  FromToTableViewCell();
+  // (Re)registers the cell's nib, whose cells are made with that theme (it must outlive them).
+  static void registerNib(ApplicationThemeDelegate& theme);
+  explicit FromToTableViewCell(ApplicationThemeDelegate& theme);
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   void setDelegate(std::weak_ptr<FromToTableViewCellDelegate> delegate) { delegate_ = std::move(delegate); }

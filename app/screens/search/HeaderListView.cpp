@@ -21,7 +21,7 @@ HeaderListView::HeaderListView(ApplicationThemeDelegate& theme) {
   addSubview(lblTitle_);
   groupView_ = std::make_shared<ui::ImageView>(theme.backgroundGroupButtons());
   addSubview(groupView_);
-  btnDeleteAll_ = std::make_shared<KivFunctionButton>();
+  btnDeleteAll_ = std::make_shared<KivFunctionButton>(theme);
   btnDeleteAll_->setAccessibilityIdentifier("btnDeleteAll");
   btnDeleteAll_->addTarget(ui::TouchUpInside, [this](ui::Control&) { deleteAllItems(); });
   addSubview(btnDeleteAll_);

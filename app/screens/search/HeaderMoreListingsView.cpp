@@ -27,10 +27,10 @@ HeaderMoreListingsView::HeaderMoreListingsView(ApplicationThemeDelegate& theme, 
   lblSubtitle_->setTextColor(theme.secondaryTextColor());
   addSubview(lblSubtitle_);
 
-  btnCategories_ = std::make_shared<KivClearTextButton>();
+  btnCategories_ = std::make_shared<KivClearTextButton>(theme);
   addSubview(btnCategories_);
 
-  btnSort_ = std::make_shared<KivFunctionButton>(ui::Rect{0, 0, 80, 30});
+  btnSort_ = std::make_shared<KivFunctionButton>(theme, ui::Rect{0, 0, 80, 30});
   btnSort_->funtionButtonSetupWithType(ButtonTypeSort, ButtonFitLeft);
   btnSort_->setAccessibilityIdentifier("btnSort");
   btnSort_->addTarget(ui::TouchUpInside, [this](ui::Control&) { openSortView(); });

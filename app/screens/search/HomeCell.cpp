@@ -8,8 +8,8 @@
 
 namespace app {
 
-HomeCell::HomeCell(const std::string& reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+HomeCell::HomeCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, reuseIdentifier) {
   construct();
 }
 

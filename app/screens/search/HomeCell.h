@@ -15,7 +15,7 @@ class Menu;
 // One row of the home screen: the menu's icon and title, and its hit count 10 points after the title.
 class HomeCell : public BaseTableViewCell {
  public:
-  explicit HomeCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit HomeCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
   static const char* nameOfCell() { return "HomeCell"; }
   static constexpr double kSubTitleGap = 10;
 

@@ -15,6 +15,7 @@
 #include "app/shell/Menu.h"
 #include "app/shell/MenuScreen.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
@@ -126,7 +127,7 @@ void HomeViewController::viewDidLoad() {
   tableView_ = std::make_shared<ui::TableView>(
       ui::Rect{0, kHeaderHeight, width, height - kHeaderHeight - kFooterHeight}, ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::FlexibleSize);
-  tableView_->registerCell<HomeCell>(HomeCell::nameOfCell());
+  registerThemedCell<HomeCell>(*tableView_, HomeCell::nameOfCell(), env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setAccessibilityIdentifier("HomeTable");

@@ -7,8 +7,8 @@
 
 namespace app {
 
-ListSearchJobCell::ListSearchJobCell(std::string reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Subtitle, std::move(reuseIdentifier)) {
+ListSearchJobCell::ListSearchJobCell(ApplicationThemeDelegate& appTheme, std::string reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Subtitle, std::move(reuseIdentifier)) {
   construct();
 }
 

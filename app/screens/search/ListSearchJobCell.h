@@ -19,7 +19,7 @@ class ListSearchJobCell : public BaseTableViewCell {
   static const char* nameOfCell() { return "ListSearchJobCell"; }
   static constexpr double kHeight = 60;
 
-  explicit ListSearchJobCell(std::string reuseIdentifier = nameOfCell());
+  explicit ListSearchJobCell(ApplicationThemeDelegate& theme, std::string reuseIdentifier = nameOfCell());
 
   void buildUI() override;
   // The texts come in the environment's language.

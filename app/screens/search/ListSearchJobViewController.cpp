@@ -9,6 +9,7 @@
 #include "app/shell/LoadingView.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"
@@ -40,7 +41,7 @@ void ListSearchJobViewController::viewDidLoad() {
   firstLoad_ = true;
 
   auto& table = tableView();
-  table.registerCell<ListSearchJobCell>(ListSearchJobCell::nameOfCell());
+  registerThemedCell<ListSearchJobCell>(table, ListSearchJobCell::nameOfCell(), env().theme());
   headerView_ = std::make_shared<ui::View>(ui::Rect{0, 0, table.bounds().width(), theme.padding()});
   headerView_->setBackgroundColor(ui::Color::clear());
   table.setTableHeaderView(headerView_);
@@ -55,7 +56,7 @@ void ListSearchJobViewController::viewDidLoad() {
   footerView_->addSubview(footerLabel_);
   setFooterVisible(false);
 
-  loadingView_ = LoadingView::initView();
+  loadingView_ = LoadingView::initView(env().theme());
   PopvaneViewController::useNotificationForBackgroundDismiss(true);
   setFromScreen(AccountOpenedFromSearchJobs);
 }
@@ -171,10 +172,10 @@ void ListSearchJobViewController::buildEmptyNote() {
   const double width = table.bounds().width();
   const std::string title = text("apps.nosearchjobs");
   const std::string message = text("apps.nosearchjobs.description");
-  const double noteHeight = NoteView::heightForMessage(message, title, width);
+  const double noteHeight = NoteView::heightForMessage(env().theme(), message, title, width);
   // A container of its own each time, so that the plain header of the list state never carries a note.
   noteContainer_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, noteHeight + kNoteButtonHeight + kNoteButtonGap});
-  note_ = std::make_shared<NoteView>(ui::Rect{0, 0, width, noteHeight});
+  note_ = std::make_shared<NoteView>(env().theme(), ui::Rect{0, 0, width, noteHeight});
   note_->updateNoteViewWithTitle(title, message, ImageTypeAlertInfo);
   noteContainer_->addSubview(note_);
   setFooterVisible(false);

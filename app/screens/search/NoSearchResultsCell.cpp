@@ -13,8 +13,8 @@ namespace {
 constexpr std::int32_t kSaveSearchJobButtonType = 46;
 }  // namespace
 
-NoSearchResultsCell::NoSearchResultsCell(const std::string& reuseIdentifier)
-    : BaseTableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+NoSearchResultsCell::NoSearchResultsCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : BaseTableViewCell(appTheme, ui::TableViewCellStyle::Default, reuseIdentifier) {
   construct();
 }
 

@@ -29,7 +29,7 @@ class NoSearchResultsCell : public BaseTableViewCell {
   static const char* nameOfCell() { return "NoSearchResultsCell"; }
   using TextLookup = std::function<std::string(const std::string& key)>;
 
-  explicit NoSearchResultsCell(const std::string& reuseIdentifier);
+  explicit NoSearchResultsCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier);
   ~NoSearchResultsCell() override;
 
   // The texts come from the screen that shows the cell; fills the labels and buttons.

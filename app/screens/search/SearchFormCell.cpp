@@ -9,8 +9,9 @@ constexpr double kClearButtonSize = 19;
 constexpr std::int32_t kClearButtonType = 6;
 }  // namespace
 
-std::shared_ptr<KivFunctionButton> makeSearchFormClearButton(std::function<void()> action) {
-  auto button = std::make_shared<KivFunctionButton>(ui::Rect{0, 0, kClearButtonSize, kClearButtonSize});
+std::shared_ptr<KivFunctionButton> makeSearchFormClearButton(ApplicationThemeDelegate& theme,
+                                                             std::function<void()> action) {
+  auto button = std::make_shared<KivFunctionButton>(theme, ui::Rect{0, 0, kClearButtonSize, kClearButtonSize});
   button->funtionButtonWithoutTextSetupWithType(kClearButtonType);
   button->setAccessibilityIdentifier("btnClear");
   button->addTarget(ui::TouchUpInside, [action = std::move(action)](ui::Control&) {

@@ -10,6 +10,7 @@ class VLSearchParameters;
 
 namespace app {
 
+class ApplicationThemeDelegate;
 class KivFunctionButton;
 
 // What the owner of a search-form cell hands it: the texts, the search the row edits and how that search
@@ -23,6 +24,7 @@ struct SearchFormCellContext {
 };
 
 // The 19 x 19 clear button of a form row; `action` runs on touch-up-inside.
-std::shared_ptr<KivFunctionButton> makeSearchFormClearButton(std::function<void()> action);
+std::shared_ptr<KivFunctionButton> makeSearchFormClearButton(ApplicationThemeDelegate& theme,
+                                                             std::function<void()> action);
 
 }  // namespace app

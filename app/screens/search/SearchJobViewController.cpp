@@ -79,7 +79,7 @@ void SearchJobViewController::setupUI() {
     if (auto self = weak.lock()) self->name_->resignFirstResponder();
     return false;
   };
-  clear_ = std::make_shared<KivFunctionButton>(ui::Rect{0, 0, kClearButtonSize, kClearButtonSize});
+  clear_ = std::make_shared<KivFunctionButton>(theme, ui::Rect{0, 0, kClearButtonSize, kClearButtonSize});
   clear_->setAccessibilityIdentifier("btnClearName");
   clear_->funtionButtonWithoutTextSetupWithType(ButtonTypeClearField);
   clear_->addTarget(ui::TouchUpInside, [weak](ui::Control&) {

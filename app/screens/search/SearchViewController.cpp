@@ -14,6 +14,7 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Menu.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivFunctionButton.h"
 #include "app/shell/theme/ThemeTypes.h"
@@ -126,7 +127,7 @@ void SearchViewController::viewDidLoad() {
   screenType() = "Search";
   BaseViewController::viewDidLoad();
 
-  FromToTableViewCell::registerNib();
+  FromToTableViewCell::registerNib(env().theme());
   fromToCellFactory_ =
       CellFactory<FromToTableViewCell>::factoryWithClass(FromToTableViewCell::nameOfCell(), FromToTableViewCell::nameOfCell(),
                                                           [](const FromToTableViewCell& cell) { return cell.reuseIdentifier(); });
@@ -142,21 +143,11 @@ void SearchViewController::viewDidLoad() {
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setSeparatorColor(theme()->tableViewCellSeparatorColor());
-  tableView_->registerCell(DVCategorySelectionCell::nameOfCell(), [](const std::string& id) -> ui::TableViewCellPtr {
-    return std::make_shared<DVCategorySelectionCell>(id);
-  });
-  tableView_->registerCell(VLAttributeEntriesCell::nameOfCell(), [](const std::string& id) -> ui::TableViewCellPtr {
-    return std::make_shared<VLAttributeEntriesCell>(id);
-  });
-  tableView_->registerCell(VLAttributeInputCell::nameOfCell(), [](const std::string& id) -> ui::TableViewCellPtr {
-    return std::make_shared<VLAttributeInputCell>(id);
-  });
-  tableView_->registerCell(VLNumericRangeCell::nameOfCell(), [](const std::string& id) -> ui::TableViewCellPtr {
-    return std::make_shared<VLNumericRangeCell>(id);
-  });
-  tableView_->registerCell(VLAttributeCheckmarkCell::nameOfCell(), [](const std::string& id) -> ui::TableViewCellPtr {
-    return std::make_shared<VLAttributeCheckmarkCell>(id);
-  });
+  registerThemedCell<DVCategorySelectionCell>(*tableView_, DVCategorySelectionCell::nameOfCell(), env().theme());
+  registerThemedCell<VLAttributeEntriesCell>(*tableView_, VLAttributeEntriesCell::nameOfCell(), env().theme());
+  registerThemedCell<VLAttributeInputCell>(*tableView_, VLAttributeInputCell::nameOfCell(), env().theme());
+  registerThemedCell<VLNumericRangeCell>(*tableView_, VLNumericRangeCell::nameOfCell(), env().theme());
+  registerThemedCell<VLAttributeCheckmarkCell>(*tableView_, VLAttributeCheckmarkCell::nameOfCell(), env().theme());
   auto factory = fromToCellFactory_;
   tableView_->registerCell(FromToTableViewCell::nameOfCell(),
                            [factory](const std::string&) -> ui::TableViewCellPtr { return factory->createCell(); });
@@ -386,7 +377,7 @@ ui::TableViewCellPtr SearchViewController::cellForRow(ui::TableView& table, ui::
     cell->setCategory(category);
     if (category) {
       std::weak_ptr<Self> weak = selfAs<Self>();
-      auto clear = makeSearchFormClearButton([weak, position] {
+      auto clear = makeSearchFormClearButton(env().theme(), [weak, position] {
         if (auto self = weak.lock()) self->categoriesHierarchyRemoveCategoryAtIndex(position);
       });
       cell->setAccessoryView(clear);

@@ -6,8 +6,8 @@
 
 namespace app {
 
-SortOptionCell::SortOptionCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+SortOptionCell::SortOptionCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Default, reuseIdentifier) {
   construct();
 }
 

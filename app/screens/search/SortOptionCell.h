@@ -14,7 +14,7 @@ namespace app {
 // One sort option: its label, looked up.
 class SortOptionCell : public CustomSearchCell {
  public:
-  explicit SortOptionCell(const std::string& reuseIdentifier = "SortCell");
+  explicit SortOptionCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = "SortCell");
 
   void buildUI() override;
   void setSortOption(std::shared_ptr<velmo::SearchSortEntry> option, const std::string& label);

@@ -6,6 +6,7 @@
 #include "app/screens/search/SortViewDelegate.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/DUTableView.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/NavigationItem.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
@@ -36,7 +37,7 @@ void SortViewController::viewDidLoad() {
   tableView_ = std::make_shared<DUTableView>(v->bounds(), ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::FlexibleSize);
   tableView_->setBackgroundColor(env().theme().backgroundColor());
-  tableView_->registerCell<SortOptionCell>(kCellIdentifier);
+  registerThemedCell<SortOptionCell>(*tableView_, kCellIdentifier, env().theme());
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setAccessibilityIdentifier("SortTable");

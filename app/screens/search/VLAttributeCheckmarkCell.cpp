@@ -9,8 +9,8 @@
 
 namespace app {
 
-VLAttributeCheckmarkCell::VLAttributeCheckmarkCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+VLAttributeCheckmarkCell::VLAttributeCheckmarkCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Default, reuseIdentifier) {
   construct();
 }
 

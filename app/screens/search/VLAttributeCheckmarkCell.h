@@ -20,7 +20,7 @@ namespace app {
 class VLAttributeCheckmarkCell : public CustomSearchCell {
  public:
   static const char* nameOfCell() { return "VLAttributeCheckmarkCell"; }
-  explicit VLAttributeCheckmarkCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit VLAttributeCheckmarkCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> row);

@@ -12,8 +12,8 @@
 
 namespace app {
 
-VLAttributeEntriesCell::VLAttributeEntriesCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Value1, reuseIdentifier) {
+VLAttributeEntriesCell::VLAttributeEntriesCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Value1, reuseIdentifier) {
   construct();
 }
 
@@ -38,7 +38,7 @@ void VLAttributeEntriesCell::setCategoryAttribute(std::shared_ptr<velmo::VLCateg
     detailTextLabel()->setText(value);
     std::weak_ptr<VLAttributeEntriesCell> self =
         std::static_pointer_cast<VLAttributeEntriesCell>(shared_from_this());
-    setAccessoryView(makeSearchFormClearButton([self] {
+    setAccessoryView(makeSearchFormClearButton(*theme(), [self] {
       if (auto cell = self.lock()) cell->checkButtonTapped();
     }));
   }

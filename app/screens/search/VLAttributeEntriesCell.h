@@ -25,7 +25,7 @@ class AttributeEntriesCellDelegate {
 class VLAttributeEntriesCell : public CustomSearchCell {
  public:
   static const char* nameOfCell() { return "VLAttributeEntriesCell"; }
-  explicit VLAttributeEntriesCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit VLAttributeEntriesCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   void setDelegate(std::weak_ptr<AttributeEntriesCellDelegate> delegate) { delegate_ = std::move(delegate); }

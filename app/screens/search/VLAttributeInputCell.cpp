@@ -11,8 +11,8 @@
 
 namespace app {
 
-VLAttributeInputCell::VLAttributeInputCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Value1, reuseIdentifier) {
+VLAttributeInputCell::VLAttributeInputCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Value1, reuseIdentifier) {
   construct();
 }
 
@@ -44,7 +44,7 @@ void VLAttributeInputCell::showValue(const std::string& value) {
     setAccessoryView(nullptr);
   } else {
     std::weak_ptr<VLAttributeInputCell> self = std::static_pointer_cast<VLAttributeInputCell>(shared_from_this());
-    setAccessoryView(makeSearchFormClearButton([self] {
+    setAccessoryView(makeSearchFormClearButton(*theme(), [self] {
       if (auto cell = self.lock()) cell->checkButtonTapped();
     }));
   }

@@ -25,7 +25,7 @@ class VLAttributeInputCell : public CustomSearchCell {
  public:
   static const char* nameOfCell() { return "VLAttributeInputCell"; }
   static constexpr const char* kAdvertNumberIdentifier = "advertNumber";
-  explicit VLAttributeInputCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit VLAttributeInputCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   void setRootViewController(std::weak_ptr<AdvertNumberOwner> owner) { rootViewController_ = std::move(owner); }

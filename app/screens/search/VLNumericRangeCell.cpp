@@ -17,8 +17,8 @@ namespace {
 constexpr std::int32_t kPriceAttributeId = 1;
 }
 
-VLNumericRangeCell::VLNumericRangeCell(const std::string& reuseIdentifier)
-    : CustomSearchCell(ui::TableViewCellStyle::Value1, reuseIdentifier) {
+VLNumericRangeCell::VLNumericRangeCell(ApplicationThemeDelegate& appTheme, const std::string& reuseIdentifier)
+    : CustomSearchCell(appTheme, ui::TableViewCellStyle::Value1, reuseIdentifier) {
   construct();
 }
 
@@ -58,7 +58,7 @@ void VLNumericRangeCell::setCategoryAttribute(std::shared_ptr<velmo::VLCategoryA
     setAccessoryView(nullptr);
   } else {
     std::weak_ptr<VLNumericRangeCell> self = std::static_pointer_cast<VLNumericRangeCell>(shared_from_this());
-    setAccessoryView(makeSearchFormClearButton([self] {
+    setAccessoryView(makeSearchFormClearButton(*theme(), [self] {
       if (auto cell = self.lock()) cell->checkButtonTapped();
     }));
   }

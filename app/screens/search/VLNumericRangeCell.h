@@ -20,7 +20,7 @@ namespace app {
 class VLNumericRangeCell : public CustomSearchCell {
  public:
   static const char* nameOfCell() { return "VLNumericRangeCell"; }
-  explicit VLNumericRangeCell(const std::string& reuseIdentifier = nameOfCell());
+  explicit VLNumericRangeCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier = nameOfCell());
 
   void setContext(SearchFormCellContext context) { context_ = std::move(context); }
   void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> row);

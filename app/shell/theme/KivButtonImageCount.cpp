@@ -3,18 +3,16 @@
 #include <string>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "kit/localization/DVLocalization.h"
 
 namespace app {
 
-KivButtonImageCount::KivButtonImageCount() : KivButtonImageCount(ui::Rect{}) {}
-
-KivButtonImageCount::KivButtonImageCount(const ui::Rect& frame) : KivBaseButton(frame) { theming(); }
+KivButtonImageCount::KivButtonImageCount(ApplicationThemeDelegate& theme, const ui::Rect& frame)
+    : KivBaseButton(frame), theme_(theme) { theming(); }
 
 void KivButtonImageCount::theming() {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   const ui::ImagePtr background = theme.detailImagePictureCount();
   setBackgroundImage(background, ui::StateNormal);
   setBackgroundImage(background, ui::StateHighlighted | ui::StateSelected);
@@ -37,7 +35,7 @@ void KivButtonImageCount::setNumber(int number) {
 }
 
 ui::EdgeInsets KivButtonImageCount::edgeInsetForButton() const {
-  return ApplicationThemeManager::sharedTheme().buttonTextDefaultEdgeInset();
+  return theme_.buttonTextDefaultEdgeInset();
 }
 
 }  // namespace app

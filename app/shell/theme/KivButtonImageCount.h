@@ -4,12 +4,14 @@
 
 namespace app {
 
+class ApplicationThemeDelegate;
+
 // The picture counter of the advert page: "3 / 12", or the no-image text, on the counter background, kept
 // centred on its place as the text changes. Main thread.
 class KivButtonImageCount : public KivBaseButton {
  public:
-  KivButtonImageCount();
-  explicit KivButtonImageCount(const ui::Rect& frame);
+  // Themed with the theme it is made with, which must outlive it.
+  explicit KivButtonImageCount(ApplicationThemeDelegate& theme, const ui::Rect& frame = {});
 
   int number() const { return number_; }
   // Sets the title and refits around the current centre.
@@ -20,6 +22,7 @@ class KivButtonImageCount : public KivBaseButton {
   ui::EdgeInsets edgeInsetForButton() const override;
 
  private:
+  ApplicationThemeDelegate& theme_;
   void theming();
   int number_ = -1;
   int totalNumber_ = 0;

@@ -1,14 +1,12 @@
 #include "app/shell/theme/KivClearTextButton.h"
 
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivanoTheme.h"
 #include "app/shell/theme/ThemeImageNames.h"
 
 namespace app {
 
-KivClearTextButton::KivClearTextButton() : KivClearTextButton(ui::Rect{}) {}
-
-KivClearTextButton::KivClearTextButton(const ui::Rect& frame) : KivBaseButton(frame) { theming(); }
+KivClearTextButton::KivClearTextButton(ApplicationThemeDelegate& theme, const ui::Rect& frame)
+    : KivBaseButton(frame), theme_(theme) { theming(); }
 
 void KivClearTextButton::setHasExternalIcon(bool value) {
   hasExternalIcon_ = value;
@@ -16,7 +14,7 @@ void KivClearTextButton::setHasExternalIcon(bool value) {
 }
 
 void KivClearTextButton::theming() {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   if (hasExternalIcon_) {
     setBackgroundImage(KivanoTheme::imageFor(ThemeImageNames::externalLinkBackground(ui::StateNormal)),
                        ui::StateNormal);

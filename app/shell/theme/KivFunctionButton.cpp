@@ -1,6 +1,5 @@
 #include "app/shell/theme/KivFunctionButton.h"
 
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ButtonStyles.h"
 #include "app/shell/theme/KivanoTheme.h"
 #include "kit/localization/DVLocalization.h"
@@ -11,12 +10,11 @@ namespace {
 std::string text(const char* key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
 }  // namespace
 
-KivFunctionButton::KivFunctionButton() : KivFunctionButton(ui::Rect{}) {}
-
-KivFunctionButton::KivFunctionButton(const ui::Rect& frame) : KivBaseButton(frame) { setup(); }
+KivFunctionButton::KivFunctionButton(ApplicationThemeDelegate& theme, const ui::Rect& frame)
+    : KivBaseButton(frame), theme_(theme) { setup(); }
 
 void KivFunctionButton::setup() {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   setBackgroundColor(ui::Color::clear());
   setAdjustsImageWhenHighlighted(false);
   setTitleColor(theme.functionButtonTextColorForState(ui::StateNormal), ui::StateNormal);
@@ -29,7 +27,7 @@ void KivFunctionButton::setup() {
 
 void KivFunctionButton::funtionButtonSetupWithType(std::int32_t type, std::int32_t alignment) {
   type_ = type;
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   // The function buttons keep their icon in the left 30 points: their own caps replace the theme's.
   auto recapped = [&](unsigned state) {
     const ui::ImagePtr image = theme.functionButtonImageForState(state, type);
@@ -58,7 +56,7 @@ void KivFunctionButton::funtionButtonSetupWithType(std::int32_t type, std::int32
 }
 
 void KivFunctionButton::funtionButtonWithoutTextSetupWithType(std::int32_t type) {
-  auto& theme = ApplicationThemeManager::sharedTheme();
+  auto& theme = theme_;
   setBackgroundImage(theme.functionButtonImageForState(ui::StateNormal, type), ui::StateNormal);
   setBackgroundImage(theme.functionButtonImageForState(ui::StateHighlighted, type), ui::StateHighlighted);
   if (type == ButtonTypeMenu) setHitTestEdgeInsets({-20, -40, -20, -20});

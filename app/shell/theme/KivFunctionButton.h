@@ -6,12 +6,14 @@
 
 namespace app {
 
+class ApplicationThemeDelegate;
+
 // A button whose background, title and insets follow a button type of the theme (sort, share, favourite
 // toggle, the grey clear button ...). Its touch area reaches 20 points beyond it. Main thread.
 class KivFunctionButton : public KivBaseButton {
  public:
-  KivFunctionButton();
-  explicit KivFunctionButton(const ui::Rect& frame);
+  // Themed with the theme it is made with, which must outlive it.
+  explicit KivFunctionButton(ApplicationThemeDelegate& theme, const ui::Rect& frame = {});
 
   std::int32_t buttonFunctionType() const { return type_; }
   void setButtonFunctionType(std::int32_t type) { type_ = type; }
@@ -23,6 +25,7 @@ class KivFunctionButton : public KivBaseButton {
   ui::EdgeInsets edgeInsetForButton() const override;
 
  private:
+  ApplicationThemeDelegate& theme_;
   void setup();
   std::int32_t type_ = 0;
 };

@@ -58,6 +58,7 @@
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/ScreenEnvironment.h"
+#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/Helper.h"
 #include "bench/kit/db/SideBySide.h"
@@ -220,6 +221,7 @@ class Session {
     window_ = &application->window();
     driver_ = std::make_unique<ui::testing::Driver>(*window_);
     app::ScreenEnvironment::Parts parts;
+    parts.theme = &app::ApplicationThemeManager::sharedTheme();
     parts.tracker = services_->tracker();
     parts.window = window_;
     parts.noInternet = [] { return false; };

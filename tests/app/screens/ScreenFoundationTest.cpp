@@ -101,8 +101,29 @@ TEST_F(ScreenFoundationDeathTest, AScreenMadeWithoutAnEnvironmentFailsAtOnce) {
   EXPECT_DEATH(std::make_shared<app::BaseTableViewController>(nullptr), "made without a screen environment");
 }
 
+// What every environment must be given; the screens find no global stand-in for any of them.
+app::ScreenEnvironment::Parts requiredParts(const app::ScreenEnvironment& from) {
+  app::ScreenEnvironment::Parts parts;
+  parts.theme = &from.theme();
+  parts.noInternet = [] { return false; };
+  parts.sharing = from.sharingClient();
+  return parts;
+}
+
+TEST_F(ScreenFoundationDeathTest, AnEnvironmentWithoutThemeReachabilityOrSharingFailsAtOnce) {
+  auto withoutTheme = requiredParts(*env());
+  withoutTheme.theme = nullptr;
+  EXPECT_DEATH(app::ScreenEnvironment{withoutTheme}, "without a theme");
+  auto withoutReachability = requiredParts(*env());
+  withoutReachability.noInternet = nullptr;
+  EXPECT_DEATH(app::ScreenEnvironment{withoutReachability}, "without reachability");
+  auto withoutSharing = requiredParts(*env());
+  withoutSharing.sharing = nullptr;
+  EXPECT_DEATH(app::ScreenEnvironment{withoutSharing}, "without a sharing client");
+}
+
 TEST_F(ScreenFoundationDeathTest, AskingForTheModelContextBeforeItExistsFailsAtOnce) {
-  app::ScreenEnvironment early({});
+  app::ScreenEnvironment early(requiredParts(*env()));
   EXPECT_FALSE(early.hasContext());
   EXPECT_EQ(early.text("apps.search"), "apps.search");
   EXPECT_DEATH(early.context(), "before the data initialisation");

@@ -6,12 +6,14 @@
 #include "app/shell/BaseCollectionViewCell.h"
 #include "app/shell/BaseSelectionViewController.h"
 #include "app/shell/BaseTableViewCell.h"
+#include "app/shell/BaseView.h"
 #include "app/shell/CustomSearchCell.h"
 #include "app/shell/DUTableView.h"
 #include "app/shell/ExternalLinkCell.h"
 #include "app/shell/KeyValueCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NibRegistry.h"
@@ -21,15 +23,21 @@
 namespace {
 
 // A cell that builds nothing of its own cannot be made: buildUI is abstract in the base.
-class WithoutBuild : public app::BaseTableViewCell {};
+class WithoutBuild : public app::BaseTableViewCell {
+  using BaseTableViewCell::BaseTableViewCell;
+};
 static_assert(std::is_abstract_v<WithoutBuild>);
 static_assert(std::is_abstract_v<app::BaseTableViewCell>);
 // A search cell needs neither step.
-class PlainSearchCell : public app::CustomSearchCell {};
+class PlainSearchCell : public app::CustomSearchCell {
+ public:
+  using CustomSearchCell::CustomSearchCell;
+};
 static_assert(!std::is_abstract_v<PlainSearchCell>);
 
 class CountingCell : public app::BaseTableViewCell {
  public:
+  using BaseTableViewCell::BaseTableViewCell;
   void buildUI() override { ++builds; }
   void setUI() override { ++fills; }
   int builds = 0, fills = 0;
@@ -44,10 +52,9 @@ class Cells : public shelltest::ShellTest {
 };
 
 TEST_F(Cells, SettingTheSameDataTwiceRefreshesTwice) {
-  auto cell = std::make_shared<CountingCell>();
+  auto cell = std::make_shared<CountingCell>(env()->theme());
   cell->construct();
   EXPECT_EQ(cell->builds, 1);
-  EXPECT_EQ(cell->theme(), &app::ApplicationThemeManager::sharedTheme());
   auto value = std::make_shared<int>(5);
   cell->setData(value);
   cell->setData(value);
@@ -57,7 +64,7 @@ TEST_F(Cells, SettingTheSameDataTwiceRefreshesTwice) {
 
 TEST_F(Cells, ASearchCellMovesItsAccessorySixPointsRight) {
   auto plain = std::make_shared<ui::TableViewCell>();
-  auto cell = std::make_shared<PlainSearchCell>();
+  auto cell = std::make_shared<PlainSearchCell>(env()->theme());
   for (ui::TableViewCell* c : {plain.get(), static_cast<ui::TableViewCell*>(cell.get())}) {
     c->setFrame({0, 0, 320, 44});
     auto mark = std::make_shared<ui::View>(ui::Rect{0, 0, 14, 14});
@@ -69,8 +76,8 @@ TEST_F(Cells, ASearchCellMovesItsAccessorySixPointsRight) {
 }
 
 TEST_F(Cells, KeyValueAndLinkCellsTakeTheThemesLook) {
-  auto& theme = app::ApplicationThemeManager::sharedTheme();
-  app::KeyValueCell::registerNib();
+  auto& theme = env()->theme();
+  app::KeyValueCell::registerNib(theme);
   auto pair = ui::NibRegistry::shared().loadFirst<app::KeyValueCell>(app::KeyValueCell::nameOfCell());
   ASSERT_NE(pair, nullptr);
   pair->setTitle("Price", "CHF 12.-");
@@ -80,7 +87,7 @@ TEST_F(Cells, KeyValueAndLinkCellsTakeTheThemesLook) {
   EXPECT_EQ(pair->lblValue.lock()->textColor(), theme.secondaryTextColor());
   EXPECT_EQ(pair->selectionStyle(), ui::TableViewCellSelectionStyle::None);
 
-  app::ExternalLinkCell::registerNib();
+  app::ExternalLinkCell::registerNib(theme);
   auto link = ui::NibRegistry::shared().loadFirst<app::ExternalLinkCell>(app::ExternalLinkCell::nameOfCell());
   ASSERT_NE(link, nullptr);
   link->setTitleForCell("Terms of use");
@@ -138,9 +145,16 @@ TEST_F(Cells, AReloadWithCompletionCallsItAtOnceAndTakesNone) {
   table.reloadDataWithCompletion({});
 }
 
-TEST_F(Cells, CollectionCellsHoldTheSharedTheme) {
-  app::BaseCollectionViewCell cell(ui::Rect{0, 0, 100, 100});
-  EXPECT_EQ(cell.theme(), &app::ApplicationThemeManager::sharedTheme());
+// The base cells and views keep the theme they are made with, not the process's own one.
+TEST_F(Cells, BaseCellsAndViewsHoldTheThemeTheyAreMadeWith) {
+  app::KivanoTheme own;
+  ASSERT_NE(&own, &app::ApplicationThemeManager::sharedTheme());
+  CountingCell table(own);
+  app::BaseCollectionViewCell collection(own, ui::Rect{0, 0, 100, 100});
+  app::BaseView view(own);
+  EXPECT_EQ(table.theme(), &own);
+  EXPECT_EQ(collection.theme(), &own);
+  EXPECT_EQ(view.theme(), &own);
 }
 
 }  // namespace

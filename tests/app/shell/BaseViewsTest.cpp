@@ -1,12 +1,11 @@
 #include <gmock/gmock.h>
 
-#include "app/shell/BaseView.h"
 #include "app/shell/CellFactory.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/Menu.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -23,23 +22,24 @@ using shelltest::ShellTest;
 const ui::FixedAdvanceTextMeasurer kMeasurer(7, 17);
 
 TEST(NoteViewHeight, IsTheTitleHeightPlusPaddingsAndTheMessageWhenGiven) {
+  app::KivanoTheme theme;
   // A one-line title at width 320: 2 * (8 + 15) = 46 points plus the title's line.
-  EXPECT_EQ(app::NoteView::heightForMessage(std::nullopt, "Nothing saved", 320, &kMeasurer), 46 + 17);
+  EXPECT_EQ(app::NoteView::heightForMessage(theme, std::nullopt, "Nothing saved", 320, &kMeasurer), 46 + 17);
   // A message adds its height and 10.
-  EXPECT_EQ(app::NoteView::heightForMessage(std::string("Save a search"), "Nothing saved", 320, &kMeasurer),
+  EXPECT_EQ(app::NoteView::heightForMessage(theme, std::string("Save a search"), "Nothing saved", 320, &kMeasurer),
             46 + 17 + 17 + 10);
   // The title wraps at width - 23 - 45 = 252 points: 40 characters take two lines.
-  EXPECT_EQ(app::NoteView::heightForMessage(std::nullopt, std::string(40, 'x'), 320, &kMeasurer), 46 + 34);
+  EXPECT_EQ(app::NoteView::heightForMessage(theme, std::nullopt, std::string(40, 'x'), 320, &kMeasurer), 46 + 34);
 }
 
 class NoteViews : public ShellTest {};
 
 TEST_F(NoteViews, LaysOutTitleMessageAndFrameAndColoursTheTitleByType) {
   launch();
-  auto& theme = app::ApplicationThemeManager::sharedTheme();
-  const double height = app::NoteView::heightForMessage(std::string("Save a search to see it here."),
+  auto& theme = env()->theme();
+  const double height = app::NoteView::heightForMessage(theme, std::string("Save a search to see it here."),
                                                         "No saved searches", 300, &kMeasurer);
-  auto note = std::make_shared<app::NoteView>(ui::Rect{10, 80, 300, height}, &kMeasurer);
+  auto note = std::make_shared<app::NoteView>(theme, ui::Rect{10, 80, 300, height}, &kMeasurer);
   note->updateNoteViewWithTitle("No saved searches", std::string("Save a search to see it here."),
                                 app::ImageTypeAlertInfo);
   EXPECT_EQ(note->lblTitle->frame(), (ui::Rect{23, 23, 300 - 23 - 45, 17}));
@@ -53,14 +53,14 @@ TEST_F(NoteViews, LaysOutTitleMessageAndFrameAndColoursTheTitleByType) {
   auto screen = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 300});
   screen->setBackgroundColor(theme.backgroundColor());
   auto real = std::make_shared<app::NoteView>(
-      ui::Rect{10, 20, 300, app::NoteView::heightForMessage(std::string("Save a search to see it here."),
-                                                            "No saved searches", 300)});
+      theme, ui::Rect{10, 20, 300, app::NoteView::heightForMessage(theme, std::string("Save a search to see it here."),
+                                                                   "No saved searches", 300)});
   real->updateNoteViewWithTitle("No saved searches", std::string("Save a search to see it here."),
                                 app::ImageTypeAlertInfo);
   screen->addSubview(real);
   auto error = std::make_shared<app::NoteView>(
-      ui::Rect{10, 150, 300, app::NoteView::heightForMessage(std::string("Check the user name and password."),
-                                                             "Log-in failed", 300)});
+      theme, ui::Rect{10, 150, 300, app::NoteView::heightForMessage(theme, std::string("Check the user name and password."),
+                                                                    "Log-in failed", 300)});
   error->updateNoteViewWithTitle("Log-in failed", std::string("Check the user name and password."),
                                  app::ImageTypeAlertError);
   screen->addSubview(error);
@@ -71,7 +71,7 @@ TEST_F(NoteViews, LaysOutTitleMessageAndFrameAndColoursTheTitleByType) {
 
 TEST_F(NoteViews, AFreshLoadingViewIsActiveWithTheLoadingText) {
   launch();
-  auto loading = app::LoadingView::initView();
+  auto loading = app::LoadingView::initView(env()->theme());
   ASSERT_NE(loading, nullptr);
   auto indicator = loading->indicatorView.lock();
   ASSERT_NE(indicator, nullptr);
@@ -114,11 +114,6 @@ TEST(CellFactoryLookup, MatchesTheClassAndTheReuseIdentifier) {
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->reuseIdentifier, "OtherCell");
   EXPECT_NE(any->createView(), nullptr);
-}
-
-TEST_F(NoteViews, BaseViewsHoldTheSharedTheme) {
-  app::BaseView view;
-  EXPECT_EQ(view.theme(), &app::ApplicationThemeManager::sharedTheme());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/services/SharingClient.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "kit/settings/DVConfiguration.h"
@@ -80,6 +81,7 @@ class ShellTest : public ::testing::Test {
     env.startUp.configFile = configFile_.string();
     env.startUp.baseUrl = "http://127.0.0.1:9/v1/";
     env.screens = std::move(screens);
+    env.sharing = std::make_shared<app::SharingClient>(app::SharingClient::Dependencies{});
     auto log = recorder_.log;
     env.trace = [log, this](const std::string& step) {
       log->add("step:" + step);

@@ -9,6 +9,7 @@
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/Navigator.h"
+#include "app/shell/theme/ApplicationThemeManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -123,6 +124,7 @@ void ScreenTest::rebuildEnvironment() {
   window_ = &application->window();
   driver_ = std::make_unique<ui::testing::Driver>(*window_);
   app::ScreenEnvironment::Parts parts;
+  parts.theme = &app::ApplicationThemeManager::sharedTheme();
   parts.tracker = services_->tracker();
   parts.idiom = device_.isPad() ? app::Idiom::Pad : app::Idiom::Phone;
   parts.window = window_;

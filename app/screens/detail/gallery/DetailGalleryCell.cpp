@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/screens/detail/gallery/DetailGalleryView.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 
@@ -12,12 +11,12 @@ namespace app {
 namespace {
 
 // The screen's width and height as the app's window shows them, or null before there is a window.
-const ui::Window* screenOf(const ScreenEnvironment* environment) { return environment ? environment->window() : nullptr; }
+const ui::Window* screenOf(const ScreenEnvironment& environment) { return environment.window(); }
 
 }  // namespace
 
 DetailGalleryCell::DetailGalleryCell(const std::string& reuseIdentifier, ScreenEnvironmentPtr environment)
-    : CustomDetailCell(reuseIdentifier), environment_(std::move(environment)) {
+    : CustomDetailCell(reuseIdentifier), environment_(requireEnvironment(environment, "DetailGalleryCell")) {
   setBackgroundColor(ui::Color::clear());
 }
 
@@ -35,10 +34,10 @@ void DetailGalleryCell::setDetailViewController(std::weak_ptr<DetailActionHost> 
 }
 
 double DetailGalleryCell::sectionWidth() const {
-  const bool pad = environment_ && environment_->isPad();
+  const bool pad = environment_->isPad();
   double width = frame().width();
   if (!pad)
-    if (const auto* window = screenOf(environment_.get()))
+    if (const auto* window = screenOf(*environment_))
       width = std::min(window->bounds().width(), window->bounds().height());
   return std::max(0.0, width - 16);
 }
@@ -46,10 +45,9 @@ double DetailGalleryCell::sectionWidth() const {
 void DetailGalleryCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   CustomDetailCell::setAdVertDetail(advert);
   const double width = sectionWidth();
-  auto& theme = environment_ ? environment_->theme() : ApplicationThemeManager::sharedTheme();
   const ui::Rect frame{8, 0, width,
-                       DetailGalleryView::heightOfGalleryViewInDetail(advert, width, environment_ && environment_->isPad(),
-                                                                      theme, ui::TextMeasurer::standard())};
+                       DetailGalleryView::heightOfGalleryViewInDetail(advert, width, environment_->isPad(),
+                                                                      environment_->theme(), ui::TextMeasurer::standard())};
   if (!galleryContentView_) {
     galleryContentView_ = std::make_shared<DetailGalleryView>(frame, environment_);
     contentView().addSubview(galleryContentView_);

@@ -2,6 +2,7 @@
 
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/screens/detail/gallery/ImageCell.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivButtonImageCount.h"
 
@@ -54,7 +55,7 @@ void DetailGalleryCollectionView::setupGalleryCollectionView() {
   collection->setAlwaysBounceHorizontal(true);
   collection->setShowsHorizontalScrollIndicator(false);
   addSubview(collection);
-  collection->registerCell<ImageCell>(ImageCell::kReuseIdentifier);
+  registerThemedCell<ImageCell>(*collection, ImageCell::kReuseIdentifier, theme_);
   collection->setBackgroundColor(pictures_ ? ui::Color::clear() : theme_.detailNoImageColor());
   collectionView_ = std::move(collection);
 }

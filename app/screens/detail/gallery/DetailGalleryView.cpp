@@ -45,7 +45,7 @@ double titleHeight(const std::shared_ptr<velmo::VLAdvertDetail>& advert, double 
 
 DetailGalleryView::DetailGalleryView(const ui::Rect& frame, ScreenEnvironmentPtr environment)
     : DetailPictureHeaderView(frame, std::move(environment), kSideMargin),
-      isPad_(environment_ && environment_->isPad()) {
+      isPad_(environment_->isPad()) {
   setup();
 }
 

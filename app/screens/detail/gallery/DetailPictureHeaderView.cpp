@@ -4,7 +4,6 @@
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailPicturePager.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/ImageViewFading.h"
@@ -35,8 +34,8 @@ constexpr std::int32_t kNoImageIcon = 7;
 DetailPictureHeaderView::DetailPictureHeaderView(const ui::Rect& frame, ScreenEnvironmentPtr environment,
                                                  double lineInset)
     : CustomDetailContentView(frame),
-      environment_(std::move(environment)),
-      theme_(environment_ ? environment_->theme() : ApplicationThemeManager::sharedTheme()),
+      environment_(requireEnvironment(environment, "DetailPictureHeaderView")),
+      theme_(environment_->theme()),
       lineInset_(lineInset) {
   setBackgroundColor(ui::Color::clear());
 }
@@ -159,19 +158,19 @@ void DetailPictureHeaderView::setIndexForGallery(const DetailSetCurrentIndexForG
 }
 
 bool DetailPictureHeaderView::isFavorite() const {
-  if (!advert_ || !environment_ || !environment_->hasContext()) return false;
+  if (!advert_ || !environment_->hasContext()) return false;
   auto favorites = environment_->context()->advertDetailFavoriteList();
   return favorites && favorites->contains(velmo::AdvertId(advert_->id()));
 }
 
 bool DetailPictureHeaderView::isLoggedIn() const {
-  if (!environment_ || !environment_->hasContext()) return false;
+  if (!environment_->hasContext()) return false;
   auto member = environment_->context()->currentMember();
   return member && member->isLoggedIn();
 }
 
 std::string DetailPictureHeaderView::text(const char* key) const {
-  return environment_ ? environment_->text(key) : kit::DVLocalization::sharedLocalization().localizedTextForKey(key);
+  return environment_->text(key);
 }
 
 }  // namespace app

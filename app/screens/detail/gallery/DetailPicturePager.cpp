@@ -45,7 +45,7 @@ bool DetailPicturePager::addCounter() {
   if (buttonImageCount_) return false;
   const auto frame = counterFrame();
   buttonImageCount_ = std::make_shared<KivButtonImageCount>(
-      ui::Rect{std::floor(frame.minX()), std::floor(frame.minY()), std::ceil(frame.maxX()) - std::floor(frame.minX()),
+      theme_, ui::Rect{std::floor(frame.minX()), std::floor(frame.minY()), std::ceil(frame.maxX()) - std::floor(frame.minX()),
                std::ceil(frame.maxY()) - std::floor(frame.minY())});
   addSubview(buttonImageCount_);
   return true;

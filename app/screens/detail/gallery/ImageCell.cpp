@@ -7,9 +7,9 @@
 
 namespace app {
 
-ImageCell::ImageCell() : ImageCell(ui::Rect{}) {}
+ImageCell::ImageCell(ApplicationThemeDelegate& appTheme) : ImageCell(appTheme, ui::Rect{}) {}
 
-ImageCell::ImageCell(const ui::Rect& frame) : BaseCollectionViewCell(frame) {
+ImageCell::ImageCell(ApplicationThemeDelegate& appTheme, const ui::Rect& frame) : BaseCollectionViewCell(appTheme, frame) {
   imageView_ = std::make_shared<ui::ImageView>();
   contentView().addSubview(imageView_);
   theming();

@@ -19,8 +19,8 @@ class ImageCell : public BaseCollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "cellIdentifier";
 
-  ImageCell();
-  explicit ImageCell(const ui::Rect& frame);
+  explicit ImageCell(ApplicationThemeDelegate& theme);
+  explicit ImageCell(ApplicationThemeDelegate& theme, const ui::Rect& frame);
 
   // Loads the picture (fading in once it arrives); without an address, the no-picture image.
   void setImageURL(const std::optional<std::string>& url);

@@ -104,7 +104,7 @@ DetailDescriptionView::DetailDescriptionView(ScreenEnvironmentPtr environment, c
     : CustomDetailContentView(frame), environment_(std::move(environment)) {
   setBackgroundColor(ui::Color::clear());
   setAccessibilityIdentifier("DetailDescriptionView");
-  button_ = std::make_shared<KivClearTextButton>(ui::Rect{10, 0, 44, kButtonHeight});
+  button_ = std::make_shared<KivClearTextButton>(environment_->theme(), ui::Rect{10, 0, 44, kButtonHeight});
   button_->setAccessibilityIdentifier("buttonMoreDescription");
   // The button is this view's own subview: it cannot be tapped once the view is gone.
   button_->addTarget(ui::TouchUpInside, [this](ui::Control&) { buttonMoreDesciptionTapped(); });

@@ -32,7 +32,7 @@ double DetailFavoriteView::heightOfFavoriteViewInDetail(const AdvertPtr&, double
 
 void DetailFavoriteView::setup() {
   if (buttonFavorite_) return;
-  buttonFavorite_ = std::make_shared<KivFunctionButton>(ui::Rect{10, 14, 44, 28});
+  buttonFavorite_ = std::make_shared<KivFunctionButton>(environment_->theme(), ui::Rect{10, 14, 44, 28});
   buttonFavorite_->setDontUseConstraint(true);
   buttonFavorite_->setAccessibilityIdentifier("DetailFavoriteButton");
   // The button belongs to this view, so its action never outlives it.

@@ -39,7 +39,7 @@ void DetailMoreListingView::setup() {
   if (btnMoreListings_) return;
   auto& theme = environment_->theme();
   btnMoreListings_ = std::make_shared<KivClearTextButton>(
-      ui::Rect{kInset, frame().height() - kButtonHeight - 6, 100, kButtonHeight});
+      theme, ui::Rect{kInset, frame().height() - kButtonHeight - 6, 100, kButtonHeight});
   // The button belongs to this view, so its action never outlives it.
   btnMoreListings_->addTarget(ui::TouchUpInside, [this](ui::Control&) { buttonMoreListingsTapped(); });
   btnMoreListings_->setTitle(environment_->text("apps.action.showmorelistings"));

@@ -18,7 +18,8 @@
 
 namespace app {
 
-AdvertDetailCollectionViewCell_iPad::AdvertDetailCollectionViewCell_iPad() {
+AdvertDetailCollectionViewCell_iPad::AdvertDetailCollectionViewCell_iPad(ApplicationThemeDelegate& appTheme)
+    : BaseCollectionViewCell(appTheme) {
   setAccessibilityIdentifier("page");
   backgroundScrollView_ = std::make_shared<ui::ScrollView>();
   backgroundScrollView_->setAccessibilityIdentifier("pageScroll");

@@ -44,7 +44,7 @@ class AdvertDetailCollectionViewCell_iPad : public BaseCollectionViewCell, publi
   // Scrolling room under the page.
   static constexpr double kBottomRoom = 50;
 
-  AdvertDetailCollectionViewCell_iPad();
+  explicit AdvertDetailCollectionViewCell_iPad(ApplicationThemeDelegate& theme);
   ~AdvertDetailCollectionViewCell_iPad() override;
 
   // Set by the pane before the first advert.

@@ -15,6 +15,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Device.h"
@@ -80,7 +81,8 @@ void AdvertDetailViewController::theming() {
   collectionView_->setShowsVerticalScrollIndicator(false);
   collectionView_->setAllowsSelection(false);
   collectionView_->setScrollEnabled(false);
-  collectionView_->registerCell<AdvertDetailCollectionViewCell_iPad>(AdvertDetailCollectionViewCell_iPad::kReuseIdentifier);
+  registerThemedCell<AdvertDetailCollectionViewCell_iPad>(*collectionView_, AdvertDetailCollectionViewCell_iPad::kReuseIdentifier,
+                                                          env().theme());
   collectionView_->setDataSource(this);
   collectionView_->setDelegate(this);
   view()->addSubview(collectionView_);

@@ -143,7 +143,11 @@ TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
 }
 
 TEST_F(MemberArea, TheTabBarMayLoadTheMenuBeforeTheDataInitialisation) {
-  auto early = std::make_shared<app::ScreenEnvironment>(app::ScreenEnvironment::Parts{});
+  app::ScreenEnvironment::Parts parts;
+  parts.theme = &env()->theme();
+  parts.noInternet = [] { return false; };
+  parts.sharing = env()->sharingClient();
+  auto early = std::make_shared<app::ScreenEnvironment>(std::move(parts));
   auto menu = std::make_shared<MyKivanoViewController>(early);
   menu->view();
   menu->viewWillAppear(false);

@@ -530,7 +530,7 @@ TEST_F(PictureStrip, PicturesTakeTheHeightTheStripIsGivenAfterThem) {
 }
 
 TEST_F(PictureStrip, AnImageCellShowsThePictureOrTheNoImageOrTheEmptyPicture) {
-  auto cell = std::make_shared<app::ImageCell>(ui::Rect{0, 0, 200, 150});
+  auto cell = std::make_shared<app::ImageCell>(env()->theme(), ui::Rect{0, 0, 200, 150});
   auto& view = cell->imageView();
   EXPECT_EQ(view.backgroundColor(), theme().secondaryTextColor());
   cell->setImageURL(std::nullopt);

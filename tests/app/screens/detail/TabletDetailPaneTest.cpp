@@ -90,7 +90,7 @@ class TabletDetail : public DetailActionsTest {
 
   // A page of the pane's width on its own, laid out with fixed text advances.
   std::shared_ptr<Page> page(const AdvertPtr& advert, double width = 704, double height = 686) {
-    auto cell = std::make_shared<Page>();
+    auto cell = std::make_shared<Page>(env()->theme());
     cell->setFrame({0, 0, width, height});
     cell->setEnvironment(env());
     cell->setTextMeasurer(measurer_);

@@ -47,7 +47,7 @@ class Header : public insertiontest::InsertionScreenTest, public ::testing::With
     auto lookup = [this](const std::string& key) { return env()->text(key); };
     const auto shown = app::FailedChecksText::shown(keys, lookup, nullptr).value_or("");
     EXPECT_EQ(shown.find("#"), std::string::npos) << "a line shows its key: " << shown;
-    return app::NoteView::heightForMessage(shown, env()->text(NewAdHeaderView::kMessageTitle), width);
+    return app::NoteView::heightForMessage(env()->theme(), shown, env()->text(NewAdHeaderView::kMessageTitle), width);
   }
 
  protected:

@@ -725,7 +725,7 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
   EXPECT_EQ(requestsTo("GET", "advertdetails/999999").size(), 1u) << "a failed refresh keeps the summary";
   EXPECT_NE(ui::testing::Driver::find<app::AdvertEditingTableViewCell>(table), nullptr);
 
-  auto promote = std::make_shared<app::PromoteButtonCell>();
+  auto promote = std::make_shared<app::PromoteButtonCell>(env()->theme());
   promote->construct();
   EXPECT_EQ(promote->button().title(ui::StateNormal), env()->text("#Web offnen & Promoten"));
 }

@@ -206,7 +206,7 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
     advert->setState(c.state);
     const auto when = std::chrono::system_clock::now() + std::chrono::hours(24 * 30);
     if (c.expiring) advert->setExpiring(when);
-    auto cell = std::make_shared<MyAdvertTableViewCell>();
+    auto cell = std::make_shared<MyAdvertTableViewCell>(env()->theme());
     cell->construct();
     cell->setData(advert);
     EXPECT_EQ(cell->lblTitle().text(), std::string("Titel ") + c.name);

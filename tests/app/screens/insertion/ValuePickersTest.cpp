@@ -203,7 +203,7 @@ TEST_F(InsertionScreenTest, TheSingleChoiceReportsTheTappedRowOnceAndGoesBack) {
 
 TEST_F(InsertionScreenTest, ASubTitleCellShowsABlankValueAsAnEmptyLine) {
   for (const char* value : {"", "   \n ", "Bahnhofstrasse 1\n8001 Zurich"}) {
-    auto cell = std::make_shared<app::SubTitleCell>();
+    auto cell = std::make_shared<app::SubTitleCell>(env()->theme());
     cell->awakeFromNib();
     cell->setData(velmo::Pair::pairWithTitle("#Standort des Angebotes", std::string(value)));
     const std::string shown = cell->detailTextLabel()->text();

@@ -76,7 +76,7 @@ TEST_P(AdvertListCell, ShowsPriceMarksPictureAndTitleOfItsAdvert) {
   }
   if (c.visited) context().client()->advertDetailHistoryList()->addToHistory(velmo::AdvertId(id));
 
-  auto cell = std::make_shared<AdvertListCollectionViewCell>();
+  auto cell = std::make_shared<AdvertListCollectionViewCell>(env()->theme());
   cell->setFrame({10, 80, 300, AdvertListCollectionViewCell::kHeight});
   cell->setContext(context().get());
   cell->setAdvertDetail(advertFor(c, id));
@@ -130,7 +130,7 @@ TEST_F(AdvertListCellSelection, OnlyTheTabletRecordsASelectedAdvertAsVisited) {
   for (const bool pad : {false, true}) {
     const int id = standin().store().advertIds().at(pad ? 1 : 0);
     auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));
-    auto cell = std::make_shared<AdvertListCollectionViewCell>();
+    auto cell = std::make_shared<AdvertListCollectionViewCell>(env()->theme());
     cell->setContext(context().get());
     cell->setIsPad(pad);
     cell->setAdvertDetail(advert);
@@ -142,7 +142,7 @@ TEST_F(AdvertListCellSelection, OnlyTheTabletRecordsASelectedAdvertAsVisited) {
 }
 
 TEST_F(AdvertListCellSelection, AnEmptyPositionShowsAPlaceholderWithoutMarks) {
-  auto cell = std::make_shared<AdvertListCollectionViewCell>();
+  auto cell = std::make_shared<AdvertListCollectionViewCell>(env()->theme());
   cell->setContext(context().get());
   cell->setAdvertDetail(nullptr);
   EXPECT_TRUE(cell->btnFavorite().isHidden());

@@ -622,7 +622,7 @@ TEST_F(AttributePickersTest, CheckmarkCellWritesIntoTheSearchOfItsContext) {
   auto own = velmo::VLSearchParameters::create();
   own->setId(16);
   int saves = 0;
-  auto cell = std::make_shared<app::VLAttributeCheckmarkCell>();
+  auto cell = std::make_shared<app::VLAttributeCheckmarkCell>(env()->theme());
   cell->setContext({.text = [this](const std::string& key) { return text(key); }, .search = own, .save = [&] { ++saves; }});
   cell->setCategoryAttribute(attributeRow(37));
   EXPECT_FALSE(cell->switcher().isOn());

@@ -420,9 +420,9 @@ TEST_F(SearchFormTest, CellValuesFollowTheRowsRules) {
   radius->setOptions(app::SearchHelper::buildRadiusOptions());
   auto price = app::CategoryAttributeHelper::categoryAttributeWithName("Preis", 7, "price");
   auto year = velmo::VLCategoryAttribute::getByAttributeId(velmo::AttributeId(4)).front();
-  auto entries = std::make_shared<app::VLAttributeEntriesCell>();
+  auto entries = std::make_shared<app::VLAttributeEntriesCell>(env()->theme());
   entries->setContext(ctx);
-  auto range = std::make_shared<app::VLNumericRangeCell>();
+  auto range = std::make_shared<app::VLNumericRangeCell>(env()->theme());
   range->setContext(ctx);
   auto setRange = [this](const RowPtr& row, double from, double to) {
     search()->attributeFilter()->numericRange(row->attribute()->numericRange(), velmo::VLRange{from, to});
@@ -454,8 +454,8 @@ TEST_F(SearchFormTest, CellValuesFollowTheRowsRules) {
 
   auto rooms = link(410, 28);
   rooms->setOptions(app::SearchHelper::buildRoomOptions());
-  app::FromToTableViewCell::registerNib();
-  auto fromTo = std::make_shared<app::FromToTableViewCell>();
+  app::FromToTableViewCell::registerNib(env()->theme());
+  auto fromTo = std::make_shared<app::FromToTableViewCell>(env()->theme());
   fromTo->awakeFromNib();
   fromTo->setContext(ctx);
   setRange(rooms, 1.5, 0);
@@ -491,7 +491,7 @@ TEST_F(SearchFormTest, ClearingAParentSelectionAsksTheFormToReload) {
   auto make = link(113, 30);
   search()->attributeFilter()->setAttributeEntry(entry(make, 3001), true);
   auto delegate = std::make_shared<Reloads>();
-  auto cell = std::make_shared<app::VLAttributeEntriesCell>();
+  auto cell = std::make_shared<app::VLAttributeEntriesCell>(env()->theme());
   cell->setContext(cellContext());
   cell->setDelegate(delegate);
   cell->setCategoryAttribute(make);
@@ -505,7 +505,7 @@ TEST_F(SearchFormTest, ClearingAParentSelectionAsksTheFormToReload) {
 TEST_F(SearchFormTest, ClearingRangeAndAdvertNumber) {
   auto living = link(410, 29);
   search()->attributeFilter()->numericRange(living->attribute()->numericRange(), velmo::VLRange{50, 0});
-  auto range = std::make_shared<app::VLNumericRangeCell>();
+  auto range = std::make_shared<app::VLNumericRangeCell>(env()->theme());
   range->setContext(cellContext());
   range->setCategoryAttribute(living);
   range->checkButtonTapped();
@@ -528,7 +528,7 @@ TEST_F(SearchFormTest, SwitchesWriteTheirFieldsAndSaveTheList) {
   auto languages = app::CategoryAttributeHelper::categoryAttributeWithName("Alle Sprachen", 9, "useLanguageFilter");
   auto free = app::CategoryAttributeHelper::categoryAttributeWithName("Gratis", 9, "advertType");
   search()->setUseLanguageFilter(true);
-  auto cell = std::make_shared<app::VLAttributeCheckmarkCell>();
+  auto cell = std::make_shared<app::VLAttributeCheckmarkCell>(env()->theme());
   cell->setContext(cellContext());
   cell->setCategoryAttribute(languages);
   EXPECT_FALSE(cell->switcher().isOn());

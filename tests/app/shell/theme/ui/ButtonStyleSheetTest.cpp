@@ -102,13 +102,13 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     // (No screen makes a function button of type 2: it would put its title on the plain-button frame.)
     for (std::int32_t type : {3, 4, 5, 7, 8}) {
       const ui::Rect cell = grid.next("function " + std::to_string(type), t, 2);
-      auto button = std::make_shared<app::KivFunctionButton>(ui::Rect{cell.x(), cell.y(), 0, 0});
+      auto button = std::make_shared<app::KivFunctionButton>(theme(), ui::Rect{cell.x(), cell.y(), 0, 0});
       button->funtionButtonSetupWithType(type, app::ButtonFitLeft);
       sheet->addSubview(button);
     }
     {
       const ui::Rect cell = grid.next("function 7 selected", t, 2);
-      auto button = std::make_shared<app::KivFunctionButton>(ui::Rect{cell.x(), cell.y(), 0, 0});
+      auto button = std::make_shared<app::KivFunctionButton>(theme(), ui::Rect{cell.x(), cell.y(), 0, 0});
       button->funtionButtonSetupWithType(app::ButtonTypeFavorite, app::ButtonFitLeft);
       button->setSelected(true);
       button->fitButton(app::ButtonFitLeft);
@@ -116,7 +116,7 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     }
     {
       const ui::Rect cell = grid.next("function 6 (clear)", t);
-      auto button = std::make_shared<app::KivFunctionButton>(ui::Rect{cell.x(), cell.y() + 7, 22, 22});
+      auto button = std::make_shared<app::KivFunctionButton>(theme(), ui::Rect{cell.x(), cell.y() + 7, 22, 22});
       button->funtionButtonWithoutTextSetupWithType(app::ButtonTypeClearField);
       sheet->addSubview(button);
     }
@@ -143,7 +143,7 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     }
     {
       const ui::Rect cell = grid.next("text link, external", t);
-      auto link = std::make_shared<app::KivClearTextButton>(ui::Rect{cell.x(), cell.y() + 3, 140, 30});
+      auto link = std::make_shared<app::KivClearTextButton>(theme(), ui::Rect{cell.x(), cell.y() + 3, 140, 30});
       link->setHasExternalIcon(true);
       link->setTitle("Webseite");
       link->fitButton(app::ButtonFitLeft);
@@ -151,7 +151,7 @@ class ButtonStyleSheetTest : public ThemeUiTest {
     }
     {
       const ui::Rect cell = grid.next("picture counter", t);
-      auto counter = std::make_shared<app::KivButtonImageCount>(ui::Rect{cell.x(), cell.y() + 4, 60, 28});
+      auto counter = std::make_shared<app::KivButtonImageCount>(theme(), ui::Rect{cell.x(), cell.y() + 4, 60, 28});
       counter->setTotalNumber(12);
       counter->setNumber(3);
       sheet->addSubview(counter);

@@ -21,7 +21,7 @@ double textWidth(const std::string& text, const ui::Font& font) {
 }
 
 TEST_F(ThemedControlsTest, PictureCounterShowsPositionOrNoImageAndStaysCentred) {
-  auto counter = std::make_shared<app::KivButtonImageCount>(ui::Rect{100, 50, 80, 28});
+  auto counter = std::make_shared<app::KivButtonImageCount>(theme(), ui::Rect{100, 50, 80, 28});
   EXPECT_EQ(counter->number(), -1);
   counter->setTotalNumber(12);
   EXPECT_EQ(counter->title(0), "");  // the total alone changes nothing
@@ -107,7 +107,7 @@ TEST_F(ThemedControlsTest, ReuseTypesMeasureOncePerProcess) {
 }
 
 TEST_F(ThemedControlsTest, HitTestInsetsCountOnlyForVisibleEnabledButtons) {
-  app::KivFunctionButton button(ui::Rect{0, 0, 40, 30});  // -20 on every side
+  app::KivFunctionButton button(theme(), ui::Rect{0, 0, 40, 30});  // -20 on every side
   const ui::Point outside{-15, 15};
   EXPECT_TRUE(button.pointInside(outside));
   EXPECT_TRUE(button.pointInside({54, 44}));
@@ -120,7 +120,7 @@ TEST_F(ThemedControlsTest, HitTestInsetsCountOnlyForVisibleEnabledButtons) {
   EXPECT_TRUE(button.pointInside({20, 15}));
 
   // A link gives the outer 5 points of its bounds to its neighbours.
-  app::KivClearTextButton link(ui::Rect{0, 0, 100, 30});
+  app::KivClearTextButton link(theme(), ui::Rect{0, 0, 100, 30});
   EXPECT_FALSE(link.pointInside({2, 15}));
   EXPECT_FALSE(link.pointInside({50, 27}));
   EXPECT_TRUE(link.pointInside({6, 6}));
@@ -132,7 +132,7 @@ TEST_F(ThemedControlsTest, HitTestInsetsCountOnlyForVisibleEnabledButtons) {
 }
 
 TEST_F(ThemedControlsTest, FavouriteToggleShowsRemoveWhenSelectedAndTheSelectedLookWhilePressed) {
-  app::KivFunctionButton toggle(ui::Rect{10, 10, 0, 0});
+  app::KivFunctionButton toggle(theme(), ui::Rect{10, 10, 0, 0});
   toggle.funtionButtonSetupWithType(app::ButtonTypeFavorite, app::ButtonFitLeft);
   EXPECT_EQ(toggle.buttonFunctionType(), app::ButtonTypeFavorite);
   EXPECT_EQ(toggle.title(0), "apps.action.addfavorite");
@@ -168,7 +168,7 @@ TEST_F(ThemedControlsTest, FunctionButtonsByType) {
       {app::ButtonTypePrimary, "", 30, 0},
   };
   for (const auto& c : cases) {
-    app::KivFunctionButton button(ui::Rect{10, 20, 0, 0});
+    app::KivFunctionButton button(theme(), ui::Rect{10, 20, 0, 0});
     button.funtionButtonSetupWithType(c.type, app::ButtonFitLeft);
     EXPECT_EQ(button.title(0), c.title) << c.type;
     EXPECT_EQ(button.titleEdgeInsets(), (ui::EdgeInsets{0, c.left, 0, c.right})) << c.type;
@@ -197,7 +197,7 @@ TEST_F(ThemedControlsTest, SortTitleInsetDependsOnTheLanguage) {
   };
   for (const auto& c : cases) {
     setLanguage(c.language);
-    app::KivFunctionButton sort;
+    app::KivFunctionButton sort(theme());
     sort.funtionButtonSetupWithType(app::ButtonTypeSort, app::ButtonFitLeft);
     EXPECT_EQ(sort.titleEdgeInsets(), (ui::EdgeInsets{0, c.left, 0, 0})) << c.left;
     EXPECT_EQ(sort.title(0), "apps.action.sort");
@@ -205,20 +205,20 @@ TEST_F(ThemedControlsTest, SortTitleInsetDependsOnTheLanguage) {
 }
 
 TEST_F(ThemedControlsTest, ClearButtonAndMenuButtonWithoutText) {
-  app::KivFunctionButton clear(ui::Rect{0, 0, 22, 22});
+  app::KivFunctionButton clear(theme(), ui::Rect{0, 0, 22, 22});
   clear.funtionButtonWithoutTextSetupWithType(app::ButtonTypeClearField);
   ASSERT_TRUE(clear.backgroundImage(0));
   EXPECT_EQ(clear.backgroundImage(0)->capInsets(), ui::EdgeInsets{});  // the theme's own caps
   EXPECT_TRUE(clear.backgroundImage(ui::StateHighlighted));
   EXPECT_EQ(clear.hitTestEdgeInsets(), (ui::EdgeInsets{-20, -20, -20, -20}));
 
-  app::KivFunctionButton menu(ui::Rect{0, 0, 30, 30});
+  app::KivFunctionButton menu(theme(), ui::Rect{0, 0, 30, 30});
   menu.funtionButtonWithoutTextSetupWithType(app::ButtonTypeMenu);
   EXPECT_EQ(menu.hitTestEdgeInsets(), (ui::EdgeInsets{-20, -40, -20, -20}));
 }
 
 TEST_F(ThemedControlsTest, TextLinkWithExternalIcon) {
-  app::KivClearTextButton link(ui::Rect{0, 0, 120, 30});
+  app::KivClearTextButton link(theme(), ui::Rect{0, 0, 120, 30});
   EXPECT_FALSE(link.backgroundImage(0));
   EXPECT_EQ(link.titleColor(0), theme().secondaryBlueColor());
   EXPECT_EQ(link.titleColor(ui::StateHighlighted), theme().secondaryHighlightedColor());
