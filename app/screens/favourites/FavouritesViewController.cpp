@@ -100,6 +100,13 @@ void FavouritesViewController::viewDidLoad() {
 void FavouritesViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   addNotifications();
+  // The fetch starts once the screen has appeared; while it slides in, a member with nothing shown yet
+  // sees the loading row instead of an empty screen.
+  if (isLoggedIn() && (!favorites_ || favorites_->empty()) && !isLoading_) {
+    isLoading_ = true;
+    hideNoteView();
+    collectionView_->reloadData();
+  }
 }
 
 void FavouritesViewController::viewDidAppear(bool animated) {

@@ -388,12 +388,20 @@ TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
   menu_ = make<MyKivanoViewController>();
   auto menuStack = show(menu_);
   settle();
+  const auto fetchesBefore = requestsTo("GET", "favorites").size();
   ASSERT_TRUE(driver().tapRow(menu_->tableView(), {0, 1}));
-  driver().runUntilIdle();
-  driver().advance(1);
   driver().runUntilIdle();
   auto screen = std::dynamic_pointer_cast<FavouritesViewController>(menuStack->viewControllers().back());
   ASSERT_NE(screen, nullptr);
+  // Pushed but not yet appeared (the push ends after its duration): the loading row already shows.
+  EXPECT_EQ(requestsTo("GET", "favorites").size(), fetchesBefore) << "the fetch waits for the appearance";
+  ASSERT_TRUE(screen->isLoading());
+  auto* first = screen->collectionView().supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->frame().size.height, FavouritesViewController::kFooterHeightPhone);
+  driver().snapshot("favourites-loading-phone-sliding-in");
+  driver().advance(1);
+  driver().runUntilIdle();
   ASSERT_TRUE(screen->isLoading());
   auto* footer = screen->collectionView().supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0);
   ASSERT_NE(footer, nullptr);
