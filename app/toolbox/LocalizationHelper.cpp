@@ -74,4 +74,8 @@ void LocalizationHelper::saveObject(const nlohmann::json& object, const std::str
   defaults.synchronize();
 }
 
+bool LocalizationHelper::countTakesSingular(std::int64_t count, std::string_view languageCode) {
+  return count == 1 || (count == 0 && languageCode == "fr");
+}
+
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ class LocalizationHelper {
   static std::vector<std::pair<std::string, std::string>> supportedSettingsLanguages();
   // Stores the value under the key and saves the defaults at once.
   static void saveObject(const nlohmann::json& object, const std::string& key);
+  // Whether a noun after the count takes the singular: for one, and in French ("fr") for nought too
+  // ("0 résultat", "0 Treffer", "0 risultati").
+  static bool countTakesSingular(std::int64_t count, std::string_view languageCode);
 };
 
 }  // namespace app

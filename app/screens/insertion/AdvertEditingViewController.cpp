@@ -12,6 +12,7 @@
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
+#include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/ui/Label.h"
@@ -191,9 +192,9 @@ ui::TableViewCellPtr AdvertEditingViewController::cellForRow(ui::TableView& tabl
     // The views are the advert's hits as the back-end counts them; enquiries are counted nowhere the
     // app can read, so the row leaves them out.
     const auto hits = advertDetail_ ? advertDetail_->hits() : 0;
-    // French counts nought as one ("0 vue"); German and Italian only one.
-    const bool french = env().hasContext() && env().context()->localization().appLanguageIsoString() == "fr";
-    const bool one = hits == 1 || (hits == 0 && french);
+    const auto language =
+        env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
+    const bool one = LocalizationHelper::countTakesSingular(hits, language.value_or(""));
     cell->textLabel()->setText(kit::DVLocalization::substitute(
         text(one ? "#13 Ansichten / 0 Anfragen.one" : "#13 Ansichten / 0 Anfragen"), {std::to_string(hits)}));
     cell->textLabel()->setFont(env().theme().lightFont14());

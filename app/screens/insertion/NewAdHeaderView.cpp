@@ -11,6 +11,7 @@
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/FailedChecksText.h"
+#include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Button.h"
@@ -215,7 +216,9 @@ void NewAdHeaderView::updateUI() {
   const auto visible = indexPathOfVisibleCell();
   btnNumber_->setTitle(counted(kCounterFormat, {visible ? visible->item() + 1 : 1, n}), ui::StateNormal);
   btnAdd_->setEnabled(n < kMaxPictures);
-  btnAdd_->setTitle(counted(kAddFormat, {std::max(0, kMaxPictures - n)}), ui::StateNormal);
+  const int left = std::max(0, kMaxPictures - n);
+  const bool one = LocalizationHelper::countTakesSingular(left, languageCode_ ? languageCode_() : std::string());
+  btnAdd_->setTitle(counted(one ? kAddFormatOne : kAddFormat, {left}), ui::StateNormal);
   // The box stays under the band when the pictures come or go while it shows.
   double height = stripAndBandHeight();
   if (messageView_ && messageView_->superview()) {

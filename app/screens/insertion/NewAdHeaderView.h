@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ class NewAdHeaderView : public BaseView,
   static constexpr const char* kHint = "#Hiertppen,\numd ein Bildhinzuzugugen";
   // Text keys; the texts put the numbers in for "%@".
   static constexpr const char* kAddFormat = "#Sie konnen noch %d Bilder hinzufugen +";
+  static constexpr const char* kAddFormatOne = "#Sie konnen noch %d Bilder hinzufugen +.one";
   static constexpr const char* kCounterFormat = "#Bild %d/%d";
   static constexpr const char* kMessageTitle = "#Nicht alle Pflichtfelder ausgefullt";
 
@@ -50,6 +52,9 @@ class NewAdHeaderView : public BaseView,
 
   // The screen the picker is presented over (held weakly: the screen owns this header).
   void setRootViewController(const std::shared_ptr<ui::ViewController>& controller) { rootViewController_ = controller; }
+  // The app language's code ("de", "fr", "it"), asked at each count: the add button's noun takes the
+  // singular as the language counts.
+  void setLanguageCode(std::function<std::string()> languageCode) { languageCode_ = std::move(languageCode); }
   void setAdvertManager(std::shared_ptr<velmo::VLAdvertManager> advertManager);
   const std::shared_ptr<velmo::VLAdvertManager>& advertManager() const { return advertManager_; }
   const std::vector<std::shared_ptr<velmo::VLPicture>>& images() const { return images_; }
@@ -96,6 +101,7 @@ class NewAdHeaderView : public BaseView,
   std::shared_ptr<PhotoController> photoController_;
   bool isPad_;
   std::weak_ptr<ui::ViewController> rootViewController_;
+  std::function<std::string()> languageCode_;
   std::shared_ptr<velmo::VLAdvertManager> advertManager_;
   std::vector<std::shared_ptr<velmo::VLPicture>> images_;
   std::shared_ptr<ui::CollectionView> collectionView_;

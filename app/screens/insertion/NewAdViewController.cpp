@@ -189,6 +189,11 @@ void NewAdViewController::setupUI() {
                                                   PhotoController::sharingPhotoController(env()), env().isPad());
   headerView_->setAutoresizingMask(ui::FlexibleWidth);
   headerView_->setRootViewController(selfAs<NewAdViewController>());
+  std::weak_ptr<ScreenEnvironment> weakEnv = environment();
+  headerView_->setLanguageCode([weakEnv]() -> std::string {
+    auto env = weakEnv.lock();
+    return env && env->hasContext() ? env->context()->localization().appLanguageIsoString().value_or("") : "";
+  });
   tableView().setContentInset({0, 0, -8, 0});
 }
 

@@ -13,6 +13,8 @@
 #include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/LocalizationHelper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -181,7 +183,10 @@ void AdvertListMemberViewController::loadMoreAdverts() {
 
 void AdvertListMemberViewController::refresh() {
   const std::int32_t total = reloadAfterPage();
-  setTitle(std::to_string(total) + " " + text("apps.hits"));
+  const auto language =
+      env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
+  const bool one = LocalizationHelper::countTakesSingular(total, language.value_or(""));
+  setTitle(std::to_string(total) + " " + text(one ? "apps.hits.one" : "apps.hits"));
   selectFirstAdvertOnPad();
 }
 

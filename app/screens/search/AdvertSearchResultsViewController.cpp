@@ -23,6 +23,7 @@
 #include "app/shell/DetailPane.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
+#include "app/toolbox/LocalizationHelper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "app/toolbox/StringExtended.h"
 #include "kit/localization/DVLocalization.h"
@@ -272,8 +273,12 @@ void AdvertSearchResultsViewController::loadMoreAdverts() {
 void AdvertSearchResultsViewController::updateCollectionView() {
   const std::int32_t total = reloadAfterPage();
   auto list = advertDetailList_.lock();
-  const std::string count = isSingleAdvertMode() ? "1" : Helper::formattedInt(total);
-  setTitle(kit::DVLocalization::substitute("%@ %@", {count, text("apps.hits")}));
+  const std::int32_t shown = isSingleAdvertMode() ? 1 : total;
+  const auto language =
+      env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
+  const bool one = LocalizationHelper::countTakesSingular(shown, language.value_or(""));
+  setTitle(kit::DVLocalization::substitute("%@ %@",
+                                           {Helper::formattedInt(shown), text(one ? "apps.hits.one" : "apps.hits")}));
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
   if (sortButton_) sortButton_->setEnabled(list && list->totalCount() > 1);
   if (advertCount_ && *advertCount_ <= pageSize()) {

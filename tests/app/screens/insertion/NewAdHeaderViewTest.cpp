@@ -139,8 +139,13 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   EXPECT_EQ(header->indexPathOfVisibleCell()->item(), 2);
   driver().snapshot("insertion_header_three_" + device());
 
+  // Nine: one more, in the singular.
+  for (int i = 3; i < 9; ++i) addPicture(i);
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "Sie können noch 1 Bild hinzufügen +");
+  EXPECT_TRUE(header->btnAdd().isEnabled());
+
   // Ten: no more.
-  for (int i = 3; i < 10; ++i) addPicture(i);
+  addPicture(9);
   EXPECT_EQ(header->images().size(), 10u);
   EXPECT_FALSE(header->btnAdd().isEnabled());
   EXPECT_EQ(header->btnAdd().title(ui::StateNormal), counted("#Sie konnen noch %d Bilder hinzufugen +", {"0"}));
@@ -154,6 +159,19 @@ TEST_P(Header, TheStatesFollowTheNumberOfPictures) {
   EXPECT_EQ(localFiles().size(), 10u);
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), env()->text("#Es konnen hochstens 10 Bilder hinzugefugt werden"));
+}
+
+// French counts nought and one in the singular, many in the plural.
+TEST_P(Header, InFrenchTheAddButtonTakesTheSingularForNoughtAndOne) {
+  auto& localization = env()->context()->localization();
+  localization.setCurrentLanguage(kit::Language::French);
+  for (int i = 0; i < 8; ++i) addPicture(i);
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "Vous pouvez encore ajouter 2 photos +");
+  addPicture(8);
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "Vous pouvez encore ajouter 1 photo +");
+  addPicture(9);
+  EXPECT_EQ(header->btnAdd().title(ui::StateNormal), "Vous pouvez encore ajouter 0 photo +");
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 TEST_P(Header, PagesAreAsWideAsTheStripOnThePhoneAnd320OnTheTablet) {

@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/Window.h"
+#include "kit/localization/DVLocalization.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
@@ -94,6 +95,28 @@ TEST_F(SellersList, TwentyOneAdvertsGiveTwoPagesUnderPlainHeaders) {
       << "the first header is a spacer";
   EXPECT_TRUE(screen->sortButton()->isEnabled());
   driver().snapshot("sellers-phone-second-page");
+}
+
+// A seller with one advert: the title's noun in the singular, in French for none too.
+TEST_F(SellersList, TheTitleTakesTheSingularForOneAdvert) {
+  struct Case {
+    kit::Language language;
+    std::size_t adverts;
+    const char* title;
+  };
+  const Case cases[] = {{kit::Language::French, 1, "1 résultat"},
+                        {kit::Language::French, 0, "0 résultat"},
+                        {kit::Language::Italian, 1, "1 risultato"},
+                        {kit::Language::Italian, 0, "0 risultati"}};
+  auto& localization = env()->context()->localization();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    localization.setCurrentLanguage(c.language);
+    scriptIds(standinIds(c.adverts), static_cast<int>(c.adverts));
+    auto screen = openSeller();
+    EXPECT_EQ(screen->title(), c.title);
+  }
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 TEST_F(SellersList, TwentyAdvertsFillOnePageWithoutAFooter) {

@@ -24,6 +24,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Image.h"
+#include "kit/localization/DVLocalization.h"
 #include "tests/support/Patience.h"
 #include "platform/ui/testing/Driver.h"
 #include "platform/ui/Label.h"
@@ -201,6 +202,30 @@ TEST_F(SearchResultsTest, ASearchWithoutHitsShowsTheNoResultsScreen) {
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(ui::testing::Driver::isShowing(*title));
   driver().snapshot("results-phone-no-results");
+}
+
+// The title's noun follows the count as the member's language does: French takes the singular for
+// nought and one, German and Italian for one only.
+TEST_F(SearchResultsTest, TheTitleTakesTheSingularAsTheLanguageDoes) {
+  struct Case {
+    kit::Language language;
+    std::size_t hits;
+    const char* title;
+  };
+  const Case cases[] = {{kit::Language::German, 0, "0 Treffer"},    {kit::Language::German, 1, "1 Treffer"},
+                        {kit::Language::French, 0, "0 résultat"},   {kit::Language::French, 1, "1 résultat"},
+                        {kit::Language::French, 2, "2 résultats"},   {kit::Language::Italian, 0, "0 risultati"},
+                        {kit::Language::Italian, 1, "1 risultato"}, {kit::Language::Italian, 2, "2 risultati"}};
+  auto& localization = env()->context()->localization();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    localization.setCurrentLanguage(c.language);
+    scriptIds(standinIds(c.hits), static_cast<int>(c.hits));
+    auto screen = open();
+    EXPECT_EQ(screen->title(), c.title);
+    if (c.language == kit::Language::French && c.hits < 2) driver().snapshot("results-phone-french-" + std::to_string(c.hits));
+  }
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 // A reply that leaves the total unknown (-1) still brought the adverts shown: the title counts them.
