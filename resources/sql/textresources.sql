@@ -976,7 +976,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('19
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('192.en', 'The disk is full. Please free some space and try again.', 'en', 192, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (193, 'apps.insertion.unfinished');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('193.de', 'Ein Inserat wurde nicht fertig veröffentlicht. Möchten Sie damit weitermachen?', 'de', 193, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('193.fr', 'Une annonce n''a pas été entièrement publiée. Voulez-vous la reprendre ?', 'fr', 193, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('193.fr', 'Une annonce n''a pas été entièrement publiée. Voulez-vous la reprendre?', 'fr', 193, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('193.it', 'Un annuncio non è stato pubblicato del tutto. Vuole riprenderlo?', 'it', 193, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('193.en', 'A listing was not completely published. Do you want to continue it?', 'en', 193, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (194, 'apps.picture.truncated');
@@ -991,7 +991,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('19
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('195.en', 'This file is not a picture that can be used.', 'en', 195, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (196, 'apps.picture.notsaved');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('196.de', 'Das Bild konnte nicht gespeichert werden. Ist der Speicher voll?', 'de', 196, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('196.fr', 'L''image n''a pas pu être enregistrée. La mémoire est-elle pleine ?', 'fr', 196, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('196.fr', 'L''image n''a pas pu être enregistrée. La mémoire est-elle pleine?', 'fr', 196, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('196.it', 'Non è stato possibile salvare l''immagine. La memoria è piena?', 'it', 196, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('196.en', 'The picture could not be saved. Is the disk full?', 'en', 196, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (197, 'apps.canton.ag');

@@ -317,7 +317,7 @@ TEXTS = [
      "La mémoire est pleine. Veuillez libérer de la place et réessayer.",
      "La memoria è piena. Liberi dello spazio e riprovi.", "The disk is full. Please free some space and try again."),
     ("apps.insertion.unfinished", "Ein Inserat wurde nicht fertig veröffentlicht. Möchten Sie damit weitermachen?",
-     "Une annonce n'a pas été entièrement publiée. Voulez-vous la reprendre ?",
+     "Une annonce n'a pas été entièrement publiée. Voulez-vous la reprendre?",
      "Un annuncio non è stato pubblicato del tutto. Vuole riprenderlo?",
      "A listing was not completely published. Do you want to continue it?"),
     # The insertion form's picture picker: why a picture was not taken.
@@ -328,7 +328,7 @@ TEXTS = [
      "Ce fichier n'est pas une image utilisable.", "Questo file non è un'immagine utilizzabile.",
      "This file is not a picture that can be used."),
     ("apps.picture.notsaved", "Das Bild konnte nicht gespeichert werden. Ist der Speicher voll?",
-     "L'image n'a pas pu être enregistrée. La mémoire est-elle pleine ?",
+     "L'image n'a pas pu être enregistrée. La mémoire est-elle pleine?",
      "Non è stato possibile salvare l'immagine. La memoria è piena?",
      "The picture could not be saved. Is the disk full?"),
 ]
