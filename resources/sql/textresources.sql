@@ -22,12 +22,12 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('1.
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (2, 'apps.account');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('2.de', 'Mein Konto', 'de', 2, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('2.fr', 'Mon compte', 'fr', 2, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('2.it', 'Il mio conto', 'it', 2, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('2.it', 'Il mio account', 'it', 2, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('2.en', 'My account', 'en', 2, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (3, 'apps.accountsettings');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('3.de', 'Kontoeinstellungen', 'de', 3, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('3.fr', 'Paramètres du compte', 'fr', 3, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('3.it', 'Impostazioni del conto', 'it', 3, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('3.it', 'Impostazioni dell''account', 'it', 3, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('3.en', 'Account settings', 'en', 3, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (4, 'apps.accountsettings.description');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('4.de', 'Passen Sie Ihre Kontaktdaten, Ihr Passwort und Ihre Benachrichtigungen auf der Webseite an.', 'de', 4, 0);
@@ -77,7 +77,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('12
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (13, 'apps.action.createaccount');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13.de', 'Konto erstellen', 'de', 13, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13.fr', 'Créer un compte', 'fr', 13, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13.it', 'Crea un conto', 'it', 13, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13.it', 'Crea un account', 'it', 13, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13.en', 'Create account', 'en', 13, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (14, 'apps.action.createlisting');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('14.de', 'Inserat aufgeben', 'de', 14, 0);
@@ -162,7 +162,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('29
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (30, 'apps.action.resetfilters');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('30.de', 'Filter zurücksetzen', 'de', 30, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('30.fr', 'Réinitialiser les filtres', 'fr', 30, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('30.it', 'Reimposta i filtri', 'it', 30, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('30.it', 'Reimposta filtri', 'it', 30, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('30.en', 'Reset filters', 'en', 30, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (31, 'apps.action.retrievepassword');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('31.de', 'Passwort vergessen?', 'de', 31, 0);
@@ -242,7 +242,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('45
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (46, 'apps.activated');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.de', 'Aktiviert', 'de', 46, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.fr', 'Activé', 'fr', 46, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.it', 'Attivato', 'it', 46, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.it', 'Attivata', 'it', 46, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.en', 'Active', 'en', 46, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (47, 'apps.advertid');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('47.de', 'Inserate-Nr.', 'de', 47, 0);
@@ -382,7 +382,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('73
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (74, 'apps.deactivated');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.de', 'Deaktiviert', 'de', 74, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.fr', 'Désactivé', 'fr', 74, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.it', 'Disattivato', 'it', 74, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.it', 'Disattivata', 'it', 74, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.en', 'Inactive', 'en', 74, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (75, 'apps.description');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('75.de', 'Beschreibung', 'de', 75, 0);
@@ -622,7 +622,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('12
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (122, 'apps.message.noaccount');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('122.de', 'Noch kein Konto? Erstellen Sie jetzt eines.', 'de', 122, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('122.fr', 'Pas encore de compte? Créez-en un maintenant.', 'fr', 122, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('122.it', 'Non ha ancora un conto? Lo crei ora.', 'it', 122, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('122.it', 'Non ha ancora un account? Lo crei ora.', 'it', 122, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('122.en', 'No account yet? Create one now.', 'en', 122, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (123, 'apps.message.noerotic');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('123.de', 'Inserate dieser Rubrik sind nur auf der Webseite zu sehen.', 'de', 123, 0);
@@ -677,7 +677,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('13
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (133, 'apps.message.sharingnotconfigured');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('133.de', 'Auf diesem Gerät ist kein Konto für diesen Dienst eingerichtet.', 'de', 133, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('133.fr', 'Aucun compte n''est configuré pour ce service sur cet appareil.', 'fr', 133, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('133.it', 'Su questo dispositivo non è configurato alcun conto per questo servizio.', 'it', 133, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('133.it', 'Su questo dispositivo non è configurato alcun account per questo servizio.', 'it', 133, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('133.en', 'No account is set up for this service on this device.', 'en', 133, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (134, 'apps.message.sharingsuccess');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('134.de', 'Erfolgreich geteilt.', 'de', 134, 0);
