@@ -412,7 +412,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('79
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (80, 'apps.feedback.description');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('80.de', 'Wie gefällt Ihnen die App? Wir freuen uns auf Ihre Rückmeldung.', 'de', 80, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('80.fr', 'Que pensez-vous de l''app? Votre avis nous intéresse.', 'fr', 80, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('80.it', 'Le piace l''app? Attendiamo volentieri il Suo parere.', 'it', 80, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('80.it', 'Le piace l''app? Il Suo parere ci interessa.', 'it', 80, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('80.en', 'How do you like the app? We look forward to your feedback.', 'en', 80, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (81, 'apps.feedback.email');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('81.de', 'Ihre E-Mail-Adresse (freiwillig)', 'de', 81, 0);

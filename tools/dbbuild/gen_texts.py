@@ -121,7 +121,7 @@ TEXTS = [
     ("apps.favorites", "Favoriten", "Favoris", "Preferiti", "Favourites"),
     ("apps.feedback", "Feedback", "Votre avis", "Feedback", "Feedback"),
     ("apps.feedback.description", "Wie gefällt Ihnen die App? Wir freuen uns auf Ihre Rückmeldung.",
-     "Que pensez-vous de l'app? Votre avis nous intéresse.", "Le piace l'app? Attendiamo volentieri il Suo parere.",
+     "Que pensez-vous de l'app? Votre avis nous intéresse.", "Le piace l'app? Il Suo parere ci interessa.",
      "How do you like the app? We look forward to your feedback."),
     ("apps.feedback.email", "Ihre E-Mail-Adresse (freiwillig)", "Votre adresse e-mail (facultatif)",
      "Il Suo indirizzo e-mail (facoltativo)", "Your e-mail address (optional)"),
