@@ -1,6 +1,7 @@
 #include "app/services/SharingComposerViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/services/SharingObject.h"
 #include "platform/ui/Application.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kBarHeight = 44;
 constexpr double kMargin = 10;
+constexpr double kButtonMinWidth = 44;
 constexpr double kPicture = 72;
 constexpr double kTextMinHeight = 60;
 constexpr double kTextMaxHeight = 160;
@@ -135,9 +137,16 @@ void SharingComposerViewController::viewDidLayoutSubviews() {
   // The bar's background runs under the status bar; its content sits below it.
   const double top = ui::Window::kStatusBarHeight;
   bar_->setFrame({0, 0, width, top + kBarHeight});
-  title_->setFrame({80, top, width - 160, kBarHeight});
-  cancel_->setFrame({kMargin, top, 70, kBarHeight});
-  send_->setFrame({width - 70 - kMargin, top, 70, kBarHeight});
+  // Each button is as wide as its title ("Abbrechen" is wider than "Cancel"); the title keeps the
+  // middle, clear of the wider of the two.
+  const auto buttonWidth = [&](const ui::Button& button) {
+    return std::max(kButtonMinWidth, std::ceil(button.sizeThatFits({width, kBarHeight}).width));
+  };
+  const double cancelWidth = buttonWidth(*cancel_), sendWidth = buttonWidth(*send_);
+  cancel_->setFrame({kMargin, top, cancelWidth, kBarHeight});
+  send_->setFrame({width - sendWidth - kMargin, top, sendWidth, kBarHeight});
+  const double side = 2 * kMargin + std::max(cancelWidth, sendWidth);
+  title_->setFrame({side, top, std::max(0.0, width - 2 * side), kBarHeight});
   double y = top + kBarHeight + kMargin;
   // Subject, text and link start on one column, the first character of the text; the text and the link
   // also end on one.

@@ -28,12 +28,14 @@
 #include "app/screens/detail/sections/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/screens/detail/sections/DetailSharingView.h"
+#include "app/services/SharingComposerViewController.h"
 #include "app/services/SharingObject.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
@@ -785,6 +787,54 @@ TEST_F(DetailSections, AShareFromThePhonePageIsWrittenToTheOutboxAndTracked) {
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_THAT(content, ::testing::HasSubstr("Testinserat 1")) << "the advert went out";
   EXPECT_EQ(events("app_Share_PI-Share_Whatsapp").size(), 1u) << "the sharing service tracks the share";
+}
+
+// The share sheets are the platform's own and speak the app's language: "Abbrechen" and "Senden" show
+// whole in the bar and the channel's name stays clear of both.
+TEST_F(DetailSections, TheSmsSheetFromThePhonePageShowsItsGermanBarButtonsWhole) {
+  ui::Application::shared()->setSystemTextLookup([env = env()](const std::string& key) -> std::optional<std::string> {
+    const auto text = env->text(key);
+    return text == key ? std::nullopt : std::optional<std::string>(text);
+  });
+  struct ResetLookup {
+    ~ResetLookup() { ui::Application::shared()->setSystemTextLookup(nullptr); }
+  } resetLookup;
+  auto shown = fetched({4001}).front();
+  auto pager = openPager(shown);
+  auto* current = page(*pager);
+  ASSERT_NE(current, nullptr);
+  scrollTo(*current, app::DetailCellTypeSharing);
+  auto* sharing = dynamic_cast<app::DetailSharingCell*>(current->tableView().cellForRow({6, 0}));
+  ASSERT_NE(sharing, nullptr);
+  driver().tap(*sharing->detailSharingView()->btnSMS());
+  driver().advance(0.2);  // the sharing service's short wait behind its progress overlay
+  const auto presentedSheet = [&]() -> app::SharingComposerViewController* {
+    return dynamic_cast<app::SharingComposerViewController*>(pager->presentedViewController());
+  };
+  ASSERT_TRUE(pumpUntil([&] { return presentedSheet() != nullptr; }));
+  driver().advance(1);  // the sheet has slid in and the progress overlay is gone
+  settle();
+  auto* sheet = presentedSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto& cancel = sheet->cancelButton();
+  auto& send = sheet->sendButton();
+  EXPECT_EQ(cancel.currentTitle(), "Abbrechen");
+  EXPECT_EQ(send.currentTitle(), "Senden");
+  for (auto* button : {&cancel, &send}) {
+    SCOPED_TRACE(button->currentTitle());
+    EXPECT_GE(button->frame().width(),
+              ui::TextMeasurer::standard().widthOf(button->currentTitle(), button->titleFont()) - 0.5)
+        << "the title is not cut";
+  }
+  auto* title = ui::testing::Driver::find<ui::Label>(*sheet->view(), [](ui::Label& l) { return l.text() == "SMS"; });
+  ASSERT_NE(title, nullptr);
+  const auto titleFrame = title->frame();  // the title and the buttons share the bar
+  EXPECT_GE(titleFrame.minX(), cancel.frame().maxX());
+  EXPECT_LE(titleFrame.maxX(), send.frame().minX());
+  driver().snapshot("detail-sharing-sms-sheet-de");
+  driver().tap(cancel);
+  driver().advance(1);
+  EXPECT_TRUE(pumpUntil([&] { return presentedSheet() == nullptr; }));
 }
 
 // The sections as the tablet page places them in its columns: directly, without cells.
