@@ -21,7 +21,8 @@ constexpr const char* kSmsNeededKey =
     "#Bevor Sie auf kivano.ch inserieren, mussen Sie sich einmalig per SMS verifizieren.";
 
 constexpr std::int32_t kRegisterButtonType = 44;
-constexpr std::int32_t kVerifySmsButtonType = 37;
+// The SMS-verification style: the promotion style would title the button "promote on the web".
+constexpr std::int32_t kVerifySmsButtonType = 45;
 constexpr std::int32_t kLinkImageArrow = 17;
 constexpr std::int32_t kLinkImageMail = 4;
 

@@ -57,6 +57,7 @@ struct GateCase {
   const char* roles;     // non-null: the log-in answers with these roles
   Variant variant;       // Variant::None: the form shows
   const char* firstText;
+  const char* buttonKey;  // non-null: the notice's filled button is titled with this key's text
 };
 
 class Gate : public InsertionScreenTest, public ::testing::WithParamInterface<std::tuple<GateCase, bool>> {};
@@ -99,15 +100,28 @@ TEST_P(Gate, OnlyAnSmsValidatedMemberSeesTheRowsAnybodyElseTheNoticeOfWhatIsMiss
       EXPECT_LE(label->frame().size.width, form->insertionView()->bounds().size.width - 46 + 0.5);
       bottom = label->frame().origin.y + label->frame().size.height;
     }
+    if (c.buttonKey) {
+      const auto title = env()->text(c.buttonKey);
+      EXPECT_NE(ui::testing::Driver::find<ui::Button>(
+                    *form->insertionView(), [&](ui::Button& b) { return b.currentTitle() == title; }),
+                nullptr)
+          << title;
+    }
+    // The promotion button of a published advert has no place in the notice.
+    EXPECT_EQ(ui::testing::Driver::find<ui::Button>(*form->insertionView(), [&](ui::Button& b) {
+                return b.currentTitle() == env()->text("#Web offnen & Promoten");
+              }),
+              nullptr);
   }
   driver().snapshot(std::string("insertion-gate-") + c.name + (pad ? "-tablet" : "-phone"));
 }
 
 const GateCase kGateCases[] = {
-    {"visitor", nullptr, nullptr, nullptr, Variant::NoLogin, "#Registration erforderlich"},
-    {"alice", "alice", "s3cret", nullptr, Variant::NoConfirmEmail, "#E-Mail Account bestatigen"},
-    {"sms", "max", "max-secret", "member", Variant::NoVerifySMS, "#SMS Verifizierung erforderlich"},
-    {"max", "max", "max-secret", nullptr, Variant::None, ""},
+    {"visitor", nullptr, nullptr, nullptr, Variant::NoLogin, "#Registration erforderlich", "#Registration starten"},
+    {"alice", "alice", "s3cret", nullptr, Variant::NoConfirmEmail, "#E-Mail Account bestatigen", nullptr},
+    {"sms", "max", "max-secret", "member", Variant::NoVerifySMS, "#SMS Verifizierung erforderlich",
+     "#SMS Verifikation starten"},
+    {"max", "max", "max-secret", nullptr, Variant::None, "", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Members, Gate, ::testing::Combine(::testing::ValuesIn(kGateCases), ::testing::Bool()),
