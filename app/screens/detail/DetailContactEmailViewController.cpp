@@ -259,12 +259,22 @@ void DetailContactEmailViewController::removeNotification() {
   if (env().isPad()) removeKeyboardNotification();
 }
 
-void DetailContactEmailViewController::viewDidAppear(bool animated) {
-  BaseTableViewController::viewDidAppear(animated);
+void DetailContactEmailViewController::showTitleAndSendState() {
   if (mailType_ == velmo::VLMailTypeContactOwner) setTitle(text("apps.contactform"));
   else if (mailType_ == velmo::VLMailTypeAbuseWarning) setTitle(text("#Report Abuse"));
   else setTitle("");
   checkEnoughData();
+}
+
+void DetailContactEmailViewController::viewWillAppear(bool animated) {
+  BaseTableViewController::viewWillAppear(animated);
+  // The form slides in with its title and the send buttons as they will be, not untitled with Send on.
+  showTitleAndSendState();
+}
+
+void DetailContactEmailViewController::viewDidAppear(bool animated) {
+  BaseTableViewController::viewDidAppear(animated);
+  showTitleAndSendState();
   if (auto* tracker = env().tracker()) tracker->trackEvent(kCategory, std::string("Open_Email"), std::nullopt);
   if (Helper::isEmptyText(name_->text())) name_->becomeFirstResponder();
   else if (Helper::isEmptyText(email_->text())) email_->becomeFirstResponder();

@@ -49,6 +49,7 @@ class DetailContactEmailViewController : public BaseTableViewController {
   void setDelegate(std::weak_ptr<DetailContactEmailViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
 
   // Control actions.
@@ -82,6 +83,8 @@ class DetailContactEmailViewController : public BaseTableViewController {
   void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
  private:
+  // The title by mail type and the send buttons' state: when the form is about to show and when it has.
+  void showTitleAndSendState();
   void setupUI();
   void setupObserverToSendEmail();
   void addNotification();

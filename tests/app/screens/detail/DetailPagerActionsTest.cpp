@@ -474,6 +474,32 @@ TEST_F(PagerActions, TheCardsEmailButtonClosesTheCardFirstThenThePagerPresentsTh
   EXPECT_EQ(form->mailType(), 2);
 }
 
+// The form slides in already titled and with both send buttons off (nothing is typed yet), not
+// untitled with Send on until it has appeared.
+TEST_F(PagerActions, TheEmailFormComesUpTitledWithSendingOffBeforeItHasAppeared) {
+  auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
+  auto card = openCard(*pager);
+  ASSERT_NE(card, nullptr);
+  auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*card->view());
+  ASSERT_NE(seller, nullptr);
+  driver().tap(seller->buttonEmail());
+  driver().runUntilIdle();
+  auto* formStack = dynamic_cast<app::BaseNavigationController*>(pager->presentedViewController());
+  ASSERT_NE(formStack, nullptr);
+  auto* form = dynamic_cast<app::DetailContactEmailViewController*>(formStack->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(eventCount("app_Interaction_PI-Detail-Open_Email"), 0) << "the form has not appeared yet";
+  EXPECT_EQ(form->title(), env()->text("apps.contactform"));
+  EXPECT_FALSE(form->btnSend().isEnabled());
+  EXPECT_FALSE(form->sendItem().isEnabled());
+  driver().snapshot("detail-email-form-coming-up-phone");
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(eventCount("app_Interaction_PI-Detail-Open_Email"), 1);
+  EXPECT_EQ(form->title(), env()->text("apps.contactform"));
+  EXPECT_FALSE(form->btnSend().isEnabled());
+}
+
 TEST_F(PagerActions, TheCardAnswersOnlyItsOwnButtons) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4002}, 0);
   auto card = openCard(*pager);
