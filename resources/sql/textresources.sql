@@ -241,7 +241,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('45
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('45.en', 'Yes', 'en', 45, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (46, 'apps.activated');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.de', 'Aktiviert', 'de', 46, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.fr', 'Activé', 'fr', 46, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.fr', 'Activée', 'fr', 46, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.it', 'Attivata', 'it', 46, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('46.en', 'Active', 'en', 46, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (47, 'apps.advertid');
@@ -381,7 +381,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('73
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('73.en', 'Save this search and we will e-mail you about new listings.', 'en', 73, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (74, 'apps.deactivated');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.de', 'Deaktiviert', 'de', 74, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.fr', 'Désactivé', 'fr', 74, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.fr', 'Désactivée', 'fr', 74, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.it', 'Disattivata', 'it', 74, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('74.en', 'Inactive', 'en', 74, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (75, 'apps.description');
