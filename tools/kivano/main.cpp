@@ -12,6 +12,7 @@
 #include "app/startup/ShutDown.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "platform/MainQueue.h"
+#include "platform/http/HttpSession.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoader.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
   if (unattended) kivano::useOffscreenWithoutDisplay();
 
   platform::MainQueue::shared().bindToCurrentThread();
+  // The home screen asks the back-end for its counts before it settles: the network thread loads the HTTP
+  // library and its TLS stack while this one brings up Qt and the fonts, instead of after the first frame.
+  platform::http::HttpSession::shared().prepare();
   const int status = run(*options, scripts, unattended, argv);
   // After every view that showed a picture: the loader is not left to the statics' teardown.
   ui::ImageLoader::setShared(nullptr);
