@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <thread>
 
 #include "platform/MainQueue.h"
 #include "platform/http/HttpSession.h"
@@ -299,15 +299,20 @@ struct ScriptRunner::Impl {
            ImageLoader::shared().pendingCount() == 0 && ImagePicker::pendingWork() == 0;
   }
 
-  // One short pause of real time, or one step of the manual clock in test mode.
+  // One short pause of real time, or one step of the manual clock in test mode. The pause ends at the next
+  // event (a reply or task posted to the main queue wakes Qt's loop), or after 2 ms: a sleep of its own made
+  // a reply wait for it before the screen could go on.
   void pause() {
     if (auto clock = manualClock()) {
       const double next = platform::MainQueue::shared().secondsUntilNextDelayed();
       driver.advance(next >= 0 && next <= kSettleHorizonSeconds ? next : 0.05);
       return;
     }
-    QApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    bound.start(2);
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 
   bool settle(double timeoutSeconds) {
