@@ -79,32 +79,14 @@ class Routes : public accounttest::AccountScreenTest {
     home_ = make<app::HomeViewController>();
     form_ = make<app::NewAdViewController>();
     menu_ = make<app::MyKivanoViewController>();
-    tabs_ = std::make_shared<ui::TabBarController>();
-    tabs_->setViewControllers({std::make_shared<ui::NavigationController>(home_),
-                               std::make_shared<ui::NavigationController>(form_),
-                               std::make_shared<ui::NavigationController>(menu_)});
-    if (pad_) {
-      pane_ = make<app::AdvertDetailViewController>();
-      env()->state().setAdvertDetailViewController(pane_);
-      auto split = std::make_shared<ui::SplitViewController>();
-      split->setViewControllers({tabs_, std::make_shared<ui::NavigationController>(pane_)});
-      window().setRootViewController(split);
-    } else {
-      window().setRootViewController(tabs_);
-    }
-    window().show();
+    if (pad_) pane_ = make<app::AdvertDetailViewController>();
+    tabs_ = showTabs({.search = home_, .insertion = form_, .memberArea = menu_, .detail = pane_});
     home_->initAllData();
     settleAll();
   }
   void usePad() {
     pad_ = true;
     useDevice(ui::Device::pad());
-  }
-  // Replies in, then pushes and pops finished.
-  void settleAll() {
-    settle();
-    driver().advance(1);
-    settle();
   }
 
   static std::string describe(ui::NavigationController& stack) {
@@ -148,6 +130,25 @@ class Routes : public accounttest::AccountScreenTest {
     std::vector<int> ids;
     for (const auto& c : form.categoriesHierarchy()) ids.push_back(c ? c->id() : 0);
     return ids;
+  }
+
+  // A results list as a home keyword search pushes it, then its refine button: the search form it
+  // opened (nulls when none showed) and the form's stack, a modal on the phone and a popup on the tablet.
+  struct RefineForm {
+    ui::NavigationController* stack = nullptr;
+    SearchViewController* form = nullptr;
+  };
+  RefineForm openRefineForm() {
+    auto results = make<app::AdvertSearchResultsViewController>();
+    results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
+    homeStack().pushViewController(results, false);
+    settleAll();
+    driver().tap(results->headerSearchResultView()->btnSearch());
+    settleAll();
+    RefineForm opened;
+    opened.stack = presentedStack(*results);
+    if (opened.stack) opened.form = dynamic_cast<SearchViewController*>(opened.stack->viewControllers().front().get());
+    return opened;
   }
 
   // ---- the insertion form ----
@@ -298,17 +299,8 @@ TEST_P(CategoryBrowserRoute, TheRefineFormsFirstRowPicksATopCategoryAtOnceAndSta
   search->save();
   context().client()->advertDetailList()->save();
   // The results list of a home keyword search, then its refine button.
-  auto results = make<app::AdvertSearchResultsViewController>();
-  results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
-  homeStack().pushViewController(results, false);
-  settleAll();
-  driver().tap(results->headerSearchResultView()->btnSearch());
-  settleAll();
-  ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
-                                             : results->presentedViewController();
-  auto* modal = dynamic_cast<ui::NavigationController*>(shown);
+  const auto [modal, form] = openRefineForm();
   ASSERT_NE(modal, nullptr);
-  auto* form = dynamic_cast<SearchViewController*>(modal->viewControllers().front().get());
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(form->isRefineSearch());
   const auto before = requestsTo("POST", "search").size();
@@ -470,17 +462,8 @@ TEST_P(EntryPickerRoute, ARowOpensItsEntriesAndATapWritesIntoTheOpenersSearchOnl
     search->save();
     context().client()->advertDetailList()->save();
     showApp();
-    auto results = make<app::AdvertSearchResultsViewController>();
-    results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
-    homeStack().pushViewController(results, false);
-    settleAll();
-    driver().tap(results->headerSearchResultView()->btnSearch());
-    settleAll();
-    ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
-                                               : results->presentedViewController();
-    auto* modal = dynamic_cast<ui::NavigationController*>(shown);
+    const auto [modal, form] = openRefineForm();
     ASSERT_NE(modal, nullptr);
-    auto* form = dynamic_cast<SearchViewController*>(modal->viewControllers().front().get());
     ASSERT_NE(form, nullptr);
     const auto& rows = form->populateAttributes();
     const auto make =

@@ -27,7 +27,9 @@
 #include "tests/support/screen/TestDoubles.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/member/VLMember.h"
+#include "velmo/models/search/VLSearchParameters.h"
 
 namespace screentest {
 
@@ -199,6 +201,39 @@ void ScreenTest::settle() {
   pumpUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; });
   kit::DVJsonRequestOperation::responseQueue().sync([] {});
   driver_->runUntilIdle();
+}
+
+void ScreenTest::settleAll() {
+  settle();
+  driver_->advance(1);
+  settle();
+}
+
+ui::NavigationController* ScreenTest::presentedStack(ui::ViewController& presenter) {
+  ui::ViewController* shown = nullptr;
+  if (device_.isPad()) {
+    const auto& popups = window_->popupPresenter().popups();
+    if (!popups.empty()) shown = popups.back().controller.get();
+  } else {
+    shown = presenter.presentedViewController();
+  }
+  return dynamic_cast<ui::NavigationController*>(shown);
+}
+
+std::vector<std::shared_ptr<velmo::VLAdvertDetail>> ScreenTest::fetchFound(velmo::VLAdvertDetailList& list,
+                                                                           const std::vector<std::int32_t>& ids,
+                                                                           int pages) {
+  list.resetAndSave();
+  auto search = list.searchParameters();
+  search->setResultAdvertIds(ids);
+  search->set__totalCount(static_cast<std::int32_t>(ids.size()));
+  search->set__resultStart(static_cast<std::int32_t>(ids.size()));
+  list.save();
+  for (int page = 0; page < pages; ++page) {
+    list.asyncGetAdvertDetails();
+    settle();
+  }
+  return list.adverts();
 }
 
 const std::vector<std::string>& ScreenTest::tagPushes() const { return tagManager_->pushes; }

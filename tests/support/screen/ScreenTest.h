@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class Window;
 namespace platform::http {
 struct HttpRequest;
 }
+
+namespace velmo {
+class VLAdvertDetail;
+class VLAdvertDetailList;
+}  // namespace velmo
 
 namespace screentest {
 
@@ -87,6 +93,18 @@ class ScreenTest : public ::testing::Test {
   bool pumpUntil(const std::function<bool()>& done, double seconds = testsupport::kPatienceSeconds);
   // Until no transfer is in flight and the main queue and layout are settled.
   void settle();
+  // Settled, then a second of the manual clock for pushes, pops and presentations to finish, settled
+  // again.
+  void settleAll();
+
+  // The navigation stack `presenter` showed last as a modal screen: the top popup on the tablet, the
+  // presenter's presented screen on the phone; null when it is not a navigation stack.
+  ui::NavigationController* presentedStack(ui::ViewController& presenter);
+
+  // Binds `list` to a search that found exactly these ids (all of its hits) and fetches `pages` pages of
+  // adverts, as a results list does; the adverts it holds then.
+  std::vector<std::shared_ptr<velmo::VLAdvertDetail>> fetchFound(velmo::VLAdvertDetailList& list,
+                                                                  const std::vector<std::int32_t>& ids, int pages = 1);
 
   // The tag-manager pushes so far (compact JSON each) and the screen views among them.
   const std::vector<std::string>& tagPushes() const;

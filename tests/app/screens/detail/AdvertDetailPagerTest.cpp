@@ -66,16 +66,7 @@ class AdvertPager : public screentest::ScreenTest {
   // A list whose search found these ids (all of its hits), with `pages` pages of adverts fetched.
   std::shared_ptr<velmo::VLAdvertDetailList> listWith(std::shared_ptr<velmo::VLAdvertDetailList> list,
                                                       const std::vector<std::int32_t>& ids, int pages) {
-    list->resetAndSave();
-    auto search = list->searchParameters();
-    search->setResultAdvertIds(ids);
-    search->set__totalCount(static_cast<std::int32_t>(ids.size()));
-    search->set__resultStart(static_cast<std::int32_t>(ids.size()));
-    list->save();
-    for (int page = 0; page < pages; ++page) {
-      list->asyncGetAdvertDetails();
-      settle();
-    }
+    fetchFound(*list, ids, pages);
     return list;
   }
   std::shared_ptr<velmo::VLAdvertDetailList> results(const std::vector<std::int32_t>& ids, int pages) {

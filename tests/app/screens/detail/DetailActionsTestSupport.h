@@ -66,15 +66,7 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
   // The adverts of these ids as a search of the results (or of a seller's list) found them (one page fetched).
   std::vector<AdvertPtr> advertsOf(const std::vector<std::int32_t>& ids, bool sellersList = false) {
     auto list = sellersList ? context().get()->advertDetailMemberList() : context().get()->advertDetailList();
-    list->resetAndSave();
-    auto search = list->searchParameters();
-    search->setResultAdvertIds(ids);
-    search->set__totalCount(static_cast<std::int32_t>(ids.size()));
-    search->set__resultStart(static_cast<std::int32_t>(ids.size()));
-    list->save();
-    list->asyncGetAdvertDetails();
-    settle();
-    return list->adverts();
+    return fetchFound(*list, ids);
   }
 
   // The pager pushed over the opening list, on the advert at `index`.

@@ -392,20 +392,12 @@ TEST_F(GalleryFavourite, TheAnnouncementForItsAdvertUnlocksAndShowsTheFavourites
 class GalleryOnThePage : public Gallery {
  protected:
   std::shared_ptr<app::AdvertDetailCollectionViewController> open(const std::vector<std::int32_t>& ids, int index) {
-    auto list = context().get()->advertDetailList();
-    list->resetAndSave();
-    auto search = list->searchParameters();
-    search->setResultAdvertIds(ids);
-    search->set__totalCount(static_cast<std::int32_t>(ids.size()));
-    search->set__resultStart(static_cast<std::int32_t>(ids.size()));
-    list->save();
-    list->asyncGetAdvertDetails();
-    settle();
+    auto adverts = fetchFound(*context().get()->advertDetailList(), ids);
     auto opener = make<app::BaseViewController>();
     stack_ = show(opener);
     auto pager = make<app::AdvertDetailCollectionViewController>();
     pager->setOpenFromScreen(app::DetailOpenedFromSearchResults);
-    pager->setAdverts(list->adverts());
+    pager->setAdverts(std::move(adverts));
     pager->setSelectedIndexPath(ui::IndexPath{0, index});
     stack_->pushViewController(pager, false);
     settle();

@@ -146,16 +146,7 @@ class DetailSections : public screentest::ScreenTest {
 
   // The stand-in's adverts with these ids, fetched as the results list does.
   std::vector<AdvertPtr> fetched(const std::vector<std::int32_t>& ids) {
-    auto list = context().get()->advertDetailList();
-    list->resetAndSave();
-    auto search = list->searchParameters();
-    search->setResultAdvertIds(ids);
-    search->set__totalCount(static_cast<std::int32_t>(ids.size()));
-    search->set__resultStart(static_cast<std::int32_t>(ids.size()));
-    list->save();
-    list->asyncGetAdvertDetails();
-    settle();
-    return list->adverts();
+    return fetchFound(*context().get()->advertDetailList(), ids);
   }
 
   // The phone pager on the advert, its whole advert fetched.

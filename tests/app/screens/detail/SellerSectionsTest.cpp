@@ -596,20 +596,12 @@ TEST_F(SellerSections, TheFavouriteToggleFollowsAnnouncementsForItsOwnAdvertOnly
 class SellerSectionsOnThePage : public SellerSections {
  protected:
   std::shared_ptr<app::AdvertDetailCollectionViewController> openPager(const std::vector<std::int32_t>& ids, int index) {
-    auto list = context().get()->advertDetailList();
-    list->resetAndSave();
-    auto search = list->searchParameters();
-    search->setResultAdvertIds(ids);
-    search->set__totalCount(static_cast<std::int32_t>(ids.size()));
-    search->set__resultStart(static_cast<std::int32_t>(ids.size()));
-    list->save();
-    list->asyncGetAdvertDetails();
-    settle();
+    auto adverts = fetchFound(*context().get()->advertDetailList(), ids);
     opener_ = make<Stage>();
     auto stack = show(opener_);
     auto pager = make<app::AdvertDetailCollectionViewController>();
     pager->setOpenFromScreen(app::DetailOpenedFromSearchResults);
-    pager->setAdverts(list->adverts());
+    pager->setAdverts(std::move(adverts));
     pager->setSelectedIndexPath(ui::IndexPath{0, index});
     stack->pushViewController(pager, false);
     settle();

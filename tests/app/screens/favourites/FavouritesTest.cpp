@@ -108,6 +108,13 @@ class Favourites : public accounttest::AccountScreenTest {
     }
     ASSERT_EQ(standin().store().favoriteIds(kMax).size(), ids.size());
   }
+  // max logged in with these favourites, then the favourites opened from the menu; null when a step failed.
+  std::shared_ptr<FavouritesViewController> openAsMaxWith(const std::vector<int>& ids) {
+    logIn();
+    favouritesOfMax(ids);
+    if (HasFatalFailure()) return nullptr;
+    return openFromMenu();
+  }
   std::shared_ptr<velmo::VLAdvertDetailFavoriteList> favouritesList() {
     return context()->advertDetailFavoriteList();
   }
@@ -136,12 +143,6 @@ class Favourites : public accounttest::AccountScreenTest {
     return std::dynamic_pointer_cast<FavouritesViewController>(stack->viewControllers()[1]);
   }
   ui::NavigationController& stack() { return *menu_->navigationController(); }
-
-  void settleAll() {
-    settle();
-    driver().advance(1);
-    settle();
-  }
 
   static std::vector<int> shownIds(FavouritesViewController& screen) {
     std::vector<int> ids;
@@ -227,9 +228,7 @@ class FavouritesAppearance : public Favourites, public ::testing::WithParamInter
 TEST_P(FavouritesAppearance, ShowsTheMembersFavouritesNewestFirstOrTheNote) {
   const auto& c = GetParam();
   if (c.pad) usePad();
-  logIn();
-  favouritesOfMax(c.added);
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith(c.added);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->title(), text("apps.favorites"));
   EXPECT_EQ(screen->delegate.lock(), menu_) << "the menu opened it";
@@ -330,9 +329,7 @@ TEST_F(Favourites, LoggingInFromTheOfferedLogInFetchesTheFavourites) {
 
 TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
   usePad();
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(pane_->shownId(), 4006);
   // As the account screen logs out (the tablet's list stays beside it).
@@ -347,9 +344,7 @@ TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
 }
 
 TEST_F(Favourites, TheNoteIsOneViewAfterThreeEmptyFetches) {
-  logIn();
-  favouritesOfMax({});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({});
   ASSERT_NE(screen, nullptr);
   for (int i = 0; i < 2; ++i) {
     stack().pushViewController(make<AskingScreen>(), false);
@@ -416,9 +411,7 @@ TEST_F(Favourites, WhileTheFirstFetchRunsTheLoadingFooterShows) {
 }
 
 TEST_F(Favourites, TheNotesSearchButtonGoesBackToTheMenu) {
-  logIn();
-  favouritesOfMax({});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({});
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(screen->isNoteVisible());
   driver().tap(*screen->noteButton());
@@ -440,9 +433,7 @@ TEST_F(Favourites, AFailedFetchShowsTheFailureAndTheNoteForNothingShown) {
 // ---- removing one ----
 
 TEST_F(Favourites, RemovingOneAfterItsConfirmation) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(shownIds(*screen), (std::vector<int>{4006, 4001}));
 
@@ -481,9 +472,7 @@ TEST_F(Favourites, RemovingOneAfterItsConfirmation) {
 }
 
 TEST_F(Favourites, AFailedRemovalKeepsTheItemAndItsConfirmation) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   standin().script("DELETE", "favorites/4006", {.status = 500, .body = "{}"});
   confirmRemoval(*screen, 0);
@@ -494,9 +483,7 @@ TEST_F(Favourites, AFailedRemovalKeepsTheItemAndItsConfirmation) {
 }
 
 TEST_F(Favourites, ARemovalStartedOnADetailScreenUpdatesTheListWithoutItsEvent) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   env()->state().setIsFavoritingFromDetail(true);
   auto advert = velmo::VLAdvertDetail::getById(4001);
@@ -510,9 +497,7 @@ TEST_F(Favourites, ARemovalStartedOnADetailScreenUpdatesTheListWithoutItsEvent) 
 
 TEST_F(Favourites, OnTheTabletRemovalsKeepThePaneInStep) {
   usePad();
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(pane_->shownId(), 4006);
   confirmRemoval(*screen, 0, "favourites-confirm-pad");
@@ -531,9 +516,7 @@ TEST_F(Favourites, OnTheTabletRemovalsKeepThePaneInStep) {
 TEST_F(Favourites, OnTheTabletARemovalFromThePaneIsTrackedWithTheAdvertItRemoved) {
   usePad();
   realPane_ = true;
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(driver().tapItem(screen->collectionView(), {0, 1}));
   settleAll();
@@ -568,9 +551,7 @@ class UnevenRemoval : public Favourites, public ::testing::WithParamInterface<Un
 
 TEST_P(UnevenRemoval, ReloadsWithoutAnInconsistentUpdate) {
   const auto& c = GetParam();
-  logIn();
-  favouritesOfMax({4001, 4002, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4002, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(shownIds(*screen), (std::vector<int>{4006, 4002, 4001}));
   for (int id : c.goneMeanwhile) ASSERT_TRUE(favouritesList()->removeFromFavorites(velmo::AdvertId(id)));
@@ -606,9 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- removing all ----
 
 TEST_F(Favourites, RemoveAllAsksFirstAndReportsOnlyWhatTheServerTook) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   auto* header = dynamic_cast<app::HeaderListView*>(
       screen->collectionView().supplementaryView(ui::CollectionView::kElementKindSectionHeader, 0));
@@ -662,9 +641,7 @@ TEST_F(Favourites, RemoveAllAsksFirstAndReportsOnlyWhatTheServerTook) {
 // ---- opening ----
 
 TEST_F(Favourites, OnThePhoneAnItemOpensThePagerOverTheFavourites) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(driver().tapItem(screen->collectionView(), {0, 1}));
   settleAll();
@@ -685,9 +662,7 @@ TEST_F(Favourites, OnThePhoneAnItemOpensThePagerOverTheFavourites) {
 }
 
 TEST_F(Favourites, LeavingThePagerAfterItRemovedTheAdvertShowsTheRest) {
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(driver().tapItem(screen->collectionView(), {0, 1}));
   settleAll();
@@ -708,9 +683,7 @@ TEST_F(Favourites, LeavingThePagerAfterItRemovedTheAdvertShowsTheRest) {
 
 TEST_F(Favourites, OnTheTabletAnItemGoesToThePaneOnceWithItsHistory) {
   usePad();
-  logIn();
-  favouritesOfMax({4001, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4006});
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(pane_->shownId(), 4006);
   EXPECT_EQ(count(kOpened), 0);
@@ -740,9 +713,7 @@ TEST_F(Favourites, OnTheTabletAnItemGoesToThePaneOnceWithItsHistory) {
 }
 
 TEST_F(Favourites, ThePagerScrollsTheListToTheAdvertItShowedLast) {
-  logIn();
-  favouritesOfMax({4001, 4002, 4003, 4004, 4006});
-  auto screen = openFromMenu();
+  auto screen = openAsMaxWith({4001, 4002, 4003, 4004, 4006});
   ASSERT_NE(screen, nullptr);
   screen->scrollToAdvertAtIndex(4);
   settle();

@@ -47,14 +47,9 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
     menu = make<app::MyKivanoViewController>();
     bar = showTabs({.insertion = form, .memberArea = menu});
     bar->setSelectedIndex(1);
-    finish();
+    settleAll();
   }
   std::string device() const { return GetParam() ? "tablet" : "phone"; }
-  void finish() {
-    settle();
-    driver().advance(1);
-    settle();
-  }
 
   // Max's online flat for rent with a balcony, as the back-end holds it.
   int storeOwnFlat() {
@@ -79,9 +74,9 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
   // The member area's own adverts, the advert's management, "#Bearbeiten": the form shows it.
   void editOwnAdvert(int id) {
     bar->setSelectedIndex(2);
-    finish();
+    settleAll();
     driver().tapRow(menu->tableView(), {0, 0});
-    finish();
+    settleAll();
     auto* nav = menu->navigationController();
     auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
     ASSERT_TRUE(list && list->adverts());
@@ -90,14 +85,14 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
       if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
     ASSERT_GE(section, 0);
     driver().tapRow(list->tableView(), {section, 0});
-    finish();
+    settleAll();
     auto management = std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
     ASSERT_TRUE(management);
     auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
     ASSERT_NE(buttons, nullptr);
     driver().tap(buttons->btnEdit());
-    finish();
-    finish();
+    settleAll();
+    settleAll();
     ASSERT_EQ(bar->selectedIndex(), 1u);
     ASSERT_EQ(form->advert()->id(), id);
   }
@@ -129,7 +124,7 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
     auto* cell = rowCell(row);
     ASSERT_NE(cell, nullptr) << row;
     driver().tap(*cell);
-    finish();
+    settleAll();
     auto* top = form->navigationController()->topViewController();
     ASSERT_NE(top, form.get()) << "a picker opened for " << row;
     auto* label = ui::testing::Driver::find<ui::Label>(*top->view(), [&](ui::Label& l) {
@@ -137,13 +132,13 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
     });
     ASSERT_NE(label, nullptr) << entry;
     driver().tap(*label);
-    finish();
+    settleAll();
     ASSERT_EQ(form->navigationController()->topViewController(), form.get()) << "the picker closed";
   }
   void tapPublish() {
     form->navigationItem().rightBarButtonItem()->trigger();
-    finish();
-    finish();
+    settleAll();
+    settleAll();
   }
   std::string box() const {
     auto note = form->headerView()->messageView();

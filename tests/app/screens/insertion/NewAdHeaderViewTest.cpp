@@ -72,9 +72,7 @@ class Header : public insertiontest::InsertionScreenTest, public ::testing::With
   void finish() {
     // A pick is read, turned and written on the picker's work queue.
     ASSERT_TRUE(pumpUntil([] { return ui::ImagePicker::pendingWork() == 0; }, testsupport::kPatienceSeconds));
-    settle();
-    driver().advance(1);
-    settle();
+    settleAll();
   }
   std::string device() const { return GetParam() ? "pad" : "phone"; }
 

@@ -64,14 +64,9 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     logIn("max", "max-secret");
     form = make<NewAdViewController>();
     bar = tabs(form);
-    finish();
+    settleAll();
   }
   std::string device() const { return GetParam() ? "tablet" : "phone"; }
-  void finish() {
-    settle();
-    driver().advance(1);
-    settle();
-  }
   // The form shows again, as when a picker closes: its rows are rebuilt from the advert and row 16.
   void reappear() {
     auto* nav = form->navigationController();
@@ -118,7 +113,7 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     std::vector<std::uint32_t> pixels(64 * 48, 0xFF3366CC);
     ASSERT_TRUE(photos->saveImage(*ui::Image::fromArgbPixels(64, 48, pixels), name));
     form->headerView()->selectedImagePath((photos->documentsPath() / name).string());
-    finish();
+    settleAll();
     ASSERT_EQ(form->headerView()->images().size(), 1u);
   }
   void tapPublish() { form->navigationItem().rightBarButtonItem()->trigger(); }
@@ -183,7 +178,7 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
 TEST_P(NewAdPublish, AnEmptyFormShowsTheFailedChecksAndSendsNothing) {
   const auto before = standin().requestCount();
   tapPublishButton();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
   EXPECT_EQ(standin().requestCount(), before) << "no request at all";
   // One line per failed check, in the record's order: states, advert, contact type, address.
@@ -208,7 +203,7 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   form->advertManager()->setTitle("");
   reappear();
   tapPublish();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
   // The title's rules each name their failure; nothing else is missing.
   EXPECT_EQ(box(), sentences("#•VLValidationAdvertTitle\n"
@@ -219,7 +214,7 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   reappear();
   standin().script("POST", "advertdetails/insert", {.status = 500, .body = "{}"});
   tapPublish();
-  finish();
+  settleAll();
   EXPECT_EQ(box(), "") << "a form that passes the check shows no box";
   EXPECT_EQ(saves(), 1u);
 }
@@ -233,7 +228,7 @@ TEST_P(NewAdPublish, OnlyAMissingAttributeListsItsLineWithoutTheSuccessState) {
   form->advertManager()->setContactType(1);
   reappear();
   tapPublish();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
   EXPECT_EQ(box(), sentences("#•ATTRIBUTE_INSERTION_TYPE"));
   form->tableView().setContentOffset({0, 0});
@@ -252,8 +247,8 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   EXPECT_EQ(window().statusOverlay().status(), env()->text("#Processing ..."));
   EXPECT_EQ(window().statusOverlay().mask(), ui::OverlayMask::Black);
   driver().snapshot("insertion-publish-processing-" + device());
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_FALSE(window().statusOverlay().isVisible());
 
   const auto inserts = requestsTo("POST", "advertdetails/insert");
@@ -312,7 +307,7 @@ TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScr
   } else {
     EXPECT_EQ(screen->navigationController()->view()->frame().size.width, window().bounds().size.width);
   }
-  finish();
+  settleAll();
   driver().snapshot("insertion-published-" + device());
 }
 
@@ -334,8 +329,8 @@ TEST_P(NewAdPublish, ANoAmountPriceTypePublishesWithoutAnyAmountTypedOrHeldFromB
     choose(NewAdViewController::kPriceTypeCategoryAttributeId, c.priceType);
     reappear();
     tapPublish();
-    finish();
-    finish();
+    settleAll();
+    settleAll();
     const auto inserts = requestsTo("POST", "advertdetails/insert");
     ASSERT_EQ(inserts.size(), 1u) << box();
     const auto body = nlohmann::json::parse(inserts[0].body);
@@ -346,7 +341,7 @@ TEST_P(NewAdPublish, ANoAmountPriceTypePublishesWithoutAnyAmountTypedOrHeldFromB
     auto* screen = published();
     ASSERT_NE(screen, nullptr);
     screen->createNewAd();
-    finish();
+    settleAll();
   }
 }
 
@@ -380,8 +375,8 @@ TEST_P(NewAdPublish, RefusalsOfTheBackEndAreShownAndTheNextPublishUpdatesTheSave
     addPhoto();
     standin().script(c.method, c.path, {.status = c.status, .body = c.body});
     tapPublish();
-    finish();
-    finish();
+    settleAll();
+    settleAll();
     EXPECT_EQ(published(), nullptr);
     EXPECT_EQ(activations(), c.activation ? 1u : 0u);
     if (c.box) {
@@ -395,13 +390,13 @@ TEST_P(NewAdPublish, RefusalsOfTheBackEndAreShownAndTheNextPublishUpdatesTheSave
     // The advert saved so far stays; the next publish updates it and runs the whole chain.
     standin().clearScripts();
     tapPublish();
-    finish();
-    finish();
+    settleAll();
+    settleAll();
     EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u);
     EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
     ASSERT_NE(published(), nullptr);
     published()->createNewAd();
-    finish();
+    settleAll();
   }
 }
 
@@ -412,7 +407,7 @@ TEST_P(NewAdPublish, AFullDiskSendsNothingOrKeepsTheSavedAdvertsIdAndTheNextPubl
   // Full before the run: nothing is sent, the member is told why.
   insertiontest::FullDisk::setFull(true);
   tapPublish();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), text("apps.insertion.diskfull"));
@@ -424,8 +419,8 @@ TEST_P(NewAdPublish, AFullDiskSendsNothingOrKeepsTheSavedAdvertsIdAndTheNextPubl
   insertiontest::FullDisk::setFull(false);
   tapPublish();
   insertiontest::FullDisk::setFull(true);
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   ASSERT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u);
   EXPECT_EQ(activations(), 0u);
   EXPECT_EQ(window().statusOverlay().status(), text("apps.insertion.diskfull"));
@@ -438,8 +433,8 @@ TEST_P(NewAdPublish, AFullDiskSendsNothingOrKeepsTheSavedAdvertsIdAndTheNextPubl
   // Room again: the next publish updates that advert.
   insertiontest::FullDisk::setFull(false);
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u) << "no second advert";
   const auto updates = requestsTo("POST", "advertdetails/update");
   ASSERT_EQ(updates.size(), 1u);
@@ -467,13 +462,13 @@ TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartA
   bar.reset();
   form = make<NewAdViewController>();
   bar = tabs(form);
-  finish();
+  settleAll();
   ASSERT_TRUE(old.expired());
   auto* alert = driver().visibleAlert();
   ASSERT_NE(alert, nullptr);
   driver().snapshot("insertion-continue-offer-" + device());
   ASSERT_TRUE(driver().tapAlertButton(1));
-  finish();
+  settleAll();
   EXPECT_EQ(form->advert()->id(), id);
   EXPECT_EQ(rowsOf(*form)[0].value, kTitle);
   EXPECT_EQ(form->headerView()->images().size(), 1u) << "the picture's local file stayed";
@@ -483,8 +478,8 @@ TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartA
   standin().clearScripts();
   standin().clearRequests();
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_TRUE(requestsTo("POST", "advertdetails/insert").empty()) << "no second advert";
   const auto updates = requestsTo("POST", "advertdetails/update");
   ASSERT_EQ(updates.size(), 1u);
@@ -506,11 +501,11 @@ TEST_P(NewAdPublish, AKeptAdvertTheMemberDropsLeavesAnEmptyForm) {
   bar.reset();
   form = make<NewAdViewController>();
   bar = tabs(form);
-  finish();
+  settleAll();
   ASSERT_TRUE(old.expired());
   ASSERT_NE(driver().visibleAlert(), nullptr);
   ASSERT_TRUE(driver().tapAlertButton(0));
-  finish();
+  settleAll();
   EXPECT_EQ(form->advert()->id(), 0);
   EXPECT_EQ(rowsOf(*form)[0].value, "");
   EXPECT_FALSE(kept());
@@ -523,8 +518,8 @@ TEST_P(NewAdPublish, ResigningActiveSavesADraftWithoutActivationAndTheNextPublis
   addPhoto();
   postWillResignActive();
   EXPECT_TRUE(form->isDraft());
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_FALSE(form->isDraft());
   EXPECT_FALSE(window().statusOverlay().isVisible());
   const auto inserts = requestsTo("POST", "advertdetails/insert");
@@ -545,8 +540,8 @@ TEST_P(NewAdPublish, ResigningActiveSavesADraftWithoutActivationAndTheNextPublis
   // A tap on "#Publish" after a draft publishes.
   fillAll();
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u);
   EXPECT_EQ(activations(), 1u);
   EXPECT_NE(published(), nullptr);
@@ -558,7 +553,7 @@ TEST_P(NewAdPublish, ADraftWithoutItsMinimumSendsNothingAndAPublishAfterItIsAPub
   form->selectedCategory(velmo::VLCategory::getById(kFlats));
   reappear();
   postWillResignActive();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
   EXPECT_FALSE(form->isDraft());
   EXPECT_EQ(box(), "") << "a draft shows nothing";
@@ -566,8 +561,8 @@ TEST_P(NewAdPublish, ADraftWithoutItsMinimumSendsNothingAndAPublishAfterItIsAPub
   form->advertManager()->setTitle(kTitle);
   fillAll();
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_EQ(activations(), 1u);
   EXPECT_NE(published(), nullptr);
 }
@@ -578,8 +573,8 @@ TEST_P(NewAdPublish, ResigningActiveDuringAPublicationSendsNothingMore) {
   ASSERT_TRUE(form->advertManager()->isSending());
   postWillResignActive();
   EXPECT_FALSE(form->isDraft());
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   EXPECT_EQ(saves(), 1u);
   EXPECT_EQ(activations(), 1u) << "still a publication";
   EXPECT_NE(published(), nullptr);
@@ -600,13 +595,13 @@ TEST_P(NewAdPublish, AHandedOverAdvertIsDraftedOnlyWhenTheBackEndHoldsItAsADraft
     advert->setState(state);
     env()->state().setAdvertDetail(advert);
     reappear();
-    finish();
+    settleAll();
     ASSERT_EQ(form->advert()->id(), 777001);
     EXPECT_EQ(form->mayDraft(), expectedSaves > 0);
     standin().clearRequests();
     postWillResignActive();
-    finish();
-    finish();
+    settleAll();
+    settleAll();
     EXPECT_EQ(requestsTo("POST", "advertdetails/update").size(), expectedSaves);
     EXPECT_EQ(activations(), 0u);
   }
@@ -616,7 +611,7 @@ TEST_P(NewAdPublish, AfterTerminationResigningActiveDraftsNoMore) {
   fillMinimum();
   platform::NotificationCenter::shared().post(ui::Application::WillTerminateNotification{});
   postWillResignActive();
-  finish();
+  settleAll();
   EXPECT_EQ(saves(), 0u);
 }
 
@@ -625,8 +620,8 @@ TEST_P(NewAdPublish, AfterTerminationResigningActiveDraftsNoMore) {
 TEST_P(NewAdPublish, MyAdvertsTellsTheFormFirstThenClosesOnTabTwo) {
   fillAll();
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   auto* screen = published();
   ASSERT_NE(screen, nullptr);
   driver().tap(screen->btnShowMyAds());
@@ -634,19 +629,19 @@ TEST_P(NewAdPublish, MyAdvertsTellsTheFormFirstThenClosesOnTabTwo) {
   EXPECT_TRUE(env()->state().openMyAds());
   EXPECT_EQ(bar->selectedIndex(), 2u);
   EXPECT_EQ(form->advert()->title().value_or(""), "");
-  finish();
+  settleAll();
   EXPECT_EQ(published(), nullptr);
 }
 
 TEST_P(NewAdPublish, AnotherAdvertEmptiesTheForm) {
   fillAll();
   tapPublish();
-  finish();
-  finish();
+  settleAll();
+  settleAll();
   auto* screen = published();
   ASSERT_NE(screen, nullptr);
   driver().tap(screen->btnCreateAd());
-  finish();
+  settleAll();
   EXPECT_EQ(published(), nullptr);
   EXPECT_EQ(bar->selectedIndex(), 1u);
   EXPECT_EQ(rowsOf(*form)[0].value, "");

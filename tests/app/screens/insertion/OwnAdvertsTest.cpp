@@ -66,12 +66,6 @@ class OwnAdverts : public AccountScreenTest {
     bar_ = bar;
     return bar;
   }
-  // Lets pushes and pops (their duration on the test clock) and the requests they start finish.
-  void finish() {
-    settle();
-    driver().advance(1);
-    settle();
-  }
   ui::NavigationController& stack() { return *menu_->navigationController(); }
   static std::shared_ptr<ui::ViewController> topOf(ui::NavigationController& nav) {
     const auto& all = nav.viewControllers();
@@ -80,7 +74,7 @@ class OwnAdverts : public AccountScreenTest {
   // Taps "#Meine Inserate" in the menu and waits for the list.
   std::shared_ptr<MyAdvertsViewController> openList() {
     driver().tapRow(menu_->tableView(), {0, 0});
-    finish();
+    settleAll();
     return std::dynamic_pointer_cast<MyAdvertsViewController>(topOf(stack()));
   }
   std::shared_ptr<MyAdvertsViewController> openListAsMax() {
@@ -92,7 +86,7 @@ class OwnAdverts : public AccountScreenTest {
   }
   std::shared_ptr<AdvertEditingViewController> openAdvert(MyAdvertsViewController& list, int section) {
     driver().tapRow(list.tableView(), {section, 0});
-    finish();
+    settleAll();
     return std::dynamic_pointer_cast<AdvertEditingViewController>(topOf(stack()));
   }
   // The shown list's first advert in that state (changed on the record before the management opens).
@@ -122,7 +116,7 @@ TEST_F(OwnAdverts, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndSendsNothing
 
   // Closing the log-in without logging in: the list appears again, empty, and asks no more.
   list->loginViewDidClose();
-  finish();
+  settleAll();
   EXPECT_EQ(bar_->presentedViewController(), nullptr);
   EXPECT_FALSE(list->adverts().has_value());
   EXPECT_EQ(list->tableView().numberOfSections(), 0);
@@ -161,7 +155,7 @@ TEST_F(OwnAdverts, TheLoadingFooterShowsOnlyWhileTheFirstReplyIsAwaited) {
   if (!list->adverts()) {
     EXPECT_EQ(list->tableView().tableFooterView(), list->loadingView()) << "before the reply";
   }
-  finish();
+  settleAll();
   EXPECT_EQ(list->tableView().tableFooterView(), nullptr);
   EXPECT_EQ(list->tableView().numberOfSections(), 5);
 }
@@ -171,10 +165,10 @@ TEST_F(OwnAdverts, ALogInWhileTheListShowsRefetchesIt) {
   auto list = openList();
   ASSERT_TRUE(list);
   list->loginViewDidClose();
-  finish();
+  settleAll();
   logIn();
   platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
-  finish();
+  settleAll();
   EXPECT_EQ(requestsTo("GET", kOwnAdvertsPath).size(), 1u);
   EXPECT_EQ(list->tableView().numberOfSections(), 5);
 }
@@ -254,7 +248,7 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     auto screen = make<AdvertEditingViewController>();
     screen->setAdvertDetail(advert);
     show(screen);
-    finish();
+    settleAll();
     auto& table = screen->tableView();
     ASSERT_EQ(table.numberOfRows(0), static_cast<int>(c.heights.size()));
     for (size_t r = 0; r < c.heights.size(); ++r) {
@@ -304,7 +298,7 @@ TEST_F(OwnAdverts, TheViewsRowTakesTheSingularAsTheLanguageDoes) {
     auto screen = make<AdvertEditingViewController>();
     screen->setAdvertDetail(advert);
     show(screen);
-    finish();
+    settleAll();
     auto* row = screen->tableView().cellForRow({0, 1});
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->textLabel()->text(), c.shown);
@@ -319,7 +313,7 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
   ASSERT_TRUE(buttons);
   EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
   driver().tap(buttons->btnPause());
-  finish();
+  settleAll();
   EXPECT_EQ(stateRequests("deactivate"), 1);
   EXPECT_EQ(stateRequests("activate"), 0);
   EXPECT_EQ(screen->advertDetail()->state(), velmo::VLAdvertStateInactive);
@@ -330,7 +324,7 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
 
   // The next tap reads the state the reply left: it activates again.
   driver().tap(buttons->btnPause());
-  finish();
+  settleAll();
   EXPECT_EQ(stateRequests("activate"), 1);
   EXPECT_EQ(screen->advertDetail()->state(), velmo::VLAdvertStateActive);
 }
@@ -342,7 +336,7 @@ TEST_F(OwnAdverts, ActivatingAnInactiveAdvertSendsTheActivation) {
   ASSERT_TRUE(buttons);
   EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Aktivieren"));
   driver().tap(buttons->btnPause());
-  finish();
+  settleAll();
   const auto requests = requestsTo("POST", "advertdetails/activate");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests.front().query.find("advertId=" + std::to_string(screen->advertDetail()->id())), std::string::npos);
@@ -357,7 +351,7 @@ TEST_F(OwnAdverts, DeletingPopsAndTheListComesBackOneShorter) {
   auto screen = openAdvert(*list, static_cast<int>(before) - 1);
   ASSERT_TRUE(screen);
   driver().tap(buttonsOf(*screen)->btnDelete());
-  finish();
+  settleAll();
   const auto requests = requestsTo("DELETE", "advertdetails");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests.front().query.find("advertId=" + std::to_string(id)), std::string::npos);
@@ -394,7 +388,7 @@ TEST_P(OwnAdvertFailures, AFailedChangeShowsTheErrorAndKeepsScreenAndState) {
   auto* buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
   driver().tap(c.button == 1 ? buttons->btnPause() : buttons->btnDelete());
-  finish();
+  settleAll();
   EXPECT_EQ(requestsTo(c.method, c.path).size(), 1u);
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), text("apps.message.servernotavailable"));
@@ -420,7 +414,7 @@ TEST_F(OwnAdverts, AReplyAfterTheScreenWentReachesNothing) {
     screen->advertDetail()->asyncDeactivateAdvert();
     stack().popViewController(false);
   }
-  finish();
+  settleAll();
   EXPECT_EQ(topOf(stack()), list);
   EXPECT_EQ(requestsTo("POST", "advertdetails/deactivate").size(), 1u);
 }
@@ -429,7 +423,7 @@ TEST_F(OwnAdverts, EditingHandsTheAdvertToTheInsertionTab) {
   auto screen = manageInState(velmo::VLAdvertStateActive);
   ASSERT_TRUE(screen);
   driver().tap(buttonsOf(*screen)->btnEdit());
-  finish();
+  settleAll();
   EXPECT_EQ(env()->state().advertDetail(), screen->advertDetail());
   EXPECT_EQ(bar_->selectedIndex(), 1u);
 }
@@ -440,7 +434,7 @@ TEST_F(OwnAdverts, FinishingADraftHandsItToTheInsertionTab) {
   auto* draft = dynamic_cast<app::DraftButtonsCell*>(screen->tableView().cellForRow({0, 1}));
   ASSERT_TRUE(draft);
   driver().tap(draft->btnFinish());
-  finish();
+  settleAll();
   EXPECT_EQ(env()->state().advertDetail(), screen->advertDetail());
   EXPECT_EQ(bar_->selectedIndex(), 1u);
 }
@@ -464,14 +458,14 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagement) {
   (*list->adverts())[1]->setPictures({});
   (*list->adverts())[1]->setThumbnail(std::nullopt);
   list->tableView().reloadData();
-  finish();
+  settleAll();
   driver().snapshot("own-adverts-list-" + device);
 
   auto online = openAdvert(*list, 0);
   ASSERT_TRUE(online);
   driver().snapshot("own-advert-online-" + device);
   stack().popViewController(false);
-  finish();
+  settleAll();
   (*list->adverts())[3]->setState(6);
   auto draft = openAdvert(*list, 3);
   ASSERT_TRUE(draft);

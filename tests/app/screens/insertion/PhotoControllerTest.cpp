@@ -234,9 +234,7 @@ class PhotoPicking : public screentest::ScreenTest {
   void finish() {
     // A pick is read, turned and written on the picker's work queue.
     ASSERT_TRUE(pumpUntil([] { return ui::ImagePicker::pendingWork() == 0; }, testsupport::kPatienceSeconds));
-    settle();
-    driver().advance(1);
-    settle();
+    settleAll();
   }
   // The sheet's "Gallery" tapped; the picker shows once the queue has turned.
   std::shared_ptr<ui::ImagePicker> openGallery(const char* snapshot = nullptr) {

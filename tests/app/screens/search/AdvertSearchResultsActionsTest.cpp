@@ -581,9 +581,7 @@ TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
   settle();
   EXPECT_EQ(env()->state().backupQueryString(), backup);
   EXPECT_EQ(events("app_Interaction_PI-List-Edit_Search_Inline").size(), 1u);
-  ui::ViewController* shown = GetParam().pad ? window().popupPresenter().popups().back().controller.get()
-                                             : screen->presentedViewController();
-  auto* stack = dynamic_cast<ui::NavigationController*>(shown);
+  auto* stack = presentedStack(*screen);
   ASSERT_NE(stack, nullptr);
   auto* form = dynamic_cast<app::SearchViewController*>(stack->viewControllers().front().get());
   ASSERT_NE(form, nullptr);

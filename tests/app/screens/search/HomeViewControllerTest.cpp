@@ -66,6 +66,24 @@ class HomeScreen : public searchtest::SearchScreenTest {
   }
   OpenedScreen* top() const { return dynamic_cast<OpenedScreen*>(stack->topViewController()); }
 
+  // The home screen shown and its settings row tapped, the presentation finished: the settings and the
+  // stack they came in (a modal on the phone, a popup on the tablet); nulls for what did not show.
+  struct OpenedSettings {
+    ui::NavigationController* stack = nullptr;
+    app::SettingsViewController* settings = nullptr;
+  };
+  OpenedSettings openSettings() {
+    showHome();
+    settle();
+    EXPECT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
+    driver().advance(1);  // the presentation finishes: the values in force are noted
+    settle();
+    OpenedSettings opened;
+    opened.stack = presentedStack(*home);
+    if (opened.stack) opened.settings = dynamic_cast<app::SettingsViewController*>(opened.stack->topViewController());
+    return opened;
+  }
+
   std::shared_ptr<HomeViewController> home;
   std::shared_ptr<ui::NavigationController> stack;
 };
@@ -371,14 +389,8 @@ struct SettingsCase {
 class HomeSettings : public HomeScreen, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(HomeSettings, DoneRebuildsTheAudienceConfigurationOnlyWhenTheSwitchChanged) {
-  showHome();
-  settle();
-  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
-  driver().advance(1);  // the presentation finishes: the values in force are noted
-  settle();
-  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  const auto [wrapper, settings] = openSettings();
   ASSERT_NE(wrapper, nullptr);
-  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
   ASSERT_NE(settings, nullptr);
   driver().snapshot("settings-phone");
   const bool flagAtOpening = home->currentNetMetrixFlag();
@@ -411,17 +423,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, HomeSettings,
 // modal; a tap beside it leaves it open, and its Done closes it and rebuilds the changed configuration.
 TEST_F(HomeScreen, OnTheTabletTheSettingsAreAPopupThatDoneCloses) {
   useDevice(ui::Device::pad());
-  showHome();
-  settle();
-  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
-  driver().advance(1);
-  settle();
+  const auto [wrapper, settings] = openSettings();
   EXPECT_EQ(home->presentedViewController(), nullptr) << "not a modal over the whole window";
   ASSERT_EQ(window().popupPresenter().popups().size(), 1u);
   const auto popup = window().popupPresenter().popups().back();
-  auto* wrapper = dynamic_cast<ui::NavigationController*>(popup.controller.get());
   ASSERT_NE(wrapper, nullptr);
-  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
+  EXPECT_EQ(wrapper, popup.controller.get());
   ASSERT_NE(settings, nullptr);
   const auto frame = popup.view->convertRect(popup.view->bounds(), nullptr);
   EXPECT_EQ(frame.size.width, 320);
@@ -475,14 +482,8 @@ TEST_F(HomeScreen, AboutIsPushedAndFeedbackIsPresentedInItsOwnStack) {
 TEST_F(HomeScreen, TheSettingsTitlesAreWholeInFrench) {
   auto& localization = env()->context()->localization();
   localization.setCurrentLanguage(kit::Language::French);
-  showHome();
-  settle();
-  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
-  driver().advance(1);
-  settle();
-  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  const auto [wrapper, settings] = openSettings();
   ASSERT_NE(wrapper, nullptr);
-  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
   ASSERT_NE(settings, nullptr);
   int checked = 0;
   for (auto* cell : settings->tableView().visibleCells()) {
@@ -503,14 +504,8 @@ TEST_F(HomeScreen, TheSettingsTitlesAreWholeInFrench) {
 }
 
 TEST_F(HomeScreen, TheSettingsChoiceListWritesTheBaseUrl) {
-  showHome();
-  settle();
-  ASSERT_TRUE(driver().tapRow(*home->tableView(), {0, 5}));
-  driver().advance(1);
-  settle();
-  auto* wrapper = dynamic_cast<ui::NavigationController*>(home->presentedViewController());
+  const auto [wrapper, settings] = openSettings();
   ASSERT_NE(wrapper, nullptr);
-  auto* settings = dynamic_cast<app::SettingsViewController*>(wrapper->topViewController());
   ASSERT_NE(settings, nullptr);
   const auto& server = settings->groups().at(0).rows.at(0);
   ASSERT_EQ(server.key, "preferredBaseUrl");

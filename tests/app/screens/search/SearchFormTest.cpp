@@ -30,7 +30,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
-#include "tests/support/screen/ScreenTest.h"
+#include "tests/app/screens/search/ResultsListTest.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -56,21 +56,10 @@ class RecordingSearchDelegate : public app::SearchViewDelegate {
   int searches = 0;
 };
 
-class SearchFormTest : public screentest::ScreenTest {
+// The results list's set-up (the client paged as the app configures it, every screen registered): the
+// form opens that list.
+class SearchFormTest : public resultstest::ResultsListTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    context().client()->setAdvertListPageSize(20);
-    context().client()->setAdvertDetailIdsToPrefetch(1000);
-    app::registerAllScreens(env()->screens());
-  }
-  void usePad() {
-    useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
-  }
-
-  std::shared_ptr<velmo::VLAdvertDetailList> list() { return context().client()->advertDetailList(); }
-  std::shared_ptr<velmo::VLSearchParameters> search() { return list()->searchParameters(); }
   std::string text(const std::string& key) { return env()->text(key); }
   // The default list's search as stored (records forgotten: read back from the database).
   std::shared_ptr<velmo::VLSearchParameters> storedSearch() {

@@ -94,11 +94,6 @@ class SearchJobs : public AccountScreenTest {
     bar_ = bar;
     return bar;
   }
-  void finish() {
-    settle();
-    driver().advance(1);
-    settle();
-  }
   ui::NavigationController& stack() { return *menu_->navigationController(); }
   static std::shared_ptr<ui::ViewController> topOf(ui::NavigationController& nav) {
     const auto& all = nav.viewControllers();
@@ -113,7 +108,7 @@ class SearchJobs : public AccountScreenTest {
   }
   std::shared_ptr<ListSearchJobViewController> openList() {
     auto list = openListNow();
-    finish();
+    settleAll();
     return list;
   }
   static std::vector<std::string> names(const ListSearchJobViewController& list) {
@@ -153,7 +148,7 @@ class SearchJobs : public AccountScreenTest {
     for (size_t row = 0; row < rows.size(); ++row) {
       if (rows[row]->name() != name) continue;
       driver().tapRow(list->tableView(), {0, static_cast<int>(row)});
-      finish();
+      settleAll();
       return std::dynamic_pointer_cast<SearchJobDetailViewController>(topOf(stack()));
     }
     return nullptr;
@@ -197,7 +192,7 @@ TEST_F(SearchJobs, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndShowsTheNote
   EXPECT_TRUE(requestsTo("GET", "searchjobs").empty());
 
   list->loginViewDidClose();
-  finish();
+  settleAll();
   EXPECT_EQ(bar_->presentedViewController(), nullptr);
   ASSERT_NE(list->noteView(), nullptr);
   EXPECT_EQ(list->tableView().tableHeaderView(), list->noteContainer());
@@ -206,9 +201,9 @@ TEST_F(SearchJobs, LoggedOutTheFirstAppearanceAsksForTheLogInOnceAndShowsTheNote
 
   // A later appearance does not ask again.
   stack().pushViewController(make<AskingScreen>(), false);
-  finish();
+  settleAll();
   stack().popViewController(false);
-  finish();
+  settleAll();
   EXPECT_EQ(bar_->presentedViewController(), nullptr);
   EXPECT_TRUE(requestsTo("GET", "searchjobs").empty());
 }
@@ -243,7 +238,7 @@ TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
   ASSERT_TRUE(list);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"})) << "before the reply";
   EXPECT_NE(list->tableView().tableHeaderView(), list->loadingView()) << "no loading header over rows";
-  finish();
+  settleAll();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich"}));
   auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, 0}));
   ASSERT_TRUE(cell);
@@ -259,7 +254,7 @@ TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsTo
   EXPECT_EQ(list->tableView().tableHeaderView(), list->loadingView()) << "while the first reply is awaited";
   EXPECT_FALSE(list->isFooterVisible());
   driver().snapshot("searchjobs-loading-phone");
-  finish();
+  settleAll();
   ASSERT_TRUE(list->searchjobs());
   EXPECT_TRUE(list->searchjobs()->empty());
   ASSERT_NE(list->noteView(), nullptr);
@@ -268,7 +263,7 @@ TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsTo
   driver().snapshot("searchjobs-empty-phone");
   ASSERT_NE(list->noteButton(), nullptr);
   driver().tap(*list->noteButton());
-  finish();
+  settleAll();
   EXPECT_EQ(stack().viewControllers().size(), 1u);
   EXPECT_EQ(topOf(stack()), menu_);
 }
@@ -282,7 +277,7 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
   ASSERT_NE(list->noteView(), nullptr);
   standin().script("GET", "searchjobs", {.body = jobsReply({{9, "Neue Suche"}})});
   platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
-  finish();
+  settleAll();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Neue Suche"}));
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView()) << "the plain header, no note above the row";
   EXPECT_TRUE(list->headerView()->subviews().empty());
@@ -290,7 +285,7 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
 
   member()->logout();
   platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
-  finish();
+  settleAll();
   EXPECT_FALSE(list->searchjobs().has_value());
   EXPECT_EQ(list->tableView().numberOfRows(0), 0);
 }
@@ -300,18 +295,18 @@ TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
   auto list = openList();
   ASSERT_TRUE(list);
   list->loginViewDidClose();
-  finish();
+  settleAll();
   ASSERT_NE(list->noteView(), nullptr);
   logIn();
   platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
-  finish();
+  settleAll();
   EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 
   // A background tap beside some other popup does not put the note over the rows.
   platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
-  finish();
+  settleAll();
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 }
 
@@ -328,7 +323,7 @@ TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
   };
   ASSERT_NE(loginField(), nullptr) << "the log-in popup shows";
   platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
-  finish();
+  settleAll();
   EXPECT_EQ(loginField(), nullptr);
   ASSERT_NE(list->noteView(), nullptr);
   EXPECT_EQ(list->tableView().tableHeaderView(), list->noteContainer());
@@ -345,7 +340,7 @@ TEST_F(SearchJobs, TheListOnThePad) {
   driver().snapshot("searchjobs-list-pad");
   standin().script("GET", "searchjobs", {.body = "[]"});
   platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
-  finish();
+  settleAll();
   ASSERT_NE(list->noteView(), nullptr);
   driver().snapshot("searchjobs-empty-pad");
 }
@@ -367,7 +362,7 @@ class SearchJobForm : public SearchJobs {
       nav->view()->setFrame({0, 0, env()->theme().popupWidth(), SearchJobViewController::heightOfView(*env())});
     }
     opener_->presentViewController(nav);
-    finish();
+    settleAll();
     return form;
   }
   std::shared_ptr<FormOpener> opener_;
@@ -577,14 +572,14 @@ TEST_F(SearchJobs, DeletingAsksFirstThenDeletesAndPops) {
   EXPECT_EQ(alert->message(), text("apps.message.deletesearchjob"));
   driver().snapshot("searchjob-delete-alert-phone");
   driver().tapAlertButton(0);  // "apps.action.no"
-  finish();
+  settleAll();
   EXPECT_TRUE(requestsTo("DELETE", "searchjobs/" + std::to_string(id)).empty());
   EXPECT_EQ(topOf(stack()), detail);
 
   driver().tap(detail->btnDelete());
   driver().runUntilIdle();
   ASSERT_TRUE(driver().tapAlertButton(1));  // "apps.action.yes"
-  finish();
+  settleAll();
   const auto deletes = requestsTo("DELETE", "searchjobs/" + std::to_string(id));
   ASSERT_EQ(deletes.size(), 1u);
   EXPECT_EQ(deletes[0].query, "language=de");
@@ -609,7 +604,7 @@ TEST_F(SearchJobs, RunningAJobReplacesTheSearchAndShowsItsResultsOnTheHomeTab) {
   ASSERT_TRUE(detail);
   const auto searchesBefore = requestsTo("POST", "search").size();
   driver().tap(detail->btnSearch());
-  finish();
+  settleAll();
 
   EXPECT_EQ(bar_->selectedIndex(), 0u);
   auto* homeStack = home_->navigationController();
@@ -647,7 +642,7 @@ TEST_F(SearchJobs, ARunJobIsRecognisedAsSavedAndSavingItAgainOnlyAlerts) {
   auto detail = openDetail("Golf Diesel");
   ASSERT_TRUE(detail);
   driver().tap(detail->btnSearch());
-  finish();
+  settleAll();
   auto* homeStack = home_->navigationController();
   ASSERT_TRUE(homeStack);
   auto* results = dynamic_cast<app::AdvertSearchResultsViewController*>(homeStack->viewControllers().back().get());
@@ -658,7 +653,7 @@ TEST_F(SearchJobs, ARunJobIsRecognisedAsSavedAndSavingItAgainOnlyAlerts) {
   EXPECT_TRUE(results->headerSearchResultView()->btnSavedSearch().isSelected()) << "shown as saved";
   const auto posts = requestsTo("POST", "searchjobs").size();
   driver().tap(results->headerSearchResultView()->btnSavedSearch());
-  finish();
+  settleAll();
   auto* alert = driver().visibleAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), text("apps.message.searchjobexists"));
@@ -681,7 +676,7 @@ TEST_F(SearchJobs, AJobInABlockedCategoryOnlyOffersTheWebSite) {
   ASSERT_TRUE(detail);
   const auto searchesBefore = requestsTo("POST", "search").size();
   driver().tap(detail->btnSearch());
-  finish();
+  settleAll();
   auto* alert = driver().visibleAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), text("apps.message.noerotic"));
@@ -711,9 +706,9 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
     auto detail = make<SearchJobDetailViewController>();
     detail->setSearchJob(job);
     stack().pushViewController(detail, false);
-    finish();
+    settleAll();
     detail->search();
-    finish();
+    settleAll();
     EXPECT_EQ(bar_->selectedIndex(), 0u);
     if (std::string(c.label) == "with its own sort") {
       auto expected = velmo::VLSearchParameters::create();
@@ -723,7 +718,7 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
     }
     bar_->setSelectedIndex(2);
     stack().popToRootViewController(false);
-    finish();
+    settleAll();
   }
 }
 
@@ -739,7 +734,7 @@ TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   auto detail = make<SearchJobDetailViewController>();
   detail->setSearchJob(job);
   stack().pushViewController(detail, false);
-  finish();
+  settleAll();
   ASSERT_NE(detail->criteriasView(), nullptr);
   EXPECT_EQ(detail->criteriasView()->criteria().size(), 6u);
   EXPECT_FALSE(detail->btnSwitch().isOn());
