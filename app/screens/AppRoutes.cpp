@@ -28,6 +28,7 @@
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ScreenEnvironment.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -37,11 +38,10 @@
 namespace app {
 namespace {
 
-constexpr double kSearchPopupWidth = 320;
+// The tablet's popups are as wide as the theme's popup width; the refine form's begins this far below
+// the window's top.
 constexpr double kSearchPopupTop = 20;
-constexpr double kEmailPopupWidth = 320;
 constexpr double kEmailPopupHeight = 500;
-constexpr double kFeedbackPopupWidth = 320;
 // The feedback form's message and send rows under its header.
 constexpr double kFeedbackRowsHeight = 286;
 
@@ -99,7 +99,7 @@ class AppRoutes final : public Routes {
       // popup's top with the same margin underneath, so that the search button stays inside both.
       const auto* window = env_.window();
       const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
-      stack->view()->setFrame({0, 0, kSearchPopupWidth, std::max(0.0, windowHeight - 2 * kSearchPopupTop)});
+      stack->view()->setFrame({0, 0, env_.theme().popupWidth(), std::max(0.0, windowHeight - 2 * kSearchPopupTop)});
       PopvaneViewController::resetYPositionForPopup();
       PopvaneViewController::setFullScreen(false);
     }
@@ -122,7 +122,7 @@ class AppRoutes final : public Routes {
     form->setMailType(request.mailType);
     auto stack = BaseControllerDuties::navigationController(form, "ContactEmailViewController", "/ContactEmail");
     if (env_.isPad()) {
-      stack->view()->setFrame({0, 0, kEmailPopupWidth, kEmailPopupHeight});
+      stack->view()->setFrame({0, 0, env_.theme().popupWidth(), kEmailPopupHeight});
       PopvaneViewController::resetYPositionForPopup();
       PopvaneViewController::setFullScreen(false);
     }
@@ -251,7 +251,7 @@ class AppRoutes final : public Routes {
       double headerHeight = 0;
       if (const auto& header = form->tableView().tableHeaderView()) headerHeight = header->frame().size.height;
       auto frame = stack->view()->frame();
-      frame.size = {kFeedbackPopupWidth, headerHeight + kFeedbackRowsHeight};
+      frame.size = {env_.theme().popupWidth(), headerHeight + kFeedbackRowsHeight};
       stack->view()->setFrame(frame);
     }
     env_.navigator().present(from, stack);

@@ -27,7 +27,7 @@ namespace app {
 
 namespace {
 
-constexpr double kLoginPopupWidth = 320;
+// The log-in popup's first height; its width is the theme's popup width.
 constexpr double kLoginPopupHeight = 680;
 
 std::shared_ptr<velmo::Pair> row(const std::string& title, MenuType type) {
@@ -209,7 +209,7 @@ void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController>
   auto stack = navigationController(login, "AccountNavigationController", "/Account");
   if (env().isPad()) {
     login->isInPopup = true;
-    stack->view()->setFrame({0, 0, kLoginPopupWidth, kLoginPopupHeight});
+    stack->view()->setFrame({0, 0, env().theme().popupWidth(), kLoginPopupHeight});
     PopvaneViewController::resetYPositionForPopup();
     PopvaneViewController::setFullScreen(false);
   }

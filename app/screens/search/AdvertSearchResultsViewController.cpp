@@ -52,7 +52,6 @@ namespace {
 using Self = AdvertSearchResultsViewController;
 constexpr double kHeaderWidth = 320;
 constexpr double kAutomaticSelectionDelay = 0.01;
-constexpr double kPopupWidth = 320;
 
 // The advert number of a lookup: a positive whole number that fits an advert id.
 std::optional<std::int32_t> advertIdFromNumber(const std::string& text) {
@@ -653,7 +652,7 @@ void AdvertSearchResultsViewController::openAddSearchJobView() {
   }
   if (env().isPad()) {
     // A popup as high as the form's description and its field need.
-    searchJobNavigation_->view()->setFrame({0, 0, kPopupWidth, SearchJobViewController::heightOfView(env())});
+    searchJobNavigation_->view()->setFrame({0, 0, env().theme().popupWidth(), SearchJobViewController::heightOfView(env())});
     PopvaneViewController::resetYPositionForPopup();
     PopvaneViewController::setFullScreen(false);
   }

@@ -46,7 +46,6 @@ constexpr double kHeaderHeight = 92;
 constexpr double kFooterHeight = 44;
 constexpr double kSearchButtonWidth = 86;
 constexpr double kFieldHeight = 40;
-constexpr double kPopupWidth = 320;
 // Where a tablet popup begins below the window's top.
 constexpr double kPopupTop = 20;
 
@@ -455,7 +454,7 @@ void HomeViewController::showSettingsModal() {
     currentNetMetrixFlag_ = netMetrixSwitch();
     const auto* window = env().window();
     const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
-    wrapper->view()->setFrame({0, 0, kPopupWidth, std::max(0.0, windowHeight - 2 * kPopupTop)});
+    wrapper->view()->setFrame({0, 0, env().theme().popupWidth(), std::max(0.0, windowHeight - 2 * kPopupTop)});
     PopvaneViewController::resetYPositionForPopup();
     PopvaneViewController::setFullScreen(false);
     PopvaneViewController::presentPopupViewController(*this, wrapper, PopupSlideUpThrough, false);
