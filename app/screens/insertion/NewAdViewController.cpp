@@ -798,7 +798,6 @@ void NewAdViewController::rememberPickedValue(const RowPtr& categoryAttribute) {
   if (!attribute || !isMultiSelect(attribute)) return;
   PickedValue picked;
   picked.categoryAttribute = categoryAttribute;
-  picked.multiSelect = true;
   picked.entriesBefore = chosenEntries(attribute);
   pickedValue_ = std::move(picked);
 }
@@ -810,21 +809,19 @@ void NewAdViewController::settlePickedValue() {
   const auto& row = picked.categoryAttribute;
   auto attribute = row->attribute();
   auto filter = searchParameters_->attributeFilter();
-  if (picked.multiSelect) {
-    // One choice per attribute: the entry the picker added, else the one held before (a tap on the held
-    // entry keeps it), in the AND list that publishing reads.
-    const auto now = chosenEntries(attribute);
-    std::shared_ptr<velmo::VLAttributeEntry> chosen;
-    for (const auto& entry : now)
-      if (!containsEntry(picked.entriesBefore, entry)) chosen = entry;
-    if (!chosen && !picked.entriesBefore.empty()) chosen = picked.entriesBefore.front();
-    for (const auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
-      filter->setOrAttributeEntry(entry, false);
-    for (const auto& entry : filter->selectedAndAttributeEntriesForAttribute(attribute))
-      if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
-    if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
-      filter->setAndAttributeEntry(chosen, true);
-  }
+  // One choice per attribute: the entry the picker added, else the one held before (a tap on the held
+  // entry keeps it), in the AND list that publishing reads.
+  const auto now = chosenEntries(attribute);
+  std::shared_ptr<velmo::VLAttributeEntry> chosen;
+  for (const auto& entry : now)
+    if (!containsEntry(picked.entriesBefore, entry)) chosen = entry;
+  if (!chosen && !picked.entriesBefore.empty()) chosen = picked.entriesBefore.front();
+  for (const auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
+    filter->setOrAttributeEntry(entry, false);
+  for (const auto& entry : filter->selectedAndAttributeEntriesForAttribute(attribute))
+    if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
+  if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
+    filter->setAndAttributeEntry(chosen, true);
   filter->insertOrUpdate();
   searchParameters_->insertOrUpdate();
 }

@@ -180,9 +180,9 @@ class NewAdViewController : public BaseTableViewController,
   RowPtr categoryAttributePrice_;
   std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
   bool firstLoad_ = true;
+  // A multiple-choice row whose picker is open: the form keeps one of its entries when it shows again.
   struct PickedValue {
     RowPtr categoryAttribute;
-    bool multiSelect = false;
     std::vector<std::shared_ptr<velmo::VLAttributeEntry>> entriesBefore;  // in row 16
   };
   std::optional<PickedValue> pickedValue_;
