@@ -344,7 +344,9 @@ void DetailContactEmailViewController::sendMessage() {
   content.selfCopy = check_->isSelected();
   if (advert_) content.advertId = velmo::AdvertId(advert_->id());
   auto mail = velmo::VLMail::mailWithType(mailType_, std::move(content));
-  mail->addObserverForSendMailOperation(sendMailOperationObserver_);
+  sendObservation_ = kit::Observation::observe(mail, &velmo::VLMail::addObserverForSendMailOperation,
+                                               &velmo::VLMail::removeObserverForSendMailOperation,
+                                               sendMailOperationObserver_);
   mail_ = mail;
   setStatusOfSendButton(false);
   if (!mail->asyncSendMail()) {

@@ -6,10 +6,8 @@
 
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
+#include "kit/operations/Observation.h"
 
-namespace kit {
-class DVOperationObserverAdapter;
-}
 namespace ui {
 class BarButtonItem;
 class Button;
@@ -101,6 +99,8 @@ class DetailContactEmailViewController : public BaseTableViewController {
   std::shared_ptr<kit::DVOperationObserverAdapter> sendMailOperationObserver_;
   // The mail on its way; none while the form is idle.
   std::shared_ptr<velmo::VLMail> mail_;
+  // The observer's registration on the last mail sent, ended with the form or the next mail.
+  kit::Observation sendObservation_;
   std::shared_ptr<ui::Label> title_, usernameCaption_, emailCaption_, messageCaption_, copyCaption_;
   std::shared_ptr<ui::TextField> name_, email_;
   std::shared_ptr<ui::TextView> message_;
