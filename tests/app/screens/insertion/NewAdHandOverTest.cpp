@@ -20,6 +20,9 @@
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NoteView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
@@ -180,6 +183,23 @@ TEST_P(NewAdHandOver, EditingShowsTheTypeAndTheBalconyAndRepublishesThemUnchange
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->type, 6);
   EXPECT_EQ(stored->state, velmo::VLAdvertStateActive);
+}
+
+TEST_P(NewAdHandOver, EditingShowsTheAdvertsPicturesInTheStrip) {
+  const int id = storeOwnFlat();
+  const std::string jpeg = ui::Image::filled(ui::Color::rgb(30, 120, 200), {400, 300})->jpegData(0.8);
+  const auto stored = standin().store().storePictures(
+      42, id,
+      {standin::UploadPart{"a.jpg", "a.jpg", "image/jpeg", jpeg}, standin::UploadPart{"b.jpg", "b.jpg", "image/jpeg", jpeg}},
+      nlohmann::json::array({nlohmann::json{{"Id", 0}, {"ImageName", "a.jpg"}, {"SortOrder", "1"}},
+                             nlohmann::json{{"Id", 0}, {"ImageName", "b.jpg"}, {"SortOrder", "2"}}}));
+  ASSERT_EQ(stored.status, 200) << stored.body.dump();
+  editOwnAdvert(id);
+  ASSERT_TRUE(pumpUntil([&] { return form->headerView()->images().size() == 2u; }))
+      << form->headerView()->images().size() << " pictures in the strip";
+  pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
+  settleAll();
+  driver().snapshot("insertion-edit-own-advert-pictures-" + device());
 }
 
 TEST_P(NewAdHandOver, SwitchingTheBalconyOffIsPublishedWithoutIt) {
