@@ -19,6 +19,7 @@
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/Navigator.h"
+#include "app/toolbox/SearchHelper.h"
 #include "app/shell/NoteView.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,7 @@
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 
 namespace {
@@ -216,6 +218,18 @@ TEST_P(NewAdHandOver, SwitchingTheBalconyOffIsPublishedWithoutIt) {
   ASSERT_EQ(updates.size(), 1u) << box();
   EXPECT_FALSE(updates[0]["Attributes"].contains("37")) << updates[0].dump();
   EXPECT_EQ(updates[0]["Attributes"].value("208", ""), "6");
+}
+
+// The picker's entry already held, tapped again: the advert keeps it.
+TEST_P(NewAdHandOver, TheHeldInsertionTypeTappedAgainStays) {
+  const int id = storeOwnFlat();
+  editOwnAdvert(id);
+  pick("adtype", "Vermieten");
+  EXPECT_EQ(rowValue(app::InsertionRowTypeInsertionType), "Vermieten");
+  const auto held = app::SearchHelper::selectedAttributeEntryOfCategoryAttribute(
+      velmo::VLCategoryAttribute::getById(3012), form->searchParameters());
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->id(), 6);
 }
 
 // "Verschenken" with the price type "Gratis" (or "Auf Anfrage"), chosen by taps: published without an
