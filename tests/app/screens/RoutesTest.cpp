@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
@@ -27,6 +28,7 @@
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/insertion/SingleSelectionViewController.h"
+#include "app/screens/search/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
@@ -44,6 +46,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tools/standin/BackendStandin.h"
@@ -434,6 +437,66 @@ INSTANTIATE_TEST_SUITE_P(
                       SellerCase{"ResultsPanePad", SellerOpener::ResultsPane, true},
                       SellerCase{"FavouritesPanePad", SellerOpener::FavouritesPane, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the log-in from the seller's list: a favourite tapped while logged out is added after it ----
+
+class SellerListLogInRoute : public SellerListRoute {
+ protected:
+  // The log-in form the member area's menu opened: a modal stack on the phone, a popup on the tablet.
+  app::LoginViewController* shownLogIn() {
+    auto* stack = presentedStack(*menu_);
+    if (!stack && !pad_) stack = dynamic_cast<ui::NavigationController*>(tabs_->presentedViewController());
+    return stack ? dynamic_cast<app::LoginViewController*>(stack->topViewController()) : nullptr;
+  }
+};
+
+TEST_P(SellerListLogInRoute, AFavouriteTappedLoggedOutIsAddedOnceTheMemberLoggedIn) {
+  auto& stack = openList();
+  auto* more = moreListings(stack);
+  ASSERT_NE(more, nullptr) << describe(stack);
+  driver().tap(more->btnMoreListings());
+  settleAll();
+  auto* sellers = topOf<app::AdvertListMemberViewController>(stack);
+  ASSERT_NE(sellers, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return heldItems(sellers->collectionView()) == kSellersAdverts; }));
+  ASSERT_FALSE(context().client()->currentMember()->isLoggedIn());
+  auto cellAt = [&](int item) {
+    sellers->collectionView().layoutIfNeeded();
+    return dynamic_cast<app::AdvertListCollectionViewCell*>(
+        sellers->collectionView().cellForItem(ui::IndexPath::forItem(item, 0)));
+  };
+  auto* cell = cellAt(0);
+  ASSERT_NE(cell, nullptr);
+  const int id = context().client()->advertDetailMemberList()->advertAtIndex(0)->id();
+  driver().tap(cell->btnFavorite());
+  settleAll();
+  EXPECT_TRUE(requestsTo("PUT", "favorites/" + std::to_string(id)).empty()) << "not before the log-in";
+
+  auto* login = shownLogIn();
+  ASSERT_NE(login, nullptr) << "the log-in opened";
+  driver().type(login->txtUsername(), std::string(standin::kMemberMax.username));
+  driver().type(login->txtPassword(), std::string(standin::kMemberMax.password));
+  driver().tap(login->btnLogin());
+  settle();
+  ASSERT_TRUE(context().client()->currentMember()->isLoggedIn());
+  // The list hears of the log-in after the form's delay and toggles the advert after its own.
+  driver().advance(app::LoginViewController::kDelegateDelay + 0.1);
+  settle();
+  driver().advance(app::AdvertListMemberViewController::kAfterLoginDelay + 0.1);
+  settleAll();
+  EXPECT_EQ(requestsTo("PUT", "favorites/" + std::to_string(id)).size(), 1u);
+  EXPECT_EQ(shownLogIn(), nullptr) << "the log-in closed";
+  ASSERT_EQ(topOf<app::AdvertListMemberViewController>(stack), sellers) << "the seller's list stays";
+  cell = cellAt(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->btnFavorite().isSelected());
+  driver().snapshot(std::string("routes-seller-list-login-favourite-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, SellerListLogInRoute,
+                         ::testing::Values(SellerCase{"ResultsPagerPhone", SellerOpener::ResultsPager, false},
+                                           SellerCase{"ResultsPanePad", SellerOpener::ResultsPane, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the entry picker: from a row of the search form and of the insertion form ----
 
