@@ -81,7 +81,9 @@ void BaseAdvertTableViewCell::layoutSubviews() {
   // Two title lines where the card has room for them above the price, one in the shorter summary.
   const double titleHeight = std::clamp(bottom - 40 - (card.origin.y + 4), 0.0, 36.0);
   lblTitle_->setNumberOfLines(titleHeight >= 34 ? 2 : 1);
-  lblTitle_->setFrame({textLeft, card.origin.y + 4, std::max(0.0, textWidth - kBandWidth + kCardInset), titleHeight});
+  // The title keeps clear of the premium or prestige band; without one it has the whole width.
+  const double titleWidth = topView_->isHidden() ? textWidth : textWidth - kBandWidth + kCardInset;
+  lblTitle_->setFrame({textLeft, card.origin.y + 4, std::max(0.0, titleWidth), titleHeight});
   // The badge beside the price, so the online-until date has the whole width of its line.
   lblPrice_->setFrame({textLeft, bottom - 40, std::max(0.0, textWidth - kBadgeWidth - 4), 18});
   btnState_->setFrame({textLeft + textWidth - kBadgeWidth, bottom - 40, kBadgeWidth, kBadgeHeight});
@@ -117,6 +119,7 @@ void BaseAdvertTableViewCell::setUI() {
   const bool premium = AdvertDetailHelper::isPremiumAdvertDetail(a);
   const bool prestige = !premium && AdvertDetailHelper::isPrestigeAdvertDetail(a);
   topView_->setHidden(!premium && !prestige);
+  setNeedsLayout();  // the title's width follows the band
   if (premium || prestige) topView_->setImage(t.image(premium ? ImageTypeTopMarkPremium : ImageTypeTopMarkPrestige));
   lblPrice_->setFont(premium || prestige ? t.regularFont14() : t.lightFont14());
 

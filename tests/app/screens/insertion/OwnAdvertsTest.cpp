@@ -21,6 +21,7 @@
 #include "app/shell/Navigator.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/localization/Language.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -223,6 +225,39 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
     EXPECT_EQ(cell->btnState().title(ui::StateNormal), badge.title(ui::StateNormal));
     EXPECT_EQ(cell->btnState().backgroundColor(), badge.backgroundColor());
   }
+}
+
+// The title of an own advert keeps clear of the premium band only when the band shows: without it the
+// summary's one line has the card's whole width, so a short title is not cut.
+TEST_F(OwnAdverts, TheSummaryTitleTakesTheBandsRoomWhenThereIsNoBand) {
+  auto list = openListAsMax();
+  ASSERT_TRUE(list && list->adverts());
+  int plain = -1;
+  for (size_t i = 0; i < list->adverts()->size(); ++i)
+    if (!app::AdvertDetailHelper::isPremiumAdvertDetail((*list->adverts())[i]) &&
+        !app::AdvertDetailHelper::isPrestigeAdvertDetail((*list->adverts())[i])) {
+      plain = static_cast<int>(i);
+      break;
+    }
+  ASSERT_GE(plain, 0) << "max has an advert without a band";
+  const std::string title = "Helle Wohnung mit Balkon";
+  (*list->adverts())[static_cast<size_t>(plain)]->setTitle(title);
+  auto screen = openAdvert(*list, plain);
+  ASSERT_TRUE(screen);
+  auto* summary = dynamic_cast<app::AdvertEditingTableViewCell*>(screen->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(summary);
+  EXPECT_TRUE(summary->topView().isHidden());
+  const auto& label = summary->lblTitle();
+  EXPECT_EQ(label.text(), title);
+  EXPECT_EQ(label.frame().maxX(), summary->lblDate().frame().maxX()) << "the whole width of the text column";
+  EXPECT_GE(label.frame().width(), ui::TextMeasurer::standard().widthOf(title, label.font()) - 0.5) << "not cut";
+  driver().snapshot("own-advert-summary-without-band-phone");
+
+  // A premium advert's title stops where its band begins.
+  summary->topView().setHidden(false);
+  summary->setNeedsLayout();
+  summary->layoutIfNeeded();
+  EXPECT_LE(summary->lblTitle().frame().maxX(), summary->topView().frame().minX());
 }
 
 struct RowsCase {
