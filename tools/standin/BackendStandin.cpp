@@ -11,7 +11,10 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
@@ -22,6 +25,7 @@
 #include "tools/standin/StandinCrypto.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinRequestLog.h"
+#include "tools/standin/StandinRequestRing.h"
 #include "tools/standin/StandinStore.h"
 
 namespace standin {
@@ -31,10 +35,21 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 thread_local bool t_rawReply = false;  // the reply is scripted or deliberately empty: leave it alone
 thread_local std::optional<int> t_member;  // the member the request being answered authorized as
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// The first value of a header ("" when absent), as httplib's get_header_value gives it: a pass over the
+// dozen headers comparing lengths first, where httplib's ordered look-up folds every character of every
+// name it passes through the C locale.
+std::string_view headerValue(const httplib::Request& req, std::string_view name) {
+  for (const auto& [key, value] : req.headers) {
+    if (equalsIgnoringCase(key, name)) return value;
+  }
+  return {};
 }
 
 // A positive id written as plain digits; nullopt for anything else (signs, spaces, overflow).
@@ -128,7 +143,7 @@ namespace {
 
 // The host a request names, without port, lower-cased ("" when it names none).
 std::string hostOf(const httplib::Request& req) {
-  std::string host = req.get_header_value("Host");
+  std::string host(headerValue(req, "Host"));
   if (!host.empty() && host[0] == '[') {
     const auto close = host.find(']');
     host = close == std::string::npos ? host : host.substr(1, close - 1);
@@ -152,21 +167,22 @@ constexpr std::size_t kMaxKeptSearchBody = 4096;
 template <class Value>
 class RecentResults {
  public:
+  // Workers look up in parallel; only keeping a new result waits for them.
   std::optional<Value> find(const std::string& key) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     const auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
     return it->second;
   }
   void keep(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (entries_.size() >= kMaxEntries) entries_.clear();
     entries_.insert_or_assign(key, std::move(value));
   }
 
  private:
   static constexpr std::size_t kMaxEntries = 512;
-  mutable std::mutex mutex_;
+  mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, Value> entries_;
 };
 
@@ -182,16 +198,17 @@ struct BackendStandin::Impl {
   std::atomic<bool> stopping{false};
   int port = 0;
 
-  // Search replies by request body, each with the store's generation it was computed under.
-  RecentResults<std::pair<std::uint64_t, std::string>> searchReplies;
+  // Search replies by request body, each with the store's generation it was computed under; shared, so
+  // that a kept reply is copied once, into the response.
+  RecentResults<std::pair<std::uint64_t, std::shared_ptr<const std::string>>> searchReplies;
   // Signatures found right, by device id, date and token (the same three give the same HMAC), with the
   // date they carry: its distance from now is checked at every request all the same.
   mutable RecentResults<std::chrono::system_clock::time_point> rightSignatures;
 
-  mutable std::mutex recordMutex;
-  std::vector<RecordedRequest> recorded;  // a ring of the latest options.maxRecordedRequests
-  std::size_t oldestRecorded = 0;         // where the ring starts once it is full
-  std::size_t recordedTotal = 0;
+  std::unique_ptr<StandinRequestRing> recorded;  // the latest options.maxRecordedRequests
+  mutable std::mutex recordMutex;                 // scripts and pings
+  // Whether any route or ping is scripted, so that an unscripted request takes no lock to find out.
+  std::atomic<bool> anyScripts{false};
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
   std::vector<RecordedPing> pings;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
@@ -201,58 +218,27 @@ struct BackendStandin::Impl {
     return options.clock ? options.clock() : std::chrono::system_clock::now();
   }
 
-  void record(const httplib::Request& req) {
-    if (options.maxRecordedRequests == 0) {
-      std::lock_guard lock(recordMutex);
-      ++recordedTotal;
-      return;
-    }
-    std::lock_guard lock(recordMutex);
-    ++recordedTotal;
-    // Once the ring is full the oldest entry is written over in place: its strings keep their
-    // storage, so a long run records without allocating for every request.
-    RecordedRequest* slot = nullptr;
-    if (recorded.size() < options.maxRecordedRequests) {
-      slot = &recorded.emplace_back();
-    } else {
-      slot = &recorded[oldestRecorded];
-      oldestRecorded = (oldestRecorded + 1) % recorded.size();
-    }
-    RecordedRequest& r = *slot;
-    r.method = req.method;
-    r.path = req.path;
-    const auto question = req.target.find('?');
-    if (question == std::string::npos) {
-      r.query.clear();
-    } else {
-      r.query.assign(req.target, question + 1);
-    }
-    r.headers.resize(req.headers.size());
-    auto header = r.headers.begin();
-    for (const auto& [key, value] : req.headers) {
-      header->first = key;
-      header->second = value;
-      ++header;
-    }
-    r.body = req.body;
-    r.parts.clear();
-    for (const auto& [name, file] : req.files) r.parts.push_back({file.name, file.filename, file.content_type, file.content});
-  }
-
   std::optional<ScriptedReply> takeScript(const std::string& method, const std::string& path) {
     return takeScript(scripts, method, path);
   }
 
   std::optional<ScriptedReply> takeScript(std::map<std::pair<std::string, std::string>, ScriptedReply>& from,
                                           const std::string& method, const std::string& path) {
+    if (!anyScripts.load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lock(recordMutex);
     auto& scripts = from;
     auto it = scripts.find({method, path});
     if (it == scripts.end()) return std::nullopt;
     ScriptedReply reply = it->second;
-    if (it->second.times > 0 && --it->second.times == 0) scripts.erase(it);
+    if (it->second.times > 0 && --it->second.times == 0) {
+      scripts.erase(it);
+      scriptsChanged();
+    }
     return reply;
   }
+
+  // Under recordMutex, after a script was added or removed.
+  void scriptsChanged() { anyScripts.store(!scripts.empty() || !pingScripts.empty(), std::memory_order_release); }
 
   void pause(std::chrono::milliseconds duration) const {
     const auto until = std::chrono::steady_clock::now() + duration;
@@ -311,29 +297,31 @@ struct BackendStandin::Impl {
 
   // Empty when the five signed headers are right; otherwise the reason.
   std::string signatureProblem(const httplib::Request& req) const {
-    const std::string key = req.get_header_value("X-Velmo-Api-Key");
-    const std::string version = req.get_header_value("X-Velmo-Api-Version");
-    const std::string udid = req.get_header_value("X-Udid");
-    const std::string date = req.get_header_value("X-Request-Date");
-    const std::string token = req.get_header_value("X-Token");
+    const std::string_view key = headerValue(req, "X-Velmo-Api-Key");
+    const std::string_view version = headerValue(req, "X-Velmo-Api-Version");
+    const std::string_view udid = headerValue(req, "X-Udid");
+    const std::string_view date = headerValue(req, "X-Request-Date");
+    const std::string_view token = headerValue(req, "X-Token");
     if (key.empty() || version.empty() || udid.empty() || date.empty() || token.empty()) {
       return "a signature header is missing";
     }
-    if (!detail::constantTimeEquals(key, apiKey)) return "unknown API key";
+    if (!detail::constantTimeEquals(std::string(key), apiKey)) return "unknown API key";
     if (version != options.apiVersion) return "unsupported API version";
     if (udid.size() > 64) return "device id too long";
     // A line break cannot occur in a header value, so the key names the three values unambiguously;
     // only keys of a right token's size are kept (its base64 of 16 bytes is 24 characters).
-    const std::string seen = udid + '\n' + date + '\n' + token;
+    std::string seen;
+    seen.reserve(udid.size() + date.size() + token.size() + 2);
+    seen.append(udid).append(1, '\n').append(date).append(1, '\n').append(token);
     const bool keepable = token.size() <= 64 && seen.size() <= 256;
     const auto known = keepable ? rightSignatures.find(seen) : std::nullopt;
-    const auto when = known ? known : detail::parseHttpDate(date);
+    const auto when = known ? known : detail::parseHttpDate(std::string(date));
     if (!when) return "unreadable request date";
     const auto skew = std::chrono::abs(now() - *when);
     if (skew > options.allowedClockSkew) return "request date too far from now";
     if (known) return {};
-    const std::string expected = BackendStandin::token(udid, apiKey, sharedSecret, date);
-    if (!detail::constantTimeEquals(token, expected)) return "wrong token";
+    const std::string expected = BackendStandin::token(std::string(udid), apiKey, sharedSecret, std::string(date));
+    if (!detail::constantTimeEquals(std::string(token), expected)) return "wrong token";
     if (keepable) rightSignatures.keep(seen, *when);
     return {};
   }
@@ -393,7 +381,7 @@ struct BackendStandin::Impl {
     // The whole request is here (httplib reads the body before it calls a handler): only now is the
     // connection busy. Until then the deadline runs, so a body that trickles is cut like a slow head.
     if (guard) guard->requestStarted(req.remote_addr, req.remote_port);
-    record(req);
+    recorded->record(req);
     if (const std::string host = hostOf(req); !isOwnHost(host)) {
       servePing(req, res, host);
       return;
@@ -573,10 +561,10 @@ struct BackendStandin::Impl {
       const std::uint64_t generation = store.generation();
       const bool keepable = req.body.size() <= kMaxKeptSearchBody;
       if (auto kept = keepable ? searchReplies.find(req.body) : std::nullopt; kept && kept->first == generation) {
-        const std::string type = req.get_header_value("Content-Type");
-        if (type.empty() || type.find("json") != std::string::npos) {
+        const std::string_view type = headerValue(req, "Content-Type");
+        if (type.empty() || type.find("json") != std::string_view::npos) {
           res.status = 200;
-          res.set_content(kept->second, kJsonType);
+          res.set_content(*kept->second, kJsonType);
           return;
         }
       }
@@ -585,10 +573,10 @@ struct BackendStandin::Impl {
       SearchQuery query;
       std::string error;
       if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
-      std::string reply = searchReplyText(store.search(query));
+      auto reply = std::make_shared<const std::string>(searchReplyText(store.search(query)));
       if (keepable) searchReplies.keep(req.body, {generation, reply});
       res.status = 200;
-      res.set_content(std::move(reply), kJsonType);
+      res.set_content(*reply, kJsonType);
       return;
     }
     if (first == "searchcounts" && n == 1 && m == "POST") {
@@ -792,6 +780,7 @@ struct BackendStandin::Impl {
 
 BackendStandin::BackendStandin(StandinOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  impl_->recorded = std::make_unique<StandinRequestRing>(impl_->options.maxRecordedRequests);
 }
 
 BackendStandin::~BackendStandin() { stop(); }
@@ -936,24 +925,9 @@ std::string BackendStandin::origin() const {
 }
 std::string BackendStandin::baseUrl() const { return origin() + impl_->options.basePath; }
 
-std::vector<RecordedRequest> BackendStandin::requests() const {
-  std::lock_guard lock(impl_->recordMutex);
-  const auto& ring = impl_->recorded;
-  const auto oldest = ring.begin() + static_cast<std::ptrdiff_t>(impl_->oldestRecorded);
-  std::vector<RecordedRequest> inOrder(oldest, ring.end());
-  inOrder.insert(inOrder.end(), ring.begin(), oldest);
-  return inOrder;
-}
-std::size_t BackendStandin::requestCount() const {
-  std::lock_guard lock(impl_->recordMutex);
-  return impl_->recordedTotal;
-}
-void BackendStandin::clearRequests() {
-  std::lock_guard lock(impl_->recordMutex);
-  impl_->recorded.clear();
-  impl_->oldestRecorded = 0;
-  impl_->recordedTotal = 0;
-}
+std::vector<RecordedRequest> BackendStandin::requests() const { return impl_->recorded->requests(); }
+std::size_t BackendStandin::requestCount() const { return impl_->recorded->count(); }
+void BackendStandin::clearRequests() { impl_->recorded->clear(); }
 
 std::vector<RecordedPing> BackendStandin::pings() const {
   std::lock_guard lock(impl_->recordMutex);
@@ -967,26 +941,30 @@ void BackendStandin::scriptPing(const std::string& method, const std::string& pa
   std::lock_guard lock(impl_->recordMutex);
   if (reply.times == 0) {
     impl_->pingScripts.erase({method, path});
-    return;
+  } else {
+    impl_->pingScripts[{method, path}] = std::move(reply);
   }
-  impl_->pingScripts[{method, path}] = std::move(reply);
+  impl_->scriptsChanged();
 }
 
 void BackendStandin::script(const std::string& method, const std::string& path, ScriptedReply reply) {
   std::lock_guard lock(impl_->recordMutex);
   if (reply.times == 0) {
     impl_->scripts.erase({method, path});
-    return;
+  } else {
+    impl_->scripts[{method, path}] = std::move(reply);
   }
-  impl_->scripts[{method, path}] = std::move(reply);
+  impl_->scriptsChanged();
 }
 void BackendStandin::clearScript(const std::string& method, const std::string& path) {
   std::lock_guard lock(impl_->recordMutex);
   impl_->scripts.erase({method, path});
+  impl_->scriptsChanged();
 }
 void BackendStandin::clearScripts() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->scripts.clear();
+  impl_->scriptsChanged();
 }
 
 StandinStore& BackendStandin::store() { return impl_->store; }

@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "tools/standin/StandinMedia.h"
@@ -263,6 +264,13 @@ TEST_F(StandinTest, PictureUploadReplacesThePicturesOfTheAdvert) {
   const auto recorded = server().requests().back();
   ASSERT_EQ(recorded.parts.size(), 3u);
   EXPECT_TRUE(recorded.hasHeader("Authorization"));
+  // Each part is kept whole, the picture's bytes (zeros among them) included.
+  const auto photo = std::find_if(recorded.parts.begin(), recorded.parts.end(),
+                                  [](const RecordedPart& part) { return part.name == "a.JPG"; });
+  ASSERT_NE(photo, recorded.parts.end());
+  EXPECT_EQ(photo->filename, "a.JPG");
+  EXPECT_EQ(photo->contentType, "image/jpeg");
+  EXPECT_EQ(photo->content, jpeg);
 
   // Keep the second, drop the first.
   const Json keep = Json::array({{{"Id", second}, {"ImageName", nullptr}, {"SortOrder", "1"}}});

@@ -1,0 +1,158 @@
+#include "tools/standin/StandinRequestRing.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace standin {
+namespace {
+
+// A packed request: its fields one after another, each a 4-byte length and its bytes, in the order
+// method, path, query, body, header count, the headers' names and values, part count, each part's
+// name, file name, content type and content.
+class Packer {
+ public:
+  Packer(std::string& into, std::size_t size) : bytes_(into) {
+    bytes_.clear();
+    bytes_.reserve(size);
+  }
+  void field(std::string_view text) {
+    number(text.size());
+    bytes_.append(text.data(), text.size());
+  }
+  void number(std::size_t n) {
+    const auto value = static_cast<std::uint32_t>(n);
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+
+ private:
+  std::string& bytes_;
+};
+
+class Unpacker {
+ public:
+  explicit Unpacker(const std::string& bytes) : at_(bytes.data()) {}
+  std::size_t number() {
+    std::uint32_t value = 0;
+    std::memcpy(&value, at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string field() {
+    const std::size_t size = number();
+    std::string text(at_, size);
+    at_ += size;
+    return text;
+  }
+
+ private:
+  const char* at_;
+};
+
+constexpr std::size_t kLength = sizeof(std::uint32_t);
+constexpr std::size_t kLargestReusedBuffer = 64 * 1024;
+
+std::string_view queryOf(const httplib::Request& req) {
+  const auto question = req.target.find('?');
+  return question == std::string::npos ? std::string_view() : std::string_view(req.target).substr(question + 1);
+}
+
+void pack(const httplib::Request& req, std::string& into) {
+  const std::string_view query = queryOf(req);
+  std::size_t size = 6 * kLength + req.method.size() + req.path.size() + query.size() + req.body.size();
+  for (const auto& [key, value] : req.headers) size += 2 * kLength + key.size() + value.size();
+  for (const auto& [name, file] : req.files) {
+    size += 4 * kLength + file.name.size() + file.filename.size() + file.content_type.size() + file.content.size();
+  }
+  Packer packer(into, size);
+  packer.field(req.method);
+  packer.field(req.path);
+  packer.field(query);
+  packer.field(req.body);
+  packer.number(req.headers.size());
+  for (const auto& [key, value] : req.headers) {
+    packer.field(key);
+    packer.field(value);
+  }
+  packer.number(req.files.size());
+  for (const auto& [name, file] : req.files) {
+    packer.field(file.name);
+    packer.field(file.filename);
+    packer.field(file.content_type);
+    packer.field(file.content);
+  }
+}
+
+RecordedRequest unpack(const std::string& packed) {
+  Unpacker in(packed);
+  RecordedRequest r;
+  r.method = in.field();
+  r.path = in.field();
+  r.query = in.field();
+  r.body = in.field();
+  r.headers.resize(in.number());
+  for (auto& [key, value] : r.headers) {
+    key = in.field();
+    value = in.field();
+  }
+  r.parts.resize(in.number());
+  for (auto& part : r.parts) {
+    part.name = in.field();
+    part.filename = in.field();
+    part.contentType = in.field();
+    part.content = in.field();
+  }
+  return r;
+}
+
+}  // namespace
+
+void StandinRequestRing::record(const httplib::Request& req) {
+  if (capacity_ == 0) {
+    std::lock_guard lock(mutex_);
+    ++total_;
+    return;
+  }
+  // Each worker thread packs into a buffer of its own and swaps it with the entry written over, whose
+  // storage it reuses for its next request: once the sizes settle nothing is allocated or freed (a
+  // buffer freed on another thread than the one that made it goes back under the allocator's lock).
+  thread_local std::string buffer;
+  pack(req, buffer);
+  {
+    std::lock_guard lock(mutex_);
+    ++total_;
+    if (ring_.size() < capacity_) {
+      ring_.push_back(buffer);
+    } else {
+      ring_[oldest_].swap(buffer);
+      oldest_ = (oldest_ + 1) % ring_.size();
+    }
+  }
+  // An upload's storage is not carried on to every later request of this thread.
+  if (buffer.capacity() > kLargestReusedBuffer) std::string().swap(buffer);
+}
+
+std::vector<RecordedRequest> StandinRequestRing::requests() const {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> inOrder;
+  inOrder.reserve(ring_.size());
+  for (std::size_t i = 0; i < ring_.size(); ++i) inOrder.push_back(unpack(ring_[(oldest_ + i) % ring_.size()]));
+  return inOrder;
+}
+
+std::size_t StandinRequestRing::count() const {
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+void StandinRequestRing::clear() {
+  std::lock_guard lock(mutex_);
+  ring_.clear();
+  oldest_ = 0;
+  total_ = 0;
+}
+
+}  // namespace standin
