@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <fontconfig/fontconfig.h>
 #include <QGuiApplication>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -100,14 +101,25 @@ void makeQFont(detail::FontEntry& e) {
     emoji.setHintingPreference(QFont::PreferNoHinting);
     e.emojiSequenceFont = emoji;
   }
-  // Ascent and descent keep Roboto's proportion; together they make the platform's line height. Fonts made
-  // before the faces are loaded (and before the application exists, when metrics cannot be asked) take
-  // Roboto's proportion until loading remakes them.
-  const double lineHeight = kPlatformLineHeightEm * q.pixelSize();
-  const double natural = f.loaded ? e.metrics.ascent() + e.metrics.descent() : 0;
+  // Measured at first use (see lineMetrics): asking the face's metrics loads its font engine, a fontconfig
+  // match of about a millisecond, which a font made for a view that never lays out or draws text spares.
+  e.lineMetricsReady.store(false, std::memory_order_release);
+}
+
+// Ascent and descent keep Roboto's proportion; together they make the platform's line height. Fonts made
+// before the faces are loaded (and before the application exists, when metrics cannot be asked) take
+// Roboto's proportion until loading remakes them.
+const detail::FontEntry& lineMetrics(const detail::FontEntry& e) {
+  if (e.lineMetricsReady.load(std::memory_order_acquire)) return e;
+  std::lock_guard lock(cacheMutex());
+  if (e.lineMetricsReady.load(std::memory_order_relaxed)) return e;
+  const double lineHeight = kPlatformLineHeightEm * e.qfont.pixelSize();
+  const double natural = faces().loaded ? e.metrics.ascent() + e.metrics.descent() : 0;
   const double ascentShare = natural > 0 ? e.metrics.ascent() / natural : kRobotoAscentShare;
   e.ascent = lineHeight * ascentShare;
   e.descent = lineHeight - e.ascent;
+  e.lineMetricsReady.store(true, std::memory_order_release);
+  return e;
 }
 
 const detail::FontEntry* entryFor(const std::string& name, FontWeight weight, double size) {
@@ -183,9 +195,12 @@ Font Font::system(double pointSize, FontWeight weight) { return Font(entryFor(ca
 const std::string& Font::name() const { return entry_->name; }
 double Font::pointSize() const { return entry_->pointSize; }
 FontWeight Font::weight() const { return entry_->weight; }
-double Font::lineHeight() const { return entry_->ascent + entry_->descent; }
-double Font::ascender() const { return entry_->ascent; }
-double Font::descender() const { return entry_->descent; }
+double Font::lineHeight() const {
+  const auto& e = lineMetrics(*entry_);
+  return e.ascent + e.descent;
+}
+double Font::ascender() const { return lineMetrics(*entry_).ascent; }
+double Font::descender() const { return lineMetrics(*entry_).descent; }
 Font Font::withSize(double pointSize) const { return Font(entryFor(entry_->name, entry_->weight, pointSize)); }
 
 bool FontLibrary::load() {

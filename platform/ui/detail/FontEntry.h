@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <atomic>
 #include <string>
 
 #include "platform/ui/Font.h"
@@ -14,8 +15,11 @@ struct FontEntry {
   FontWeight weight = FontWeight::Regular;
   QFont qfont;
   QFontMetricsF metrics{QFont()};
-  double ascent = 0;  // scaled to the platform's line height (see Font::lineHeight)
-  double descent = 0;
+  // Scaled to the platform's line height (see Font::lineHeight); measured at first use, under the font
+  // cache's lock, and valid once lineMetricsReady.
+  mutable double ascent = 0;
+  mutable double descent = 0;
+  mutable std::atomic<bool> lineMetricsReady{false};
   // The colour emoji face alone at this size, for emoji sequences (see emojiSequenceFormats).
   QFont emojiSequenceFont;
   bool hasEmojiSequenceFont = false;
