@@ -895,7 +895,11 @@ bool BackendStandin::start(std::string* error) {
   d.guard = std::make_unique<StandinConnectionGuard>(d.port, d.options.requestHeadDeadline, threads);
   d.stopping = false;
   d.thread = std::thread([&server] { server.listen_after_bind(); });
-  for (int i = 0; i < 400 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The listening thread reports itself running within a fraction of a millisecond; looked at in steps of
+  // 5 ms, an app with its stand-in embedded waited 5-10 ms for it before its first frame.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   if (!server.is_running()) {
     stop();
     return fail("the server did not start");
