@@ -45,6 +45,7 @@ std::shared_ptr<PhotoController> PhotoController::sharingPhotoController(const S
         std::make_shared<PhotoController>(platform::Paths::dataDir() / kFolderName, &environment.state(), kMaxFileBytes,
                                           // The environment keeps this controller: it outlives it.
                                           [env = &environment](const std::string& key) { return env->text(key); }));
+  environment.photoController()->setPresentsInColumn(environment.isPad());
   return environment.photoController();
 }
 
@@ -94,7 +95,17 @@ void PhotoController::presentPicker(ui::ImagePickerSourceType type) {
     auto presenter = root.lock();
     if (!self || !presenter) return;
     self->picker_ = picker;
-    presenter->presentViewController(std::make_shared<ui::NavigationController>(picker), true);
+    auto stack = std::make_shared<ui::NavigationController>(picker);
+    auto* column = presenter->navigationController();
+    if (self->presentsInColumn_ && column) {
+      // On the tablet the library covers the form's column, as the form's other pickers do, not the window.
+      stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+      column->setDefinesPresentationContext(true);
+      if (auto* columnView = column->viewIfLoaded()) stack->view()->setFrame(columnView->bounds());
+      column->presentViewController(stack, true);
+      return;
+    }
+    presenter->presentViewController(stack, true);
   });
 }
 

@@ -55,6 +55,8 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
 
   // Held weakly; the header sets itself before each showPhotoInController.
   void setDelegate(std::weak_ptr<PhotoDelegate> delegate) { delegate_ = std::move(delegate); }
+  // The tablet's picker covers the column of the screen it is shown over instead of the whole window.
+  void setPresentsInColumn(bool inColumn) { presentsInColumn_ = inColumn; }
   // Keeps the screen (weakly) to present the picker over, then asks for the source.
   void showPhotoInController(const std::shared_ptr<ui::ViewController>& controller);
   void showActionSheet();
@@ -107,6 +109,7 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::weak_ptr<ui::ImagePicker> picker_;
   std::set<std::string> reservedNames_;
+  bool presentsInColumn_ = false;
 };
 
 }  // namespace app

@@ -268,6 +268,18 @@ TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
   finish();
   auto picker = photos->picker();
   ASSERT_TRUE(picker);
+  // The phone's library covers the window; the tablet's the form's column, beside the detail pane.
+  auto* library = picker->navigationController();
+  ASSERT_TRUE(library);
+  const auto shown = library->view()->convertRect(library->view()->bounds(), nullptr);
+  const auto column = form->navigationController()->view()->convertRect(form->navigationController()->view()->bounds(), nullptr);
+  if (GetParam()) {
+    EXPECT_EQ(shown, column);
+    EXPECT_EQ(shown.width(), 320);
+  } else {
+    EXPECT_EQ(shown.size, window().rootViewController()->view()->bounds().size);
+  }
+  driver().snapshot("insertion_header_library_" + device());
   ASSERT_TRUE(picker->pick(0));
   finish();
   ASSERT_EQ(header->images().size(), 1u);
