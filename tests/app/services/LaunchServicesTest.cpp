@@ -46,7 +46,11 @@ TEST_F(LaunchServicesTest, AHeldSenderKeepsItsPingsUntilReleased) {
   };
   ping("attribution.example.test");
   ping("conversion.example.test");
-  platform::MainQueue::shared().runUntil([] { return false; }, 0.2);
+  // What the two calls queued has run: a transfer handed to the session would count from then until its
+  // completion returned, and one already done would have reached the server.
+  bool marked = false;
+  platform::MainQueue::shared().post([&marked] { marked = true; });
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&marked] { return marked; }, testsupport::kPatienceSeconds));
   EXPECT_TRUE(server_->pings().empty());
   EXPECT_EQ(platform::http::HttpSession::shared().activeCount(), 0u) << "held, not queued in the session";
 

@@ -199,7 +199,11 @@ TEST_F(SharingClientTest, CancelledComposersAndUnknownChannelsLeaveNoTrace) {
   sharing->shareSms(advert(), presenter_);
   presenter_->finishComposer(SharingResult::Cancelled);
   sharing->shareWithSourceChannel(0, advert(), 7, presenter_);
-  platform::MainQueue::shared().runUntil([] { return false; }, 0.2);
+  // Until nothing is queued or waits on the main queue: a share the calls had scheduled has run.
+  ASSERT_TRUE(waitFor([] {
+    auto& queue = platform::MainQueue::shared();
+    return !queue.hasReadyTasks() && queue.secondsUntilNextDelayed() < 0;
+  }));
   EXPECT_EQ(presenter_->calls, (std::vector<std::string>{"composer", "dismiss"}));
   EXPECT_TRUE(tracked_.empty());
   EXPECT_TRUE(outbox().empty());

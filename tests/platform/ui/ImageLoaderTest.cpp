@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/ImageLoader.h"
@@ -24,6 +25,7 @@
 #include "tools/standin/StandinPictures.h"
 #include "tools/standin/StandinStore.h"
 #include "tests/support/Patience.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -104,6 +106,19 @@ class ImageLoaderTest : public uitest::UiTest {
   }
 
   // Waits until nothing is in flight and every outcome has run.
+  // After a late reply: every stage a load passes is idle at once (the decoding thread's disk look-ups
+  // and decodes, the network, the main queue, each handing work to the next), then drained as below.
+  void settlePipeline() {
+    for (;;) {
+      ImageLoader::waitForDiskWork();
+      driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; },
+                       testsupport::kPatienceSeconds);
+      ImageLoader::waitForDiskWork();
+      if (platform::MainQueue::shared().runPending() == 0) break;
+    }
+    drain();
+  }
+
   void drain() {
     if (loader_) driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds);
     driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; }, testsupport::kPatienceSeconds);
@@ -173,8 +188,8 @@ TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture)
   // The first row's picture is slow; the view is reused for the second row before it arrives.
   auto slowBytes = server_->store().picture(pictureIds_[0], 2);
   ASSERT_TRUE(slowBytes);
-  server_->script("GET", "slow/first.jpg",
-                  {.contentType = "image/jpeg", .body = slowBytes->second, .delay = std::chrono::milliseconds(400)});
+  testsupport::HeldReply slow;
+  server_->script("GET", "slow/first.jpg", slow.reply(slowBytes->second, "image/jpeg"));
   const std::string slowUrl = server_->baseUrl() + "slow/first.jpg";
 
   auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
@@ -186,9 +201,10 @@ TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture)
   loader_->setImage(*view, pictureUrl(1), placeholder_, recordInto(second));
   ASSERT_TRUE(waitFor(second));
   ASSERT_TRUE(second->result.image);
-  // Long enough for the slow reply to have come and gone.
-  driver->runUntil([] { return false; }, 0.8);
-  drain();
+  // Only now does the slow reply come; it has come and gone before the checks.
+  slow.release();
+  ASSERT_TRUE(slow.waitUntilAnswered());
+  settlePipeline();
   EXPECT_EQ(first->calls, 0) << "a cancelled load reports nothing";
   ASSERT_TRUE(view->image());
   EXPECT_TRUE(samePixels(*view->image(), *expectedPicture(1)));
@@ -199,8 +215,8 @@ TEST_F(ImageLoaderTest, AReusedViewCancelsTheEarlierLoadAndNeverShowsItsPicture)
 TEST_F(ImageLoaderTest, OneDownloadPerUrlServesEveryViewAndAReloadDoesNotRestartIt) {
   auto bytes = server_->store().picture(pictureIds_[0], 2);
   ASSERT_TRUE(bytes);
-  server_->script("GET", "slow/shared.jpg",
-                  {.contentType = "image/jpeg", .body = bytes->second, .delay = std::chrono::milliseconds(300)});
+  testsupport::HeldReply slow;
+  server_->script("GET", "slow/shared.jpg", slow.reply(bytes->second, "image/jpeg"));
   const std::string url = server_->baseUrl() + "slow/shared.jpg";
   auto requestsOfUrl = [&] {
     std::size_t n = 0;
@@ -222,6 +238,7 @@ TEST_F(ImageLoaderTest, OneDownloadPerUrlServesEveryViewAndAReloadDoesNotRestart
   loader_->cancel(*c);  // a cell scrolled away: the others still get the picture
   loader_->load(url, recordInto(plain));
   driver->runUntilIdle();
+  slow.release();  // the download ends only after all of the above
   ASSERT_TRUE(waitFor(reloaded));
   ASSERT_TRUE(waitFor(other));
   ASSERT_TRUE(waitFor(plain));
@@ -242,8 +259,8 @@ TEST_F(ImageLoaderTest, OneDownloadPerUrlServesEveryViewAndAReloadDoesNotRestart
 TEST_F(ImageLoaderTest, ADownloadNobodyWaitsForAnyMoreStops) {
   auto bytes = server_->store().picture(pictureIds_[0], 2);
   ASSERT_TRUE(bytes);
-  server_->script("GET", "slow/dropped.jpg",
-                  {.contentType = "image/jpeg", .body = bytes->second, .delay = std::chrono::milliseconds(300)});
+  testsupport::HeldReply slow;
+  server_->script("GET", "slow/dropped.jpg", slow.reply(bytes->second, "image/jpeg"));
   const std::string url = server_->baseUrl() + "slow/dropped.jpg";
   auto a = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
   auto b = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
@@ -253,8 +270,10 @@ TEST_F(ImageLoaderTest, ADownloadNobodyWaitsForAnyMoreStops) {
   ASSERT_TRUE(driver->runUntil([&] { return server_->requestCount() > 0; }, testsupport::kPatienceSeconds));
   loader_->cancel(*a);
   loader_->cancel(*b);
-  driver->runUntil([] { return false; }, 0.6);
-  drain();
+  driver->runUntilIdle();  // the download is let go
+  slow.release();
+  ASSERT_TRUE(slow.waitUntilAnswered());
+  settlePipeline();
   EXPECT_EQ(outcome->calls, 0);
   EXPECT_EQ(loader_->pendingCount(), 0u);
   EXPECT_FALSE(loader_->memoryImage(url)) << "the stopped download is neither decoded nor kept";

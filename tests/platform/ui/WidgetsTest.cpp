@@ -153,7 +153,13 @@ TEST_F(Widgets, AfterFirstFrameWaitsForTheShownWindowsFirstDrawing) {
   int ran = 0;
   fresh.afterFirstFrame([&ran] { ++ran; });
   fresh.afterFirstFrame([&ran] { ran += 10; });
-  driver->runUntil([] { return false; }, 0.2);
+  // Another window is shown and drawn meanwhile: a first frame has come, only not the hidden window's.
+  ui::Window other(ui::Device::phone());
+  bool otherDrawn = false;
+  other.afterFirstFrame([&otherDrawn] { otherDrawn = true; });
+  other.show();
+  ASSERT_TRUE(driver->runUntil([&otherDrawn] { return otherDrawn; }));
+  other.hide();
   EXPECT_EQ(ran, 0) << "never shown, never drawn";
   fresh.show();
   ASSERT_TRUE(driver->runUntil([&ran] { return ran == 11; }));

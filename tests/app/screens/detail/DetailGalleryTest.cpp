@@ -535,7 +535,10 @@ TEST_F(PictureStrip, AnImageCellShowsThePictureOrTheNoImageOrTheEmptyPicture) {
   cell->setImageURL(url(400101, 3));
   cell->setImage(nullptr);
   settle();
-  pumpUntil([] { return false; }, 0.3);
+  // The load let go: nothing is pending with the loader (a load still running would be waited for here,
+  // up to its picture being shown).
+  ASSERT_TRUE(pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; }));
+  settle();
   EXPECT_TRUE(same(view.image(), theme().image(13)));
   const auto image = ui::Image::filled(ui::Color::white(), {4, 3});
   cell->setImage(image);

@@ -26,6 +26,7 @@
 #include "platform/ui/Image.h"
 #include "kit/localization/DVLocalization.h"
 #include "tests/support/Patience.h"
+#include "tests/support/backend/HeldReply.h"
 #include "platform/ui/testing/Driver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -480,14 +481,18 @@ TEST_F(SearchResultsTest, OnTheTabletTheFirstAdvertGoesToThePaneAndPoppingClears
   driver().snapshot("results-pad-first-page");
   driver().snapshot(*pane->view(), "results-pad-pane");
 
-  // A new search is on its way when the list goes.
-  standin().script("POST", "search", {.body = Json{{"ObjectIds", standinIds(45)}, {"TotalCount", 45}}.dump(),
-                                      .delay = std::chrono::milliseconds(300)});
+  // A new search is on its way when the list goes; the stand-in answers it only afterwards.
+  testsupport::HeldReply held;
+  standin().script("POST", "search", held.reply(Json{{"ObjectIds", standinIds(45)}, {"TotalCount", 45}}.dump()));
+  const auto searchesBefore = requestsTo("POST", "search").size();
   screen->startNewSearch();
+  ASSERT_TRUE(pumpUntil([&] { return requestsTo("POST", "search").size() > searchesBefore; }));
   const auto pagesBefore = requestsTo("POST", "advertdetails").size();
   stack_->popViewController(false);
+  held.release();
+  ASSERT_TRUE(held.waitUntilAnswered());
+  // The late reply read or dropped, and whatever it would have sent on arrived too.
   settle();
-  pumpUntil([] { return false; }, 0.6);
   settle();
   EXPECT_EQ(pane->selectedAdvertDetail(), nullptr);
   EXPECT_EQ(requestsTo("POST", "advertdetails").size(), pagesBefore) << "the abandoned search fetches no page";
@@ -543,7 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchResultsTest, LeavingTheStackCancelsTheHitCountRequest) {
-  standin().script("POST", "searchcounts", {.body = "{\"11\": 3}", .delay = std::chrono::milliseconds(300)});
+  testsupport::HeldReply held;
+  standin().script("POST", "searchcounts", held.reply("{\"11\": 3}"));
   scriptIds(standinIds(45), 45);
   list()->save();
   stack_ = show(make<app::EmptyScreenViewController>("apps.search"));
@@ -552,9 +558,11 @@ TEST_F(SearchResultsTest, LeavingTheStackCancelsTheHitCountRequest) {
   driver().runUntilIdle();
   auto counts = screen->searchCounts();
   ASSERT_NE(counts, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return !requestsTo("POST", "searchcounts").empty(); })) << "the hit counts are asked for";
   stack_->popViewController(false);
   waitForList();
-  pumpUntil([] { return false; }, 0.5);
+  held.release();
+  ASSERT_TRUE(held.waitUntilAnswered());
   settle();
   EXPECT_EQ(counts->categoriesCountsDictionary(), std::nullopt) << "the abandoned reply was not read";
 }

@@ -213,7 +213,16 @@ TEST_F(ToolboxUiTest, TheDiskCacheLookupAndTheCancelOfAReusedView) {
   app::ImageViewFading::setImageWithURL(*reused, pictureUrl(1), false);
   app::ImageViewFading::cancelImageRequestOperation(*reused);
   EXPECT_EQ(loader_->pendingCount(), 0u);
-  driver->runUntil([] { return false; }, 0.3);
+  // Every stage a load passes is idle at once (the decoding thread's disk look-up and decode, the
+  // network, the main queue, each handing work to the next): a load that went on has landed by then.
+  for (;;) {
+    ui::ImageLoader::waitForDiskWork();
+    ASSERT_TRUE(driver->runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; },
+                                 testsupport::kPatienceSeconds));
+    ui::ImageLoader::waitForDiskWork();
+    if (platform::MainQueue::shared().runPending() == 0) break;
+  }
+  driver->runUntilIdle();
   EXPECT_FALSE(reused->image()) << "a cancelled load never lands";
 }
 

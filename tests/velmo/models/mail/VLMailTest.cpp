@@ -153,7 +153,11 @@ TEST_F(VLMailTest, AnUnknownTypeSendsNothing) {
     mail->addObserverForSendMailOperation(adapter_);
     EXPECT_FALSE(mail->asyncSendMail()) << type;
   }
-  pump([] { return false; }, 0.05);
+  // A send starts its transfer at once; drained as at the end of a test: none in flight, the reply
+  // queue idle, its outcomes run.
+  ASSERT_TRUE(pump([] { return platform::http::HttpSession::shared().activeCount() == 0; }));
+  kit::DVJsonRequestOperation::responseQueue().sync([] {});
+  platform::MainQueue::shared().runPending();
   EXPECT_TRUE(heard_->events.empty());
   EXPECT_EQ(server_->requestCount(), 0u);
 }
