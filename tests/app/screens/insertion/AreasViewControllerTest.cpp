@@ -49,6 +49,22 @@ class PlaceSearch : public insertiontest::AddressScreenTest {
       driver().advance(gap);
     }
   }
+  // Types the text into the search bar at once; the lookup's delay passes and its reply is in.
+  void lookUp(AreasViewController& search, const std::string& text) {
+    driver().type(search.searchBar().searchField(), text);
+    driver().advance(0.5);
+    settle();
+  }
+  // The address form's zip row tapped: the place search it presented (null when none showed).
+  std::shared_ptr<AreasViewController> openFromZipRow(app::AddressViewController& address) {
+    auto* zip = cellWithIdentifier(address.tableView(), "address.zip");
+    EXPECT_NE(zip, nullptr) << "the zip row";
+    if (!zip) return nullptr;
+    driver().tap(*zip);
+    driver().advance(1);
+    settle();
+    return presentedPlaceSearch(address);
+  }
   std::vector<std::string> rowTexts(AreasViewController& search) {
     std::vector<std::string> texts;
     auto& table = search.tableView();
@@ -124,9 +140,7 @@ TEST_F(PlaceSearch, BeforeAnyAnswerTheTextShowsTheNoResultRowWhichClosesWithoutA
 
 TEST_F(PlaceSearch, APickedPlaceIsReportedOnceAndTheSearchCloses) {
   auto search = present();
-  driver().type(search->searchBar().searchField(), "800");
-  driver().advance(0.5);
-  settle();
+  lookUp(*search, "800");
   ASSERT_EQ(rowTexts(*search).size(), 2u);
   ASSERT_TRUE(driver().tapRow(search->tableView(), {0, 0}));
   driver().advance(1);
@@ -200,9 +214,7 @@ TEST_F(PlaceSearch, TheTableEndsAtTheKeyboardAndReturnsWhenItGoes) {
       {.frameEnd = ui::Rect{0, window.height() - 216, window.width(), 216}, .duration = ui::Keyboard::kDuration}});
   settle();
   EXPECT_DOUBLE_EQ(table.frame().size.height, viewHeight - 216 - tableY);
-  driver().type(search->searchBar().searchField(), "800");
-  driver().advance(0.5);
-  settle();
+  lookUp(*search, "800");
   driver().snapshot("insertion-place-search-keyboard-phone");
   platform::NotificationCenter::shared().post(ui::Keyboard::WillHideNotification{});
   settle();
@@ -229,16 +241,9 @@ TEST_F(PlaceSearchTablet, OnTheTabletTheSearchCoversTheAddressFormsColumn) {
   auto address = openAddressForm();
   ASSERT_NE(address, nullptr);
   driver().snapshot("insertion-address-empty-tablet-column");
-  auto* zip = cellWithIdentifier(address->tableView(), "address.zip");
-  ASSERT_NE(zip, nullptr);
-  driver().tap(*zip);
-  driver().advance(1);
-  settle();
-  auto search = presentedPlaceSearch(*address);
+  auto search = openFromZipRow(*address);
   ASSERT_NE(search, nullptr);
-  driver().type(search->searchBar().searchField(), "800");
-  driver().advance(0.5);
-  settle();
+  lookUp(*search, "800");
   EXPECT_THAT(rowTexts(*search), ::testing::ElementsAre("8001 Zürich", "8004 Zürich"));
   const auto searchFrame = search->navigationController()->view()->convertRect(
       search->navigationController()->view()->bounds(), nullptr);
@@ -261,16 +266,9 @@ TEST_F(PlaceSearchTablet, OnTheTabletTheSearchCoversTheAddressFormsColumn) {
 TEST_F(PlaceSearch, PickingAPlaceFillsTheAddressAtOnce) {
   auto address = openAddressForm();
   ASSERT_NE(address, nullptr);
-  auto* zip = cellWithIdentifier(address->tableView(), "address.zip");
-  ASSERT_NE(zip, nullptr);
-  driver().tap(*zip);
-  driver().advance(1);
-  settle();
-  auto search = presentedPlaceSearch(*address);
+  auto search = openFromZipRow(*address);
   ASSERT_NE(search, nullptr);
-  driver().type(search->searchBar().searchField(), "800");
-  driver().advance(0.5);
-  settle();
+  lookUp(*search, "800");
   ASSERT_TRUE(driver().tapRow(search->tableView(), {0, 0}));
   driver().advance(1);
   settle();

@@ -116,6 +116,17 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     settleAll();
     ASSERT_EQ(form->headerView()->images().size(), 1u);
   }
+  // The app's next start over the same data folder: a new form in new tabs, the killed run's mask gone
+  // with its process; whether the old form went with its run.
+  bool startAgain() {
+    std::weak_ptr<NewAdViewController> old = form;
+    window().statusOverlay().dismiss();
+    bar.reset();
+    form = make<NewAdViewController>();
+    bar = tabs(form);
+    settleAll();
+    return old.expired();
+  }
   void tapPublish() { form->navigationItem().rightBarButtonItem()->trigger(); }
   // The footer's button, scrolled into view.
   void tapPublishButton() {
@@ -457,13 +468,7 @@ TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartA
   EXPECT_EQ(kept()->pictures.size(), 1u);
 
   // The next start: a new form over the same data folder; the old one is gone with its run.
-  std::weak_ptr<NewAdViewController> old = form;
-  window().statusOverlay().dismiss();  // the killed run's mask goes with its process
-  bar.reset();
-  form = make<NewAdViewController>();
-  bar = tabs(form);
-  settleAll();
-  ASSERT_TRUE(old.expired());
+  ASSERT_TRUE(startAgain()) << "the old form went with its run";
   auto* alert = driver().visibleAlert();
   ASSERT_NE(alert, nullptr);
   driver().snapshot("insertion-continue-offer-" + device());
@@ -496,13 +501,7 @@ TEST_P(NewAdPublish, AKeptAdvertTheMemberDropsLeavesAnEmptyForm) {
   standin().script("POST", "advertdetails/activate", late);
   tapPublish();
   ASSERT_TRUE(driver().runUntil([&] { return kept() && kept()->advertId > 0; }));
-  std::weak_ptr<NewAdViewController> old = form;
-  window().statusOverlay().dismiss();  // the killed run's mask goes with its process
-  bar.reset();
-  form = make<NewAdViewController>();
-  bar = tabs(form);
-  settleAll();
-  ASSERT_TRUE(old.expired());
+  ASSERT_TRUE(startAgain()) << "the old form went with its run";
   ASSERT_NE(driver().visibleAlert(), nullptr);
   ASSERT_TRUE(driver().tapAlertButton(0));
   settleAll();

@@ -72,6 +72,19 @@ class AttributePickersTest : public screentest::ScreenTest {
     settle();
     return form;
   }
+  // The refine form in its stack, presented over a plain screen as the tablet's 320 x 708 popup.
+  std::shared_ptr<app::SearchViewController> presentRefinePopup() {
+    auto presenter = make<app::EmptyScreenViewController>(std::string("apps.search"));
+    show(presenter);
+    settle();
+    auto form = make<app::SearchViewController>();
+    form->setIsRefineSearch(true);
+    auto formNav = std::make_shared<ui::NavigationController>(form);
+    formNav->view()->setFrame({0, 0, 320, 708});
+    presenter->presentViewController(formNav);
+    settle();
+    return form;
+  }
   // Taps the form's first row that matches (scrolled into view) and lets the picker come; its index
   // path, or null when no row matches or the tap missed.
   std::optional<ui::IndexPath> tapFormRow(app::SearchViewController& form,
@@ -639,15 +652,9 @@ TEST_F(AttributePickersTest, PickersInTheRefinePopup) {
   usePad();
   search()->setCategoryId(113);
   search()->setStateCode("vs");
-  auto presenter = make<app::EmptyScreenViewController>(std::string("apps.search"));
-  show(presenter);
-  settle();
-  auto form = make<app::SearchViewController>();
-  form->setIsRefineSearch(true);
-  auto formNav = std::make_shared<ui::NavigationController>(form);
-  formNav->view()->setFrame({0, 0, 320, 708});
-  presenter->presentViewController(formNav);
-  settle();
+  auto form = presentRefinePopup();
+  auto* formNav = form->navigationController();
+  ASSERT_NE(formNav, nullptr);
   driver().snapshot("pickers-refine-form-pad-popup");
 
   auto open = [&](auto matches) {
@@ -702,15 +709,9 @@ TEST_F(AttributePickersTest, RoomsBoundPickerInThePadPopup) {
   usePad();
   search()->setCategoryId(410);
   setRange(roomsRow(), 0, 8);
-  auto presenter = make<app::EmptyScreenViewController>(std::string("apps.search"));
-  show(presenter);
-  settle();
-  auto form = make<app::SearchViewController>();
-  form->setIsRefineSearch(true);
-  auto formNav = std::make_shared<ui::NavigationController>(form);
-  formNav->view()->setFrame({0, 0, 320, 708});
-  presenter->presentViewController(formNav);
-  settle();
+  auto form = presentRefinePopup();
+  auto* formNav = form->navigationController();
+  ASSERT_NE(formNav, nullptr);
   RowPtr rooms;
   for (const auto& row : form->populateAttributes())
     if (row->attributeId() == 28) rooms = row;
