@@ -100,8 +100,8 @@ class AppRoutes final : public Routes {
       const auto* window = env_.window();
       const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
       stack->view()->setFrame({0, 0, env_.theme().popupWidth(), std::max(0.0, windowHeight - 2 * kSearchPopupTop)});
-      PopvaneViewController::resetYPositionForPopup();
-      PopvaneViewController::setFullScreen(false);
+      env_.navigator().popups().resetYPositionForPopup();
+      env_.navigator().popups().setFullScreen(false);
     }
     env_.navigator().present(from, stack);
   }
@@ -123,8 +123,8 @@ class AppRoutes final : public Routes {
     auto stack = BaseControllerDuties::navigationController(form, "ContactEmailViewController", "/ContactEmail");
     if (env_.isPad()) {
       stack->view()->setFrame({0, 0, env_.theme().popupWidth(), kEmailPopupHeight});
-      PopvaneViewController::resetYPositionForPopup();
-      PopvaneViewController::setFullScreen(false);
+      env_.navigator().popups().resetYPositionForPopup();
+      env_.navigator().popups().setFullScreen(false);
     }
     env_.navigator().present(from, stack);
   }

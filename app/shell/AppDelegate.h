@@ -46,22 +46,6 @@ enum InterfaceOrientationMask { OrientationMaskPortrait = 2, OrientationMaskLand
 // The platform's background-fetch results.
 enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
 
-// The module-wide settings of the tablet popups (one copy per process, shared by every controller).
-struct PopupSettings {
-  double yPositionOfPopup = 20;
-  bool isPopupFullscreen = false;
-  bool transparentViewClickable = false;
-  std::shared_ptr<ui::ViewController> rootViewController;  // the controller most recently shown as a popup
-  // Who presented which popup, so that each dismissal removes its own one.
-  struct Presented {
-    const ui::ViewController* presenter;
-    std::weak_ptr<ui::ViewController> controller;
-    std::weak_ptr<ui::View> view;
-  };
-  std::vector<Presented> presented;
-};
-
-
 // The application delegate and the holder of app-wide state: runs the launch (outside services, settings,
 // stale database copies, root split view and tab bar, the language choice, the data initialisation once
 // per process), answers the life-cycle calls, routes URLs and answers orientation queries. It builds the
@@ -150,7 +134,6 @@ class AppDelegate {
   AppState& state() const { return *state_; }
   const std::shared_ptr<ScreenEnvironment>& screenEnvironment() const { return screenEnvironment_; }
   const std::optional<std::string>& appLaunchOptionsURL() const { return launchURL_; }
-  PopupSettings& popupSettings() { return popupSettings_; }
   // The model layer's root once the data initialisation ran; null before.
   const std::shared_ptr<velmo::VLContext>& context() const { return context_; }
   bool isDataInitialised() const { return dataInitialised_; }
@@ -167,7 +150,6 @@ class AppDelegate {
   std::shared_ptr<ui::SplitViewController> split_;
   std::shared_ptr<TabBarViewController> tabBar_;
   std::optional<std::string> launchURL_;
-  PopupSettings popupSettings_;
   std::shared_ptr<AppState> state_;
   std::shared_ptr<ScreenEnvironment> screenEnvironment_;
   std::shared_ptr<velmo::VLContext> context_;

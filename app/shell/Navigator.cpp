@@ -13,13 +13,15 @@
 namespace app {
 
 Navigator::Navigator(bool isPad, AppState& state, std::function<ui::Window*()> window)
-    : isPad_(isPad), state_(state), window_(std::move(window)) {}
+    : isPad_(isPad), state_(state), window_(window), popups_(std::make_unique<PopvaneViewController>(std::move(window))) {}
+
+Navigator::~Navigator() = default;
 
 void Navigator::present(ui::ViewController& presenter, std::shared_ptr<ui::ViewController> controller) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (!controller) return;
   if (isPad_)
-    PopvaneViewController::presentPopupViewController(presenter, std::move(controller), PopupSlideUpThrough, true);
+    popups_->presentPopupViewController(presenter, std::move(controller), PopupSlideUpThrough, true);
   else
     presenter.presentViewController(std::move(controller), true);
 }
@@ -27,7 +29,7 @@ void Navigator::present(ui::ViewController& presenter, std::shared_ptr<ui::ViewC
 void Navigator::dismiss(ui::ViewController& screen, ui::ViewController* popupOwner) {
   KIVANO_ASSERT_MAIN_THREAD();
   if (isPad_)
-    PopvaneViewController::dismissPopupViewController(popupOwner ? *popupOwner : screen, PopupSlideUpAndBack);
+    popups_->dismissPopupViewController(popupOwner ? *popupOwner : screen, PopupSlideUpAndBack);
   else
     screen.dismissViewController(true);
 }
@@ -36,12 +38,12 @@ void Navigator::close(ui::ViewController& screen) {
   KIVANO_ASSERT_MAIN_THREAD();
   // On the tablet a screen shown as a popup is not presented: its Cancel closes the popup.
   if (isPad_ && !screen.presentedViewController()) {
-    auto* w = PopvaneViewController::windowFor(screen);
+    auto* w = popups_->windowFor(screen);
     auto* view = screen.viewIfLoaded();
     if (w && view)
       for (const auto& popup : w->popupPresenter().popups())
         if (!popup.leaving && (view == popup.view.get() || view->isDescendantOf(popup.view.get())))
-          return PopvaneViewController::dismissPopupViewController(screen, PopupSlideUpAndBack);
+          return popups_->dismissPopupViewController(screen, PopupSlideUpAndBack);
   }
   screen.dismissViewController(true);
 }

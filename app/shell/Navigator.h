@@ -11,6 +11,7 @@ class Window;
 namespace app {
 
 class AppState;
+class PopvaneViewController;
 
 // How one screen opens and closes another: on the tablet as a popup over a dimmed background, on the
 // phone as a modal screen; and the route to the member's account or the log-in, through the member-area
@@ -18,6 +19,7 @@ class AppState;
 class Navigator {
  public:
   Navigator(bool isPad, AppState& state, std::function<ui::Window*()> window);
+  ~Navigator();
 
   // Tablet: a popup that comes up from below and closes on a background tap; phone: a modal screen.
   void present(ui::ViewController& presenter, std::shared_ptr<ui::ViewController> controller);
@@ -36,12 +38,15 @@ class Navigator {
   void setMemberAreaRoot(std::function<std::shared_ptr<ui::ViewController>()> root) { memberAreaRoot_ = std::move(root); }
 
   ui::Window* window() const { return window_ ? window_() : nullptr; }
+  // The tablet popups of this environment and their settings.
+  PopvaneViewController& popups() const { return *popups_; }
 
  private:
   bool isPad_;
   AppState& state_;
   std::function<ui::Window*()> window_;
   std::function<std::shared_ptr<ui::ViewController>()> memberAreaRoot_;
+  std::unique_ptr<PopvaneViewController> popups_;
 };
 
 }  // namespace app

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/AppDelegate.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/Application.h"
+#include "platform/ThreadCheck.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ViewController.h"
@@ -14,20 +13,13 @@ namespace app {
 
 namespace {
 
-PopupSettings* settings() {
-  auto* delegate = AppDelegate::shared();
-  return delegate ? &delegate->popupSettings() : nullptr;
-}
-
-ui::PopupOptions optionsNow() {
+ui::PopupOptions optionsOf(const PopupSettings& s) {
   ui::PopupOptions options;
-  if (auto* s = settings()) {
-    options.top = s->yPositionOfPopup;
-    options.backgroundDismisses = s->transparentViewClickable;
-    options.fullScreen = s->isPopupFullscreen;
-    // The one position that asks for no dimming.
-    if (s->yPositionOfPopup == 147) options.backgroundColor = ui::Color::clear();
-  }
+  options.top = s.yPositionOfPopup;
+  options.backgroundDismisses = s.transparentViewClickable;
+  options.fullScreen = s.isPopupFullscreen;
+  // The one position that asks for no dimming.
+  if (s.yPositionOfPopup == 147) options.backgroundColor = ui::Color::clear();
   return options;
 }
 
@@ -51,50 +43,49 @@ void forget(PopupSettings& s, const ui::PopupPresenter& presenter) {
 
 }  // namespace
 
-ui::Window* PopvaneViewController::windowFor(const ui::ViewController& receiver) {
+PopvaneViewController::PopvaneViewController(std::function<ui::Window*()> window) : window_(std::move(window)) {}
+
+ui::Window* PopvaneViewController::windowFor(const ui::ViewController& receiver) const {
   if (auto* w = receiver.window()) return w;
-  if (auto* delegate = AppDelegate::shared(); delegate && delegate->window()) return delegate->window();
-  auto* application = ui::Application::shared();
-  return application ? &application->window() : nullptr;
+  return window_ ? window_() : nullptr;
 }
 
 void PopvaneViewController::presentPopupViewController(ui::ViewController& receiver,
                                                        std::shared_ptr<ui::ViewController> popup,
                                                        PopupAnimationType type, bool transparentClickable) {
-  if (auto* s = settings()) s->transparentViewClickable = transparentClickable;
+  settings_.transparentViewClickable = transparentClickable;
   presentPopupViewController(receiver, std::move(popup), type);
 }
 
 void PopvaneViewController::presentPopupViewController(ui::ViewController& receiver,
                                                        std::shared_ptr<ui::ViewController> popup,
                                                        PopupAnimationType type) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto* window = windowFor(receiver);
   if (!window || !popup) return;
   auto& presenter = window->popupPresenter();
   if (presenter.popupFor(popup.get())) return;
-  if (auto* s = settings()) {
-    forget(*s, presenter);
-    s->rootViewController = popup;
-    s->presented.push_back({&receiver, popup, popup->view()});
-  }
-  presenter.present(popup, static_cast<ui::PopupAnimation>(type), optionsNow());
+  forget(settings_, presenter);
+  settings_.rootViewController = popup;
+  settings_.presented.push_back({&receiver, popup, popup->view()});
+  presenter.present(popup, static_cast<ui::PopupAnimation>(type), optionsOf(settings_));
   tagNewest(*window);
 }
 
 void PopvaneViewController::presentPopupView(ui::ViewController& receiver, std::shared_ptr<ui::View> view,
                                              PopupAnimationType type) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto* window = windowFor(receiver);
   if (!window || !view) return;
   auto& presenter = window->popupPresenter();
-  if (auto* s = settings()) {
-    forget(*s, presenter);
-    s->presented.push_back({&receiver, {}, view});
-  }
-  presenter.presentView(view, static_cast<ui::PopupAnimation>(type), optionsNow());
+  forget(settings_, presenter);
+  settings_.presented.push_back({&receiver, {}, view});
+  presenter.presentView(view, static_cast<ui::PopupAnimation>(type), optionsOf(settings_));
   tagNewest(*window);
 }
 
 void PopvaneViewController::dismissPopupViewController(ui::ViewController& receiver, PopupAnimationType type) {
+  KIVANO_ASSERT_MAIN_THREAD();
   auto* window = windowFor(receiver);
   if (!window) return;
   auto& presenter = window->popupPresenter();
@@ -104,13 +95,11 @@ void PopvaneViewController::dismissPopupViewController(ui::ViewController& recei
                        [&](const ui::PopupPresenter::Popup& p) { return p.view == view && !p.leaving; });
   };
   // The newest popup this controller presented.
-  if (auto* s = settings()) {
-    for (auto it = s->presented.rbegin(); it != s->presented.rend(); ++it) {
-      auto view = it->view.lock();
-      if (it->presenter != &receiver || !view || !shown(view)) continue;
-      s->presented.erase(std::next(it).base());
-      return presenter.dismissView(view.get(), animation);
-    }
+  for (auto it = settings_.presented.rbegin(); it != settings_.presented.rend(); ++it) {
+    auto view = it->view.lock();
+    if (it->presenter != &receiver || !view || !shown(view)) continue;
+    settings_.presented.erase(std::next(it).base());
+    return presenter.dismissView(view.get(), animation);
   }
   // Else the popup this controller stands in.
   if (auto* own = receiver.viewIfLoaded()) {
@@ -124,26 +113,17 @@ void PopvaneViewController::dismissPopupViewController(ui::ViewController& recei
 }
 
 void PopvaneViewController::useNotificationForBackgroundDismiss(bool use) {
-  auto* delegate = AppDelegate::shared();
-  ui::Window* window = delegate ? delegate->window() : nullptr;
-  if (!window && ui::Application::shared()) window = &ui::Application::shared()->window();
-  if (window) window->popupPresenter().setNotifiesOnBackgroundTap(use);
+  if (auto* window = window_ ? window_() : nullptr) window->popupPresenter().setNotifiesOnBackgroundTap(use);
 }
 
-void PopvaneViewController::setFullScreen(bool fullScreen) {
-  if (auto* s = settings()) s->isPopupFullscreen = fullScreen;
-}
+void PopvaneViewController::setFullScreen(bool fullScreen) { settings_.isPopupFullscreen = fullScreen; }
 
-void PopvaneViewController::setYPositionForPopup(double y) {
-  if (auto* s = settings()) s->yPositionOfPopup = y;
-}
+void PopvaneViewController::setYPositionForPopup(double y) { settings_.yPositionOfPopup = y; }
 
 void PopvaneViewController::resetYPositionForPopup() { setYPositionForPopup(20); }
 
 void PopvaneViewController::updatePopupPosition() {
-  auto* delegate = AppDelegate::shared();
-  if (!delegate || !delegate->window()) return;
-  delegate->window()->popupPresenter().updatePositions();
+  if (auto* window = window_ ? window_() : nullptr) window->popupPresenter().updatePositions();
 }
 
 void PopvaneViewController::addShadow(ui::View& popup, bool add) {

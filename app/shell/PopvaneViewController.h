@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/PopupDismissNotification.h"
 
@@ -30,10 +32,26 @@ enum PopupViewTags {
   PopupOverlayViewTag = 23945,
 };
 
-// Tablet popups, available to every controller: a screen's view centred over a dimmed background that
-// covers the window. Popups stack (a log-in over the favourites): a controller's dismissal removes the
-// popup it presented, or else the popup it stands in, never another one. The module-wide settings live
-// in the application delegate (PopupSettings). Main thread only.
+// The settings every popup of the app shares; they keep their last values for later popups.
+struct PopupSettings {
+  double yPositionOfPopup = 20;
+  bool isPopupFullscreen = false;
+  bool transparentViewClickable = false;
+  std::shared_ptr<ui::ViewController> rootViewController;  // the controller most recently shown as a popup
+  // Who presented which popup, so that each dismissal removes its own one.
+  struct Presented {
+    const ui::ViewController* presenter;
+    std::weak_ptr<ui::ViewController> controller;
+    std::weak_ptr<ui::View> view;
+  };
+  std::vector<Presented> presented;
+};
+
+// Tablet popups: a screen's view centred over a dimmed background that covers the window. Popups stack (a
+// log-in over the favourites): a controller's dismissal removes the popup it presented, or else the popup
+// it stands in, never another one. One per screen environment, which hands it to the screens (the app has
+// one, so its settings are the app's); the same object serves the app and the screen tests, so a
+// background tap behaves alike in both. Main thread only.
 class PopvaneViewController {
  public:
   using DismissNotification = ui::PopupDismissNotification;
@@ -43,28 +61,38 @@ class PopvaneViewController {
     double duration = 0;  // seconds
   };
 
-  static void presentPopupViewController(ui::ViewController& receiver, std::shared_ptr<ui::ViewController> popup,
-                                         PopupAnimationType type, bool transparentClickable);
-  static void presentPopupViewController(ui::ViewController& receiver, std::shared_ptr<ui::ViewController> popup,
-                                         PopupAnimationType type);
-  static void presentPopupView(ui::ViewController& receiver, std::shared_ptr<ui::View> view, PopupAnimationType type);
+  // `window` gives the window popups go to when the presenting controller is not in one.
+  explicit PopvaneViewController(std::function<ui::Window*()> window);
+  PopvaneViewController(const PopvaneViewController&) = delete;
+  PopvaneViewController& operator=(const PopvaneViewController&) = delete;
+
+  void presentPopupViewController(ui::ViewController& receiver, std::shared_ptr<ui::ViewController> popup,
+                                  PopupAnimationType type, bool transparentClickable);
+  void presentPopupViewController(ui::ViewController& receiver, std::shared_ptr<ui::ViewController> popup,
+                                  PopupAnimationType type);
+  void presentPopupView(ui::ViewController& receiver, std::shared_ptr<ui::View> view, PopupAnimationType type);
   // Types 1 to 4 slide out, any other value fades out.
-  static void dismissPopupViewController(ui::ViewController& receiver, PopupAnimationType type);
+  void dismissPopupViewController(ui::ViewController& receiver, PopupAnimationType type);
 
   // Notification mode: a background tap on the tablet posts DismissNotification instead of dismissing.
-  static void useNotificationForBackgroundDismiss(bool use);
-  static void setFullScreen(bool fullScreen);
-  static void setYPositionForPopup(double y);
-  static void resetYPositionForPopup();
+  void useNotificationForBackgroundDismiss(bool use);
+  void setFullScreen(bool fullScreen);
+  void setYPositionForPopup(double y);
+  void resetYPositionForPopup();
   // Re-centres the popups at the popup top position.
-  static void updatePopupPosition();
+  void updatePopupPosition();
   // Black at alpha 0.5, offset (1, 1), radius 4, opacity 1.
   static void addShadow(ui::View& popup, bool add);
   // A rotation: re-centre, then post WillAnimateRotationNotification with the duration.
-  static void willAnimateRotation(double duration);
+  void willAnimateRotation(double duration);
 
   // The window popups of this controller go to.
-  static ui::Window* windowFor(const ui::ViewController& receiver);
+  ui::Window* windowFor(const ui::ViewController& receiver) const;
+  const PopupSettings& settings() const { return settings_; }
+
+ private:
+  std::function<ui::Window*()> window_;
+  PopupSettings settings_;
 };
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -210,8 +211,8 @@ void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController>
   if (env().isPad()) {
     login->isInPopup = true;
     stack->view()->setFrame({0, 0, env().theme().popupWidth(), kLoginPopupHeight});
-    PopvaneViewController::resetYPositionForPopup();
-    PopvaneViewController::setFullScreen(false);
+    env().navigator().popups().resetYPositionForPopup();
+    env().navigator().popups().setFullScreen(false);
   }
   presentViewController(std::move(stack));
 }

@@ -12,6 +12,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/NoteView.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -93,7 +94,7 @@ void FavouritesViewController::viewDidLoad() {
 
   favoritesList_ = currentFavoritesList();
   firstLoad_ = true;
-  PopvaneViewController::useNotificationForBackgroundDismiss(true);
+  env().navigator().popups().useNotificationForBackgroundDismiss(true);
   setFromScreen(AccountOpenedFromFavourites);
 }
 

@@ -19,6 +19,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseTableViewController.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -653,8 +654,8 @@ void AdvertSearchResultsViewController::openAddSearchJobView() {
   if (env().isPad()) {
     // A popup as high as the form's description and its field need.
     searchJobNavigation_->view()->setFrame({0, 0, env().theme().popupWidth(), SearchJobViewController::heightOfView(env())});
-    PopvaneViewController::resetYPositionForPopup();
-    PopvaneViewController::setFullScreen(false);
+    env().navigator().popups().resetYPositionForPopup();
+    env().navigator().popups().setFullScreen(false);
   }
   presentViewController(searchJobNavigation_);
 }

@@ -14,6 +14,7 @@
 #include "app/shell/BaseTableViewController.h"
 #include "app/shell/Menu.h"
 #include "app/shell/MenuScreen.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -455,9 +456,9 @@ void HomeViewController::showSettingsModal() {
     const auto* window = env().window();
     const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
     wrapper->view()->setFrame({0, 0, env().theme().popupWidth(), std::max(0.0, windowHeight - 2 * kPopupTop)});
-    PopvaneViewController::resetYPositionForPopup();
-    PopvaneViewController::setFullScreen(false);
-    PopvaneViewController::presentPopupViewController(*this, wrapper, PopupSlideUpThrough, false);
+    env().navigator().popups().resetYPositionForPopup();
+    env().navigator().popups().setFullScreen(false);
+    env().navigator().popups().presentPopupViewController(*this, wrapper, PopupSlideUpThrough, false);
     return;
   }
   std::weak_ptr<HomeViewController> weak = selfAs<HomeViewController>();
@@ -479,7 +480,7 @@ void HomeViewController::settingsViewControllerDidEnd(SettingsViewController&) {
       if (auto* tracker = self->env().tracker()) tracker->setupDefaultConfig();
   };
   if (env().isPad()) {
-    PopvaneViewController::dismissPopupViewController(*this, PopupSlideUpAndBack);
+    env().navigator().popups().dismissPopupViewController(*this, PopupSlideUpAndBack);
     ended();
     return;
   }

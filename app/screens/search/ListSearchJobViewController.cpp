@@ -8,6 +8,7 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NoteView.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -57,7 +58,7 @@ void ListSearchJobViewController::viewDidLoad() {
   setFooterVisible(false);
 
   loadingView_ = LoadingView::initView(env().theme());
-  PopvaneViewController::useNotificationForBackgroundDismiss(true);
+  env().navigator().popups().useNotificationForBackgroundDismiss(true);
   setFromScreen(AccountOpenedFromSearchJobs);
 }
 

@@ -714,4 +714,37 @@ INSTANTIATE_TEST_SUITE_P(Devices, InsertionRoute,
                          ::testing::Values(BrowserCase{"phone", false}, BrowserCase{"pad", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a tap beside a tablet popup: the app's popups behave in the screens' fixture as in the app ----
+
+class TabletPopupBackground : public Routes {
+ protected:
+  void SetUp() override {
+    Routes::SetUp();
+    usePad();
+    showApp();
+  }
+};
+
+TEST_F(TabletPopupBackground, ATapBesideTheRefineFormClosesItAndLeavesTheResultsList) {
+  auto results = make<app::AdvertSearchResultsViewController>();
+  results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
+  homeStack().pushViewController(results, false);
+  settleAll();
+  driver().tap(results->headerSearchResultView()->btnSearch());
+  settleAll();
+  auto& popups = window().popupPresenter();
+  ASSERT_EQ(popups.count(), 1u);
+  auto* modal = dynamic_cast<ui::NavigationController*>(popups.top()->controller.get());
+  ASSERT_NE(modal, nullptr);
+  ASSERT_NE(dynamic_cast<SearchViewController*>(modal->viewControllers().front().get()), nullptr);
+  const auto popup = popups.top()->view->frame();
+  const ui::Point beside{popup.maxX() + 100, popup.maxY() - 40};
+  ASSERT_FALSE(popup.contains(beside));
+  driver().tapAt(beside);
+  settleAll();
+  EXPECT_EQ(popups.count(), 0u) << "the background tap slides the popup out";
+  EXPECT_EQ(topOf<app::AdvertSearchResultsViewController>(homeStack()), results.get());
+  driver().snapshot("routes-popup-background-tap-pad");
+}
+
 }  // namespace

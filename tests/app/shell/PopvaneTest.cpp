@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -26,19 +27,21 @@ class Popups : public shelltest::ShellTest {
     return c;
   }
   ui::PopupPresenter& popups() { return window_->popupPresenter(); }
+  // The popups of the app's screen environment, as its screens reach them.
+  PopvaneViewController& popvane() { return env()->navigator().popups(); }
   ui::ViewController* presenter_ = nullptr;
 };
 
 TEST_F(Popups, SlidesUpFromBelowToTwentyPointsAndABackgroundTapSlidesItDown) {
   auto popup = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  popvane().presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
   const auto* shown = popups().top();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->background->alpha(), 1) << "slides show the dimming at once";
   driver_->advance(1);
   EXPECT_EQ(popup->view()->frame(), (ui::Rect{312, 20, 400, 300}));
   EXPECT_EQ(window_->popupLayer().tag(), app::PopupSourceViewTag);
-  EXPECT_EQ(delegate_->popupSettings().rootViewController, popup);
+  EXPECT_EQ(popvane().settings().rootViewController, popup);
   driver_->tapAt({100, 700});
   driver_->advance(1);
   EXPECT_EQ(popups().count(), 0u);
@@ -47,7 +50,7 @@ TEST_F(Popups, SlidesUpFromBelowToTwentyPointsAndABackgroundTapSlidesItDown) {
 
 TEST_F(Popups, WithoutAClickableBackgroundTapsDoNothing) {
   auto popup = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, false);
+  popvane().presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, false);
   driver_->advance(1);
   driver_->tapAt({100, 700});
   driver_->advance(1);
@@ -56,15 +59,15 @@ TEST_F(Popups, WithoutAClickableBackgroundTapsDoNothing) {
 
 TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndASlideOutEndsIt) {
   auto popup = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
-  PopvaneViewController::useNotificationForBackgroundDismiss(true);
+  popvane().presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  popvane().useNotificationForBackgroundDismiss(true);
   driver_->advance(1);
   testsupport::NotificationRecorder<PopvaneViewController::DismissNotification> dismissals;
   driver_->tapAt({100, 700});
   driver_->advance(1);
   EXPECT_EQ(dismissals.count(), 1);
   EXPECT_EQ(popups().count(), 1u);
-  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
+  popvane().dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
   driver_->advance(1);
   EXPECT_EQ(popups().count(), 0u);
   EXPECT_FALSE(popups().notifiesOnBackgroundTap());
@@ -72,42 +75,42 @@ TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndASlideOutEndsIt) {
 
 TEST_F(Popups, AFadeBringsTheDimmingToHalfAndFadesOut) {
   auto popup = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupFade, true);
+  popvane().presentPopupViewController(*presenter_, popup, app::PopupFade, true);
   driver_->advance(1);
   const auto* shown = popups().top();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->background->alpha(), 0.5);
   EXPECT_EQ(shown->dismissButton->tag(), 6);
-  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupFade);
+  popvane().dismissPopupViewController(*presenter_, app::PopupFade);
   driver_->advance(1);
   EXPECT_EQ(popups().count(), 0u);
 }
 
 TEST_F(Popups, PositionAndFullScreenSettingsHoldForLaterPopups) {
-  PopvaneViewController::setYPositionForPopup(147);
+  popvane().setYPositionForPopup(147);
   auto popup = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
+  popvane().presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
   driver_->advance(1);
   EXPECT_EQ(popup->view()->frame().y(), 147);
   EXPECT_EQ(popups().top()->background->backgroundColor(), ui::Color::clear()) << "no dimming at 147";
-  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupFade);
+  popvane().dismissPopupViewController(*presenter_, app::PopupFade);
   driver_->advance(1);
-  PopvaneViewController::resetYPositionForPopup();
-  PopvaneViewController::setFullScreen(true);
+  popvane().resetYPositionForPopup();
+  popvane().setFullScreen(true);
   auto full = popupOfSize(400, 300);
-  PopvaneViewController::presentPopupViewController(*presenter_, full, app::PopupSlideUpThrough, true);
+  popvane().presentPopupViewController(*presenter_, full, app::PopupSlideUpThrough, true);
   driver_->advance(1);
   testsupport::NotificationRecorder<PopvaneViewController::WillAnimateRotationNotification> rotations;
-  PopvaneViewController::willAnimateRotation(0.4);
+  popvane().willAnimateRotation(0.4);
   ASSERT_EQ(rotations.count(), 1);
   EXPECT_EQ(rotations.posted[0].duration, 0.4);
   EXPECT_EQ(full->view()->frame(), (ui::Rect{0, 20, 1024, 768}));
-  PopvaneViewController::setFullScreen(false);
+  popvane().setFullScreen(false);
 }
 
 TEST_F(Popups, DismissingWithoutAPopupChangesNothing) {
-  PopvaneViewController::useNotificationForBackgroundDismiss(true);
-  PopvaneViewController::dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
+  popvane().useNotificationForBackgroundDismiss(true);
+  popvane().dismissPopupViewController(*presenter_, app::PopupSlideUpAndBack);
   EXPECT_EQ(popups().count(), 0u);
   EXPECT_FALSE(popups().notifiesOnBackgroundTap()) << "a slide-out still ends notification mode";
 }

@@ -78,7 +78,7 @@ class SearchJobs : public AccountScreenTest {
     app::registerAllScreens(env()->screens());
   }
   void TearDown() override {
-    app::PopvaneViewController::useNotificationForBackgroundDismiss(false);
+    env()->navigator().popups().useNotificationForBackgroundDismiss(false);
     AccountScreenTest::TearDown();
   }
 
