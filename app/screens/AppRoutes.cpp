@@ -92,7 +92,7 @@ class AppRoutes final : public Routes {
     }
     form->setDelegate(std::move(request.refining));
     form->setIsRefineSearch(true);
-    auto stack = BaseControllerDuties::navigationController(form, "SearchNavigationController", "/Search");
+    auto stack = BaseControllerDuties::navigationController(env_, form, "SearchNavigationController", "/Search");
     stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
     if (env_.isPad()) {
       // A popup of the form's width like the search-job form, as tall as the window leaves below the
@@ -120,7 +120,7 @@ class AppRoutes final : public Routes {
     form->setDelegate(std::move(request.delegate));
     form->setAdvertDetail(std::move(request.advert));
     form->setMailType(request.mailType);
-    auto stack = BaseControllerDuties::navigationController(form, "ContactEmailViewController", "/ContactEmail");
+    auto stack = BaseControllerDuties::navigationController(env_, form, "ContactEmailViewController", "/ContactEmail");
     if (env_.isPad()) {
       stack->view()->setFrame({0, 0, env_.theme().popupWidth(), kEmailPopupHeight});
       env_.navigator().popups().resetYPositionForPopup();
@@ -165,7 +165,7 @@ class AppRoutes final : public Routes {
   void showAddressForm(ui::ViewController& from, AddressFormRequest request) override {
     auto address = std::make_shared<AddressViewController>(environment());
     address->setAdvertManager(std::move(request.advertManager));
-    auto stack = BaseControllerDuties::navigationController(address, "AddressNavigationController",
+    auto stack = BaseControllerDuties::navigationController(env_, address, "AddressNavigationController",
                                                             "/Insertion/Address");
     stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
     auto* tabs = from.tabBarController();
@@ -191,7 +191,7 @@ class AppRoutes final : public Routes {
     auto areas = std::make_shared<AreasViewController>(environment());
     areas->setDelegate(std::move(request.delegate));
     areas->setLocation(std::move(request.location));
-    auto stack = BaseControllerDuties::navigationController(areas, "AreasNavigationController",
+    auto stack = BaseControllerDuties::navigationController(env_, areas, "AreasNavigationController",
                                                             "/Insertion/Address/Areas");
     if (env_.isPad()) {
       // On the tablet the search covers the opener's column, not the whole window.
@@ -207,7 +207,7 @@ class AppRoutes final : public Routes {
     screen->setAdvertDetail(std::move(request.advert));
     screen->setDelegate(std::move(request.delegate));
     auto stack =
-        BaseControllerDuties::navigationController(screen, "AdvertNavigationController", "/Insertion/Advert");
+        BaseControllerDuties::navigationController(env_, screen, "AdvertNavigationController", "/Insertion/Advert");
     auto* nav = from.navigationController();
     if (env_.isPad() && nav) {
       // On the tablet the screen covers the opener's column; the detail pane beside it stays.
@@ -245,7 +245,7 @@ class AppRoutes final : public Routes {
     auto form = std::make_shared<FeedBackViewController>(environment());
     form->isInPopup = env_.isPad();
     form->rootViewController = from.shared_from_this();
-    auto stack = BaseControllerDuties::navigationController(form, "FeedBackNavigationController", "/Feedback");
+    auto stack = BaseControllerDuties::navigationController(env_, form, "FeedBackNavigationController", "/Feedback");
     if (env_.isPad()) {
       // The form's header (title, rating, texts) plus the message and send rows.
       double headerHeight = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/shell/AppState.h"
+#include "app/shell/BaseNavigationController.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/HomeScreen.h"
@@ -208,7 +209,8 @@ void AppDelegate::launchApplication() {
     return t->viewControllers()[TabBarIndexMyArea];
   });
   for (const auto& tab : tabs->viewControllers())
-    if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get())) applyNavigationBarAppearance(nav->navigationBar());
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get()))
+      BaseNavigationController::applyAppearance(nav->navigationBar(), env->theme(), isiPad_);
   split_ = std::make_shared<ui::SplitViewController>();
   std::vector<std::shared_ptr<ui::ViewController>> columns{tabs};
   if (isiPad_)
@@ -221,13 +223,6 @@ void AppDelegate::launchApplication() {
   split_->view()->setHidden(true);
   env_.window->rootView().setBackgroundColor(ApplicationThemeManager::sharedTheme().backgroundColor());
   env_.window->contentLayer().setBackgroundColor(ApplicationThemeManager::sharedTheme().backgroundColor());
-}
-
-void AppDelegate::applyNavigationBarAppearance(ui::NavigationBar& bar) const {
-  auto& theme = ApplicationThemeManager::sharedTheme();
-  bar.setBarTintColor(isiPad_ ? ui::Color::white() : theme.navigationBarColor());
-  bar.setTintColor(theme.secondaryBlueColor());
-  bar.setTitleColor(theme.mainTextColor());
 }
 
 bool AppDelegate::launchLanguageSelectionOnStartup() {

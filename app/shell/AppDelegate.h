@@ -115,8 +115,6 @@ class AppDelegate {
   // is left; done (on the thread of the last dispatch) says whether any hits were sent.
   void sendHitsInBackground(std::function<void(bool sent)> done = {});
   void freeUpMemory();
-  // The navigation bars' look (white on the tablet, the theme's bar colour on the phone).
-  void applyNavigationBarAppearance(ui::NavigationBar& bar) const;
 
   // The home screen: the root of the first tab (always the stack's root when the tab is a stack).
   HomeScreen* homeScreen() const;

@@ -74,8 +74,9 @@ void BaseControllerDuties::updateDataLayer() {
 }
 
 std::shared_ptr<BaseNavigationController> BaseControllerDuties::navigationController(
-    std::shared_ptr<ui::ViewController> root, const std::string& identifier, const std::string& stackName) {
-  auto nav = std::make_shared<BaseNavigationController>(std::move(root));
+    const ScreenEnvironment& environment, std::shared_ptr<ui::ViewController> root, const std::string& identifier,
+    const std::string& stackName) {
+  auto nav = std::make_shared<BaseNavigationController>(std::move(root), environment);
   nav->identifier = identifier;
   nav->stackName = stackName;
   return nav;

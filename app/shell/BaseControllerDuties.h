@@ -47,7 +47,9 @@ class BaseControllerDuties {
   void setupGTM();
   void updateDataLayer();
 
-  static std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
+  // A stack of the environment's look.
+  static std::shared_ptr<BaseNavigationController> navigationController(const ScreenEnvironment& environment,
+                                                                        std::shared_ptr<ui::ViewController> root,
                                                                         const std::string& identifier,
                                                                         const std::string& stackName);
 

@@ -2,15 +2,25 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppState.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/ui/NavigationBar.h"
 
 namespace app {
 
-BaseNavigationController::BaseNavigationController(std::shared_ptr<ui::ViewController> root)
-    : ui::NavigationController(std::move(root)) {}
+BaseNavigationController::BaseNavigationController(std::shared_ptr<ui::ViewController> root,
+                                                   const ScreenEnvironment& environment)
+    : ui::NavigationController(std::move(root)), environment_(environment.weak_from_this()) {}
+
+void BaseNavigationController::applyAppearance(ui::NavigationBar& bar, ApplicationThemeDelegate& theme, bool isPad) {
+  bar.setBarTintColor(isPad ? ui::Color::white() : theme.navigationBarColor());
+  bar.setTintColor(theme.secondaryBlueColor());
+  bar.setTitleColor(theme.mainTextColor());
+}
 
 void BaseNavigationController::viewDidLoad() {
   ui::NavigationController::viewDidLoad();
-  if (auto* delegate = AppDelegate::shared()) delegate->applyNavigationBarAppearance(navigationBar());
+  if (auto env = environment_.lock()) applyAppearance(navigationBar(), env->theme(), env->isPad());
 }
 
 bool BaseNavigationController::photoBrowserOnTop() const {
@@ -18,11 +28,9 @@ bool BaseNavigationController::photoBrowserOnTop() const {
 }
 
 bool BaseNavigationController::shouldAutorotate() {
-  auto* delegate = AppDelegate::shared();
-  if (delegate) delegate->state().setShouldRotate(false);
-  if (!photoBrowserOnTop()) return false;
-  if (delegate) delegate->state().setShouldRotate(true);
-  return true;
+  const bool turns = photoBrowserOnTop();
+  if (auto env = environment_.lock()) env->state().setShouldRotate(turns);
+  return turns;
 }
 
 int BaseNavigationController::supportedInterfaceOrientations() const {

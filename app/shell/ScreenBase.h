@@ -47,10 +47,11 @@ class ScreenBase : public Kind, public LoginViewDelegate {
   std::string text(const std::string& key) const { return environment_->text(key); }
 
   using Kind::navigationController;
-  static std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
-                                                                        const std::string& identifier,
-                                                                        const std::string& stackName) {
-    return BaseControllerDuties::navigationController(std::move(root), identifier, stackName);
+  // A stack of this screen's environment.
+  std::shared_ptr<BaseNavigationController> navigationController(std::shared_ptr<ui::ViewController> root,
+                                                                 const std::string& identifier,
+                                                                 const std::string& stackName) const {
+    return BaseControllerDuties::navigationController(*environment_, std::move(root), identifier, stackName);
   }
 
   using Kind::dismissViewController;

@@ -501,7 +501,7 @@ void AdvertDetailCollectionViewController::openGalleryWithImageIndex(int index) 
       }
     };
   }
-  auto stack = gallery_->open(selectedAdvertDetail_, index, ui::Device::current().scale);
+  auto stack = gallery_->open(env(), selectedAdvertDetail_, index, ui::Device::current().scale);
   if (!stack) return;
   presentViewController(stack);
   trackDetailEvent("Open_Gallery");

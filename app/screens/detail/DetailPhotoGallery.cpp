@@ -28,7 +28,8 @@ std::vector<std::string> DetailPhotoGallery::picturePaths(const AdvertPtr& adver
   return AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, pictureSize);
 }
 
-std::shared_ptr<BaseNavigationController> DetailPhotoGallery::open(const AdvertPtr& advert, int index, double scale) {
+std::shared_ptr<BaseNavigationController> DetailPhotoGallery::open(const ScreenEnvironment& environment,
+                                                                   const AdvertPtr& advert, int index, double scale) {
   const auto paths = picturePaths(advert, pictureSizeForScale(scale));
   if (paths.empty()) return nullptr;
   std::vector<ui::PhotoPtr> photos;
@@ -50,7 +51,7 @@ std::shared_ptr<BaseNavigationController> DetailPhotoGallery::open(const AdvertP
   if (navigation_) {
     navigation_->setViewControllers({browser_}, false);
   } else {
-    navigation_ = BaseControllerDuties::navigationController(browser_, "PhotoBrowserNavigationController", "/Gallery");
+    navigation_ = BaseControllerDuties::navigationController(environment, browser_, "PhotoBrowserNavigationController", "/Gallery");
   }
   return navigation_;
 }

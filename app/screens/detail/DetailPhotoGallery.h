@@ -16,6 +16,7 @@ class VLAdvertDetail;
 namespace app {
 
 class BaseNavigationController;
+class ScreenEnvironment;
 
 // The full-screen photo browser of an advert detail screen (the phone pager, the tablet pane): the
 // advert's pictures at the largest size the screen shows well, one browser and its navigation stack
@@ -35,7 +36,8 @@ class DetailPhotoGallery : public ui::PhotoBrowserDelegate, public std::enable_s
 
   // Loads the advert's pictures into the browser at `index` and hands back its stack to present; null,
   // and nothing changed, when the advert has no picture.
-  std::shared_ptr<BaseNavigationController> open(const AdvertPtr& advert, int index, double scale);
+  std::shared_ptr<BaseNavigationController> open(const ScreenEnvironment& environment, const AdvertPtr& advert,
+                                                 int index, double scale);
 
   ui::PhotoBrowser* browser() const { return browser_.get(); }
   const std::shared_ptr<BaseNavigationController>& navigationController() const { return navigation_; }

@@ -19,8 +19,9 @@ void registerDetailScreens(ScreenRegistry& registry) {
 RootScreens::Factory detailRootScreen() {
   return [](const std::shared_ptr<ScreenEnvironment>& environment) -> std::shared_ptr<ui::ViewController> {
     // In a navigation stack of its own, whose bar shows the pane's title.
-    return BaseControllerDuties::navigationController(std::make_shared<AdvertDetailViewController>(environment),
-                                                      "AdvertDetailNavigationController", "/Detail");
+    return BaseControllerDuties::navigationController(
+        *environment, std::make_shared<AdvertDetailViewController>(environment), "AdvertDetailNavigationController",
+        "/Detail");
   };
 }
 

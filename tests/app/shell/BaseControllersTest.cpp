@@ -9,11 +9,13 @@
 #include "app/shell/ErrorMessages.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/TabBarViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
@@ -152,7 +154,7 @@ TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {
   launch();
   auto& from = dynamic_cast<app::BaseViewController&>(home());
   auto screen = std::make_shared<Screen>(env());
-  auto stack = app::BaseViewController::navigationController(screen, "SearchNavigationController", "/Search");
+  auto stack = from.navigationController(screen, "SearchNavigationController", "/Search");
   EXPECT_EQ(stack->identifier, "SearchNavigationController");
   EXPECT_EQ(stack->stackName, "/Search");
   from.presentViewController(stack);
@@ -190,7 +192,7 @@ TEST_F(BaseControllers, CancelInATabletPopupClosesThePopup) {
   launch(ui::Device::pad());
   auto& from = dynamic_cast<app::BaseViewController&>(home());
   auto screen = std::make_shared<Screen>(env());
-  auto stack = app::BaseViewController::navigationController(screen, "", "/SearchJob");
+  auto stack = from.navigationController(screen, "", "/SearchJob");
   stack->view()->setFrame({0, 0, 320, 500});
   from.presentViewController(stack);
   settle();
@@ -313,7 +315,7 @@ class PhotoBrowser : public Screen, public app::FullScreenPhotoBrowser {
 
 TEST_F(BaseControllers, AStackTurnsOnlyWithThePhotoBrowserOnTop) {
   auto& delegate = launch();
-  auto stack = std::make_shared<app::BaseNavigationController>(std::make_shared<Screen>(env()));
+  auto stack = std::make_shared<app::BaseNavigationController>(std::make_shared<Screen>(env()), *env());
   EXPECT_FALSE(stack->shouldAutorotate());
   EXPECT_FALSE(delegate.state().shouldRotate());
   EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskPortrait);
@@ -324,9 +326,30 @@ TEST_F(BaseControllers, AStackTurnsOnlyWithThePhotoBrowserOnTop) {
   EXPECT_TRUE(delegate.state().shouldRotate());
   EXPECT_EQ(stack->supportedInterfaceOrientations(), app::OrientationMaskAll);
   EXPECT_TRUE(stack->shouldAutorotateToInterfaceOrientation(4));
-  EXPECT_EQ(std::make_shared<app::BaseNavigationController>()->supportedInterfaceOrientations(),
+  EXPECT_EQ(std::make_shared<app::BaseNavigationController>(nullptr, *env())->supportedInterfaceOrientations(),
             app::OrientationMaskPortrait);
 }
+
+// A stack a screen makes takes its bar's look from the screen's environment, as the tab stacks do.
+class StackBar : public BaseControllers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StackBar, HasTheAppsColoursAndIsWhiteOnTheTablet) {
+  const bool pad = GetParam();
+  launch(pad ? ui::Device::pad() : ui::Device::phone());
+  auto& from = dynamic_cast<app::BaseViewController&>(home());
+  auto stack = from.navigationController(std::make_shared<Screen>(env()), "SearchNavigationController", "/Search");
+  stack->view();
+  auto& theme = env()->theme();
+  const auto& bar = stack->navigationBar();
+  EXPECT_EQ(bar.barTintColor(), pad ? ui::Color::white() : theme.navigationBarColor());
+  EXPECT_EQ(bar.tintColor(), theme.secondaryBlueColor());
+  auto* tab = dynamic_cast<ui::NavigationController*>(delegate_->tabBarViewController()->viewControllers()[0].get());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->navigationBar().barTintColor(), bar.barTintColor()) << "the tab stacks look alike";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, StackBar, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Pad" : "Phone"; });
 
 class MemberMenu : public Screen, public app::AccountOpener {
  public:

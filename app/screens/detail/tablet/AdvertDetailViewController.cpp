@@ -303,7 +303,7 @@ void AdvertDetailViewController::openGalleryWithImageIndex(int index) {
       if (auto self = weak.lock()) self->ui::ViewController::dismissViewController(true);
     };
   }
-  auto stack = gallery_->open(selectedAdvertDetail_, index, ui::Device::current().scale);
+  auto stack = gallery_->open(env(), selectedAdvertDetail_, index, ui::Device::current().scale);
   if (!stack) return;
   // Over the whole screen, not as a popup.
   ui::ViewController::presentViewController(stack, true);

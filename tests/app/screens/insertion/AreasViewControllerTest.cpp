@@ -36,7 +36,7 @@ class PlaceSearch : public insertiontest::AddressScreenTest {
     auto search = make<AreasViewController>();
     search->setDelegate(recorder_);
     search->setLocation(std::move(location));
-    host_->presentViewController(std::make_shared<app::BaseNavigationController>(search), false);
+    host_->presentViewController(std::make_shared<app::BaseNavigationController>(search, *env()), false);
     driver().advance(1);
     settle();
     return search;

@@ -355,7 +355,7 @@ class SearchJobForm : public SearchJobs {
     show(opener_);
     auto form = make<SearchJobViewController>();
     form->setDelegate(opener_);
-    auto nav = app::BaseViewController::navigationController(form, "SearchJobNavigationController", "/SearchJob");
+    auto nav = app::BaseControllerDuties::navigationController(*env(), form, "SearchJobNavigationController", "/SearchJob");
     if (env()->isPad()) {
       form->isInPopup = true;
       form->rootViewController = opener_;

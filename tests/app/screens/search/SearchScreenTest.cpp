@@ -89,7 +89,7 @@ class RecordingRoutes final : public app::Routes {
   void showFeedbackForm(ui::ViewController& from) override {
     auto standIn = opened("FeedbackStoryboard", "FeedBackViewController");
     if (!standIn) return real_->showFeedbackForm(from);
-    env_.navigator().present(from, app::BaseControllerDuties::navigationController(standIn, "FeedBackNavigationController", "/Feedback"));
+    env_.navigator().present(from, app::BaseControllerDuties::navigationController(env_, standIn, "FeedBackNavigationController", "/Feedback"));
   }
 
  private:

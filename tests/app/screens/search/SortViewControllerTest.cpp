@@ -45,7 +45,7 @@ class ModalTest : public searchtest::SearchScreenTest {
  protected:
   void presentFromList(std::shared_ptr<ui::ViewController> screen, const char* identifier, const char* stackName) {
     list = make<OpenedScreen>("AdvertSearchResultsViewController");
-    auto wrapper = OpenedScreen::navigationController(std::move(screen), identifier, stackName);
+    auto wrapper = list->navigationController(std::move(screen), identifier, stackName);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
     if (env()->isPad()) {
       // On the tablet the list's column, 320 points beside the pane; the screen covers that column.
