@@ -590,7 +590,7 @@ TEST_F(DVDatabaseManagerTest, WritersGetPastConnectionsKeepingTheirReads) {
       // writer had to wait: for a moment after that no connection keeps its read.)
       std::shared_ptr<kit::DVDatabaseQueue> kept, pooled;
       const auto waitFrom = std::chrono::steady_clock::now();
-      while (!(kept && kept->hasHeldRead()) && secondsSince(waitFrom) < 2) {
+      while (!(kept && kept->hasHeldRead()) && secondsSince(waitFrom) < testsupport::kPatienceSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kept = lend();
         pooled = lend();
@@ -627,7 +627,8 @@ TEST_F(DVDatabaseManagerTest, AWriteFromInsideAReadingBlockDoesNotWait) {
   // ended, which a slow machine (a sanitizer) may not have done yet: then the block is lent again.
   bool written = false;
   double seconds = 0;
-  for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+  const auto firstAttempt = std::chrono::steady_clock::now();
+  for (int attempt = 0; !written && secondsSince(firstAttempt) < testsupport::kPatienceSeconds; ++attempt) {
     if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto start = std::chrono::steady_clock::now();
     manager.masterDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
@@ -662,7 +663,8 @@ TEST_F(DVDatabaseManagerTest, AFileRenamedOverTheMasterBehindTheManagerIsSeen) {
   std::string seen;
   // Seen once the pooled connection's lease ends (milliseconds); the bound only keeps a broken build
   // from hanging.
-  while ((seen = originIn(*manager.masterDataDatabaseQueue())) != "renamed over it" && secondsSince(start) < 20) {
+  while ((seen = originIn(*manager.masterDataDatabaseQueue())) != "renamed over it" &&
+         secondsSince(start) < testsupport::kPatienceSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(seen, "renamed over it");
@@ -670,7 +672,8 @@ TEST_F(DVDatabaseManagerTest, AFileRenamedOverTheMasterBehindTheManagerIsSeen) {
   // Let go, it may serve the rest of its lease; after that it is reopened on the new file.
   kept.reset();
   const auto letGo = std::chrono::steady_clock::now();
-  while (originIn(*manager.masterDataDatabaseQueue()) != "renamed over it" && secondsSince(letGo) < 20) {
+  while (originIn(*manager.masterDataDatabaseQueue()) != "renamed over it" &&
+         secondsSince(letGo) < testsupport::kPatienceSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(originIn(*manager.masterDataDatabaseQueue()), "renamed over it");

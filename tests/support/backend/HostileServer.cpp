@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "tests/support/Patience.h"
+
 namespace clienttest {
 
 namespace {
@@ -109,7 +111,7 @@ void HostileServer::serve(int fd) {
   std::string received;
   char buffer[4096];
   bool complete = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
   while (!stopping_ && !complete && std::chrono::steady_clock::now() < end) {
     if (!ready(fd, POLLIN)) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Patience.h"
+
 namespace clienttest {
 
 namespace {
@@ -82,7 +84,9 @@ LoopbackServer::LoopbackServer(std::string sharedSecret) : secret_(std::move(sha
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() before the listener runs would be lost and leave the thread in accept() for good.
-  for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
+  while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackServer::~LoopbackServer() {

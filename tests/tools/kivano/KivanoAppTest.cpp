@@ -8,6 +8,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
 #include "velmo/client/VLApiClient.h"
@@ -139,7 +140,8 @@ TEST(KivanoLocalServices, TheLaunchReachesTheStandInsPingRecorderOnce) {
       return countPings(standin, "conversion.kivano.example.test", "/conversion/") > 0 &&
              countPings(standin, "appevents.kivano.example.test", "/app-events") > 0;
     };
-    for (int i = 0; i < 250 && !arrived(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) {
       driver.runUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
