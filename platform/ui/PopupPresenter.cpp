@@ -103,10 +103,12 @@ void PopupPresenter::show(Popup p, std::function<void()> completion) {
   p.overlay->addSubview(p.view);
   layer.addSubview(p.overlay);
 
+  // The controller may size its view as it is about to appear (a form as high as its rows): the popup
+  // takes that size from its first frame on.
+  if (p.controller) p.controller->beginAppearanceTransition(true, true);
   const double sW = source.width(), sH = source.height();
   const double pW = view.frame().width(), pH = view.frame().height();
   const Rect end{std::floor((sW - pW) / 2), p.options.top, pW, pH};
-  if (p.controller) p.controller->beginAppearanceTransition(true, true);
   auto controller = p.controller;
   auto done = [controller, completion](bool) {
     if (controller) controller->endAppearanceTransition();

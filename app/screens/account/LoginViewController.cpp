@@ -273,15 +273,19 @@ void LoginViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
   registerLoginObserver();
   tableView().reloadData();
+  // The tablet popup comes up at the form's height, not window-high until it has appeared.
+  if (env().isPad()) fitPopupToForm();
+}
+
+void LoginViewController::fitPopupToForm() {
+  tableView().layoutIfNeeded();
+  updatePopupHeight(metricsOf(tableView()).contentHeight + kNavigationBarHeight);
 }
 
 void LoginViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   checkDisplayLoginButton();
-  if (env().isPad()) {
-    tableView().layoutIfNeeded();
-    updatePopupHeight(metricsOf(tableView()).contentHeight + kNavigationBarHeight);
-  }
+  if (env().isPad()) fitPopupToForm();
   std::weak_ptr<LoginViewController> weak = selfAs<LoginViewController>();
   platform::MainQueue::shared().postAfter(0.02, [weak] {
     if (auto self = weak.lock()) self->openKeyboard();

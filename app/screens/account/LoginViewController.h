@@ -87,6 +87,8 @@ class LoginViewController : public BaseTableViewController {
   double noAccountHeight(double width) const;
   // The form under the header, with the navigation bar: what a tablet popup needs besides the header.
   double formHeight();
+  // On the tablet: the popup as high as the laid-out form under the bar.
+  void fitPopupToForm();
 
   std::weak_ptr<LoginViewDelegate> delegate_;
   kit::Observation loginObservation_;

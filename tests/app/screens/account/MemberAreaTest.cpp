@@ -155,6 +155,29 @@ TEST_F(MemberArea, TheTabBarMayLoadTheMenuBeforeTheDataInitialisation) {
   EXPECT_EQ(menu->getLatestBadgeAtIndex(app::MenuTypeMyAdverts), 0);
 }
 
+// On the tablet the log-in popup comes up at the height of its form, not window-high until it has
+// appeared.
+TEST_F(MemberArea, OnTheTabletTheLogInPopupComesUpAtTheHeightOfItsForm) {
+  useDevice(ui::Device::pad());
+  useScreens();
+  auto menu = make<MyKivanoViewController>();
+  auto bar = tabs(make<AskingScreen>(), menu);
+  bar->setSelectedIndex(2);
+  settle();
+  ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 3}));
+  driver().runUntilIdle();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  const auto* popup = window().popupPresenter().top();
+  const double first = popup->view->frame().height();
+  driver().snapshot("account-login-coming-up-pad");
+  driver().advance(1);
+  settle();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  const double settled = window().popupPresenter().top()->view->frame().height();
+  EXPECT_LT(settled, 400) << "the form, not the window";
+  EXPECT_EQ(first, settled);
+}
+
 // The router: who is logged in, on which device.
 struct RouterCase {
   const char* name;
