@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/client/OperationSupport.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -320,9 +321,8 @@ TEST_F(OperationKindTest, ANameOfNoKindGetsTheCallersAnswer) {
 // ---- one at a time ----
 
 TEST_F(OperationKindTest, AStartWhileOneRunsIsRefusedWithItsLogLine) {
-  auto slow = reply("{}");
-  slow.delay = std::chrono::milliseconds(300);
-  server_->script("GET", "things", slow);
+  testsupport::HeldReply slow;  // the first runs until the second was refused
+  server_->script("GET", "things", slow.reply("{}"));
   auto model = makeModel({.method = kit::DVHttpMethodGet, .path = "things"});
   platform::LogCapture log;
   auto first = model->kind.start(model);
@@ -332,6 +332,7 @@ TEST_F(OperationKindTest, AStartWhileOneRunsIsRefusedWithItsLogLine) {
   EXPECT_TRUE(second.refused);
   EXPECT_EQ(second.operation, first.operation);
   EXPECT_TRUE(log.contains("Operation in progress, denied."));
+  slow.release();
 
   ASSERT_TRUE(pump([&] { return events_->finished; }));
   pump([&] { return platform::http::HttpSession::shared().activeCount() == 0; });

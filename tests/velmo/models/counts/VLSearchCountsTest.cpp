@@ -6,6 +6,7 @@
 #include "tests/support/backend/BackendModelFixture.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -186,14 +187,14 @@ TEST_F(VLSearchCountsTest, RequestsOnOneObjectRunSideBySideAndEachReachesItsOwnA
 }
 
 TEST_F(VLSearchCountsTest, CancelledRequestReachesOnlyItsAdapterAndStoresNothing) {
-  auto slow = reply(R"({"113":250})");
-  slow.delay = std::chrono::milliseconds(300);
-  server_->script("POST", "searchcounts", slow);
+  testsupport::HeldReply slow;  // answered only after the cancel
+  server_->script("POST", "searchcounts", slow.reply(R"({"113":250})"));
   auto counts = VLSearchCounts::create();
   auto heard = std::make_shared<Heard>();
   auto operation = counts->asyncGetSearchCountsForCategoryId(velmo::CategoryId(113), recordingAdapter(heard));
   ASSERT_TRUE(operation);
   operation->cancel();
+  slow.release();
   ASSERT_TRUE(pump([&] { return heard->finished(); }));
   EXPECT_EQ(heard->countOf("cancel"), 1);
   EXPECT_EQ(heard->countOf("success"), 0);

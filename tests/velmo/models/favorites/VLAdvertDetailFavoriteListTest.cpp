@@ -12,6 +12,7 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace membertest {
 namespace {
@@ -348,14 +349,14 @@ TEST_F(FavoriteListTest, AfterAFetchTheNewestFavouriteComesFirstOnEveryDevice) {
 
 TEST_F(FavoriteListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
   ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
-  standin::ScriptedReply slow = reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump());
-  slow.delay = std::chrono::milliseconds(200);
-  server_->script("GET", "favorites", slow);
+  testsupport::HeldReply slow;
+  server_->script("GET", "favorites", slow.reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump()));
   auto p = std::make_shared<Progress>();
   list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
   ASSERT_TRUE(list_->asyncUpdateFavorites());
   // Another member is current when the reply arrives (as after a switch of accounts).
   client_->setMemberIdProvider([] { return 55; });
+  slow.release();
   ASSERT_TRUE(pump([&] { return p->finished(); }));
   EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>{freeIds_[0]});
   EXPECT_EQ(rowCount("advertdetailfavorites_42"), 1);
@@ -364,13 +365,13 @@ TEST_F(FavoriteListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
 
 TEST_F(FavoriteListTest, LogOutCancelsTheFetchAndEmptiesTheList) {
   ASSERT_TRUE(list_->addToFavorites(AdvertId(freeIds_[0])));
-  standin::ScriptedReply slow = reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump());
-  slow.delay = std::chrono::milliseconds(200);
-  server_->script("GET", "favorites", slow);
+  testsupport::HeldReply slow;
+  server_->script("GET", "favorites", slow.reply(json::array({{{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}}).dump()));
   auto p = std::make_shared<Progress>();
   list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
   ASSERT_TRUE(list_->asyncUpdateFavorites());
   member_->logout();
+  slow.release();
   EXPECT_EQ(list_->count(), 0);
   EXPECT_FALSE(list_->getAdvertDetailFavoritesOperation());
   ASSERT_TRUE(pump([&] { return p->finished(); }));

@@ -10,6 +10,7 @@
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace membertest {
 namespace {
@@ -88,13 +89,12 @@ TEST_F(LogoutTest, LogOutResetsTheOwnAdvertsSoTheNextMemberSeesNoneOfThem) {
 }
 
 TEST_F(LogoutTest, AnOwnAdvertsReplyArrivingAfterTheLogOutIsDropped) {
-  standin::ScriptedReply late;
-  late.body = server_->store().memberAdvertsJson(42).dump();
-  late.delay = std::chrono::milliseconds(300);
-  server_->script("GET", "Members/42/Adverts", late);
+  testsupport::HeldReply late;  // answered only after the log-out
+  server_->script("GET", "Members/42/Adverts", late.reply(server_->store().memberAdvertsJson(42).dump()));
   auto heard = startOwnFetch();
   ASSERT_TRUE(own_->getAdvertDetailsOperation());
   member_->logout();
+  late.release();
   ASSERT_TRUE(pump([&] { return heard->finished(); }));
   EXPECT_FALSE(heard->succeeded()) << "the reply of a member who left is not reported as read";
   expectNoOwnAdvertsLeft();

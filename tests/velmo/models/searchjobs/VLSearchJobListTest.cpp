@@ -9,6 +9,7 @@
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace membertest {
 namespace {
@@ -223,13 +224,13 @@ TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
 
 TEST_F(SearchJobListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
   insertRow(900, 42, "mine");
-  standin::ScriptedReply slow = reply(R"([])");
-  slow.delay = std::chrono::milliseconds(200);
-  server_->script("GET", "searchjobs", slow);
+  testsupport::HeldReply slow;
+  server_->script("GET", "searchjobs", slow.reply(R"([])"));
   auto o = std::make_shared<Outcome>();
   jobs_->addObserverForUpdateSearchJobsOperation(outcomeAdapter(o));
   ASSERT_TRUE(jobs_->asyncUpdateSearchJobs());
   client_->setMemberIdProvider([] { return 55; });
+  slow.release();
   ASSERT_TRUE(pump([&] { return o->finished(); }));
   EXPECT_EQ(rows(), (std::vector<Row>{{900, 42, "mine", true}}));
 }
@@ -237,13 +238,13 @@ TEST_F(SearchJobListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
 TEST_F(SearchJobListTest, LogOutDeletesTheMembersJobsAndCancelsTheFetch) {
   insertRow(900, 42, "mine");
   insertRow(901, 55, "anna's");
-  standin::ScriptedReply slow = reply(R"([])");
-  slow.delay = std::chrono::milliseconds(200);
-  server_->script("GET", "searchjobs", slow);
+  testsupport::HeldReply slow;
+  server_->script("GET", "searchjobs", slow.reply(R"([])"));
   auto o = std::make_shared<Outcome>();
   jobs_->addObserverForUpdateSearchJobsOperation(outcomeAdapter(o));
   ASSERT_TRUE(jobs_->asyncUpdateSearchJobs());
   member_->logout();
+  slow.release();
   ASSERT_TRUE(pump([&] { return o->finished(); }));
   EXPECT_EQ(o->events, std::vector<std::string>{"cancel"});
   EXPECT_EQ(rows(), (std::vector<Row>{{901, 55, "anna's", true}}));
