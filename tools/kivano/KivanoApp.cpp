@@ -119,6 +119,8 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     // back-end and one to each service host (a dozen, all routed here): with fewer workers, requests
     // waited behind idle connections and some got no reply. Each worker costs the start and the exit.
     standinOptions.threads = 24;
+    // Its adverts are read while the window comes up; the first requests wait for them in its queue.
+    standinOptions.readDataInBackground = true;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;

@@ -197,6 +197,21 @@ struct BackendStandin::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   int port = 0;
+  // With readDataInBackground: whether the server's thread went on to listen (or stop() came first), and why
+  // the data could not be read, if it could not.
+  std::mutex listenMutex;
+  bool listening = false;
+  std::atomic<bool> dataFailed{false};
+  std::string dataError;
+
+  // The catalogue from the master database (or the built-in one) and the adverts from `file`.
+  bool openStore(const std::filesystem::path& file, std::string* why) {
+    Catalogue catalogue;
+    const auto master = options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
+                                                      : options.masterDatabase;
+    if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
+    return store.open(file, std::move(catalogue), options.advertCount, options.seed, why);
+  }
 
   // Search replies by request body, each with the store's generation it was computed under; shared, so
   // that a kept reply is copied once, into the response.
@@ -810,19 +825,17 @@ bool BackendStandin::start(std::string* error) {
   if (d.options.checkSignature && (d.apiKey.empty() || d.sharedSecret.empty())) {
     return fail("no API key or shared secret configured");
   }
-  Catalogue catalogue;
-  const auto master = d.options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
-                                                        : d.options.masterDatabase;
-  if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
   std::filesystem::path file;
   if (!d.options.dataDir.empty()) {
     if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
     file = d.options.dataDir / "standin.sqlite";
   }
+  const bool background = d.options.readDataInBackground;
+  d.listening = false;
+  d.dataFailed = false;
+  d.dataError.clear();
   std::string storeError;
-  if (!d.store.open(file, std::move(catalogue), d.options.advertCount, d.options.seed, &storeError)) {
-    return fail(storeError);
-  }
+  if (!background && !d.openStore(file, &storeError)) return fail(storeError);
 
   if (!d.options.requestLog.empty() && !d.requestLog.open(d.options.requestLog, error)) return false;
 
@@ -855,9 +868,13 @@ bool BackendStandin::start(std::string* error) {
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server.set_pre_routing_handler([&d](const httplib::Request&, httplib::Response& res) {
     t_rawReply = false;
     t_member.reset();
+    if (d.dataFailed.load()) {
+      sendError(res, 503, "the stand-in's data could not be read: " + d.dataError);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
@@ -891,9 +908,27 @@ bool BackendStandin::start(std::string* error) {
   } else {
     static_cast<WideBacklog<httplib::Server>&>(server).widenBacklog();
   }
-  d.store.setOrigin(origin());
   d.guard = std::make_unique<StandinConnectionGuard>(d.port, d.options.requestHeadDeadline, threads);
   d.stopping = false;
+  if (background) {
+    d.thread = std::thread([&d, &server, file, origin = origin()] {
+      std::string why;
+      if (d.openStore(file, &why)) {
+        d.store.setOrigin(origin);
+      } else {
+        d.dataError = why.empty() ? "cannot open the stand-in's database" : why;
+        d.dataFailed = true;
+      }
+      {
+        std::lock_guard lock(d.listenMutex);
+        if (d.stopping) return;
+        d.listening = true;
+      }
+      server.listen_after_bind();
+    });
+    return true;
+  }
+  d.store.setOrigin(origin());
   d.thread = std::thread([&server] { server.listen_after_bind(); });
   // The listening thread reports itself running within a fraction of a millisecond; looked at in steps of
   // 5 ms, an app with its stand-in embedded waited 5-10 ms for it before its first frame.
@@ -910,7 +945,19 @@ bool BackendStandin::start(std::string* error) {
 void BackendStandin::stop() {
   Impl& d = *impl_;
   if (!d.server) return;
-  d.stopping = true;
+  bool listens = true;
+  {
+    std::lock_guard lock(d.listenMutex);
+    d.stopping = true;
+    if (d.options.readDataInBackground) listens = d.listening;
+  }
+  // A server stopped before it runs would not stop: one that was still reading its data does not listen
+  // at all; one that has just begun to listen is waited for.
+  if (listens && d.options.readDataInBackground) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!d.server->is_running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
   d.server->stop();
   // A worker holding a kept-alive connection would otherwise wait out the keep-alive time-out for a
   // next request that never comes before the server can end.

@@ -117,6 +117,11 @@ struct StandinOptions {
   // When set, every request answered is written to this file as one JSON line (StandinRequestLog);
   // the file is started afresh by start().
   std::filesystem::path requestLog;
+  // Reads the catalogue and the adverts on the server's own thread once start() has returned, instead of
+  // before: requests wait in the listening socket's queue until they are read. For a program that has other
+  // work meanwhile (the app, whose stand-in is embedded); if they cannot be read, every request is answered
+  // 503 with the reason.
+  bool readDataInBackground = false;
 };
 
 // Members the stand-in knows (passwords are stored only as salted hashes).
