@@ -82,6 +82,8 @@ void ActionSheet::showInView(View& view) {
   setFrame(w->bounds());
   setAutoresizingMask(FlexibleSize);
   setBackgroundColor(pad_ ? Color::clear() : Color::black().withAlpha(0.4));
+  // Undimmed on the tablet, the sheet lies over white rows: an edge keeps it apart from them.
+  sheet_->setBorder(pad_ ? 1 : 0, Color::black().withAlpha(0.2));
   cancelGroup_->setHidden(pad_ || cancelIndex_ < 0);
   w->alertLayer().addSubview(shared_from_this());
   layoutSubviews();

@@ -263,6 +263,16 @@ TEST_P(Header, TheEmptyStripOpensTheSourceChoiceAndAPickShowsInTheStrip) {
   finish();
   auto sheet = photos->actionSheet();
   ASSERT_TRUE(sheet && sheet->isVisible());
+  // The choices lie in the form's column, above its tab bar (the tablet's sheet stands on the tab bar).
+  const auto tabBar = form->tabBarController()->tabBar().convertRect(form->tabBarController()->tabBar().bounds(), nullptr);
+  for (int i : {PhotoController::kButtonGallery, PhotoController::kButtonCamera}) {
+    auto* choice = sheet->buttonAtIndex(i);
+    ASSERT_TRUE(choice);
+    const auto at = choice->convertRect(choice->bounds(), nullptr);
+    EXPECT_GE(at.minX(), tabBar.minX());
+    EXPECT_LE(at.maxX(), tabBar.maxX());
+    EXPECT_LE(at.maxY(), tabBar.minY());
+  }
   driver().snapshot("insertion_header_sheet_" + device());
   driver().tap(*sheet->buttonAtIndex(PhotoController::kButtonGallery));
   finish();
