@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,94 @@ json parseBlob(const std::optional<kit::DVBlob>& blob) {
   return parsed.is_discarded() ? json() : parsed;
 }
 
+// The stored forms read directly: every advert read from the store decodes both columns, and building a
+// JSON value first cost more than the rest of the row. A reader answers false for any text it does not
+// know for sure (an escape, a byte outside printable ASCII, a fraction, another shape), which then goes
+// to the JSON parser, so both read the same texts alike.
+class PlainJson {
+ public:
+  explicit PlainJson(const kit::DVBlob& blob)
+      : at_(reinterpret_cast<const char*>(blob.data())), end_(at_ + blob.size()) {}
+
+  bool isNull() {
+    space();
+    if (end_ - at_ < 4 || std::string_view(at_, 4) != "null") return false;
+    at_ += 4;
+    return atEnd();
+  }
+
+  bool textMap(std::map<std::string, std::string>& out) {
+    if (!take('{')) return false;
+    if (take('}')) return atEnd();
+    for (;;) {
+      std::string key, value;
+      if (!text(key) || !take(':') || !text(value)) return false;
+      out.insert_or_assign(std::move(key), std::move(value));  // a repeated key: the last one, as the parser
+      if (take(',')) continue;
+      return take('}') && atEnd();
+    }
+  }
+
+  bool intArray(std::vector<std::int32_t>& out) {
+    if (!take('[')) return false;
+    if (take(']')) return atEnd();
+    for (;;) {
+      std::int32_t value = 0;
+      if (!integer(value)) return false;
+      out.push_back(value);
+      if (take(',')) continue;
+      return take(']') && atEnd();
+    }
+  }
+
+ private:
+  void space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+  }
+  bool take(char c) {
+    space();
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool atEnd() {
+    space();
+    return at_ == end_;
+  }
+  bool text(std::string& out) {
+    if (!take('"')) return false;
+    const char* start = at_;
+    while (at_ != end_ && *at_ != '"') {
+      if (*at_ < 0x20 || *at_ > 0x7e || *at_ == '\\') return false;
+      ++at_;
+    }
+    if (at_ == end_) return false;
+    out.assign(start, at_);
+    ++at_;
+    return true;
+  }
+  bool integer(std::int32_t& out) {
+    space();
+    const bool negative = at_ != end_ && *at_ == '-';
+    if (negative) ++at_;
+    const char* start = at_;
+    std::int64_t value = 0;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9' && at_ - start < 11) value = value * 10 + (*at_++ - '0');
+    const auto digits = at_ - start;
+    // No digits, a leading zero, or more digits than an int holds: the parser's business.
+    if (digits == 0 || digits > 10 || (digits > 1 && *start == '0') || (negative && value == 0)) return false;
+    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E' || (*at_ >= '0' && *at_ <= '9')))
+      return false;
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 }  // namespace
 
 kit::DVBlob AdvertRowCoding::encodeIntArray(const std::optional<std::vector<std::int32_t>>& values) {
@@ -37,6 +126,9 @@ kit::DVBlob AdvertRowCoding::encodeTextMap(const std::optional<std::map<std::str
 }
 
 std::optional<std::vector<std::int32_t>> AdvertRowCoding::decodeIntArray(const std::optional<kit::DVBlob>& blob) {
+  if (!blob) return std::nullopt;
+  if (PlainJson(*blob).isNull()) return std::nullopt;
+  if (std::vector<std::int32_t> plain; PlainJson(*blob).intArray(plain)) return plain;
   const json parsed = parseBlob(blob);
   if (!parsed.is_array()) return std::nullopt;
   std::vector<std::int32_t> values;
@@ -50,6 +142,9 @@ std::optional<std::vector<std::int32_t>> AdvertRowCoding::decodeIntArray(const s
 }
 
 std::optional<std::map<std::string, std::string>> AdvertRowCoding::decodeTextMap(const std::optional<kit::DVBlob>& blob) {
+  if (!blob) return std::nullopt;
+  if (PlainJson(*blob).isNull()) return std::nullopt;
+  if (std::map<std::string, std::string> plain; PlainJson(*blob).textMap(plain)) return plain;
   const json parsed = parseBlob(blob);
   if (!parsed.is_object()) return std::nullopt;
   std::map<std::string, std::string> values;

@@ -483,14 +483,66 @@ nlohmann::json maskedForLog(nlohmann::json body) {
 
 }  // namespace
 
+// Every kind carries the language; all but the fetch send the member's Basic authorization.
+struct VLAdvertDetail::Kinds {
+  explicit Kinds(VLAdvertDetail& advert)
+      : getAdvertDetail{kGetAdvertDetailOperation,
+                        {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"},
+                        advert.advertReading(true)},
+        saveAdvert{kSaveAdvertOperation,  // "{}": "update" for an advert with an id, else "insert"
+                   {.method = kit::DVHttpMethodPost, .path = "advertdetails/{}", .options = kAuthorized},
+                   advert.advertReading(true)},
+        activateAdvert{kActivateAdvertOperation,
+                       {.method = kit::DVHttpMethodPost,
+                        .path = "advertdetails/activate?advertId={}",
+                        .options = kAuthorized},
+                       advert.advertReading()},
+        deactivateAdvert{kDeactivateAdvertOperation,
+                         {.method = kit::DVHttpMethodPost,
+                          .path = "advertdetails/deactivate?advertId={}",
+                          .options = kAuthorized},
+                         advert.advertReading()},
+        deleteAdvert{
+            kDeleteAdvertOperation,
+            {.method = kit::DVHttpMethodDelete, .path = "advertdetails?advertId={}", .options = kAuthorized},
+            advert.advertReading()},
+        postAdvert{
+            kPostAdvertOperation,
+            {.method = kit::DVHttpMethodPost, .path = "adverts?type=2&resolve=true", .options = kAuthorized},
+            advert.advertReading(true)} {}
+
+  OperationKind getAdvertDetail, saveAdvert, activateAdvert, deactivateAdvert, deleteAdvert, postAdvert;
+};
+
+VLAdvertDetail::Kinds& VLAdvertDetail::kinds() {
+  std::call_once(kindsOnce_, [this] {
+    kinds_ = std::make_unique<Kinds>(*this);
+    madeKinds_.store(kinds_.get(), std::memory_order_release);
+  });
+  return *kinds_;
+}
+
+#define VL_ADVERT_RUNNING(getter, member)                           \
+  kit::DVJsonRequestOperationPtr VLAdvertDetail::getter() const {   \
+    const Kinds* made = madeKinds_.load(std::memory_order_acquire); \
+    return made ? made->member.operation() : nullptr;               \
+  }
+VL_ADVERT_RUNNING(getAdvertDetailOperation, getAdvertDetail)
+VL_ADVERT_RUNNING(saveAdvertOperation, saveAdvert)
+VL_ADVERT_RUNNING(activateAdvertOperation, activateAdvert)
+VL_ADVERT_RUNNING(deactivateAdvertOperation, deactivateAdvert)
+VL_ADVERT_RUNNING(deleteAdvertOperation, deleteAdvert)
+VL_ADVERT_RUNNING(postAdvertOperation, postAdvert)
+#undef VL_ADVERT_RUNNING
+
 VLAdvertDetail::Ptr VLAdvertDetail::self() { return std::static_pointer_cast<VLAdvertDetail>(weak_from_this().lock()); }
 
 kit::DVJsonRequestOperationPtr VLAdvertDetail::asyncGetAdvertDetail() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return nullptr;
-  auto result =
-      getAdvertDetail_.start(target, {.request = {.pathArgument = std::to_string(id())}, .refusalLogLine = kRefusalLogLine});
+  auto result = kinds().getAdvertDetail.start(
+      target, {.request = {.pathArgument = std::to_string(id())}, .refusalLogLine = kRefusalLogLine});
   return result.refused ? nullptr : result.operation;
 }
 
@@ -501,29 +553,29 @@ void VLAdvertDetail::startKind(OperationKind& kind, const std::string& pathArgum
   kind.start(target, {.request = {.pathArgument = pathArgument}, .refusalLogLine = kRefusalLogLine});
 }
 
-void VLAdvertDetail::asyncSaveAdvert() { startKind(saveAdvert_, id() > 0 ? "update" : "insert"); }
+void VLAdvertDetail::asyncSaveAdvert() { startKind(kinds().saveAdvert, id() > 0 ? "update" : "insert"); }
 
-void VLAdvertDetail::asyncActivateAdvert() { startKind(activateAdvert_, std::to_string(id())); }
+void VLAdvertDetail::asyncActivateAdvert() { startKind(kinds().activateAdvert, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeactivateAdvert() { startKind(deactivateAdvert_, std::to_string(id())); }
+void VLAdvertDetail::asyncDeactivateAdvert() { startKind(kinds().deactivateAdvert, std::to_string(id())); }
 
-void VLAdvertDetail::asyncDeleteAdvert() { startKind(deleteAdvert_, std::to_string(id())); }
+void VLAdvertDetail::asyncDeleteAdvert() { startKind(kinds().deleteAdvert, std::to_string(id())); }
 
-void VLAdvertDetail::asyncPostAdvert() { startKind(postAdvert_); }
+void VLAdvertDetail::asyncPostAdvert() { startKind(kinds().postAdvert); }
 
-#define VL_ADVERT_OBSERVERS(Kind, member)                                                           \
+#define VL_ADVERT_OBSERVERS(Kind, member)                                                                \
   void VLAdvertDetail::addObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) {    \
-    member.addObserver(o);                                                                          \
-  }                                                                                                 \
+    kinds().member.addObserver(o);                                                                       \
+  }                                                                                                      \
   void VLAdvertDetail::removeObserverFor##Kind##Operation(const kit::DVOperationObserverAdapterPtr& o) { \
-    member.removeObserver(o);                                                                       \
+    kinds().member.removeObserver(o);                                                                    \
   }
-VL_ADVERT_OBSERVERS(GetAdvertDetail, getAdvertDetail_)
-VL_ADVERT_OBSERVERS(SaveAdvert, saveAdvert_)
-VL_ADVERT_OBSERVERS(ActivateAdvert, activateAdvert_)
-VL_ADVERT_OBSERVERS(DeactivateAdvert, deactivateAdvert_)
-VL_ADVERT_OBSERVERS(DeleteAdvert, deleteAdvert_)
-VL_ADVERT_OBSERVERS(PostAdvert, postAdvert_)
+VL_ADVERT_OBSERVERS(GetAdvertDetail, getAdvertDetail)
+VL_ADVERT_OBSERVERS(SaveAdvert, saveAdvert)
+VL_ADVERT_OBSERVERS(ActivateAdvert, activateAdvert)
+VL_ADVERT_OBSERVERS(DeactivateAdvert, deactivateAdvert)
+VL_ADVERT_OBSERVERS(DeleteAdvert, deleteAdvert)
+VL_ADVERT_OBSERVERS(PostAdvert, postAdvert)
 #undef VL_ADVERT_OBSERVERS
 
 nlohmann::json VLAdvertDetail::advertDetailToDictionary() {
@@ -568,9 +620,10 @@ bool VLAdvertDetail::deserializeForOperationNamed(const std::string& operationNa
                                                   const nlohmann::json& data, const platform::http::HeaderMap& headers,
                                                   kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
-  return OperationKind::read(
-      {&getAdvertDetail_, &saveAdvert_, &activateAdvert_, &deactivateAdvert_, &deleteAdvert_, &postAdvert_},
-      {operationName, status, data, headers, operation, progressBlock}, error, true);
+  Kinds& k = kinds();
+  return OperationKind::read({&k.getAdvertDetail, &k.saveAdvert, &k.activateAdvert, &k.deactivateAdvert,
+                              &k.deleteAdvert, &k.postAdvert},
+                             {operationName, status, data, headers, operation, progressBlock}, error, true);
 }
 
 bool VLAdvertDetail::readAdvertReply(const OperationReply& reply, kit::DVOptionalError& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -238,12 +239,13 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   void addObserverForPostAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
   void removeObserverForPostAdvertOperation(const kit::DVOperationObserverAdapterPtr& observer);
 
-  kit::DVJsonRequestOperationPtr getAdvertDetailOperation() const { return getAdvertDetail_.operation(); }
-  kit::DVJsonRequestOperationPtr saveAdvertOperation() const { return saveAdvert_.operation(); }
-  kit::DVJsonRequestOperationPtr activateAdvertOperation() const { return activateAdvert_.operation(); }
-  kit::DVJsonRequestOperationPtr deactivateAdvertOperation() const { return deactivateAdvert_.operation(); }
-  kit::DVJsonRequestOperationPtr deleteAdvertOperation() const { return deleteAdvert_.operation(); }
-  kit::DVJsonRequestOperationPtr postAdvertOperation() const { return postAdvert_.operation(); }
+  // The running operation of each kind; null when none runs.
+  kit::DVJsonRequestOperationPtr getAdvertDetailOperation() const;
+  kit::DVJsonRequestOperationPtr saveAdvertOperation() const;
+  kit::DVJsonRequestOperationPtr activateAdvertOperation() const;
+  kit::DVJsonRequestOperationPtr deactivateAdvertOperation() const;
+  kit::DVJsonRequestOperationPtr deleteAdvertOperation() const;
+  kit::DVJsonRequestOperationPtr postAdvertOperation() const;
 
   // The save body: "Id", "Title", "Description", "Price", "ContactType", "CategoryId", "Language",
   // "Attributes" (the pairs of every value), "UserId" (the signed-in member, not the seller) and
@@ -303,26 +305,14 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   PictureList pictures_;
   std::map<std::int32_t, PictureList> picturesBySize_;
 
-  // Every kind carries the language; all but the fetch send the member's Basic authorization.
-  OperationKind getAdvertDetail_{kGetAdvertDetailOperation,
-                                 {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"}, advertReading(true)};
-  OperationKind saveAdvert_{kSaveAdvertOperation,  // "{}": "update" for an advert with an id, else "insert"
-                            {.method = kit::DVHttpMethodPost, .path = "advertdetails/{}", .options = kAuthorized},
-                            advertReading(true)};
-  OperationKind activateAdvert_{
-      kActivateAdvertOperation,
-      {.method = kit::DVHttpMethodPost, .path = "advertdetails/activate?advertId={}", .options = kAuthorized},
-      advertReading()};
-  OperationKind deactivateAdvert_{
-      kDeactivateAdvertOperation,
-      {.method = kit::DVHttpMethodPost, .path = "advertdetails/deactivate?advertId={}", .options = kAuthorized},
-      advertReading()};
-  OperationKind deleteAdvert_{kDeleteAdvertOperation,
-                              {.method = kit::DVHttpMethodDelete, .path = "advertdetails?advertId={}", .options = kAuthorized},
-                              advertReading()};
-  OperationKind postAdvert_{kPostAdvertOperation,
-                            {.method = kit::DVHttpMethodPost, .path = "adverts?type=2&resolve=true", .options = kAuthorized},
-                            advertReading(true)};
+  // The six kinds, made at their first use (a start, an observer, a reply): a list hands a pager hundreds
+  // of records to show one, and making every record's kinds was a third of the cost of reading them.
+  struct Kinds;
+  Kinds& kinds();
+  std::once_flag kindsOnce_;
+  std::unique_ptr<Kinds> kinds_;
+  // Set once the kinds are made, for the getters of running operations on any thread.
+  std::atomic<const Kinds*> madeKinds_{nullptr};
 };
 
 }  // namespace velmo

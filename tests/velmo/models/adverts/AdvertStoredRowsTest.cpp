@@ -2,12 +2,16 @@
 // in with plain SQL load field for field, and each record writes every column in the same encoding
 // (texts, REAL dates, 0/1 booleans, JSON text in the BLOB columns).
 
+#include <climits>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
 
 using namespace velmo;
 using adverttest::at;
@@ -282,6 +286,77 @@ TEST_F(AdvertStoredRowsTest, EveryRecordComesBackFromItsRowAsItWasWritten) {
                                               .inputText = "x", .inputNumber = -1.5, .inputDate = at(1430438400)},
                                              0);
   }
+}
+
+// ---- the JSON columns: every spelling a JSON reader accepts reads alike, anything else is no value ----
+
+kit::DVBlob blobOf(const std::string& text) { return kit::DVBlob(text.begin(), text.end()); }
+
+TEST(AdvertRowCodingTest, TextMapsReadAsJsonWhateverTheirSpelling) {
+  using Map = std::map<std::string, std::string>;
+  const struct {
+    const char* text;
+    std::optional<Map> expected;
+  } cases[] = {
+      {R"({"de":"http://x/de/7","fr":"http://x/fr/7"})",
+       Map{{"de", "http://x/de/7"}, {"fr", "http://x/fr/7"}}},
+      {" {\n \"it\" : \"http://x/it\" ,\t\"de\":\"\"} \r\n", Map{{"it", "http://x/it"}, {"de", ""}}},
+      {"{}", Map{}},
+      {R"({"de":"a","de":"b"})", Map{{"de", "b"}}},
+      {R"({"de":"http://x/\"q\"/\u00e9"})", Map{{"de", "http://x/\"q\"/\xc3\xa9"}}},
+      {"{\"fr\":\"Z\xc3\xbcrich\"}", Map{{"fr", "Z\xc3\xbcrich"}}},
+      {"null", std::nullopt},
+      {" null ", std::nullopt},
+      {"", std::nullopt},
+      {R"({"de":1})", std::nullopt},
+      {R"({"de":{"x":"y"}})", std::nullopt},
+      {R"({"de":"a"} x)", std::nullopt},
+      {R"({"de":"a",})", std::nullopt},
+      {R"({"de":"a")", std::nullopt},
+      {"{\"de\":\"a\tb\"}", std::nullopt},  // a raw tab inside a string is not JSON
+      {"{\"de\":\"\xff\"}", std::nullopt},  // nor a byte that is not UTF-8
+      {R"(["de"])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(AdvertRowCoding::decodeTextMap(blobOf(c.text)), c.expected);
+  }
+  EXPECT_EQ(AdvertRowCoding::decodeTextMap(std::nullopt), std::nullopt);
+  const Map written{{"de", "http://x/de/\"7\""}, {"it", "http://x/it/\xc3\xa8"}};
+  EXPECT_EQ(AdvertRowCoding::decodeTextMap(AdvertRowCoding::encodeTextMap(written)), written);
+}
+
+TEST(AdvertRowCodingTest, IdArraysReadAsJsonWhateverTheirSpelling) {
+  using Ids = std::vector<std::int32_t>;
+  const struct {
+    const char* text;
+    std::optional<Ids> expected;
+  } cases[] = {
+      {"[1,4]", Ids{1, 4}},
+      {" [ -5 ,\n0 , 7 ] ", Ids{-5, 0, 7}},
+      {"[]", Ids{}},
+      {"[2147483647,-2147483648]", Ids{INT_MAX, INT_MIN}},
+      {"[2147483648]", std::nullopt},
+      {"[-2147483649]", std::nullopt},
+      {"[12345678901234567890]", std::nullopt},
+      {"[1.0]", std::nullopt},
+      {"[1e2]", std::nullopt},
+      {"[01]", std::nullopt},
+      {"[1,]", std::nullopt},
+      {"[1", std::nullopt},
+      {"[\"1\"]", std::nullopt},
+      {"[1] 2", std::nullopt},
+      {"[-]", std::nullopt},
+      {"null", std::nullopt},
+      {"{}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(AdvertRowCoding::decodeIntArray(blobOf(c.text)), c.expected);
+  }
+  EXPECT_EQ(AdvertRowCoding::decodeIntArray(std::nullopt), std::nullopt);
+  const Ids written{3, -1, INT_MAX};
+  EXPECT_EQ(AdvertRowCoding::decodeIntArray(AdvertRowCoding::encodeIntArray(written)), written);
 }
 
 }  // namespace
