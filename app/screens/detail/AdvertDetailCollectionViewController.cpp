@@ -91,7 +91,9 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
     const double width = collectionView_->collectionViewLayout().itemSize().width;
     collectionView_->setContentOffset({width * selectedIndexPath_->item(), 0});
   }
-  collectionView_->reloadData();
+  // Moving to the selected page loaded the items and made its page: a reload after it would recycle that
+  // page and fill it again (a third of the pager's opening).
+  if (collectionView_->indexPathsForVisibleItems().empty()) collectionView_->reloadData();
   setFromScreen(kAccountOpenedFromDetail);
 }
 
