@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/detail/DetailActionsTestSupport.h"
 #include "velmo/models/mail/VLMail.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -178,15 +179,15 @@ TEST_F(EmailForm, AMemberSendsOneMailWithTheCopySwitchAndTheFormCloses) {
   ASSERT_TRUE(sendEnabled(*form));
   driver().snapshot("detail-email-form-filled-phone");
 
-  standin::ScriptedReply slow;
-  slow.delay = std::chrono::milliseconds(300);
-  standin().script("POST", "mails/contactowner", slow);
+  testsupport::HeldReply slow;  // on its way until the taps below were made
+  standin().script("POST", "mails/contactowner", slow.reply(""));
   driver().tap(form->btnSend());
   EXPECT_TRUE(form->isSending());
   EXPECT_FALSE(sendEnabled(*form)) << "both buttons are off while the mail is on its way";
   driver().tap(form->btnSend());
   form->sendMessage();
   form->sendItem().trigger();
+  slow.release();
   settle();
   const auto sent = mails();
   ASSERT_EQ(sent.size(), 1u) << "one mail";

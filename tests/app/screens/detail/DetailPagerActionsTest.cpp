@@ -27,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/detail/DetailActionsTestSupport.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -203,14 +204,14 @@ TEST_F(PagerActions, ALogInAfterATapOnAnAdvertTheMemberKeepsAlreadyRemovesNothin
 TEST_F(PagerActions, ASecondTapWhileTheRequestRunsSendsNothing) {
   logIn();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
-  standin::ScriptedReply slow = status(200);
-  slow.delay = std::chrono::milliseconds(300);
-  standin().script("PUT", "favorites/4001", slow);
+  testsupport::HeldReply slow;  // on its way until the taps below were made
+  standin().script("PUT", "favorites/4001", slow.reply(status(200).body));
   const auto advert = pager->selectedAdvertDetail();
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
   EXPECT_TRUE(pager->favoriteToggle()->isUpdating(4001));
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(advert));
+  slow.release();
   waitForFavorites(*pager);
   EXPECT_EQ(favoriteRequests(), 1u);
   EXPECT_EQ(eventCount(kAdd), 1);

@@ -23,6 +23,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/feedback/FeedbackTestSupport.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -329,13 +330,15 @@ TEST_F(FeedbackForm, AReplyAfterTheFormWentReachesNobody) {
   auto form = open();
   ASSERT_TRUE(form);
   driver().type(form->txtEmail(), "a@b.ch");
-  standin().script("POST", "feedback", {.body = "{}", .delay = std::chrono::milliseconds(200)});
+  testsupport::HeldReply late;  // answered only once the form is gone
+  standin().script("POST", "feedback", late.reply("{}"));
   driver().tap(form->btnSend());
   std::weak_ptr<FeedBackViewController> weak = form;
   host_->dismissViewController(true);
   driver().advance(1);
   form.reset();
   wrapper_.reset();
+  late.release();
   settle();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(driver().visibleAlert(), nullptr);

@@ -19,6 +19,7 @@
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -81,10 +82,8 @@ class CategoryBrowser : public searchtest::SearchScreenTest {
 };
 
 TEST_F(CategoryBrowser, TheRootListsTopCategoriesAndAllRootsByNameWithMiscellaneousLast) {
-  standin::ScriptedReply counts;
-  counts.body = R"({"4":10,"16":20,"410":7})";
-  counts.delay = std::chrono::milliseconds(400);
-  standin().script("POST", "searchcounts", counts);
+  testsupport::HeldReply counts;  // answered once the browser was seen without them
+  standin().script("POST", "searchcounts", counts.reply(R"({"4":10,"16":20,"410":7})"));
   auto browser = open();
   EXPECT_THAT(namesOf(browser->topCategories()), ElementsAre("Jobs", "Kaufen", "Mieten", "Personenwagen"));
   EXPECT_THAT(namesOf(browser->categories()),
@@ -93,6 +92,7 @@ TEST_F(CategoryBrowser, TheRootListsTopCategoriesAndAllRootsByNameWithMiscellane
   // No counter before the reply.
   ASSERT_EQ(browser->searchCounts()->numberOfCategories(), 0);
   EXPECT_EQ(shownCounter(*browser, rowNamed(*browser, "Autos")), std::nullopt);
+  counts.release();
   // The top categories below a root are counted by their parents' replies.
   ASSERT_TRUE(pumpUntil([&] {
     for (const auto& top : browser->topCategories())

@@ -45,6 +45,7 @@
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
+#include "tests/support/backend/HeldReply.h"
 
 namespace {
 
@@ -232,12 +233,14 @@ TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
   logIn();
   ASSERT_EQ(fetchMaxJobs().size(), 2u);
   // Meanwhile "Golf Diesel" was deleted on another device.
-  standin().script("GET", "searchjobs", {.body = jobsReply({{2, "Wohnung Zürich"}}), .delay = std::chrono::milliseconds(400)});
+  testsupport::HeldReply jobs;  // answered once the list was seen before it
+  standin().script("GET", "searchjobs", jobs.reply(jobsReply({{2, "Wohnung Zürich"}})));
   tabs();
   auto list = openListNow();
   ASSERT_TRUE(list);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"})) << "before the reply";
   EXPECT_NE(list->tableView().tableHeaderView(), list->loadingView()) << "no loading header over rows";
+  jobs.release();
   settleAll();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich"}));
   auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, 0}));
@@ -247,13 +250,15 @@ TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
 
 TEST_F(SearchJobs, WithoutJobsTheLoadingHeaderGivesWayToTheNoteWhoseButtonPopsToTheRoot) {
   logIn();
-  standin().script("GET", "searchjobs", {.body = "[]", .delay = std::chrono::milliseconds(400)});
+  testsupport::HeldReply jobs;  // answered once the loading header was seen
+  standin().script("GET", "searchjobs", jobs.reply("[]"));
   tabs();
   auto list = openListNow();
   ASSERT_TRUE(list);
   EXPECT_EQ(list->tableView().tableHeaderView(), list->loadingView()) << "while the first reply is awaited";
   EXPECT_FALSE(list->isFooterVisible());
   driver().snapshot("searchjobs-loading-phone");
+  jobs.release();
   settleAll();
   ASSERT_TRUE(list->searchjobs());
   EXPECT_TRUE(list->searchjobs()->empty());
@@ -468,13 +473,15 @@ TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
 
 TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
   logIn();
-  standin().script("POST", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  testsupport::HeldReply save;  // still on its way when it is cancelled
+  standin().script("POST", "searchjobs", save.reply("{}"));
   auto form = openForm();
   ASSERT_TRUE(form);
   form->txtName().setText("Meine Suche");
   driver().tap(form->btnSave());
   driver().runUntilIdle();
   jobList()->cancelAllOperations();
+  save.release();
   driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; });
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(window().statusOverlay().status(), text("apps.message.otherfail"));
@@ -539,7 +546,8 @@ TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
   tabs();
   auto detail = openDetail("Golf Diesel");
   ASSERT_TRUE(detail);
-  standin().script("PUT", "searchjobs", {.body = "{}", .delay = std::chrono::milliseconds(2000)});
+  testsupport::HeldReply change;  // still on its way when it is cancelled
+  standin().script("PUT", "searchjobs", change.reply("{}"));
   driver().tap(detail->btnSwitch());
   driver().runUntilIdle();
   EXPECT_FALSE(detail->btnSwitch().isOn()) << "the change shows at once";
@@ -548,6 +556,7 @@ TEST_F(SearchJobSwitch, ACancelledChangeRestoresTheSwitchSilently) {
   driver().runUntilIdle();
   EXPECT_FALSE(detail->btnSwitch().isOn());
   jobList()->cancelAllOperations();
+  change.release();
   driver().runUntil([&] { return detail->btnSwitch().isOn(); });
   EXPECT_TRUE(detail->btnSwitch().isOn());
   EXPECT_TRUE(storedJob("Golf Diesel")->isEnabled());
