@@ -574,6 +574,7 @@ BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecon
 // requests it took. The list is brought to the result and left to settle first, untimed.
 struct TapFigures {
   double wallMs = 0, mainCpuMs = 0;
+  double snapshotCpuMs = 0;  // of mainCpuMs: the window drawn into an image
   int apiRequests = 0, pictureRequests = 0;
   std::shared_ptr<velmo::VLAdvertDetail> advert;  // the advert the page showed
 };
@@ -598,6 +599,7 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   const auto t0 = Clock::now();
   s.driver().tap(*cell);
   if (!s.pumpUntil(pageShown, 20)) return std::nullopt;
+  const double cpuShot = threadCpuSeconds();
   auto shot = s.window().snapshot();
   benchmark::DoNotOptimize(shot);
   const double wall = secondsSince(t0);
@@ -606,6 +608,7 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   TapFigures figures;
   figures.wallMs = wall * 1e3;
   figures.mainCpuMs = cpu * 1e3;
+  figures.snapshotCpuMs = (cpu0 + cpu - cpuShot) * 1e3;
   for (const auto& request : s.standin().requests()) {
     if (request.path.rfind("/v1/", 0) == 0) ++figures.apiRequests;
     if (request.path.rfind("/img/", 0) == 0) ++figures.pictureRequests;
@@ -631,9 +634,11 @@ struct PlainPageTexts {
 
 struct PlainPageFigures {
   double wallMs = 0, mainCpuMs = 0;
+  double grabCpuMs = 0;  // of mainCpuMs: the window drawn into an image
 };
 
 PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
+  double grab0 = 0, grabCpu = 0;
   const double cpu0 = threadCpuSeconds();
   const auto t0 = Clock::now();
   {
@@ -679,11 +684,14 @@ PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
     area->setWidget(content);
     window.show();
     QApplication::sendPostedEvents();
+    grab0 = threadCpuSeconds();
     QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     benchmark::DoNotOptimize(shot);
+    grabCpu = threadCpuSeconds() - grab0;
     QApplication::sendPostedEvents();
   }
   PlainPageFigures figures;
+  figures.grabCpuMs = grabCpu * 1e3;
   figures.wallMs = secondsSince(t0) * 1e3;
   figures.mainCpuMs = (threadCpuSeconds() - cpu0) * 1e3;
   return figures;
@@ -703,7 +711,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, 5);
     if (!pictures.empty()) pictureUrl = pictures.front();
   }
-  std::vector<double> bareMs, wallMs, cpuMs, ownMs;
+  std::vector<double> bareMs, wallMs, cpuMs, ownMs, shotMs;
   std::vector<TapFigures> taps;
   std::vector<PlainPageFigures> plainPages;
   int i = 0;
@@ -748,6 +756,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   for (const auto& t : taps) {
     wallMs.push_back(t.wallMs);
     cpuMs.push_back(t.mainCpuMs);
+    shotMs.push_back(t.snapshotCpuMs);
     // The page's requests follow one another: its advert, then its pictures side by side.
     const int chain = t.apiRequests + (t.pictureRequests > 0 ? 1 : 0);
     ownMs.push_back(t.wallMs - chain * bare);
@@ -758,6 +767,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   state.counters["own_ms"] = benchsupport::median(ownMs);
   state.counters["own_p90_ms"] = benchsupport::quantile(ownMs, 0.9);
   state.counters["main_cpu_ms"] = benchsupport::median(cpuMs);
+  state.counters["snapshot_cpu_ms"] = benchsupport::median(shotMs);
   std::vector<double> api, pics;
   for (const auto& t : taps) {
     api.push_back(t.apiRequests);
@@ -765,11 +775,13 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   }
   state.counters["api_requests"] = benchsupport::median(api);
   state.counters["picture_requests"] = benchsupport::median(pics);
-  std::vector<double> plainWall, plainCpu;
+  std::vector<double> plainWall, plainCpu, plainGrab;
   for (const auto& p : plainPages) {
     plainWall.push_back(p.wallMs);
     plainCpu.push_back(p.mainCpuMs);
+    plainGrab.push_back(p.grabCpuMs);
   }
+  state.counters["plain_grab_cpu_ms"] = benchsupport::median(plainGrab);
   state.counters["plain_wall_ms"] = benchsupport::median(plainWall);
   state.counters["plain_cpu_ms"] = benchsupport::median(plainCpu);
   state.counters["ratio_wall"] = state.counters["plain_wall_ms"] > 0
@@ -777,8 +789,10 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   state.counters["ratio_cpu"] = state.counters["plain_cpu_ms"] > 0
                                     ? state.counters["main_cpu_ms"] / state.counters["plain_cpu_ms"] : 0;
   std::printf("plain Qt page for the same adverts' texts and pictures: wall median %.1f ms, main-thread CPU median "
-              "%.1f ms; the app's own wall %.2fx, its main-thread CPU %.2fx\n",
+              "%.1f ms (its grab %.1f ms; the app's snapshot %.1f ms); the app's own wall %.2fx, its main-thread CPU "
+              "%.2fx\n",
               state.counters["plain_wall_ms"].value, state.counters["plain_cpu_ms"].value,
+              state.counters["plain_grab_cpu_ms"].value, state.counters["snapshot_cpu_ms"].value,
               state.counters["ratio_wall"].value, state.counters["ratio_cpu"].value);
   std::printf("\ntap to advert page painted, %zu adverts: wall median %.1f ms (p90 %.1f), requests per tap: %.0f to the "
               "API, %.0f pictures; bare round trip %.2f ms; app's own time (wall minus the round trips in a row) "
