@@ -278,6 +278,11 @@ void LoginViewController::viewWillAppear(bool animated) {
 }
 
 void LoginViewController::fitPopupToForm() {
+  // The popup's stack gives the form its width first; a notice written for another width (the one the
+  // form was loaded with) is written again, or it shows on one cut line until the keyboard comes up.
+  if (auto* stack = navigationController()) stack->view()->layoutIfNeeded();
+  if (note_ && note_->frame().width() != tableView().bounds().width())
+    buildHeaderInfoView();
   tableView().layoutIfNeeded();
   updatePopupHeight(metricsOf(tableView()).contentHeight + kNavigationBarHeight);
 }

@@ -136,10 +136,12 @@ class Routes : public accounttest::AccountScreenTest {
   }
 
   // A results list as a home keyword search pushes it, then its refine button: the search form it
-  // opened (nulls when none showed) and the form's stack, a modal on the phone and a popup on the tablet.
+  // opened (nulls when none showed), the form's stack (a modal on the phone, a popup on the tablet) and
+  // the list.
   struct RefineForm {
     ui::NavigationController* stack = nullptr;
     SearchViewController* form = nullptr;
+    std::shared_ptr<app::AdvertSearchResultsViewController> results{};
   };
   RefineForm openRefineForm() {
     auto results = make<app::AdvertSearchResultsViewController>();
@@ -151,6 +153,7 @@ class Routes : public accounttest::AccountScreenTest {
     RefineForm opened;
     opened.stack = presentedStack(*results);
     if (opened.stack) opened.form = dynamic_cast<SearchViewController*>(opened.stack->viewControllers().front().get());
+    opened.results = std::move(results);
     return opened;
   }
 
@@ -302,7 +305,7 @@ TEST_P(CategoryBrowserRoute, TheRefineFormsFirstRowPicksATopCategoryAtOnceAndSta
   search->save();
   context().client()->advertDetailList()->save();
   // The results list of a home keyword search, then its refine button.
-  const auto [modal, form] = openRefineForm();
+  const auto [modal, form, results] = openRefineForm();
   ASSERT_NE(modal, nullptr);
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(form->isRefineSearch());
@@ -525,7 +528,7 @@ TEST_P(EntryPickerRoute, ARowOpensItsEntriesAndATapWritesIntoTheOpenersSearchOnl
     search->save();
     context().client()->advertDetailList()->save();
     showApp();
-    const auto [modal, form] = openRefineForm();
+    const auto [modal, form, results] = openRefineForm();
     ASSERT_NE(modal, nullptr);
     ASSERT_NE(form, nullptr);
     const auto& rows = form->populateAttributes();
@@ -726,24 +729,18 @@ class TabletPopupBackground : public Routes {
 };
 
 TEST_F(TabletPopupBackground, ATapBesideTheRefineFormClosesItAndLeavesTheResultsList) {
-  auto results = make<app::AdvertSearchResultsViewController>();
-  results->listIsOpenedFromScreen = app::ListOpenedFromHomeKeyword;
-  homeStack().pushViewController(results, false);
-  settleAll();
-  driver().tap(results->headerSearchResultView()->btnSearch());
-  settleAll();
+  const auto opened = openRefineForm();
   auto& popups = window().popupPresenter();
   ASSERT_EQ(popups.count(), 1u);
-  auto* modal = dynamic_cast<ui::NavigationController*>(popups.top()->controller.get());
-  ASSERT_NE(modal, nullptr);
-  ASSERT_NE(dynamic_cast<SearchViewController*>(modal->viewControllers().front().get()), nullptr);
+  ASSERT_EQ(dynamic_cast<ui::NavigationController*>(popups.top()->controller.get()), opened.stack);
+  ASSERT_NE(opened.form, nullptr);
   const auto popup = popups.top()->view->frame();
   const ui::Point beside{popup.maxX() + 100, popup.maxY() - 40};
   ASSERT_FALSE(popup.contains(beside));
   driver().tapAt(beside);
   settleAll();
   EXPECT_EQ(popups.count(), 0u) << "the background tap slides the popup out";
-  EXPECT_EQ(topOf<app::AdvertSearchResultsViewController>(homeStack()), results.get());
+  EXPECT_EQ(topOf<app::AdvertSearchResultsViewController>(homeStack()), opened.results.get());
   driver().snapshot("routes-popup-background-tap-pad");
 }
 

@@ -14,6 +14,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
+#include "app/shell/NoteView.h"
 #include "app/shell/ScreenRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -176,6 +177,32 @@ TEST_F(MemberArea, OnTheTabletTheLogInPopupComesUpAtTheHeightOfItsForm) {
   const double settled = window().popupPresenter().top()->view->frame().height();
   EXPECT_LT(settled, 400) << "the form, not the window";
   EXPECT_EQ(first, settled);
+}
+
+// Asked for by another screen, the tablet's log-in popup writes its notice for the popup's width from
+// its first frame on, not on one line cut at the popup's edge until the keyboard comes up.
+TEST_F(MemberArea, OnTheTabletTheLogInNoticeFitsThePopupFromItsFirstFrame) {
+  useDevice(ui::Device::pad());
+  useScreens();
+  auto asking = make<AskingScreen>();
+  asking->setFromScreen(app::AccountOpenedFromFavourites);
+  auto bar = tabs(asking, make<MyKivanoViewController>());
+  asking->openAccountView();
+  driver().runUntilIdle();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  const auto* popup = window().popupPresenter().top();
+  auto* stack = dynamic_cast<ui::NavigationController*>(popup->controller.get());
+  ASSERT_NE(stack, nullptr);
+  auto* login = dynamic_cast<LoginViewController*>(stack->topViewController());
+  ASSERT_NE(login, nullptr);
+  ASSERT_NE(login->headerNote(), nullptr);
+  const auto first = login->headerNote()->frame();
+  driver().snapshot("account-login-notice-coming-up-pad");
+  EXPECT_EQ(first.width(), popup->view->frame().width());
+  driver().advance(1);
+  settle();
+  ASSERT_NE(login->headerNote(), nullptr);
+  EXPECT_EQ(login->headerNote()->frame(), first) << "the keyboard's rebuild changes nothing";
 }
 
 // The router: who is logged in, on which device.

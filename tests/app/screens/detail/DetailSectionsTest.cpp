@@ -175,6 +175,19 @@ class DetailSections : public screentest::ScreenTest {
     table.setContentOffset({0, y}, false);
     driver().runUntilIdle();
   }
+  // The phone pager on 4001, its page scrolled to the sharing row (a null row when it did not show).
+  struct SharingRow {
+    std::shared_ptr<app::AdvertDetailCollectionViewController> pager;
+    app::DetailSharingCell* row = nullptr;
+  };
+  SharingRow openSharingRowOf4001() {
+    SharingRow opened{openPager(fetched({4001}).front())};
+    if (auto* current = page(*opened.pager)) {
+      scrollTo(*current, app::DetailCellTypeSharing);
+      opened.row = dynamic_cast<app::DetailSharingCell*>(current->tableView().cellForRow({6, 0}));
+    }
+    return opened;
+  }
   void showPictures() {
     pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; });  // the pictures arrive
     driver().advance(1);
@@ -758,12 +771,7 @@ TEST_F(DetailSections, ThePageOf4006HasNoPriceRow) {
 }
 
 TEST_F(DetailSections, AShareFromThePhonePageIsWrittenToTheOutboxAndTracked) {
-  auto shown = fetched({4001}).front();
-  auto pager = openPager(shown);
-  auto* current = page(*pager);
-  ASSERT_NE(current, nullptr);
-  scrollTo(*current, app::DetailCellTypeSharing);
-  auto* sharing = dynamic_cast<app::DetailSharingCell*>(current->tableView().cellForRow({6, 0}));
+  const auto [pager, sharing] = openSharingRowOf4001();
   ASSERT_NE(sharing, nullptr);
   driver().tap(*sharing->detailSharingView()->btnWhatsApp());
   driver().advance(0.2);
@@ -790,12 +798,7 @@ TEST_F(DetailSections, TheSmsSheetFromThePhonePageShowsItsGermanBarButtonsWhole)
   struct ResetLookup {
     ~ResetLookup() { ui::Application::shared()->setSystemTextLookup(nullptr); }
   } resetLookup;
-  auto shown = fetched({4001}).front();
-  auto pager = openPager(shown);
-  auto* current = page(*pager);
-  ASSERT_NE(current, nullptr);
-  scrollTo(*current, app::DetailCellTypeSharing);
-  auto* sharing = dynamic_cast<app::DetailSharingCell*>(current->tableView().cellForRow({6, 0}));
+  const auto [pager, sharing] = openSharingRowOf4001();
   ASSERT_NE(sharing, nullptr);
   driver().tap(*sharing->detailSharingView()->btnSMS());
   driver().advance(0.2);  // the sharing service's short wait behind its progress overlay
