@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/screens/OpeningCodes.h"
+#include "app/screens/detail/PagerAdverts.h"
 #include "velmo/models/geo/VLLocation.h"
 
 namespace ui {
@@ -37,8 +38,9 @@ class SingleSectionViewDelegate;
 // The phone's advert pager over the adverts of a list, at the tapped one.
 struct AdvertPagerRequest {
   DetailOpenedFromScreen openedFrom = DetailOpenedFromSearchResults;
-  // In the list's order; with the results and a seller's list, in result order (the pager pages on).
-  std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts{};
+  // In the list's order; with the results and a seller's list, the list's result positions (the pager
+  // pages on).
+  PagerAdverts adverts{};
   int selectedIndex = 0;
   // Asked to open the search form (the list's own opener).
   std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener{};

@@ -590,11 +590,20 @@ ImagePtr ImageLoader::memoryImage(const std::string& url) const {
 }
 
 ImagePtr ImageLoader::diskImage(const std::string& url, Size fitPixels) const {
-  std::string bytes;
   std::error_code ec;
   const auto file = impl_->pathFor(url);
-  if (!std::filesystem::is_regular_file(file, ec) || !platform::Paths::readFile(file, bytes)) return nullptr;
-  return decode(bytes, nullptr, fitPixels);
+  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+  // The whole picture is what the file decodes to: held in memory, it is not decoded again (an advert
+  // page asks for its stand-by picture when it is built and again when its full advert arrives).
+  const bool whole = !(fitPixels.width > 0 && fitPixels.height > 0) && platform::MainQueue::shared().isMainThread();
+  if (whole)
+    if (const auto* entry = impl_->memoryEntry(url, {}, true); entry && !entry->reduced) return entry->image;
+  std::string bytes;
+  if (!platform::Paths::readFile(file, bytes)) return nullptr;
+  if (!whole) return decode(bytes, nullptr, fitPixels);
+  auto decoded = decodeBytes(bytes, {}, nullptr);
+  if (decoded.image && !decoded.reduced) impl_->remember(url, decoded);
+  return decoded.image;
 }
 
 std::filesystem::path ImageLoader::diskPath(const std::string& url) const { return impl_->pathFor(url); }

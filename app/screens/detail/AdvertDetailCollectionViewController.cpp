@@ -74,15 +74,11 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   const auto& context = env().context();
   advertDetailList_ =
       openFromScreen_ == DetailOpenedFromMemberList ? context->advertDetailMemberList() : context->advertDetailList();
-  // One source of positions: the list's own, so the handed index and the reported index agree. The lists
-  // hand their adverts in result order, as many as the list holds positions, and a paging pager takes its
-  // pages from the list: only a count that differs is read again (a tap on a result of a 500-result list
-  // read all 500 stored adverts twice).
+  // One source of positions: the list's own, so the handed index and the reported index agree.
   if (isPaging()) {
-    const auto held = advertDetailList_ ? AdvertListPaging::heldPositions(*advertDetailList_) : std::nullopt;
-    if (adverts_.size() != static_cast<std::size_t>(std::max(0, held.value_or(0)))) adverts_ = advertsOfList();
+    if (advertDetailList_) adverts_ = advertsOfList();
+    setupObserverToGetAdvertDetails();
   }
-  if (isPaging()) setupObserverToGetAdvertDetails();
   setupObserverToAddAndRemoveFavorite();
   firstLoad_ = true;
   // The pages are built where the pager opens: built at page 0 first, the first advert would be fetched
@@ -228,20 +224,9 @@ void AdvertDetailCollectionViewController::accountDidLogInOrLogOutNotification()
 
 // ---- the list ----
 
-std::vector<AdvertDetailCollectionViewController::AdvertPtr> AdvertDetailCollectionViewController::advertsOfList() {
-  std::vector<AdvertPtr> out;
-  if (!advertDetailList_) return out;
-  auto held = advertDetailList_->searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-  const auto count =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(0, advertDetailList_->offset())), held.size());
-  held.resize(count);
-  const auto stored = velmo::VLAdvertDetail::advertsWithAdvertIds(held);
-  out.reserve(held.size());
-  for (const auto id : held) {
-    const auto it = stored.find(id);
-    out.push_back(it == stored.end() ? nullptr : it->second);
-  }
-  return out;
+PagerAdverts AdvertDetailCollectionViewController::advertsOfList() {
+  if (!advertDetailList_) return {};
+  return PagerAdverts::ofList(advertDetailList_, AdvertListPaging::heldPositions(*advertDetailList_).value_or(0));
 }
 
 bool AdvertDetailCollectionViewController::hasMorePages() {
@@ -262,8 +247,8 @@ AdvertDetailCollectionViewController::AdvertPtr AdvertDetailCollectionViewContro
     ui::IndexPath indexPath) {
   if (adverts_.empty() || indexPath.item() < 0 || static_cast<std::size_t>(indexPath.item()) >= adverts_.size())
     return nullptr;
-  AdvertPtr advert = isPaging() && advertDetailList_ ? advertDetailList_->advertAtIndex(indexPath.item())
-                                                     : adverts_[static_cast<std::size_t>(indexPath.item())];
+  // With a paging code the positions are the list's (advertAtIndex), read as their pages ask.
+  AdvertPtr advert = adverts_[static_cast<std::size_t>(indexPath.item())];
   if (advert && !advert->isFullyPopulated()) asyncGetAdvertDetail(advert);
   return advert;
 }
@@ -281,9 +266,8 @@ std::optional<ui::IndexPath> AdvertDetailCollectionViewController::indexPathOfAd
   if (isPaging()) {
     if (advertDetailList_)
       position = indexOfAdvertDetailWithId(advert->id(), advertDetailList_->searchParameters()->resultAdvertIds());
-  } else {
-    const auto it = std::find(adverts_.begin(), adverts_.end(), advert);
-    if (it != adverts_.end()) position = static_cast<int>(it - adverts_.begin());
+  } else if (const auto found = adverts_.positionOf(advert)) {
+    position = static_cast<int>(*found);
   }
   if (position < 0 || static_cast<std::size_t>(position) >= adverts_.size()) return std::nullopt;
   return ui::IndexPath{0, position};

@@ -12,6 +12,7 @@
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
 #include "app/screens/detail/DetailContactSellerViewDelegate.h"
+#include "app/screens/detail/PagerAdverts.h"
 #include "app/screens/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
@@ -43,7 +44,8 @@ class DetailPhotoGallery;
 //
 // An opener sets, before pushing it: openFromScreen, adverts, selectedIndexPath, delegate, detailDelegate.
 // With the results and a seller's list the pages are the list's result positions (the handed adverts are
-// replaced by the list's), so the index the opener hands and the index it gets back count the same way.
+// replaced by the list's), so the index the opener hands and the index it gets back count the same way;
+// their records are read as their pages show.
 // Main thread.
 class AdvertDetailCollectionViewController : public BaseViewController,
                                              public DetailActionHost,
@@ -63,8 +65,8 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   std::int32_t openFromScreen() const { return openFromScreen_; }
   void setOpenFromScreen(std::int32_t code) { openFromScreen_ = code; }
   // An entry may be null (an advert that is not stored): its page shows nothing.
-  const std::vector<AdvertPtr>& adverts() const { return adverts_; }
-  void setAdverts(std::vector<AdvertPtr> adverts) { adverts_ = std::move(adverts); }
+  const PagerAdverts& adverts() const { return adverts_; }
+  void setAdverts(PagerAdverts adverts) { adverts_ = std::move(adverts); }
   // Item = position in adverts, section 0.
   const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
   void setSelectedIndexPath(std::optional<ui::IndexPath> indexPath) { selectedIndexPath_ = indexPath; }
@@ -152,7 +154,7 @@ class AdvertDetailCollectionViewController : public BaseViewController,
  private:
   bool isPaging() const { return isPagingDetailOpening(openFromScreen_); }
   // The list's result positions read so far, one entry each (null where the advert is not stored).
-  std::vector<AdvertPtr> advertsOfList();
+  PagerAdverts advertsOfList();
   void theming();
   void addObservers();
   void removeObservers();
@@ -167,7 +169,7 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   void scheduleBack(double seconds);
 
   std::int32_t openFromScreen_ = DetailOpenedFromSearchResults;
-  std::vector<AdvertPtr> adverts_;
+  PagerAdverts adverts_;
   std::optional<ui::IndexPath> selectedIndexPath_;
   AdvertPtr selectedAdvertDetail_;
   AdvertPtr lastDisplayedAdvertDetail_;

@@ -259,7 +259,7 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
     selectedIndexPath_ = indexPath;
     env().routes().showAdvertPager(
         *this, {.openedFrom = DetailOpenedFromMemberList,
-                .adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount()),
+                .adverts = PagerAdverts::ofList(list, advertCount()),
                 .selectedIndex = index,
                 .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
                 .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()),

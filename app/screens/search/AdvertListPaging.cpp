@@ -57,19 +57,4 @@ std::optional<std::int32_t> AdvertListPaging::heldPositions(velmo::VLAdvertDetai
       std::min<std::int64_t>(std::max(0, list.offset()), static_cast<std::int64_t>(ids->size())));
 }
 
-std::vector<std::shared_ptr<velmo::VLAdvertDetail>> AdvertListPaging::advertsInResultOrder(
-    velmo::VLAdvertDetailList& list, std::int32_t count) {
-  const auto held = list.searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-  const auto stored = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(held.size())));
-  // One read for all of them: a read per position made a tap on a result of a long list wait for hundreds.
-  const auto found = velmo::VLAdvertDetail::advertsWithAdvertIds({held.begin(), held.begin() + static_cast<long>(stored)});
-  std::vector<std::shared_ptr<velmo::VLAdvertDetail>> adverts;
-  adverts.reserve(static_cast<std::size_t>(std::max(0, count)));
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto it = static_cast<std::size_t>(i) < stored ? found.find(held[static_cast<std::size_t>(i)]) : found.end();
-    adverts.push_back(it == found.end() ? nullptr : it->second);
-  }
-  return adverts;
-}
-
 }  // namespace app

@@ -44,10 +44,6 @@ class AdvertListPaging {
   // The result positions whose page arrived (the offset, at most the ids held); null while the list's
   // search holds no result ids.
   static std::optional<std::int32_t> heldPositions(velmo::VLAdvertDetailList& list);
-  // The adverts of the first `count` positions in result order, one entry each (null where an advert is
-  // not stored), as a pager pages through them.
-  static std::vector<std::shared_ptr<velmo::VLAdvertDetail>> advertsInResultOrder(velmo::VLAdvertDetailList& list,
-                                                                                  std::int32_t count);
 
  private:
   std::int32_t pageSize_;

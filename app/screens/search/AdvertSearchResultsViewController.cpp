@@ -537,9 +537,9 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
                                .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
                                .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>())};
     if (single) {
-      request.adverts.push_back(singleAdvertDetail_);
+      request.adverts = std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{singleAdvertDetail_};
     } else if (list) {
-      request.adverts = AdvertListPaging::advertsInResultOrder(*list, advertCount());
+      request.adverts = PagerAdverts::ofList(list, advertCount());
     }
     env().routes().showAdvertPager(*this, std::move(request));
   }

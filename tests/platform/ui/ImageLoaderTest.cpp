@@ -180,7 +180,10 @@ TEST_F(ImageLoaderTest, FirstLoadFromTheNetworkThenMemoryThenDiskAfterARestart) 
   EXPECT_TRUE(samePixels(*again->image(), *expectedPicture(0)));
   EXPECT_EQ(pictureRequests(), 1u) << "neither the memory nor the disk hit touches the network";
 
-  EXPECT_TRUE(loader_->diskImage(url));
+  const auto fromDisk = loader_->diskImage(url);
+  ASSERT_TRUE(fromDisk);
+  EXPECT_TRUE(samePixels(*fromDisk, *expectedPicture(0, 2, {}))) << "the whole picture";
+  EXPECT_EQ(loader_->diskImage(url), fromDisk) << "the whole picture, once decoded, is not decoded again";
   EXPECT_FALSE(loader_->diskImage(pictureUrl(1))) << "nothing on disk for a picture never loaded";
 }
 

@@ -195,6 +195,34 @@ TEST_F(AdvertPager, TheTrackingIdentityIsThePagersAndTheScreenViewIsSentOnce) {
 
 // ---- paging with the list ----
 
+// A list's positions give the list's advert of each position, read when asked, and nothing past the
+// positions whose page arrived; handed records are found as the very records.
+TEST_F(AdvertPager, AListsPositionsGiveItsAdvertsAsAskedAndHandedOnesAreFoundByRecord) {
+  const auto ids = sampleIds(45);
+  auto list = results(ids, 1);
+  const auto positions = app::PagerAdverts::ofList(list, 22);
+  ASSERT_EQ(positions.size(), 22u);
+  EXPECT_TRUE(positions.isList());
+  for (std::size_t i = 0; i < 20; ++i) {
+    const auto advert = positions[i];
+    ASSERT_NE(advert, nullptr) << i;
+    EXPECT_EQ(advert->id(), ids[i]) << i;
+  }
+  EXPECT_EQ(positions[20], nullptr) << "a position whose page has not arrived";
+  EXPECT_EQ(positions[22], nullptr) << "past the positions";
+  EXPECT_EQ(positions[5], positions[5]) << "the same record at every visit";
+  EXPECT_FALSE(positions.positionOf(positions[5])) << "a list's pager finds positions by id";
+  EXPECT_TRUE(app::PagerAdverts::ofList(nullptr, 5).empty());
+
+  const std::vector<AdvertPtr> records{list->advertAtIndex(3), nullptr, list->advertAtIndex(1)};
+  const app::PagerAdverts handed = records;
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_EQ(handed[2], records[2]);
+  EXPECT_EQ(handed[1], nullptr);
+  EXPECT_EQ(handed.positionOf(records[2]), 2u);
+  EXPECT_FALSE(handed.positionOf(list->advertAtIndex(4)));
+}
+
 TEST_F(AdvertPager, ReachingTheLoadingPageFetchesTheNextAdvertsAndTheTitleCountsThem) {
   const auto ids = sampleIds(45);
   auto list = results(ids, 1);
@@ -219,6 +247,7 @@ TEST_F(AdvertPager, TheLoadingPageShowsTheSpinnerAndItsText) {
   standin().script("POST", "advertdetails", status(500));
   swipe(*pager, -200);
   EXPECT_EQ(pager->collectionView()->numberOfItems(0), 21) << "a failed fetch keeps the loading page";
+  EXPECT_EQ(pager->title(), "20 / 45") << "reaching the loading page changes nothing but asks for the page";
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), sampleIds(20)[19]);
   driver().advance(5);  // the failure message goes
   driver().snapshot("detail-pager-loading-page");

@@ -155,7 +155,7 @@ class DetailSections : public screentest::ScreenTest {
     stack_ = show(opener);
     auto pager = make<app::AdvertDetailCollectionViewController>();
     pager->setOpenFromScreen(app::DetailOpenedFromSingleAdvert);
-    pager->setAdverts({shown});
+    pager->setAdverts(std::vector<AdvertPtr>{shown});
     pager->setSelectedIndexPath(ui::IndexPath{0, 0});
     stack_->pushViewController(pager, false);
     settle();
