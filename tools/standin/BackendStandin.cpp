@@ -167,11 +167,21 @@ constexpr std::size_t kMaxKeptSearchBody = 4096;
 template <class Value>
 class RecentResults {
  public:
-  // Workers look up in parallel; only keeping a new result waits for them.
-  std::optional<Value> find(const std::string& key) const {
+  // Workers look up in parallel; only keeping a new result waits for them. Each worker first looks at
+  // the last entry it found itself, which takes no lock: even a shared lock is a write to a line all
+  // the workers pass from core to core, at every request. A value stays right for its key (a search
+  // reply carries the generation it is checked against), so a copy held by one worker is never wrong;
+  // one `usable` turns down is looked up again, in case another worker kept a newer one since.
+  template <class Usable = bool (*)(const Value&)>
+  std::optional<Value> find(const std::string& key, Usable usable = [](const Value&) { return true; }) const {
+    auto& last = lastFound();
+    if (last.owner == id_ && last.key == key && usable(last.value)) return last.value;
     std::shared_lock lock(mutex_);
     const auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
+    last.owner = id_;
+    last.key = key;
+    last.value = it->second;
     return it->second;
   }
   void keep(const std::string& key, Value value) {
@@ -181,7 +191,23 @@ class RecentResults {
   }
 
  private:
+  struct Last {
+    std::uint64_t owner = 0;  // the id_ of the results it was found in
+    std::string key;
+    Value value{};
+  };
+  static Last& lastFound() {
+    thread_local Last last;
+    return last;
+  }
+  static std::uint64_t nextId() {
+    static std::atomic<std::uint64_t> ids{0};
+    return ++ids;
+  }
   static constexpr std::size_t kMaxEntries = 512;
+  // Never reused, unlike an address, so an entry kept for a stand-in stopped since is never taken for
+  // another's.
+  const std::uint64_t id_ = nextId();
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, Value> entries_;
 };
@@ -575,7 +601,8 @@ struct BackendStandin::Impl {
       // Read before the search: a reply is never kept under a generation newer than its data.
       const std::uint64_t generation = store.generation();
       const bool keepable = req.body.size() <= kMaxKeptSearchBody;
-      if (auto kept = keepable ? searchReplies.find(req.body) : std::nullopt; kept && kept->first == generation) {
+      const auto current = [generation](const auto& kept) { return kept.first == generation; };
+      if (auto kept = keepable ? searchReplies.find(req.body, current) : std::nullopt; kept && current(*kept)) {
         const std::string_view type = headerValue(req, "Content-Type");
         if (type.empty() || type.find("json") != std::string_view::npos) {
           res.status = 200;

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace standin {
@@ -16,8 +17,8 @@ namespace {
 
 struct Socket {
   int fd;
-  std::string address;
-  std::string key;
+  std::uint32_t address;  // the peer's, in host order
+  std::uint64_t key;      // the peer's address and port (StandinConnectionGuard::keyOf)
 };
 
 // The accepted connections of the server on `port` (the listening socket has no peer; the process's
@@ -38,9 +39,8 @@ std::vector<Socket> serverConnections(int port) {
         peer.sin_family != AF_INET) {
       continue;
     }
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    found.push_back({static_cast<int>(fd), text, std::string(text) + ":" + std::to_string(ntohs(peer.sin_port))});
+    const std::uint32_t address = ntohl(peer.sin_addr.s_addr);
+    found.push_back({static_cast<int>(fd), address, (static_cast<std::uint64_t>(address) << 16) | ntohs(peer.sin_port)});
   }
   closedir(dir);
   return found;
@@ -62,28 +62,51 @@ StandinConnectionGuard::~StandinConnectionGuard() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool StandinConnectionGuard::keyOf(const std::string& peerAddress, int peerPort, Key& key) {
+  in_addr address{};
+  if (inet_pton(AF_INET, peerAddress.c_str(), &address) != 1) return false;  // the server listens on IPv4 only
+  key = keyOf(ntohl(address.s_addr), peerPort);
+  return true;
+}
+
 void StandinConnectionGuard::requestStarted(const std::string& peerAddress, int peerPort) {
-  std::lock_guard lock(mutex_);
-  auto& connection = connections_[peerAddress + ":" + std::to_string(peerPort)];
-  if (connection.opened == Clock::time_point{}) connection.opened = Clock::now();
+  Key key = 0;
+  if (!keyOf(peerAddress, peerPort, key)) return;
+  const auto now = Clock::now();
+  Shard& shard = shardOf(key);
+  std::lock_guard lock(shard.mutex);
+  auto& connection = shard.connections[key];
+  if (connection.opened == Clock::time_point{}) connection.opened = now;
   connection.busy = true;
 }
 
 void StandinConnectionGuard::requestFinished(const std::string& peerAddress, int peerPort) {
-  std::lock_guard lock(mutex_);
-  auto& connection = connections_[peerAddress + ":" + std::to_string(peerPort)];
-  if (connection.opened == Clock::time_point{}) connection.opened = Clock::now();
+  Key key = 0;
+  if (!keyOf(peerAddress, peerPort, key)) return;
+  const auto now = Clock::now();
+  Shard& shard = shardOf(key);
+  std::lock_guard lock(shard.mutex);
+  auto& connection = shard.connections[key];
+  if (connection.opened == Clock::time_point{}) connection.opened = now;
   connection.busy = false;
-  connection.idleSince = Clock::now();
+  connection.idleSince = now;
+}
+
+std::vector<std::unique_lock<std::mutex>> StandinConnectionGuard::lockAll() {
+  std::vector<std::unique_lock<std::mutex>> locks;
+  locks.reserve(kShards);
+  for (auto& shard : shards_) locks.emplace_back(shard.mutex);
+  return locks;
 }
 
 void StandinConnectionGuard::closeIdleConnections() {
-  std::lock_guard lock(mutex_);
+  const auto locks = lockAll();
   // Listed and shut down in one pass under the lock, so no request can start on one in between; the
   // pair of ports is what makes a descriptor ours (the process's own client sockets have other ones).
   for (const auto& socket : serverConnections(port_)) {
-    const auto it = connections_.find(socket.key);
-    if (it == connections_.end() || !it->second.busy) ::shutdown(socket.fd, SHUT_RDWR);
+    const auto& connections = shardOf(socket.key).connections;
+    const auto it = connections.find(socket.key);
+    if (it == connections.end() || !it->second.busy) ::shutdown(socket.fd, SHUT_RDWR);
   }
 }
 
@@ -104,20 +127,22 @@ void StandinConnectionGuard::scan() {
   const auto now = Clock::now();
   std::vector<int> cut;
   {
-    std::lock_guard lock(mutex_);
-    std::set<std::string> present;
+    const auto locks = lockAll();
+    std::unordered_set<Key> present;
     for (const auto& socket : sockets) {
       present.insert(socket.key);
-      auto& connection = connections_[socket.key];
-      if (connection.opened == Clock::time_point{}) connection.opened = now;
+      auto& opened = connection(socket.key).opened;
+      if (opened == Clock::time_point{}) opened = now;
     }
-    std::erase_if(connections_, [&](const auto& entry) { return !present.count(entry.first); });
+    for (auto& shard : shards_) {
+      std::erase_if(shard.connections, [&](const auto& entry) { return !present.count(entry.first); });
+    }
 
-    std::map<std::string, std::vector<const Socket*>> idleByClient;
+    std::map<std::uint32_t, std::vector<const Socket*>> idleByClient;
     for (const auto& socket : sockets) {
-      const auto& connection = connections_[socket.key];
-      if (connection.busy) continue;
-      const auto since = std::max(connection.opened, connection.idleSince);
+      const auto& state = connection(socket.key);
+      if (state.busy) continue;
+      const auto since = std::max(state.opened, state.idleSince);
       if (now - since > headDeadline_) {
         cut.push_back(socket.fd);
       } else {
@@ -125,13 +150,13 @@ void StandinConnectionGuard::scan() {
       }
     }
     if (static_cast<int>(sockets.size()) >= workers_) {
-      std::map<std::string, int> perClient;
+      std::map<std::uint32_t, int> perClient;
       for (const auto& socket : sockets) ++perClient[socket.address];
       const int cap = std::max(1, workers_ / 2);
       for (auto& [address, idle] : idleByClient) {
         int excess = perClient[address] - cap;
         std::sort(idle.begin(), idle.end(), [&](const Socket* a, const Socket* b) {
-          return connections_[a->key].opened > connections_[b->key].opened;
+          return connection(a->key).opened > connection(b->key).opened;
         });
         for (const Socket* socket : idle) {
           if (excess-- <= 0) break;

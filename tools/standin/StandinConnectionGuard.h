@@ -1,12 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace standin {
 
@@ -37,16 +39,35 @@ class StandinConnectionGuard {
     Clock::time_point idleSince;
     bool busy = false;
   };
+  // A connection by its peer: the IPv4 address and port in one number, which a worker makes from the
+  // request's peer at each request without building or comparing any text.
+  using Key = std::uint64_t;
+  static Key keyOf(std::uint32_t address, int port) {
+    return (static_cast<Key>(address) << 16) | static_cast<std::uint16_t>(port);
+  }
+  static bool keyOf(const std::string& peerAddress, int peerPort, Key& key);
   void run();
   void scan();
+
+  // The connections, spread by peer port over locks of their own: the workers mark theirs twice a
+  // request, and under one lock that lock's line and the map's were passed from core to core each time.
+  // The scan and the stop take every shard's lock, in order.
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<Key, Connection> connections;
+  };
+  static constexpr std::size_t kShards = 16;
+  Shard& shardOf(Key key) { return shards_[key % kShards]; }
+  Connection& connection(Key key) { return shardOf(key).connections[key]; }  // every shard's lock held
+  std::vector<std::unique_lock<std::mutex>> lockAll();
 
   const int port_;
   const std::chrono::milliseconds headDeadline_;
   const int workers_;
-  std::mutex mutex_;
+  std::array<Shard, kShards> shards_;
+  std::mutex mutex_;  // stopping_
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::map<std::string, Connection> connections_;  // by "address:port" of the peer
   std::thread thread_;
 };
 
