@@ -2,8 +2,9 @@
 // benchmarks see), and straight against the store (the search itself). Target: >= 5000 simple searches
 // per second over HTTP on two client threads. BM_HttpSearchSideBySide puts the stand-in beside a plain
 // cpp-httplib server that answers the same POST with the same bytes (the floor of serving it), one
-// batch to each in turn on kept-alive connections, the two configured alike; targets: at least 0.9x the
-// plain server's rate (rate_ratio >= 0.9) and at most 1.15x its CPU time per request (cpu_ratio <= 1.15).
+// batch to each in turn on kept-alive connections, the two configured alike and started for the run;
+// targets: at least 0.9x the plain server's rate (rate_ratio >= 0.9) and at most 1.15x its CPU time per
+// request (cpu_ratio <= 1.15).
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -25,17 +26,19 @@ namespace {
 
 using standin::Json;
 
+std::unique_ptr<standin::BackendStandin> startStandin() {
+  standin::StandinOptions options;
+  options.apiKey = "bench-key";
+  options.sharedSecret = "bench-secret";
+  options.masterDatabase = "/nonexistent/velmo.sqlite";
+  options.advertCount = 300;
+  auto s = std::make_unique<standin::BackendStandin>(options);
+  if (!s->start()) std::abort();
+  return s;
+}
+
 standin::BackendStandin& server() {
-  static std::unique_ptr<standin::BackendStandin> instance = [] {
-    standin::StandinOptions options;
-    options.apiKey = "bench-key";
-    options.sharedSecret = "bench-secret";
-    options.masterDatabase = "/nonexistent/velmo.sqlite";
-    options.advertCount = 300;
-    auto s = std::make_unique<standin::BackendStandin>(options);
-    if (!s->start()) std::abort();
-    return s;
-  }();
+  static std::unique_ptr<standin::BackendStandin> instance = startStandin();
   return *instance;
 }
 
@@ -45,9 +48,9 @@ long long cpuNs(clockid_t clock) {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-httplib::Headers signedHeaders() {
+httplib::Headers signedHeaders(standin::BackendStandin& standin = server()) {
   httplib::Headers headers;
-  for (const auto& [name, value] : server().signedHeaders("6F9619FF-8B86-D011-B42D-00C04FC964FF",
+  for (const auto& [name, value] : standin.signedHeaders("6F9619FF-8B86-D011-B42D-00C04FC964FF",
                                                           std::chrono::system_clock::now())) {
     headers.emplace(name, value);
   }
@@ -98,7 +101,6 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   const int perClient = clients == 1 ? 1 : 25;
   const std::string body = Json{{"CategoryId", 16}, {"ResultRows", "1000"}, {"ResultStart", 0}}.dump();
-  const auto headers = signedHeaders();
   auto connect = [](int port) {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
     client->set_tcp_nodelay(true);
@@ -106,7 +108,12 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
     return client;
   };
   std::vector<std::unique_ptr<httplib::Client>> standinClients, plainClients;
-  for (int i = 0; i < clients; ++i) standinClients.push_back(connect(server().port()));
+  // Started for the run, as the plain server below is, so that neither side carries what earlier runs
+  // left behind (the stand-in the other benchmarks share had served them all: 1.09-1.21x CPU against
+  // 1.04-1.08x for one started alike, in the same minutes).
+  const auto standinServer = startStandin();
+  const auto headers = signedHeaders(*standinServer);
+  for (int i = 0; i < clients; ++i) standinClients.push_back(connect(standinServer->port()));
   auto first = standinClients[0]->Post("/v1/search", headers, body, "application/json; charset=utf-8");
   if (!first || first->status != 200) {
     state.SkipWithError("search failed");
