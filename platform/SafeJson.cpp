@@ -1,6 +1,9 @@
 #include "platform/SafeJson.h"
 
+#include <charconv>
 #include <cstdint>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -41,8 +44,301 @@ std::size_t jsonTextDepth(std::string_view text) {
   return deepest;
 }
 
+namespace {
+
+// Reads well-formed JSON text into the library's value in one pass over the bytes: strings are copied in
+// runs and numbers converted in place, where the library's own reader takes the text a byte at a time
+// through its token buffer (most of a reply's parse). It gives exactly the value the library's reader
+// gives (the same number types, the last of repeated keys, the same UTF-8 rules); on anything it does not
+// read as that reader would, malformed text included, it gives up and the library reads the text.
+class JsonTextReader {
+ public:
+  explicit JsonTextReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(nlohmann::json& out) {
+    skipSpace();
+    if (!value(out)) return false;
+    skipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool value(nlohmann::json& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return object(out);
+      case '[':
+        return array(out);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = std::move(text);
+        return true;
+      }
+      case 't':
+        out = true;
+        return literal("true");
+      case 'f':
+        out = false;
+        return literal("false");
+      case 'n':
+        out = nullptr;
+        return literal("null");
+      default:
+        return number(out);
+    }
+  }
+
+  bool object(nlohmann::json& out) {
+    ++p_;
+    out = nlohmann::json::object();
+    auto& members = out.get_ref<nlohmann::json::object_t&>();
+    skipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      if (p_ == end_ || *p_ != '"') return false;
+      std::string key;
+      if (!string(key)) return false;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skipSpace();
+      nlohmann::json member;
+      if (!value(member)) return false;
+      // Keys usually come sorted: the hint makes each insertion constant time. A repeated key keeps the
+      // last value, as the library's reader does.
+      members.insert_or_assign(members.end(), std::move(key), std::move(member));
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == '}') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != ',') return false;
+      ++p_;
+      skipSpace();
+    }
+  }
+
+  bool array(nlohmann::json& out) {
+    ++p_;
+    out = nlohmann::json::array();
+    auto& elements = out.get_ref<nlohmann::json::array_t&>();
+    skipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      elements.emplace_back();
+      if (!value(elements.back())) return false;
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != ',') return false;
+      ++p_;
+      skipSpace();
+    }
+  }
+
+  static bool continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
+    return c >= low && c <= high;
+  }
+
+  // One UTF-8 sequence of two to four bytes starting at p_, checked as the library checks it.
+  bool multiByte() {
+    const auto* u = reinterpret_cast<const unsigned char*>(p_);
+    const std::size_t left = static_cast<std::size_t>(end_ - p_);
+    const unsigned char c = u[0];
+    std::size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      if (left < 2 || !continuation(u[1])) return false;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      const unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+      if (left < 3 || !continuation(u[1], low, high) || !continuation(u[2])) return false;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      const unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+      if (left < 4 || !continuation(u[1], low, high) || !continuation(u[2]) || !continuation(u[3])) return false;
+    } else {
+      return false;
+    }
+    p_ += length;
+    return true;
+  }
+
+  bool hex4(std::uint32_t& code) {
+    if (end_ - p_ < 4) return false;
+    code = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = *p_++;
+      code <<= 4;
+      if (c >= '0' && c <= '9') code |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') code |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') code |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  bool escape(std::string& out) {
+    if (p_ == end_) return false;
+    const char c = *p_++;
+    switch (c) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': {
+        std::uint32_t code = 0;
+        if (!hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate alone
+        if (code >= 0xD800 && code <= 0xDBFF) {
+          std::uint32_t low = 0;
+          if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+          p_ += 2;
+          if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, code);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // A string from its opening quote; the text between escapes is appended in one piece.
+  bool string(std::string& out) {
+    ++p_;
+    const char* run = p_;
+    while (p_ != end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c == '\\') {
+        out.append(run, p_);
+        ++p_;
+        if (!escape(out)) return false;
+        run = p_;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c < 0x80) {
+        ++p_;
+      } else if (!multiByte()) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool number(nlohmann::json& out) {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || !digit(*p_)) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    // As the library: an integer that fits is signed when negative, unsigned otherwise; the rest a
+    // double. A double out of range is left to the library (it gives an infinity).
+    if (integral) {
+      if (negative) {
+        std::int64_t v = 0;
+        if (auto [at, ec] = std::from_chars(start, p_, v); ec == std::errc() && at == p_) {
+          out = v;
+          return true;
+        }
+      } else {
+        std::uint64_t v = 0;
+        if (auto [at, ec] = std::from_chars(start, p_, v); ec == std::errc() && at == p_) {
+          out = v;
+          return true;
+        }
+      }
+    }
+    double v = 0;
+    auto [at, ec] = std::from_chars(start, p_, v);
+    if (ec != std::errc() || at != p_) return false;
+    out = v;
+    return true;
+  }
+};
+
+}  // namespace
+
 nlohmann::json parseJson(std::string_view text, std::size_t maxDepth) {
   if (jsonTextDepth(text) > maxDepth) return nlohmann::json(nlohmann::json::value_t::discarded);
+  // Text starting with a byte-order mark is left to the library, which skips the mark.
+  if (!text.empty() && static_cast<unsigned char>(text.front()) != 0xEF) {
+    nlohmann::json value;
+    if (JsonTextReader(text).read(value)) return value;
+  }
   return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 

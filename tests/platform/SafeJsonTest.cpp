@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +37,92 @@ TEST(SafeJsonTest, DumpWritesTooDeepValuesAsNull) {
   EXPECT_EQ(platform::dumpJson(json::array({deep})), "null");
   EXPECT_EQ(platform::dumpJson(json{{"ObjectIds", {1, 2, 3}}, {"TotalCount", 3}}),
             R"({"ObjectIds":[1,2,3],"TotalCount":3})");
+}
+
+// Same value, same kinds all the way down: the library's equality takes 1u and 1 for equal, but a reader
+// that read an unsigned number as a signed one would change what `is_number_unsigned` tells callers.
+::testing::AssertionResult sameValue(const json& a, const json& b, const std::string& path = "$") {
+  if (a.type() != b.type() || a.is_discarded() != b.is_discarded())
+    return ::testing::AssertionFailure() << path << ": " << a.type_name() << " vs " << b.type_name();
+  if (a.is_object()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << path << ": member counts differ";
+    for (auto it = a.begin(), jt = b.begin(); it != a.end(); ++it, ++jt) {
+      if (it.key() != jt.key()) return ::testing::AssertionFailure() << path << ": keys " << it.key() << ", " << jt.key();
+      if (auto r = sameValue(it.value(), jt.value(), path + "." + it.key()); !r) return r;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << path << ": lengths differ";
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (auto r = sameValue(a[i], b[i], path + "[" + std::to_string(i) + "]"); !r) return r;
+    return ::testing::AssertionSuccess();
+  }
+  if (a.is_discarded() || a == b) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << ": " << a.dump() << " vs " << b.dump();
+}
+
+json libraryParse(const std::string& text) { return json::parse(text.begin(), text.end(), nullptr, false); }
+
+// parseJson reads texts itself and leaves to the library only what it does not read alike: whatever the
+// text, well-formed or not, the value must be the library's.
+TEST(SafeJsonTest, ParseGivesTheLibrarysValueForEveryText) {
+  const std::vector<std::string> texts = {
+      // numbers: kinds, limits, forms
+      "0", "-0", "7", "-7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "9223372036854775808", "1.5", "-0.0", "1e2", "1E+2", "1e-2", "2.5e-3",
+      "0.1", "123456789012345678901234567890", "1e400", "-1e400", "1e-400", "5e-324", "4.9e-324",
+      "1.7976931348623157e308", "01", "-", "1.", ".5", "1e", "1e+", "+1", "0x10", "1.0e", "-01", "00",
+      "[1,-1,1.0,1e0,0]", "NaN", "Infinity",
+      // literals and space
+      "true", "false", "null", " \t\r\n[ true , false , null ] \n", "tru", "nul", "truex", "[true false]",
+      // strings: escapes, surrogates, control characters, UTF-8
+      R"("")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0041\u00e9\u20AC")", R"("\ud83d\ude00")", R"("\u0000")",
+      R"("\ud83d")", R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\u12")", R"("\u12G4")", R"("\x")",
+      "\"tab\there\"", "\"line\nbreak\"", "\"del\x7f\"", "\"Sch\xc3\xb6nes\"", "\"\xe2\x82\xac\"",
+      "\"\xf0\x9f\x98\x80\"", "\"\xc3\"", "\"\xc0\xaf\"", "\"\xc1\xbf\"", "\"\xe0\x80\xaf\"",
+      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\xff\"", "\"\x80\"",
+      "\"\xef\xbf\xbf\"", "\"\xf4\x8f\xbf\xbf\"", "\"unterminated", "\"a\"\"b\"",
+      // containers
+      "{}", "[]", "[[]]", "{\"a\":{}}", R"({"b":1,"a":2})", R"({"a":1,"a":2})", R"({"a":{"x":1},"a":[2]})",
+      R"({"a":1,})", "[1,]", "[,1]", R"({"a" 1})", R"({a:1})", R"({"a":1 "b":2})", "[1 2]", "{", "[", "]",
+      "}", "[1}", R"({"a":1])", R"({"z":1,"y":2,"x":{"c":[1,2,{"d":null}]}})", "[1][2]", "1 2",
+      // byte-order mark and empty text
+      "\xef\xbb\xbf[1]", "\xef\xbb[1]", "", "   ",
+      // a page of the kind the back-end sends
+      R"([{"Abstract":"Abholung in St. Gallen","CategoryId":11,"ContactAddress":{"City":"St. Gallen","Latitude":47.4245,)"
+      R"("Longitude":9.3767,"ZIP":"9000"},"Description":"Sch\u00f6nes Angebot","ExternalUrl":null,"Id":5211,)"
+      R"("Pictures":[[{"FilePath":"http://127.0.0.1/img/9314_1.jpg","Id":9314,"Size":1}]],"Price":315.0,)"
+      R"("ProductIds":[],"Title":"Gitarre g\u00fcnstig","Negative":-3,"Big":4294967296}])",
+  };
+  for (const auto& text : texts) {
+    EXPECT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+  }
+}
+
+// Every prefix and a few thousand byte changes of a realistic text: the reader must refuse exactly what
+// the library refuses and read the rest alike.
+TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnCutAndDamagedTexts) {
+  const std::string page = json::parse(R"([{"Id":1,"Title":"Velo \u00e0 vendre","Price":12.5,"Tags":["a","b"],)"
+                                       R"("Seller":{"Id":-4,"Name":"M\u00fcller","Phone":null,"Ok":true},)"
+                                       R"("Pictures":[[{"Size":3,"Path":"\/img\/1.jpg"}]],"Big":1e300}])")
+                               .dump() +
+                           " ";
+  for (std::size_t n = 0; n <= page.size(); ++n) {
+    const std::string cut = page.substr(0, n);
+    ASSERT_TRUE(sameValue(platform::parseJson(cut), libraryParse(cut))) << "prefix: " << cut;
+  }
+  std::mt19937 random(75);
+  const std::string bytes = "{}[],:\"\\/ -+.0123456789eEtrufalsn\x01\x7f\xc3\xa9\xed\xf0\x80\xbf";
+  for (int round = 0; round < 4000; ++round) {
+    std::string damaged = page;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < changes; ++k) {
+      const std::size_t at = random() % damaged.size();
+      damaged[at] = bytes[random() % bytes.size()];
+    }
+    ASSERT_TRUE(sameValue(platform::parseJson(damaged), libraryParse(damaged))) << "text: " << damaged;
+  }
 }
 
 }  // namespace
