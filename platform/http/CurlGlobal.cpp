@@ -27,8 +27,12 @@ bool lookUp(void* handle, Function& into, const char* name) {
 }
 
 bool load() {
-  // Kept loaded until the process ends: handles and threads may use it until then.
-  void* handle = dlopen(gLibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept loaded until the process ends: handles and threads may use it until then. Lazily bound, as
+  // a program linked to libcurl has it: the libraries curl brings in without binding at load (Kerberos,
+  // GMP, RTMP and others, some 1,800 calls) are then bound only where they are called, which in most
+  // runs is nowhere, instead of each call being looked up across all of them at every start. The
+  // functions used here are looked up below either way.
+  void* handle = dlopen(gLibraryName.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* error = dlerror();
     gWhy = error ? error : "cannot load " + gLibraryName;
