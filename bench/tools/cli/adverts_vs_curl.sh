@@ -10,7 +10,9 @@
 # The two run in pairs, each pair in turn starting with the other program, both pinned to the same CPUs
 # (CPUS, default "2,3"; the stand-in runs on the others). The machine may be shared, so only the ratios
 # count; prints the median wall and CPU (user + system) times and the medians of the pairs' ratios
-# cli/curl. Target: <= 1.3 for both.
+# cli/curl. Target: <= 1.3 for both. With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept
+# beside the current one), that program runs in the same turns on its own data folder, for a change's
+# before and after side by side; its ratios to curl and to the current build are printed too.
 #
 #   [CPUS=2,3] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -80,13 +82,20 @@ while read -r path body; do
 done <"$work/posts"
 printf '%s\0' "${curl_args[@]}" >"$work/curl_args"
 printf '%s\0' "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${command[@]}" >"$work/cli_args"
+if [ -n "${KIVANO_BEFORE:-}" ]; then
+  "$KIVANO_BEFORE" --data-dir "$work/before" --base-url "$base" --config "$config" "${command[@]}" >/dev/null
+  printf '%s\0' "$KIVANO_BEFORE" --data-dir "$work/before" --base-url "$base" --config "$config" "${command[@]}" \
+    >"$work/before_args"
+fi
 python3 - "$runs" "$work" "$cpus" <<'PY'
 import os, statistics, subprocess, sys, time
 runs, work, cpus = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 def words(name):
     return open(os.path.join(work, name), "rb").read().decode().split("\0")[:-1]
 commands = {"kivano-cli": words("cli_args"), "curl": ["curl"] + words("curl_args")}
-figures = {name: {"wall": [], "cpu": []} for name in commands}
+if os.path.exists(os.path.join(work, "before_args")):
+    commands["before"] = words("before_args")
+figures = {name: {"wall": [], "cpu": [], "sys": [], "faults": []} for name in commands}
 def run(name):
     start = time.perf_counter()
     child = subprocess.Popen(["taskset", "-c", cpus] + commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -96,15 +105,23 @@ def run(name):
         sys.exit(f"{name} failed with status {status}")
     figures[name]["wall"].append(wall)
     figures[name]["cpu"].append(usage.ru_utime + usage.ru_stime)
+    figures[name]["sys"].append(usage.ru_stime)
+    figures[name]["faults"].append(usage.ru_minflt + usage.ru_majflt)
 run("curl")  # warms the page cache for curl as the first run above did for the program
-figures["curl"] = {"wall": [], "cpu": []}
+figures["curl"] = {"wall": [], "cpu": [], "sys": [], "faults": []}
 order = list(commands)
 for i in range(runs):
     for name in (order if i % 2 == 0 else order[::-1]):
         run(name)
 for name, f in figures.items():
-    print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms (medians of {runs})")
+    print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms"
+          f" (system {statistics.median(f['sys'])*1e3:5.1f})"
+          f"  page faults {statistics.median(f['faults']):6.0f} (medians of {runs})")
+def ratio(a, b, kind):
+    return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
 for kind in ("wall", "cpu"):
-    r = statistics.median([a / b for a, b in zip(figures["kivano-cli"][kind], figures["curl"][kind])])
-    print(f"{kind} ratio cli/curl: {r:.2f} (median of the pairs; target <= 1.3)")
+    print(f"{kind} ratio cli/curl: {ratio('kivano-cli', 'curl', kind):.2f} (median of the pairs; target <= 1.3)")
+if "before" in commands:
+    for kind in ("wall", "cpu"):
+        print(f"{kind} ratio before/curl: {ratio('before', 'curl', kind):.2f}, cli/before: {ratio('kivano-cli', 'before', kind):.2f}")
 PY
