@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <QPolygonF>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -169,9 +170,18 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
   const EdgeInsets c = image.capInsets();
   const QSizeF size(rect.width(), rect.height());
   const double ratio = p->device() ? p->device()->devicePixelRatioF() : 1;
-  auto& kept = image.data().stretched;
-  if (kept.image.isNull() || kept.size != size || kept.pixelRatio != ratio || kept.caps != c) {
-    kept = {};
+  auto& sizes = image.data().stretched;
+  auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto& k) {
+    return !k.image.isNull() && k.size == size && k.pixelRatio == ratio && k.caps == c;
+  });
+  // The size drawn now moves to the front; a new one takes the place of the one drawn longest ago.
+  if (found == sizes.end()) {
+    found = sizes.end() - 1;
+    *found = {};
+  }
+  std::rotate(sizes.begin(), found, found + 1);
+  auto& kept = sizes.front();
+  if (kept.image.isNull()) {
     const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio)));
     if (pixels.isEmpty()) {
       p->restore();

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QSizeF>
+#include <array>
+#include <cstddef>
 
 #include "platform/ui/Geometry.h"
 
@@ -10,15 +12,17 @@ namespace ui::detail {
 struct ImageData {
   QImage image;
   double scale = 1;
-  // The picture stretched between caps as last drawn (Painter::drawImage), kept for the next draw at the
-  // same size: drawing only, so main thread only.
+  // The picture stretched between caps at the sizes it was last drawn (Painter::drawImage), the latest
+  // first, kept for the next draw at one of them: the sections of a page share one background at their
+  // different heights, and a page is drawn more than once. Drawing only, so main thread only.
   struct Stretched {
     QImage image;
     QSizeF size;
     double pixelRatio = 0;
     EdgeInsets caps;
   };
-  mutable Stretched stretched;
+  static constexpr std::size_t kStretchedSizes = 4;
+  mutable std::array<Stretched, kStretchedSizes> stretched;
 };
 
 }  // namespace ui::detail

@@ -89,6 +89,29 @@ TEST_F(Images, NineSliceKeepsTheCapsAndStretchesTheMiddle) {
   EXPECT_EQ(shot->pixelAt(30, 15), ui::Color::rgb(255, 0, 0)) << "middle stretched";
   EXPECT_EQ(shot->pixelAt(58, 28), ui::Color::rgb(0, 0, 255)) << "far corner";
   EXPECT_EQ(shot->pixelAt(56, 15), ui::Color::rgb(255, 0, 0)) << "the right cap starts 3 points from the edge";
+
+  // One picture drawn at several sizes in turn (the sections of a page share a background): each draw
+  // has its own size's frame, also when drawn again.
+  auto resizable = source->resizable({3, 3, 3, 3});
+  std::vector<std::shared_ptr<ui::ImageView>> views;
+  for (const ui::Size size : {ui::Size{60, 30}, ui::Size{40, 20}, ui::Size{24, 50}, ui::Size{70, 12}, ui::Size{12, 12},
+                              ui::Size{33, 33}}) {
+    views.push_back(std::make_shared<ui::ImageView>(ui::Rect{0, 140, size.width, size.height}));
+    views.back()->setImage(resizable);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& view : views) {
+      SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(view->frame().width()));
+      window().rootView().addSubview(view);
+      auto drawn = window().snapshot(*view);
+      view->removeFromSuperview();
+      ASSERT_TRUE(drawn);
+      const int w = drawn->pixelWidth(), h = drawn->pixelHeight();
+      EXPECT_EQ(drawn->pixelAt(w - 2, h - 2), ui::Color::rgb(0, 0, 255)) << "far corner";
+      EXPECT_EQ(drawn->pixelAt(w / 2, h - 2), ui::Color::rgb(0, 0, 255)) << "bottom edge";
+      EXPECT_EQ(drawn->pixelAt(w - 4, h / 2), ui::Color::rgb(255, 0, 0)) << "the middle reaches the right cap";
+    }
+  }
 }
 
 // The PNG header's colour type: 2 for RGB, 6 for RGB with alpha.
