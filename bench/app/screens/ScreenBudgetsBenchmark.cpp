@@ -91,6 +91,8 @@ constexpr int kAdvertsOpened = 50;
 constexpr double kFlingStep = 48;  // points per frame: a fling of about 2900 points a second at 60 frames
 // The picture size the results list asks for (medium, 320 x 240).
 constexpr int kThumbnailSize = 3;
+// The picture size an advert page's gallery asks for (large).
+constexpr int kPagePictureSize = 2;
 // The image caches' bounds the app sets at start-up (AppDelegate::configureCacheLimits).
 constexpr std::size_t kAppImageMemoryCap = 4u * 1024u * 1024u;
 constexpr std::size_t kAppImageDiskCap = 32u * 1024u * 1024u;
@@ -629,8 +631,12 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
 struct PlainPageTexts {
   QString title, price, description;
   std::vector<std::pair<QString, QString>> rows;
-  QByteArray jpeg;
+  // The page's picture decoded at the size it shows, before the plain page's time, as the app decodes its
+  // pictures at their views' sizes off its main thread.
+  QImage picture;
 };
+
+constexpr int kPlainPictureHeight = 218;
 
 struct PlainPageFigures {
   double wallMs = 0, mainCpuMs = 0;
@@ -654,11 +660,9 @@ PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(10, 8, 10, 8);
     auto* picture = new QLabel;
-    picture->setFixedSize(size.width() - 20, 218);
+    picture->setFixedSize(size.width() - 20, kPlainPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
-    QImage image = QImage::fromData(texts.jpeg);
-    if (!image.isNull())
-      picture->setPixmap(QPixmap::fromImage(image.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (!texts.picture.isNull()) picture->setPixmap(QPixmap::fromImage(texts.picture));
     column->addWidget(picture);
     auto label = [&](const QString& text, int pixels, bool bold) {
       auto* l = new QLabel(text);
@@ -704,23 +708,30 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  // A bare round trip to the same stand-in: plain libcurl fetching one small picture on a kept-alive handle.
+  // Bare round trips to the same stand-in, plain libcurl on a kept-alive handle: one small picture stands
+  // for the API request, and a picture of the size the page fetches for the page's picture (the stand-in
+  // draws and encodes each picture it serves: that is its own time, not the app's).
   PlainHttp http;
-  std::string pictureUrl;
+  std::string smallUrl, pageUrl;
   if (auto advert = s.list()->advertAtIndex(0)) {
-    const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, 5);
-    if (!pictures.empty()) pictureUrl = pictures.front();
+    const auto small = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, 5);
+    if (!small.empty()) smallUrl = small.front();
+    const auto large = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kPagePictureSize);
+    if (!large.empty()) pageUrl = large.front();
   }
-  std::vector<double> bareMs, wallMs, cpuMs, ownMs, shotMs;
+  std::vector<double> bareMs, barePictureMs, wallMs, cpuMs, ownMs, shotMs;
   std::vector<TapFigures> taps;
   std::vector<PlainPageFigures> plainPages;
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int k = 0; k < 3 && !pictureUrl.empty(); ++k) {
-      const auto t0 = Clock::now();
-      http.get(pictureUrl);
+    for (int k = 0; k < 3 && !smallUrl.empty() && !pageUrl.empty(); ++k) {
+      auto t0 = Clock::now();
+      http.get(smallUrl);
       bareMs.push_back(secondsSince(t0) * 1e3);
+      t0 = Clock::now();
+      http.get(pageUrl);
+      barePictureMs.push_back(secondsSince(t0) * 1e3);
     }
     state.ResumeTiming();
     const auto figures = tapAndOpen(s, (i * 37) % kResults, i == 1 ? "bench-screens-advert-page" : nullptr);
@@ -743,27 +754,31 @@ void BM_TapToAdvertPage(benchmark::State& state) {
       for (const auto& row : app::DetailAttributeView::arrayOfAttributesInfoForAdvertDetail(
                figures->advert, app::DetailSectionStyle::of(s.environment())))
         texts.rows.emplace_back(QString::fromStdString(row.label), QString::fromStdString(row.value));
-      const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(figures->advert, 5);
-      if (!pictures.empty())
-        if (auto bytes = http.get(pictures.front())) texts.jpeg = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
-      betweenFrames();
+      // The picture the app's page shows.
+      const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(figures->advert, kPagePictureSize);
       const auto size = s.window().bounds().size;
+      if (auto bytes = pictures.empty() ? std::nullopt : http.get(pictures.front()))
+        texts.picture = QImage::fromData(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())))
+                            .scaled(QSize(static_cast<int>(size.width) - 20, kPlainPictureHeight), Qt::KeepAspectRatio,
+                                    Qt::SmoothTransformation);
+      betweenFrames();
       plainPages.push_back(plainPage(texts, QSize(static_cast<int>(size.width), static_cast<int>(size.height))));
     }
     state.ResumeTiming();
   }
   const double bare = benchsupport::median(bareMs);
+  const double barePicture = benchsupport::median(barePictureMs);
   for (const auto& t : taps) {
     wallMs.push_back(t.wallMs);
     cpuMs.push_back(t.mainCpuMs);
     shotMs.push_back(t.snapshotCpuMs);
     // The page's requests follow one another: its advert, then its pictures side by side.
-    const int chain = t.apiRequests + (t.pictureRequests > 0 ? 1 : 0);
-    ownMs.push_back(t.wallMs - chain * bare);
+    ownMs.push_back(t.wallMs - t.apiRequests * bare - (t.pictureRequests > 0 ? barePicture : 0));
   }
   state.counters["wall_ms"] = benchsupport::median(wallMs);
   state.counters["wall_p90_ms"] = benchsupport::quantile(wallMs, 0.9);
   state.counters["round_trip_ms"] = bare;
+  state.counters["picture_round_trip_ms"] = barePicture;
   state.counters["own_ms"] = benchsupport::median(ownMs);
   state.counters["own_p90_ms"] = benchsupport::quantile(ownMs, 0.9);
   state.counters["main_cpu_ms"] = benchsupport::median(cpuMs);
@@ -795,10 +810,10 @@ void BM_TapToAdvertPage(benchmark::State& state) {
               state.counters["plain_grab_cpu_ms"].value, state.counters["snapshot_cpu_ms"].value,
               state.counters["ratio_wall"].value, state.counters["ratio_cpu"].value);
   std::printf("\ntap to advert page painted, %zu adverts: wall median %.1f ms (p90 %.1f), requests per tap: %.0f to the "
-              "API, %.0f pictures; bare round trip %.2f ms; app's own time (wall minus the round trips in a row) "
-              "median %.1f ms (p90 %.1f); main-thread CPU median %.1f ms\n",
+              "API, %.0f pictures; bare round trip %.2f ms, %.2f ms for the page's picture; app's own time (wall "
+              "minus the round trips in a row) median %.1f ms (p90 %.1f); main-thread CPU median %.1f ms\n",
               taps.size(), state.counters["wall_ms"].value, state.counters["wall_p90_ms"].value,
-              state.counters["api_requests"].value, state.counters["picture_requests"].value, bare,
+              state.counters["api_requests"].value, state.counters["picture_requests"].value, bare, barePicture,
               state.counters["own_ms"].value, state.counters["own_p90_ms"].value, state.counters["main_cpu_ms"].value);
 }
 BENCHMARK(BM_TapToAdvertPage)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
