@@ -55,11 +55,20 @@ std::string LogFile::escaped(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c < 0x80) {
-      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
         appendByteEscape(out, c);
-      else
-        out += static_cast<char>(c);
-      ++i;
+        ++i;
+        continue;
+      }
+      // The run of characters shown as they are goes in at once: a log line is mostly such a run.
+      std::size_t end = i + 1;
+      while (end < line.size()) {
+        const auto next = static_cast<unsigned char>(line[end]);
+        if (next >= 0x80 || next == 0x7F || (next < 0x20 && next != '\t' && next != '\n')) break;
+        ++end;
+      }
+      out.append(line.substr(i, end - i));
+      i = end;
       continue;
     }
     const std::size_t length = sequenceLength(c);

@@ -11,13 +11,6 @@ namespace platform::http {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool isNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
 }
@@ -48,16 +41,37 @@ std::string cut(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (lowerAscii(text[i]) != lowerWord[i]) return false;
+  return true;
+}
+
+// Whether the text holds the lower-case word in any case. A dump asks this of every key it shows, so it
+// folds the case as it compares instead of copying the text.
+bool containsNoCase(std::string_view text, std::string_view lowerWord) {
+  if (text.size() < lowerWord.size()) return false;
+  for (std::size_t at = 0; at + lowerWord.size() <= text.size(); ++at)
+    if (equalsNoCase(text.substr(at, lowerWord.size()), lowerWord)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool Redactor::isSecretHeader(std::string_view name) {
-  const std::string n = lower(name);
-  return n == "authorization" || n == "proxy-authorization" || n == "x-token" || n == "cookie" ||
-         n == "set-cookie" || isSecretName(n);
+  for (std::string_view header : {"authorization", "proxy-authorization", "x-token", "cookie", "set-cookie"})
+    if (equalsNoCase(name, header)) return true;
+  return isSecretName(name);
 }
 
 bool Redactor::isSecretName(std::string_view name) {
-  const std::string n = lower(name);
-  for (const char* word : {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"}) {
-    if (n.find(word) != std::string::npos) return true;
+  for (std::string_view word : {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"}) {
+    if (containsNoCase(name, word)) return true;
   }
   return false;
 }
@@ -128,22 +142,21 @@ std::string Redactor::text(std::string_view text) {
       const std::string_view name = text.substr(i + 1, close - i - 1);
       out.append(text.substr(i, close + 1 - i));
       i = close + 1;
-      if (isSecretName(name)) {
-        std::size_t j = i;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
-        if (j < text.size() && text[j] == ':') {
+      // Only a key (a string followed by a colon and a string) is looked at as a name.
+      std::size_t j = i;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      if (j < text.size() && text[j] == ':') {
+        ++j;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
           ++j;
-          while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
-            ++j;
-          if (j < text.size() && text[j] == '"') {
-            std::size_t end = j + 1;
-            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            out.append(text.substr(i, j - i));
-            out += '"';
-            out += kRedacted;
-            out += '"';
-            i = std::min(end + 1, text.size());
-          }
+        if (j < text.size() && text[j] == '"' && isSecretName(name)) {
+          std::size_t end = j + 1;
+          while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+          out.append(text.substr(i, j - i));
+          out += '"';
+          out += kRedacted;
+          out += '"';
+          i = std::min(end + 1, text.size());
         }
       }
       continue;

@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"SoundUtf8Stays", "Z\xC3\xBCrich \xE2\x80\x99 \xF0\x9F\x98\x80", "Z\xC3\xBCrich \xE2\x80\x99 \xF0\x9F\x98\x80"},
         EscapeCase{"Nul", "a\0b"s, "a\\x00b"},
         EscapeCase{"EscapeCarriageReturnAndDelete", "\x1b[2J\r\x7f", "\\x1b[2J\\x0d\\x7f"},
+        EscapeCase{"RunsBetweenControls", "plain text\x01 more\x7f" "end\x1b", "plain text\\x01 more\\x7f" "end\\x1b"},
         EscapeCase{"C1Controls", "\xC2\x9B" "31m", "\\u009b31m"},
         EscapeCase{"BytesThatLeadNothing", "\xFF\x80", "\\xff\\x80"},
         EscapeCase{"ASequenceCutOffAtTheEnd", "ab\xE2\x80", "ab\\xe2\\x80"},
