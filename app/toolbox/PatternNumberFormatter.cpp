@@ -1,14 +1,60 @@
 #include "app/toolbox/PatternNumberFormatter.h"
 
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 namespace app {
 
+namespace {
+
+// "#,##0", then at most optional fraction digits: a whole number is its digits in groups of three.
+bool groupsWholeNumbersByThree(std::string_view pattern) {
+  constexpr std::string_view whole = "#,##0";
+  if (pattern.substr(0, whole.size()) != whole) return false;
+  const std::string_view fraction = pattern.substr(whole.size());
+  if (fraction.empty()) return true;
+  return fraction.size() > 1 && fraction.front() == '.' &&
+         fraction.find_first_not_of('#', 1) == std::string_view::npos;
+}
+
+// ICU's grouping separator for the app's locales, whose minus sign is "-" and digits are Latin. Setting up
+// an ICU decimal format reads the locale's number and currency data: about 2.4 MB more resident memory
+// for the home screen's counts at start. A test compares these with ICU's.
+const char* groupingSeparatorOf(std::string_view locale) {
+  if (locale == "de_CH" || locale == "it_CH" || locale == "en_CH") return "\u2019";
+  if (locale == "fr_CH") return "\u202F";
+  return nullptr;
+}
+
+}  // namespace
+
 PatternNumberFormatter::PatternNumberFormatter(std::string pattern, LocaleLookup locale,
                                                Separators separators)
-    : pattern_(std::move(pattern)), locale_(std::move(locale)), separators_(separators) {}
+    : pattern_(std::move(pattern)),
+      locale_(std::move(locale)),
+      separators_(separators),
+      groupsWholeNumbers_(separators_ == Separators::Number && groupsWholeNumbersByThree(pattern_)) {}
+
+std::optional<std::string> PatternNumberFormatter::wholeNumberWithoutIcu(double value) const {
+  // Within +-1e15 a double's whole numbers are exact; -0 keeps its sign in ICU ("-0").
+  if (!groupsWholeNumbers_ || !(std::fabs(value) < 1e15) || std::trunc(value) != value ||
+      (value == 0 && std::signbit(value)))
+    return std::nullopt;
+  const char* separator = groupingSeparatorOf(locale_ ? locale_() : std::string());
+  if (separator == nullptr) return std::nullopt;
+  const std::string digits = std::to_string(static_cast<std::int64_t>(std::fabs(value)));
+  std::string text = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += separator;
+    text += digits[i];
+  }
+  return text;
+}
 
 PatternNumberFormatter::~PatternNumberFormatter() = default;
 
@@ -38,6 +84,7 @@ icu::DecimalFormat* PatternNumberFormatter::formatFor() const {
 }
 
 std::string PatternNumberFormatter::stringFromNumber(double value) const {
+  if (auto text = wholeNumberWithoutIcu(value)) return std::move(*text);
   std::lock_guard lock(mutex_);
   icu::UnicodeString out;
   if (auto* format = formatFor()) format->format(value, out);

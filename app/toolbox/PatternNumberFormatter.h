@@ -35,10 +35,13 @@ class PatternNumberFormatter : public kit::DVFormatter {
 
  private:
   icu::DecimalFormat* formatFor() const;  // under the lock
+  // A whole number in a plain grouped pattern for a locale whose separators are known, without ICU.
+  std::optional<std::string> wholeNumberWithoutIcu(double value) const;
 
   const std::string pattern_;
   const LocaleLookup locale_;
   const Separators separators_;
+  const bool groupsWholeNumbers_;
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;
   mutable std::unique_ptr<icu::DecimalFormat> cached_;

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include "app/toolbox/HtmlEntities.h"
@@ -289,10 +289,31 @@ bool StringExtended::hasEnglishCharacters(std::string_view text) {
 }
 
 std::string StringExtended::uppercaseString(std::string_view text) {
+  // ASCII has no special casings: the home screen's title is mapped without loading ICU's case and
+  // locale code at start.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  // The root locale named by its id: an `icu::Locale` would build ICU's table of common locales.
+  const icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  icu::UnicodeString upper;
+  // "ß" becomes "SS": room for twice the length, then once more at the size ICU asks for.
+  std::int32_t capacity = source.length() * 2 + 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar* buffer = upper.getBuffer(capacity);
+    const std::int32_t length = u_strToUpper(buffer, capacity, source.getBuffer(), source.length(), "", &status);
+    upper.releaseBuffer(U_SUCCESS(status) ? length : 0);
+    if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    capacity = length + 1;
+  }
   std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(out);
+  upper.toUTF8String(out);
   return out;
 }
 

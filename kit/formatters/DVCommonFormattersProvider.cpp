@@ -4,7 +4,6 @@
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
@@ -20,8 +19,6 @@ class DVBooleanFormatter final : public DVFormatter {
  public:
   std::optional<std::string> stringForValue(const DVFormattable&) const override { return std::nullopt; }
 };
-
-std::unique_ptr<icu::TimeZone> gmt() { return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("GMT")); }
 
 bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -89,14 +86,16 @@ UDate toUDate(DVDate date) {
 DVCommonFormattersProvider::DVCommonFormattersProvider()
     : decimalFormatter_(std::make_shared<DVNumberFormatter>()), boolean_(std::make_shared<DVBooleanFormatter>()) {
   // In the machine's time zone (found at the first use).
-  const auto local = [](const char* pattern) { return std::make_shared<DVDateFormatter>(pattern, nullptr, std::nullopt); };
+  const auto local = [](const char* pattern) {
+    return std::make_shared<DVDateFormatter>(pattern, std::nullopt, std::nullopt);
+  };
   sortable_ = local("yyyyMMdd");
   shortDate_ = local("dd.MM.yyyy");
   shortStyle_ = local("dd. MMMM yyyy");
   shortDateAndTime_ = local("dd.MM.yyyy HH:mm:ss");
   veryShortDateAndTime_ = local("dd.MM.yy HH:mm:ss");
-  http_ = std::make_shared<DVDateFormatter>("EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'", gmt(), "en_US");
-  rfc3339_ = std::make_shared<DVDateFormatter>("yyyy'-'MM'-'dd'T'HH':'mm':'ss", gmt(), "en_US");
+  http_ = std::make_shared<DVDateFormatter>("EEE',' dd MMM yyyy HH':'mm':'ss 'GMT'", "GMT", "en_US");
+  rfc3339_ = std::make_shared<DVDateFormatter>("yyyy'-'MM'-'dd'T'HH':'mm':'ss", "GMT", "en_US");
 }
 
 DVCommonFormattersProvider& DVCommonFormattersProvider::sharedDVCommonFormattersProvider() {

@@ -34,10 +34,10 @@ icu::Locale localeOf(const std::optional<std::string>& name) {
 
 }  // namespace
 
-DVDateFormatter::DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone,
+DVDateFormatter::DVDateFormatter(std::string pattern, std::optional<std::string> zone,
                                  std::optional<std::string> locale)
     : pattern_(std::move(pattern)),
-      zone_(std::move(zone)),
+      zoneId_(std::move(zone)),
       locale_(std::move(locale)) {}
 
 DVDateFormatter::~DVDateFormatter() = default;
@@ -54,7 +54,10 @@ icu::DateFormat& DVDateFormatter::formatFor(std::string& localeName) const {
       status = U_ZERO_ERROR;
       format = std::make_unique<icu::SimpleDateFormat>(status);
     }
-    if (!zone_) zone_.reset(icu::TimeZone::createDefault());
+    if (!zone_) {
+      zone_.reset(zoneId_ ? icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*zoneId_))
+                          : icu::TimeZone::createDefault());
+    }
     format->setTimeZone(*zone_);
     format->setLenient(false);
     cached_ = std::move(format);

@@ -37,7 +37,8 @@ class DVFormatter {
 // up at the first formatting or parsing (the look-up costs a short command about a millisecond).
 class DVDateFormatter : public DVFormatter {
  public:
-  DVDateFormatter(std::string pattern, std::unique_ptr<icu::TimeZone> zone, std::optional<std::string> locale);
+  // `zone` names the time zone ("GMT"); null for the machine's.
+  DVDateFormatter(std::string pattern, std::optional<std::string> zone, std::optional<std::string> locale);
   ~DVDateFormatter() override;
 
   const std::string& pattern() const { return pattern_; }
@@ -50,6 +51,7 @@ class DVDateFormatter : public DVFormatter {
   icu::DateFormat& formatFor(std::string& localeName) const;  // called under the lock
 
   const std::string pattern_;
+  const std::optional<std::string> zoneId_;
   mutable std::unique_ptr<icu::TimeZone> zone_;
   const std::optional<std::string> locale_;
   mutable std::mutex mutex_;

@@ -1,6 +1,5 @@
 #include "velmo/client/VLApiClient.h"
 
-#include <unicode/timezone.h>
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
@@ -187,8 +186,7 @@ void VLApiClient::setAuthorizationHeaderEnabled(bool enabled) {
 // --- dates -------------------------------------------------------------------------------------------
 
 const kit::DVDateFormatter& VLApiClient::sharedApiDateFormatter() {
-  static const kit::DVDateFormatter formatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss",
-                                              std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("GMT")),
+  static const kit::DVDateFormatter formatter("yyyy'-'MM'-'dd'T'HH':'mm':'ss", std::string("GMT"),
                                               std::string("en_GB"));
   return formatter;
 }

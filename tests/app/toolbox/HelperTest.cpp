@@ -5,10 +5,13 @@
 #include <chrono>
 #include <fstream>
 
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <nlohmann/json.hpp>
 
 #include "app/toolbox/KivanoDataFormatter.h"
+#include "app/toolbox/PatternNumberFormatter.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/logging/DVLogger.h"
 #include "kit/settings/DVConfiguration.h"
@@ -122,6 +125,37 @@ TEST(HelperTest, PricesAndNumbersFollowTheAppLanguageInSwitzerlandWhateverTheMac
   }
   ScopedAppLanguage german(1);
   EXPECT_EQ(Helper::formattedInt(-1234567), "-1" + g + "234" + g + "567");
+}
+
+// Whole numbers in a grouped pattern are written without ICU for the app's locales: each must read as an
+// ICU decimal format with the locale's symbols writes it, in every pattern of that form.
+TEST(HelperTest, WholeNumbersWrittenWithoutIcuReadAsIcuWritesThem) {
+  const double values[] = {0, 7, -7, 999, 1000, -1000, 12345, 100000, 999999, 1000000, -1234567, 2147483647,
+                           -2147483648.0, 999999999999999, -999999999999999, 1e15, 0.5, 1234.25, -0.0};
+  for (const char* pattern : {"#,##0.##", "#,##0", "#,##0.#", "#,##0.00", "0", "CHF #,##0.'-'"}) {
+    for (const char* locale : {"de_CH", "fr_CH", "it_CH", "en_CH", "de_DE", "ar_EG"}) {
+      for (const auto separators :
+           {app::PatternNumberFormatter::Separators::Number, app::PatternNumberFormatter::Separators::Money}) {
+        const app::PatternNumberFormatter formatter(pattern, [locale] { return std::string(locale); }, separators);
+        UErrorCode status = U_ZERO_ERROR;
+        auto symbols = std::make_unique<icu::DecimalFormatSymbols>(icu::Locale(locale), status);
+        if (separators == app::PatternNumberFormatter::Separators::Money) {
+          using S = icu::DecimalFormatSymbols;
+          symbols->setSymbol(S::kDecimalSeparatorSymbol, symbols->getSymbol(S::kMonetarySeparatorSymbol));
+          symbols->setSymbol(S::kGroupingSeparatorSymbol, symbols->getSymbol(S::kMonetaryGroupingSeparatorSymbol));
+        }
+        icu::DecimalFormat icuFormat(icu::UnicodeString::fromUTF8(pattern), symbols.release(), status);
+        ASSERT_TRUE(U_SUCCESS(status)) << pattern << " " << locale;
+        for (const double value : values) {
+          icu::UnicodeString written;
+          icuFormat.format(value, written);
+          std::string expected;
+          written.toUTF8String(expected);
+          EXPECT_EQ(formatter.stringFromNumber(value), expected) << pattern << " " << locale << " " << value;
+        }
+      }
+    }
+  }
 }
 
 TEST(HelperTest, EachLanguageHasItsSwissLocaleAndGermanStandsInForNone) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include "app/toolbox/ArrayExtended.h"
 #include "app/toolbox/DictionaryMerge.h"
@@ -100,6 +102,17 @@ TEST(StringExtendedTest, UppercaseFollowsTheFullUnicodeRules) {
   EXPECT_EQ(StringExtended::uppercaseString("Motorr\xC3\xA4" "der"), "MOTORR\xC3\x84" "DER");
   EXPECT_EQ(StringExtended::uppercaseString("Stra\xC3\x9F" "e"), "STRASSE");
   EXPECT_EQ(StringExtended::uppercaseString(""), "");
+  // A letter that grows to three code units, three times: more than twice the source's length.
+  EXPECT_EQ(StringExtended::uppercaseString("\xCE\x90\xCE\x90\xCE\x90"),
+            "\xCE\x99\xCC\x88\xCC\x81\xCE\x99\xCC\x88\xCC\x81\xCE\x99\xCC\x88\xCC\x81");
+  // ASCII, mixed and malformed texts map as ICU's root locale maps them.
+  const std::string texts[] = {"apps.keyword 0-9 [a~z] {}", std::string("a\0b", 3), "\xC3\xA9t\xC3\xA9 i",
+                               "ab\xFF" "cd", "\xC3", "\xEF\xAC\x80 \xC7\x86"};
+  for (const std::string& text : texts) {
+    std::string expected;
+    icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(expected);
+    EXPECT_EQ(StringExtended::uppercaseString(text), expected) << text;
+  }
 }
 
 TEST(ArrayExtendedTest, MoveObjectAtIndex) {
