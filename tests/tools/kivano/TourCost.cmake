@@ -1,0 +1,1 @@
+set_tests_properties(KivanoTour.WritesNumberedPicturesForBothDevices PROPERTIES COST 100000)
