@@ -16,6 +16,7 @@
 #include "platform/http/HttpSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SplitViewController.h"
@@ -112,6 +113,12 @@ void ScreenTest::TearDown() {
   env_.reset();
   services_.reset();
   platform::MainQueue::shared().clear();
+  // The process's picture loader would outlive the test: loads whose completions were just dropped with
+  // the main queue stay pending, and a later test in the same process that waits for the pictures to
+  // arrive would wait out its whole guard. Each test starts with a loader of its own, as in a process of
+  // its own.
+  ui::ImageLoader::waitForDiskWork();
+  ui::ImageLoader::setShared(nullptr);
   if (standin_) standin_->stop();
 }
 
