@@ -587,10 +587,11 @@ TEST_F(DVDatabaseManagerTest, WritersGetPastConnectionsKeepingTheirReads) {
       SCOPED_TRACE(std::string(file.name) + (outside ? " from outside" : " through the manager"));
       auto lend = [&] { return (manager.*file.queue)(); };
       // One connection back in the pool and one its holder keeps, both after a read. (The last round's
-      // writer had to wait: for a moment after that no connection keeps its read.)
+      // writer had to wait: for a moment after that a connection may not keep its read, either of the two.)
       std::shared_ptr<kit::DVDatabaseQueue> kept, pooled;
       const auto waitFrom = std::chrono::steady_clock::now();
-      while (!(kept && kept->hasHeldRead()) && secondsSince(waitFrom) < testsupport::kPatienceSeconds) {
+      while (!(kept && kept->hasHeldRead() && pooled->hasHeldRead()) &&
+             secondsSince(waitFrom) < testsupport::kPatienceSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kept = lend();
         pooled = lend();
