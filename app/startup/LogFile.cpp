@@ -17,6 +17,9 @@ void appendByteEscape(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
+// An ASCII control character other than tab and newline: written as an escape, not as itself.
+bool isEscapedAscii(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
+
 // The length of the UTF-8 sequence a lead byte announces; 0 for a byte that cannot lead one.
 std::size_t sequenceLength(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -55,7 +58,7 @@ std::string LogFile::escaped(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c < 0x80) {
-      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+      if (isEscapedAscii(c)) {
         appendByteEscape(out, c);
         ++i;
         continue;
@@ -64,7 +67,7 @@ std::string LogFile::escaped(std::string_view line) {
       std::size_t end = i + 1;
       while (end < line.size()) {
         const auto next = static_cast<unsigned char>(line[end]);
-        if (next >= 0x80 || next == 0x7F || (next < 0x20 && next != '\t' && next != '\n')) break;
+        if (next >= 0x80 || isEscapedAscii(next)) break;
         ++end;
       }
       out.append(line.substr(i, end - i));

@@ -39,10 +39,6 @@ std::string cut(std::string_view text) {
          std::to_string(text.size()) + " bytes in all)";
 }
 
-}  // namespace
-
-namespace {
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsNoCase(std::string_view text, std::string_view lowerWord) {

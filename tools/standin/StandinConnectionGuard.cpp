@@ -40,7 +40,7 @@ std::vector<Socket> serverConnections(int port) {
       continue;
     }
     const std::uint32_t address = ntohl(peer.sin_addr.s_addr);
-    found.push_back({static_cast<int>(fd), address, (static_cast<std::uint64_t>(address) << 16) | ntohs(peer.sin_port)});
+    found.push_back({static_cast<int>(fd), address, StandinConnectionGuard::keyOf(address, ntohs(peer.sin_port))});
   }
   closedir(dir);
   return found;
@@ -70,17 +70,14 @@ bool StandinConnectionGuard::keyOf(const std::string& peerAddress, int peerPort,
 }
 
 void StandinConnectionGuard::requestStarted(const std::string& peerAddress, int peerPort) {
-  Key key = 0;
-  if (!keyOf(peerAddress, peerPort, key)) return;
-  const auto now = Clock::now();
-  Shard& shard = shardOf(key);
-  std::lock_guard lock(shard.mutex);
-  auto& connection = shard.connections[key];
-  if (connection.opened == Clock::time_point{}) connection.opened = now;
-  connection.busy = true;
+  mark(peerAddress, peerPort, true);
 }
 
 void StandinConnectionGuard::requestFinished(const std::string& peerAddress, int peerPort) {
+  mark(peerAddress, peerPort, false);
+}
+
+void StandinConnectionGuard::mark(const std::string& peerAddress, int peerPort, bool busy) {
   Key key = 0;
   if (!keyOf(peerAddress, peerPort, key)) return;
   const auto now = Clock::now();
@@ -88,8 +85,8 @@ void StandinConnectionGuard::requestFinished(const std::string& peerAddress, int
   std::lock_guard lock(shard.mutex);
   auto& connection = shard.connections[key];
   if (connection.opened == Clock::time_point{}) connection.opened = now;
-  connection.busy = false;
-  connection.idleSince = now;
+  connection.busy = busy;
+  if (!busy) connection.idleSince = now;
 }
 
 std::vector<std::unique_lock<std::mutex>> StandinConnectionGuard::lockAll() {

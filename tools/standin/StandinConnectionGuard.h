@@ -32,6 +32,13 @@ class StandinConnectionGuard {
   // Shuts down every connection that is not being answered now (the server is stopping).
   void closeIdleConnections();
 
+  // A connection by its peer: the IPv4 address (host order) and port in one number, which a worker makes
+  // from the request's peer at each request without building or comparing any text.
+  using Key = std::uint64_t;
+  static Key keyOf(std::uint32_t address, int port) {
+    return (static_cast<Key>(address) << 16) | static_cast<std::uint16_t>(port);
+  }
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Connection {
@@ -39,13 +46,9 @@ class StandinConnectionGuard {
     Clock::time_point idleSince;
     bool busy = false;
   };
-  // A connection by its peer: the IPv4 address and port in one number, which a worker makes from the
-  // request's peer at each request without building or comparing any text.
-  using Key = std::uint64_t;
-  static Key keyOf(std::uint32_t address, int port) {
-    return (static_cast<Key>(address) << 16) | static_cast<std::uint16_t>(port);
-  }
   static bool keyOf(const std::string& peerAddress, int peerPort, Key& key);
+  // A request of the connection of this peer started (busy) or its reply was written (idle).
+  void mark(const std::string& peerAddress, int peerPort, bool busy);
   void run();
   void scan();
 
