@@ -37,8 +37,12 @@ struct Random {
   bool chance(int percent) { return below(100) < percent; }
 };
 
+// ASCII letters only, whatever the process's locale (an app's toolkit sets one): the bytes of UTF-8 text
+// stay as they are, and no library call is made per character.
 std::string lowerAscii(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
@@ -144,8 +148,12 @@ bool readIdList(const Json& object, const char* key, std::vector<int>& out, std:
   return true;
 }
 
-std::shared_ptr<const Advert> freeze(Advert advert) {
+void makeSearchable(Advert& advert) {
   advert.searchable = lowerAscii(advert.title + " " + advert.description + " " + advert.abstractText);
+}
+
+std::shared_ptr<const Advert> freeze(Advert advert) {
+  makeSearchable(advert);
   return std::make_shared<const Advert>(std::move(advert));
 }
 
@@ -185,7 +193,9 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
   std::lock_guard lock(dbMutex_);
   catalogue_ = std::move(catalogue);
   const std::string name = file.empty() ? std::string(":memory:") : file.string();
-  if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  // Every use of the connection holds dbMutex_, so SQLite's own lock around each call (a lock and an unlock
+  // per column read, a sixth of reading the adverts at the start) would guard nothing more.
+  if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     if (error) *error = "cannot open " + name;
     sqlite3_close(db_);
@@ -283,8 +293,9 @@ bool StandinStore::writeAdvert(const Advert& a) {
 }
 
 bool StandinStore::loadAdverts() {
-  std::map<int, std::shared_ptr<const Advert>> loaded;
-  std::map<int, Advert> building;
+  // Each advert is made once where it is kept: a copy of them all beside the kept ones was most of the
+  // fresh memory (each page of it a fault) an embedded stand-in's start touched.
+  std::map<int, std::shared_ptr<Advert>> building;
   Statement rows(db_,
                  "SELECT id, userId, categoryId, type, state, title, abstract, description, price, contactType, hits,"
                  " language, posted, expiring, modified, externalCode, productIds, addressId, firstName, lastName,"
@@ -292,7 +303,8 @@ bool StandinStore::loadAdverts() {
                  " FROM adverts");
   if (!rows.ok()) return false;
   while (rows.step() == SQLITE_ROW) {
-    Advert a;
+    auto made = std::make_shared<Advert>();
+    Advert& a = *made;
     a.id = rows.integer(0);
     a.userId = rows.integer(1);
     a.categoryId = rows.integer(2);
@@ -328,7 +340,7 @@ bool StandinStore::loadAdverts() {
     a.latitude = rows.real(27);
     a.longitude = rows.real(28);
     a.stateCode = rows.text(29);
-    building[a.id] = std::move(a);
+    building[a.id] = std::move(made);
   }
   Statement values(db_,
                    "SELECT advertId, attributeId, entryId, inputNumber, inputText, inputDate FROM advert_values"
@@ -342,18 +354,22 @@ bool StandinStore::loadAdverts() {
     if (!values.isNull(3)) v.number = values.real(3);
     if (!values.isNull(4)) v.text = values.text(4);
     if (!values.isNull(5)) v.date = values.text(5);
-    it->second.values.push_back(std::move(v));
+    it->second->values.push_back(std::move(v));
   }
   Statement links(db_, "SELECT advertId, externalUrl FROM advert_links");
   while (links.step() == SQLITE_ROW) {
-    if (auto it = building.find(links.integer(0)); it != building.end()) it->second.externalUrl = links.text(1);
+    if (auto it = building.find(links.integer(0)); it != building.end()) it->second->externalUrl = links.text(1);
   }
   Statement pictures(db_, "SELECT id, advertId, sortOrder FROM pictures ORDER BY advertId, sortOrder, id");
   while (pictures.step() == SQLITE_ROW) {
     auto it = building.find(pictures.integer(1));
-    if (it != building.end()) it->second.pictures.emplace_back(pictures.integer(0), pictures.integer(2));
+    if (it != building.end()) it->second->pictures.emplace_back(pictures.integer(0), pictures.integer(2));
   }
-  for (auto& [id, a] : building) loaded[id] = freeze(std::move(a));
+  std::map<int, std::shared_ptr<const Advert>> loaded;
+  for (auto& [id, a] : building) {
+    makeSearchable(*a);
+    loaded.emplace_hint(loaded.end(), id, std::move(a));
+  }
   std::vector<const Advert*> all;
   all.reserve(loaded.size());
   for (const auto& [id, a] : loaded) all.push_back(a.get());
