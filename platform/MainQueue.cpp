@@ -24,6 +24,15 @@ void ManualClock::set(double seconds) {
   now_ = seconds;
 }
 
+double SkippingClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count() + skipped_.load();
+}
+
+void SkippingClock::skip(double seconds) {
+  if (seconds > 0) skipped_.fetch_add(seconds);
+}
+
 MainQueue& MainQueue::shared() {
   // Never destroyed: the reply queue and the network thread may still post while the process exits.
   static MainQueue* queue = new MainQueue;

@@ -39,6 +39,17 @@ class ManualClock final : public Clock {
   double now_;
 };
 
+// Real time plus the waits a scripted run skipped: once nothing but delayed tasks is pending, the run moves
+// this clock on to the next one instead of sleeping, so the app goes through the same states in less time.
+class SkippingClock final : public Clock {
+ public:
+  double now() const override;
+  void skip(double seconds);
+
+ private:
+  std::atomic<double> skipped_{0};
+};
+
 // The main thread's run loop: a FIFO of tasks plus delayed tasks, all run on the thread that pumps it.
 // The program calls run(); tests pump it with runUntil().
 class MainQueue {

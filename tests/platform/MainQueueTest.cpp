@@ -63,6 +63,26 @@ TEST(MainQueue, DelayedTaskWaitsForTheReplaceableClock) {
   EXPECT_TRUE(queue.runUntil([&] { return ran; }, testsupport::kPatienceSeconds));
 }
 
+// A scripted run jumps over its waits: after the skip the task is due at once, and one posted afterwards
+// still waits its whole delay from the moved time.
+TEST(MainQueue, ASkippingClockMakesTheNextDelayedTaskDueWithoutTheWait) {
+  MainQueue queue;
+  auto clock = std::make_shared<platform::SkippingClock>();
+  queue.setClock(clock);
+  bool first = false, second = false;
+  queue.postAfter(3600, [&] { first = true; });
+  queue.runPending();
+  EXPECT_FALSE(first);
+  clock->skip(queue.secondsUntilNextDelayed());
+  EXPECT_TRUE(queue.hasReadyTasks());
+  queue.runPending();
+  EXPECT_TRUE(first);
+  queue.postAfter(3600, [&] { second = true; });
+  EXPECT_GT(queue.secondsUntilNextDelayed(), 3599);
+  queue.runPending();
+  EXPECT_FALSE(second);
+}
+
 TEST(MainQueue, DelayedTasksRunInDueOrder) {
   MainQueue queue;
   auto clock = std::make_shared<platform::ManualClock>();

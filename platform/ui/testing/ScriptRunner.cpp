@@ -292,11 +292,15 @@ struct ScriptRunner::Impl {
     return next >= 0 && next <= kSettleHorizonSeconds;
   }
 
+  // Work that goes on outside the main queue's delayed tasks: replies, pictures, the photo picker.
+  bool outsideWorkPending() const {
+    return platform::http::HttpSession::shared().foregroundCount() != 0 || ImageLoader::shared().pendingCount() != 0 ||
+           ImagePicker::pendingWork() != 0;
+  }
+
   bool settledNow() const {
     auto& queue = platform::MainQueue::shared();
-    return !queue.hasReadyTasks() && !dueSoon() && Animator::pendingCount() == 0 &&
-           platform::http::HttpSession::shared().foregroundCount() == 0 &&
-           ImageLoader::shared().pendingCount() == 0 && ImagePicker::pendingWork() == 0;
+    return !queue.hasReadyTasks() && !dueSoon() && Animator::pendingCount() == 0 && !outsideWorkPending();
   }
 
   // One short pause of real time, or one step of the manual clock in test mode. The pause ends at the next
@@ -306,6 +310,14 @@ struct ScriptRunner::Impl {
     if (auto clock = manualClock()) {
       const double next = platform::MainQueue::shared().secondsUntilNextDelayed();
       driver.advance(next >= 0 && next <= kSettleHorizonSeconds ? next : 0.05);
+      return;
+    }
+    // A run on a skipping clock jumps to the next delayed task (an animation's end, a debounce) when that
+    // is all there is to wait for; replies and pictures still take their real time.
+    auto& queue = platform::MainQueue::shared();
+    if (auto skipping = std::dynamic_pointer_cast<platform::SkippingClock>(queue.clock());
+        skipping && !queue.hasReadyTasks() && dueSoon() && !outsideWorkPending()) {
+      skipping->skip(queue.secondsUntilNextDelayed());
       return;
     }
     QTimer bound;
