@@ -37,7 +37,9 @@ struct PopupSettings {
   double yPositionOfPopup = 20;
   bool isPopupFullscreen = false;
   bool transparentViewClickable = false;
-  std::shared_ptr<ui::ViewController> rootViewController;  // the controller most recently shown as a popup
+  // The controller most recently shown as a popup. Weak: the window's presenter owns a popup while it shows;
+  // a strong hold here kept a dismissed log-in, and through it the screen environment, alive for good.
+  std::weak_ptr<ui::ViewController> rootViewController;
   // Who presented which popup, so that each dismissal removes its own one.
   struct Presented {
     const ui::ViewController* presenter;

@@ -41,11 +41,15 @@ TEST_F(Popups, SlidesUpFromBelowToTwentyPointsAndABackgroundTapSlidesItDown) {
   driver_->advance(1);
   EXPECT_EQ(popup->view()->frame(), (ui::Rect{312, 20, 400, 300}));
   EXPECT_EQ(window_->popupLayer().tag(), app::PopupSourceViewTag);
-  EXPECT_EQ(popvane().settings().rootViewController, popup);
+  EXPECT_EQ(popvane().settings().rootViewController.lock(), popup);
   driver_->tapAt({100, 700});
   driver_->advance(1);
   EXPECT_EQ(popups().count(), 0u);
   EXPECT_EQ(popup->view()->superview(), nullptr);
+  // Nothing keeps a dismissed popup: a log-in kept here held its screen environment for good.
+  std::weak_ptr<ui::ViewController> gone = popup;
+  popup.reset();
+  EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(Popups, WithoutAClickableBackgroundTapsDoNothing) {
