@@ -84,8 +84,14 @@ HostileServer::~HostileServer() {
   stopping_ = true;
   if (acceptThread_.joinable()) acceptThread_.join();
   ::close(listenFd_);
-  std::lock_guard lock(mutex_);
-  for (auto& t : connections_) t.join();
+  // Joined without the lock: a connection that has read its whole request takes it to read the reply, and
+  // waiting for that connection while holding it never ended.
+  std::list<std::thread> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (auto& t : connections) t.join();
 }
 
 void HostileServer::setReply(Reply reply) {
