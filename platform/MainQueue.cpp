@@ -24,10 +24,7 @@ void ManualClock::set(double seconds) {
   now_ = seconds;
 }
 
-double SkippingClock::now() const {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count() + skipped_.load();
-}
+double SkippingClock::now() const { return SteadyClock().now() + skipped_.load(); }
 
 void SkippingClock::skip(double seconds) {
   if (seconds > 0) skipped_.fetch_add(seconds);
