@@ -104,8 +104,7 @@ struct StandinOptions {
   std::size_t maxBodyBytes = 24u * 1024u * 1024u;
   int advertCount = 300;                     // adverts generated into an empty database
   std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
-  int threads = 64;                          // most worker threads (parallel connections served), each started
-                                             // when a connection finds none idle
+  int threads = 64;                          // worker threads (parallel connections served)
   // A connection must deliver a whole request, head and body, within this time (since it opened or
   // since its last reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
