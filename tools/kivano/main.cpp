@@ -99,11 +99,10 @@ int main(int argc, char** argv) {
   if (unattended) kivano::useOffscreenWithoutDisplay();
 
   platform::MainQueue::shared().bindToCurrentThread();
-  // A script or a tour pass waits for the app to settle after each step; the waits for delayed tasks alone
-  // (animations' ends, debounces) are skipped rather than slept. A screenshot keeps real time: it is what
-  // the start-up is measured by.
-  if (!options->script.empty() || !options->tourPass.empty())
-    platform::MainQueue::shared().setClock(std::make_shared<platform::SkippingClock>());
+  // A tour pass waits for the app to settle after each step; the waits for delayed tasks alone (animations'
+  // ends, debounces) are skipped rather than slept. Scripts keep real time, as outside checks and the tests
+  // that look at the launch's background pings expect; so does a screenshot, which measures the start-up.
+  if (!options->tourPass.empty()) platform::MainQueue::shared().setClock(std::make_shared<platform::SkippingClock>());
   // The home screen asks the back-end for its counts before it settles: the network thread loads the HTTP
   // library and its TLS stack while this one brings up Qt and the fonts, instead of after the first frame.
   platform::http::HttpSession::shared().prepare();

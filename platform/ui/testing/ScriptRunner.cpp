@@ -313,10 +313,12 @@ struct ScriptRunner::Impl {
       return;
     }
     // A run on a skipping clock jumps to the next delayed task (an animation's end, a debounce) when that
-    // is all there is to wait for; replies and pictures still take their real time.
+    // is all there is to wait for; replies and pictures still take their real time, and so do background
+    // transfers (the launch's pings): a run that jumped ahead while they went on ended before they were sent.
     auto& queue = platform::MainQueue::shared();
     if (auto skipping = std::dynamic_pointer_cast<platform::SkippingClock>(queue.clock());
-        skipping && !queue.hasReadyTasks() && dueSoon() && !outsideWorkPending()) {
+        skipping && !queue.hasReadyTasks() && dueSoon() && !outsideWorkPending() &&
+        platform::http::HttpSession::shared().activeCount() == 0) {
       skipping->skip(queue.secondsUntilNextDelayed());
       return;
     }
