@@ -161,6 +161,8 @@ const char* ScriptRunner::syntax() {
          "                       a cancel button is 0)\n"
          "  wait                 until the app has settled (queue, layout, animations, network, pictures;\n"
          "                       not the analytics pings, which change nothing on screen)\n"
+         "  wait-background      as wait, and until the window's first frame is drawn and every background\n"
+         "                       transfer (the analytics pings, sent after that frame) has been answered\n"
          "  wait-for TEXT [SECONDS]  until TEXT shows\n"
          "  expect TEXT, expect-not TEXT\n"
          "  dump [FILE]          the showing view tree (standard output without FILE)\n"
@@ -259,7 +261,7 @@ std::optional<std::vector<ScriptStep>> ScriptRunner::parse(std::string_view scri
     } else if (w == "only") {
       if (rest != "phone" && rest != "pad") return fail("only takes phone or pad");
       step.text = std::string(rest);
-    } else if (w == "back" || w == "wait" || w == "resign-active") {
+    } else if (w == "back" || w == "wait" || w == "wait-background" || w == "resign-active") {
       if (!rest.empty()) return fail(w + " takes nothing after it");
     } else if (w == "dump") {
       if (!readText(rest, step.text, after, quoted, why)) return fail(w + ": " + why);
@@ -329,15 +331,17 @@ struct ScriptRunner::Impl {
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 
-  bool settle(double timeoutSeconds) {
+  // `more`: what else must hold besides the settled state (wait-background's first frame and pings).
+  bool settle(double timeoutSeconds, const std::function<bool()>& more = {}) {
     const auto deadline = SteadyClock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto done = [&] { return settledNow() && (!more || more()); };
     for (;;) {
       driver.runUntilIdle();
-      if (settledNow()) {
+      if (done()) {
         if (!options.drainOutsideWork) return true;
         options.drainOutsideWork();
         driver.runUntilIdle();
-        if (settledNow()) return true;
+        if (done()) return true;
       }
       if (SteadyClock::now() >= deadline) return false;
       pause();
@@ -650,6 +654,19 @@ struct ScriptRunner::Impl {
       if (settle(options.timeoutSeconds)) return true;
       why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " + busyReport() +
             ")";
+      return false;
+    }
+    if (w == "wait-background") {
+      // Work the window's first frame releases (the app's pings) was queued before this, so it has left
+      // by the time this runs.
+      auto drawn = std::make_shared<bool>(false);
+      window.afterFirstFrame([drawn] { *drawn = true; });
+      auto& session = platform::http::HttpSession::shared();
+      if (settle(options.timeoutSeconds, [&] { return *drawn && session.activeCount() == 0; })) return true;
+      why = "the app did not settle within " + seconds(options.timeoutSeconds) + " s (busy: " +
+            (*drawn ? std::to_string(session.activeCount()) + " transfer(s), background ones included"
+                    : std::string("no first frame")) +
+            (settledNow() ? "" : ", " + busyReport()) + ")";
       return false;
     }
     if (w == "wait-for") return waitFor(s);

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <sstream>
 
 #include "UiTestSupport.h"
 #include "platform/MainQueue.h"
+#include "platform/http/HttpSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
@@ -17,6 +19,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/ScriptRunner.h"
 #include "platform/ui/testing/ViewTree.h"
+#include "tests/support/Patience.h"
+#include "tests/support/backend/HeldReply.h"
+#include "tools/standin/BackendStandin.h"
 
 namespace {
 
@@ -52,6 +57,7 @@ TEST(ScriptParse, ReadsEachStepAndItsArguments) {
       {"tab 2", "tab", "", 0, 2},
       {"alert 0", "alert", "", 0, 0},
       {"wait", "wait", "", 0, 0},
+      {"wait-background", "wait-background", "", 0, 0},
       {"wait-for 45 Treffer 3", "wait-for", "45 Treffer", 0, 3},
       {"wait-for 2015", "wait-for", "2015", 0, 0},
       {"wait-for \"2015\" 4", "wait-for", "2015", 0, 4},
@@ -91,6 +97,7 @@ TEST(ScriptParse, RefusesWhatItCannotRunWithTheLineNumber) {
       {"alert -1", "line 2: alert needs a number"},
       {"back 2", "line 2: back takes nothing after it"},
       {"wait 5", "line 2: wait takes nothing after it"},
+      {"wait-background 5", "line 2: wait-background takes nothing after it"},
       {"expect \"a\" b", "line 2: expect: unexpected \"b\" after the text"},
       {"screenshot", "line 2: screenshot needs a file"},
       {"only tablet", "line 2: only takes phone or pad"},
@@ -352,6 +359,36 @@ TEST_F(Scripts, AWaitThatNeverSettlesFailsAtItsBound) {
       HasSubstr("line 2: wait: the app did not settle within 0.5 s (busy: a delayed main-queue task"));
   EXPECT_THAT(dump, HasSubstr("ui::NavigationBar"));
   platform::MainQueue::shared().clear();
+}
+
+// A background transfer (an analytics ping) does not hold a wait, and does hold a wait-background until
+// it has been answered.
+TEST_F(Scripts, WaitBackgroundWaitsUntilBackgroundTransfersWereAnswered) {
+  standin::StandinOptions options;
+  options.advertCount = 1;
+  options.threads = 4;
+  standin::BackendStandin server(options);
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+  testsupport::HeldReply held;
+  server.scriptPing("GET", "/held", held.reply("{}"));
+  platform::http::HttpRequest ping;
+  ping.url = "http://pings.example.test/held";
+  ping.connectTo = "127.0.0.1:" + std::to_string(server.port());
+  ping.background = true;
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  platform::http::HttpSession::Callbacks callbacks;
+  callbacks.completion = [answered](platform::http::HttpResponse response) { *answered = response.status; };
+  platform::http::HttpSession::shared().send(ping, callbacks);
+  driver->activate();  // the first frame, which the step also waits for
+
+  EXPECT_EQ(run("wait\n"), "");
+  EXPECT_EQ(answered->load(), 0) << "held by the stand-in";
+  EXPECT_THAT(run("wait-background\n", 0.5),
+              HasSubstr("line 1: wait-background: the app did not settle within 0.5 s (busy: 1 transfer(s)"));
+  held.release();
+  EXPECT_EQ(run("wait-background\n", testsupport::kPatienceSeconds), "");
+  EXPECT_EQ(answered->load(), 200);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/ElfNeeded.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/kivano/KivanoProgram.h"
 
@@ -33,10 +34,13 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// kivano with the arguments and the script on standard input ("--script -"), offscreen.
+// kivano with the arguments and the script on standard input ("--script -"), offscreen. A wait's bound is
+// a guard against a hang: unless the arguments name one, it is far above what a loaded machine takes.
 ProgramRun runKivano(const std::vector<std::string>& args, const std::string& script,
                      const fs::path& scratch, const std::string& environment = {}) {
   std::string command = "env QT_QPA_PLATFORM=offscreen " + environment + " " + quote(KIVANO_APP_PATH);
+  if (std::find(args.begin(), args.end(), "--script-timeout") == args.end())
+    command += " --script-timeout " + std::to_string(static_cast<int>(testsupport::kPatienceSeconds));
   for (const auto& a : args) command += " " + quote(a);
   std::ofstream(scratch / "in.txt") << script;
   command += " <" + quote((scratch / "in.txt").string()) + " >" + quote((scratch / "out.txt").string()) +
@@ -208,13 +212,15 @@ TEST_P(KivanoDump, TheLaunchScreenDumpsTheSameTextTwice) {
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoDump, ::testing::Values("phone", "pad"));
 
 // What a launch sent, as the embedded stand-in logged it for outside checks: each request once, and no
-// key, secret, signature or token of the configuration in the file.
+// key, secret, signature or token of the configuration in the file. The launch's pings are background
+// transfers, which a plain wait leaves behind: the script waits until they were answered.
 TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
   testsupport::TempDir scratch;
   const auto log = scratch / "requests.jsonl";
-  const ProgramRun run = runKivano({"--data-dir", (scratch / "data").string(), "--language", "de",
-                                    "--standin-log", log.string(), "--script", "-"},
-                                   "wait\n", scratch.path());
+  const ProgramRun run =
+      runKivano({"--data-dir", (scratch / "data").string(), "--language", "de", "--standin-log", log.string(),
+                 "--script", "-"},
+                "wait-background\n", scratch.path());
   ASSERT_EQ(run.status, 0) << run.err;
   std::ifstream in(log);
   std::set<std::string> seen, seenRequests;

@@ -74,7 +74,7 @@ const std::vector<Quit>& quitPoints() {
        {Peer::Dead, Peer::Slow, Peer::Standin}},
       {"after the launch requests", "wait\n", {Peer::Dead, Peer::Standin}},
       {"with the hits' pictures being fetched and decoded",
-       "tap Stichwort\ntype Testinserat\nkey return\nwait-for \"6 Treffer\" 60\n", {Peer::Standin}},
+       "tap Stichwort\ntype Testinserat\nkey return\nwait-for \"6 Treffer\" 120\n", {Peer::Standin}},
   };
   return points;
 }
@@ -92,7 +92,7 @@ TEST_P(QuickQuit, TheAppEndsByItsOwnExitAtEveryPointOfItsStart) {
       if (std::find(quit.peers.begin(), quit.peers.end(), peer) == quit.peers.end()) continue;
       testsupport::TempDir scratch;
       std::vector<std::string> args = {"--data-dir", (scratch / "data").string(), "--language", "de",
-                                        "--script-timeout", "60", "--script", "-"};
+                                        "--script-timeout", "120", "--script", "-"};
       args.insert(args.end(), backEnd.begin(), backEnd.end());
       const int status = kivanotest::run(KIVANO_APP_PATH, args, quit.script, scratch.path(), "app");
       EXPECT_EQ(status, 0) << "round " << round << ", quit " << quit.when << ":\n"
