@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/backend/HostileServer.h"
 #include "tests/tools/cli/CliProcess.h"
@@ -23,12 +24,16 @@ using clienttest::HostileServer;
 using Connection = HostileServer::Connection;
 using namespace std::chrono_literals;
 
-// The requests' idle time-out the runs get; a command gives up after two of them plus a second (5 s).
-constexpr const char* kTimeout = "2";
-// A run still going after six times that did not give up by itself: it is stopped and fails the test. The
-// margin is for a loaded machine; how long a run took is not measured, the command's own time-out shows
-// in its message (the trickle would go on for 30 s, far beyond the bound).
-constexpr int kStopAfterSeconds = 6 * (2 * 2 + 1);
+// The requests' idle time-out (KIVANO_REQUEST_TIMEOUT) of the runs; a command gives up after two of them
+// plus a second. A reply that ends by itself gets one far above what a loaded machine takes, so its run
+// can only fail by what the reply is (a time-out shows in the message and fails the check); the trickle,
+// which never ends, gets a short one, and its run fails by that deadline, whatever the machine's speed.
+constexpr int kLongTimeout = 60;
+constexpr int kShortTimeout = 2;
+// A run still going this long after its own deadline did not give up by itself: it is stopped and fails
+// the test. A guard against a hang, far above a loaded machine's time; passing runs never wait for it.
+constexpr int stopAfterSeconds(int timeout) { return 2 * timeout + 1 + static_cast<int>(testsupport::kPatienceSeconds); }
+constexpr int kStopAfterSeconds = stopAfterSeconds(kLongTimeout);
 
 // The rows of every table of a database, in a fixed order: "unchanged" means the same text.
 std::string databaseContent(const fs::path& file) {
@@ -73,6 +78,7 @@ struct Hostile {
   const char* name;
   HostileServer::Reply reply;
   const char* message;  // in the error line of every command
+  int timeout = kLongTimeout;  // the runs' KIVANO_REQUEST_TIMEOUT
 };
 
 TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
@@ -131,9 +137,9 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
          const std::string body = std::string(2000, ' ') + "{}";
          if (c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                      std::to_string(body.size()) + "\r\n\r\n"))
-           c.trickle(body, 100ms, 30s);
+           c.trickle(body, 100ms, 600s);  // far beyond the command's deadline: it hangs up first
        },
-       "time-out"},
+       "time-out", kShortTimeout},
   };
 
   const Command commands[] = {
@@ -155,7 +161,6 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
     ASSERT_EQ(init.status, 0) << init.err;
   }
   ASSERT_EQ(server.requestCount(), 0u);
-  ::setenv("KIVANO_REQUEST_TIMEOUT", kTimeout, 1);
 
   for (const auto& hostile : hostiles) {
     SCOPED_TRACE(hostile.name);
@@ -168,15 +173,16 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
       std::vector<std::string> args = {"--data-dir", folders[i].string(), "--base-url", server.baseUrl()};
       args.insert(args.end(), commands[i].words.begin(), commands[i].words.end());
       const fs::path scratch = root.path() / ("scratch" + std::to_string(i));
-      runs.push_back(std::async(std::launch::async, [args, scratch, input = commands[i].input] {
-        return clitest::runCliWithin(kStopAfterSeconds, args, scratch, input);
+      runs.push_back(std::async(std::launch::async, [args, scratch, input = commands[i].input, &hostile] {
+        return clitest::runCli(args, scratch, input, {"KIVANO_REQUEST_TIMEOUT=" + std::to_string(hostile.timeout)},
+                               stopAfterSeconds(hostile.timeout));
       }));
     }
     for (std::size_t i = 0; i < std::size(commands); ++i) {
       const auto run = runs[i].get();
       const std::string what = commands[i].words[0];
       EXPECT_NE(run.status, clitest::kStoppedStatus)
-          << what << " did not give up by itself within " << kStopAfterSeconds << " s: " << run.err;
+          << what << " did not give up by itself within " << stopAfterSeconds(hostile.timeout) << " s: " << run.err;
       EXPECT_EQ(run.status, 1) << what << ": " << run.out << run.err;
       EXPECT_NE(run.err.find(hostile.message), std::string::npos) << what << ": " << run.err;
       EXPECT_EQ(run.err.find("kivano-cli"), 0u) << what << ": " << run.err;
@@ -186,7 +192,6 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
       }
     }
   }
-  ::unsetenv("KIVANO_REQUEST_TIMEOUT");
   EXPECT_EQ(elsewhere.requestCount(), 0u);
   // The largest any run grew to (the gzip bomb and the endless reply stop at the 32 MB cap).
   rusage usage{};
