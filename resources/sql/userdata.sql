@@ -1,4 +1,4 @@
--- user_version: 4
+-- user_version: 5
 -- The user database as shipped with the app: the device's cache of adverts, lists, searches,
 -- histories and search jobs. Every table used by an active record declares its id as the row id.
 
@@ -9,6 +9,7 @@ CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `
   `state` INTEGER, `price` DOUBLE PRECISION, `id` INTEGER NOT NULL,
   hits INTEGER DEFAULT 0, language VARCHAR, contactType INTEGER,
   UNIQUE (`id`), PRIMARY KEY (`id`));
+CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);
 
 CREATE TABLE `VLAdvertDetailLists` (`offset` BLOB, `searchParameterId` INTEGER NOT NULL,
   `name` VARCHAR NOT NULL, `pageSize` INTEGER, `id` INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE (`name`));

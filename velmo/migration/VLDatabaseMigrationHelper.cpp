@@ -79,6 +79,12 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion4() {
   };
 }
 
+// Storing an advert asks whether another advert still points at the address it replaces; without the
+// index that question read every stored advert, at each advert of a page and at each advert opened.
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion5() {
+  return {"CREATE INDEX IF NOT EXISTS ix_VLAdvertDetails_address ON VLAdvertDetails (addressId)"};
+}
+
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
@@ -92,7 +98,7 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue&
   // A later step builds on the shape the earlier one leaves; after a failed step it would at best
   // fail too and at worst stamp a version past the missing changes.
   return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
-         applyUpdates(updatesToVersion4(), 4, queue);
+         applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue);
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,

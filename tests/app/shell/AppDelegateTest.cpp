@@ -21,6 +21,7 @@
 #include "platform/ui/TabBar.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/NotificationRecorder.h"
+#include "velmo/migration/VLDatabaseMigrationHelper.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST_F(AppDelegateLaunch, CallsTheServicesAndStepsInTheLaunchOrder) {
   EXPECT_EQ(client.advertDetailIdsToPrefetch(), 1000);
   EXPECT_EQ(client.advertListPageSize(), 20);
   auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
-  EXPECT_EQ(databases.detectNewVersion(databases.userDataDatabasePath()), 4);
+  EXPECT_EQ(databases.detectNewVersion(databases.userDataDatabasePath()),
+            velmo::VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion);
   EXPECT_TRUE(delegate.state().isSelectedLanguage());
   EXPECT_FALSE(delegate.splitViewController()->view()->isHidden());
   EXPECT_EQ(window_->statusBarStyle(), ui::StatusBarStyle::LightContent);
@@ -182,7 +184,7 @@ TEST_F(AppDelegateLaunch, AHalfMigratedUserDatabaseIsRebuiltNotUsed) {
   auto& delegate = launch();
   ASSERT_NE(delegate.context(), nullptr) << delegate.failure();
   auto& databases = kit::DVDatabaseManager::sharedDatabaseManager();
-  EXPECT_EQ(databases.detectNewVersion(user), 4);
+  EXPECT_EQ(databases.detectNewVersion(user), velmo::VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion);
   auto queue = databases.userDataDataDatabaseQueue();
   const bool hasAddresses = queue->withDatabase([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT count(*) FROM sqlite_master WHERE name = 'VLAddresses'");

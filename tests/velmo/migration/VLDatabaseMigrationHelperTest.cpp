@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kCurrent = velmo::VLDatabaseMigrationHelper::kCurrentUserDatabaseVersion;
+
 const char* const kV1Adverts =
     "CREATE TABLE VLAdvertDetails (advertDetailLinks BLOB, advertDetailListId INTEGER, addressId INTEGER, "
     "externalUrl VARCHAR, userId INTEGER, isFullyPopulated SMALLINT, abstractString VARCHAR, categoryId INTEGER, "
@@ -105,6 +107,17 @@ std::vector<ColumnInfo> columns(kit::DVDatabase& db, const std::string& table) {
   return out;
 }
 
+// "index: column" for each index of the table that names a column (not the key's own).
+std::vector<std::string> indexedColumns(kit::DVDatabase& db, const std::string& table) {
+  std::vector<std::string> out;
+  auto rows = db.executeQuery(
+      "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.origin = 'c' "
+      "ORDER BY il.name, ii.seqno",
+      {table});
+  while (rows && rows->next()) out.push_back(*rows->stringForColumnIndex(0) + ": " + *rows->stringForColumnIndex(1));
+  return out;
+}
+
 std::string shippedSchema() {
   std::string sql;
   const fs::path relative = "resources/sql/userdata.sql";
@@ -133,6 +146,7 @@ class MigrationTest : public ::testing::Test {
       for (const char* table : {"VLAdvertDetails", "VLAdvertDetailLists", "VLAddresses", "VLPictures"}) {
         EXPECT_EQ(columns(db, table), columns(shipped, table)) << table;
       }
+      EXPECT_EQ(indexedColumns(db, "VLAdvertDetails"), indexedColumns(shipped, "VLAdvertDetails"));
       EXPECT_FALSE(db.tableExists("temp_advertDetails"));
       EXPECT_FALSE(db.tableExists("temp_advertDetailLists"));
       EXPECT_FALSE(db.tableExists("temp_addresses"));
@@ -166,20 +180,53 @@ TEST_F(MigrationTest, ShippedDatabaseAtCurrentVersionPassesUntouched) {
   kit::DVDatabase db(file);
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements(shippedSchema()));
-  ASSERT_TRUE(db.setUserVersion(4));
+  ASSERT_TRUE(db.setUserVersion(kCurrent));
   db.close();
   auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
   platform::LogCapture log;
   EXPECT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
   EXPECT_TRUE(log.lines().empty()) << log.joined();
-  EXPECT_EQ(version(), 4);
+  EXPECT_EQ(version(), kCurrent);
   expectShippedShape();
+}
+
+// A file of the version before the address index: only the last step runs, and the question a stored
+// advert asks of its replaced address (does another advert still point at it?) reads the index instead of
+// every advert.
+TEST_F(MigrationTest, FromVersion4TheAdvertsGainTheirAddressIndex) {
+  std::string schema = shippedSchema();
+  const std::string index = "CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);";
+  const auto at = schema.find(index);
+  ASSERT_NE(at, std::string::npos);
+  schema.erase(at, index.size());
+  {
+    kit::DVDatabase db(file);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeStatements(schema));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO VLAdvertDetails (id, addressId, title) VALUES (100, 5, 'Bike'), (200, 5, 'Sofa')"));
+    ASSERT_TRUE(db.setUserVersion(4));
+  }
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), kCurrent);
+  expectShippedShape();
+  read([](kit::DVDatabase& db) {
+    auto plan = db.executeQuery("EXPLAIN QUERY PLAN SELECT count(*) FROM VLAdvertDetails WHERE addressId = ? AND id <> ?",
+                                kit::DVSqlArguments{kit::DVSqlValue(5), kit::DVSqlValue(100)});
+    std::string steps;
+    while (plan && plan->next()) steps += plan->stringForColumnIndex(3).value_or("") + "; ";
+    EXPECT_NE(steps.find("ix_VLAdvertDetails_address"), std::string::npos) << steps;
+    auto rows = db.executeQuery("SELECT count(*) FROM VLAdvertDetails WHERE addressId = 5");
+    EXPECT_TRUE(rows && rows->next());
+    EXPECT_EQ(rows->intForColumnIndex(0), 2);
+    return 0;
+  });
 }
 
 TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
   auto queue = queueOn(fixtureV3(), 3);
   ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
-  EXPECT_EQ(version(), 4);
+  EXPECT_EQ(version(), kCurrent);
   expectShippedShape();
   EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
   read([](kit::DVDatabase& db) {
@@ -208,7 +255,7 @@ TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
 TEST_F(MigrationTest, FromVersion2OnlyTheFirstListSurvivesAndAdvertsGoOnline) {
   auto queue = queueOn(fixtureV2(), 2);
   ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
-  EXPECT_EQ(version(), 4);
+  EXPECT_EQ(version(), kCurrent);
   expectShippedShape();
   read([](kit::DVDatabase& db) {
     auto rows = db.executeQuery("SELECT id, name, offset, searchParameterId, pageSize FROM VLAdvertDetailLists");
@@ -234,7 +281,7 @@ TEST_F(MigrationTest, FromVersion2OnlyTheFirstListSurvivesAndAdvertsGoOnline) {
 TEST_F(MigrationTest, FromVersion1AllStepsRunAndKeepTheData) {
   auto queue = queueOn(fixtureV1(), 1);
   ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
-  EXPECT_EQ(version(), 4);
+  EXPECT_EQ(version(), kCurrent);
   expectShippedShape();
   EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
   read([](kit::DVDatabase& db) {
@@ -278,7 +325,7 @@ TEST_F(MigrationTest, ConcurrentMigrationsOfOneFileEachSucceedAndRunEveryStepOnc
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < kConnections; ++i) EXPECT_EQ(succeeded[i], 1) << "connection " << i;
   queues.clear();
-  EXPECT_EQ(version(), 4);
+  EXPECT_EQ(version(), kCurrent);
   expectShippedShape();
   EXPECT_EQ(advertCities(), (std::vector<std::string>{"100:Zürich:Muster:044 000 00 00", "200:Bern:Beispiel:031 000 00 00"}));
 }
@@ -350,7 +397,7 @@ TEST_F(ManagedMigrationTest, MigratesTheInstalledUserDatabase) {
   EXPECT_TRUE(helper.updateDatabaseSchemasIfNeeded());
   kit::DVDatabase db(data.path() / "userdata.sqlite");
   ASSERT_TRUE(db.open());
-  EXPECT_EQ(db.userVersion(), 4);
+  EXPECT_EQ(db.userVersion(), kCurrent);
   EXPECT_EQ(helper.filePathOfOldDatabase(), data.path() / "userdata.sqlite");
   db.close();
   EXPECT_TRUE(helper.deleteOldDatabase());
