@@ -18,14 +18,17 @@ using nlohmann::json;
 
 namespace {
 
-// ?1 is the JSON array of the ids kept. Values and pictures go through the purged advert rows; addresses
-// and sellers go when no kept advert refers to them (rows left behind by earlier reads included). The
-// advert rows go last, since the other statements find their rows through them.
+// ?1 is the JSON array of the ids kept. The adverts not kept go with their values and pictures; then the
+// addresses and sellers no advert refers to any more (rows left behind by earlier reads included), which,
+// once the adverts not kept are gone, are the ones no kept advert refers to. Each delete runs only when
+// its query found rows: a list paged again mostly keeps every advert it held.
 struct Statement {
   const char* collect;  // the row ids the delete removes, for the identity caches
   const char* remove;
 };
-constexpr Statement kStatements[] = {
+constexpr Statement kAdverts = {"SELECT id FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))",
+                                "DELETE FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))"};
+constexpr Statement kAdvertRows[] = {
     {"SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
      "(SELECT value FROM json_each(?1)))",
      "DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
@@ -34,17 +37,26 @@ constexpr Statement kStatements[] = {
      "(SELECT value FROM json_each(?1)))",
      "DELETE FROM VLPictures WHERE advertDetailId IN (SELECT id FROM VLAdvertDetails WHERE id NOT IN "
      "(SELECT value FROM json_each(?1)))"},
-    {"SELECT id FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE id IN "
-     "(SELECT value FROM json_each(?1)) AND addressId IS NOT NULL)",
-     "DELETE FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE id IN "
-     "(SELECT value FROM json_each(?1)) AND addressId IS NOT NULL)"},
-    {"SELECT id FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE id IN "
-     "(SELECT value FROM json_each(?1)) AND userId IS NOT NULL)",
-     "DELETE FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE id IN "
-     "(SELECT value FROM json_each(?1)) AND userId IS NOT NULL)"},
-    {"SELECT id FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))",
-     "DELETE FROM VLAdvertDetails WHERE id NOT IN (SELECT value FROM json_each(?1))"},
 };
+constexpr Statement kUnreferenced[] = {
+    {"SELECT id FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE addressId IS NOT NULL)",
+     "DELETE FROM VLAddresses WHERE id NOT IN (SELECT addressId FROM VLAdvertDetails WHERE addressId IS NOT NULL)"},
+    {"SELECT id FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE userId IS NOT NULL)",
+     "DELETE FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE userId IS NOT NULL)"},
+};
+
+// Collects the rows the statement removes and removes them; nothing is deleted when none were found.
+bool purge(kit::DVDatabase& db, const Statement& statement, const kit::DVSqlArguments& arguments,
+           std::vector<std::int32_t>& removed) {
+  if (auto rows = db.executeQuery(statement.collect, arguments)) {
+    while (rows->next()) removed.push_back(rows->intForColumnIndex(0));
+  }
+  if (removed.empty()) return true;
+  if (db.executeUpdate(statement.remove, arguments)) return true;
+  platform::log("Error: " + db.lastErrorMessage());
+  removed.clear();
+  return false;
+}
 
 template <class T>
 void forgetRows(const std::vector<std::int32_t>& rowIds) {
@@ -100,27 +112,31 @@ std::set<std::int32_t> AdvertCachePurge::idsToKeep(std::int32_t listId, kit::DVD
 bool AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(std::int32_t listId, const std::set<std::int32_t>& alsoKeep) {
   auto queue = VLAdvertDetail::dbQueue();
   if (!queue) return false;
-  std::vector<std::int32_t> removed[std::size(kStatements)];
+  std::vector<std::int32_t> attributes, pictures, adverts, addresses, users;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
     auto keep = idsToKeep(listId, db);
     keep.insert(alsoKeep.begin(), alsoKeep.end());
     const kit::DVSqlArguments arguments{kit::DVSqlValue(json(keep).dump())};
-    for (std::size_t i = 0; i < std::size(kStatements); ++i) {
-      if (auto rows = db.executeQuery(kStatements[i].collect, arguments)) {
-        while (rows->next()) removed[i].push_back(rows->intForColumnIndex(0));
-      }
-      if (!db.executeUpdate(kStatements[i].remove, arguments)) {
-        platform::log("Error: " + db.lastErrorMessage());
-        removed[i].clear();
-      }
+    std::vector<std::int32_t> going;
+    if (auto rows = db.executeQuery(kAdverts.collect, arguments)) {
+      while (rows->next()) going.push_back(rows->intForColumnIndex(0));
     }
+    if (!going.empty()) {
+      // The advert rows go last: the statements before find their rows through them.
+      purge(db, kAdvertRows[0], arguments, attributes);
+      purge(db, kAdvertRows[1], arguments, pictures);
+      if (db.executeUpdate(kAdverts.remove, arguments)) adverts = std::move(going);
+      else platform::log("Error: " + db.lastErrorMessage());
+    }
+    purge(db, kUnreferenced[0], {}, addresses);
+    purge(db, kUnreferenced[1], {}, users);
   });
   if (!committed) return false;
-  forgetRows<VLAdvertDetailAttribute>(removed[0]);
-  forgetRows<VLPicture>(removed[1]);
-  forgetRows<VLAddress>(removed[2]);
-  forgetRows<VLUser>(removed[3]);
-  forgetRows<VLAdvertDetail>(removed[4]);
+  forgetRows<VLAdvertDetailAttribute>(attributes);
+  forgetRows<VLPicture>(pictures);
+  forgetRows<VLAddress>(addresses);
+  forgetRows<VLUser>(users);
+  forgetRows<VLAdvertDetail>(adverts);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabase.h"
+#include "kit/db/DVResultSet.h"
 #include "platform/Log.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
@@ -36,12 +37,91 @@ void setWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
 
-std::vector<std::int32_t> rowIds(kit::DVDatabase& db, const char* sql, std::int32_t advertId) {
-  std::vector<std::int32_t> ids;
-  if (auto rows = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
-    while (rows->next()) ids.push_back(rows->intForColumnIndex(0));
+// "a, b, c": the record's columns in its insert fragment's order, the id first when the record writes it,
+// so that a row read with them compares with the record's insert arguments value by value.
+template <class Record>
+std::string columnList() {
+  std::string names = Record::columns().idColumn() == kit::IdColumn::Written ? "id" : "";
+  for (const auto& column : Record::columns().columns()) {
+    if (!names.empty()) names += ", ";
+    names += column.name;
   }
-  return ids;
+  return names;
+}
+
+kit::DVSqlArguments rowValues(const kit::DVResultSet& row, int first, int count) {
+  kit::DVSqlArguments values;
+  values.reserve(static_cast<std::size_t>(count));
+  for (int i = first; i < first + count; ++i) values.push_back(row.valueForColumnIndex(i));
+  return values;
+}
+
+// Whether the stored row of the record with this id holds exactly `arguments` (the record's insert
+// arguments). Compared by SQLite with the columns' own affinities, so a value reads as equal to what
+// storing it would have made of it (a date bound as a number into a text column, say).
+template <class Record>
+bool storedRowMatches(kit::DVDatabase& db, std::int32_t rowId, const kit::DVSqlArguments& arguments) {
+  static const bool writesId = Record::columns().idColumn() == kit::IdColumn::Written;
+  static const std::string sql = [] {
+    std::string text = "SELECT 1 FROM " + Record::tableName() + " WHERE ";
+    std::string conditions = Record::columns().idColumn() == kit::IdColumn::Written ? "id IS ?" : "";
+    for (const auto& column : Record::columns().columns()) {
+      if (!conditions.empty()) conditions += " AND ";
+      conditions += column.name + " IS ?";
+    }
+    if (Record::columns().idColumn() != kit::IdColumn::Written) conditions += " AND id = ?";
+    return text + conditions;
+  }();
+  if (arguments.empty()) return false;
+  std::unique_ptr<kit::DVResultSet> rows;
+  if (writesId) {
+    rows = db.executeQuery(sql, arguments);
+  } else {
+    auto withId = arguments;
+    withId.emplace_back(rowId);
+    rows = db.executeQuery(sql, withId);
+  }
+  return rows && rows->next();
+}
+
+// The rows an advert keeps beside its own (pictures, attribute values) in row order: their ids and
+// their values as the records' insert arguments give them.
+struct ChildRows {
+  std::vector<std::int32_t> ids;
+  std::vector<kit::DVSqlArguments> values;
+};
+
+template <class Record>
+ChildRows storedChildRows(kit::DVDatabase& db, std::int32_t advertId) {
+  static const std::string sql = "SELECT id, " + columnList<Record>() + " FROM " + Record::tableName() +
+                                 " WHERE advertDetailId = ? ORDER BY id";
+  static const int count = static_cast<int>(Record::columns().columns().size());
+  ChildRows stored;
+  if (auto rows = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
+    while (rows->next()) {
+      stored.ids.push_back(rows->intForColumnIndex(0));
+      stored.values.push_back(rowValues(*rows, 1, count));
+    }
+  }
+  return stored;
+}
+
+// Whether the stored rows hold exactly the records' values, in the same order.
+template <class Record>
+bool sameRows(const ChildRows& stored, const std::vector<std::shared_ptr<Record>>& records) {
+  if (stored.values.size() != records.size()) return false;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i]->argumentsForInsert() != stored.values[i]) return false;
+  return true;
+}
+
+// Records of rows that stay as they are: each takes its row's id.
+template <class Record>
+void keepRows(const ChildRows& stored, const std::vector<std::shared_ptr<Record>>& records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i]->setId(stored.ids[i]);
+    records[i]->setIsFromDb(true);
+  }
 }
 
 // A row's values, by position where the record gives them so: a page writes some thousand rows, and a
@@ -182,15 +262,23 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
                                                                      const VLAdvertDetail::Ptr& target, kit::DVDatabase& db,
                                                                      bool pageElement, std::string* why) {
   VLAdvertDetail::Ptr advert = target;
+  // A page element replaces every field of the stored row but the seller, whom it may leave out, so an
+  // advert not in memory is not built from its row first: its stored seller is read below when needed.
+  bool sellerFromRow = false;
   if (!advert) {
     const json* idValue = object.is_object() && object.contains("Id") ? &object["Id"] : nullptr;
     const auto advertId = idValue ? JsonReader::toInt32(*idValue) : std::nullopt;
     if (advertId && *advertId > 0) {
-      advert = VLAdvertDetail::getById(*advertId, db);
+      if (pageElement) {
+        advert = VLAdvertDetail::sharedCache().objectForKey(*advertId);
+        sellerFromRow = !advert;
+      } else {
+        advert = VLAdvertDetail::getById(*advertId, db);
+      }
       if (!advert) advert = VLAdvertDetail::create();
     }
   }
-  auto parsed = parse(object, advert ? advert->fields() : VLAdvertDetail::Fields{}, pageElement, why);
+  auto parsed = parse(object, advert && !sellerFromRow ? advert->fields() : VLAdvertDetail::Fields{}, pageElement, why);
   if (!parsed || !advert) {
     if (!advert && why && why->empty()) *why = "the advert has no id";
     return std::nullopt;
@@ -202,42 +290,69 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   read.fields = std::move(parsed->fields);
   const std::int32_t advertId = read.advertId;
 
-  if (!db.executeUpdate(kSavepoint)) {
-    setWhy(why, db.lastErrorMessage());
-    return std::nullopt;
-  }
+  // A reply mostly repeats what is stored (the same adverts paged again, an advert opened twice): each
+  // part is compared with its rows first and written only when it differs, so an unchanged advert costs
+  // a few reads and no write. The savepoint opens before the first write.
+  bool savepoint = false;
+  auto beginWrites = [&] {
+    if (savepoint) return true;
+    savepoint = db.executeUpdate(kSavepoint);
+    if (!savepoint) setWhy(why, db.lastErrorMessage());
+    return savepoint;
+  };
   auto refuse = [&](std::string reason) -> std::optional<Read> {
-    db.executeUpdate(kRollback);
-    db.executeUpdate(kRelease);
+    if (savepoint) {
+      db.executeUpdate(kRollback);
+      db.executeUpdate(kRelease);
+    }
     platform::log("Error: " + reason);
     setWhy(why, std::move(reason));
     return std::nullopt;
   };
 
-  // The address row the stored advert points at now, replaced below when the reply carries a new one.
+  // The address row the stored advert points at now, replaced below when the reply carries a different one.
   std::int32_t previousAddressId = 0;
-  if (auto rows = db.executeQuery("SELECT addressId FROM VLAdvertDetails WHERE id = ?", {kit::DVSqlValue(advertId)})) {
-    if (rows->next()) previousAddressId = rows->intForColumnIndex(0);
+  if (auto rows = db.executeQuery("SELECT addressId, userId FROM VLAdvertDetails WHERE id = ?", {kit::DVSqlValue(advertId)})) {
+    if (rows->next()) {
+      previousAddressId = rows->intForColumnIndex(0);
+      if (sellerFromRow && !parsed->user) read.fields.userId = rows->intForColumnIndex(1);
+    }
   }
 
-  // Pictures: every row of the advert is replaced by the reply's (none when it has none).
-  read.removedPictureRows = rowIds(db, "SELECT id FROM VLPictures WHERE advertDetailId = ?", advertId);
-  if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
-    return refuse(db.lastErrorMessage());
-  }
+  // Pictures: the advert's rows become the reply's (none when it has none).
+  std::vector<VLPicture::Ptr> pictures;
   for (auto& fields : parsed->pictures) {
     fields.advertDetailId = advertId;
-    auto picture = VLPicture::create(std::move(fields));
-    if (!insertRow(db, *picture)) {
-      platform::log("Error: " + db.lastErrorMessage());
-      continue;
+    pictures.push_back(VLPicture::create(std::move(fields)));
+  }
+  const auto storedPictures = storedChildRows<VLPicture>(db, advertId);
+  if (sameRows(storedPictures, pictures)) {
+    keepRows(storedPictures, pictures);
+    read.pictures = std::move(pictures);
+  } else {
+    if (!beginWrites()) return std::nullopt;
+    read.removedPictureRows = storedPictures.ids;
+    if (!db.executeUpdate("DELETE FROM VLPictures WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
+      return refuse(db.lastErrorMessage());
     }
-    read.pictures.push_back(std::move(picture));
+    for (auto& picture : pictures) {
+      if (!insertRow(db, *picture)) {
+        platform::log("Error: " + db.lastErrorMessage());
+        continue;
+      }
+      read.pictures.push_back(std::move(picture));
+    }
   }
 
   // Seller: inserted or updated; a failed write keeps the seller the record holds.
   if (parsed->user) {
-    if (writeRow(db, upsertStatement<VLUser>(), *parsed->user)) {
+    const auto arguments = parsed->user->argumentsForInsert();
+    if (storedRowMatches<VLUser>(db, parsed->user->id(), arguments)) {
+      parsed->user->setIsFromDb(true);
+      read.user = parsed->user;
+    } else if (!beginWrites()) {
+      return std::nullopt;
+    } else if (writeRow(db, upsertStatement<VLUser>(), *parsed->user)) {
       parsed->user->setIsFromDb(true);
       read.user = parsed->user;
     } else {
@@ -245,9 +360,18 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     }
   }
 
-  // Contact address: a new row that takes the place of the advert's previous one.
+  // Contact address: the advert keeps its row when the reply's address is the same; otherwise a new row
+  // takes the place of the previous one.
   if (parsed->address) {
-    if (insertRow(db, *parsed->address)) {
+    const auto arguments = parsed->address->argumentsForInsert();
+    if (previousAddressId > 0 && storedRowMatches<VLAddress>(db, previousAddressId, arguments)) {
+      parsed->address->setId(previousAddressId);
+      parsed->address->setIsFromDb(true);
+      read.fields.addressId = previousAddressId;
+      read.address = parsed->address;
+    } else if (!beginWrites()) {
+      return std::nullopt;
+    } else if (insertRow(db, *parsed->address)) {
       read.fields.addressId = parsed->address->id();
       read.address = parsed->address;
       if (previousAddressId > 0 && previousAddressId != read.fields.addressId) {
@@ -267,26 +391,37 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   // Attribute values: replaced only when the reply carries them; a reply without the key (a page, or a
   // short reply) says nothing about them.
   if (parsed->attributes) {
-    read.removedAttributeRows = rowIds(db, "SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", advertId);
-    if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
-      return refuse(db.lastErrorMessage());
-    }
-    read.attributes.emplace();
-    for (auto& value : *parsed->attributes) {
-      value->setAdvertDetailId(advertId);
-      if (!insertRow(db, *value)) {
-        platform::log("Error creating VLAdvertDetailAttribute: " + db.lastErrorMessage());
-        continue;
+    for (auto& value : *parsed->attributes) value->setAdvertDetailId(advertId);
+    const auto storedValues = storedChildRows<VLAdvertDetailAttribute>(db, advertId);
+    if (sameRows(storedValues, *parsed->attributes)) {
+      keepRows(storedValues, *parsed->attributes);
+      read.attributes = std::move(*parsed->attributes);
+    } else {
+      if (!beginWrites()) return std::nullopt;
+      read.removedAttributeRows = storedValues.ids;
+      if (!db.executeUpdate("DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = ?", {kit::DVSqlValue(advertId)})) {
+        return refuse(db.lastErrorMessage());
       }
-      read.attributes->push_back(value);
+      read.attributes.emplace();
+      for (auto& value : *parsed->attributes) {
+        if (!insertRow(db, *value)) {
+          platform::log("Error creating VLAdvertDetailAttribute: " + db.lastErrorMessage());
+          continue;
+        }
+        read.attributes->push_back(value);
+      }
     }
   }
 
   // The advert's own row last: its failure takes every row of this advert back.
-  if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), VLAdvertDetail::columns().insertArguments(read.fields, advertId))) {
-    return refuse("the advert row could not be written: " + db.lastErrorMessage());
+  const auto advertArguments = VLAdvertDetail::columns().insertArguments(read.fields, advertId);
+  if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
+    if (!beginWrites()) return std::nullopt;
+    if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), advertArguments)) {
+      return refuse("the advert row could not be written: " + db.lastErrorMessage());
+    }
   }
-  if (!db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());
+  if (savepoint && !db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());
   return read;
 }
 

@@ -55,14 +55,21 @@ std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds
                                                                                   kit::DVDatabase& db) {
   std::map<std::int32_t, Ptr> adverts;
   if (ids.empty()) return adverts;
+  // The records held in memory are taken as they are; only the others are read.
+  auto& cache = sharedCache();
+  std::vector<std::int32_t> missing;
+  for (const auto advertId : ids) {
+    if (auto cached = cache.objectForKey(advertId)) adverts.emplace(advertId, std::move(cached));
+    else missing.push_back(advertId);
+  }
+  if (missing.empty()) return adverts;
   // The ids travel as one bound JSON array, so the statement text is constant whatever the count.
   auto rows = db.executeQuery("SELECT * FROM VLAdvertDetails WHERE id IN (SELECT value FROM json_each(?))",
-                              {kit::DVSqlValue(nlohmann::json(ids).dump())});
+                              {kit::DVSqlValue(nlohmann::json(missing).dump())});
   if (!rows) {
     platform::log("Last error: " + db.lastErrorMessage());
     return adverts;
   }
-  auto& cache = sharedCache();
   while (rows->next()) {
     const std::int32_t rowId = rows->intForColumn("id");
     Ptr advert = cache.objectForKey(rowId);

@@ -207,6 +207,7 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
         if (!mine(false)) return;
         auto list = end();
         if (!list) return;
+        list->purgeIfPending();
         // A search without hits has no page to ask for: the fetch ends here, as a page of nothing would.
         if (list->nextPageIds().empty()) {
           list->forEachObserver([&](const auto& o) { kit::DVJsonRequestOperation::notifyAboutSuccess(o, list, status); });
@@ -320,6 +321,7 @@ bool VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
     std::lock_guard lock(fieldsMutex());
     fields_.offset = page.newOffset;
   }
+  purgeIfPending();
   if (isLoggedMemberList()) {
     auto search = searchParameters();
     const auto count = static_cast<std::int32_t>(page.ownAdvertIds.size());
@@ -426,9 +428,15 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
                                                      : "the page could not be stored");
     return false;
   }
-  for (auto& read : reads) AdvertReplyReader::apply(read);
+  std::vector<VLAdvertDetail::Ptr> adverts;
+  adverts.reserve(reads.size());
+  for (auto& read : reads) {
+    AdvertReplyReader::apply(read);
+    adverts.push_back(read.advert);
+  }
   std::lock_guard lock(pageMutex_);
   if (page_.ticket != page.ticket) return true;
+  page_.adverts = std::move(adverts);
   page_.read = true;
   page_.newOffset = ownAdverts ? static_cast<std::int32_t>(ownIds.size()) : newOffset;
   page_.ownAdvertIds = std::move(ownIds);
@@ -473,9 +481,18 @@ void VLAdvertDetailList::restart(bool reset) {
     std::lock_guard lock(fieldsMutex());
     fields_.offset = 0;
   }
-  // Only the rows nothing names go; records still held elsewhere stay usable.
-  AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id());
+  // Only the rows nothing names go; records still held elsewhere stay usable. The own adverts' list is
+  // rebuilt from each reply, which purges by itself; the others purge once their new ids are known.
+  if (isLoggedMemberList()) AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id());
+  else purgePending_ = true;
   insertOrUpdate();
+}
+
+void VLAdvertDetailList::purgeIfPending() {
+  KIVANO_ASSERT_MAIN_THREAD();
+  if (!std::exchange(purgePending_, false)) return;
+  const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+  AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(id(), {held.begin(), held.end()});
 }
 
 void VLAdvertDetailList::rewindAndSave() { restart(false); }

@@ -79,7 +79,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   std::vector<VLAdvertDetail::Ptr> advertsFrom(std::size_t first);
 
   // Start the paging again keeping (rewind) or resetting the search criteria; the adverts nothing else
-  // names are purged. A running fetch is not touched (cancel first).
+  // names are purged once the search's new result ids are known (when they arrive, or at the end of the
+  // next page), so that adverts the new result holds again stay stored and are not written anew. A
+  // running fetch is not touched (cancel first).
   void rewindAndSave();
   void resetAndSave();
   // The search, its attribute filter and the list row in one transaction.
@@ -128,6 +130,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
     bool read = false;
     std::int32_t newOffset = 0;
     std::vector<std::int32_t> ownAdvertIds;  // list 3: the reply's adverts in reply order
+    // The page's records, held until the next page starts: whoever shows the page reads them right
+    // after it ended, from memory instead of back from the database.
+    std::vector<VLAdvertDetail::Ptr> adverts;
   };
 
   friend class kit::DVEntity<VLAdvertDetailList>;
@@ -144,6 +149,8 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // False when the page's reply was not read (a success without a body).
   bool pageEnded(ReplyGeneration::Ticket ticket);
   void restart(bool reset);
+  // The purge a restart left for later, keeping the result ids the search holds now. Main thread.
+  void purgeIfPending();
   template <class F>
   void forEachObserver(F&& call);
 
@@ -157,6 +164,7 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   kit::DVOperationObserverCollectionPtr observers_;
   kit::DVJsonRequestOperationPtr idsOperation_;
   kit::DVJsonRequestOperationPtr pageOperation_;
+  bool purgePending_ = false;
   // Shared with the reply queue.
   mutable std::mutex pageMutex_;
   PageRequest page_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,81 @@ TEST_F(AdvertReplyReaderTest, SampleAdvertWritesItsRowsOnceAndAReadAgainReplaces
   for (const auto& value : loaded->attributes()) order.push_back(value->attributeId());
   EXPECT_EQ(order, (std::vector<std::int32_t>{207, 1, 183, 302})) << "reply order";
   EXPECT_TRUE(loaded->isSKGValidated());
+}
+
+// A reply read again writes only the parts that differ from what is stored: the same reply writes no
+// row at all, and a changed part replaces its own rows and leaves the others (and their row ids) as
+// they are. Every write is counted by triggers.
+TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::vector<std::string> written;  // "table:operation" of the second read, sorted
+  };
+  const std::vector<Case> cases = {
+      {"the same reply", [](json&) {}, {}},
+      {"a new title", [](json& a) { a["Title"] = "Helle Wohnung am Fluss"; }, {"VLAdvertDetails:update"}},
+      {"the hits counted up", [](json& a) { a["Hits"] = 13; }, {"VLAdvertDetails:update"}},
+      {"a picture more",
+       [](json& a) { a["Pictures"].push_back(json::array({{{"Id", 903}, {"Size", 1}, {"SortOrder", 3}, {"FilePath", "x"}}})); },
+       {"VLPictures:delete", "VLPictures:delete", "VLPictures:delete", "VLPictures:insert", "VLPictures:insert",
+        "VLPictures:insert", "VLPictures:insert"}},
+      {"the seller's roles", [](json& a) { a["User"]["Roles"] = "member"; }, {"VLUsers:update"}},
+      {"another phone number",
+       [](json& a) { a["ContactAddress"]["PhonePrivate"] = "044 765 43 21"; },
+       {"VLAddresses:delete", "VLAddresses:insert", "VLAdvertDetails:update"}},
+      {"an attribute value",
+       [](json& a) { a["Attributes"][2]["InputText"] = "y"; },
+       {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
+        "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert",
+        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert"}},
+  };
+  std::string triggers = "CREATE TABLE written (what TEXT);";
+  for (const char* table : {"VLAdvertDetails", "VLPictures", "VLUsers", "VLAddresses", "VLAdvertDetailAttributes"}) {
+    for (const char* operation : {"insert", "update", "delete"}) {
+      triggers += std::string("CREATE TRIGGER written_") + table + "_" + operation + " AFTER " + operation + " ON " +
+                  table + " BEGIN INSERT INTO written VALUES ('" + table + ":" + operation + "'); END;";
+    }
+  }
+  ASSERT_TRUE(userSql(triggers));
+  auto written = [] {
+    std::vector<std::string> what;
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      auto rows = db.executeQuery("SELECT what FROM written ORDER BY what");
+      while (rows && rows->next()) what.push_back(rows->stringForColumnIndex(0).value_or(""));
+    });
+    return what;
+  };
+  std::int32_t advertId = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = sampleAdvert();
+    reply["Id"] = ++advertId;
+    auto advert = VLAdvertDetail::create();
+    advert->setId(advertId);
+    ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
+    ASSERT_TRUE(userSql("DELETE FROM written;"));
+    c.change(reply);
+    ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
+    EXPECT_EQ(written(), c.written);
+    // What the record shows is the second reply, however much of it was written.
+    dropAdvertCaches();
+    auto stored = VLAdvertDetail::getById(advertId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title(), reply["Title"].get<std::string>());
+    EXPECT_EQ(stored->hits(), reply["Hits"].get<int>());
+    ASSERT_TRUE(stored->address());
+    EXPECT_EQ(stored->address()->phonePrivate(), reply["ContactAddress"]["PhonePrivate"].get<std::string>());
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLPictures WHERE advertDetailId = " + std::to_string(advertId)),
+              static_cast<std::int64_t>(c.name == std::string("a picture more") ? 4 : 3));
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetailAttributes WHERE advertDetailId = " + std::to_string(advertId) +
+                        " AND inputText = '" + reply["Attributes"][2]["InputText"].get<std::string>() + "'"),
+              1);
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers WHERE id = 55 AND roles = '" +
+                        reply["User"]["Roles"].get<std::string>() + "'"),
+              1);
+  }
 }
 
 TEST_F(AdvertReplyReaderTest, OtherStatusesAndBodiesWriteNothing) {

@@ -70,6 +70,15 @@ inline std::int64_t userCount(const std::string& sql) {
   });
 }
 
+inline std::string userText(const std::string& sql) {
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  if (!queue) return {};
+  return queue->withDatabase([&](kit::DVDatabase& db) -> std::string {
+    auto rows = db.executeQuery(sql);
+    return rows && rows->next() ? rows->stringForColumnIndex(0).value_or("") : std::string();
+  });
+}
+
 // Column -> "<storage class>:<value as text>" of one row of the user database, e.g. "real:1850.5",
 // "blob:[1,4]", "null:": what a file written by the app holds, whatever reads it.
 inline std::map<std::string, std::string> storedRow(const std::string& table, std::int32_t id) {

@@ -143,6 +143,45 @@ TEST_F(VLAdvertDetailListTest, ASearchWithoutHitsEndsAfterItsIdsWithoutAPageRequ
   EXPECT_EQ(server_->requestCount(), before);
 }
 
+// A new search purges the adverts of the search before only once its own ids are known: the adverts it
+// holds again stay stored (their rows as they were, not deleted and written anew), the others go; a new
+// search without hits leaves none.
+TEST_F(VLAdvertDetailListTest, ANewSearchPurgesTheAdvertsItsIdsDoNotHoldAgainAndKeepsTheRest) {
+  using adverttest::userCount;
+  const auto storedIds = [] {
+    std::vector<std::int32_t> ids;
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      auto rows = db.executeQuery("SELECT id FROM VLAdvertDetails ORDER BY id");
+      while (rows && rows->next()) ids.push_back(rows->intForColumnIndex(0));
+    });
+    return ids;
+  };
+  const std::string keptPictures =
+      "SELECT group_concat(id) FROM (SELECT id FROM VLPictures WHERE advertDetailId BETWEEN 5011 AND 5020 ORDER BY id)";
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 20), 20).dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  ASSERT_EQ(storedIds(), idRange(5001, 20));
+  ASSERT_GT(userCount("SELECT count(*) FROM VLPictures WHERE advertDetailId BETWEEN 5011 AND 5020"), 0);
+  const auto picturesBefore = adverttest::userText(keptPictures);
+
+  list_->resetAndSave();
+  EXPECT_EQ(storedIds(), idRange(5001, 20)) << "nothing is purged before the new ids are known";
+  server_->script("POST", "search", reply(searchReply(idRange(5011, 20), 20).dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  EXPECT_EQ(storedIds(), idRange(5011, 20));
+  EXPECT_EQ(adverttest::userText(keptPictures), picturesBefore) << "the adverts held again keep their rows";
+  EXPECT_EQ(idsOf(list_->adverts()), idRange(5011, 20));
+
+  list_->resetAndSave();
+  server_->script("POST", "search", reply(searchReply({}, 0).dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  EXPECT_TRUE(storedIds().empty());
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLPictures"), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLAddresses"), 0);
+  EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers"), 0);
+}
+
 TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSameIds) {
   server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
   ASSERT_TRUE(fetchPage(list_)->succeeded());
