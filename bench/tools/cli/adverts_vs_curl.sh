@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# One `kivano-cli adverts --pages 5` process against a stand-in on 127.0.0.1, beside one `curl` process
-# sending the same six signed POSTs with the same bodies. What each side does:
+# One `kivano-cli adverts --pages N` process (N = PAGES, default 5) against a stand-in on 127.0.0.1, beside
+# one `curl` process sending the same N + 1 signed POSTs with the same bodies. What each side does:
 # - both: plain HTTP to the same stand-in, the six POSTs one after the other over one kept-alive
 #   connection, each process started afresh;
-# - kivano-cli: starts up on a data folder it used before (as a user's second command), purges the
-#   adverts of the last run of the list and stores the ids, then five pages of 20 adverts, as the app
-#   stores them, prints each advert as a line, and copies its log back when it has grown large;
+# - kivano-cli: starts up on a data folder it used before (as a user's second command), stores the ids,
+#   purges the adverts of the last run that the new ids do not hold, then N pages of 20 adverts, as the
+#   app stores them, prints each advert as a line, and copies its log back when it has grown large;
 # - curl: reads each reply and throws it away.
 # The two run in pairs, each pair in turn starting with the other program, both pinned to the same CPUs
-# (CPUS, default "2,3"; the stand-in runs on the others). The machine may be shared, so only the ratios
+# (CPUS, default "2,3"; the stand-in runs on the others). The runner pins itself there, so that no other
+# process (taskset, a shell) runs inside a program's timing. The machine may be shared, so only the ratios
 # count; prints the median wall and CPU (user + system) times and the medians of the pairs' ratios
 # cli/curl. Target: <= 1.3 for both. With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept
 # beside the current one), that program runs in the same turns on its own data folder, for a change's
 # before and after side by side; its ratios to curl and to the current build are printed too.
 #
-#   [CPUS=2,3] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
+#   [CPUS=2,3] [PAGES=5] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
 runs=${2:-40}
 cpus=${CPUS:-2,3}
+pages=${PAGES:-5}
 cli=$build/tools/cli/kivano-cli
 standin=$build/tools/standin/cli/kivano-standin
 config=$build/resources/config.json
@@ -45,13 +47,15 @@ for part in sys.argv[1].split(","):
     mine.update(range(int(lo), int(hi or lo) + 1))
 rest = sorted(os.sched_getaffinity(0) - mine)
 print(",".join(map(str, rest or sorted(mine))))' "$cpus")
-taskset -c "$others" "$standin" --port 0 --data "$work/standin" --config "$config" >"$work/url" &
+# Enough adverts for the pages asked: a page holds 20, and the home search finds about nine in ten.
+adverts=$(( pages * 20 * 12 / 10 > 300 ? pages * 20 * 12 / 10 : 300 ))
+taskset -c "$others" "$standin" --port 0 --data "$work/standin" --config "$config" --adverts "$adverts" >"$work/url" &
 standin_pid=$!
 for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
 base=$(head -n1 "$work/url")
 [ -n "$base" ] || { echo "the stand-in did not start" >&2; exit 1; }
 
-command=(adverts --pages 5)
+command=(adverts --pages "$pages")
 # A first run installs the databases; the runs measured find them in place, as a user's second command does.
 "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${command[@]}" >/dev/null
 
@@ -62,7 +66,8 @@ text = open(sys.argv[1], encoding="utf-8").read()
 for m in re.finditer(r"\n> POST \S*/v1/(\S+)\n(?:\+ [^\n]*\n)*\n(.*?)\n\n\n", text, re.S):
     print(m.group(1), json.dumps(json.loads(m.group(2)), separators=(",", ":")))
 EOF
-[ "$(wc -l <"$work/posts")" -eq 6 ] || { echo "expected six POSTs in the program's log" >&2; cat "$work/posts" >&2; exit 1; }
+[ "$(wc -l <"$work/posts")" -eq $((pages + 1)) ] ||
+  { echo "expected $((pages + 1)) POSTs in the program's log" >&2; cat "$work/posts" >&2; exit 1; }
 
 key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["apiKey"])' "$config")
 secret=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["sharedSecret"])' "$config")
@@ -90,6 +95,11 @@ fi
 python3 - "$runs" "$work" "$cpus" <<'PY'
 import os, statistics, subprocess, sys, time
 runs, work, cpus = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+mine = set()
+for part in cpus.split(","):
+    lo, _, hi = part.partition("-")
+    mine.update(range(int(lo), int(hi or lo) + 1))
+os.sched_setaffinity(0, mine)  # the programs inherit it
 def words(name):
     return open(os.path.join(work, name), "rb").read().decode().split("\0")[:-1]
 commands = {"kivano-cli": words("cli_args"), "curl": ["curl"] + words("curl_args")}
@@ -98,7 +108,7 @@ if os.path.exists(os.path.join(work, "before_args")):
 figures = {name: {"wall": [], "cpu": [], "sys": [], "faults": []} for name in commands}
 def run(name):
     start = time.perf_counter()
-    child = subprocess.Popen(["taskset", "-c", cpus] + commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     if status != 0:
@@ -107,12 +117,14 @@ def run(name):
     figures[name]["cpu"].append(usage.ru_utime + usage.ru_stime)
     figures[name]["sys"].append(usage.ru_stime)
     figures[name]["faults"].append(usage.ru_minflt + usage.ru_majflt)
+load0 = " ".join(f"{x:.1f}" for x in os.getloadavg())
 run("curl")  # warms the page cache for curl as the first run above did for the program
 figures["curl"] = {"wall": [], "cpu": [], "sys": [], "faults": []}
 order = list(commands)
 for i in range(runs):
     for name in (order if i % 2 == 0 else order[::-1]):
         run(name)
+print(f"load average before/after: {load0} / {' '.join(f'{x:.1f}' for x in os.getloadavg())}, CPUs {cpus}")
 for name, f in figures.items():
     print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms"
           f" (system {statistics.median(f['sys'])*1e3:5.1f})"

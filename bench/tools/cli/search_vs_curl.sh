@@ -4,7 +4,7 @@
 # other program (the machine may be shared, so only the ratio counts); prints the median times and the
 # median of the pairs' ratios cli/curl, which a burst of load on the machine moves least. Target: <= 1.5.
 #
-#   bench/tools/cli/search_vs_curl.sh [BUILD_DIR] [RUNS]
+#   [CPUS=2,3] bench/tools/cli/search_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
@@ -52,44 +52,48 @@ udid=6F9619FF-8B86-D011-B42D-00C04FC964FF
 # Signed once: the stand-in accepts a request date within five minutes, more than the runs take.
 date=$(LC_ALL=C TZ=GMT date '+%a, %d %b %Y %H:%M:%S GMT')
 token=$(printf '%s' "$date" | openssl dgst -md5 -hmac "$udid-$key-$secret" -binary | base64)
-curl_search() {
-  curl -sf -o /dev/null -X POST "${base}search" \
-    -H "X-Velmo-Api-Key: $key" -H "X-Velmo-Api-Version: 1.0" -H "X-Udid: $udid" \
-    -H "X-Request-Date: $date" -H "X-Token: $token" \
-    -H "Content-Type: application/json; charset=utf-8" --data-binary "$body"
-}
-
-now_us() { date +%s%6N; }
-cli_search() { "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >/dev/null; }
-timed() {
-  local t0 t1
-  t0=$(now_us)
-  "$@"
-  t1=$(now_us)
-  echo $((t1 - t0))
-}
-curl_search  # warms the page cache for curl as the first run above did for the program
-cli_times=()
-curl_times=()
-ratios=()
-for i in $(seq "$runs"); do
-  if ((i % 2)); then
-    c=$(timed cli_search)
-    r=$(timed curl_search)
-  else
-    r=$(timed curl_search)
-    c=$(timed cli_search)
-  fi
-  cli_times+=("$c")
-  curl_times+=("$r")
-  ratios+=("$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.4f", c / r }')")
-done
-
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-cli_median=$(median "${cli_times[@]}")
-curl_median=$(median "${curl_times[@]}")
-ratio_median=$(median "${ratios[@]}")
-awk -v c="$cli_median" -v r="$curl_median" -v q="$ratio_median" -v n="$runs" 'BEGIN {
-  printf "kivano-cli search: %.1f ms, curl with the same signed POST: %.1f ms (medians of %d pairs)\n", c / 1000, r / 1000, n
-  printf "ratio cli/curl: %.2f (median of the pairs; target <= 1.5)\n", q
-}'
+printf '%s\0' -sf -o /dev/null -X POST "${base}search" \
+  -H "X-Velmo-Api-Key: $key" -H "X-Velmo-Api-Version: 1.0" -H "X-Udid: $udid" \
+  -H "X-Request-Date: $date" -H "X-Token: $token" \
+  -H "Content-Type: application/json; charset=utf-8" --data-binary "$body" >"$work/curl_args"
+printf '%s\0' "$cli" --data-dir "$work/data" --base-url "$base" --config "$config" "${search[@]}" >"$work/cli_args"
+# Each program is started straight from the runner and timed from its start to its end as the runner
+# waits for it: no shell, `date` or `taskset` process inside a timing. CPUS pins the runner (and so the
+# programs) when set.
+python3 - "$runs" "$work" "${CPUS:-}" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, work, cpus = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+if cpus:
+    mine = set()
+    for part in cpus.split(","):
+        lo, _, hi = part.partition("-")
+        mine.update(range(int(lo), int(hi or lo) + 1))
+    os.sched_setaffinity(0, mine)
+def words(name):
+    return open(os.path.join(work, name), "rb").read().decode().split("\0")[:-1]
+commands = {"kivano-cli": words("cli_args"), "curl": ["curl"] + words("curl_args")}
+times = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
+def run(name):
+    start = time.perf_counter()
+    child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{name} failed with status {status}")
+    times[name].append(wall)
+    cpu[name].append(usage.ru_utime + usage.ru_stime)
+load0 = " ".join(f"{x:.1f}" for x in os.getloadavg())
+run("curl")  # warms the page cache for curl as the first run above did for the program
+times["curl"].clear()
+cpu["curl"].clear()
+for i in range(runs):
+    for name in (["kivano-cli", "curl"] if i % 2 == 0 else ["curl", "kivano-cli"]):
+        run(name)
+ratio = statistics.median([c / r for c, r in zip(times["kivano-cli"], times["curl"])])
+cpu_ratio = statistics.median([c / r for c, r in zip(cpu["kivano-cli"], cpu["curl"])])
+print(f"load average before/after: {load0} / {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
+print(f"kivano-cli search: {statistics.median(times['kivano-cli'])*1e3:.1f} ms, curl with the same signed POST: "
+      f"{statistics.median(times['curl'])*1e3:.1f} ms (medians of {runs} pairs)")
+print(f"ratio cli/curl: {ratio:.2f} wall, {cpu_ratio:.2f} CPU (medians of the pairs; target <= 1.5)")
+PY

@@ -15,8 +15,9 @@ void usage() {
   std::fprintf(stderr,
                "usage: kivano-standin [--port N] [--data DIR] [--config FILE] [--master PATH]\n"
                "                      [--cert C --key K] [--skew SECONDS] [--no-signature]\n"
-               "                      [--log-requests FILE] [--threads N]\n"
-               "--log-requests FILE writes each API request answered as one JSON line (no secrets)\n");
+               "                      [--log-requests FILE] [--threads N] [--adverts N]\n"
+               "--log-requests FILE writes each API request answered as one JSON line (no secrets)\n"
+               "--adverts N generates N sample adverts into a new data folder (default 300)\n");
 }
 
 bool parsePort(const char* text, int& port) {
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.threads = threads;
+    } else if (arg == "--adverts" && hasValue) {
+      int adverts = 0;
+      if (!parsePort(argv[++i], adverts) || adverts < 1) {
+        usage();
+        return 2;
+      }
+      options.advertCount = adverts;
     } else if (arg == "--log-requests" && hasValue) {
       options.requestLog = argv[++i];
     } else if (arg == "--no-signature") {
