@@ -320,6 +320,14 @@ TEXTS = [
      "Une annonce n'a pas été entièrement publiée. Voulez-vous la reprendre?",
      "Un annuncio non è stato pubblicato del tutto. Vuole riprenderlo?",
      "A listing was not completely published. Do you want to continue it?"),
+    ("apps.insertion.advertgone",
+     "Dieses Inserat gibt es nicht mehr. Ihre Angaben bleiben erhalten: Publizieren erstellt ein neues Inserat.",
+     "Cette annonce n'existe plus. Vos données sont conservées : publier crée une nouvelle annonce.",
+     "Questo annuncio non esiste più. I Suoi dati restano: pubblicando si crea un nuovo annuncio.",
+     "This listing no longer exists. What you entered is kept: publishing creates a new listing."),
+    # The number input of the insertion form, after a refused keystroke; "%s" is a sample number.
+    ("apps.insertion.numberrefused", "Nur eine Zahl wie %s ist möglich.", "Seul un nombre comme %s est possible.",
+     "È possibile solo un numero come %s.", "Only a number like %s is possible."),
     # The insertion form's picture picker: why a picture was not taken.
     ("apps.picture.truncated", "Das Bild ist unvollständig und kann nicht verwendet werden.",
      "L'image est incomplète et ne peut pas être utilisée.", "L'immagine è incompleta e non può essere usata.",

@@ -6,6 +6,7 @@
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
 #include "app/screens/insertion/DraftButtonsCell.h"
+#include "app/screens/insertion/OwnAdvertNotifications.h"
 #include "app/screens/insertion/PromoteButtonCell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppState.h"
@@ -15,6 +16,7 @@
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -139,6 +141,9 @@ void AdvertEditingViewController::addObservers() {
                                              auto list = screen.env().context()->advertDetailLoggedMemberList();
                                              auto search = list ? list->searchParameters() : nullptr;
                                              const auto id = velmo::AdvertId(screen.advertDetail_->id());
+                                             // The insertion form may hold the advert: it lets go of it.
+                                             platform::NotificationCenter::shared().post(
+                                                 OwnAdvertDeletedNotification{.advertId = id.value()});
                                              if (!search || !search->removeAdvertFromList(id)) return;
                                              if (auto* nav = screen.navigationController()) nav->popViewController(true);
                                            },

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/insertion/NewAdForm.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/toolbox/StringExtended.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -25,12 +25,14 @@ namespace app {
 namespace {
 constexpr double kTitleHeight = 24;
 constexpr double kFieldHeight = 44;
+constexpr double kRefusedHeight = 34;
 }  // namespace
 
 NewAdFreeTextViewCtronller::NewAdFreeTextViewCtronller(ScreenEnvironmentPtr environment)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped),
       lblTitle_(std::make_shared<ui::Label>()),
-      txtValue_(std::make_shared<ui::TextField>()) {}
+      txtValue_(std::make_shared<ui::TextField>()),
+      lblRefused_(std::make_shared<ui::Label>()) {}
 
 NewAdFreeTextViewCtronller::~NewAdFreeTextViewCtronller() = default;
 
@@ -42,10 +44,14 @@ void NewAdFreeTextViewCtronller::setCategoryAttribute(std::shared_ptr<velmo::VLC
   categoryAttribute_ = std::move(categoryAttribute);
 }
 
-bool NewAdFreeTextViewCtronller::acceptsText(std::int32_t attributeType, const std::string& text) {
-  if (text.empty()) return true;
-  return attributeType == velmo::VLAttributeTypeInteger ? StringExtended::isInteger(text)
-                                                         : StringExtended::isDouble(text);
+bool NewAdFreeTextViewCtronller::acceptsText(std::int32_t attributeType, const std::string& text,
+                                             const std::string& decimalMark) {
+  return NewAdForm::acceptsTyping(text, decimalMark, attributeType == velmo::VLAttributeTypeInteger);
+}
+
+bool NewAdFreeTextViewCtronller::isWhole() const {
+  const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
+  return attribute && attribute->type() == velmo::VLAttributeTypeInteger;
 }
 
 void NewAdFreeTextViewCtronller::viewDidLoad() {
@@ -68,9 +74,14 @@ void NewAdFreeTextViewCtronller::setupUI() {
   txtValue_->setAccessibilityIdentifier("value");
 
   std::weak_ptr<NewAdFreeTextViewCtronller> weak = selfAs<NewAdFreeTextViewCtronller>();
+  lblRefused_->setFont(theme.lightFont12());
+  lblRefused_->setTextColor(theme.redColor());
+  lblRefused_->setNumberOfLines(2);
+  lblRefused_->setAccessibilityIdentifier("value.refused");
   txtValue_->delegate.didBeginEditing = [](ui::TextField& field) {
     // A shown 0 is not edited around.
-    if (!field.text().empty() && std::strtod(field.text().c_str(), nullptr) == 0) field.setText("");
+    if (!field.text().empty() && NewAdForm::parseNumber(field.text(), NewAdForm::decimalMark(), false) == 0.0)
+      field.setText("");
   };
   txtValue_->delegate.shouldChangeCharacters = [weak](ui::TextField& field, ui::TextRange range,
                                                       const std::string& replacement) {
@@ -84,8 +95,17 @@ void NewAdFreeTextViewCtronller::setupUI() {
     const auto end = ui::utf8OffsetOfUtf16(before, range.location + range.length);
     std::string after = before;
     after.replace(start, end - start, replacement);
-    const bool accepted = acceptsText(type, after);
-    if (accepted) self->edited_ = true;
+    const std::string mark = NewAdForm::decimalMark();
+    const bool accepted = acceptsText(type, after, mark);
+    if (accepted) {
+      self->edited_ = true;
+      // The notice stays while the text goes on: the member sees why a mark did not come.
+      if (after.empty()) self->lblRefused_->setText("");
+    } else {
+      // A refused keystroke is said, never dropped unseen: "12,50" must not become 1250 unnoticed.
+      const std::string example = type == velmo::VLAttributeTypeInteger ? "1250" : NewAdForm::numberText(12.5, mark) + "0";
+      self->lblRefused_->setText(kit::DVLocalization::substitute(self->text("apps.insertion.numberrefused"), {example}));
+    }
     return accepted;
   };
   txtValue_->delegate.shouldReturn = [](ui::TextField& field) {
@@ -98,13 +118,17 @@ void NewAdFreeTextViewCtronller::setupUI() {
 
   const double width = view()->bounds().size.width;
   const double pad = theme.bigPadding();
-  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, pad + kTitleHeight + theme.smallPadding() + kFieldHeight + pad});
+  const double fieldBottom = pad + kTitleHeight + theme.smallPadding() + kFieldHeight;
+  auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, fieldBottom + kRefusedHeight + pad});
   lblTitle_->setFrame({pad, pad, width - 2 * pad, kTitleHeight});
   lblTitle_->setAutoresizingMask(ui::FlexibleWidth);
   txtValue_->setFrame({pad, pad + kTitleHeight + theme.smallPadding(), width - 2 * pad, kFieldHeight});
   txtValue_->setAutoresizingMask(ui::FlexibleWidth);
+  lblRefused_->setFrame({pad, fieldBottom, width - 2 * pad, kRefusedHeight});
+  lblRefused_->setAutoresizingMask(ui::FlexibleWidth);
   header->addSubview(lblTitle_);
   header->addSubview(txtValue_);
+  header->addSubview(lblRefused_);
   tableView().setTableHeaderView(header);
   tableView().setTableFooterView(std::make_shared<ui::View>(ui::Rect{0, 0, 0, 1}));
 }
@@ -149,8 +173,8 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
     const auto whole = static_cast<long long>(std::trunc(range.from));
     txtValue_->setText(whole == 0 ? std::string() : fmt::format("{}", whole));
   } else {
-    // In full (never an exponent), up to two decimals.
-    txtValue_->setText(NewAdViewController::displayNumber(range.from));
+    // In full (never an exponent), up to two decimals, with the language's decimal mark.
+    txtValue_->setText(NewAdForm::numberText(range.from, NewAdForm::decimalMark()));
   }
 }
 
@@ -160,8 +184,10 @@ void NewAdFreeTextViewCtronller::storeValue() {
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   if (!search || !attribute) return;
   const std::string text = txtValue_->text();
-  const double value = text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
-  search->attributeFilter()->numericRange(attribute->numericRange(), velmo::VLRange{value, 0, false});
+  // The input refuses any other text: a text it cannot read is not stored.
+  const auto value = NewAdForm::parseNumber(text, NewAdForm::decimalMark(), isWhole());
+  if (!value) return;
+  search->attributeFilter()->numericRange(attribute->numericRange(), velmo::VLRange{*value, 0, false});
 }
 
 }  // namespace app

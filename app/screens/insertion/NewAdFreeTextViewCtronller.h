@@ -40,21 +40,26 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
 
   void buttonBackTapped();
   void displayCategoryAttribute(const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute);
-  // Whether the text after an edit may stand: empty, or a whole number of the attribute's kind (an
-  // integer for type 6, a decimal otherwise), as the string extension reads them.
-  static bool acceptsText(std::int32_t attributeType, const std::string& text);
+  // Whether the text after an edit may stand: empty, or a number of the attribute's kind (an integer for
+  // type 6; otherwise with at most one decimal mark, the app language's or "."), leading blanks and a sign
+  // allowed.
+  static bool acceptsText(std::int32_t attributeType, const std::string& text, const std::string& decimalMark = ".");
 
   ui::Label& lblTitle() { return *lblTitle_; }
   ui::TextField& txtValue() { return *txtValue_; }
+  // Says what the input takes after a refused keystroke; empty otherwise.
+  ui::Label& lblRefused() { return *lblRefused_; }
 
  private:
   void setupUI();
   void storeValue();
+  bool isWhole() const;
 
   std::weak_ptr<velmo::VLSearchParameters> searchParameters_;  // the opener's, not owned
   std::shared_ptr<velmo::VLCategoryAttribute> categoryAttribute_;
   std::shared_ptr<ui::Label> lblTitle_;
   std::shared_ptr<ui::TextField> txtValue_;
+  std::shared_ptr<ui::Label> lblRefused_;
   // Only a value the user edited is written back: a shown value is never rewritten in another form.
   bool edited_ = false;
 };

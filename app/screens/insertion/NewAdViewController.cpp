@@ -13,6 +13,7 @@
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
+#include "app/screens/insertion/OwnAdvertNotifications.h"
 #include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
@@ -70,33 +71,6 @@ constexpr std::int32_t kPublishButtonType = 9;
 constexpr std::int32_t kTabBarIndexMyKivano = 2;
 constexpr const char* kProcessingText = "#Processing ...";
 
-std::shared_ptr<velmo::Pair> row(const std::string& title, std::string value, InsertionRowType type) {
-  auto pair = velmo::Pair::pairWithTitle(title, std::move(value));
-  pair->setType(type);
-  return pair;
-}
-
-std::string nameOf(const NewAdViewController::RowPtr& categoryAttribute) {
-  if (!categoryAttribute) return {};
-  auto attribute = categoryAttribute->attribute();
-  return attribute ? attribute->name().value_or("") : std::string();
-}
-
-bool isNoPriceEntry(const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
-  return entry && (entry->id() == velmo::VLAdvertManager::kPriceTypeNegotiableEntryId ||
-                   entry->id() == velmo::VLAdvertManager::kPriceTypeFreeEntryId);
-}
-
-bool isMultiSelect(const std::shared_ptr<velmo::VLAttribute>& attribute) {
-  return attribute && (attribute->type() == velmo::VLAttributeTypeSelectMulti ||
-                       attribute->type() == velmo::VLAttributeTypeSelectSingleSearchMulti);
-}
-
-bool containsEntry(const std::vector<std::shared_ptr<velmo::VLAttributeEntry>>& entries,
-                   const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
-  return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e && entry && e->id() == entry->id(); });
-}
-
 }  // namespace
 
 NewAdViewController::NewAdViewController(ScreenEnvironmentPtr environment)
@@ -136,24 +110,32 @@ void NewAdViewController::viewDidLoad() {
       [weak](const ui::Application::WillTerminateNotification&) {
         if (auto self = weak.lock()) self->appWillTerminate();
       });
+  advertDeletedSubscription_ =
+      center.subscribe<OwnAdvertDeletedNotification>([weak](const OwnAdvertDeletedNotification& deleted) {
+        if (auto self = weak.lock()) self->advertGone(deleted.advertId, false);
+      });
 }
 
 bool NewAdViewController::loadModel() {
-  if (advertManager_) return true;
+  if (form_) return true;
   // The tab bar may load the form before the data initialisation: the model comes at the first
   // appearance after it.
   if (!env().hasContext()) return false;
-  roomOptions_ = SearchHelper::buildRoomOptions();
-  advertManager_ = velmo::VLAdvertManager::init();
-  searchParameters_ = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kInsertionSearchId);
-  if (!searchParameters_) {
-    searchParameters_ = velmo::VLSearchParameters::create();
-    searchParameters_->setId(velmo::VLSearchParameters::kInsertionSearchId);
-  }
-  kept_ = std::make_shared<KeptInsertion>(env().context()->databaseManager().userDataDataDatabaseQueue());
-  offer_ = kept_->read();
-  // An advert whose publication was cut short keeps its pictures until the member decides about it.
-  clearForm(!offer_);
+  std::weak_ptr<ScreenEnvironment> weakEnv = environment();
+  auto photos = PhotoController::sharingPhotoController(env());
+  form_ = std::make_shared<NewAdForm>(NewAdForm::Services{
+      .userDatabase = env().context()->databaseManager().userDataDataDatabaseQueue(),
+      .text = [weakEnv](const std::string& key) {
+        auto env = weakEnv.lock();
+        return env ? env->text(key) : key;
+      },
+      .language = [weakEnv]() -> std::optional<std::string> {
+        auto env = weakEnv.lock();
+        return env && env->hasContext() ? env->context()->localization().appLanguageIsoString() : std::nullopt;
+      },
+      .deleteLocalPictures = [photos](const std::set<std::string>& keep) { photos->deleteLocalImagesExcept(keep); }});
+  // The member's form waits for them when they log out, whichever screen logs them out.
+  if (auto m = member()) m->addLogoutParticipant(form_);
   return true;
 }
 
@@ -274,20 +256,8 @@ void NewAdViewController::loginViewDidLogin() {
 
 // ---- data ----
 
-void NewAdViewController::resetData() { clearForm(true); }
-
-void NewAdViewController::clearForm(bool dropKept) {
-  if (!advertManager_) return;
-  if (dropKept) {
-    PhotoController::sharingPhotoController(env())->deleteAllLocalImages();
-    if (kept_) kept_->forget();
-    offer_.reset();
-  }
-  advertManager_->reset();
-  searchParameters_->clear();
-  advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
-  advert_ = advertManager_->getCurrentAdvert();
-  serverState_.reset();
+void NewAdViewController::resetData() {
+  if (form_) form_->clear(true);
 }
 
 void NewAdViewController::createNewAd() {
@@ -311,9 +281,7 @@ void NewAdViewController::openMyAds() {
 // ---- an interrupted publication ----
 
 KeptInsertion::Result NewAdViewController::keepAdvert() {
-  auto m = member();
-  if (!kept_ || !advertManager_ || !searchParameters_ || !m) return KeptInsertion::Result::Failed;
-  return kept_->keep(*advertManager_, *searchParameters_, m->id());
+  return form_ ? form_->keep() : KeptInsertion::Result::Failed;
 }
 
 void NewAdViewController::showDiskFull() {
@@ -322,77 +290,70 @@ void NewAdViewController::showDiskFull() {
 
 void NewAdViewController::offerKeptAdvert() {
   auto m = member();
-  // Another member's advert waits for that member.
-  if (!offer_ || !m || m->id() != offer_->memberId) return;
-  auto content = std::move(*offer_);
-  offer_.reset();
+  if (!form_ || !m || !m->isLoggedIn()) return;
+  if (form_->memberArrives(m->id()) == NewAdForm::Arrival::Restored) buildLayout();
+  auto offer = form_->takeOffer();
+  if (!offer) return;
   auto alert = std::make_shared<ui::AlertView>("", text("apps.insertion.unfinished"), text("apps.action.no"),
                                                std::vector<std::string>{text("apps.action.yes")});
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-  alert->onClicked = [weak, content](ui::AlertView&, int index) {
+  alert->onClicked = [weak, content = std::move(*offer)](ui::AlertView&, int index) {
     auto self = weak.lock();
-    if (!self) return;
-    if (index == 1)
-      self->continueKeptAdvert(content);
-    else
+    if (!self || !self->form_) return;
+    // Answered for the member who was asked, never for one logged in since.
+    auto now = self->member();
+    if (!now || !now->isLoggedIn() || now->id() != content.memberId || self->form_->owner() != content.memberId)
+      return;
+    if (index == 1) {
+      self->form_->continueKept(content);
+      if (self->isSmsValidatedMember()) self->buildLayout();
+    } else {
       self->createNewAd();
+    }
   };
   // The form may appear before it is in the window: the alert goes to the application's window.
   alert->show(duties().window());
 }
 
-void NewAdViewController::continueKeptAdvert(const KeptInsertion::Content& content) {
-  if (!loadModel()) return;
-  advertManager_ = KeptInsertion::restore(content, *searchParameters_);
-  advert_ = advertManager_->getCurrentAdvert();
-  // Saved before: the next run updates that advert, in the state it was sent in.
-  if (advert_->id() > 0) serverState_ = advert_->state();
-  if (isSmsValidatedMember()) buildLayout();
+void NewAdViewController::advertGone(std::int32_t advertId, bool tell) {
+  // Also before the form first showed: a kept form may name the advert.
+  if (!loadModel() || !form_->releaseAdvert(advertId)) return;
+  if (headerView_) headerView_->setAdvertManager(form_->advertManager());
+  if (isViewLoaded() && isSmsValidatedMember()) buildLayout();
+  if (tell)
+    if (auto* window = duties().window()) window->statusOverlay().showError(text("apps.insertion.advertgone"));
 }
 
 // ---- publishing and drafts ----
 
 void NewAdViewController::publishAdvert() { sendAdvert(false); }
 
-bool NewAdViewController::mayDraft() const {
-  auto advert = advertManager_ ? advertManager_->getCurrentAdvert() : nullptr;
-  return advert && (advert->id() <= 0 || serverState_ == velmo::VLAdvertStateDraft);
-}
+bool NewAdViewController::mayDraft() const { return form_ && form_->mayDraft(); }
 
 void NewAdViewController::appWillResignActive() {
   // A publication under way stays one; a live advert's half-finished edits are not pushed.
-  if (!advertManager_ || advertManager_->isSending() || !mayDraft()) return;
+  if (!form_ || form_->advertManager()->isSending() || !mayDraft()) return;
   sendAdvert(true);
 }
 
 void NewAdViewController::appWillTerminate() { removeApplicationObservers(); }
 
 void NewAdViewController::sendAdvert(bool draft) {
-  if (!advertManager_ || !searchParameters_ || advertManager_->isSending()) return;
-  platform::log("query: " + searchParameters_->toString());
-  auto advert = advertManager_->getCurrentAdvert();
-  advert_ = advert;
-  SearchHelper::setAdvertDetailAttributesFrom(searchParameters_, advert);
-  // Row 16 keeps the amount typed before a no-amount price type was chosen: no amount is published.
-  const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
-      velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), searchParameters_);
-  if (isNoPriceEntry(priceType)) {
-    auto values = advert->attributes();
-    std::erase_if(values, [](const auto& value) {
-      return value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId;
-    });
-    advert->setAttributes(std::move(values));
-    advert->setPrice(0);
-  }
-  // After the copy: the category keeps only its own attributes (and price, price type, insertion type).
-  advertManager_->setCategory(searchParameters_->category());
-  advert->setState(draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
-  const bool valid = advertManager_->validateLocally();
+  if (!form_ || form_->advertManager()->isSending()) return;
+  // Only the member the form belongs to sends it: a form another member typed waits for that member.
+  auto m = member();
+  if (!m || !m->isLoggedIn() || form_->memberArrives(m->id()) != NewAdForm::Arrival::Nothing ||
+      form_->owner() != m->id())
+    return;
+  auto manager = form_->advertManager();
+  platform::log("query: " + form_->searchParameters()->toString());
+  form_->prepareToSend(draft);
+  const bool valid = manager->validateLocally();
   if (!draft && !valid) {
-    buildMessageView(advertManager_->advertValidation().errorInfors());
+    buildMessageView(manager->advertValidation().errorInfors());
     return;
   }
-  if (draft && !advertManager_->validateMinimumRequirementsForDraft()) return;
+  if (draft && !manager->validateMinimumRequirementsForDraft()) return;
   if (!draft) buildMessageView(std::nullopt);
 
   // Kept before anything is sent: a run cut short is continued at the next start, never sent twice.
@@ -401,7 +362,7 @@ void NewAdViewController::sendAdvert(bool draft) {
     return;
   }
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-  const bool started = advertManager_->asyncSendAdvert(
+  const bool started = manager->asyncSendAdvert(
       [weak, draft](const velmo::VLAdvertManager::SendOutcome& outcome) {
         if (auto self = weak.lock())
           self->sendEnded(static_cast<int>(outcome.step), outcome.status, outcome.error, draft);
@@ -422,18 +383,24 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
   const auto failed = static_cast<Step>(step);
   isDraft_ = false;
   if (auto* window = duties().window()) window->statusOverlay().dismiss();
+  if (!form_) return;
+  auto advertManager = form_->advertManager();
+  const std::int32_t sentId = advertManager->getCurrentAdvert()->id();
   // Once saved, the back-end holds the advert in the state this run sent; the next run updates it.
-  if (failed != Step::Validation && failed != Step::Save)
-    serverState_ = draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive;
+  form_->sendEnded(failed != Step::Validation && failed != Step::Save, draft, failed == Step::Done);
   // A finished run reopens the stored advert in the manager (its pictures as stored).
-  advert_ = advertManager_->getCurrentAdvert();
-  if (headerView_) headerView_->setAdvertManager(advertManager_);
+  if (headerView_) headerView_->setAdvertManager(advertManager);
   if (failed == Step::Done) {
-    if (kept_) kept_->forget();
-    if (!draft) openAdvertEditingForAdvertDetail(advert_);
+    if (!draft) openAdvertEditingForAdvertDetail(form_->advert());
     return;
   }
   if (error) platform::log("Error: " + error->localizedDescription);
+  // The back-end no longer holds the advert this form updates: what was typed becomes a new advert.
+  if (failed == Step::Save && status == 404 && sentId > 0) {
+    advertGone(sentId, !draft);
+    if (keepAdvert() == KeptInsertion::Result::DiskFull && !draft) showDiskFull();
+    return;
+  }
   // What the run reached stays kept (with the back-end's id once the save gave one); a database that
   // cannot take it is full.
   const bool diskFull = failed != Step::Validation && keepAdvert() == KeptInsertion::Result::DiskFull;
@@ -442,10 +409,10 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
   if (diskFull) {
     showDiskFull();
   } else if (failed == Step::Validation) {
-    buildMessageView(advertManager_->advertValidation().errorInfors());
+    buildMessageView(advertManager->advertValidation().errorInfors());
   } else if (failed == Step::Save && status == 400) {
-    advertManager_->getServerValidationOnFailure(nullptr, status, error);
-    buildMessageView(advertManager_->advertValidation().errorInfors());
+    advertManager->getServerValidationOnFailure(nullptr, status, error);
+    buildMessageView(advertManager->advertValidation().errorInfors());
   } else {
     showSendingError(error, status);
   }
@@ -462,37 +429,7 @@ void NewAdViewController::buildMessageView(const std::optional<std::string>& tex
 }
 
 void NewAdViewController::selectedCategory(const CategoryPtr& category) {
-  if (category && searchParameters_) searchParameters_->setCategoryId(category->id());
-}
-
-void NewAdViewController::fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  // The helper builds the advert's search in memory; row 16 takes its values over.
-  auto filled = SearchHelper::searchParameterFromAdvertDetail(advert);
-  searchParameters_->clear();
-  auto target = searchParameters_->attributeFilter();
-  auto source = filled->attributeFilter();
-  target->setAttributeIds(source->attributeIds());
-  target->setAttributeOrIds(source->attributeOrIds());
-  target->setAttributeTexts(source->attributeTexts());
-  target->setAttributeRanges(source->attributeRanges());
-  // The helper leaves the advert's multiple-choice values out; the form keeps them in the AND list that
-  // publishing reads, so taking an advert over loses none of them.
-  for (const auto& value : advert->attributes())
-    if (value && isMultiSelect(value->attribute()))
-      if (auto entry = value->attributeEntry()) target->setAndAttributeEntry(entry, true);
-  target->insertOrUpdate();
-  searchParameters_->setCategoryId(filled->categoryId());
-  searchParameters_->setAdvertType(filled->advertType());
-  searchParameters_->insertOrUpdate();
-}
-
-void NewAdViewController::takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
-  resetData();
-  advertManager_ = velmo::VLAdvertManager::initWithAdvert(advert);
-  advertManager_->setLanguage(env().context()->localization().appLanguageIsoString());
-  advert_ = advertManager_->getCurrentAdvert();
-  serverState_ = advert->state();
-  fillSearchParametersFromAdvert(advert_);
+  if (form_) form_->selectCategory(category);
 }
 
 void NewAdViewController::fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert) {
@@ -509,11 +446,12 @@ void NewAdViewController::fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertD
                                        // The reply filled the advert the form holds: its values refresh in
                                        // place, what was typed since stays in the manager's advert.
                                        auto fetched = weakAdvert.lock();
-                                       if (!fetched || fetched != self.advert_) return;
+                                       if (!fetched || !self.form_ || fetched != self.form_->advert()) return;
                                        // The picture list was read before the reply stored the pictures.
-                                       if (auto list = self.advertManager_->pictureList(); list && list->changedPictures().empty())
+                                       if (auto list = self.form_->advertManager()->pictureList();
+                                           list && list->changedPictures().empty())
                                          list->reset();
-                                       self.fillSearchParametersFromAdvert(fetched);
+                                       self.form_->refillFromAdvert(fetched);
                                        if (self.isSmsValidatedMember()) self.buildLayout();
                                      },
                                  .failure = [finish](NewAdViewController& self, const auto&, std::int32_t,
@@ -527,134 +465,55 @@ void NewAdViewController::initAdvertDetail() {
   if (!handed) return;
   // Taken over once: a failed fetch must not reset the form (and drop its pictures) at every return.
   env().state().setAdvertDetail(nullptr);
-  takeOverAdvert(handed);
-  if (!advert_->isFullyPopulated()) fetchFullAdvert(advert_);
-}
-
-std::vector<NewAdViewController::CategoryPtr> NewAdViewController::getCategoriesHierarchy(const CategoryPtr& category) {
-  auto chain = CategoryHelper::hierarchyOfCategory(category);
-  if (!chain.empty() && chain.back()->children().empty()) return chain;
-  chain.push_back(nullptr);
-  return chain;
-}
-
-std::string NewAdViewController::displayNumber(double value) {
-  if (std::isnan(value) || std::isinf(value)) return {};
-  std::string text = fmt::format("{:.2f}", value);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  if (text == "-0") text = "0";
-  return text;
-}
-
-std::string NewAdViewController::selectionText(const RowPtr& categoryAttribute) const {
-  if (!categoryAttribute) return {};
-  auto attribute = categoryAttribute->attribute();
-  const auto options = categoryAttribute->options();
-  // Numbers typed on the form are shown in full; the rooms keep their option names.
-  if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
-    const auto range = searchParameters_->attributeFilter()->selectedRangeForAttribute(attribute);
-    if (range.notFound || range.from == 0) return {};
-    if (attribute->type() == velmo::VLAttributeTypeInteger)
-      return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
-    return displayNumber(range.from);
-  }
-  // A multiple choice is one entry of the AND list on the advert (the search keeps some in the OR list).
-  if (isMultiSelect(attribute)) {
-    const auto chosen = searchParameters_->attributeFilter()->selectedAndAttributeEntriesForAttribute(attribute);
-    return chosen.empty() ? std::string() : chosen.front()->name().value_or("");
-  }
-  return SearchHelper::selectionTextForCategoryAttribute(categoryAttribute, searchParameters_);
-}
-
-double NewAdViewController::priceFromSearchParameters() const {
-  if (!categoryAttributePrice_) return 0;
-  auto attribute = categoryAttributePrice_->attribute();
-  if (!attribute) return 0;
-  const auto range = searchParameters_->attributeFilter()->selectedRangeForAttribute(attribute);
-  return range.notFound ? 0 : range.from;
+  form_->takeOver(handed);
+  if (!form_->advert()->isFullyPopulated()) fetchFullAdvert(form_->advert());
 }
 
 void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
-  settlePickedValue();
   initAdvertDetail();
-  headerView_->setAdvertManager(advertManager_);
-  const auto category = searchParameters_->category();
-  std::vector<std::vector<PairPtr>> sections;
-
-  // The title row shows in every category: without it an advert of category 113 could never pass the
-  // title check and be published.
-  sections.push_back({row(text("#Title hinzufugen"), advert_->title().value_or(""), InsertionRowTypeTitle)});
-  sections.push_back({row(text("#Beschhreibung"), advert_->description().value_or(""), InsertionRowTypeDescription)});
-
-  const auto insertionType = velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId);
-  sections.push_back({row(nameOf(insertionType), selectionText(insertionType), InsertionRowTypeInsertionType)});
-
-  std::vector<PairPtr> categoryRows;
-  if (category) {
-    categoriesHierarchy_ = getCategoriesHierarchy(category);
-    for (const auto& level : categoriesHierarchy_) {
-      if (level)
-        categoryRows.push_back(row(text(level->parent() ? "apps.subcategory" : "apps.category"),
-                                   level->name().value_or(""), InsertionRowTypeCategory));
-      else
-        categoryRows.push_back(row(text("apps.subcategory"), text("apps.all"), InsertionRowTypeCategory));
-    }
-  } else {
-    categoriesHierarchy_.clear();
-    categoryRows.push_back(row(text("apps.category"), " ", InsertionRowTypeCategory));
-  }
-  sections.push_back(std::move(categoryRows));
-
-  std::vector<PairPtr> priceRows;
-  const auto priceType = velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId);
-  priceRows.push_back(row(nameOf(priceType), selectionText(priceType), InsertionRowTypePriceType));
-  const auto priceEntry = SearchHelper::selectedAttributeEntryOfCategoryAttribute(priceType, searchParameters_);
-  advertManager_->setPriceType(priceEntry);
-  if (!isNoPriceEntry(priceEntry)) {
-    if (!categoryAttributePrice_)
-      categoryAttributePrice_ =
-          CategoryAttributeHelper::categoryAttributeWithName(text("apps.price"), velmo::VLAttributeTypeDecimal, "price");
-    priceRows.push_back(row(nameOf(categoryAttributePrice_), selectionText(categoryAttributePrice_),
-                            InsertionRowTypePrice));
-    // Read as a double from the stored range: a text round trip would lose digits of large prices.
-    advertManager_->setPrice(priceFromSearchParameters());
-  } else {
-    advertManager_->setPrice(0);
-  }
-  sections.push_back(std::move(priceRows));
-
-  populateAttributes_ = CategoryAttributeHelper::categoryAttributesFromCategory(category);
-  if (!populateAttributes_.empty()) {
-    if (auto rooms = CategoryAttributeHelper::categoryAttributeByAttributeId(
-            velmo::AttributeId(SearchHelper::kRoomsAttributeId), populateAttributes_))
-      rooms->setOptions(roomOptions_);
-    std::vector<PairPtr> attributeRows;
-    for (const auto& attribute : populateAttributes_)
-      attributeRows.push_back(row(nameOf(attribute), selectionText(attribute), InsertionRowTypeAttribute));
-    sections.push_back(std::move(attributeRows));
-  }
-
-  sections.push_back({row(text("#Standort des Angebotes"),
-                          AdvertManagerHelper::addressToString(advert_->address()).value_or(""),
-                          InsertionRowTypeAddress)});
-  layout_ = std::move(sections);
+  headerView_->setAdvertManager(form_->advertManager());
+  form_->buildRows();
   tableView().reloadData();
 }
 
 // ---- table ----
 
 NewAdViewController::PairPtr NewAdViewController::pairAtIndexPath(ui::IndexPath indexPath) const {
-  if (indexPath.section < 0 || indexPath.section >= static_cast<int>(layout_.size())) return nullptr;
-  const auto& section = layout_[static_cast<size_t>(indexPath.section)];
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(section.size())) return nullptr;
-  return section[static_cast<size_t>(indexPath.row)];
+  return form_ ? form_->pairAt(indexPath.section, indexPath.row) : nullptr;
+}
+
+namespace {
+const std::vector<std::vector<NewAdViewController::PairPtr>> kNoRows;
+const std::vector<NewAdViewController::CategoryPtr> kNoCategories;
+const std::vector<NewAdViewController::RowPtr> kNoAttributes;
+const NewAdViewController::RowPtr kNoAttribute;
+}  // namespace
+
+const std::vector<std::vector<NewAdViewController::PairPtr>>& NewAdViewController::layout() const {
+  return form_ ? form_->rows() : kNoRows;
+}
+std::shared_ptr<velmo::VLAdvertManager> NewAdViewController::advertManager() const {
+  return form_ ? form_->advertManager() : nullptr;
+}
+std::shared_ptr<velmo::VLAdvertDetail> NewAdViewController::advert() const { return form_ ? form_->advert() : nullptr; }
+std::shared_ptr<velmo::VLSearchParameters> NewAdViewController::searchParameters() const {
+  return form_ ? form_->searchParameters() : nullptr;
+}
+const std::vector<NewAdViewController::CategoryPtr>& NewAdViewController::categoriesHierarchy() const {
+  return form_ ? form_->categoriesHierarchy() : kNoCategories;
+}
+const std::vector<NewAdViewController::RowPtr>& NewAdViewController::populateAttributes() const {
+  return form_ ? form_->populateAttributes() : kNoAttributes;
+}
+const NewAdViewController::RowPtr& NewAdViewController::categoryAttributePrice() const {
+  return form_ ? form_->categoryAttributePrice() : kNoAttribute;
 }
 
 NewAdViewController::RowPtr NewAdViewController::attributeAtRow(ui::IndexPath indexPath) const {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(populateAttributes_.size())) return nullptr;
-  return populateAttributes_[static_cast<size_t>(indexPath.row)];
+  const auto& attributes = populateAttributes();
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(attributes.size())) return nullptr;
+  return attributes[static_cast<size_t>(indexPath.row)];
 }
 
 std::optional<std::string> NewAdViewController::titleForAutomation(std::int32_t rowType,
@@ -676,12 +535,13 @@ std::optional<std::string> NewAdViewController::titleForAutomation(std::int32_t 
 }
 
 int NewAdViewController::numberOfSections(ui::TableView&) {
-  return isSmsValidatedMember() ? static_cast<int>(layout_.size()) : 0;
+  return isSmsValidatedMember() ? static_cast<int>(layout().size()) : 0;
 }
 
 int NewAdViewController::numberOfRows(ui::TableView&, int section) {
-  if (section < 0 || section >= static_cast<int>(layout_.size())) return 0;
-  return static_cast<int>(layout_[static_cast<size_t>(section)].size());
+  const auto& rows = layout();
+  if (section < 0 || section >= static_cast<int>(rows.size())) return 0;
+  return static_cast<int>(rows[static_cast<size_t>(section)].size());
 }
 
 double NewAdViewController::heightForRow(ui::TableView& table, ui::IndexPath indexPath) {
@@ -731,10 +591,11 @@ ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::I
         // The choice goes into row 16, the values the advert is published with, never into the user's search.
         std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
         c->setContext({.text = [env = environment()](const std::string& key) { return env->text(key); },
-                       .search = searchParameters_,
+                       .search = searchParameters(),
                        .save =
                            [weak] {
-                             if (auto self = weak.lock()) self->searchParameters_->insertOrUpdate();
+                             if (auto self = weak.lock(); self && self->form_)
+                               self->form_->searchParameters()->insertOrUpdate();
                            }});
         c->setCategoryAttribute(attribute);
         c->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
@@ -765,7 +626,7 @@ void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath index
       openAttributeEntriesControllerForCategoryAttribute(
           velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId));
       break;
-    case InsertionRowTypePrice: didSelectCategoryAttribute(categoryAttributePrice_); break;
+    case InsertionRowTypePrice: didSelectCategoryAttribute(categoryAttributePrice()); break;
     case InsertionRowTypeAddress: openAddressController(); break;
     case InsertionRowTypeAttribute: {
       auto attribute = attributeAtRow(indexPath);
@@ -783,79 +644,36 @@ void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath index
 
 // ---- openers ----
 
-std::vector<std::shared_ptr<velmo::VLAttributeEntry>> NewAdViewController::chosenEntries(
-    const std::shared_ptr<velmo::VLAttribute>& attribute) const {
-  auto filter = searchParameters_->attributeFilter();
-  auto entries = filter->selectedAndAttributeEntriesForAttribute(attribute);
-  for (auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
-    if (!containsEntry(entries, entry)) entries.push_back(std::move(entry));
-  return entries;
-}
-
-void NewAdViewController::rememberPickedValue(const RowPtr& categoryAttribute) {
-  pickedValue_.reset();
-  auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
-  if (!attribute || !isMultiSelect(attribute)) return;
-  PickedValue picked;
-  picked.categoryAttribute = categoryAttribute;
-  picked.entriesBefore = chosenEntries(attribute);
-  pickedValue_ = std::move(picked);
-}
-
-void NewAdViewController::settlePickedValue() {
-  if (!pickedValue_) return;
-  const auto picked = std::move(*pickedValue_);
-  pickedValue_.reset();
-  const auto& row = picked.categoryAttribute;
-  auto attribute = row->attribute();
-  auto filter = searchParameters_->attributeFilter();
-  // One choice per attribute: the entry the picker added, else the one held before (a tap on the held
-  // entry keeps it), in the AND list that publishing reads.
-  const auto now = chosenEntries(attribute);
-  std::shared_ptr<velmo::VLAttributeEntry> chosen;
-  for (const auto& entry : now)
-    if (!containsEntry(picked.entriesBefore, entry)) chosen = entry;
-  if (!chosen && !picked.entriesBefore.empty()) chosen = picked.entriesBefore.front();
-  for (const auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
-    filter->setOrAttributeEntry(entry, false);
-  for (const auto& entry : filter->selectedAndAttributeEntriesForAttribute(attribute))
-    if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
-  if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
-    filter->setAndAttributeEntry(chosen, true);
-  filter->insertOrUpdate();
-  searchParameters_->insertOrUpdate();
-}
-
 // The pickers of the search form edit the search they are handed: here row 16, never the user's search.
 void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
-  rememberPickedValue(categoryAttribute);
-  env().routes().showAttributeEntries(*this, {.search = searchParameters_, .row = categoryAttribute});
+  form_->markPicked(categoryAttribute);
+  env().routes().showAttributeEntries(*this, {.search = searchParameters(), .row = categoryAttribute});
 }
 
 void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
   auto attribute = categoryAttribute->attribute();
   if (!attribute) return;
-  pickedValue_.reset();
+  form_->forgetPicked();
   if (attribute->isNumericInputType()) {
     const auto options = categoryAttribute->options();
     if (options && !options->empty())
       env().routes().showRangeOptions(
-          *this, {.search = searchParameters_, .row = categoryAttribute, .anyEnabled = true, .isFrom = true});
+          *this, {.search = searchParameters(), .row = categoryAttribute, .anyEnabled = true, .isFrom = true});
     else
-      env().routes().showNumberInput(*this, {.search = searchParameters_, .row = categoryAttribute});
+      env().routes().showNumberInput(*this, {.search = searchParameters(), .row = categoryAttribute});
     return;
   }
-  env().routes().showAttributeInput(*this, {.search = searchParameters_, .row = categoryAttribute});
+  env().routes().showAttributeInput(*this, {.search = searchParameters(), .row = categoryAttribute});
 }
 
 void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {
   CategoryPtr parent;
-  if (indexPath.row > 0 && !categoriesHierarchy_.empty() &&
-      indexPath.row - 1 < static_cast<int>(categoriesHierarchy_.size()))
-    parent = categoriesHierarchy_[static_cast<size_t>(indexPath.row - 1)];
-  pickedValue_.reset();
+  const auto& hierarchy = categoriesHierarchy();
+  if (indexPath.row > 0 && !hierarchy.empty() && indexPath.row - 1 < static_cast<int>(hierarchy.size()))
+    parent = hierarchy[static_cast<size_t>(indexPath.row - 1)];
+  if (form_) form_->forgetPicked();
   env().routes().showCategoryBrowser(
       *this, {.parent = parent,
               .pickMode = true,
@@ -864,23 +682,23 @@ void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath inde
 }
 
 void NewAdViewController::openAddressController() {
-  env().routes().showAddressForm(*this, {.advertManager = advertManager_});
+  env().routes().showAddressForm(*this, {.advertManager = advertManager()});
 }
 
 // ---- typing ----
 
-void NewAdViewController::textFieldDidChange(ui::TextField& field) { advertManager_->setTitle(field.text()); }
+void NewAdViewController::textFieldDidChange(ui::TextField& field) { advertManager()->setTitle(field.text()); }
 
 void NewAdViewController::textFieldDidEndEditing(ui::TextField& field) {
-  if (!advertManager_->setTitle(field.text())) field.setTextColor(env().theme().redColor());
+  if (!advertManager()->setTitle(field.text())) field.setTextColor(env().theme().redColor());
 }
 
 void NewAdViewController::textViewDidChange(ui::TextView& textView) {
-  advertManager_->setDescription(textView.text());
+  advertManager()->setDescription(textView.text());
 }
 
 void NewAdViewController::textViewDidEndEditing(ui::TextView& textView) {
-  if (!advertManager_->setDescription(textView.text())) textView.setTextColor(env().theme().redColor());
+  if (!advertManager()->setDescription(textView.text())) textView.setTextColor(env().theme().redColor());
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionViewDelegate.h"
 #include "app/screens/insertion/KeptInsertion.h"
+#include "app/screens/insertion/NewAdForm.h"
 #include "app/screens/search/CategoriesViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
@@ -56,8 +57,8 @@ class NewAdViewController : public BaseTableViewController,
   using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
 
-  static constexpr std::int32_t kInsertionTypeCategoryAttributeId = 3012;
-  static constexpr std::int32_t kPriceTypeCategoryAttributeId = 5618;
+  static constexpr std::int32_t kInsertionTypeCategoryAttributeId = NewAdForm::kInsertionTypeCategoryAttributeId;
+  static constexpr std::int32_t kPriceTypeCategoryAttributeId = NewAdForm::kPriceTypeCategoryAttributeId;
   static constexpr std::int32_t kTabBarIndexInsertion = 1;
   static constexpr const char* kLoginBeforeKey = "Login Before";
 
@@ -104,21 +105,19 @@ class NewAdViewController : public BaseTableViewController,
   void openAdvertEditingForAdvertDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   // True only while a draft run is under way.
   bool isDraft() const { return isDraft_; }
-  // Drafts are saved only for a new advert or one the back-end holds as a draft: half-finished edits of a
-  // live advert stay on the device until the member publishes them.
+  // NewAdForm::mayDraft.
   bool mayDraft() const;
 
   // The box under the picture strip listing what a publication found missing; empty removes it.
   void buildMessageView(const std::optional<std::string>& text);
   void visibleNewAdView(bool visible);
+  // Empties the form, its member's kept publication and its local pictures with it.
   void resetData();
-  // An advert whose publication was cut short, kept from an earlier run: the member is asked whether to
-  // go on with it (the form then holds it, with the back-end's id if it was saved) or to drop it.
+  // The member now using the form gets their own form back (NewAdForm::memberArrives); a publication cut
+  // short is offered: go on with it (with the back-end's id if it was saved), or drop it.
   void offerKeptAdvert();
-  void continueKeptAdvert(const KeptInsertion::Content& content);
   void initAdvertDetail();
   void buildLayout();
-  static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
   PairPtr pairAtIndexPath(ui::IndexPath indexPath) const;
   std::optional<std::string> titleForAutomation(std::int32_t rowType, ui::IndexPath indexPath) const;
 
@@ -127,43 +126,31 @@ class NewAdViewController : public BaseTableViewController,
   void openCategoryControllerFromIndexPath(ui::IndexPath indexPath);
   void openAddressController();
 
-  // What the form holds.
-  const std::vector<std::vector<PairPtr>>& layout() const { return layout_; }
-  const std::shared_ptr<velmo::VLAdvertManager>& advertManager() const { return advertManager_; }
-  const std::shared_ptr<velmo::VLAdvertDetail>& advert() const { return advert_; }
-  const std::shared_ptr<velmo::VLSearchParameters>& searchParameters() const { return searchParameters_; }
-  const std::vector<CategoryPtr>& categoriesHierarchy() const { return categoriesHierarchy_; }
-  const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
-  const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
+  // What the form holds (the model; null before the data initialisation).
+  const std::shared_ptr<NewAdForm>& form() const { return form_; }
+  const std::vector<std::vector<PairPtr>>& layout() const;
+  std::shared_ptr<velmo::VLAdvertManager> advertManager() const;
+  std::shared_ptr<velmo::VLAdvertDetail> advert() const;
+  std::shared_ptr<velmo::VLSearchParameters> searchParameters() const;
+  const std::vector<CategoryPtr>& categoriesHierarchy() const;
+  const std::vector<RowPtr>& populateAttributes() const;
+  const RowPtr& categoryAttributePrice() const;
   const std::shared_ptr<InsertionView>& insertionView() const { return insertionView_; }
   const std::shared_ptr<NewAdHeaderView>& headerView() const { return headerView_; }
   const std::shared_ptr<ui::View>& footerView() const { return footerView_; }
   bool firstLoad() const { return firstLoad_; }
 
-  // The display text of a number: whole, or with up to two decimals (never an exponent).
-  static std::string displayNumber(double value);
-
  private:
   std::shared_ptr<velmo::VLMember> member() const;
-  // Makes the advert manager and row 16 once the model context is there; false before.
+  // Makes the form's model once the model context is there; false before.
   bool loadModel();
   bool isSmsValidatedMember() const;
   void setupUI();
   void registerCells();
-  // The selection text of a category attribute in row 16; numbers shown in full.
-  std::string selectionText(const RowPtr& categoryAttribute) const;
-  double priceFromSearchParameters() const;
-  void takeOverAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
-  void fillSearchParametersFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   void fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
-  // The search form's pickers write multiple choices and texts where the user's search keeps them; the
-  // advert has one choice per attribute in the AND list of row 16 and its texts in row 16. The form
-  // notes the value before a picker opens and puts it right when the form shows again.
-  void rememberPickedValue(const RowPtr& categoryAttribute);
-  void settlePickedValue();
-  std::vector<std::shared_ptr<velmo::VLAttributeEntry>> chosenEntries(
-      const std::shared_ptr<velmo::VLAttribute>& attribute) const;
   RowPtr attributeAtRow(ui::IndexPath indexPath) const;
+  // The advert the form held is gone from the back-end: the form keeps what was typed as a new advert.
+  void advertGone(std::int32_t advertId, bool tell);
 
   std::shared_ptr<InsertionView> insertionView_;
   std::shared_ptr<NewAdHeaderView> headerView_;
@@ -171,38 +158,20 @@ class NewAdViewController : public BaseTableViewController,
   std::shared_ptr<ui::Button> btnPublish_;
   std::shared_ptr<ui::BarButtonItem> leftBarButton_;
   std::shared_ptr<ui::BarButtonItem> rightBarButton_;
-  std::shared_ptr<velmo::VLAdvertManager> advertManager_;
-  std::shared_ptr<velmo::VLAdvertDetail> advert_;
-  std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
-  std::vector<std::vector<PairPtr>> layout_;
-  std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose
-  std::vector<RowPtr> populateAttributes_;
-  RowPtr categoryAttributePrice_;
-  std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
+  std::shared_ptr<NewAdForm> form_;
   bool firstLoad_ = true;
-  // A multiple-choice row whose picker is open: the form keeps one of its entries when it shows again.
-  struct PickedValue {
-    RowPtr categoryAttribute;
-    std::vector<std::shared_ptr<velmo::VLAttributeEntry>> entriesBefore;  // in row 16
-  };
-  std::optional<PickedValue> pickedValue_;
   kit::Observation getAdvertDetailObservation_;
 
   // One run of the send chain (save, pictures, activation unless a draft) and its end.
   void sendAdvert(bool draft);
   void sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft);
   void removeApplicationObservers();
-  // Empties the form; with dropKept also the kept advert and the local picture files.
-  void clearForm(bool dropKept);
   KeptInsertion::Result keepAdvert();
   void showDiskFull();
-  std::shared_ptr<KeptInsertion> kept_;
-  std::optional<KeptInsertion::Content> offer_;
   bool isDraft_ = false;
-  // The state the back-end holds for the advert (none: never saved by this form nor taken over).
-  std::optional<std::int32_t> serverState_;
   platform::Subscription willResignActiveSubscription_;
   platform::Subscription willTerminateSubscription_;
+  platform::Subscription advertDeletedSubscription_;
 };
 
 }  // namespace app

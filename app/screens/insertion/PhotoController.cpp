@@ -249,4 +249,9 @@ void PhotoController::deleteAllLocalImages() const {
   for (const auto& name : getAllLocalImages()) deleteImageInLocal(name);
 }
 
+void PhotoController::deleteLocalImagesExcept(const std::set<std::string>& keep) const {
+  for (const auto& name : getAllLocalImages())
+    if (!keep.count((folder_ / name).string())) deleteImageInLocal(name);
+}
+
 }  // namespace app

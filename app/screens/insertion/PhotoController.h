@@ -90,6 +90,8 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   // Removes the folder's file of that name (a plain name only).
   void deleteImageInLocal(const std::string& name) const;
   void deleteAllLocalImages() const;
+  // The same but the files named by a full path in `keep` (pictures a kept form still needs).
+  void deleteLocalImagesExcept(const std::set<std::string>& keep) const;
 
   // What shows now, for the screens' tests and scripts.
   const std::shared_ptr<ui::ActionSheet>& actionSheet() const { return actionSheet_; }

@@ -165,7 +165,7 @@ TEST_P(NewAdHandOver, EditingShowsTheTypeAndTheBalconyAndRepublishesThemUnchange
   editOwnAdvert(id);
   EXPECT_EQ(rowValue(app::InsertionRowTypeInsertionType), "Vermieten");
   EXPECT_EQ(rowValue(app::InsertionRowTypePriceType), "Festpreis");
-  EXPECT_EQ(rowValue(app::InsertionRowTypePrice), "1500");
+  EXPECT_EQ(rowValue(app::InsertionRowTypePrice), "CHF 1\u2019500.-");
   auto* balcony = balconyCell();
   ASSERT_NE(balcony, nullptr);
   EXPECT_TRUE(balcony->switcher().isOn());

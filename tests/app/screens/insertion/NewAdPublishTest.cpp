@@ -51,6 +51,7 @@ constexpr int kFixedPrice = 15219;  // "Festpreis"
 constexpr int kFree = 15220;        // "Gratis"
 constexpr int kFlats = 4101;
 constexpr const char* kTitle = "Helle Wohnung mit Balkon";
+constexpr int kMax = 42;
 
 class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -177,7 +178,7 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
   using InsertionScreenTest::standin;
 
   std::optional<app::KeptInsertion::Content> kept() {
-    return app::KeptInsertion(context()->databaseManager().userDataDataDatabaseQueue()).read();
+    return app::KeptInsertion(context()->databaseManager().userDataDataDatabaseQueue()).read(kMax);
   }
 
   std::shared_ptr<NewAdViewController> form;

@@ -338,15 +338,9 @@ TEST_F(NewAdForm, APriceTypeWithoutAmountTakesThePriceRowAwayAndAnAmountTypeBrin
   ASSERT_EQ(countOf(*form, app::InsertionRowTypePrice), 1);
   for (const auto& row : rowsOf(*form))
     if (row.type == app::InsertionRowTypePrice) {
-      EXPECT_EQ(row.value, "1234567") << "shown in full, not as 1.23457e+06";
+      EXPECT_EQ(row.value, "CHF 1\u2019234\u2019567.-") << "in full, as prices show everywhere in the app";
     }
   EXPECT_DOUBLE_EQ(form->advert()->price(), 1234567) << "no single-precision round trip";
-}
-
-TEST(NewAdFormNumbers, NumbersShowInFullWithUpToTwoDecimals) {
-  const std::pair<double, const char*> cases[] = {
-      {1234567, "1234567"}, {1234567.5, "1234567.5"}, {0.25, "0.25"}, {12.0, "12"}, {99.999, "100"}, {-3, "-3"}};
-  for (const auto& [value, shown] : cases) EXPECT_EQ(NewAdViewController::displayNumber(value), shown) << value;
 }
 
 // ---- taps ----

@@ -108,7 +108,7 @@ TEST_F(NumericInput, LeavingWith250StoresItAsTheFromSideAndTheFormShowsIt) {
   const auto range = priceRange(*form);
   EXPECT_DOUBLE_EQ(range.from, 250);
   EXPECT_DOUBLE_EQ(range.to, 0);
-  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "250");
+  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "CHF 250.-");
   EXPECT_DOUBLE_EQ(form->advert()->price(), 250);
 }
 
@@ -123,7 +123,7 @@ TEST_F(NumericInput, OnTheTabletTheInputOpensInTheFormsColumn) {
   driver().snapshot("insertion-numeric-input-tablet");
   form->navigationController()->popViewController(false);
   settle();
-  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "250");
+  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "CHF 250.-");
 }
 
 TEST_F(NumericInput, ALargePriceShowsInFullAndComesBackUnchangedWhenNotEdited) {
@@ -136,7 +136,7 @@ TEST_F(NumericInput, ALargePriceShowsInFullAndComesBackUnchangedWhenNotEdited) {
   form->navigationController()->popViewController(false);
   settle();
   EXPECT_DOUBLE_EQ(priceRange(*form).from, 1234567.89);
-  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "1234567.89");
+  EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "CHF 1\u2019234\u2019567.89");
 }
 
 TEST_F(NumericInput, AnIntegerAttributeRefusesADecimalPointAndShowsAStoredZeroAsEmpty) {

@@ -39,6 +39,7 @@
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"

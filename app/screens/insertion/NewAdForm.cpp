@@ -1,0 +1,470 @@
+#include "app/screens/insertion/NewAdForm.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "app/screens/insertion/InsertionRowType.h"
+#include "app/toolbox/AdvertManagerHelper.h"
+#include "app/toolbox/CategoryAttributeHelper.h"
+#include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/KivanoDataFormatter.h"
+#include "app/toolbox/SearchHelper.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/Pair.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/pictures/VLPictureList.h"
+#include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace app {
+
+namespace {
+
+std::shared_ptr<velmo::Pair> row(const std::string& title, std::string value, InsertionRowType type) {
+  auto pair = velmo::Pair::pairWithTitle(title, std::move(value));
+  pair->setType(type);
+  return pair;
+}
+
+std::string nameOf(const NewAdForm::RowPtr& categoryAttribute) {
+  if (!categoryAttribute) return {};
+  auto attribute = categoryAttribute->attribute();
+  return attribute ? attribute->name().value_or("") : std::string();
+}
+
+bool isNoPriceEntry(const std::shared_ptr<velmo::VLAttributeEntry>& entry) {
+  return entry && (entry->id() == velmo::VLAdvertManager::kPriceTypeNegotiableEntryId ||
+                   entry->id() == velmo::VLAdvertManager::kPriceTypeFreeEntryId);
+}
+
+bool isMultiSelect(const std::shared_ptr<velmo::VLAttribute>& attribute) {
+  return attribute && (attribute->type() == velmo::VLAttributeTypeSelectMulti ||
+                       attribute->type() == velmo::VLAttributeTypeSelectSingleSearchMulti);
+}
+
+bool containsEntry(const std::vector<NewAdForm::EntryPtr>& entries, const NewAdForm::EntryPtr& entry) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e && entry && e->id() == entry->id(); });
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+NewAdForm::NewAdForm(Services services) : services_(std::move(services)), kept_(services_.userDatabase) {
+  roomOptions_ = SearchHelper::buildRoomOptions();
+  manager_ = velmo::VLAdvertManager::init();
+  search_ = velmo::VLSearchParameters::getById(velmo::VLSearchParameters::kInsertionSearchId);
+  if (!search_) {
+    search_ = velmo::VLSearchParameters::create();
+    search_->setId(velmo::VLSearchParameters::kInsertionSearchId);
+  }
+  clear(false);
+  // A picture a kept form names waits for its member; any other was left by a form that is gone.
+  dropLocalPictures();
+}
+
+std::string NewAdForm::text(const std::string& key) const { return services_.text ? services_.text(key) : key; }
+
+std::shared_ptr<velmo::VLAdvertDetail> NewAdForm::advert() const { return manager_->getCurrentAdvert(); }
+
+bool NewAdForm::isEmpty() const {
+  auto held = advert();
+  if (!held) return true;
+  const bool noPictures = !manager_->pictureList() || manager_->getPictures().empty();
+  return held->id() <= 0 && held->title().value_or("").empty() && held->description().value_or("").empty() &&
+         noPictures && search_->categoryId() <= 0 &&
+         AdvertManagerHelper::addressToString(held->address()).value_or("").empty();
+}
+
+void NewAdForm::dropLocalPictures() {
+  if (services_.deleteLocalPictures) services_.deleteLocalPictures(kept_.keptPictures());
+}
+
+// ---- whose form ----
+
+NewAdForm::Arrival NewAdForm::memberArrives(std::int32_t memberId) {
+  if (memberId <= 0) return Arrival::Nothing;
+  if (owner_ != 0 && owner_ != memberId) memberWillLogOut(velmo::MemberId(owner_));
+  owner_ = memberId;
+  if (arrived_ == memberId) return Arrival::Nothing;
+  arrived_ = memberId;
+  offer_.reset();
+  auto content = kept_.read(memberId);
+  if (!content) return Arrival::Nothing;
+  if (content->leftAtLogout) {
+    // Back in the form as the member left it; from here on it is an unsent form like any other.
+    continueKept(*content);
+    kept_.forget(memberId);
+    return Arrival::Restored;
+  }
+  offer_ = std::move(content);
+  return Arrival::Offer;
+}
+
+std::optional<KeptInsertion::Content> NewAdForm::takeOffer() {
+  auto offer = std::move(offer_);
+  offer_.reset();
+  return offer;
+}
+
+void NewAdForm::memberWillLogOut(velmo::MemberId leaving) {
+  if (leaving.value() <= 0 || leaving.value() != owner_) return;
+  // What the member typed waits for them; an offer they have not answered stays as it was kept.
+  if (!isEmpty()) {
+    // Only the pictures not yet sent: the others are the saved advert's already.
+    auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+    content.leftAtLogout = true;
+    kept_.keep(content);
+  }
+  clear(false);
+  owner_ = 0;
+  arrived_.reset();
+  offer_.reset();
+}
+
+// ---- the advert held ----
+
+void NewAdForm::clear(bool dropKept) {
+  if (dropKept) {
+    if (owner_ > 0) kept_.forget(owner_);
+    offer_.reset();
+  }
+  manager_->reset();
+  search_->clear();
+  manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
+  serverState_.reset();
+  sentPictures_.clear();
+  picked_.reset();
+  if (dropKept) dropLocalPictures();
+}
+
+void NewAdForm::takeOver(const std::shared_ptr<velmo::VLAdvertDetail>& handed) {
+  clear(true);
+  manager_ = velmo::VLAdvertManager::initWithAdvert(handed);
+  manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
+  serverState_ = handed->state();
+  refillFromAdvert(advert());
+}
+
+void NewAdForm::refillFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& held) {
+  // The helper builds the advert's search in memory; row 16 takes its values over.
+  auto filled = SearchHelper::searchParameterFromAdvertDetail(held);
+  search_->clear();
+  auto target = search_->attributeFilter();
+  auto source = filled->attributeFilter();
+  target->setAttributeIds(source->attributeIds());
+  target->setAttributeOrIds(source->attributeOrIds());
+  target->setAttributeTexts(source->attributeTexts());
+  target->setAttributeRanges(source->attributeRanges());
+  // The helper leaves the advert's multiple-choice values out; the form keeps them in the AND list that
+  // publishing reads, so taking an advert over loses none of them.
+  for (const auto& value : held->attributes())
+    if (value && isMultiSelect(value->attribute()))
+      if (auto entry = value->attributeEntry()) target->setAndAttributeEntry(entry, true);
+  target->insertOrUpdate();
+  search_->setCategoryId(filled->categoryId());
+  search_->setAdvertType(filled->advertType());
+  search_->insertOrUpdate();
+}
+
+void NewAdForm::continueKept(const KeptInsertion::Content& content) {
+  offer_.reset();
+  manager_ = KeptInsertion::restore(content, *search_);
+  manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
+  sentPictures_.clear();
+  serverState_.reset();
+  // Saved before: the next run updates that advert, in the state it was sent in.
+  if (advert()->id() > 0) serverState_ = advert()->state();
+}
+
+bool NewAdForm::mayDraft() const {
+  auto held = advert();
+  return held && (held->id() <= 0 || serverState_ == velmo::VLAdvertStateDraft);
+}
+
+// ---- publishing ----
+
+void NewAdForm::prepareToSend(bool draft) {
+  auto held = advert();
+  SearchHelper::setAdvertDetailAttributesFrom(search_, held);
+  // Row 16 keeps the amount typed before a no-amount price type was chosen: no amount is published.
+  const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
+      velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), search_);
+  if (isNoPriceEntry(priceType)) {
+    auto values = held->attributes();
+    std::erase_if(values, [](const auto& value) {
+      return value && value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId;
+    });
+    held->setAttributes(std::move(values));
+    held->setPrice(0);
+  }
+  // After the copy: the category keeps only its own attributes (and price, price type, insertion type).
+  manager_->setCategory(search_->category());
+  held->setState(draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
+  // The new pictures' files: once sent they are the advert's pictures, and a new advert made when the
+  // back-end lost this one takes them again.
+  for (auto& file : KeptInsertion::contentOf(*manager_, *search_, owner_).pictures)
+    if (std::find(sentPictures_.begin(), sentPictures_.end(), file) == sentPictures_.end())
+      sentPictures_.push_back(std::move(file));
+}
+
+KeptInsertion::Result NewAdForm::keep() {
+  if (owner_ <= 0) return KeptInsertion::Result::Failed;
+  return kept_.keep(KeptInsertion::contentOf(*manager_, *search_, owner_));
+}
+
+void NewAdForm::sendEnded(bool saved, bool draft, bool finished) {
+  if (saved) serverState_ = draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive;
+  if (finished && owner_ > 0) kept_.forget(owner_);
+}
+
+std::vector<std::string> NewAdForm::existingSentPictures() const {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& file : sentPictures_)
+    if (std::filesystem::is_regular_file(file, error)) files.push_back(file);
+  return files;
+}
+
+bool NewAdForm::releaseAdvert(std::int32_t advertId) {
+  if (advertId <= 0) return false;
+  kept_.releaseAdvert(advertId);
+  if (offer_ && offer_->advertId == advertId) offer_->advertId = 0;
+  auto held = advert();
+  if (!held || held->id() != advertId) return false;
+  // A new advert with everything typed (the deleted one's record may be the own-adverts list's).
+  auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+  content.advertId = 0;
+  auto pictures = existingSentPictures();
+  for (auto& file : content.pictures)
+    if (std::find(pictures.begin(), pictures.end(), file) == pictures.end()) pictures.push_back(std::move(file));
+  content.pictures = std::move(pictures);
+  continueKept(content);
+  return true;
+}
+
+// ---- rows ----
+
+const NewAdForm::Sections& NewAdForm::buildRows() {
+  settlePicked();
+  auto held = advert();
+  const auto category = search_->category();
+  Sections sections;
+
+  // The title row shows in every category: without it an advert of category 113 could never pass the
+  // title check and be published.
+  sections.push_back({row(text("#Title hinzufugen"), held->title().value_or(""), InsertionRowTypeTitle)});
+  sections.push_back({row(text("#Beschhreibung"), held->description().value_or(""), InsertionRowTypeDescription)});
+
+  const auto insertionType = velmo::VLCategoryAttribute::getById(kInsertionTypeCategoryAttributeId);
+  sections.push_back({row(nameOf(insertionType), selectionText(insertionType), InsertionRowTypeInsertionType)});
+
+  std::vector<PairPtr> categoryRows;
+  if (category) {
+    categoriesHierarchy_ = getCategoriesHierarchy(category);
+    for (const auto& level : categoriesHierarchy_) {
+      if (level)
+        categoryRows.push_back(row(text(level->parent() ? "apps.subcategory" : "apps.category"),
+                                   level->name().value_or(""), InsertionRowTypeCategory));
+      else
+        categoryRows.push_back(row(text("apps.subcategory"), text("apps.all"), InsertionRowTypeCategory));
+    }
+  } else {
+    categoriesHierarchy_.clear();
+    categoryRows.push_back(row(text("apps.category"), " ", InsertionRowTypeCategory));
+  }
+  sections.push_back(std::move(categoryRows));
+
+  std::vector<PairPtr> priceRows;
+  const auto priceType = velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId);
+  priceRows.push_back(row(nameOf(priceType), selectionText(priceType), InsertionRowTypePriceType));
+  const auto priceEntry = SearchHelper::selectedAttributeEntryOfCategoryAttribute(priceType, search_);
+  manager_->setPriceType(priceEntry);
+  if (!isNoPriceEntry(priceEntry)) {
+    if (!categoryAttributePrice_)
+      categoryAttributePrice_ =
+          CategoryAttributeHelper::categoryAttributeWithName(text("apps.price"), velmo::VLAttributeTypeDecimal, "price");
+    // Read as a double from the stored range: a text round trip would lose digits of large prices.
+    const double price = priceFromSearchParameters();
+    // Shown as prices are shown everywhere in the app.
+    priceRows.push_back(row(nameOf(categoryAttributePrice_), price > 0 ? Helper::formattedPrice(price) : std::string(),
+                            InsertionRowTypePrice));
+    manager_->setPrice(price);
+  } else {
+    manager_->setPrice(0);
+  }
+  sections.push_back(std::move(priceRows));
+
+  populateAttributes_ = CategoryAttributeHelper::categoryAttributesFromCategory(category);
+  if (!populateAttributes_.empty()) {
+    if (auto rooms = CategoryAttributeHelper::categoryAttributeByAttributeId(
+            velmo::AttributeId(SearchHelper::kRoomsAttributeId), populateAttributes_))
+      rooms->setOptions(roomOptions_);
+    std::vector<PairPtr> attributeRows;
+    for (const auto& attribute : populateAttributes_)
+      attributeRows.push_back(row(nameOf(attribute), selectionText(attribute), InsertionRowTypeAttribute));
+    sections.push_back(std::move(attributeRows));
+  }
+
+  sections.push_back({row(text("#Standort des Angebotes"),
+                          AdvertManagerHelper::addressToString(held->address()).value_or(""),
+                          InsertionRowTypeAddress)});
+  rows_ = std::move(sections);
+  return rows_;
+}
+
+NewAdForm::PairPtr NewAdForm::pairAt(int section, int rowIndex) const {
+  if (section < 0 || section >= static_cast<int>(rows_.size())) return nullptr;
+  const auto& rows = rows_[static_cast<size_t>(section)];
+  if (rowIndex < 0 || rowIndex >= static_cast<int>(rows.size())) return nullptr;
+  return rows[static_cast<size_t>(rowIndex)];
+}
+
+void NewAdForm::selectCategory(const CategoryPtr& category) {
+  if (category) search_->setCategoryId(category->id());
+}
+
+std::vector<NewAdForm::CategoryPtr> NewAdForm::getCategoriesHierarchy(const CategoryPtr& category) {
+  auto chain = CategoryHelper::hierarchyOfCategory(category);
+  if (!chain.empty() && chain.back()->children().empty()) return chain;
+  chain.push_back(nullptr);
+  return chain;
+}
+
+std::vector<NewAdForm::EntryPtr> NewAdForm::chosenEntries(const std::shared_ptr<velmo::VLAttribute>& attribute) const {
+  auto filter = search_->attributeFilter();
+  auto entries = filter->selectedAndAttributeEntriesForAttribute(attribute);
+  for (auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
+    if (!containsEntry(entries, entry)) entries.push_back(std::move(entry));
+  return entries;
+}
+
+void NewAdForm::markPicked(const RowPtr& categoryAttribute) {
+  picked_.reset();
+  auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
+  if (!attribute || !isMultiSelect(attribute)) return;
+  picked_ = Picked{categoryAttribute, chosenEntries(attribute)};
+}
+
+void NewAdForm::settlePicked() {
+  if (!picked_) return;
+  const auto picked = std::move(*picked_);
+  picked_.reset();
+  auto attribute = picked.categoryAttribute->attribute();
+  auto filter = search_->attributeFilter();
+  // One choice per attribute: the entry the picker added, else the one held before (a tap on the held
+  // entry keeps it), in the AND list that publishing reads.
+  const auto now = chosenEntries(attribute);
+  EntryPtr chosen;
+  for (const auto& entry : now)
+    if (!containsEntry(picked.entriesBefore, entry)) chosen = entry;
+  if (!chosen && !picked.entriesBefore.empty()) chosen = picked.entriesBefore.front();
+  for (const auto& entry : filter->selectedOrAttributeEntriesForAttribute(attribute))
+    filter->setOrAttributeEntry(entry, false);
+  for (const auto& entry : filter->selectedAndAttributeEntriesForAttribute(attribute))
+    if (!chosen || entry->id() != chosen->id()) filter->setAndAttributeEntry(entry, false);
+  if (chosen && !containsEntry(filter->selectedAndAttributeEntriesForAttribute(attribute), chosen))
+    filter->setAndAttributeEntry(chosen, true);
+  filter->insertOrUpdate();
+  search_->insertOrUpdate();
+}
+
+std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {
+  if (!categoryAttribute) return {};
+  auto attribute = categoryAttribute->attribute();
+  const auto options = categoryAttribute->options();
+  // Numbers typed on the form are shown in full; the rooms keep their option names.
+  if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
+    const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);
+    if (range.notFound || range.from == 0) return {};
+    if (attribute->type() == velmo::VLAttributeTypeInteger)
+      return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
+    return numberText(range.from, decimalMark());
+  }
+  // A multiple choice is one entry of the AND list on the advert (the search keeps some in the OR list).
+  if (isMultiSelect(attribute)) {
+    const auto chosen = search_->attributeFilter()->selectedAndAttributeEntriesForAttribute(attribute);
+    return chosen.empty() ? std::string() : chosen.front()->name().value_or("");
+  }
+  return SearchHelper::selectionTextForCategoryAttribute(categoryAttribute, search_);
+}
+
+double NewAdForm::priceFromSearchParameters() const {
+  if (!categoryAttributePrice_) return 0;
+  auto attribute = categoryAttributePrice_->attribute();
+  if (!attribute) return 0;
+  const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);
+  return range.notFound ? 0 : range.from;
+}
+
+// ---- numbers ----
+
+std::string NewAdForm::decimalMark() {
+  // The plain number format of the app's language: "1.5" or "1,5".
+  const std::string sample = Helper::formattedDouble(1.5);
+  return sample.find(',') != std::string::npos ? "," : ".";
+}
+
+bool NewAdForm::acceptsTyping(std::string_view text, std::string_view decimalMark, bool whole) {
+  if (text.empty()) return true;
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  bool mark = false;
+  while (i < text.size()) {
+    if (isDigit(text[i])) {
+      ++i;
+    } else if (!whole && !mark && (text.substr(i, 1) == "." || (!decimalMark.empty() && text.substr(i, decimalMark.size()) == decimalMark))) {
+      mark = true;
+      i += text[i] == '.' ? 1 : decimalMark.size();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<double> NewAdForm::parseNumber(std::string_view text, std::string_view decimalMark, bool whole) {
+  if (text.empty()) return 0.0;
+  if (!acceptsTyping(text, decimalMark, whole)) return std::nullopt;
+  std::string plain;
+  for (std::size_t i = text.find_first_not_of(' '); i < text.size();) {
+    if (!decimalMark.empty() && decimalMark != "." && text.substr(i, decimalMark.size()) == decimalMark) {
+      plain += '.';
+      i += decimalMark.size();
+    } else {
+      plain += text[i++];
+    }
+  }
+  if (!plain.empty() && plain[0] == '+') plain.erase(0, 1);
+  if (!plain.empty() && plain.back() == '.') plain.pop_back();
+  if (plain.empty() || plain == "-") return 0.0;
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+  return value;
+}
+
+std::string NewAdForm::numberText(double value, std::string_view decimalMark) {
+  if (std::isnan(value) || std::isinf(value)) return {};
+  std::string text = fmt::format("{:.2f}", value);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, decimalMark);
+  return text;
+}
+
+}  // namespace app

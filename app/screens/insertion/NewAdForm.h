@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/screens/insertion/KeptInsertion.h"
+#include "velmo/models/member/VLMember.h"
+
+namespace kit {
+class DVDatabaseQueue;
+}
+namespace velmo {
+class AttributeOption;
+class Pair;
+class VLAdvertDetail;
+class VLAdvertManager;
+class VLAttribute;
+class VLAttributeEntry;
+class VLCategory;
+class VLCategoryAttribute;
+class VLSearchParameters;
+}  // namespace velmo
+
+namespace app {
+
+// The insertion form without its screen: the advert being built (its manager, and the values the pickers
+// write into row 16), the rows shown for it, the member the form belongs to, the state the back-end holds
+// for its advert, and what is kept in the user database across a restart or a log-out. The screen lays
+// the rows out, answers taps, opens pickers and runs the send chain. Main thread.
+class NewAdForm : public velmo::VLMember::LogoutParticipant {
+ public:
+  using PairPtr = std::shared_ptr<velmo::Pair>;
+  using CategoryPtr = std::shared_ptr<velmo::VLCategory>;
+  using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
+  using EntryPtr = std::shared_ptr<velmo::VLAttributeEntry>;
+  using Sections = std::vector<std::vector<PairPtr>>;
+
+  static constexpr std::int32_t kInsertionTypeCategoryAttributeId = 3012;
+  static constexpr std::int32_t kPriceTypeCategoryAttributeId = 5618;
+
+  struct Services {
+    std::shared_ptr<kit::DVDatabaseQueue> userDatabase;  // where forms are kept
+    std::function<std::string(const std::string& key)> text;
+    std::function<std::optional<std::string>()> language;  // the app language's ISO code
+    // Removes the local picture files but those named (the pictures of kept forms).
+    std::function<void(const std::set<std::string>& keep)> deleteLocalPictures;
+  };
+
+  // An empty form over row 16; local picture files that no kept form needs are removed.
+  explicit NewAdForm(Services services);
+
+  const std::shared_ptr<velmo::VLAdvertManager>& advertManager() const { return manager_; }
+  std::shared_ptr<velmo::VLAdvertDetail> advert() const;
+  const std::shared_ptr<velmo::VLSearchParameters>& searchParameters() const { return search_; }
+  // The member whose form it is: 0 until a member uses it, and again after its member logged out.
+  std::int32_t owner() const { return owner_; }
+  // Nothing typed, chosen or saved.
+  bool isEmpty() const;
+
+  // ---- whose form ----
+  // The member `memberId` uses the form now. A form another member typed is kept for that member and the
+  // form emptied first. The member's own kept form comes back once per log-in: one left at log-out at
+  // once (Restored); a publication cut short is offered (Offer: the screen asks, then continueKept() or
+  // clear(true)).
+  enum class Arrival { Nothing, Restored, Offer };
+  Arrival memberArrives(std::int32_t memberId);
+  // The publication cut short to offer, handed out once.
+  std::optional<KeptInsertion::Content> takeOffer();
+  // The member's unsent form waits for that member; the form is left empty for the next one.
+  void memberWillLogOut(velmo::MemberId leaving) override;
+
+  // ---- the advert held ----
+  // Empties the form; with dropKept also its member's kept form and the local pictures no other kept form
+  // needs (the member cancels, or the publication finished).
+  void clear(bool dropKept);
+  // An own advert handed over for editing, with its values in row 16.
+  void takeOver(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  // The held advert's values refetched in full: row 16 takes them again.
+  void refillFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
+  void continueKept(const KeptInsertion::Content& content);
+  // Drafts are saved only for a new advert or one the back-end holds as a draft: half-finished edits of a
+  // live advert stay on the device until the member publishes them.
+  bool mayDraft() const;
+
+  // ---- publishing ----
+  // Copies row 16's values into the advert (no amount with a no-amount price type) and its category.
+  void prepareToSend(bool draft);
+  // Kept before anything is sent and again with the back-end's id.
+  KeptInsertion::Result keep();
+  // A run ended; `saved` once the back-end holds the advert (in the state that run sent).
+  void sendEnded(bool saved, bool draft, bool finished);
+  // The back-end no longer holds the advert `advertId` (deleted here or elsewhere): the form lets go of it
+  // and a kept form forgets it, so that the next publication inserts a new advert with everything typed
+  // (the pictures whose local files are still there included). True when the form held it.
+  bool releaseAdvert(std::int32_t advertId);
+
+  // ---- rows ----
+  // The rows for the advert and row 16; settles a value a picker changed since markPicked().
+  const Sections& buildRows();
+  const Sections& rows() const { return rows_; }
+  PairPtr pairAt(int section, int row) const;
+  const std::vector<CategoryPtr>& categoriesHierarchy() const { return categoriesHierarchy_; }
+  const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
+  const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
+  // The search form's pickers write multiple choices and texts where the user's search keeps them; the
+  // advert has one choice per attribute in the AND list of row 16. The form notes the value before a
+  // picker opens and puts it right when the rows are built again.
+  void markPicked(const RowPtr& categoryAttribute);
+  void forgetPicked() { picked_.reset(); }
+  void selectCategory(const CategoryPtr& category);
+  static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
+
+  // ---- numbers typed on the form ----
+  // The app language's decimal mark ("." or ",").
+  static std::string decimalMark();
+  // The number a text means: digits with at most one decimal mark (the language's or "."), a leading sign
+  // allowed, no decimals for a whole number; nullopt for any other text. "" is 0.
+  static std::optional<double> parseNumber(std::string_view text, std::string_view decimalMark, bool whole);
+  // Whether a text may stand in the input while it is typed (a lone sign or a trailing mark included).
+  static bool acceptsTyping(std::string_view text, std::string_view decimalMark, bool whole);
+  // The text of a number for the input: whole, or with up to two decimals and the given mark.
+  static std::string numberText(double value, std::string_view decimalMark = ".");
+
+ private:
+  std::string text(const std::string& key) const;
+  void dropLocalPictures();
+  std::string selectionText(const RowPtr& categoryAttribute) const;
+  double priceFromSearchParameters() const;
+  void settlePicked();
+  std::vector<EntryPtr> chosenEntries(const std::shared_ptr<velmo::VLAttribute>& attribute) const;
+  std::vector<std::string> existingSentPictures() const;
+
+  Services services_;
+  KeptInsertion kept_;
+  std::shared_ptr<velmo::VLAdvertManager> manager_;
+  std::shared_ptr<velmo::VLSearchParameters> search_;
+  std::int32_t owner_ = 0;
+  // The member whose kept form was looked at since that member's log-in.
+  std::optional<std::int32_t> arrived_;
+  std::optional<KeptInsertion::Content> offer_;
+  // The state the back-end holds for the advert (none: never saved by this form nor taken over).
+  std::optional<std::int32_t> serverState_;
+  // The local files of pictures already sent for the held advert: a new advert made when the back-end
+  // lost it takes them again.
+  std::vector<std::string> sentPictures_;
+
+  Sections rows_;
+  std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose
+  std::vector<RowPtr> populateAttributes_;
+  RowPtr categoryAttributePrice_;
+  std::vector<std::shared_ptr<velmo::AttributeOption>> roomOptions_;
+  struct Picked {
+    RowPtr categoryAttribute;
+    std::vector<EntryPtr> entriesBefore;  // in row 16
+  };
+  std::optional<Picked> picked_;
+};
+
+}  // namespace app

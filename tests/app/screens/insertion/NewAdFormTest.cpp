@@ -1,0 +1,251 @@
+// The insertion form's model without a window: numbers typed on the form, whose form it is across log-outs
+// and which advert it holds, over real databases in a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/screens/insertion/KeptInsertion.h"
+#include "app/screens/insertion/NewAdForm.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "tests/support/SamplePictures.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/pictures/VLPictureList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace newadformtest {
+
+using app::KeptInsertion;
+using app::NewAdForm;
+
+// ---- numbers ----
+
+struct ParseCase {
+  const char* text;
+  const char* mark;
+  bool whole;
+  std::optional<double> value;
+};
+
+TEST(NewAdFormNumbers, ATextIsReadWithTheLanguagesDecimalMarkOrAPointAndNeverChangedSilently) {
+  const ParseCase cases[] = {
+      {"12,50", ",", false, 12.5},       {"12.50", ",", false, 12.5},  {"12.50", ".", false, 12.5},
+      {"12,50", ".", false, std::nullopt},  // a comma where the language has none: refused, not 1250
+      {"1250", ",", false, 1250},         {"12,5,0", ",", false, std::nullopt}, {"12.5,0", ",", false, std::nullopt},
+      {"-3", ".", false, -3},             {" 7", ".", true, 7},        {"12.", ".", false, 12},
+      {"", ",", false, 0},                {"1e5", ".", false, std::nullopt},     {"inf", ".", false, std::nullopt},
+      {"0x1p3", ".", false, std::nullopt}, {"12.5", ".", true, std::nullopt},   {"12,5", ",", true, std::nullopt},
+      {"1'234", ".", false, std::nullopt}, {"1234567.89", ".", false, 1234567.89},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with \"" + c.mark + "\"" + (c.whole ? " (whole)" : ""));
+    const auto value = NewAdForm::parseNumber(c.text, c.mark, c.whole);
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_DOUBLE_EQ(*value, *c.value);
+    }
+    EXPECT_EQ(NewAdForm::acceptsTyping(c.text, c.mark, c.whole), c.value.has_value());
+  }
+  // While typing: a lone sign and a trailing mark may stand.
+  for (const char* typing : {"-", "12,", "+"}) EXPECT_TRUE(NewAdForm::acceptsTyping(typing, ",", false)) << typing;
+}
+
+TEST(NewAdFormNumbers, NumbersShowInFullWithUpToTwoDecimalsAndTheLanguagesMark) {
+  struct Case {
+    double value;
+    const char* mark;
+    const char* shown;
+  };
+  const Case cases[] = {{1234567, ".", "1234567"}, {1234567.5, ".", "1234567.5"}, {0.25, ".", "0.25"},
+                        {12.0, ".", "12"},         {99.999, ".", "100"},          {-3, ".", "-3"},
+                        {12.5, ",", "12,5"},       {1234567.89, ",", "1234567,89"}};
+  for (const auto& c : cases) EXPECT_EQ(NewAdForm::numberText(c.value, c.mark), c.shown) << c.value;
+}
+
+// ---- whose form, which advert ----
+
+constexpr std::int32_t kAnna = 55;
+constexpr std::int32_t kMax = 42;
+constexpr std::int32_t kFlats = 4101;
+
+class NewAdFormModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_.withDatabases().withLanguage(1);
+    pictures_ = dataDir_.path() / "pictures";
+    std::filesystem::create_directories(pictures_);
+  }
+  std::shared_ptr<NewAdForm> makeForm() {
+    const auto folder = pictures_;
+    return std::make_shared<NewAdForm>(NewAdForm::Services{
+        .userDatabase = store(),
+        .text = [](const std::string& key) { return key; },
+        .language = [] { return std::optional<std::string>("de"); },
+        .deleteLocalPictures =
+            [folder](const std::set<std::string>& keep) {
+              for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (!keep.count(entry.path().string())) std::filesystem::remove(entry.path());
+            }});
+  }
+  std::shared_ptr<kit::DVDatabaseQueue> store() { return context_->databaseManager().userDataDataDatabaseQueue(); }
+  KeptInsertion kept() { return KeptInsertion(store()); }
+  std::string picture(const std::string& name) {
+    const auto path = (pictures_ / name).string();
+    std::ofstream(path, std::ios::binary) << testsupport::samplePng();
+    return path;
+  }
+  // What a member types: a title, a category and a picture.
+  static void type(NewAdForm& form, const std::string& title, const std::string& picturePath) {
+    form.advertManager()->setTitle(title);
+    form.selectCategory(velmo::VLCategory::getById(kFlats));
+    ASSERT_TRUE(form.advertManager()->addPictureByFilePath(picturePath));
+  }
+  static std::string title(const NewAdForm& form) { return form.advert()->title().value_or(""); }
+
+  testsupport::ScopedDataDir dataDir_;
+  testsupport::FreshContext context_;
+  std::filesystem::path pictures_;
+};
+
+TEST_F(NewAdFormModel, AFormLeftAtLogOutWaitsForItsMemberAndTheNextMemberFindsItEmpty) {
+  auto form = makeForm();
+  ASSERT_EQ(form->memberArrives(kMax), NewAdForm::Arrival::Nothing);
+  const auto photo = picture("Ad_0.jpg");
+  type(*form, "Velo Helvetia fast neu", photo);
+  form->memberWillLogOut(velmo::MemberId(kMax));
+
+  EXPECT_TRUE(form->isEmpty());
+  EXPECT_EQ(form->owner(), 0);
+  EXPECT_EQ(form->searchParameters()->categoryId(), 0) << "row 16 is emptied too";
+  ASSERT_TRUE(kept().read(kMax));
+  EXPECT_TRUE(kept().read(kMax)->leftAtLogout);
+
+  EXPECT_EQ(form->memberArrives(kAnna), NewAdForm::Arrival::Nothing);
+  EXPECT_EQ(title(*form), "") << "anna finds an empty form";
+  EXPECT_EQ(form->owner(), kAnna);
+
+  form->memberWillLogOut(velmo::MemberId(kAnna));  // anna typed nothing: nothing is kept for her
+  EXPECT_FALSE(kept().read(kAnna));
+  EXPECT_EQ(form->memberArrives(kMax), NewAdForm::Arrival::Restored);
+  EXPECT_EQ(title(*form), "Velo Helvetia fast neu");
+  EXPECT_EQ(form->searchParameters()->categoryId(), kFlats);
+  EXPECT_EQ(form->advertManager()->getPictures().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(photo));
+  EXPECT_FALSE(kept().read(kMax)) << "given back once";
+}
+
+// Whatever the next member does with the form, the first member's kept form and its pictures stay.
+TEST_F(NewAdFormModel, AnotherMembersCancelPublicationOrKeepNeverDropsTheFirstMembersKeptForm) {
+  struct Case {
+    const char* name;
+    std::function<void(NewAdForm&)> annaDoes;
+  };
+  const Case cases[] = {
+      {"cancel", [](NewAdForm& form) { form.clear(true); }},
+      {"finished publication", [](NewAdForm& form) { form.sendEnded(true, false, true); form.clear(true); }},
+      {"kept publication", [](NewAdForm& form) { form.keep(); }},
+      {"a fresh form at the next start", [this](NewAdForm&) { makeForm(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kept().forget(kMax);
+    kept().forget(kAnna);
+    auto form = makeForm();
+    form->memberArrives(kMax);
+    const auto photo = picture("Ad_max.jpg");
+    type(*form, "Velo Helvetia fast neu", photo);
+    ASSERT_EQ(form->keep(), KeptInsertion::Result::Kept) << "max's publication was cut short";
+    // Max logs out with the kept publication; anna logs in on the device.
+    form->memberWillLogOut(velmo::MemberId(kMax));
+    form->memberArrives(kAnna);
+    type(*form, "Kinderwagen gut erhalten", picture("Ad_anna.jpg"));
+    c.annaDoes(*form);
+
+    ASSERT_TRUE(kept().read(kMax));
+    EXPECT_TRUE(std::filesystem::exists(photo)) << "max's picture stays";
+    EXPECT_EQ(kept().read(kMax)->pictures, std::vector<std::string>{photo});
+    if (kept().read(kAnna)) {
+      EXPECT_NE(kept().read(kAnna)->advert.find("Kinderwagen"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(NewAdFormModel, APublicationCutShortIsOfferedOnceAndSendsOnlyForItsMember) {
+  auto form = makeForm();
+  form->memberArrives(kMax);
+  type(*form, "Velo Helvetia fast neu", picture("Ad_0.jpg"));
+  ASSERT_EQ(form->keep(), KeptInsertion::Result::Kept);
+
+  auto next = makeForm();  // the next start
+  EXPECT_EQ(next->memberArrives(kAnna), NewAdForm::Arrival::Nothing) << "max's advert is not anna's";
+  EXPECT_FALSE(next->takeOffer());
+  EXPECT_EQ(next->memberArrives(kMax), NewAdForm::Arrival::Offer) << "anna's empty form goes; max is asked";
+  auto offer = next->takeOffer();
+  ASSERT_TRUE(offer);
+  EXPECT_FALSE(next->takeOffer()) << "asked once";
+  EXPECT_EQ(next->memberArrives(kMax), NewAdForm::Arrival::Nothing);
+  next->continueKept(*offer);
+  EXPECT_EQ(title(*next), "Velo Helvetia fast neu");
+}
+
+// An advert the back-end no longer holds: the form and every kept form let go of its id.
+TEST_F(NewAdFormModel, ADeletedAdvertIsReleasedFromTheFormAndFromKeptForms) {
+  struct Case {
+    const char* name;
+    std::int32_t held;      // the form's advert id
+    std::int32_t released;  // the id deleted
+    bool formLetsGo;
+  };
+  const Case cases[] = {{"the held advert", 7001, 7001, true},
+                        {"another advert", 7001, 7002, false},
+                        {"a new advert", 0, 7001, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kept().forget(kMax);
+    auto form = makeForm();
+    form->memberArrives(kMax);
+    auto advert = velmo::VLAdvertDetail::create();
+    advert->setId(c.held);
+    advert->setState(velmo::VLAdvertStateDraft);
+    advert->setTitle(std::string("Helle Wohnung mit Balkon"));
+    advert->setCategoryId(kFlats);
+    form->takeOver(advert);
+    ASSERT_EQ(form->keep(), KeptInsertion::Result::Kept);
+
+    EXPECT_EQ(form->releaseAdvert(c.released), c.formLetsGo);
+    EXPECT_EQ(form->advert()->id(), c.formLetsGo ? 0 : c.held);
+    EXPECT_EQ(title(*form), "Helle Wohnung mit Balkon") << "what was typed stays";
+    EXPECT_EQ(form->searchParameters()->categoryId(), kFlats);
+    EXPECT_TRUE(form->mayDraft()) << "a new advert may be drafted again";
+    ASSERT_TRUE(kept().read(kMax));
+    EXPECT_EQ(kept().read(kMax)->advertId, c.formLetsGo ? 0 : c.held);
+    if (c.formLetsGo) {
+      EXPECT_NE(advert.get(), form->advert().get()) << "the deleted record is left alone";
+    }
+  }
+}
+
+TEST_F(NewAdFormModel, ALiveAdvertIsNotDraftedButAReleasedOneIs) {
+  auto form = makeForm();
+  form->memberArrives(kMax);
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(7003);
+  advert->setState(velmo::VLAdvertStateActive);
+  advert->setTitle(std::string("Helle Wohnung mit Balkon"));
+  form->takeOver(advert);
+  EXPECT_FALSE(form->mayDraft());
+  ASSERT_TRUE(form->releaseAdvert(7003));
+  EXPECT_TRUE(form->mayDraft());
+}
+
+}  // namespace newadformtest
