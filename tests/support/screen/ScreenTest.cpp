@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 #include "app/screens/AppRoutes.h"
 #include "app/screens/Screens.h"
 #include "app/services/AdtechBannerViewMaker.h"
@@ -17,12 +19,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/support/fakes/RecordingPingSender.h"
 #include "tests/support/fakes/RecordingTagManager.h"
 #include "tests/support/screen/TestDoubles.h"
@@ -214,6 +218,56 @@ void ScreenTest::settleAll() {
   settle();
   driver_->advance(1);
   settle();
+}
+
+std::vector<std::string> ScreenTest::layoutFaults() {
+  driver_->runUntilIdle();
+  auto squeezed = [](std::string_view text) {
+    std::string out;
+    for (const char c : text)
+      if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+  };
+  auto describe = [](const ui::Rect& r) {
+    return "(" + std::to_string(r.minX()) + ", " + std::to_string(r.minY()) + ", " + std::to_string(r.width()) +
+           " x " + std::to_string(r.height()) + ")";
+  };
+  const ui::Rect inside = window_->rootView().convertRect(window_->rootView().bounds(), nullptr);
+  std::vector<std::string> faults;
+  for (const auto& entry : ui::testing::ViewTree::showing(*window_)) {
+    auto* label = dynamic_cast<ui::Label*>(entry.view);
+    if (!label || entry.item >= 0 || squeezed(label->text()).empty()) continue;
+    const ui::Rect frame = label->convertRect(label->bounds(), nullptr);
+    const std::string name = "\"" + label->text() + "\" at " + describe(frame);
+    if (frame.minX() < inside.minX() - 0.5 || frame.maxX() > inside.maxX() + 0.5)
+      faults.push_back(name + ": reaches past the window's side");
+    else if (entry.visible.width() < frame.width() - 0.5)
+      faults.push_back(name + ": cut at a side, " + describe(entry.visible) + " of it shows");
+    std::string whole, shown;
+    for (const auto& line : label->displayedLines()) {
+      whole += line;
+      shown += (shown.empty() ? "" : " / ") + line;
+    }
+    if (squeezed(whole) != squeezed(label->text())) faults.push_back(name + ": shows as \"" + shown + "\"");
+  }
+  return faults;
+}
+
+bool ScreenTest::tapBesideThePopup() {
+  const auto* top = window_->popupPresenter().top();
+  if (!top) return false;
+  const ui::Rect popup = top->view->convertRect(top->view->bounds(), nullptr);
+  const ui::Rect covered = top->overlay->convertRect(top->overlay->bounds(), nullptr);
+  // Halfway between the popup and the overlay's edge: to its left, else below it.
+  ui::Point point;
+  if (popup.minX() - covered.minX() >= 2)
+    point = {(covered.minX() + popup.minX()) / 2, popup.minY() + popup.height() / 2};
+  else if (covered.maxY() - popup.maxY() >= 2)
+    point = {popup.minX() + popup.width() / 2, (popup.maxY() + covered.maxY()) / 2};
+  else
+    return false;
+  driver_->tapAt(point);
+  return true;
 }
 
 ui::NavigationController* ScreenTest::presentedStack(ui::ViewController& presenter) {

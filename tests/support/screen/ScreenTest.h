@@ -97,6 +97,15 @@ class ScreenTest : public ::testing::Test {
   // again.
   void settleAll();
 
+  // What a snapshot of a form or list is for, checked: each label that shows lies inside the window, is
+  // not cut at a side by a view around it, and shows its whole text (no ellipsis, no line left out). One
+  // line per fault; empty when the window looks right.
+  std::vector<std::string> layoutFaults();
+
+  // Taps the dimmed background beside the top popup, as a person closes a popup on the tablet; false when
+  // no popup shows or none of the background lies beside it.
+  bool tapBesideThePopup();
+
   // The navigation stack `presenter` showed last as a modal screen: the top popup on the tablet, the
   // presenter's presented screen on the phone; null when it is not a navigation stack.
   ui::NavigationController* presentedStack(ui::ViewController& presenter);

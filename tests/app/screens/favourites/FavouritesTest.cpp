@@ -732,9 +732,8 @@ TEST_F(Favourites, TheScreenSwitchesPopupBackgroundsToNotificationsAndClosesTheL
   ASSERT_EQ(window().popupPresenter().count(), 1u) << "the log-in popup";
   driver().snapshot("favourites-login-popup-pad");
   EXPECT_TRUE(window().popupPresenter().notifiesOnBackgroundTap());
-  // What a tap on the dimmed background beside the popup posts in this mode (the fixture has no
-  // application delegate, whose popup settings make the background tappable).
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
+  // In this mode a tap on the dimmed background beside the popup tells the screen, which closes it.
+  ASSERT_TRUE(tapBesideThePopup());
   settleAll();
   EXPECT_EQ(window().popupPresenter().count(), 0u);
   EXPECT_TRUE(screen->isNoteVisible());

@@ -5,6 +5,7 @@
 #include "app/screens/search/CategorySelectionCell.h"
 #include "app/screens/search/CategorySelectionView.h"
 #include "app/shell/AppState.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/toolbox/Helper.h"
 #include "platform/NotificationCenter.h"
@@ -296,7 +297,9 @@ TEST_F(CategoryBrowser, TheBlockedCategorysChildrenAreBlockedToo) {
   EXPECT_TRUE(requestsTo("POST", "search").empty());
 }
 
+// On the tablet, where a tap beside a popup reaches the screens.
 TEST_F(CategoryBrowser, ALevelThatLeftTheStackHearsNoPopupDismissal) {
+  useDevice(ui::Device::pad());
   auto root = open();
   settle();
   tapNamed("Immobilien");
@@ -312,7 +315,14 @@ TEST_F(CategoryBrowser, ALevelThatLeftTheStackHearsNoPopupDismissal) {
   EXPECT_TRUE(gone.expired());
   // Reaches only the root, which registered again when it reappeared.
   EXPECT_TRUE(root->isListeningForPopupDismiss());
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
+  auto& popups = env()->navigator().popups();
+  popups.useNotificationForBackgroundDismiss(true);
+  auto other = std::make_shared<ui::ViewController>();
+  other->view()->setFrame({0, 0, 400, 300});
+  popups.presentPopupViewController(*root, other, app::PopupSlideUpThrough, true);
+  driver().advance(1);
+  ASSERT_TRUE(tapBesideThePopup());
+  driver().runUntilIdle();
   EXPECT_FALSE(root->isListeningForPopupDismiss());
 }
 

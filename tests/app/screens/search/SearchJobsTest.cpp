@@ -295,11 +295,15 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
   EXPECT_EQ(list->tableView().numberOfRows(0), 0);
 }
 
+// On the tablet, where a tap beside a popup reaches the list: the log-in closed with the note showing,
+// a log-in elsewhere, then a tap beside some other popup.
 TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
+  useDevice(ui::Device::pad());
+  app::registerAllScreens(env()->screens());
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
-  list->loginViewDidClose();
+  ASSERT_TRUE(tapBesideThePopup()) << "the log-in popup shows";
   settleAll();
   ASSERT_NE(list->noteView(), nullptr);
   logIn();
@@ -310,7 +314,11 @@ TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 
   // A background tap beside some other popup does not put the note over the rows.
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
+  auto other = std::make_shared<ui::ViewController>();
+  other->view()->setFrame({0, 0, 400, 300});
+  env()->navigator().popups().presentPopupViewController(*list, other, app::PopupSlideUpThrough, true);
+  settleAll();
+  ASSERT_TRUE(tapBesideThePopup());
   settleAll();
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView());
 }
@@ -327,7 +335,7 @@ TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
     });
   };
   ASSERT_NE(loginField(), nullptr) << "the log-in popup shows";
-  platform::NotificationCenter::shared().post(app::PopvaneViewController::DismissNotification{});
+  ASSERT_TRUE(tapBesideThePopup());
   settleAll();
   EXPECT_EQ(loginField(), nullptr);
   ASSERT_NE(list->noteView(), nullptr);
