@@ -274,6 +274,24 @@ TEST_P(CategoryBrowserRoute, FromTheHomeScreenBrowsesAndSearchesALeaf) {
   EXPECT_EQ(level->category->id(), 16) << "a category with children opens its level";
   EXPECT_TRUE(requestsTo("POST", "search").empty());
   driver().snapshot(std::string("routes-browser-home-") + GetParam().name);
+
+  tapCategory(*level, "Mieten");
+  level = topOf<CategoriesViewController>(homeStack());
+  ASSERT_NE(level, nullptr) << describe(homeStack());
+  ASSERT_NE(level->category, nullptr);
+  EXPECT_EQ(level->category->id(), 410);
+  EXPECT_TRUE(requestsTo("POST", "search").empty());
+  // A leaf searches its category in the results list.
+  tapCategory(*level, "Wohnungen");
+  auto* results = topOf<app::AdvertSearchResultsViewController>(homeStack());
+  ASSERT_NE(results, nullptr) << describe(homeStack());
+  const auto searches = requestsTo("POST", "search");
+  ASSERT_EQ(searches.size(), 1u);
+  const auto body = nlohmann::json::parse(searches[0].body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << searches[0].body;
+  EXPECT_EQ(body.value("CategoryId", 0), 4101) << searches[0].body;
+  EXPECT_EQ(context().client()->advertDetailList()->searchParameters()->categoryId(), 4101);
+  driver().snapshot(std::string("routes-browser-home-leaf-") + GetParam().name);
 }
 
 TEST_P(CategoryBrowserRoute, TheMenuFormsOpenLevelRowPicksAChildAndReturnsToTheForm) {

@@ -112,6 +112,21 @@ class TabletDetail : public DetailActionsTest {
     return layer.contains(key) && layer[key].is_string() ? layer[key].get<std::string>() : std::string();
   }
 
+  // The advert's page as the pane shows it.
+  static Page* shownPage(Pane& pane) { return dynamic_cast<Page*>(pane.collectionView()->cellForItem(ui::IndexPath{0, 0})); }
+  // Scrolls the page's column until the view shows, then taps it as a person does.
+  void tapInPage(ui::View& view) {
+    for (auto* around = view.superview(); around; around = around->superview()) {
+      if (auto* scroll = dynamic_cast<ui::ScrollView*>(around)) {
+        scroll->scrollRectToVisible(view.convertRect(view.bounds(), scroll), false);
+        break;
+      }
+    }
+    driver().runUntilIdle();
+    ASSERT_TRUE(ui::testing::Driver::isShowing(view));
+    driver().tap(view);
+  }
+
   ui::FixedAdvanceTextMeasurer measurer_{7, 17};
   std::shared_ptr<ui::NavigationController> paneStack_;
 };
@@ -366,11 +381,10 @@ TEST_F(TabletDetail, AVisitorsTapOpensTheLogInAndTheLogInAddsTheAdvert) {
   auto advert = fullAdvert(4002);
   pane->setSelectedAdvertDetail(advert);
   settle();
-  send(pane, app::DetailAction::ButtonFavoriteTapped, [&] {
-    app::DetailActionArgument a;
-    a.advert = advert;
-    return a;
-  }());
+  auto* page = shownPage(*pane);
+  ASSERT_NE(page, nullptr);
+  tapInPage(page->headerContentView()->favoriteButton());
+  settle();
   EXPECT_EQ(router_->calls, 1);
   EXPECT_EQ(router_->lastFromScreen, 3);
   EXPECT_TRUE(env()->state().isFavoritingFromDetail());
@@ -444,9 +458,10 @@ TEST_F(TabletDetail, TheEmailFormOpensAsAPopupOfItsOwnSize) {
   auto advert = fullAdvert(4001);
   pane->setSelectedAdvertDetail(advert);
   settle();
-  app::DetailActionArgument argument;
-  argument.advert = advert;
-  send(pane, app::DetailAction::ButtonEmailTapped, argument);
+  auto* page = shownPage(*pane);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->detailContactSellerView(), nullptr);
+  tapInPage(page->detailContactSellerView()->buttonEmail());
   driver().advance(1);
   settle();
   const auto& popups = window().popupPresenter().popups();
