@@ -337,8 +337,19 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {
     if (collectionDelegate_) collectionDelegate_->didEndDisplayingCell(*this, *cell, ip);
     st.cells.recycle(cell->reuseIdentifier(), cell);
   }
-  // Sizes may have changed.
-  prepareLayout();
+  // The layout is made again only when a reloaded item's size changed: a long list redrawing one cell (a
+  // selection) would otherwise place every item again.
+  bool resized = false;
+  for (auto& ip : indexPaths) {
+    const auto placed = layout_->attributesForItem(ip);
+    Size size = collectionDelegate_ ? collectionDelegate_->sizeForItem(*this, *layout_, ip) : layout_->itemSize();
+    size = {std::max(0.0, size.width), std::max(0.0, size.height)};
+    if (!placed || placed->frame.size != size) {
+      resized = true;
+      break;
+    }
+  }
+  if (resized || st.needsLayout) prepareLayout();
   layoutVisible();
 }
 

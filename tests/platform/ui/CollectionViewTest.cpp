@@ -267,6 +267,36 @@ TEST_F(Collections, SelectionAndUpdatesWithAConsistencyCheck) {
   EXPECT_EQ(cv->indexPathForSelectedItem(), (ui::IndexPath{0, 11}));
 }
 
+// Redrawing cells (a selection, a favourite's star) places the other items again only when a reloaded
+// item's size changed: the delegate is asked about the reloaded items alone, and nothing moves.
+TEST_F(Collections, ReloadingItemsPlacesTheOthersAgainOnlyWhenASizeChanged) {
+  Items items({200});
+  int asked = 0;
+  double third = 50;
+  items.itemSize = [&](ui::IndexPath ip) {
+    ++asked;
+    return ui::Size{300, ip.item() == 3 ? third : 50};
+  };
+  auto layout = std::make_shared<ui::FlowLayout>();
+  layout->setMinimumLineSpacing(0);
+  add(items, {0, 0, 320, 480}, layout);
+  const auto tenth = cv->layoutAttributesForItem({0, 10});
+  ASSERT_TRUE(tenth);
+  asked = 0;
+  cv->reloadItems({{0, 3}, {0, 4}});
+  EXPECT_EQ(asked, 2) << "only the reloaded items' sizes are asked for";
+  EXPECT_EQ(cv->layoutAttributesForItem({0, 10})->frame, tenth->frame);
+  EXPECT_TRUE(cv->cellForItem({0, 3}));
+
+  third = 80;
+  asked = 0;
+  cv->reloadItems({{0, 3}});
+  EXPECT_GE(asked, 200) << "a changed size places every item again";
+  EXPECT_EQ(cv->layoutAttributesForItem({0, 3})->frame.height(), 80);
+  EXPECT_EQ(cv->layoutAttributesForItem({0, 10})->frame.minY(), tenth->frame.minY() + 30);
+  EXPECT_EQ(cv->contentSize().height, 199 * 50 + 80);
+}
+
 TEST_F(Collections, CollectionSnapshot) {
   auto layout = std::make_shared<ui::FlowLayout>();
   layout->setItemSize({96, 72});
