@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <time.h>
 
 #include <QAbstractListModel>
@@ -28,7 +30,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -43,6 +47,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -105,6 +111,12 @@ double threadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 long residentKb() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -119,6 +131,20 @@ class PlainHttp {
   ~PlainHttp() { curl_easy_cleanup(curl_); }
   PlainHttp(const PlainHttp&) = delete;
   PlainHttp& operator=(const PlainHttp&) = delete;
+
+  // A GET with these headers ("Name: value"); `encodings` offered as the app offers them, and decoded.
+  std::optional<std::string> get(const std::string& url, const std::vector<std::string>& headers,
+                                 const std::string& encodings) {
+    curl_slist* list = nullptr;
+    for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, encodings.empty() ? nullptr : encodings.c_str());
+    auto body = get(url);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, nullptr);
+    curl_slist_free_all(list);
+    return body;
+  }
 
   std::optional<std::string> get(const std::string& url) {
     std::string body;
@@ -190,12 +216,14 @@ class PlainPictureCache {
 // The screens against the stand-in, brought up once for all benchmarks, as the screen tests do.
 class Session {
  public:
-  Session() {
+  // `results`: how many results of the home search the list is paged to; the stand-in generates enough
+  // adverts for them (the home search finds about nine in ten).
+  explicit Session(int results = kResults) : results_wanted_(results) {
     platform::MainQueue::shared().clear();
     standin::StandinOptions options;
     options.apiKey = "test-key";
     options.sharedSecret = "test-secret";
-    options.advertCount = 600;
+    options.advertCount = results <= kResults ? 600 : results * 112 / 100;
     options.threads = 8;
     standin_ = std::make_unique<standin::BackendStandin>(options);
     std::string error;
@@ -293,7 +321,7 @@ class Session {
     settle();
     total_ = list()->totalCount();
     auto& cv = results_->collectionView();
-    while (itemCount() < kResults && results_->hasMorePages()) {
+    while (itemCount() < results_wanted_ && results_->hasMorePages()) {
       const int before = itemCount();
       cv.layoutIfNeeded();
       const double end = cv.contentSize().height + cv.contentInset().bottom - cv.bounds().size.height;
@@ -306,7 +334,7 @@ class Session {
     }
     cv.setContentOffset({0, 0}, false);
     settle();
-    if (itemCount() < kResults) {
+    if (itemCount() < results_wanted_) {
       *why = "the search found " + std::to_string(total_) + " results, " + std::to_string(itemCount()) + " paged";
       return false;
     }
@@ -348,8 +376,10 @@ class Session {
   const app::ScreenEnvironment& environment() const { return *env_; }
   standin::BackendStandin& standin() { return *standin_; }
   int total() const { return total_; }
+  int resultsWanted() const { return results_wanted_; }
 
  private:
+  int results_wanted_;
   testsupport::ScopedDataDir data_;
   testsupport::FreshContext context_;
   std::unique_ptr<standin::BackendStandin> standin_;
@@ -364,8 +394,10 @@ class Session {
 };
 
 std::unique_ptr<Session> gSession;
-Session& session() {
-  if (!gSession) gSession = std::make_unique<Session>();
+// The session paged to `results` results; one of another size is brought down first.
+Session& session(int results = kResults) {
+  if (gSession && gSession->resultsWanted() != results) gSession.reset();
+  if (!gSession) gSession = std::make_unique<Session>(results);
   return *gSession;
 }
 
@@ -575,10 +607,11 @@ BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecon
 // Taps the result at `index` and waits until its advert page is painted with its pictures; the time and the
 // requests it took. The list is brought to the result and left to settle first, untimed.
 struct TapFigures {
-  double wallMs = 0, mainCpuMs = 0;
+  double wallMs = 0, mainCpuMs = 0, processCpuMs = 0;
   double snapshotCpuMs = 0;  // of mainCpuMs: the window drawn into an image
   int apiRequests = 0, pictureRequests = 0;
   std::shared_ptr<velmo::VLAdvertDetail> advert;  // the advert the page showed
+  std::optional<standin::RecordedRequest> advertRequest;  // the app's request for the full advert
 };
 
 std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshotName = nullptr) {
@@ -598,6 +631,7 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
     return s.idle();
   };
   const double cpu0 = threadCpuSeconds();
+  const double process0 = processCpuSeconds();
   const auto t0 = Clock::now();
   s.driver().tap(*cell);
   if (!s.pumpUntil(pageShown, 20)) return std::nullopt;
@@ -606,12 +640,15 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   benchmark::DoNotOptimize(shot);
   const double wall = secondsSince(t0);
   const double cpu = threadCpuSeconds() - cpu0;
+  const double processCpu = processCpuSeconds() - process0;
   if (snapshotName) s.driver().snapshot(snapshotName);
   TapFigures figures;
   figures.wallMs = wall * 1e3;
   figures.mainCpuMs = cpu * 1e3;
+  figures.processCpuMs = processCpu * 1e3;
   figures.snapshotCpuMs = (cpu0 + cpu - cpuShot) * 1e3;
   for (const auto& request : s.standin().requests()) {
+    if (request.method == "GET" && request.path.rfind("/v1/advertdetails/", 0) == 0) figures.advertRequest = request;
     if (request.path.rfind("/v1/", 0) == 0) ++figures.apiRequests;
     if (request.path.rfind("/img/", 0) == 0) ++figures.pictureRequests;
   }
@@ -626,28 +663,91 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   return figures;
 }
 
-// The plain page: a window of the phone's size with a scroll area holding the advert's picture, title,
-// price, attribute rows and description in labels, laid out and painted once.
-struct PlainPageTexts {
-  QString title, price, description;
-  std::vector<std::pair<QString, QString>> rows;
-  // The page's picture decoded at the size it shows, before the plain page's time, as the app decodes its
-  // pictures at their views' sizes off its main thread.
-  QImage picture;
+// The plain peer of a tap: for the same advert, plain libcurl on a kept-alive handle sends the request the
+// app sent (its headers, signed afresh as the app signs: HMAC-MD5 of the date, in base64), the JSON library
+// parses the reply, the page's picture is fetched and decoded at the size it shows (QImageReader with
+// setScaledSize), and a window of the phone's size with a scroll area holding the picture, title, price,
+// attribute rows and description in labels is laid out, painted and grabbed once. All of it is timed, as
+// the app's tap is: wall, the main thread's CPU and the process's CPU (the in-process stand-in serving the
+// two requests included, as it is in the app's).
+struct PlainPageFigures {
+  double wallMs = 0, mainCpuMs = 0, processCpuMs = 0;
+  double grabCpuMs = 0;  // of mainCpuMs: the window drawn into an image
+  int pictures = 0;
+  bool ok = false;
 };
 
 constexpr int kPlainPictureHeight = 218;
 
-struct PlainPageFigures {
-  double wallMs = 0, mainCpuMs = 0;
-  double grabCpuMs = 0;  // of mainCpuMs: the window drawn into an image
-};
+// The request headers the app sent, less the ones libcurl writes itself; the date and token signed now.
+std::vector<std::string> plainHeaders(const standin::RecordedRequest& request, std::string& encodings) {
+  std::string udid;
+  for (const auto& [name, value] : request.headers)
+    if (QString::fromStdString(name).compare("X-Udid", Qt::CaseInsensitive) == 0) udid = value;
+  char date[64];
+  const std::time_t now = std::time(nullptr);
+  std::tm gmt{};
+  gmtime_r(&now, &gmt);
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &gmt);
+  const std::string key = udid + "-test-key-test-secret";
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(date),
+       std::strlen(date), mac, &length);
+  unsigned char token[4 * EVP_MAX_MD_SIZE];
+  EVP_EncodeBlock(token, mac, static_cast<int>(length));
+  std::vector<std::string> headers;
+  for (const auto& [name, value] : request.headers) {
+    const QString lower = QString::fromStdString(name).toLower();
+    if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "x-request-date" ||
+        lower == "x-token")
+      continue;
+    if (lower == "accept-encoding") {
+      encodings = value;
+      continue;
+    }
+    headers.push_back(name + ": " + value);
+  }
+  headers.push_back(std::string("X-Request-Date: ") + date);
+  headers.push_back(std::string("X-Token: ") + reinterpret_cast<const char*>(token));
+  return headers;
+}
 
-PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
-  double grab0 = 0, grabCpu = 0;
+QString jsonText(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// `pictureUrl`: the picture the app's page shows for this advert (the size it asks for, or the one it falls
+// back to), chosen untimed as the app chooses it.
+PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const standin::RecordedRequest& appRequest,
+                           std::int32_t advertId, const std::string& pictureUrl, QSize size) {
+  PlainPageFigures figures;
+  double grabCpu = 0;
   const double cpu0 = threadCpuSeconds();
+  const double process0 = processCpuSeconds();
   const auto t0 = Clock::now();
   {
+    std::string encodings;
+    const auto headers = plainHeaders(appRequest, encodings);
+    std::string url = origin + "/v1/advertdetails/" + std::to_string(advertId);
+    if (!appRequest.query.empty()) url += "?" + appRequest.query;
+    const auto body = http.get(url, headers, encodings);
+    if (!body) return figures;
+    const auto advert = nlohmann::json::parse(*body, nullptr, false);
+    if (!advert.is_object()) return figures;
+    QImage shownPicture;
+    if (!pictureUrl.empty()) {
+      if (auto bytes = http.get(pictureUrl)) {
+        QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setScaledSize(reader.size().scaled(QSize(size.width() - 20, kPlainPictureHeight), Qt::KeepAspectRatio));
+        shownPicture = reader.read();
+        figures.pictures = shownPicture.isNull() ? 0 : 1;
+      }
+    }
     QWidget window;
     window.setFixedSize(size);
     auto* layout = new QVBoxLayout(&window);
@@ -662,7 +762,7 @@ PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
     auto* picture = new QLabel;
     picture->setFixedSize(size.width() - 20, kPlainPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
-    if (!texts.picture.isNull()) picture->setPixmap(QPixmap::fromImage(texts.picture));
+    if (!shownPicture.isNull()) picture->setPixmap(QPixmap::fromImage(shownPicture));
     column->addWidget(picture);
     auto label = [&](const QString& text, int pixels, bool bold) {
       auto* l = new QLabel(text);
@@ -673,150 +773,146 @@ PlainPageFigures plainPage(const PlainPageTexts& texts, QSize size) {
       l->setWordWrap(true);
       column->addWidget(l);
     };
-    label(texts.title, 19, true);
-    label(texts.price, 17, true);
+    label(jsonText(advert, "Title"), 19, true);
+    const double price = advert.value("Price", 0.0);
+    label(price > 0.001 ? QLocale(QLocale::German, QLocale::Switzerland).toString(price, 'f', 2) + " CHF" : QString(), 17,
+          true);
     auto* grid = new QGridLayout;
     int r = 0;
-    for (const auto& [name, value] : texts.rows) {
-      grid->addWidget(new QLabel(name), r, 0);
-      auto* v = new QLabel(value);
-      v->setWordWrap(true);
-      grid->addWidget(v, r++, 1);
+    if (const auto values = advert.find("Attributes"); values != advert.end() && values->is_array()) {
+      for (const auto& value : *values) {
+        if (!value.is_object()) continue;
+        grid->addWidget(new QLabel(QString::number(value.value("AttributeId", 0))), r, 0);
+        QString shown = jsonText(value, "InputText");
+        if (shown.isEmpty() && value.contains("InputNumber") && value["InputNumber"].is_number())
+          shown = QString::number(value["InputNumber"].get<double>());
+        if (shown.isEmpty()) shown = QString::number(value.value("AttributeEntryId", 0));
+        auto* v = new QLabel(shown);
+        v->setWordWrap(true);
+        grid->addWidget(v, r++, 1);
+      }
     }
     column->addLayout(grid);
-    label(texts.description, 14, false);
+    label(jsonText(advert, "Description"), 14, false);
     area->setWidget(content);
     window.show();
     QApplication::sendPostedEvents();
-    grab0 = threadCpuSeconds();
+    const double grab0 = threadCpuSeconds();
     QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     benchmark::DoNotOptimize(shot);
     grabCpu = threadCpuSeconds() - grab0;
     QApplication::sendPostedEvents();
   }
-  PlainPageFigures figures;
   figures.grabCpuMs = grabCpu * 1e3;
   figures.wallMs = secondsSince(t0) * 1e3;
   figures.mainCpuMs = (threadCpuSeconds() - cpu0) * 1e3;
+  figures.processCpuMs = (processCpuSeconds() - process0) * 1e3;
+  figures.ok = true;
   return figures;
 }
 
+// A tap on a result of a list paged to `state.range(0)` results (500, 5000: the stored adverts, the list's
+// layout and the pager grow with it) beside the plain peer for the same advert, the two taking turns going
+// first. Both sides' figures include the network, the JSON and the picture's decode.
 void BM_TapToAdvertPage(benchmark::State& state) {
-  auto& s = session();
+  const int results = static_cast<int>(state.range(0));
+  auto& s = session(results);
   std::string why;
   if (!s.openResults(&why)) {
     state.SkipWithError(why.c_str());
     return;
   }
-  // Bare round trips to the same stand-in, plain libcurl on a kept-alive handle: one small picture stands
-  // for the API request, and a picture of the size the page fetches for the page's picture (the stand-in
-  // draws and encodes each picture it serves: that is its own time, not the app's).
   PlainHttp http;
-  std::string smallUrl, pageUrl;
-  if (auto advert = s.list()->advertAtIndex(0)) {
-    const auto small = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, 5);
-    if (!small.empty()) smallUrl = small.front();
-    const auto large = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kPagePictureSize);
-    if (!large.empty()) pageUrl = large.front();
-  }
-  std::vector<double> bareMs, barePictureMs, wallMs, cpuMs, ownMs, shotMs;
+  const auto size = s.window().bounds().size;
+  const QSize windowSize(static_cast<int>(size.width), static_cast<int>(size.height));
   std::vector<TapFigures> taps;
   std::vector<PlainPageFigures> plainPages;
+  std::optional<standin::RecordedRequest> appRequest;
   int i = 0;
   for (auto _ : state) {
+    const int index = (i * 37 + (results > kResults ? results / 2 : 0)) % results;
+    const auto advert = s.list()->advertAtIndex(index);
+    const bool plainFirst = i % 2 == 1 && appRequest && advert;
+    std::string pictureUrl;
+    if (advert) {
+      const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(advert, kPagePictureSize);
+      if (!pictures.empty()) pictureUrl = pictures.front();
+    }
     state.PauseTiming();
-    for (int k = 0; k < 3 && !smallUrl.empty() && !pageUrl.empty(); ++k) {
-      auto t0 = Clock::now();
-      http.get(smallUrl);
-      bareMs.push_back(secondsSince(t0) * 1e3);
-      t0 = Clock::now();
-      http.get(pageUrl);
-      barePictureMs.push_back(secondsSince(t0) * 1e3);
+    if (plainFirst) {
+      betweenFrames();
+      plainPages.push_back(plainPage(http, s.standin().origin(), *appRequest, advert->id(), pictureUrl, windowSize));
     }
     state.ResumeTiming();
-    const auto figures = tapAndOpen(s, (i * 37) % kResults, i == 1 ? "bench-screens-advert-page" : nullptr);
+    const auto figures = tapAndOpen(s, index, i == 1 ? "bench-screens-advert-page" : nullptr);
     ++i;
     if (!figures) {
       state.SkipWithError("the advert page did not open");
       return;
     }
     taps.push_back(*figures);
+    if (!appRequest && figures->advertRequest) appRequest = figures->advertRequest;
     state.SetIterationTime(figures->wallMs / 1e3);
-    // The plain page for the same advert's texts and picture (its bytes fetched untimed), built right after.
     state.PauseTiming();
-    if (figures->advert) {
-      PlainPageTexts texts;
-      texts.title = QString::fromStdString(figures->advert->title().value_or(""));
-      if (figures->advert->price() > 0.001)
-        texts.price = QString::fromStdString(app::Helper::formattedPrice(figures->advert->price()));
-      texts.description = QString::fromStdString(
-          app::DetailDescriptionView::trimDescription(figures->advert->description()).value_or(""));
-      for (const auto& row : app::DetailAttributeView::arrayOfAttributesInfoForAdvertDetail(
-               figures->advert, app::DetailSectionStyle::of(s.environment())))
-        texts.rows.emplace_back(QString::fromStdString(row.label), QString::fromStdString(row.value));
-      // The picture the app's page shows.
-      const auto pictures = app::AdvertDetailHelper::chooseSuitableImagesForAdvertDetail(figures->advert, kPagePictureSize);
-      const auto size = s.window().bounds().size;
-      if (auto bytes = pictures.empty() ? std::nullopt : http.get(pictures.front()))
-        texts.picture = QImage::fromData(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())))
-                            .scaled(QSize(static_cast<int>(size.width) - 20, kPlainPictureHeight), Qt::KeepAspectRatio,
-                                    Qt::SmoothTransformation);
+    if (!plainFirst && appRequest && figures->advert) {
       betweenFrames();
-      plainPages.push_back(plainPage(texts, QSize(static_cast<int>(size.width), static_cast<int>(size.height))));
+      plainPages.push_back(
+          plainPage(http, s.standin().origin(), *appRequest, figures->advert->id(), pictureUrl, windowSize));
     }
     state.ResumeTiming();
   }
-  const double bare = benchsupport::median(bareMs);
-  const double barePicture = benchsupport::median(barePictureMs);
+  std::vector<double> wallMs, cpuMs, processMs, shotMs, api, pics;
   for (const auto& t : taps) {
     wallMs.push_back(t.wallMs);
     cpuMs.push_back(t.mainCpuMs);
+    processMs.push_back(t.processCpuMs);
     shotMs.push_back(t.snapshotCpuMs);
-    // The page's requests follow one another: its advert, then its pictures side by side.
-    ownMs.push_back(t.wallMs - t.apiRequests * bare - (t.pictureRequests > 0 ? barePicture : 0));
-  }
-  state.counters["wall_ms"] = benchsupport::median(wallMs);
-  state.counters["wall_p90_ms"] = benchsupport::quantile(wallMs, 0.9);
-  state.counters["round_trip_ms"] = bare;
-  state.counters["picture_round_trip_ms"] = barePicture;
-  state.counters["own_ms"] = benchsupport::median(ownMs);
-  state.counters["own_p90_ms"] = benchsupport::quantile(ownMs, 0.9);
-  state.counters["main_cpu_ms"] = benchsupport::median(cpuMs);
-  state.counters["snapshot_cpu_ms"] = benchsupport::median(shotMs);
-  std::vector<double> api, pics;
-  for (const auto& t : taps) {
     api.push_back(t.apiRequests);
     pics.push_back(t.pictureRequests);
   }
-  state.counters["api_requests"] = benchsupport::median(api);
-  state.counters["picture_requests"] = benchsupport::median(pics);
-  std::vector<double> plainWall, plainCpu, plainGrab;
+  std::vector<double> plainWall, plainCpu, plainProcess, plainGrab, plainPictures;
   for (const auto& p : plainPages) {
+    if (!p.ok) {
+      state.SkipWithError("the plain page's requests failed");
+      return;
+    }
     plainWall.push_back(p.wallMs);
     plainCpu.push_back(p.mainCpuMs);
+    plainProcess.push_back(p.processCpuMs);
     plainGrab.push_back(p.grabCpuMs);
+    plainPictures.push_back(p.pictures);
   }
-  state.counters["plain_grab_cpu_ms"] = benchsupport::median(plainGrab);
-  state.counters["plain_wall_ms"] = benchsupport::median(plainWall);
-  state.counters["plain_cpu_ms"] = benchsupport::median(plainCpu);
-  state.counters["ratio_wall"] = state.counters["plain_wall_ms"] > 0
-                                     ? state.counters["own_ms"] / state.counters["plain_wall_ms"] : 0;
-  state.counters["ratio_cpu"] = state.counters["plain_cpu_ms"] > 0
-                                    ? state.counters["main_cpu_ms"] / state.counters["plain_cpu_ms"] : 0;
-  std::printf("plain Qt page for the same adverts' texts and pictures: wall median %.1f ms, main-thread CPU median "
-              "%.1f ms (its grab %.1f ms; the app's snapshot %.1f ms); the app's own wall %.2fx, its main-thread CPU "
-              "%.2fx\n",
-              state.counters["plain_wall_ms"].value, state.counters["plain_cpu_ms"].value,
-              state.counters["plain_grab_cpu_ms"].value, state.counters["snapshot_cpu_ms"].value,
-              state.counters["ratio_wall"].value, state.counters["ratio_cpu"].value);
-  std::printf("\ntap to advert page painted, %zu adverts: wall median %.1f ms (p90 %.1f), requests per tap: %.0f to the "
-              "API, %.0f pictures; bare round trip %.2f ms, %.2f ms for the page's picture; app's own time (wall "
-              "minus the round trips in a row) median %.1f ms (p90 %.1f); main-thread CPU median %.1f ms\n",
-              taps.size(), state.counters["wall_ms"].value, state.counters["wall_p90_ms"].value,
-              state.counters["api_requests"].value, state.counters["picture_requests"].value, bare, barePicture,
-              state.counters["own_ms"].value, state.counters["own_p90_ms"].value, state.counters["main_cpu_ms"].value);
+  auto& c = state.counters;
+  c["results"] = results;
+  c["wall_ms"] = benchsupport::median(wallMs);
+  c["wall_p90_ms"] = benchsupport::quantile(wallMs, 0.9);
+  c["main_cpu_ms"] = benchsupport::median(cpuMs);
+  c["process_cpu_ms"] = benchsupport::median(processMs);
+  c["snapshot_cpu_ms"] = benchsupport::median(shotMs);
+  c["api_requests"] = benchsupport::median(api);
+  c["picture_requests"] = benchsupport::median(pics);
+  c["plain_wall_ms"] = benchsupport::median(plainWall);
+  c["plain_cpu_ms"] = benchsupport::median(plainCpu);
+  c["plain_process_cpu_ms"] = benchsupport::median(plainProcess);
+  c["plain_grab_cpu_ms"] = benchsupport::median(plainGrab);
+  c["plain_pictures"] = std::accumulate(plainPictures.begin(), plainPictures.end(), 0.0);
+  c["app_pictures"] = std::accumulate(pics.begin(), pics.end(), 0.0);
+  c["ratio_wall"] = c["plain_wall_ms"] > 0 ? c["wall_ms"] / c["plain_wall_ms"] : 0;
+  c["ratio_cpu"] = c["plain_process_cpu_ms"] > 0 ? c["process_cpu_ms"] / c["plain_process_cpu_ms"] : 0;
+  c["ratio_main_cpu"] = c["plain_cpu_ms"] > 0 ? c["main_cpu_ms"] / c["plain_cpu_ms"] : 0;
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("\ntap to advert page painted, %d results paged, %zu taps (load %.1f): the app wall median %.1f ms (p90 "
+              "%.1f), process CPU %.1f ms, main thread %.1f ms (its snapshot %.1f), %.0f API requests and %.0f "
+              "pictures a tap; the plain peer (same request, JSON, picture decoded at its shown size, page, grab) wall "
+              "%.1f ms, process CPU %.1f ms, main thread %.1f ms (its grab %.1f); ratios: wall %.2fx, process CPU "
+              "%.2fx, main thread %.2fx\n",
+              results, taps.size(), load[0], c["wall_ms"].value, c["wall_p90_ms"].value, c["process_cpu_ms"].value,
+              c["main_cpu_ms"].value, c["snapshot_cpu_ms"].value, c["api_requests"].value, c["picture_requests"].value,
+              c["plain_wall_ms"].value, c["plain_process_cpu_ms"].value, c["plain_cpu_ms"].value,
+              c["plain_grab_cpu_ms"].value, c["ratio_wall"].value, c["ratio_cpu"].value, c["ratio_main_cpu"].value);
 }
-BENCHMARK(BM_TapToAdvertPage)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
 
 // Resident memory after paging 500 results, one fling through them and opening 50 adverts with their
 // galleries, from before the results list was made.

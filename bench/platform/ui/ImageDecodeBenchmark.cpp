@@ -118,16 +118,31 @@ void BM_HugeJpegDecodedAtTheShownSizeSideBySide(benchmark::State& state) {
     image.save(&buffer, "JPEG", 85);
     jpeg = bytes.toStdString();
   }
-  std::vector<double> page, capped, plain;
+  std::vector<double> page, capped, plain, plainShown;
   double pageRise = 0, cappedRise = 0, plainRise = 0;
   std::size_t pageBytes = 0, cappedBytes = 0, plainBytes = 0;
   for (auto _ : state) {
+    // The peer of the view's decode: plain QImageReader asked for the shown size, which lets the JPEG
+    // reader decode at a fraction of the full size as the loader does. First in every other round.
+    auto decodeShownPlain = [&] {
+      const auto a = Clock::now();
+      QByteArray data = QByteArray::fromRawData(jpeg.data(), static_cast<qsizetype>(jpeg.size()));
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer);
+      reader.setScaledSize(reader.size().scaled(QSize(320, 240), Qt::KeepAspectRatio));
+      QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      benchmark::DoNotOptimize(image.constBits());
+      plainShown.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+    };
+    if (plainShown.size() % 2 == 0) decodeShownPlain();
     double before = peakMegabytes();
     auto a = Clock::now();
     auto shown = ui::ImageLoader::decode(jpeg, nullptr, {320, 240});
     page.push_back(std::chrono::duration<double>(Clock::now() - a).count());
     pageBytes = static_cast<std::size_t>(shown->pixelWidth()) * static_cast<std::size_t>(shown->pixelHeight()) * 4;
     pageRise = std::max(pageRise, peakMegabytes() - before);
+    if (page.size() > plainShown.size()) decodeShownPlain();
 
     before = peakMegabytes();
     a = Clock::now();
@@ -155,16 +170,19 @@ void BM_HugeJpegDecodedAtTheShownSizeSideBySide(benchmark::State& state) {
   state.counters["page_ms"] = median(page) * 1e3;
   state.counters["capped_ms"] = median(capped) * 1e3;
   state.counters["qimagereader_ms"] = median(plain) * 1e3;
+  state.counters["qimagereader_shown_ms"] = median(plainShown) * 1e3;
+  state.counters["ratio_shown"] = median(plainShown) > 0 ? median(page) / median(plainShown) : 0;
   state.counters["page_kept_mb"] = static_cast<double>(pageBytes) / mb;
   state.counters["capped_kept_mb"] = static_cast<double>(cappedBytes) / mb;
   state.counters["qimagereader_kept_mb"] = static_cast<double>(plainBytes) / mb;
   std::printf("7900x4000 JPEG (%zu bytes): for a 320x240 view %.1f ms, %.2f MB kept, peak +%.1f MB; within the cap "
               "%.1f ms, %.1f MB kept, peak +%.1f MB; QImageReader whole %.1f ms, %.1f MB kept, peak +%.1f MB; "
-              "kept ratio (cap / whole) %.3f\n",
+              "kept ratio (cap / whole) %.3f; QImageReader at the shown size %.1f ms (the view's decode %.2fx)\n",
               jpeg.size(), median(page) * 1e3, static_cast<double>(pageBytes) / mb, pageRise, median(capped) * 1e3,
               static_cast<double>(cappedBytes) / mb, cappedRise, median(plain) * 1e3,
               static_cast<double>(plainBytes) / mb, plainRise,
-              plainBytes ? static_cast<double>(cappedBytes) / static_cast<double>(plainBytes) : 0);
+              plainBytes ? static_cast<double>(cappedBytes) / static_cast<double>(plainBytes) : 0,
+              median(plainShown) * 1e3, state.counters["ratio_shown"].value);
 }
 BENCHMARK(BM_HugeJpegDecodedAtTheShownSizeSideBySide)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
