@@ -278,7 +278,8 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
       if (!advert) advert = VLAdvertDetail::create();
     }
   }
-  auto parsed = parse(object, advert && !sellerFromRow ? advert->fields() : VLAdvertDetail::Fields{}, pageElement, why);
+  const auto previous = advert && !sellerFromRow ? advert->fields() : VLAdvertDetail::Fields{};
+  auto parsed = parse(object, previous, pageElement, why);
   if (!parsed || !advert) {
     if (!advert && why && why->empty()) *why = "the advert has no id";
     return std::nullopt;
@@ -287,6 +288,14 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   Read read;
   read.advert = advert;
   read.advertId = parsed->advertId;
+  // A list's summary of the very version already held whole (no later "Modified") says nothing new: the
+  // whole record, its pictures and attribute values stay, and a screen showing it need not fetch it again.
+  if (pageElement && previous.isFullyPopulated && previous.modified && parsed->fields.modified &&
+      *parsed->fields.modified <= *previous.modified) {
+    read.keptWhole = true;
+    read.fields = previous;
+    return read;
+  }
   read.fields = std::move(parsed->fields);
   const std::int32_t advertId = read.advertId;
 
@@ -427,6 +436,10 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
 void AdvertReplyReader::apply(Read& read) {
   auto& advert = read.advert;
+  if (read.keptWhole) {
+    VLAdvertDetail::sharedCache().addIfAbsent(read.advertId, advert);
+    return;
+  }
   advert->setId(read.advertId);
   advert->setFields(read.fields);
   advert->setIsFromDb(true);

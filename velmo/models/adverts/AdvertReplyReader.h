@@ -38,11 +38,14 @@ class AdvertReplyReader {
     std::vector<std::int32_t> removedPictureRows;
     std::vector<std::int32_t> removedAttributeRows;
     std::int32_t removedAddressRow = 0;
+    // A page element of a version held whole: nothing was written and the record stays as it is.
+    bool keptWhole = false;
   };
 
   // Reads the object into rows of `db` (inside the caller's transaction). `target` is the record the
   // reply belongs to; null finds the record by the object's "Id" (the cached one, the stored one or a
-  // new one). A page element (`pageElement`) starts not fully populated. Nullopt, and no row of this
+  // new one). A page element (`pageElement`) starts not fully populated, except that one whose "Modified"
+  // is not later than that of a record held whole leaves that record as it is. Nullopt, and no row of this
   // object left, when the object is refused: not an object, a value of the wrong type, no positive
   // "Id", or an advert row that cannot be written. `why` receives the reason.
   static std::optional<Read> readIntoDb(const nlohmann::json& object, const VLAdvertDetail::Ptr& target,

@@ -230,6 +230,63 @@ TEST_F(AdvertReplyReaderTest, ReplyWithoutAttributesKeepsTheValuesOfAFullyPopula
   EXPECT_TRUE(advert->attributes().empty());
 }
 
+// A list page's element is a summary: it replaces a record held whole only when it is of a later version
+// (or says nothing of its version); otherwise the whole record, its pictures and values stay.
+TEST_F(AdvertReplyReaderTest, APageElementLeavesARecordHeldWholeUnlessItIsOfALaterVersion) {
+  struct Case {
+    const char* label;
+    bool wholeBefore;
+    const char* modified;  // null: the element has no "Modified"
+    bool keptWhole;
+  };
+  const Case cases[] = {
+      {"same version", true, "2015-03-02T10:00:00", true},
+      {"older version", true, "2015-03-01T10:00:00", true},
+      {"later version", true, "2015-03-03T10:00:00", false},
+      {"no version", true, nullptr, false},
+      {"held as a summary", false, "2015-03-02T10:00:00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(userSql("DELETE FROM VLAdvertDetails"));
+    ASSERT_TRUE(userSql("DELETE FROM VLAdvertDetailAttributes"));
+    ASSERT_TRUE(userSql("DELETE FROM VLPictures"));
+    dropAdvertCaches();
+    auto advert = VLAdvertDetail::create();
+    advert->setId(7);
+    json first = sampleAdvert();
+    if (!c.wholeBefore) first.erase("Attributes");
+    ASSERT_TRUE(readAs(advert, kFetch, 200, first));
+    ASSERT_EQ(advert->isFullyPopulated(), c.wholeBefore);
+    VLAdvertDetail::sharedCache().addIfAbsent(7, advert);
+
+    json element = sampleAdvert();
+    element.erase("Attributes");
+    element["Pictures"] = json::array();
+    element["Title"] = "Neu";
+    if (c.modified) element["Modified"] = c.modified;
+    else element.erase("Modified");
+    std::optional<AdvertReplyReader::Read> read;
+    ASSERT_TRUE(VLAdvertDetail::dbQueue()->inTransactionWithResult(
+        [&](kit::DVDatabase& db, bool& rollback) {
+          read = AdvertReplyReader::readIntoDb(element, nullptr, db, true);
+          rollback = !read;
+        }));
+    ASSERT_TRUE(read);
+    AdvertReplyReader::apply(*read);
+    EXPECT_EQ(read->advert, advert) << "the record in hand";
+    EXPECT_EQ(advert->isFullyPopulated(), c.keptWhole);
+    EXPECT_EQ(advert->title(), c.keptWhole ? "Helle Wohnung am See" : "Neu");
+    EXPECT_EQ(rowsOf("VLPictures"), c.keptWhole ? 3 : 0);
+    EXPECT_EQ(advert->picturesOriginal().size(), c.keptWhole ? 2u : 0u);
+    EXPECT_EQ(rowsOf("VLAdvertDetailAttributes"), c.wholeBefore ? 4 : 0) << "a summary carries no values to replace";
+    dropAdvertCaches();
+    auto stored = VLAdvertDetail::getById(7);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->isFullyPopulated(), c.keptWhole) << "the row says the same";
+  }
+}
+
 TEST_F(AdvertReplyReaderTest, ShortAnswersToOtherOperationsChangeNothing) {
   auto advert = VLAdvertDetail::create();
   advert->setId(7);
