@@ -289,9 +289,11 @@ void AdvertDetailCollectionViewController::scrollToCurrentAdvert(bool scrollColl
     if (const auto& gtm = tracker->config().googleTagManagerConfig; gtm && gtm->gtmDataLayer())
       gtm->gtmDataLayer()->updateDataLayerWithAdvertDetail(selectedAdvertDetail_);
   const auto id = selectedAdvertDetail_->id();
-  if (!lastDisplayedAdvertDetail_ || lastDisplayedAdvertDetail_->id() != id) lastDisplayedAdvertDetail_ = selectedAdvertDetail_;
-  // Audience, pixel and attribution count an advert once, also when the user swipes back to it.
-  if (reportedAdvertIds_.insert(id).second && tracker) {
+  // Audience, pixel and attribution count each change of the advert shown, a swipe back to an earlier one
+  // too; coming back to the same advert from a screen over the pager is no new view.
+  const bool changed = !lastDisplayedAdvertDetail_ || lastDisplayedAdvertDetail_->id() != id;
+  if (changed) lastDisplayedAdvertDetail_ = selectedAdvertDetail_;
+  if (changed && tracker) {
     trackNetMetrix();
     const auto root = CategoryHelper::getTypeOfRootCategoryOfCategory(selectedAdvertDetail_->category());
     if (root == kPixelRootCars || root == kPixelRootMotorbikes) {

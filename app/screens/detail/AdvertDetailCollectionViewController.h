@@ -33,9 +33,9 @@ class DetailPhotoGallery;
 // The phone's advert pager ("DetailStoryboard" / "AdvertDetailCollectionViewController"): one page per
 // advert of the list that opened it, swiped horizontally; with the search results and a seller's list a
 // loading page follows the last loaded advert while the server has more, and reaching it loads the next
-// page. Each advert that becomes current goes to the data layer and the viewing history, and once per
-// advert to the audience ping, the listing pixel (vehicles) and the attribution service. Leaving it tells
-// the opening list which advert was shown last.
+// page. Each advert that becomes current goes to the data layer and the viewing history, and, when it
+// differs from the advert shown before, to the audience ping, the listing pixel (vehicles) and the
+// attribution service. Leaving it tells the opening list which advert was shown last.
 //
 // It also carries out what the page's sections ask: the favourite toggle (a visitor logs in first), the
 // full-screen gallery, the contact card and the e-mail form, the report and safety pages, the seller's
@@ -185,8 +185,6 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   kit::ObserverCallbacks advertDetailListOperationObserver_;
   kit::Observation advertDetailListObservation_;
   platform::Subscription accountSubscription_;
-  // The once-per-advert reports went out for these ids.
-  std::set<std::int32_t> reportedAdvertIds_;
   std::map<std::int32_t, kit::Observation> fullAdvertFetches_;
   std::set<std::int32_t> failedFullAdvertIds_;
 };

@@ -255,7 +255,7 @@ TEST_F(AdvertPager, TheLoadingPageShowsTheSpinnerAndItsText) {
 
 // ---- the current advert ----
 
-TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedOncePerAdvert) {
+TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedAtEachChangeOfTheAdvertShown) {
   // 4001 is a car with a vehicle id (the pixel); the second is no vehicle, even with an id.
   auto list = results({4001, sampleIds(20)[4], sampleIds(20)[5]}, 1);
   auto adverts = list->adverts();
@@ -281,12 +281,14 @@ TEST_F(AdvertPager, EachCurrentAdvertIsRecordedAndCountedOncePerAdvert) {
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), 4001);
   EXPECT_EQ(history().front(), 4001) << "the history hears every step";
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 2);
-  EXPECT_EQ(pingsContaining("vehid"), 1) << "an advert is counted once, also after swiping back";
-  EXPECT_EQ(attributionEvents("p4vh8c"), 2);
+  EXPECT_EQ(pingsContaining("vehid"), 2) << "swiped back to, the car is counted again";
+  EXPECT_EQ(attributionEvents("p4vh8c"), 3);
 
   swipe(*pager, -60, 60);  // slow and not far enough: the page snaps back
   EXPECT_EQ(pager->selectedAdvertDetail()->id(), 4001);
   EXPECT_EQ(events("app_Detail_KPI-From_Detail"), 2) << "a swipe ending on its own page is no move";
+  EXPECT_EQ(pingsContaining("vehid"), 2) << "the same advert stayed: no new view";
+  EXPECT_EQ(attributionEvents("p4vh8c"), 3);
 }
 
 TEST_F(AdvertPager, OpeningAnAdvertFetchesThatAdvertAloneNotTheFirstOnTheWay) {
