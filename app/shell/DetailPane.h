@@ -26,6 +26,11 @@ class DetailPane {
   virtual void setPaneTitle(const std::string& title) { (void)title; }
   // The list that filled the pane is leaving: nothing of it stays shown.
   virtual void resetData() { setSelectedAdvertDetail(nullptr); }
+  // The pane shows that advert now (not emptied since it was handed over).
+  virtual bool isShowingAdvert(std::int32_t advertId) const {
+    (void)advertId;
+    return false;
+  }
 };
 
 }  // namespace app

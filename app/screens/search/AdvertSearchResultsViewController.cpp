@@ -523,12 +523,17 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
   auto advert = single ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
   if (env().isPad()) {
     if (!moveSelectionTo(indexPath, advertCount() > 0 && !single)) return;
-    if (auto pane = env().state().advertDetailViewController()) {
-      pane->setSelectedAdvertDetail(advert);
+    auto pane = env().state().advertDetailViewController();
+    // Selected again while the pane still shows it (the list reappearing after the gallery or a share
+    // sheet closed): no new opening, neither reloaded nor counted.
+    const bool shownAlready = pane && advert && pane->isShowingAdvert(advert->id());
+    if (pane) {
+      if (!shownAlready) pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
       pane->setPaneTitle(single ? std::to_string(index + 1) + " / 1" : paneTitle(index));
       pane->setDetailDelegate(std::static_pointer_cast<AdvertDetailViewDelegate>(selfAs<Self>()));
     }
+    if (shownAlready) return;
   } else {
     selectedIndexPath_ = indexPath;
     // The pager pages by result position: it gets the adverts in result order and the tapped position.

@@ -159,6 +159,10 @@ void AdvertDetailViewController::resetData() {
   setTitle("");
 }
 
+bool AdvertDetailViewController::isShowingAdvert(std::int32_t advertId) const {
+  return shown_ && shown_->id() == advertId;
+}
+
 void AdvertDetailViewController::setupModel() {
   if (favoriteToggle_) return;
   const auto& context = env().context();
