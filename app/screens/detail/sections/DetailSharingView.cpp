@@ -79,11 +79,15 @@ DetailSharingLayout DetailSharingLayout::make(double width, const DetailSectionS
 }
 
 std::string DetailSharingView::titleOf(std::int32_t channel, const DetailSectionStyle& style) {
+  // Under the section's title ("Teilen", "Partager", "Condividi") the phone's buttons name their channel
+  // alone: "Partager sur Facebook" beside SMS and WhatsApp would need a third row on 304 points.
+  const bool pad = style.isPad;
   switch (channel) {
-    case SharingChannelSMS: return style.localized("apps.action.sharesms");
+    case SharingChannelSMS: return style.localized(pad ? "apps.action.sharesms" : "apps.action.sharesms.short");
     case SharingChannelWhatsApp: return "WhatsApp";
-    case SharingChannelFacebook: return style.localized("apps.action.sharefacebook");
-    default: return style.localized("apps.action.sharetwitter");
+    case SharingChannelFacebook:
+      return style.localized(pad ? "apps.action.sharefacebook" : "apps.action.sharefacebook.short");
+    default: return style.localized(pad ? "apps.action.sharetwitter" : "apps.action.sharetwitter.short");
   }
 }
 
@@ -113,7 +117,10 @@ std::int32_t DetailSharingView::buttonTypeOfChannel(std::int32_t channel) {
 
 std::shared_ptr<ui::Button> DetailSharingView::makeButton(std::int32_t channel) {
   auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, kButtonHeight});
-  if (environment_) environment_->theme().setupButton(button.get(), buttonTypeOfChannel(channel), ui::StateNormal);
+  if (environment_) {
+    environment_->theme().setupButton(button.get(), buttonTypeOfChannel(channel), ui::StateNormal);
+    button->setTitle(titleOf(channel, DetailSectionStyle::of(*environment_)));
+  }
   // The button is this view's own subview: it cannot be tapped once the view is gone.
   button->addTarget(ui::TouchUpInside, [this](ui::Control& sender) {
     buttonSharingTapped(static_cast<const ui::Button&>(sender));

@@ -66,7 +66,8 @@ class DetailSharingView : public CustomDetailContentView, public ui::PaintedText
   static std::int32_t buttonTypeOfChannel(std::int32_t channel);
   // A styled button's width: its title in the light 14-point font and the big padding on both sides.
   static double buttonWidth(std::int32_t channel, const DetailSectionStyle& style);
-  // The channel's title and its width on one line in the light 14-point font.
+  // The channel's title (on the phone its name alone) and its width on one line in the light 14-point
+  // font.
   static std::string titleOf(std::int32_t channel, const DetailSectionStyle& style);
   static double titleWidth(std::int32_t channel, const DetailSectionStyle& style);
 

@@ -544,8 +544,8 @@ TEST_F(DetailSections, ThePhoneHasFourButtonsInTwoRowsAndTheTabletTwoInOne) {
   EXPECT_EQ(app::DetailSharingView::heightOfSharingViewInDetail(nullptr, 304, style(narrow, true)), 90);
 }
 
-// The German titles are too long for three buttons in a row: the phone still shows two rows, the
-// buttons with the smaller margins, every title whole and every button inside the section.
+// The phone's buttons in German: two rows, every title whole and every button inside the section (the
+// other languages: DetailFromListsTest).
 TEST_F(DetailSections, ThePhonesSharingButtonsKeepToTwoRowsWithWholeGermanTitles) {
   auto view = std::make_shared<app::DetailSharingView>(env(), ui::Rect{0, 0, 304, 135});
   view->layoutIfNeeded();
