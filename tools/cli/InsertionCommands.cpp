@@ -363,7 +363,7 @@ int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostre
   for (const auto& [id, value] : changes.attributes)
     if (!applyAttribute(*manager, id, value, err)) return 1;
   if (changes.zip || changes.city || changes.country)
-    manager->setZip(changes.zip, changes.city, changes.country.value_or("ch"));
+    manager->setZip(changes.zip, changes.city, changes.country.value_or("CH"));
   if (changes.street) manager->setStreet(changes.street);
   if (changes.phone) manager->setPhonePrivate(changes.phone);
   manager->setContactType(changes.contactType.value_or(velmo::VLContactTypeForm));

@@ -1,6 +1,8 @@
 #include "app/screens/insertion/AddressViewController.h"
 
+#include <algorithm>
 #include <any>
+#include <cctype>
 
 #include "app/screens/Routes.h"
 #include "app/screens/insertion/SelectionCell.h"
@@ -24,7 +26,8 @@ namespace app {
 
 namespace {
 
-constexpr const char* kSwitzerlandCode = "ch";
+// Country codes as the back-end writes them (ISO, upper case): they show in the advert's address line.
+constexpr const char* kSwitzerlandCode = "CH";
 constexpr double kRowHeight = 44;
 constexpr double kFooterHeight = 74;
 
@@ -41,6 +44,12 @@ std::string textOf(const std::shared_ptr<velmo::Pair>& pair) {
   return text ? *text : std::string();
 }
 
+bool sameCountryCode(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
 }  // namespace
 
 AddressViewController::AddressViewController(ScreenEnvironmentPtr environment)
@@ -53,7 +62,8 @@ void AddressViewController::setAdvertManager(std::shared_ptr<velmo::VLAdvertMana
 }
 
 std::vector<AddressViewController::PairPtr> AddressViewController::countryList() {
-  return {row("#Swissland", std::string("ch"), kCountryPairType), row("#Germany", std::string("de"), kCountryPairType)};
+  return {row("#Swissland", std::string(kSwitzerlandCode), kCountryPairType),
+          row("#Germany", std::string("DE"), kCountryPairType)};
 }
 
 std::vector<AddressViewController::PairPtr> AddressViewController::contactTypeList() {
@@ -87,8 +97,9 @@ AddressViewController::PairPtr AddressViewController::countryOfAdvert() const {
   auto address = advert ? advert->address() : nullptr;
   const std::string code = address ? address->countryCode().value_or("") : std::string();
   if (code.empty()) return countryList().front();
+  // An advert stored with a lower-case code is still the listed country.
   for (const auto& country : countryList())
-    if (textOf(country) == code) return country;
+    if (sameCountryCode(textOf(country), code)) return country;
   // A country the list does not name stays what it is.
   return row(code, code, kCountryPairType);
 }

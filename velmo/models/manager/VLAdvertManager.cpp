@@ -231,7 +231,9 @@ bool VLAdvertManager::addressRules(const std::optional<std::string>& zip, const 
   rules.set(errors, VLValidationAddressCity, isEmptyText(city) || characterCount(city) > 30);
   rules.set(errors, VLValidationAddressCountry, isEmptyText(countryCode) || characterCount(countryCode) > 30);
   rules.set(errors, VLValidationAddressZip, isEmptyText(zip) || leadingInteger(zip) == 0);
-  if (countryCode && *countryCode == "ch")
+  // Swiss zips have four digits, whichever case the code is written in.
+  if (countryCode && countryCode->size() == 2 && std::tolower(static_cast<unsigned char>((*countryCode)[0])) == 'c' &&
+      std::tolower(static_cast<unsigned char>((*countryCode)[1])) == 'h')
     rules.set(errors, VLValidationAddressZipLength, characterCount(zip) >= 5);
   return rules.passed();
 }

@@ -103,7 +103,7 @@ TEST_F(AddressScreenTest, AGermanAddressOpenedAndClosedKeepsItsCountry) {
   driver().advance(1);
   settle();
   EXPECT_EQ(presentedAddressForm(), nullptr);
-  EXPECT_EQ(addressOf(form_->advertManager())->countryCode().value_or(""), "de");
+  EXPECT_EQ(addressOf(form_->advertManager())->countryCode().value_or(""), "DE") << "the listed country";
 }
 
 TEST_F(AddressScreenTest, OnlyPhoneAndStreetCanBeTypedIntoAlsoInReusedCells) {
@@ -204,7 +204,7 @@ TEST_P(AddressSaving, WhatWasTypedIsStoredEvenWhenItsRowsScrolledOff) {
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->phonePrivate().value_or(""), c.phone);
   EXPECT_EQ(stored->street().value_or(""), "Bahnhofstrasse 1");
-  EXPECT_EQ(stored->countryCode().value_or(""), "ch");
+  EXPECT_EQ(stored->countryCode().value_or(""), "CH") << "written as the back-end writes it";
   const bool tooLong = c.phone.size() > 30;
   EXPECT_EQ(form_->advertManager()->advertValidation().addressContactValidationError.count(256) > 0, tooLong);
 }
@@ -259,7 +259,7 @@ TEST_F(AddressScreenTest, TheCountryChoiceKeepsZipAndCityAndReachesTheAdvertWith
   address->closeView();
   driver().advance(1);
   settle();
-  EXPECT_EQ(addressOf(form_->advertManager())->countryCode().value_or(""), "de");
+  EXPECT_EQ(addressOf(form_->advertManager())->countryCode().value_or(""), "DE");
   EXPECT_EQ(addressOf(form_->advertManager())->zip().value_or(""), "8001");
 }
 

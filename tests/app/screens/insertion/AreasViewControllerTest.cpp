@@ -258,7 +258,7 @@ TEST_F(PlaceSearchTablet, OnTheTabletTheSearchCoversTheAddressFormsColumn) {
   ASSERT_NE(advertAddress, nullptr);
   EXPECT_EQ(advertAddress->zip().value_or(""), "8001");
   EXPECT_EQ(advertAddress->city().value_or(""), "Zürich");
-  EXPECT_EQ(advertAddress->countryCode().value_or(""), "ch");
+  EXPECT_EQ(advertAddress->countryCode().value_or(""), "CH");
   EXPECT_EQ(presentedPlaceSearch(*address), nullptr);
   driver().snapshot("insertion-address-filled-tablet-column");
 }
@@ -277,7 +277,7 @@ TEST_F(PlaceSearch, PickingAPlaceFillsTheAddressAtOnce) {
   ASSERT_NE(advertAddress, nullptr);
   EXPECT_EQ(advertAddress->zip().value_or(""), "8001");
   EXPECT_EQ(advertAddress->city().value_or(""), "Zürich");
-  EXPECT_EQ(advertAddress->countryCode().value_or(""), "ch");
+  EXPECT_EQ(advertAddress->countryCode().value_or(""), "CH");
   ASSERT_TRUE(address->location().has_value());
   std::vector<std::string> values;
   for (const auto& pair : address->layout()[0]) {

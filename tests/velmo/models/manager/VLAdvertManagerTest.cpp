@@ -189,6 +189,7 @@ TEST_F(VLAdvertManagerTest, SetZipCityAndCountry) {
       {"Swiss four digits", "6900", "Lugano", "ch", {1, 8, 16, 64}, {}},
       {"Swiss five digits", "69000", "Lugano", "ch", {}, {16}},
       {"Swiss six digits", "690000", "Lugano", "ch", {}, {16}},
+      {"Swiss five digits, upper-case code", "69000", "Lugano", "CH", {}, {16}},
       {"German five digits keeps 16 as it was", "10115", "Berlin", "de", {8, 16}, {16}},
       {"German five digits without 16", "10115", "Berlin", "de", {8}, {}},
       {"zip 0", "0", "Lugano", "ch", {}, {8}},
