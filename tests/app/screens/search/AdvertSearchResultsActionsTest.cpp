@@ -42,6 +42,7 @@
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/searchjobs/VLSearchJobList.h"
 
 namespace {

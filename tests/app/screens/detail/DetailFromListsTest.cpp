@@ -1,0 +1,422 @@
+// The advert detail as the lists open it, by taps in the app's own tabs: on the phone the pager pushed by
+// the results list, on the tablet the pane the results list and the favourites fill. What it reports,
+// fetches and shows when the member moves between adverts and comes back from the screens over it.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include "app/screens/detail/AdvertDetailCollectionViewController.h"
+#include "app/screens/detail/DetailContactSellerViewController.h"
+#include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
+#include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/detail/sections/DetailSharingCell.h"
+#include "app/screens/detail/sections/DetailSharingView.h"
+#include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
+#include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/favourites/FavouritesViewController.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/search/AdvertListMemberViewController.h"
+#include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/services/SharingComposerViewController.h"
+#include "app/shell/theme/KivClearTextButton.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Window.h"
+#include "tests/app/screens/account/AccountTestSupport.h"
+#include "tests/app/services/ServicesTestSupport.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/client/VLApiClient.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using Pager = app::AdvertDetailCollectionViewController;
+using Results = app::AdvertSearchResultsViewController;
+
+constexpr int kMax = 42;
+constexpr const char* kAdvertViewToken = "p4vh8c";
+
+class DetailFromLists : public accounttest::AccountScreenTest {
+ protected:
+  app::ServiceConfiguration serviceConfiguration() const override { return servicestest::testConfiguration(); }
+
+  // The app's tabs (home, insertion, member area), on the tablet beside the real detail pane.
+  void showApp() {
+    home_ = make<app::HomeViewController>();
+    menu_ = make<app::MyKivanoViewController>();
+    if (pad_) pane_ = make<app::AdvertDetailViewController>();
+    tabs_ = showTabs({.search = home_, .insertion = make<app::NewAdViewController>(), .memberArea = menu_, .detail = pane_});
+    home_->initAllData();
+    settleAll();
+  }
+  void usePad() {
+    pad_ = true;
+    useDevice(ui::Device::pad());
+  }
+  ui::NavigationController& homeStack() { return *home_->navigationController(); }
+  template <class Screen>
+  static Screen* topOf(ui::NavigationController& stack) {
+    return dynamic_cast<Screen*>(stack.topViewController());
+  }
+  static int heldItems(ui::CollectionView& view) {
+    int items = 0;
+    for (int section = 0; section < view.numberOfSections(); ++section) items += view.numberOfItems(section);
+    return items;
+  }
+
+  // The home screen's search for the stand-in's six fixed adverts; the results list once it shows them.
+  Results* searchFixedAdverts() {
+    driver().type(*home_->txtKeyword(), "Testinserat");
+    driver().tap(*home_->btnSearch());
+    settleAll();
+    auto* results = topOf<Results>(homeStack());
+    EXPECT_NE(results, nullptr);
+    if (!results) return nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return heldItems(results->collectionView()) == 6; }));
+    settleAll();
+    return results;
+  }
+  // The advert's place among the results.
+  int positionOf(int advertId) {
+    const auto ids = context().client()->advertDetailList()->searchParameters()->resultAdvertIds();
+    const auto found = ids ? std::find(ids->begin(), ids->end(), advertId) : std::vector<std::int32_t>::const_iterator{};
+    EXPECT_TRUE(ids && found != ids->end()) << advertId;
+    return ids && found != ids->end() ? static_cast<int>(found - ids->begin()) : 0;
+  }
+  // The phone's pager over the results, opened by a tap on the advert's card.
+  Pager* tapResult(Results& results, int advertId) {
+    EXPECT_TRUE(driver().tapItem(results.collectionView(), ui::IndexPath::forItem(positionOf(advertId), 0)));
+    settleAll();
+    auto* pager = topOf<Pager>(homeStack());
+    EXPECT_NE(pager, nullptr);
+    return pager;
+  }
+  // A slow drag across the pager, then the page snaps and settles.
+  void swipe(Pager& pager, double dx) {
+    driver().swipe(*pager.collectionView(), dx, 0, 8);
+    driver().advance(1);
+    settleAll();
+  }
+  app::AdvertDetailCollectionViewCell* pageShowing(Pager& pager) {
+    for (auto* cell : pager.collectionView()->visibleCells())
+      if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewCell*>(cell)) return page;
+    return nullptr;
+  }
+  // The tablet pane's page once it shows that advert laid out.
+  app::AdvertDetailCollectionViewCell_iPad* paneShowing(int advertId) {
+    app::AdvertDetailCollectionViewCell_iPad* page = nullptr;
+    pumpUntil([&] {
+      settleAll();
+      page = ui::testing::Driver::find<app::AdvertDetailCollectionViewCell_iPad>(*pane_->view());
+      return page && page->advertDetail() && page->advertDetail()->id() == advertId && page->detailSharingView();
+    });
+    return page;
+  }
+
+  int attributions() const {
+    const auto& calls = attributionCalls();
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                          [](const AttributionCall& call) { return call.token == kAdvertViewToken; }));
+  }
+  int pixels() const {
+    const auto all = pings();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [](const platform::http::HttpRequest& r) {
+      return r.url.find("vehid") != std::string::npos || r.body.find("vehid") != std::string::npos;
+    }));
+  }
+  int eventCount(const std::string& name) const { return static_cast<int>(events(name).size()); }
+
+  bool pad_ = false;
+  std::shared_ptr<app::HomeViewController> home_;
+  std::shared_ptr<app::MyKivanoViewController> menu_;
+  std::shared_ptr<ui::TabBarController> tabs_;
+  std::shared_ptr<app::AdvertDetailViewController> pane_;
+};
+
+// ---- the phone's pager ----
+
+// The audience ping, the listing pixel and the attribution event go out for every change of the advert
+// shown, back and forth; the contact card closing over the same advert is no new view (the history
+// hears every step).
+TEST_F(DetailFromLists, ThePagerCountsEachChangeOfTheAdvertShownAndNoReturnToTheSame) {
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(positionOf(4001), positionOf(4002) + 1) << "4002 stands right before 4001";
+  auto* pager = tapResult(*results, 4002);
+  ASSERT_NE(pager, nullptr);
+  ASSERT_EQ(pager->selectedAdvertDetail()->id(), 4002);
+  EXPECT_EQ(attributions(), 1);
+  EXPECT_EQ(pixels(), 0) << "4002 is no vehicle";
+
+  const std::vector<int> steps{4001, 4002, 4001};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    swipe(*pager, steps[i] == 4001 ? -200 : 200);
+    ASSERT_EQ(pager->selectedAdvertDetail()->id(), steps[i]) << i;
+    EXPECT_EQ(attributions(), static_cast<int>(i) + 2) << "step " << i;
+  }
+  EXPECT_EQ(pixels(), 2) << "the car, each time it was shown";
+
+  auto contact = pager->navigationItem().rightBarButtonItem();
+  ASSERT_NE(contact, nullptr);
+  contact->trigger();
+  settleAll();
+  auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
+  ASSERT_NE(stack, nullptr);
+  auto* card = dynamic_cast<app::DetailContactSellerViewController*>(stack->topViewController());
+  ASSERT_NE(card, nullptr);
+  const auto fetchesBefore = requestsTo("GET", "advertdetails/4001").size();
+  card->dismiss();
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(pager->presentedViewController(), nullptr);
+  EXPECT_EQ(pager->selectedAdvertDetail()->id(), 4001);
+  EXPECT_EQ(attributions(), 4) << "4002, 4001, 4002, 4001 and no more";
+  EXPECT_EQ(pixels(), 2);
+  EXPECT_EQ(requestsTo("GET", "advertdetails/4001").size(), fetchesBefore);
+  driver().snapshot("detail-from-results-after-contact-card");
+}
+
+// The seller's list pushed over the pager stores its adverts' summaries; the pager's advert stays whole
+// and is not asked for again when the member comes back.
+TEST_F(DetailFromLists, TheSellersListOverThePagerLeavesThePagersAdvertWhole) {
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  auto* pager = tapResult(*results, 4001);
+  ASSERT_NE(pager, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+  settleAll();
+  ASSERT_EQ(requestsTo("GET", "advertdetails/4001").size(), 1u);
+  app::DetailMoreListingView* more = nullptr;
+  auto* page = pageShowing(*pager);
+  ASSERT_NE(page, nullptr);
+  auto& table = page->tableView();
+  for (int section = 0; section < table.numberOfSections() && !more; ++section) {
+    if (table.numberOfRows(section) == 0) continue;
+    table.scrollToRow({section, 0}, ui::TableViewScrollPosition::Middle, false);
+    driver().runUntilIdle();
+    more = ui::testing::Driver::find<app::DetailMoreListingView>(*pager->view(),
+                                                                [](auto& view) { return view.adVertDetail() != nullptr; });
+  }
+  ASSERT_NE(more, nullptr);
+  driver().tap(more->btnMoreListings());
+  settleAll();
+  auto* sellers = topOf<app::AdvertListMemberViewController>(homeStack());
+  ASSERT_NE(sellers, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return heldItems(sellers->collectionView()) == 3; })) << "4001, 4002 and 4003";
+  settleAll();
+  EXPECT_TRUE(pager->selectedAdvertDetail()->isFullyPopulated()) << "the summary did not replace the whole advert";
+
+  homeStack().navigationBar().backButton()->sendActionsForControlEvents(ui::TouchUpInside);
+  driver().advance(1);
+  settleAll();
+  ASSERT_EQ(topOf<Pager>(homeStack()), pager);
+  EXPECT_EQ(requestsTo("GET", "advertdetails/4001").size(), 1u) << "the pager's advert is not fetched again";
+  EXPECT_FALSE(pager->selectedAdvertDetail()->attributes().empty());
+}
+
+// ---- the phone's sharing section in each language ----
+
+struct LanguageCase {
+  const char* name;
+  std::int32_t language;  // 1 German, 3 French, 4 Italian
+};
+
+class SharingRows : public DetailFromLists, public ::testing::WithParamInterface<LanguageCase> {};
+
+// SMS, WhatsApp and Facebook in the first row, Twitter beginning the second, every title whole, the
+// section 135 points high.
+TEST_P(SharingRows, ThePhonesSharingSectionHasTwoRows) {
+  context().withLanguage(GetParam().language);
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  auto* pager = tapResult(*results, 4001);
+  ASSERT_NE(pager, nullptr);
+  settleAll();
+  auto* page = pageShowing(*pager);
+  ASSERT_NE(page, nullptr);
+  const auto& cells = page->displayableCells();
+  const auto section =
+      static_cast<int>(std::find(cells.begin(), cells.end(), app::DetailCellTypeSharing) - cells.begin());
+  ASSERT_LT(section, static_cast<int>(cells.size()));
+  auto& table = page->tableView();
+  EXPECT_EQ(table.rectForRow({section, 0}).height(), 135);
+  table.setContentOffset({0, std::min(table.rectForRow({section, 0}).minY() - 200, table.maximumContentOffset().y)}, false);
+  driver().runUntilIdle();
+  auto* row = dynamic_cast<app::DetailSharingCell*>(table.cellForRow({section, 0}));
+  ASSERT_NE(row, nullptr);
+  auto* sharing = row->detailSharingView();
+  ASSERT_NE(sharing, nullptr);
+  sharing->layoutIfNeeded();
+  EXPECT_EQ(sharing->frame().height(), 135);
+  const double width = sharing->bounds().width();
+  std::vector<std::pair<double, std::string>> placed;
+  for (auto* button : sharing->buttons()) {
+    SCOPED_TRACE(button->currentTitle());
+    const auto frame = button->frame();
+    placed.emplace_back(frame.minY(), button->currentTitle());
+    EXPECT_GE(frame.minX(), 10);
+    EXPECT_LE(frame.maxX(), width - 10);
+    EXPECT_LE(frame.maxY(), 135);
+    const auto insets = button->contentEdgeInsets();
+    EXPECT_GE(frame.width() - insets.left - insets.right,
+              ui::TextMeasurer::standard().widthOf(button->currentTitle(), button->titleFont()) - 0.5)
+        << "the title is not cut";
+  }
+  ASSERT_EQ(placed.size(), 4u);
+  EXPECT_EQ(placed[0].first, 44) << placed[0].second;
+  EXPECT_EQ(placed[1].first, 44) << placed[1].second;
+  EXPECT_EQ(placed[2].first, 44) << placed[2].second;
+  EXPECT_EQ(placed[3].first, 83) << placed[3].second;
+  driver().snapshot(std::string("detail-sharing-rows-phone-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SharingRows,
+                         ::testing::Values(LanguageCase{"de", 1}, LanguageCase{"fr", 3}, LanguageCase{"it", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the tablet's pane beside the results ----
+
+// The gallery and a share sheet cover the results list; when they close the list selects its advert
+// again, which the pane shows already: no new opening is counted and the page stays where it was.
+TEST_F(DetailFromLists, OnThePadClosingTheGalleryOrAShareSheetOpensTheShownAdvertNotAgain) {
+  usePad();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  const int first = context().client()->advertDetailList()->advertAtIndex(0)->id();
+  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4001), 0)));
+  auto* page = paneShowing(4001);
+  ASSERT_NE(page, nullptr) << "after " << first;
+  const int attributionsBefore = attributions();
+  const int openingsBefore = eventCount("app_Detail_KPI-From_List");
+  auto& scroller = page->backgroundScrollView();
+  scroller.setContentOffset({0, 120}, false);
+  driver().runUntilIdle();
+
+  auto* strip = ui::testing::Driver::find<app::DetailGalleryCollectionView>(*page);
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(driver().tapItem(*strip->collectionView(), {0, 0}));
+  driver().advance(1);
+  settleAll();
+  auto gallery = pane_->photoGallery();
+  ASSERT_NE(gallery, nullptr);
+  ASSERT_NE(gallery->browser(), nullptr);
+  auto done = gallery->browser()->navigationItem().rightBarButtonItem();
+  ASSERT_NE(done, nullptr);
+  done->trigger();
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(pane_->presentedViewController(), nullptr) << "the gallery closed";
+  EXPECT_EQ(attributions(), attributionsBefore) << "no second attribution event";
+  EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore) << "no second opening from the list";
+  ASSERT_EQ(ui::testing::Driver::find<app::AdvertDetailCollectionViewCell_iPad>(*pane_->view()), page);
+  EXPECT_EQ(page->backgroundScrollView().contentOffset().y, 120) << "the page was not laid out anew";
+  ASSERT_TRUE(results->selectedIndexPath());
+  EXPECT_EQ(*results->selectedIndexPath(), ui::IndexPath::forItem(positionOf(4001), 0)) << "still selected";
+
+  auto* twitter = page->detailSharingView()->btnTwitter();
+  ASSERT_NE(twitter, nullptr);
+  page->detailSharingView()->buttonSharingTapped(*twitter);
+  settleAll();
+  driver().snapshot("detail-pad-share-sheet-over-results");
+  auto* sheet = dynamic_cast<app::SharingComposerViewController*>(window().rootViewController()->presentedViewController());
+  ASSERT_NE(sheet, nullptr) << "the share sheet shows";
+  driver().tap(sheet->cancelButton());
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(attributions(), attributionsBefore);
+  EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore);
+  EXPECT_EQ(page->backgroundScrollView().contentOffset().y, 120);
+  driver().snapshot("detail-pad-after-gallery-and-share");
+
+  // Another advert tapped is opened and counted as before.
+  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4002), 0)));
+  ASSERT_NE(paneShowing(4002), nullptr);
+  EXPECT_EQ(attributions(), attributionsBefore + 1);
+  EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore + 1);
+}
+
+// ---- the tablet's pane beside the favourites ----
+
+// The favourite shown in the pane opens its seller's list over the favourites; back from it, the
+// favourites show that advert again, and its item is the highlighted one.
+TEST_F(DetailFromLists, OnThePadTheFavouriteShownIsHighlightedAgainAfterItsSellersList) {
+  usePad();
+  logIn();
+  standin().store().removeAllFavorites(kMax);
+  for (const int id : {4001, 4004}) ASSERT_LT(standin().store().addFavorite(kMax, id).status, 300) << id;
+  showApp();
+  tabs_->setSelectedIndex(2);
+  settleAll();
+  ASSERT_TRUE(driver().tapRow(menu_->tableView(), {0, 1}));  // "Favoriten"
+  settleAll();
+  auto* favourites = topOf<app::FavouritesViewController>(*menu_->navigationController());
+  ASSERT_NE(favourites, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return heldItems(favourites->collectionView()) == 2; }));
+  settleAll();
+  // The list opened on its first favourite; seller77's 4001 is tapped, wherever it stands.
+  const auto& shown = *favourites->favorites();
+  const int item = static_cast<int>(
+      std::find_if(shown.begin(), shown.end(), [](const auto& advert) { return advert && advert->id() == 4001; }) -
+      shown.begin());
+  ASSERT_LT(item, 2);
+  const auto tapped = ui::IndexPath::forItem(item, 0);
+  ASSERT_TRUE(driver().tapItem(favourites->collectionView(), tapped));
+  auto* page = paneShowing(4001);
+  ASSERT_NE(page, nullptr);
+  auto highlighted = [&] {
+    std::vector<int> items;
+    favourites->collectionView().layoutIfNeeded();
+    for (int item = 0; item < 2; ++item)
+      if (auto* cell = favourites->collectionView().cellForItem(ui::IndexPath::forItem(item, 0)); cell && cell->isSelected())
+        items.push_back(item);
+    return items;
+  };
+  ASSERT_EQ(highlighted(), std::vector<int>{item});
+
+  auto* more = page->detailMoreListingView();
+  ASSERT_NE(more, nullptr);
+  driver().tap(more->btnMoreListings());
+  settleAll();
+  auto* sellers = topOf<app::AdvertListMemberViewController>(*menu_->navigationController());
+  ASSERT_NE(sellers, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return heldItems(sellers->collectionView()) == 3; }));
+  settleAll();
+  driver().tap(*menu_->navigationController()->navigationBar().backButton());
+  driver().advance(1);
+  settleAll();
+  ASSERT_EQ(topOf<app::FavouritesViewController>(*menu_->navigationController()), favourites);
+  ASSERT_NE(paneShowing(4001), nullptr) << "the favourite shows again";
+  EXPECT_EQ(highlighted(), std::vector<int>{item}) << "and its item is the highlighted one";
+  ASSERT_TRUE(favourites->selectedIndexPath());
+  EXPECT_EQ(*favourites->selectedIndexPath(), tapped);
+  driver().snapshot("detail-pad-favourites-after-sellers-list");
+}
+
+}  // namespace
