@@ -157,6 +157,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   // thread takes them over (setMainTakeOverDelay).
   static constexpr double kDefaultMainGraceSeconds = 0.005;
   std::atomic<double> mainGraceSeconds{kDefaultMainGraceSeconds};
+  // The network thread's longest wait for activity (setLongestWait).
+  std::atomic<double> longestWaitSeconds{1.0};
 
   std::mutex mutex;
   std::condition_variable networkWake;
@@ -749,7 +751,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         }
       }
       if (service() > 0 || transfers.empty()) continue;
-      waitForActivity(1.0);
+      waitForActivity(longestWaitSeconds.load());
     }
   }
 
@@ -911,6 +913,8 @@ void HttpSession::setMainTakeOverDelay(double seconds) {
   // The network thread may be waiting out the old delay.
   impl_->networkWake.notify_all();
 }
+
+void HttpSession::setLongestWait(double seconds) { impl_->longestWaitSeconds = std::max(0.0, seconds); }
 
 std::shared_ptr<HttpTask> HttpSession::send(HttpRequest request, Callbacks callbacks) {
   return send(std::make_shared<const HttpRequest>(std::move(request)), std::move(callbacks));

@@ -75,6 +75,10 @@ class HttpSession {
   // network thread takes them over: 5 ms unless set. Tests that must not depend on how soon a loaded
   // machine schedules the queue's thread set it long (or short).
   void setMainTakeOverDelay(double seconds);
+  // The longest the network thread waits for its transfers when no time-out is due sooner: 1 s unless
+  // set. Tests that prove a time-out wakes it by itself set it far longer, so that the proof does not
+  // rest on how soon a loaded machine runs the thread.
+  void setLongestWait(double seconds);
 
   // Cancels whatever is in flight or queued without calling back, joins the network thread and detaches
   // from the main queue (on its thread, as the destructor). Later transfers are dropped without calling

@@ -550,8 +550,10 @@ TEST_F(HttpSessionTest, SequentialRequestsAreHandedOverOnTheNetworkThread) {
 }
 
 // On an idle session with a connection kept alive, a short idle time-out and a cancel still reach the
-// next request.
+// next request. The network thread waits an hour when nothing is due: the time-out must wake it by itself
+// (the held reply would come only after the test's two-minute guard).
 TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachARequestOnAKeptAliveConnection) {
+  session_.setLongestWait(3600);
   struct Case {
     double timeout;
     bool cancel;
@@ -566,20 +568,14 @@ TEST_F(HttpSessionTest, IdleTimeOutsAndCancelsReachARequestOnAKeptAliveConnectio
     HttpRequest request = get("slow");
     request.timeoutInterval = c.timeout;
     Exchange exchange;
-    const auto start = std::chrono::steady_clock::now();
     auto task = session_.send(request, exchange.callbacks());
     if (c.cancel) {
       ASSERT_TRUE(server_.waitForBlockedHandlers(1));
       task->cancel();
     }
     ASSERT_TRUE(exchange.wait());
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(exchange.response.error);
     EXPECT_EQ(exchange.response.error->code, c.code);
-    // The network thread sleeps up to a second when idle; a shorter time-out must still fire on time.
-    if (!c.cancel) {
-      EXPECT_LT(elapsed, 0.9);
-    }
     server_.release();
     ASSERT_TRUE(becomesIdle(session_));
     server_.rearm();
@@ -776,15 +772,15 @@ TEST_F(MainDrivenSessionTest, AnotherThreadsRequestDoesNotWaitForABusyQueueThrea
   EXPECT_EQ(mine.status, 200);
 }
 
-// A short idle time-out of a transfer the queue's thread drives fires on time.
+// A short idle time-out of a transfer the queue's thread drives fires while the reply is still held (the
+// server lets it go only after the test's two-minute guard).
 TEST_F(MainDrivenSessionTest, IdleTimeOutsFireWhileTheThreadDrives) {
+  attached_.setLongestWait(3600);
   HttpRequest request = get("slow");
   request.timeoutInterval = 0.2;
   Outcome outcome;
-  const auto start = std::chrono::steady_clock::now();
   attached_.send(request, outcome.callbacks());
   ASSERT_TRUE(queue_.runUntil([&] { return outcome.completions == 1; }, testsupport::kPatienceSeconds));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
   EXPECT_EQ(outcome.errorCode, kHttpErrorTimedOut);
   server_.release();
   ASSERT_TRUE(queue_.runUntil([&] { return attached_.activeCount() == 0; }, testsupport::kPatienceSeconds));
