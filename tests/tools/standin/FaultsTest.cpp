@@ -313,33 +313,53 @@ TEST_F(StandinTest, SlowConnectionsDoNotStarveOthersAndAreCut) {
 TEST_F(StandinTest, TrickledBodiesDoNotStarveOthersAndAreCut) {
   StandinOptions options = testOptions();
   options.threads = 8;
-  options.requestHeadDeadline = std::chrono::milliseconds(1500);
-  startWith(options);
   const std::string head = "POST /v1/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                            "Content-Length: 1000\r\n\r\n{";
-  std::vector<int> slow;
-  for (int i = 0; i < 12; ++i) {
-    const int fd = slowConnection(server().port(), "127.0.0.2", head);
-    if (fd < 0) break;
-    slow.push_back(fd);
+  auto openSlow = [&] {
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+      const int fd = slowConnection(server().port(), "127.0.0.2", head);
+      if (fd < 0) break;
+      slow.push_back(fd);
+    }
+    return slow;
+  };
+  // One byte of each body every half second until the test ends: no read time-out ever ends them.
+  auto trickleUntil = [](const std::vector<int>& slow, const std::atomic<bool>& stop) {
+    return std::thread([&slow, &stop] {
+      while (!stop) {
+        for (int fd : slow) send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int tick = 0; tick < 50 && !stop; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  };
+  {
+    // They outnumber the workers, yet a normal client is answered: with the deadline beyond the client's
+    // patience, only the workers' sharing between clients can let the answer through.
+    options.requestHeadDeadline = std::chrono::seconds(static_cast<int>(3 * testsupport::kPatienceSeconds));
+    startWith(options);
+    const std::vector<int> slow = openSlow();
+    ASSERT_EQ(slow.size(), 12u);
+    std::atomic<bool> stop{false};
+    std::thread trickle = trickleUntil(slow, stop);
+    Client normal(server().port());
+    const Reply r = normal.get("/v1/categories");
+    EXPECT_EQ(r.status, 200);
+    stop = true;
+    trickle.join();
+    for (int fd : slow) close(fd);
   }
+  options.requestHeadDeadline = std::chrono::milliseconds(1500);
+  startWith(options);
+  const std::vector<int> slow = openSlow();
   ASSERT_EQ(slow.size(), 12u);
   std::atomic<bool> stop{false};
-  std::thread trickle([&] {
-    for (int round = 0; round < 16 && !stop; ++round) {
-      for (int fd : slow) send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-  });
-  // A normal client is answered although the trickling bodies outnumber the workers.
-  Client normal(server().port());
-  normal.raw().set_read_timeout(std::chrono::seconds(2));
-  const Reply r = normal.get("/v1/categories");
-  EXPECT_EQ(r.status, 200);
+  std::thread trickle = trickleUntil(slow, stop);
 
-  // Every trickling connection ends before its body is complete, long before the trickle stops.
+  // Every trickling connection ends before its body is complete: the deadline covers the whole request,
+  // as nothing else ends a body that keeps coming (the guard only keeps a broken build from hanging).
   for (int fd : slow) {
-    timeval timeout{6, 0};
+    timeval timeout{static_cast<int>(testsupport::kPatienceSeconds), 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     char buffer[256];
     ssize_t n = 0;
