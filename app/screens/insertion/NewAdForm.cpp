@@ -103,7 +103,8 @@ NewAdForm::Arrival NewAdForm::memberArrives(std::int32_t memberId) {
   offer_.reset();
   auto content = kept_.read(memberId);
   if (!content) return Arrival::Nothing;
-  if (content->leftAtLogout) {
+  // A form already typed into is not overwritten: the member is asked instead.
+  if (content->leftAtLogout && isEmpty()) {
     // Back in the form as the member left it; from here on it is an unsent form like any other.
     continueKept(*content);
     kept_.forget(memberId);

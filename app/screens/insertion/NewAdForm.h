@@ -66,8 +66,8 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // ---- whose form ----
   // The member `memberId` uses the form now. A form another member typed is kept for that member and the
   // form emptied first. The member's own kept form comes back once per log-in: one left at log-out at
-  // once (Restored); a publication cut short is offered (Offer: the screen asks, then continueKept() or
-  // clear(true)).
+  // once into an empty form (Restored); a publication cut short, or a form left at log-out while this one
+  // holds something typed, is offered (Offer: the screen asks, then continueKept() or clear(true)).
   enum class Arrival { Nothing, Restored, Offer };
   Arrival memberArrives(std::int32_t memberId);
   // The publication cut short to offer, handed out once.

@@ -251,7 +251,10 @@ void NewAdViewController::loginViewDidLogin() {
   BaseTableViewController::loginViewDidLogin();
   const bool validated = loadModel() && isSmsValidatedMember();
   visibleNewAdView(validated);
-  if (validated) buildLayout();
+  if (!validated) return;
+  buildLayout();
+  // A log-in in a popup over the form: the member gets their own form back at once.
+  offerKeptAdvert();
 }
 
 // ---- data ----

@@ -144,6 +144,20 @@ TEST_F(NewAdFormModel, AFormLeftAtLogOutWaitsForItsMemberAndTheNextMemberFindsIt
   EXPECT_FALSE(kept().read(kMax)) << "given back once";
 }
 
+TEST_F(NewAdFormModel, AFormLeftAtLogOutNeverOverwritesWhatWasTypedSinceButIsOffered) {
+  auto form = makeForm();
+  form->memberArrives(kMax);
+  type(*form, "Velo Helvetia fast neu", picture("Ad_0.jpg"));
+  form->memberWillLogOut(velmo::MemberId(kMax));
+  // Typed before the form knew who logged in (a log-in in a popup over the form).
+  form->advertManager()->setTitle(std::string("Kinderwagen gut erhalten"));
+  EXPECT_EQ(form->memberArrives(kMax), NewAdForm::Arrival::Offer);
+  EXPECT_EQ(title(*form), "Kinderwagen gut erhalten");
+  auto offer = form->takeOffer();
+  ASSERT_TRUE(offer);
+  EXPECT_NE(offer->advert.find("Velo Helvetia fast neu"), std::string::npos);
+}
+
 // Whatever the next member does with the form, the first member's kept form and its pictures stay.
 TEST_F(NewAdFormModel, AnotherMembersCancelPublicationOrKeepNeverDropsTheFirstMembersKeptForm) {
   struct Case {
