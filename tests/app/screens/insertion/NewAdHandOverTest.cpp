@@ -37,8 +37,8 @@ namespace {
 
 using app::NewAdViewController;
 
-constexpr const char* kTitle = "Helle Wohnung mit Balkon";
-constexpr int kFlats = 4101;
+constexpr const char* kHandedTitle = "Helle Wohnung mit Balkon";
+constexpr int kHandedFlats = 4101;
 constexpr int kBalcony = 37;
 
 class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testing::WithParamInterface<bool> {
@@ -60,11 +60,11 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
   int storeOwnFlat() {
     const nlohmann::json body = {
         {"Id", 0},
-        {"Title", kTitle},
+        {"Title", kHandedTitle},
         {"Description", "Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden."},
         {"Price", 1500},
         {"ContactType", 1},
-        {"CategoryId", kFlats},
+        {"CategoryId", kHandedFlats},
         {"Language", "de"},
         {"Attributes", {{"208", "6"}, {"207", "15219"}, {"1", "1500"}, {"37", "3701"}}},
         {"UserId", 42},
