@@ -613,6 +613,10 @@ FIXED = [
      "• Scelga il tipo d'annuncio.", "• Please choose the kind of listing."),
     ("#•AttributteId:%d", "• Bitte füllen Sie «%s» aus.", "• Veuillez remplir «%s».", "• Compili «%s».",
      "• Please fill in \u201c%s\u201d."),
+    # The phone's sharing buttons under the section title "apps.share": the channel's name alone.
+    ("apps.action.sharesms.short", "SMS", "SMS", "SMS", "SMS"),
+    ("apps.action.sharefacebook.short", "Facebook", "Facebook", "Facebook", "Facebook"),
+    ("apps.action.sharetwitter.short", "Twitter", "Twitter", "Twitter", "Twitter"),
 ]
 
 
