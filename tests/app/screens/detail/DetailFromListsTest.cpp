@@ -51,7 +51,7 @@
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
-namespace {
+namespace detailfromlists {
 
 using Pager = app::AdvertDetailCollectionViewController;
 using Results = app::AdvertSearchResultsViewController;
@@ -419,4 +419,4 @@ TEST_F(DetailFromLists, OnThePadTheFavouriteShownIsHighlightedAgainAfterItsSelle
   driver().snapshot("detail-pad-favourites-after-sellers-list");
 }
 
-}  // namespace
+}  // namespace detailfromlists
