@@ -1936,3 +1936,8 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('38
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('384.fr', 'Twitter', 'fr', 384, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('384.it', 'Twitter', 'it', 384, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('384.en', 'Twitter', 'en', 384, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (385, 'apps.message.logoutfailed');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.de', 'Die Abmeldung konnte auf diesem Gerät nicht gespeichert werden (Speicher voll?). Sie wird beim nächsten Start abgeschlossen.', 'de', 385, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.fr', 'La déconnexion n''a pas pu être enregistrée sur cet appareil (mémoire pleine ?). Elle sera terminée au prochain démarrage.', 'fr', 385, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.it', 'Non è stato possibile salvare la disconnessione su questo dispositivo (memoria piena?). Sarà completata al prossimo avvio.', 'it', 385, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.en', 'The log-out could not be saved on this device (storage full?). It will be finished at the next start.', 'en', 385, 0);

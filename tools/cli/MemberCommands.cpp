@@ -86,7 +86,11 @@ int runLogout(const std::vector<std::string>& words, std::ostream& out, std::ost
     return 0;
   }
   const auto name = member->username().value_or("");
-  member->logout();
+  if (!member->logout()) {
+    err << "kivano-cli: the log-out of " << name
+        << " could not be written to this device (keychain or settings); the next start finishes it\n";
+    return 1;
+  }
   out << "logged out " << name << "\n";
   return 0;
 }

@@ -84,11 +84,21 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
                            &Favourites::removeObserverForAddAdvertDetailFavoriteOperation,
                            [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)) != nullptr; });
     if (!outcome.succeeded) return failed(err, "adding the favourite", outcome);
+    // The back-end took it; the device's row is written after (a full or read-only data folder fails).
+    if (!list->contains(velmo::AdvertId(*id))) {
+      err << "kivano-cli: favourite " << *id << " saved on the server, not on this device (its data could not be written)\n";
+      return 1;
+    }
   } else if (action == "remove") {
     outcome = runOperation(list, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
                            &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation,
                            [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)) != nullptr; });
     if (!outcome.succeeded) return failed(err, "removing the favourite", outcome);
+    if (list->contains(velmo::AdvertId(*id))) {
+      err << "kivano-cli: favourite " << *id
+          << " removed on the server, not on this device (its data could not be written)\n";
+      return 1;
+    }
   } else if (action == "clear") {
     outcome = runOperation(list, &Favourites::addObserverForRemoveAllFavoritesOperation,
                            &Favourites::removeObserverForRemoveAllFavoritesOperation,

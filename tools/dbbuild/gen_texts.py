@@ -617,6 +617,12 @@ FIXED = [
     ("apps.action.sharesms.short", "SMS", "SMS", "SMS", "SMS"),
     ("apps.action.sharefacebook.short", "Facebook", "Facebook", "Facebook", "Facebook"),
     ("apps.action.sharetwitter.short", "Twitter", "Twitter", "Twitter", "Twitter"),
+    # Own texts from here on, after the fixed ones, so that the ids above stay as they are.
+    ("apps.message.logoutfailed",
+     "Die Abmeldung konnte auf diesem Gerät nicht gespeichert werden (Speicher voll?). Sie wird beim nächsten Start abgeschlossen.",
+     "La déconnexion n'a pas pu être enregistrée sur cet appareil (mémoire pleine ?). Elle sera terminée au prochain démarrage.",
+     "Non è stato possibile salvare la disconnessione su questo dispositivo (memoria piena?). Sarà completata al prossimo avvio.",
+     "The log-out could not be saved on this device (storage full?). It will be finished at the next start."),
 ]
 
 

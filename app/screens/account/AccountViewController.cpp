@@ -189,7 +189,10 @@ void AccountViewController::buttonLinkTapped(const LinkEntry& entry) {
 
 void AccountViewController::buttonLogoutTapped() {
   auto member = env().context()->currentMember();
-  if (member) member->logout();
+  // A log-out the device could not write is still a log-out for this run (the member is gone from
+  // memory); the member is told that the next start finishes it.
+  if (member && !member->logout())
+    showAlertWithTitle("", text("apps.message.logoutfailed"), text("apps.action.ok"));
   if (auto* tracker = env().tracker()) {
     if (const auto& gtm = tracker->config().googleTagManagerConfig; gtm && gtm->gtmDataLayer())
       gtm->gtmDataLayer()->updateMember(member);

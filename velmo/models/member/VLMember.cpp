@@ -1,8 +1,12 @@
 #include "velmo/models/member/VLMember.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "kit/security/DVKeyChainUtils.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/ThreadCheck.h"
 #include "platform/UserDefaults.h"
 #include "velmo/client/OperationSupport.h"
@@ -62,10 +67,14 @@ std::string describeKeychainError(const kit::DVKeyChainError& error) {
   return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
 }
 
+// Left in the data folder by a log-out that could not write the keychain or the settings.
+std::filesystem::path unfinishedLogoutMark() { return platform::Paths::dataDir() / ".logout-unfinished"; }
+
 }  // namespace
 
 VLMember::Ptr VLMember::create() {
   auto member = std::make_shared<VLMember>();
+  member->tidyTheFolderAtStart();
   std::weak_ptr<VLMember> weak = member;
   // The profile (with the typed user name) is written whatever the outcome; the slot is already clear.
   // A password the back-end did not accept is forgotten.
@@ -77,9 +86,9 @@ VLMember::Ptr VLMember::create() {
         if (auto self = weak.lock()) {
           self->forgetPendingPassword();
           // A log-in that lost to another process's must not write its typed name over the winner, also
-          // while the winner's reply is still on its way (both were refused then).
-          platform::DataFolderLock folder;
-          if (!self->profileChangedOnTheFolder()) self->save();
+          // while the winner's reply is still on its way (both were refused then): save() leaves a
+          // profile another process wrote alone.
+          self->save();
         }
       },
       .cancellation = [weak] {
@@ -192,20 +201,35 @@ VLMember::Profile VLMember::profileFromDictionary(const json& map) {
 }
 
 void VLMember::load() {
-  const json stored = platform::UserDefaults::standard().objectForKey(kProfileKey);
+  // The file as it is now: another process sharing the folder may have written it since this process
+  // read its settings. Without one, the settings as this process holds them.
+  auto& defaults = platform::UserDefaults::standard();
+  json stored = defaults.storedObjectForKey(kProfileKey);
+  std::string seen = stored.dump();
+  if (stored.is_null()) stored = defaults.objectForKey(kProfileKey);
   Profile loaded = profileFromDictionary(stored);
   std::lock_guard lock(mutex_);
   profile_ = std::move(loaded);
-  lastSeenProfile_ = stored.dump();
+  lastSeenProfile_ = std::move(seen);
 }
 
-void VLMember::save() {
+bool VLMember::save() {
+  platform::DataFolderLock folder;
+  if (profileChangedOnTheFolder()) {
+    platform::log("VLMember: another process changed the saved profile; this process's older one is not written");
+    return true;
+  }
+  return writeProfile();
+}
+
+bool VLMember::writeProfile() {
   const json map = profileToDictionary(profile());
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject(kProfileKey, map);
-  defaults.synchronize();
+  const bool written = defaults.synchronize();
   std::lock_guard lock(mutex_);
   lastSeenProfile_ = map.dump();
+  return written;
 }
 
 bool VLMember::profileChangedOnTheFolder() {
@@ -284,8 +308,14 @@ bool VLMember::isLoggedIn() {
         password_.reset();
       }
       if (last) {
-        reset();
-        save();
+        platform::DataFolderLock folder;
+        // Another process logged a member in or out meanwhile: its profile is the folder's state.
+        if (profileChangedOnTheFolder()) {
+          load();
+          std::optional<std::string> again;
+          return lastLogin() && readKeychainPassword(again) == KeychainRead::Found;
+        }
+        forgetEveryMember();
       }
       return false;
     }
@@ -310,7 +340,7 @@ kit::DVJsonRequestOperationPtr VLMember::asyncLogin() {
     // The typed name is not written over a member another process logged in meanwhile; this log-in's
     // reply then finds another name saved and is refused.
     platform::DataFolderLock folder;
-    if (!anotherLogInOnTheFolder()) save();
+    if (!anotherLogInOnTheFolder()) writeProfile();
   }
   auto result = login_.start(shared_from_this(), {.refusalLogLine = "Operation in progress, denied."});
   return result.refused ? nullptr : result.operation;
@@ -411,7 +441,7 @@ void VLMember::addLogoutParticipant(const std::weak_ptr<LogoutParticipant>& part
   logoutParticipants_.push_back(participant);
 }
 
-void VLMember::logout() {
+bool VLMember::logout() {
   KIVANO_ASSERT_MAIN_THREAD();
   const std::int32_t leaving = id();
   std::shared_ptr<VLApiClient> client;
@@ -443,9 +473,45 @@ void VLMember::logout() {
   // A log-in of another process sharing the folder may have left its member's password: every member
   // item goes, not only the one of the saved user name.
   platform::DataFolderLock folder;
+  std::error_code ec;
+  if (forgetEveryMember()) {
+    std::filesystem::remove(unfinishedLogoutMark(), ec);
+    return true;
+  }
+  // An empty file needs no room on a full disk: the next start finds it and finishes the log-out.
+  const int fd = ::open(unfinishedLogoutMark().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  platform::log("VLMember: the log-out could not be written; the next start finishes it");
+  return false;
+}
+
+bool VLMember::forgetEveryMember() {
   reset();
-  kit::DVKeyChainUtils::purgeItemsForServiceName(std::string(kKeychainService));
-  save();
+  kit::DVKeyChainErrorSlot error;
+  const bool purged = kit::DVKeyChainUtils::purgeItemsForServiceName(std::string(kKeychainService), &error) ||
+                      (error && error->code == kit::kDVKeyChainStatusItemNotFound);
+  if (!purged) platform::log("Error deleting passwords in keychain: " + describeKeychainError(*error));
+  const bool written = writeProfile();
+  if (!written) platform::log("VLMember: the emptied profile could not be written");
+  return purged && written;
+}
+
+void VLMember::tidyTheFolderAtStart() {
+  platform::DataFolderLock folder;
+  std::error_code ec;
+  if (std::filesystem::exists(unfinishedLogoutMark(), ec)) {
+    platform::log("VLMember: finishing a log-out that could not be written");
+    if (forgetEveryMember()) std::filesystem::remove(unfinishedLogoutMark(), ec);
+    return;
+  }
+  load();
+  if (lastLogin()) return;
+  // Logged out: no member password belongs here (a log-in that lost a race between processes may
+  // have left one).
+  kit::DVKeyChainErrorSlot error;
+  if (!kit::DVKeyChainUtils::purgeItemsForServiceName(std::string(kKeychainService), &error) && error &&
+      error->code != kit::kDVKeyChainStatusItemNotFound)
+    platform::log("Error deleting passwords in keychain: " + describeKeychainError(*error));
 }
 
 // ---- stats ----

@@ -81,8 +81,10 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
 
   void load();
   // Writes the profile and flushes the user defaults at once. The app calls it on going to the
-  // background and on termination.
-  void save();
+  // background and on termination. A process never writes a profile older than the folder's: when
+  // another process sharing the data folder wrote the profile since this member last read or wrote it
+  // (a log-in or a log-out of its own), nothing is written. False when the write failed.
+  bool save();
   // Deletes the keychain item of the user name, empties the profile (counts 0, unsaved).
   void reset();
 
@@ -107,8 +109,10 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
 
   // Local only: the client's Authorization header goes, then the participants and the stored
   // favourites and search jobs of the member, then, under the data folder's lock, every member password
-  // of the keychain (also one a log-in of another process left) and the profile.
-  void logout();
+  // of the keychain (also one a log-in of another process left) and the profile. False when the
+  // keychain or the settings could not be written: a mark in the data folder then has the next start
+  // finish the log-out.
+  bool logout();
   void addLogoutParticipant(const std::weak_ptr<LogoutParticipant>& participant);
 
   void addObserverForMemberStatsChanged(const std::shared_ptr<StatsObserver>& observer);
@@ -158,6 +162,13 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
 
  private:
   enum class KeychainRead { Found, NotFound, Error };
+  // At the start, under the data folder's lock: finishes a log-out that could not write, and removes the
+  // member passwords of a folder whose profile reads logged out (a lost log-in race may have left one).
+  void tidyTheFolderAtStart();
+  // Every member item of the keychain goes and the emptied profile is written. False when either failed.
+  bool forgetEveryMember();
+  // Writes the profile as it is in memory, whatever the folder holds. False when the write failed.
+  bool writeProfile();
   KeychainRead readKeychainPassword(std::optional<std::string>& password);
   bool rolesContain(const char* word) const;
   void notifyStatsObservers();

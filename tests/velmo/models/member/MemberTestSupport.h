@@ -18,6 +18,7 @@ class FlakyKeyChainStore final : public kit::DVKeyChainStore {
  public:
   explicit FlakyKeyChainStore(std::filesystem::path file) : file_(std::move(file)) {}
   std::atomic<bool> failReads{false};
+  std::atomic<bool> failWrites{false};  // as on a full disk
 
   int findItem(const std::string& service, const std::string& account) override {
     return failReads ? kit::kDVKeyChainStatusDecodeError : file_.findItem(service, account);
@@ -26,13 +27,13 @@ class FlakyKeyChainStore final : public kit::DVKeyChainStore {
     return failReads ? kit::kDVKeyChainStatusDecodeError : file_.copyData(service, account, data);
   }
   int addItem(const std::string& s, const std::string& l, const std::string& a, const std::string& d) override {
-    return file_.addItem(s, l, a, d);
+    return failWrites ? kit::kDVKeyChainStatusIOError : file_.addItem(s, l, a, d);
   }
   int updateItem(const std::string& s, const std::string& l, const std::string& a, const std::string& d) override {
-    return file_.updateItem(s, l, a, d);
+    return failWrites ? kit::kDVKeyChainStatusIOError : file_.updateItem(s, l, a, d);
   }
   int deleteItems(const std::string& service, const std::optional<std::string>& account) override {
-    return file_.deleteItems(service, account);
+    return failWrites ? kit::kDVKeyChainStatusIOError : file_.deleteItems(service, account);
   }
 
  private:

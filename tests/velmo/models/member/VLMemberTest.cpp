@@ -78,10 +78,11 @@ TEST_F(MemberTest, KeychainReadErrorAnswersNotLoggedInAndDeletesNothing) {
   EXPECT_TRUE(member->isLoggedIn());
 }
 
+// (A start on a logged-out folder removes such an item: it is stored after the start here.)
 TEST_F(MemberTest, KeychainPasswordWithoutLastLoginIsNotLoggedInAndKeepsTheItem) {
+  auto member = makeMember();
   ASSERT_TRUE(kit::DVKeyChainUtils::storeUsername(std::string("max"), std::string("max-secret"),
                                                   std::string("Velmo"), true));
-  auto member = makeMember();
   member->setUsername("max");
   EXPECT_FALSE(member->isLoggedIn());
   EXPECT_EQ(keychainPassword("max"), "max-secret");
@@ -286,6 +287,26 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   auto requests = requestsTo("GET", "favorites");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_FALSE(requests[0].hasHeader("Authorization"));
+}
+
+// A log-out whose keychain cannot be written says so; the next start finishes it.
+TEST_F(MemberTest, ALogOutThatCannotWriteSaysSoAndTheNextStartFinishesIt) {
+  auto member = makeMember();
+  ASSERT_TRUE(logIn(member, "max", "max-secret")->succeeded());
+  keychain_->failWrites = true;
+  platform::LogCapture log;
+  EXPECT_FALSE(member->logout());
+  EXPECT_TRUE(log.contains("the next start finishes it"));
+  EXPECT_EQ(keychainPassword("max"), "max-secret") << "the keychain could not be written";
+  EXPECT_FALSE(member->isLoggedIn()) << "gone for this run";
+  keychain_->failWrites = false;
+
+  auto next = makeMember();
+  EXPECT_FALSE(next->isLoggedIn());
+  EXPECT_FALSE(keychainPassword("max"));
+  EXPECT_EQ(savedProfile(), (json{{"id", 0}, {"favoritesCount", 0}, {"searchJobsCount", 0}, {"activeAdvertsCount", 0}}));
+  EXPECT_FALSE(std::filesystem::exists(dataDir_.path() / ".logout-unfinished")) << "finished once";
+  EXPECT_TRUE(next->logout()) << "a log-out that can write succeeds";
 }
 
 // The member's roles are whole comma-separated words, case included: the rule of the seller record.
