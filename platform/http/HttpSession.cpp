@@ -67,6 +67,7 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
     case CURLE_PARTIAL_FILE: mapped = kHttpErrorNetworkConnectionLost; break;
     case CURLE_BAD_CONTENT_ENCODING: mapped = kHttpErrorCannotDecodeContentData; break;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -460,6 +461,13 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   static int onSeek(void* user, curl_off_t offset, int origin) {
     auto* t = static_cast<Transfer*>(user);
     if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > t->request->body.size()) {
+      return CURL_SEEKFUNC_CANTSEEK;
+    }
+    // libcurl sends a request again by itself when a kept-alive connection closes before any reply
+    // byte came, rewinding the body it already sent. The server may have acted on it (stored an
+    // advert) and only the reply was lost: a POST or PATCH is never sent twice, its failure is reported
+    // instead (the connection was lost) and the caller decides.
+    if (t->uploadOffset > 0 && (t->request->method == "POST" || t->request->method == "PATCH")) {
       return CURL_SEEKFUNC_CANTSEEK;
     }
     t->uploadOffset = static_cast<std::size_t>(offset);

@@ -435,6 +435,7 @@ struct BackendStandin::Impl {
     const std::string path = req.path.substr(base.size());
     if (auto script = takeScript(req.method, path)) {
       if (!script->requireSignature || !options.checkSignature || signatureProblem(req).empty()) {
+        if (script->afterOwnHandling) route(req, res, path);
         playScript(req, res, *script);
         return;
       }
@@ -721,7 +722,8 @@ struct BackendStandin::Impl {
         if (!who) return;
         Json body;
         if (!readJsonBody(req, res, body)) return;
-        return sendReply(res, store.saveAdvert(who->id, body, segments[1] == "insert"));
+        return sendReply(res, store.saveAdvert(who->id, body, segments[1] == "insert",
+                                               req.get_header_value("Idempotency-Key")));
       }
       if (n == 2 && m == "POST" && (segments[1] == "activate" || segments[1] == "deactivate")) {
         auto who = member();

@@ -76,6 +76,9 @@ struct ScriptedReply {
   std::chrono::milliseconds chunkInterval{20};  // SlowBody: pause between chunks
   int times = -1;                               // how many requests it answers; -1 = until cleared
   bool requireSignature = false;                // true: a bad signature still gets the stand-in's 401
+  // The stand-in first handles the request as usual (an insert is stored), then this reply replaces its
+  // reply: the back-end acted and the client hears something else (a lost reply with CloseConnection).
+  bool afterOwnHandling = false;
   // When set, the body is made from the request's body (a reply that depends on what was asked).
   std::function<std::string(const std::string& requestBody)> bodyFor{};
 };

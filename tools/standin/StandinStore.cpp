@@ -1266,8 +1266,15 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
 
 }  // namespace
 
-StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert) {
+StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert, const std::string& insertKey) {
   if (!body.is_object()) return message(400, "the advert must be a JSON object");
+  std::unique_lock<std::mutex> keys;
+  int keyedAdvert = 0;
+  if (insert && !insertKey.empty()) {
+    if (insertKey.size() > 200) return message(400, "the insert key is too long");
+    keys = std::unique_lock(insertKeysMutex_);
+    if (auto it = insertKeys_.find({memberId, insertKey}); it != insertKeys_.end()) keyedAdvert = it->second;
+  }
   std::string error;
   int id = 0, contactType = 0, categoryId = 0, userId = 0;
   double price = 0;
@@ -1277,6 +1284,15 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
       !readInt(body, "ContactType", contactType, error) || !readInt(body, "CategoryId", categoryId, error) ||
       !readText(body, "Language", language, error) || !readInt(body, "UserId", userId, error)) {
     return message(400, error);
+  }
+  const bool repeatedInsert = keyedAdvert != 0;
+  if (repeatedInsert) {
+    // The advert the first insert with this key made (it may have been deleted since: then a new one).
+    std::shared_lock read(dataMutex_);
+    if (auto it = adverts_.find(keyedAdvert); it != adverts_.end() && it->second->userId == memberId) {
+      insert = false;
+      id = keyedAdvert;
+    }
   }
   auto attributesIt = body.find("Attributes");
   if (attributesIt != body.end() && !attributesIt->is_null() && !attributesIt->is_object()) {
@@ -1423,8 +1439,9 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert)
     std::unique_lock write(dataMutex_);
     putAdvert(stored);
   }
+  if (keys.owns_lock()) insertKeys_[{memberId, insertKey}] = stored->id;
   std::shared_lock read(dataMutex_);
-  return {insert ? 201 : 200, advertToJson(*stored, true)};
+  return {insert || repeatedInsert ? 201 : 200, advertToJson(*stored, true)};
 }
 
 StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active) {

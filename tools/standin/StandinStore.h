@@ -170,7 +170,10 @@ class StandinStore {
   std::optional<Json> advertJson(int id, bool withAttributes) const;
   Json advertsJson(const std::vector<int>& ids, bool withAttributes) const;
   Json memberAdvertsJson(int memberId) const;
-  StoreReply saveAdvert(int memberId, const Json& body, bool insert);
+  // An insert with a key (the client's "Idempotency-Key") that this member's earlier insert carried
+  // changes the advert that one made, and is answered as an insert: a client whose reply was lost sends it
+  // again without making a second advert.
+  StoreReply saveAdvert(int memberId, const Json& body, bool insert, const std::string& insertKey = {});
   StoreReply setAdvertState(int memberId, int advertId, bool active);
   StoreReply deleteAdvert(int memberId, int advertId);
   StoreReply storePictures(int memberId, int advertId, const std::vector<UploadPart>& files, const Json& model);
@@ -230,6 +233,10 @@ class StandinStore {
   sqlite3* db_ = nullptr;
   mutable std::shared_mutex dataMutex_;  // adverts_, orders_ and origin_
   std::map<int, std::shared_ptr<const Advert>> adverts_;
+  // The adverts made by keyed inserts, by member and key; held across a keyed save, so that two
+  // inserts with one key make one advert.
+  std::mutex insertKeysMutex_;
+  std::map<std::pair<int, std::string>, int> insertKeys_;
   std::atomic<std::uint64_t> generation_{0};  // bumped under dataMutex_ held exclusively
   AdvertOrders orders_;  // adverts_ in the order of each sort key
   std::map<int, MemberInfo> members_;

@@ -44,7 +44,8 @@ kit::DVJsonRequestOperationPtr OperationRequest::operation(const std::string& na
                                                       call.images ? *call.images : std::vector<std::string>{},
                                                       parametersFor(call));
   return VLApiClient::operationNamed(name, std::move(target), method, pathFor(call), call.options.value_or(options),
-                                     std::nullopt, parametersFor(call), std::move(adapter));
+                                     call.headers ? std::optional(*call.headers) : std::nullopt, parametersFor(call),
+                                     std::move(adapter));
 }
 
 namespace {

@@ -48,6 +48,8 @@ struct OperationRequest {
     const nlohmann::json* parameters = nullptr;
     // The files of an image upload, each paired with the parameters' entry at its index.
     const std::vector<std::string>* images = nullptr;
+    // Headers of this call besides the client's own; null sends none.
+    const platform::http::HeaderMap* headers = nullptr;
   };
 
   // The path with the call's argument and, for kQuery, the language.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/localization/DVLocalization.h"
+#include "kit/security/DVGuid.h"
 #include "kit/logging/DVLogger.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/OperationSupport.h"
@@ -560,7 +561,31 @@ void VLAdvertDetail::startKind(OperationKind& kind, const std::string& pathArgum
   kind.start(target, {.request = {.pathArgument = pathArgument}, .refusalLogLine = kRefusalLogLine});
 }
 
-void VLAdvertDetail::asyncSaveAdvert() { startKind(kinds().saveAdvert, id() > 0 ? "update" : "insert"); }
+void VLAdvertDetail::asyncSaveAdvert() {
+  if (id() > 0) return startKind(kinds().saveAdvert, "update");
+  KIVANO_ASSERT_MAIN_THREAD();
+  auto target = self();
+  if (!target) return;
+  std::string key;
+  {
+    std::lock_guard lock(objectsMutex_);
+    if (insertKey_.empty()) insertKey_ = kit::DVGuid::generateUuidString();
+    key = insertKey_;
+  }
+  const platform::http::HeaderMap headers{{kInsertKeyHeader, key}};
+  kinds().saveAdvert.start(
+      target, {.request = {.pathArgument = "insert", .headers = &headers}, .refusalLogLine = kRefusalLogLine});
+}
+
+std::string VLAdvertDetail::insertKey() const {
+  std::lock_guard lock(objectsMutex_);
+  return insertKey_;
+}
+
+void VLAdvertDetail::setInsertKey(std::string key) {
+  std::lock_guard lock(objectsMutex_);
+  insertKey_ = std::move(key);
+}
 
 void VLAdvertDetail::asyncActivateAdvert() { startKind(kinds().activateAdvert, std::to_string(id())); }
 

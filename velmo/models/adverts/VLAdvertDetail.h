@@ -217,7 +217,14 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   // (nothing sent, the refusal logged) or before the API client's set-up.
   kit::DVJsonRequestOperationPtr asyncGetAdvertDetail();
   // POST "advertdetails/insert" (id <= 0) or "advertdetails/update" with the save body, authorized.
+  // An insert carries the advert's insert key as "Idempotency-Key".
   void asyncSaveAdvert();
+  // Made at the advert's first insert and sent with every insert of it: an insert sent again after its
+  // reply was lost (a dropped connection, the deadline, a restart) is answered by a back-end that keeps
+  // the key with the advert the first one made, instead of a second advert. Kept with the form's draft.
+  static constexpr const char* kInsertKeyHeader = "Idempotency-Key";
+  std::string insertKey() const;
+  void setInsertKey(std::string key);
   // POST "advertdetails/activate?advertId=<id>" / "advertdetails/deactivate?advertId=<id>", no body.
   void asyncActivateAdvert();
   void asyncDeactivateAdvert();
@@ -304,6 +311,7 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   bool picturesLoaded_ = false;
   PictureList pictures_;
   std::map<std::int32_t, PictureList> picturesBySize_;
+  std::string insertKey_;
 
   // The six kinds, made at their first use (a start, an observer, a reply): a list hands a pager hundreds
   // of records to show one, and making every record's kinds was a third of the cost of reading them.

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
 #include "tests/support/backend/BackendModelFixture.h"
+#include "tools/standin/StandinStore.h"
 
 using namespace velmo;
 using modeltest::Heard;
@@ -89,6 +90,54 @@ TEST_F(AdvertOperationsTest, SaveOfANewAdvertPostsTheBodyAuthorizedAndTakesTheRe
   EXPECT_EQ(advert->id(), 500);
   EXPECT_EQ(advert->state(), VLAdvertStateDraft);
   EXPECT_FALSE(log.contains("Advert {")) << "the model writes the body to the request channel only";
+}
+
+// The connection drops after the back-end stored the insert, before its reply: the failure is reported
+// and nothing is sent again by itself (libcurl resends on a kept-alive connection that closed before
+// any reply byte), and the member's own retry lands on the advert the first insert made.
+TEST_F(AdvertOperationsTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsRetryMakesNoSecondAdvert) {
+  // Kept-alive connections, as the app has them; one is opened and kept by a first request.
+  client_->setDefaultHeader("Connection", "");
+  auto fetched = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
+  auto fetch = std::make_shared<Heard>();
+  fetched->addObserverForGetAdvertDetailOperation(recordingAdapter(fetch));
+  fetched->asyncGetAdvertDetail();
+  ASSERT_TRUE(pump([&] { return fetch->finished(); }));
+  const auto ownAdverts = [&] { return server_->store().memberAdvertsJson(standin::kMemberMax.id).size(); };
+  const auto before = ownAdverts();
+
+  standin::ScriptedReply lost;
+  lost.fault = standin::Fault::CloseConnection;
+  lost.afterOwnHandling = true;
+  lost.times = 1;
+  server_->script("POST", "advertdetails/insert", lost);
+  auto advert = newAdvert();
+  auto first = std::make_shared<Heard>();
+  advert->addObserverForSaveAdvertOperation(recordingAdapter(first));
+  advert->asyncSaveAdvert();
+  ASSERT_TRUE(pump([&] { return first->finished(); }));
+  EXPECT_FALSE(first->succeeded());
+  EXPECT_EQ(first->status, 0);
+  EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u) << "the insert is sent once";
+  EXPECT_EQ(ownAdverts(), before + 1) << "the back-end stored it";
+  EXPECT_EQ(advert->id(), 0) << "the app never heard of its id";
+
+  auto retry = std::make_shared<Heard>();
+  advert->addObserverForSaveAdvertOperation(recordingAdapter(retry));
+  advert->asyncSaveAdvert();
+  ASSERT_TRUE(pump([&] { return retry->finished(); }));
+  EXPECT_TRUE(retry->succeeded());
+  EXPECT_EQ(retry->status, 201);
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(inserts.size(), 2u);
+  const auto key = inserts[0].header(VLAdvertDetail::kInsertKeyHeader);
+  ASSERT_TRUE(key && !key->empty());
+  EXPECT_EQ(inserts[1].header(VLAdvertDetail::kInsertKeyHeader), key) << "one key for the advert's inserts";
+  EXPECT_EQ(ownAdverts(), before + 1) << "the retry made no second advert";
+  EXPECT_GT(advert->id(), 0);
+  const auto stored = server_->store().advert(advert->id());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->userId, standin::kMemberMax.id);
 }
 
 TEST_F(AdvertOperationsTest, SaveRefusedWithValidationHandsTheBodyOn) {
