@@ -40,10 +40,13 @@ TEST_F(MemberChildProcess, LogsInThenSavesAtItsEnd) {
   platform::UserDefaults::standard().open(fs::path(folder) / "preferences.json");
   kit::DVKeyChainUtils::setStore(std::make_shared<kit::DVFileKeyChainStore>(fs::path(folder) / "keychain.json"));
   auto member = makeMember();
+  // Both processes are up before either logs in, so that the log-ins meet.
+  std::cout << kChildLine << "ready" << std::endl;
+  std::string go;
+  std::getline(std::cin, go);
   // The app offers the log-in only to a logged-out member.
   const bool won = !member->isLoggedIn() && logIn(member, std::getenv(kChildUser), std::getenv(kChildPassword))->succeeded();
   std::cout << kChildLine << (won ? "won" : "lost") << std::endl;
-  std::string go;
   std::getline(std::cin, go);
   member->save();
 }
@@ -84,10 +87,11 @@ Child startChild(const fs::path& folder, const standin::StandinMemberLogin& logi
   return child;
 }
 
-// Reads the child's output until its line about the log-in (or its end).
+// Reads the child's output until its next line for the parent (or its end).
 void readOutcome(Child& child) {
   char* line = nullptr;
   std::size_t size = 0;
+  child.said.clear();
   while (child.said.empty() && ::getline(&line, &size, child.out) > 0) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -96,9 +100,11 @@ void readOutcome(Child& child) {
   std::free(line);
 }
 
+void tell(Child& child) { [[maybe_unused]] auto written = ::write(child.in, "\n", 1); }
+
 int endChild(Child& child) {
   if (child.in >= 0) {
-    [[maybe_unused]] auto written = ::write(child.in, "\n", 1);
+    tell(child);
     ::close(child.in);
   }
   int status = -1;
@@ -120,10 +126,19 @@ TEST_F(MemberTest, TwoProcessesLoggingInAtOnceLeaveTheWinnerLoggedInWithOnlyItsP
     ASSERT_GT(anna.pid, 0);
     readOutcome(max);
     readOutcome(anna);
+    ASSERT_EQ(max.said, "ready");
+    ASSERT_EQ(anna.said, "ready");
+    tell(max);
+    tell(anna);
+    readOutcome(max);
+    readOutcome(anna);
     // Both have logged in (or lost) before either ends.
     EXPECT_EQ(endChild(max), 0);
     EXPECT_EQ(endChild(anna), 0);
-    ASSERT_TRUE((max.said == "won") != (anna.said == "won")) << "max: " << max.said << ", anna: " << anna.said;
+    if ((max.said == "won") == (anna.said == "won")) {
+      ADD_FAILURE() << "one log-in wins; max: " << max.said << ", anna: " << anna.said;
+      continue;
+    }
     const auto& winner = max.said == "won" ? standin::kMemberMax : standin::kMemberAnna;
 
     // The folder as the next start reads it.
