@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -164,6 +165,12 @@ bool isOwnHost(const std::string& host) {
 // Longer search bodies are answered afresh every time, so that the kept keys stay small.
 constexpr std::size_t kMaxKeptSearchBody = 4096;
 
+// A service's hit (analytics, attribution, banner request) is a few kilobytes: a larger ping is
+// answered 413 and kept nowhere, and only the latest pings are kept, so that a flood of them from
+// any local process cannot grow the stand-in (and the app it is embedded in) without bound.
+constexpr std::size_t kMaxPingBodyBytes = 16u * 1024u;
+constexpr std::size_t kMaxKeptPings = 1024;
+
 template <class Value>
 class RecentResults {
  public:
@@ -251,7 +258,7 @@ struct BackendStandin::Impl {
   // Whether any route or ping is scripted, so that an unscripted request takes no lock to find out.
   std::atomic<bool> anyScripts{false};
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
-  std::vector<RecordedPing> pings;
+  std::deque<RecordedPing> pings;  // the latest kMaxKeptPings
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
   StandinRequestLog requestLog;
 
@@ -395,7 +402,12 @@ struct BackendStandin::Impl {
     entry.method = req.method;
     const auto question = req.target.find('?');
     entry.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
-    entry.body = req.body;
+    if (res.status == 413) {
+      // What was refused is logged by its size, not kept.
+      entry.refusedBodyBytes = req.body.empty() ? announcedBodyBytes(req) : req.body.size();
+    } else {
+      entry.body = req.body;
+    }
     for (const auto& [name, file] : req.files)
       entry.parts.push_back({file.name, file.filename, file.content_type, file.content.size()});
     entry.status = res.status;
@@ -422,11 +434,14 @@ struct BackendStandin::Impl {
     // The whole request is here (httplib reads the body before it calls a handler): only now is the
     // connection busy. Until then the deadline runs, so a body that trickles is cut like a slow head.
     if (guard) guard->requestStarted(req.remote_addr, req.remote_port);
-    recorded->record(req);
     if (const std::string host = hostOf(req); !isOwnHost(host)) {
+      // A ping sent without a length is read whole first; it is refused all the same.
+      if (req.body.size() > kMaxPingBodyBytes) return refusePing(res);
+      recorded->record(req);
       servePing(req, res, host);
       return;
     }
+    recorded->record(req);
     const std::string& base = options.basePath;
     if (req.path.compare(0, base.size(), base) != 0) {
       serveOutsideApi(req, res);
@@ -450,6 +465,24 @@ struct BackendStandin::Impl {
     route(req, res, path);
   }
 
+  static std::size_t announcedBodyBytes(const httplib::Request& req) {
+    const std::string length = req.get_header_value("Content-Length");
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(length.c_str(), &end, 10);
+    return length.empty() || *end != '\0' ? 0 : static_cast<std::size_t>(bytes);
+  }
+
+  // Before the body is read: a ping announcing more than a hit's size is refused at once, and the
+  // connection closed instead of reading what it still sends.
+  static bool pingTooLarge(const httplib::Request& req) {
+    return !isOwnHost(hostOf(req)) && announcedBodyBytes(req) > kMaxPingBodyBytes;
+  }
+
+  static void refusePing(httplib::Response& res) {
+    sendError(res, 413, "a service ping's body is limited to " + std::to_string(kMaxPingBodyBytes) + " bytes");
+    res.set_header("Connection", "close");
+  }
+
   void servePing(const httplib::Request& req, httplib::Response& res, const std::string& host) {
     RecordedPing ping;
     ping.host = host;
@@ -461,6 +494,7 @@ struct BackendStandin::Impl {
     ping.body = req.body;
     {
       std::lock_guard lock(recordMutex);
+      if (pings.size() >= kMaxKeptPings) pings.pop_front();
       pings.push_back(ping);
     }
     if (options.onPing) options.onPing(ping);
@@ -897,11 +931,15 @@ bool BackendStandin::start(std::string* error) {
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
-  server.set_pre_routing_handler([&d](const httplib::Request&, httplib::Response& res) {
+  server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
     t_member.reset();
     if (d.dataFailed.load()) {
       sendError(res, 503, "the stand-in's data could not be read: " + d.dataError);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (Impl::pingTooLarge(req)) {
+      Impl::refusePing(res);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -1011,7 +1049,7 @@ void BackendStandin::clearRequests() { impl_->recorded->clear(); }
 
 std::vector<RecordedPing> BackendStandin::pings() const {
   std::lock_guard lock(impl_->recordMutex);
-  return impl_->pings;
+  return {impl_->pings.begin(), impl_->pings.end()};
 }
 void BackendStandin::clearPings() {
   std::lock_guard lock(impl_->recordMutex);

@@ -78,6 +78,7 @@ std::string StandinRequestLog::line(const Entry& e) {
   out["query"] = redactQuery(e.query);
   out["status"] = e.status;
   out["member"] = e.member ? Json(*e.member) : Json(nullptr);
+  if (e.refusedBodyBytes) out["refusedBodyBytes"] = *e.refusedBodyBytes;
   if (!e.parts.empty()) {
     Json parts = Json::array();
     for (const auto& p : e.parts)

@@ -29,6 +29,8 @@ class StandinRequestLog {
     std::vector<Part> parts;
     int status = 0;
     std::optional<int> member;
+    // A body refused for its size (status 413): its size, while the body itself is not logged.
+    std::optional<std::size_t> refusedBodyBytes;
   };
 
   StandinRequestLog() = default;

@@ -71,5 +71,20 @@ TEST_F(StandinTest, ScriptedPingRepliesAnswerTheirCountThenFallBackTo200) {
   EXPECT_EQ(server().pings().size(), 2u);
 }
 
+// However many pings arrive, only the latest are kept.
+TEST_F(StandinTest, KeepsOnlyTheLatestPings) {
+  httplib::Client client("127.0.0.1", server().port());
+  const httplib::Headers headers{{"Host", "stats.example.test"}};
+  for (int i = 0; i < 1100; ++i) {
+    auto hit = client.Get("/track?n=" + std::to_string(i), headers);
+    ASSERT_TRUE(hit);
+    ASSERT_EQ(hit->status, 200);
+  }
+  const auto pings = server().pings();
+  ASSERT_EQ(pings.size(), 1024u);
+  EXPECT_EQ(pings.front().query, "n=76");
+  EXPECT_EQ(pings.back().query, "n=1099");
+}
+
 }  // namespace
 }  // namespace standin::testing

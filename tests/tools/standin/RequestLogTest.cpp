@@ -36,6 +36,49 @@ class StandinRequestLogTest : public StandinTest {
   testsupport::TempDir dir_;
 };
 
+// A service ping is a small hit: a larger body is answered 413 and kept nowhere (neither among the
+// pings nor the recorded requests), whether it announces its length or comes in chunks; the log has a
+// line for it with the size it refused instead of the body.
+TEST_F(StandinRequestLogTest, APingLargerThanAHitIsRefusedAndLoggedByItsSize) {
+  const std::string large(200 * 1024, 'x');
+  httplib::Client ping("127.0.0.1", server().port());
+  const httplib::Headers headers{{"Host", "stats.example.test"}};
+  auto announced = ping.Post("/collect", headers, large, "text/plain");
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->status, 413);
+  httplib::Client chunks("127.0.0.1", server().port());
+  auto chunked = chunks.Post(
+      "/collect", headers,
+      [&large](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < large.size()) return sink.write(large.data() + offset, std::min<std::size_t>(8192, large.size() - offset));
+        sink.done();
+        return true;
+      },
+      "text/plain");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+  httplib::Client small("127.0.0.1", server().port());
+  auto hit = small.Post("/collect", headers, std::string(1000, 'y'), "text/plain");
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->status, 200);
+
+  ASSERT_EQ(server().pings().size(), 1u);
+  EXPECT_EQ(server().pings()[0].body.size(), 1000u);
+  for (const auto& request : server().requests()) EXPECT_LE(request.body.size(), 1000u);
+  server().stop();
+  const auto lines = readLines(logFile());
+  ASSERT_EQ(lines.size(), 3u);
+  int refused = 0;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.value("host", ""), "stats.example.test");
+    if (line.value("status", 0) != 413) continue;
+    ++refused;
+    EXPECT_FALSE(line.contains("body")) << line.dump();
+    EXPECT_GE(line.value("refusedBodyBytes", std::size_t{0}), std::size_t{16 * 1024}) << line.dump();
+  }
+  EXPECT_EQ(refused, 2);
+}
+
 // What outside checks read: one line per request with what it asked and what it was answered, the
 // member it authorized as, and nothing that would let a reader sign or log in.
 TEST_F(StandinRequestLogTest, EachRequestIsOneLineWithItsAnswerAndMemberAndNoSecret) {
