@@ -100,6 +100,23 @@ bool Paths::writeFileAtomically(const fs::path& file, const std::string& content
   return ok;
 }
 
+bool Paths::readFile(const fs::path& file, std::string& content, std::size_t maxBytes) {
+  content.clear();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  char buffer[64 * 1024];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > maxBytes - content.size()) {
+      content.clear();
+      return false;
+    }
+    content.append(buffer, got);
+  }
+  return !in.bad();
+}
+
 bool Paths::readFile(const fs::path& file, std::string& content) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;

@@ -28,6 +28,9 @@ class Paths {
   static bool writeFileAtomically(const std::filesystem::path& file, const std::string& content,
                                   unsigned mode = 0600);
   static bool readFile(const std::filesystem::path& file, std::string& content);
+  // The same for a file that is small by nature (a configuration): false, with nothing kept, once it
+  // holds more than `maxBytes`, so that an endless one (/dev/zero, a pipe) ends the read.
+  static bool readFile(const std::filesystem::path& file, std::string& content, std::size_t maxBytes);
 };
 
 }  // namespace platform

@@ -36,7 +36,8 @@ std::filesystem::path DVConfiguration::defaultPath() {
 
 std::optional<DVConfiguration> DVConfiguration::load(const std::filesystem::path& file) {
   std::string content;
-  if (!platform::Paths::readFile(file, content)) return std::nullopt;
+  // A configuration is a few hundred bytes; a path to something endless must not hang the start.
+  if (!platform::Paths::readFile(file, content, kMaxConfigurationBytes)) return std::nullopt;
   const nlohmann::json json = nlohmann::json::parse(content, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   DVConfiguration configuration;

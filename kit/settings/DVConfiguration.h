@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ struct DVConfiguration {
   std::string services = "{}";
 
   static std::filesystem::path defaultPath();
-  // Null when the file cannot be read or is not a JSON object; missing or non-text keys read as empty.
+  // Null when the file cannot be read, is larger than kMaxConfigurationBytes or is not a JSON object;
+  // missing or non-text keys read as empty.
+  static constexpr std::size_t kMaxConfigurationBytes = 1024 * 1024;
   static std::optional<DVConfiguration> load(const std::filesystem::path& file);
 
   // The process-wide configuration, loaded from defaultPath() on first use (empty, with one log line,

@@ -57,10 +57,13 @@ bool StandinProcess::launch(const std::string& dataDir, const std::optional<std:
     error = std::string("no pipe for the stand-in: ") + std::strerror(errno);
     return false;
   }
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
     // The child: the stand-in ends with this process, however it ends. Only async-signal-safe calls here.
+    // A parent that ended before the request was made sends no signal: the child sees it has another.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(0);
     ::dup2(pipe[1], STDOUT_FILENO);
     ::execve(program.c_str(), argv.data(), environ);
     static constexpr char kFailed[] = "kivano-cli: cannot run the stand-in program " KIVANO_STANDIN_PROGRAM "\n";

@@ -875,7 +875,7 @@ bool BackendStandin::start(std::string* error) {
   if (d.apiKey.empty() || d.sharedSecret.empty()) {
     const auto file = d.options.configFile.empty() ? platform::Paths::resourcesDir() / "config.json" : d.options.configFile;
     std::string text;
-    if (platform::Paths::readFile(file, text)) {
+    if (platform::Paths::readFile(file, text, 1024 * 1024)) {
       const Json config = Json::parse(text, nullptr, false);
       if (config.is_object()) {
         if (d.apiKey.empty() && config.contains("apiKey") && config["apiKey"].is_string()) d.apiKey = config["apiKey"];

@@ -404,6 +404,15 @@ TEST_F(KivanoCli, ThreeSpellingsOfOneFolderInstallOnce) {
   }
 }
 
+// A configuration path to something endless is read only up to a configuration's size, then refused.
+TEST_F(KivanoCli, AnEndlessConfigurationIsRefusedInsteadOfReadForever) {
+  std::vector<std::string> args = {"--config", "/dev/zero"};
+  for (auto& word : base({"history"})) args.push_back(word);
+  auto run = clitest::runCliWithin(120, args, scratch_.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot read the configuration /dev/zero"), std::string::npos) << run.err;
+}
+
 TEST_F(KivanoCli, AnEmptyZipIsAUsageErrorAtOnce) {
   auto run = command({"places", ""});
   EXPECT_EQ(run.status, 2);

@@ -22,7 +22,11 @@ VLLocationList::VLLocationList()
                        return readLocations(reply, error);
                      },
                      .reportsProgress = true,
-                     .stale = StaleReply::kIgnore}) {}
+                     .stale = StaleReply::kIgnore,
+                     // A 2xx without a body never reaches the reader: "no place" would hide a failed lookup.
+                     .successNeedsRead = true,
+                     .refusalDomain = "VLLocationList",
+                     .unreadReason = "the place reply carries no places"}) {}
 
 std::string VLLocationList::pathForZip(const std::string& zip) {
   return kGetLocations.pathFor({.pathArgument = zip});

@@ -157,6 +157,8 @@ TEST_F(VLLocationListTest, BadRepliesFailAndKeepTheEarlierPlaces) {
       {"numeric name", 200, R"([{"Id":1,"Name":5}])", 1000},
       {"text flag", 200, R"([{"Id":1,"IsPreferred":"yes"}])", 1000},
       {"server error", 500, R"({"Message":"down"})", 500},
+      // Never read: a success would show "no place" where the lookup failed.
+      {"empty success", 200, "", 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
