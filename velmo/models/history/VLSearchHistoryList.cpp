@@ -5,6 +5,7 @@
 
 #include "platform/ThreadCheck.h"
 #include "velmo/modelcontext/ModelContext.h"
+#include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
 
@@ -16,8 +17,10 @@ VLSearchHistoryList::VLSearchHistoryList(MemberId memberId)
       historyEntries_(VLSearchHistoryEntry::getAllForHistoryId(identifier_)) {}
 
 VLSearchHistoryEntry::Ptr VLSearchHistoryList::find(const std::string& searchQueryString) const {
+  // Entries stored by earlier versions name the paging too: the same search all the same.
+  const std::string identity = VLSearchParameters::identityOf(searchQueryString);
   for (const auto& entry : historyEntries_)
-    if (entry->searchQueryString() == searchQueryString) return entry;
+    if (auto text = entry->searchQueryString(); text && VLSearchParameters::identityOf(*text) == identity) return entry;
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -230,8 +231,6 @@ std::string VLSearchParameters::toString() {
   if (nonEmpty(f.searchText)) helper.setValue(detail::percentEncode(*f.searchText), "fts");
   if (nonEmpty(f.searchLocation)) helper.setValue(detail::percentEncode(*f.searchLocation), "loc");
   if (f.searchDistance > 0) helper.setValue(std::to_string(f.searchDistance), "sdc");
-  if (f.resultStart > 0) helper.setValue(std::to_string(f.resultStart), "pi");
-  if (f.resultRows > 0) helper.setValue(std::to_string(f.resultRows), "ps");
   if (nonEmpty(f.sortField)) helper.setValue(detail::percentEncode(*f.sortField), "sf");
   if (f.memberId > 0) helper.setValue(std::to_string(f.memberId), "mid");
   if (nonEmpty(f.username)) helper.setValue(detail::percentEncode(*f.username), "sun");
@@ -250,6 +249,22 @@ std::string VLSearchParameters::toString() {
     return {};
   }
   return *query;
+}
+
+std::string VLSearchParameters::identityOf(const std::string& query) {
+  std::string identity;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const auto end = std::min(query.find('&', start), query.size());
+    const std::string_view item(query.data() + start, end - start);
+    const auto key = item.substr(0, item.find('='));
+    if (key != "pi" && key != "ps") {
+      if (!identity.empty()) identity += '&';
+      identity += item;
+    }
+    start = end + 1;
+  }
+  return identity;
 }
 
 void VLSearchParameters::fromString(const std::string& query) {

@@ -96,8 +96,12 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   bool reset();
   bool clear();
 
-  // Query-string identity: keys sorted case-insensitively, "key=value" joined by "&"; never null.
+  // Query-string identity: keys sorted case-insensitively, "key=value" joined by "&"; never null. It
+  // names the criteria only: where the paging of the results stands is no part of which search it is.
   std::string toString();
+  // A stored identity as toString writes it now: texts of earlier versions carry the paging keys "pi" and
+  // "ps" as well, which go. Compare stored identities through this.
+  static std::string identityOf(const std::string& query);
   // Applies a query-string form; absent keys keep their fields; nothing is saved.
   void fromString(const std::string& query);
 

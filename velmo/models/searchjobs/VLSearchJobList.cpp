@@ -8,6 +8,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/modelcontext/ModelContext.h"
+#include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
 
@@ -117,8 +118,10 @@ std::int32_t VLSearchJobList::count() const {
 }
 
 bool VLSearchJobList::contains(const std::string& searchQueryString) const {
+  // Jobs saved by earlier versions name the paging too: the same search all the same.
+  const std::string identity = VLSearchParameters::identityOf(searchQueryString);
   for (const auto& job : searchJobsSortedByDateCreatedDesc())
-    if (job->searchParameters() == searchQueryString) return true;
+    if (auto text = job->searchParameters(); text && VLSearchParameters::identityOf(*text) == identity) return true;
   return false;
 }
 

@@ -88,6 +88,23 @@ TEST_F(HistoryTest, TheSameQueryAgainMovesItsOneEntryToTheFrontWithANewDate) {
             (std::vector<std::string>{"cid=113&ps=1000", "cid=410&ps=1000"}));
 }
 
+TEST_F(HistoryTest, AnEntryStoredWithThePagingIsTheSameSearchWithoutIt) {
+  // Written by an earlier version, whose identity named where the list's paging stood.
+  {
+    VLSearchHistoryList earlier(MemberId(42));
+    ASSERT_TRUE(earlier.addToHistory("alng=de&cid=410&pi=54&ps=1000&sf=dat&so=b"));
+    ASSERT_TRUE(earlier.addToHistory("alng=de&cid=113&so=b"));
+  }
+  VLSearchHistoryList history(MemberId(42));
+  ASSERT_TRUE(history.addToHistory("alng=de&cid=410&sf=dat&so=b"));
+  EXPECT_EQ(history.count(), 2) << "renewed, not added";
+  EXPECT_EQ(rowsOf("advertsearchhistory_42"), 2);
+  EXPECT_EQ(textsOf(history.historyEntries()),
+            (std::vector<std::string>{"alng=de&cid=410&pi=54&ps=1000&sf=dat&so=b", "alng=de&cid=113&so=b"}));
+  EXPECT_TRUE(history.contains("alng=de&cid=410&pi=20&sf=dat&so=b"));
+  EXPECT_FALSE(history.contains("alng=de&cid=410&so=b"));
+}
+
 TEST_F(HistoryTest, KeyOrderAndCaseMakeDifferentEntries) {
   VLSearchHistoryList history(MemberId(1));
   for (const char* query : {"a=1&b=2", "b=2&a=1", "A=1&b=2", "a=1&b=2"}) ASSERT_TRUE(history.addToHistory(query));

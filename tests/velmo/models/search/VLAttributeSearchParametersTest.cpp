@@ -323,7 +323,7 @@ TEST_F(AttributeFilterTest, SearchIdentityCarriesTheFilterKeys) {
   filter->attribute(attribute(40), "Zürich");
   search->setCategoryId(14);
   const std::string identity = search->toString();
-  EXPECT_EQ(identity, "aidl=3202&alng=de&amid=39_3901&aral=31_1000_&atxl=77_Z%C3%BCrich&cid=14&ps=1000&so=b");
+  EXPECT_EQ(identity, "aidl=3202&alng=de&amid=39_3901&aral=31_1000_&atxl=77_Z%C3%BCrich&cid=14&so=b");
 
   auto other = newSearch(2);
   other->fromString(identity);

@@ -48,19 +48,42 @@ TEST_F(SearchParametersTest, NewSearchDefaultsAndIdentity) {
   EXPECT_FALSE(search->sortOrder());
 
   search->setCategoryId(2);
-  EXPECT_EQ(search->toString(), "alng=de&cid=2&ps=1000&so=b");
+  EXPECT_EQ(search->toString(), "alng=de&cid=2&so=b");
 
   kit::DVLocalization::sharedLocalization().setCurrentLanguage(3);
-  EXPECT_EQ(VLSearchParameters::create()->toString(), "alng=fr&ps=1000&so=b");
+  EXPECT_EQ(VLSearchParameters::create()->toString(), "alng=fr&so=b");
 }
 
-TEST_F(SearchParametersTest, IdentityWritesEveryKeySorted) {
+TEST_F(SearchParametersTest, IdentityWritesEveryCriterionSortedAndNoPaging) {
   auto search = newSearch(1);
   fillEveryCriterion(*search);
   search->setSortOrder(true);
-  EXPECT_EQ(search->toString(),
-            "alng=fr&aty=3&cid=113&fts=Golf&loc=Bern&mid=5&pi=3&ps=77&sct=be&sdc=20&sf=pri&so=a&sun=seller&ualf=true&"
-            "wio=1");
+  const std::string identity =
+      "alng=fr&aty=3&cid=113&fts=Golf&loc=Bern&mid=5&sct=be&sdc=20&sf=pri&so=a&sun=seller&ualf=true&wio=1";
+  EXPECT_EQ(search->toString(), identity);
+  // Where the results' paging stands is no part of the search: a list paged on names the same search.
+  search->set__resultStart(54);
+  search->set__resultRows(20);
+  EXPECT_EQ(search->toString(), identity);
+}
+
+TEST_F(SearchParametersTest, StoredIdentitiesOfEarlierVersionsLoseOnlyTheirPaging) {
+  const struct {
+    const char* stored;
+    const char* identity;
+  } cases[] = {
+      {"aidl=3104,3202&alng=de&cid=113&ps=1000&so=b", "aidl=3104,3202&alng=de&cid=113&so=b"},
+      {"alng=de&cid=410&pi=54&ps=1000&sf=dat&so=b", "alng=de&cid=410&sf=dat&so=b"},
+      {"alng=de&cid=410&sf=dat&so=b", "alng=de&cid=410&sf=dat&so=b"},
+      {"pi=3", ""},
+      // Only the keys themselves: a text that merely contains them stays.
+      {"fts=pi%3D3&psx=1&so=a", "fts=pi%3D3&psx=1&so=a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VLSearchParameters::identityOf(c.stored), c.identity) << c.stored;
+  // Read back, an earlier version's text gives the search it named.
+  auto search = newSearch(1);
+  search->fromString("alng=de&cid=410&pi=54&ps=1000&sf=dat&so=b");
+  EXPECT_EQ(search->toString(), "alng=de&cid=410&sf=dat&so=b");
 }
 
 TEST_F(SearchParametersTest, EscapedTextsSurviveTheRoundTrip) {
@@ -191,7 +214,7 @@ TEST_F(SearchParametersTest, FromStringReadsTheStoredFormOfASavedSearch) {
   EXPECT_EQ(search->categoryId(), 113);
   EXPECT_EQ(search->language(), "de");
   EXPECT_EQ(search->attributeFilter()->attributeIds(), (velmo::VLAttributeIdLists{{31, {3104}}, {32, {3202}}}));
-  EXPECT_EQ(search->toString(), "aidl=3104,3202&alng=de&cid=113&ps=1000&so=b");
+  EXPECT_EQ(search->toString(), "aidl=3104,3202&alng=de&cid=113&so=b");
 }
 
 TEST_F(SearchParametersTest, RestartsSetExactlyTheirFieldsAndSave) {
@@ -441,7 +464,7 @@ TEST_F(SearchParametersTest, AnUnsavedSearchKeepsAPrivateFilter) {
   a->fromString("aidl=3202");
   EXPECT_NE(a->attributeFilter(), b->attributeFilter());
   EXPECT_FALSE(b->hasAttributeFilters());
-  EXPECT_EQ(a->toString(), "aidl=3202&alng=de&ps=1000&so=b");
+  EXPECT_EQ(a->toString(), "aidl=3202&alng=de&so=b");
 }
 
 TEST_F(SearchParametersTest, CategoryIsLoadedById) {

@@ -139,6 +139,9 @@ TEST_F(SearchJobListTest, FetchMirrorsTheServerForTheRequestingMemberOnly) {
   EXPECT_EQ(stored[2], (Row{901, 55, "anna's", true}));
   EXPECT_EQ(jobs_->count(), 2);
   EXPECT_EQ(member_->searchJobsCount(), 2);
+  // "Golf Diesel" was saved with the paging in its text ("ps=1000"): the search without it is that job.
+  EXPECT_TRUE(jobs_->contains("aidl=3104,3202&alng=de&cid=113&so=b"));
+  EXPECT_FALSE(jobs_->contains("aidl=3104&alng=de&cid=113&so=b"));
 }
 
 TEST_F(SearchJobListTest, RepliesThatAreNoJobsAreRefusedAndChangeNothing) {
