@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "velmo/models/masterdata/MasterDataSupport.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
@@ -180,6 +182,40 @@ void SearchHelper::removePriceAttributeFromAttributeFilter(const std::shared_ptr
   filter->setAttributeRanges(std::move(ranges));
 }
 
+void SearchHelper::removeAttributesNotSearchableIn(const SearchPtr& search,
+                                                   const std::shared_ptr<velmo::VLCategory>& category) {
+  if (!search || !search->hasAttributeFilters()) return;
+  std::set<std::int32_t> attributeIds, textKeys, rangeIds;
+  if (category) {
+    for (const auto& link : category->categoryAttributes()) {
+      auto attribute = link && link->isSearchable() ? link->attribute() : nullptr;
+      if (!attribute) continue;
+      attributeIds.insert(attribute->id());
+      textKeys.insert(attribute->defaultSelectItemId());
+      if (attribute->numericRangeId() != 0) rangeIds.insert(attribute->numericRangeId());
+    }
+  } else {
+    rangeIds.insert(kPriceRangeId);
+  }
+  auto filter = search->attributeFilter();
+  // A list left empty goes as a cleared one does.
+  auto keepListed = [&attributeIds](std::optional<velmo::VLAttributeIdLists> lists) {
+    if (!lists || lists->empty()) return lists;
+    std::erase_if(*lists, [&](const auto& list) { return !attributeIds.contains(list.first); });
+    return lists->empty() ? std::nullopt : lists;
+  };
+  filter->setAttributeIds(keepListed(filter->attributeIds()));
+  filter->setAttributeOrIds(keepListed(filter->attributeOrIds()));
+  if (auto texts = filter->attributeTexts(); texts && !texts->empty()) {
+    std::erase_if(*texts, [&](const auto& text) { return text && !textKeys.contains(text->id); });
+    filter->setAttributeTexts(texts->empty() ? std::nullopt : std::move(texts));
+  }
+  if (auto ranges = filter->attributeRanges(); ranges && !ranges->empty()) {
+    std::erase_if(*ranges, [&](const auto& range) { return !rangeIds.contains(range.id); });
+    filter->setAttributeRanges(ranges->empty() ? std::nullopt : std::move(ranges));
+  }
+}
+
 std::optional<velmo::VLAttributeRangeFilter> SearchHelper::priceDictionaryFromAttributeRanges(
     const std::optional<velmo::VLAttributeRanges>& ranges) {
   if (!ranges) return std::nullopt;
@@ -196,7 +232,10 @@ std::optional<std::string> SearchHelper::selectionIdForCategoryAttribute(const R
   search = orCurrent(std::move(search));
   if (isGeneral(row)) {
     const auto identifier = identifierOf(row);
-    if (identifier == "searchDistance") return std::to_string(search->searchDistance());
+    // As the row shows it: a distance of 0 is no radius, so no option is chosen.
+    if (identifier == "searchDistance")
+      return search->searchDistance() > 0 ? std::optional<std::string>(std::to_string(search->searchDistance()))
+                                          : std::nullopt;
     if (identifier == "stateCode") return search->stateCode();
     return std::nullopt;
   }

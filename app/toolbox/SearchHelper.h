@@ -17,6 +17,7 @@ class AttributeOption;
 class VLAdvertDetail;
 class VLAdvertDetailAttribute;
 class VLAttributeEntry;
+class VLCategory;
 class VLCategoryAttribute;
 class VLSearchParameters;
 }  // namespace velmo
@@ -67,6 +68,12 @@ class SearchHelper {
   // Clears the general criteria and the price range; images-only, text, category and sort stay. Not saved.
   static void resetGeneralAttributes(const SearchPtr& search);
   static void removePriceAttributeFromAttributeFilter(const std::shared_ptr<velmo::VLAttributeSearchParameters>& filter);
+  // Drops the filter's values of every attribute that the category offers no search row for (all of them
+  // without a category), so that no filter the form cannot show narrows the search. The price range stays
+  // where the form has its price row: without a category, or when the category's price is searchable.
+  // Not saved.
+  static void removeAttributesNotSearchableIn(const SearchPtr& search,
+                                              const std::shared_ptr<velmo::VLCategory>& category);
   static std::optional<velmo::VLAttributeRangeFilter> priceDictionaryFromAttributeRanges(
       const std::optional<velmo::VLAttributeRanges>& ranges);
 

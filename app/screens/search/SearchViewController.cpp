@@ -225,10 +225,13 @@ void SearchViewController::buildHeaderView() {
 
 std::shared_ptr<ui::View> SearchViewController::buildFooterView() {
   auto& t = *theme();
-  const double width = view()->bounds().size.width;
+  // As wide as the form shows: on the tablet the popup's width, also before the popup has laid the view
+  // out (the window's width until then). The table widens the footer to its own width; the link follows.
+  const double width = env().isPad() ? t.popupWidth() : view()->bounds().size.width;
   auto footer = std::make_shared<ui::View>(ui::Rect{0, 0, width, t.rowHeight()});
   footer->setBackgroundColor(t.backgroundColor());
   auto reset = std::make_shared<ui::Button>(ui::Rect{t.bigPadding(), 0, width, 30}, ui::ButtonType::Custom);
+  reset->setAutoresizingMask(ui::FlexibleWidth);
   reset->setTitle(text("apps.action.resetfilters"));
   reset->setTitleFont(t.lightFont13());
   reset->setTitleColor(t.secondaryBlueColor());
@@ -288,6 +291,10 @@ void SearchViewController::rebuildSearch() {
   categoriesHierarchy_ = CategoryHelper::hierarchyOfCategory(category);
   if (categoriesHierarchy_.empty() || !categoriesHierarchy_.back()->children().empty())
     categoriesHierarchy_.push_back(nullptr);
+
+  // A value of an attribute without a row here (left from a category before) would narrow the search
+  // unseen: it goes.
+  SearchHelper::removeAttributesNotSearchableIn(search, category);
 
   std::vector<RowPtr> categoryRows;
   bool withPrice = true;

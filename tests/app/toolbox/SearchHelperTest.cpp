@@ -10,6 +10,7 @@
 #include "velmo/context/VLContext.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/AttributeOption.h"
+#include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/sortings/CategorySearchSortings.h"
 
@@ -156,6 +157,39 @@ TEST_F(SearchHelperTest, ResettingCategoryThenGeneralCriteria) {
   EXPECT_FALSE(other->attributeFilter()->attributeRanges().has_value());
 }
 
+TEST_F(SearchHelperTest, OnlyTheValuesOfTheCategorysSearchRowsStay) {
+  const struct {
+    std::int32_t categoryId;  // 0: no category
+    std::vector<std::int32_t> selected, ranges;
+    bool text;
+  } cases[] = {
+      // Real estate: rooms and price, no balcony (37) and nothing of the jobs (39, 40).
+      {16, {}, {834, 2800}, false},
+      {4101, {3701}, {834, 2800}, false},
+      // Jobs: their own rows, no price.
+      {14, {3901}, {}, true},
+      // Without a category only the price row is left.
+      {0, {}, {834}, false},
+  };
+  for (const auto& c : cases) {
+    auto search = newSearch(1);
+    fillEverything(search, 0);
+    std::shared_ptr<velmo::VLCategory> category;
+    if (c.categoryId != 0) category = velmo::VLCategory::categoriesByIdsUnsorted({c.categoryId}).at(c.categoryId);
+    SearchHelper::removeAttributesNotSearchableIn(search, category);
+    std::vector<std::int32_t> selected = selectedIds(search, 37);
+    for (auto id : selectedIds(search, 39)) selected.push_back(id);
+    EXPECT_EQ(selected, c.selected) << c.categoryId;
+    EXPECT_EQ(rangeIds(search), c.ranges) << c.categoryId;
+    EXPECT_EQ(search->attributeFilter()->selectedTextForAttribute(attribute(40)).has_value(), c.text) << c.categoryId;
+    // A list left empty is cleared, as a reset leaves it.
+    if (c.selected.empty()) {
+      EXPECT_FALSE(search->attributeFilter()->attributeIds().has_value()) << c.categoryId;
+      EXPECT_FALSE(search->attributeFilter()->attributeOrIds().has_value()) << c.categoryId;
+    }
+  }
+}
+
 TEST_F(SearchHelperTest, WhichCriteriaCount) {
   const struct {
     const char* name;
@@ -242,6 +276,8 @@ TEST_F(SearchHelperTest, SelectionTexts) {
   EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "");
   SearchHelper::categoryAttribute(radius, "0", search, false);
   EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "");
+  // Nor is it chosen in the picker, which checks the row's selection id.
+  EXPECT_EQ(SearchHelper::selectionIdForCategoryAttribute(radius, search), std::nullopt);
   SearchHelper::categoryAttribute(radius, "20", search, false);
   SearchHelper::categoryAttribute(canton, "zh", search, false);
   EXPECT_EQ(SearchHelper::selectionTextForCategoryAttribute(radius, search), "20 km");

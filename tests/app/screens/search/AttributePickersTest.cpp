@@ -268,12 +268,13 @@ TEST_F(AttributePickersTest, EntryPickerRowsCheckmarkAndTheFilterAfterATap) {
 }
 
 TEST_F(AttributePickersTest, GeneralRowsListTheirOptionsByName) {
-  // Radius: no All row; the distance 0 is an option of its own.
+  // Radius: no All row; the distance 0 is an option of its own, which is no radius: as the row shows none,
+  // nothing is checked.
   search()->setSearchDistance(0);
   auto radius = entriesPicker(generalRow("apps.radius", 1, "searchDistance"), false);
   auto nav = push(radius);
   EXPECT_THAT(titles(*radius), ElementsAre("0 km", "10 km", "20 km", "30 km"));
-  EXPECT_EQ(radius->checkedRow(), 0);
+  EXPECT_EQ(radius->checkedRow(), std::nullopt);
   driver().snapshot("pickers-entries-radius-phone");
   tapTitled(*radius, "20 km");
   EXPECT_TRUE(popped(*nav));
