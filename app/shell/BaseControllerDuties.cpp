@@ -122,8 +122,20 @@ std::string BaseControllerDuties::errorMessageWithStatus(int status) const {
   return text(env_, ErrorMessages::errorMessageKey(status));
 }
 
+std::string BaseControllerDuties::errorMessage(const kit::DVOptionalError& error, int status) const {
+  const int corrected = updateStatus(status, error);
+  if (corrected == 401 && error && error->userInfo->is_object()) {
+    const auto date = error->userInfo->find(kit::kDVReplyDateKey);
+    auto client = apiClient();
+    if (client && date != error->userInfo->end() && date->is_string() &&
+        ErrorMessages::isDeviceClockOff(date->get<std::string>(), client->now()))
+      return text(env_, ErrorMessages::kClockOffKey);
+  }
+  return errorMessageWithStatus(corrected);
+}
+
 void BaseControllerDuties::showError(const kit::DVOptionalError& error, int status) {
-  showErrorWithStatus(updateStatus(status, error));
+  if (auto* w = window()) w->statusOverlay().showError(errorMessage(error, status));
 }
 
 void BaseControllerDuties::showErrorWithStatus(int status) {

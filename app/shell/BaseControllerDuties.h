@@ -62,6 +62,9 @@ class BaseControllerDuties {
   static bool isConnectionTimeout(const kit::DVOptionalError& error);
   int updateStatus(int status, const kit::DVOptionalError& error) const;
   std::string errorMessageWithStatus(int status) const;
+  // The text of a failure as showError shows it: the corrected status's text, or for a refused
+  // signature whose reply is dated far from the device's clock, that the clock may be wrong.
+  std::string errorMessage(const kit::DVOptionalError& error, int status) const;
   void showError(const kit::DVOptionalError& error, int status);
   void showErrorWithStatus(int status);
   void showSendingError(const kit::DVOptionalError& error, int status);

@@ -1,5 +1,8 @@
 #include "app/shell/ErrorMessages.h"
 
+#include "kit/formatters/DVCommonFormattersProvider.h"
+#include "kit/formatters/DVFormatters.h"
+
 namespace app {
 
 int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
@@ -22,6 +25,15 @@ std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
   if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout)
     return errorMessageKey(correctedStatus);
   return kind == Kind::Sending ? "apps.message.sendfail" : "apps.message.loginfail";
+}
+
+bool ErrorMessages::isDeviceClockOff(const std::optional<std::string>& replyDate,
+                                     std::chrono::system_clock::time_point deviceNow) {
+  if (!replyDate) return false;
+  const auto formatter = kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter();
+  const auto serverNow = formatter ? formatter->dateFromString(*replyDate) : std::nullopt;
+  if (!serverNow) return false;
+  return std::chrono::abs(*serverNow - deviceNow) >= kClockTolerance;
 }
 
 }  // namespace app

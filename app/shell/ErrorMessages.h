@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ struct ErrorMessages {
   static constexpr int kTimeout = 504;
   // The platform's URL-loading time-out code.
   static constexpr int kTimedOutErrorCode = -1001;
+  // The back-end refuses a signature dated further than a few minutes from its own clock; a refusal (401)
+  // whose reply is dated at least this far from the device's clock is taken for that.
+  static constexpr std::chrono::minutes kClockTolerance{5};
 
   enum class Kind { General, Sending, Login };
 
@@ -23,6 +27,11 @@ struct ErrorMessages {
   // The key for an already corrected status: sending and log-in failures have their own text except
   // for no internet and time-out.
   static std::string messageKey(Kind kind, int correctedStatus);
+  // True when the reply's "Date" header (an HTTP date) lies kClockTolerance or more from `deviceNow`;
+  // false without a readable date.
+  static bool isDeviceClockOff(const std::optional<std::string>& replyDate,
+                               std::chrono::system_clock::time_point deviceNow);
+  static constexpr const char* kClockOffKey = "apps.message.clockwrong";
 };
 
 }  // namespace app

@@ -69,6 +69,9 @@ class ScreenBase : public Kind, public LoginViewDelegate {
   }
   int updateStatus(int status, const kit::DVOptionalError& error) const { return duties_.updateStatus(status, error); }
   std::string errorMessageWithStatus(int status) const { return duties_.errorMessageWithStatus(status); }
+  std::string errorMessage(const kit::DVOptionalError& error, int status) const {
+    return duties_.errorMessage(error, status);
+  }
   void showError(const kit::DVOptionalError& error, int status) { duties_.showError(error, status); }
   void showErrorWithStatus(int status) { duties_.showErrorWithStatus(status); }
   void showSendingError(const kit::DVOptionalError& error, int status) { duties_.showSendingError(error, status); }

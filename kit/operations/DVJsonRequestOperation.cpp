@@ -332,6 +332,8 @@ void DVJsonRequestOperation::handleFailure(DVJsonRequestOperation& operation, co
   reported.localizedDescription = error.localizedDescription;
   reported.userInfo = error.userInfo->is_object() ? error.userInfo : platform::BoxedJson();
   if (json) (*reported.userInfo)[kDVJsonBodyKey] = *json;
+  if (auto date = response.headers.find("Date"); date != response.headers.end())
+    (*reported.userInfo)[kDVReplyDateKey] = date->second;
   const std::int32_t status =
       error.code == platform::http::kHttpErrorTimedOut ? DVOperationStatusTimedOut : response.status;
   onMain([adapter, target, status, reported = std::move(reported)] {

@@ -43,5 +43,8 @@ using DVError = platform::http::HttpError;
 using DVOptionalError = std::optional<DVError>;
 
 inline constexpr const char* kDVJsonBodyKey = "JsonBody";
+// A failure's error also carries the reply's "Date" header (as sent) under "ReplyDate", when the reply had
+// one: the server's clock, against which a refused signature can be told from a device clock that is off.
+inline constexpr const char* kDVReplyDateKey = "ReplyDate";
 
 }  // namespace kit

@@ -579,6 +579,11 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('11
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.fr', 'Votre session a expiré. Veuillez vous reconnecter.', 'fr', 113, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.it', 'La Sua sessione è scaduta. Acceda di nuovo.', 'it', 113, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.en', 'Your session has expired. Please log in again.', 'en', 113, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (8401, 'apps.message.clockwrong');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.de', 'Die Uhr dieses Geräts geht möglicherweise falsch. Bitte prüfen Sie Datum und Uhrzeit.', 'de', 8401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.fr', 'L''horloge de cet appareil n''est peut-être pas à l''heure. Veuillez vérifier la date et l''heure.', 'fr', 8401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.it', 'L''orologio di questo dispositivo potrebbe non essere giusto. Verifichi data e ora.', 'it', 8401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.en', 'This device''s clock may be wrong. Please check the date and time.', 'en', 8401, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (114, 'apps.message.gotoweb');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('114.de', 'Diese Funktion steht auf der Webseite zur Verfügung. Möchten Sie sie öffnen?', 'de', 114, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('114.fr', 'Cette fonction est disponible sur le site web. Voulez-vous l''ouvrir?', 'fr', 114, 0);
@@ -719,6 +724,11 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('14
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.fr', 'Aucune annonce ne porte ce numéro.', 'fr', 141, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.it', 'Non esiste alcun annuncio con questo numero.', 'it', 141, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.en', 'There is no listing with that number.', 'en', 141, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (8402, 'apps.search.failed');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.de', 'Die Suche ist fehlgeschlagen.', 'de', 8402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.fr', 'La recherche a échoué.', 'fr', 8402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.it', 'La ricerca non è riuscita.', 'it', 8402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.en', 'The search failed.', 'en', 8402, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (142, 'apps.nofavorites');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('142.de', 'Keine Favoriten', 'de', 142, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('142.fr', 'Aucun favori', 'fr', 142, 0);

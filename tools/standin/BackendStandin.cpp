@@ -944,6 +944,11 @@ bool BackendStandin::start(std::string* error) {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Every reply tells the server's time, as a web server's does: a client refused for its signature's date
+  // learns from it that its own clock is off.
+  server.set_post_routing_handler([&d](const httplib::Request&, httplib::Response& res) {
+    if (!res.has_header("Date")) res.set_header("Date", detail::httpDate(d.now()));
+  });
   server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
     d.logRequest(req, res);
     t_rawReply = false;

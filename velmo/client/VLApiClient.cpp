@@ -130,13 +130,13 @@ void VLApiClient::setClock(Clock clock) {
   clock_ = std::move(clock);
 }
 
+std::chrono::system_clock::time_point VLApiClient::now() const {
+  std::lock_guard lock(mutex_);
+  return clock_ ? clock_() : std::chrono::system_clock::now();
+}
+
 void VLApiClient::addEncryptionHeaders() {
-  std::chrono::system_clock::time_point now;
-  {
-    std::lock_guard lock(mutex_);
-    now = clock_ ? clock_() : std::chrono::system_clock::now();
-  }
-  const std::string date = kit::formatHttpDate(now);
+  const std::string date = kit::formatHttpDate(now());
   setDefaultHeader(kApiKeyHeader, apiKey());
   setDefaultHeader(kApiVersionHeader, apiVersion());
   setDefaultHeader(kUdidHeader, udid());

@@ -116,6 +116,8 @@ class VLApiClient : public platform::http::HttpClient,
 
   // The current time of the signatures; tests make it reproducible.
   void setClock(Clock clock);
+  // The time the signatures are dated with: the device's clock unless a test set one.
+  std::chrono::system_clock::time_point now() const;
 
   // Category seeding (nothing starts it): GET "categories" with the app's language.
   void addObserverForSeedCategoriesOperation(const kit::DVOperationObserverAdapterPtr& observer);

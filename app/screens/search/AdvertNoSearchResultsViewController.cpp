@@ -38,7 +38,7 @@ int AdvertNoSearchResultsViewController::numberOfRows(ui::TableView&, int) { ret
 ui::TableViewCellPtr AdvertNoSearchResultsViewController::cellForRow(ui::TableView& tableView, ui::IndexPath) {
   auto cell = std::dynamic_pointer_cast<NoSearchResultsCell>(tableView.dequeueReusableCell(NoSearchResultsCell::nameOfCell()));
   if (!cell) return nullptr;
-  cell->setTexts([this](const std::string& key) { return text(key); });
+  cell->setTexts([this](const std::string& key) { return text(key); }, content_);
   cell->setDelegate(selfAs<AdvertNoSearchResultsViewController>());
   cell->setBackgroundColor(ui::Color::clear());
   return cell;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "app/screens/search/NoSearchResultsCell.h"
 #include "app/shell/BaseViewController.h"
@@ -22,6 +23,9 @@ class AdvertNoSearchResultsViewController : public BaseViewController,
   ~AdvertNoSearchResultsViewController() override;
 
   void setDelegate(const std::shared_ptr<NoSearchResultsCellDelegate>& delegate) { delegate_ = delegate; }
+  // What the row tells; shown at the next reload.
+  void setContent(NoSearchResultsContent content) { content_ = std::move(content); }
+  const NoSearchResultsContent& content() const { return content_; }
   void reload();
   ui::TableView& tableView() { return *tableView_; }
 
@@ -38,6 +42,7 @@ class AdvertNoSearchResultsViewController : public BaseViewController,
  private:
   std::shared_ptr<ui::TableView> tableView_;
   std::weak_ptr<NoSearchResultsCellDelegate> delegate_;
+  NoSearchResultsContent content_;
 };
 
 }  // namespace app

@@ -195,13 +195,17 @@ void AdvertSearchResultsViewController::registerObservers() {
                                                       {"numberOfHits", std::to_string(list->totalCount())}},
                                                   list->searchParameters(), nullptr);
                     }
-                    if (self.advertCount() == 0) self.visibleNoSearchResultsView(true);
+                    if (self.advertCount() == 0) self.showNoResults({.kind = NoSearchResultsContent::Kind::NoHits});
                     self.trackPage();
                   },
               .failure =
                   [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.isErrorSearch_ = true;
-                    if (self.advertCount() == 0) self.visibleNoSearchResultsView(true);
+                    // Nothing to show: the no-results screen tells the error, without its offer to save the
+                    // search (nothing says the search has no hits). Held adverts stay.
+                    if (self.advertCount() == 0)
+                      self.showNoResults({.kind = NoSearchResultsContent::Kind::Failed,
+                                          .message = self.errorMessage(error, status)});
                     self.showError(error, status);
                     self.updateCollectionView();
                   },
@@ -277,8 +281,13 @@ void AdvertSearchResultsViewController::updateCollectionView() {
   const auto language =
       env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
   const bool one = LocalizationHelper::countTakesSingular(shown, language.value_or(""));
-  setTitle(kit::DVLocalization::substitute("%@ %@",
-                                           {Helper::formattedInt(shown), text(one ? "apps.hits.one" : "apps.hits")}));
+  if (isErrorSearch_ && !isSingleAdvertMode() && (!list || list->totalCount() < 0)) {
+    // Not answered: no number of hits to tell.
+    setTitle(text("apps.search"));
+  } else {
+    setTitle(kit::DVLocalization::substitute("%@ %@",
+                                             {Helper::formattedInt(shown), text(one ? "apps.hits.one" : "apps.hits")}));
+  }
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
   if (sortButton_) sortButton_->setEnabled(list && list->totalCount() > 1);
   if (advertCount_ && *advertCount_ <= pageSize()) {
@@ -291,6 +300,7 @@ void AdvertSearchResultsViewController::updateCollectionView() {
 
 void AdvertSearchResultsViewController::updateHeaderTitle() {
   if (!headerSearchResultView_) return;
+  headerSearchResultView_->setRefineOnly(isAdvertNumberLookup_);
   headerSearchResultView_->visibleHeader(advertCount() > 0 || isSingleAdvertMode());
   headerSearchResultView_->setNumberOfCategory(
       isSingleAdvertMode() || !searchCounts_ ? 0 : searchCounts_->numberOfCategories());
@@ -322,12 +332,16 @@ bool AdvertSearchResultsViewController::isSaveAsSearchJob() {
 
 // ---- the no-results screen ----
 
+void AdvertSearchResultsViewController::makeNoResultsView() {
+  noResults_ = std::make_shared<AdvertNoSearchResultsViewController>(environment());
+  noResults_->setDelegate(selfAs<Self>());
+  view()->addSubview(noResults_->view());
+}
+
 void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible) {
   if (!noResults_) {
     if (!visible) return;
-    noResults_ = std::make_shared<AdvertNoSearchResultsViewController>(environment());
-    noResults_->setDelegate(selfAs<Self>());
-    view()->addSubview(noResults_->view());
+    makeNoResultsView();
   }
   auto& v = *noResults_->view();
   v.setHidden(!visible);
@@ -341,6 +355,12 @@ void AdvertSearchResultsViewController::visibleNoSearchResultsView(bool visible)
       if (auto pane = env().state().advertDetailViewController()) pane->setSelectedAdvertDetail(nullptr);
     }
   }
+}
+
+void AdvertSearchResultsViewController::showNoResults(NoSearchResultsContent content) {
+  if (!noResults_) makeNoResultsView();
+  noResults_->setContent(std::move(content));
+  visibleNoSearchResultsView(true);
 }
 
 bool AdvertSearchResultsViewController::isNoSearchResultsViewVisible() const {
@@ -358,7 +378,7 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
     if (window) window->statusOverlay().dismiss();
     dropSingleAdvert(false);
     showAdvertNotFound();
-    visibleNoSearchResultsView(true);
+    showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
     updateHeaderTitle();
     return;
   }
@@ -386,7 +406,7 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
                     if (!self.singleAdvertDetail_ || self.singleAdvertDetail_->state() < velmo::VLAdvertStateActive) {
                       self.dropSingleAdvert(true);
                       self.showAdvertNotFound();
-                      self.visibleNoSearchResultsView(true);
+                      self.showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
                     } else {
                       self.updateCollectionView();
                     }
@@ -395,21 +415,24 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
               .failure =
                   [dismissOverlay](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.singleObservation_.reset();
+                    NoSearchResultsContent content{.kind = NoSearchResultsContent::Kind::NoAdvert};
                     if (status == 404) {
                       dismissOverlay(self);
                       self.showAdvertNotFound();
                     } else {
                       self.showError(error, status);
+                      content = {.kind = NoSearchResultsContent::Kind::Failed,
+                                 .message = self.errorMessage(error, status)};
                     }
                     self.dropSingleAdvert(true);
-                    self.visibleNoSearchResultsView(true);
+                    self.showNoResults(std::move(content));
                   },
               .cancellation =
                   [dismissOverlay](Self& self) {
                     self.singleObservation_.reset();
                     dismissOverlay(self);
                     self.dropSingleAdvert(true);
-                    self.visibleNoSearchResultsView(true);
+                    self.showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
                   }}));
   singleAdvertDetail_->asyncGetAdvertDetail();
 }
@@ -500,7 +523,8 @@ void AdvertSearchResultsViewController::willDisplaySupplementaryView(ui::Collect
 }
 
 ui::Size AdvertSearchResultsViewController::referenceSizeForHeader(ui::CollectionView&, ui::FlowLayout&, int section) {
-  return {kHeaderWidth, section == 0 ? HeaderSearchResultsView::kHeight : HeaderSectionView::kHeight};
+  if (section != 0) return {kHeaderWidth, HeaderSectionView::kHeight};
+  return {kHeaderWidth, isAdvertNumberLookup_ ? HeaderSearchResultsView::kSingleRowHeight : HeaderSearchResultsView::kHeight};
 }
 
 ui::Size AdvertSearchResultsViewController::referenceSizeForFooter(ui::CollectionView& collectionView, ui::FlowLayout&,
@@ -637,6 +661,8 @@ void AdvertSearchResultsViewController::openSearchJobViewAfterLoggedIn() {
 // ---- search jobs ----
 
 void AdvertSearchResultsViewController::saveAsSearchJob() {
+  // The held search is not what the screen shows: a job would alert on the whole category.
+  if (isAdvertNumberLookup_) return;
   if (isSaveAsSearchJob()) {
     showAlertWithTitle("", text("apps.message.searchjobexists"), text("apps.action.ok"));
     return;
@@ -680,6 +706,7 @@ void AdvertSearchResultsViewController::startSearchWithNewSort() {
 }
 
 void AdvertSearchResultsViewController::openCategoryView() {
+  if (isAdvertNumberLookup_) return;
   auto counts = std::make_shared<CategoryCountViewController>(environment());
   counts->delegate = std::static_pointer_cast<CategoryCountViewDelegate>(selfAs<Self>());
   counts->setSearchCounts(searchCounts_);

@@ -143,6 +143,9 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   // Ends single-advert mode; the row the lookup made for an unknown number goes again.
   void dropSingleAdvert(bool deleteRowMadeByLookup);
   void showAdvertNotFound();
+  // The no-results screen, telling `content`.
+  void showNoResults(NoSearchResultsContent content);
+  void makeNoResultsView();
   void cancelRequests();
   void trackSearchConditions();
   void trackPage();

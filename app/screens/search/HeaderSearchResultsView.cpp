@@ -39,7 +39,16 @@ HeaderSearchResultsView::HeaderSearchResultsView(ApplicationThemeDelegate& theme
 HeaderSearchResultsView::~HeaderSearchResultsView() = default;
 
 void HeaderSearchResultsView::visibleHeader(bool visible) {
-  for (auto* b : {btnSavedSearch_.get(), btnCategory_.get(), btnSearch_.get()}) b->setHidden(!visible);
+  visible_ = visible;
+  btnSearch_->setHidden(!visible);
+  for (auto* b : {btnSavedSearch_.get(), btnCategory_.get()}) b->setHidden(!visible || refineOnly_);
+}
+
+void HeaderSearchResultsView::setRefineOnly(bool refineOnly) {
+  if (refineOnly_ == refineOnly) return;
+  refineOnly_ = refineOnly;
+  visibleHeader(visible_);
+  setNeedsLayout();
 }
 
 void HeaderSearchResultsView::setNumberOfCategory(std::int32_t count) {
@@ -55,7 +64,8 @@ void HeaderSearchResultsView::layoutSubviews() {
   const double half = (w - 30) / 2;
   btnSavedSearch_->setFrame({10, 8, w - 20, 32});
   btnCategory_->setFrame({10, 46, half, 32});
-  btnSearch_->setFrame({20 + half, 46, half, 32});
+  if (refineOnly_) btnSearch_->setFrame({10, 8, w - 20, 32});
+  else btnSearch_->setFrame({20 + half, 46, half, 32});
 }
 
 }  // namespace app

@@ -28,6 +28,8 @@ class HeaderSearchResultsViewDelegate {
 class HeaderSearchResultsView : public ui::CollectionReusableView {
  public:
   static constexpr double kHeight = 84;
+  // With only the refine button (an advert-number lookup): one row.
+  static constexpr double kSingleRowHeight = 48;
   static const char* nameOfView() { return "HeaderSearchResultsView"; }
 
   using TextLookup = std::function<std::string(const std::string& key)>;
@@ -36,6 +38,10 @@ class HeaderSearchResultsView : public ui::CollectionReusableView {
 
   void setDelegate(const std::shared_ptr<HeaderSearchResultsViewDelegate>& delegate) { delegate_ = delegate; }
   void visibleHeader(bool visible);
+  // An advert-number lookup is no search of a category: no search job to save and no hit counts, only
+  // the refine button, in the first row.
+  void setRefineOnly(bool refineOnly);
+  bool isRefineOnly() const { return refineOnly_; }
   void setNumberOfCategory(std::int32_t count);
   // Selected: the search is a search job already (the button shows so).
   void setStatusForSaveAsSearcJobButton(bool saved);
@@ -49,6 +55,8 @@ class HeaderSearchResultsView : public ui::CollectionReusableView {
   TextLookup text_;
   std::shared_ptr<ui::Button> btnSavedSearch_, btnCategory_, btnSearch_;
   std::weak_ptr<HeaderSearchResultsViewDelegate> delegate_;
+  bool visible_ = true;
+  bool refineOnly_ = false;
 };
 
 }  // namespace app

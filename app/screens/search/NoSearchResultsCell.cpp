@@ -60,11 +60,26 @@ void NoSearchResultsCell::buildUI() {
   content.addSubview(btnSaveSJ_);
 }
 
-void NoSearchResultsCell::setTexts(const TextLookup& text) {
-  lblTitle_->setText(text("apps.noresults.createsearchjob"));
-  lblDescription_->setText(text("apps.noresults.createsearchjob.description"));
+void NoSearchResultsCell::setTexts(const TextLookup& text, const NoSearchResultsContent& content) {
+  using Kind = NoSearchResultsContent::Kind;
+  switch (content.kind) {
+    case Kind::NoHits:
+      lblTitle_->setText(text("apps.noresults.createsearchjob"));
+      lblDescription_->setText(text("apps.noresults.createsearchjob.description"));
+      break;
+    case Kind::NoAdvert:
+      lblTitle_->setText(text("apps.noadvertwiththatid"));
+      lblDescription_->setText("");
+      break;
+    case Kind::Failed:
+      lblTitle_->setText(text("apps.search.failed"));
+      lblDescription_->setText(content.message);
+      break;
+  }
   btnSearch_->setTitle(text("apps.action.modifysearch"));
   btnSaveSJ_->setTitle(text("apps.action.savesearchjob"));
+  btnSaveSJ_->setHidden(content.kind != Kind::NoHits);
+  setNeedsLayout();
 }
 
 void NoSearchResultsCell::layoutSubviews() {
@@ -74,7 +89,8 @@ void NoSearchResultsCell::layoutSubviews() {
   lblTitle_->setFrame({32, 30, w - 52, 44});
   lblDescription_->setFrame({32, 78, w - 52, 68});
   btnSaveSJ_->setFrame({15, 176, w - 30, 40});
-  btnSearch_->setFrame({15, 226, w - 30, 40});
+  // Without the offer the change button takes its place.
+  btnSearch_->setFrame({15, btnSaveSJ_->isHidden() ? 176.0 : 226.0, w - 30, 40});
 }
 
 }  // namespace app

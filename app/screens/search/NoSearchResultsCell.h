@@ -21,6 +21,16 @@ class NoSearchResultsCellDelegate {
   virtual void openNewSearch() {}
 };
 
+// What the no-results screen tells: a search without hits (with the offer to save it as a search job),
+// an advert number without an online advert, or a search that failed (its error, never the offer: the
+// search has not been answered).
+struct NoSearchResultsContent {
+  enum class Kind { NoHits, NoAdvert, Failed };
+  Kind kind = Kind::NoHits;
+  // The error's text (Failed only).
+  std::string message = std::string();
+};
+
 // The only row of the no-results screen: an info picture, the offer to save the search as a search job,
 // and the buttons to change the search or save it. Main thread.
 class NoSearchResultsCell : public BaseTableViewCell {
@@ -32,8 +42,9 @@ class NoSearchResultsCell : public BaseTableViewCell {
   explicit NoSearchResultsCell(ApplicationThemeDelegate& theme, const std::string& reuseIdentifier);
   ~NoSearchResultsCell() override;
 
-  // The texts come from the screen that shows the cell; fills the labels and buttons.
-  void setTexts(const TextLookup& text);
+  // The texts come from the screen that shows the cell; fills the labels and buttons. Only a search
+  // without hits offers the search job.
+  void setTexts(const TextLookup& text, const NoSearchResultsContent& content = {});
   void setDelegate(const std::shared_ptr<NoSearchResultsCellDelegate>& delegate) { delegate_ = delegate; }
   void buildUI() override;
   void layoutSubviews() override;

@@ -605,6 +605,11 @@ TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
     EXPECT_TRUE(ui::testing::Driver::isShowing(*button));
     for (auto* table : ui::testing::Driver::findAll<ui::TableView>(*form->view()))
       EXPECT_LE(table->bounds().size.width, 320) << "the rows keep to the popup";
+    // The reset link under the rows too, at its first showing (no rebuild has made it anew).
+    auto* reset = ui::testing::Driver::find<ui::Button>(
+        *form->view(), [](ui::Button& b) { return b.accessibilityIdentifier() == "btnResetFilters"; });
+    ASSERT_NE(reset, nullptr);
+    EXPECT_LE(reset->bounds().size.width, 320);
   }
   driver().snapshot(GetParam().pad ? "results-pad-refine-popup" : "results-phone-refine-modal");
 

@@ -335,6 +335,10 @@ TEST_F(SearchResultsTest, AFailedLookupOtherThanNotFoundShowsTheErrorAndNoRowSta
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
   EXPECT_EQ(driver().visibleAlert(), nullptr);
   EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+  ASSERT_NE(screen->noSearchResultsViewController(), nullptr);
+  EXPECT_EQ(screen->noSearchResultsViewController()->content().kind, app::NoSearchResultsContent::Kind::Failed)
+      << "the error, not the offer to save a search";
+  EXPECT_EQ(screen->noSearchResultsViewController()->content().message, env()->text("apps.message.servernotavailable"));
   EXPECT_EQ(velmo::VLAdvertDetail::getById(987655), nullptr);
 }
 

@@ -8,9 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/Screens.h"
+#include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
 #include "app/screens/search/FromToTableViewCell.h"
+#include "app/screens/search/HeaderSearchResultsView.h"
+#include "app/screens/search/HomeViewController.h"
+#include "app/screens/search/NoSearchResultsCell.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
@@ -28,10 +36,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "tools/standin/BackendStandin.h"
+#include "velmo/client/VLApiClient.h"
 #include "velmo/models/history/VLSearchHistoryList.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -140,6 +150,60 @@ class SearchFormTest : public resultstest::ResultsListTest {
   void scriptIds(const std::vector<int>& ids) {
     standin().script("POST", "search", {.body = Json{{"ObjectIds", ids}, {"TotalCount", ids.size()}}.dump()});
   }
+
+  // The app's tabs with the real home screen (on the tablet beside the real detail pane), its data
+  // initialised as the delegate does it; then the home row "to rent" (menu 410) tapped: the search form it
+  // pushed onto the search tab's stack.
+  SearchViewController* formFromHome() {
+    home_ = make<app::HomeViewController>();
+    std::shared_ptr<ui::ViewController> pane;
+    if (env()->isPad()) pane = make<app::AdvertDetailViewController>();
+    tabs_ = showTabs({.search = home_, .detail = pane});
+    home_->initAllData();
+    settleAll();
+    EXPECT_TRUE(driver().tapRow(*home_->tableView(), {0, 0}));
+    settleAll();
+    auto* form = dynamic_cast<SearchViewController*>(homeStack().topViewController());
+    EXPECT_NE(form, nullptr);
+    if (form) {
+      EXPECT_EQ(search()->categoryId(), 410);
+    }
+    return form;
+  }
+  ui::NavigationController& homeStack() { return *home_->navigationController(); }
+  // Taps a filter row of the form, scrolled into view, and lets the push end: the screen on top then.
+  ui::ViewController* tapFilterRow(SearchViewController& form, const std::string& name) {
+    const ui::IndexPath path{1, rowOf(form, name)};
+    form.tableView().scrollToRow(path, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    EXPECT_TRUE(driver().tapRow(form.tableView(), path)) << name;
+    settleAll();
+    return form.navigationController()->topViewController();
+  }
+  // The search button, then until the results list pushed by it has its outcome: the list.
+  AdvertSearchResultsViewController* searchFrom(SearchViewController& form) {
+    auto* stack = form.navigationController();
+    driver().tap(form.searchButton());
+    settle();
+    auto* results = dynamic_cast<AdvertSearchResultsViewController*>(stack->topViewController());
+    EXPECT_NE(results, nullptr);
+    if (!results) return nullptr;
+    pumpUntil([&] {
+      auto single = results->singleAdvertDetail();
+      return !list()->getAdvertDetailsIdsOperation() && !list()->getAdvertDetailsOperation() &&
+             !(single && single->getAdvertDetailOperation());
+    });
+    settleAll();
+    return results;
+  }
+  static app::NoSearchResultsCell* noResultsCell(AdvertSearchResultsViewController& results) {
+    auto* screen = results.noSearchResultsViewController();
+    return screen ? dynamic_cast<app::NoSearchResultsCell*>(screen->tableView().cellForRow({0, 0})) : nullptr;
+  }
+  static bool showing(const ui::View& view) { return ui::testing::Driver::isShowing(view); }
+
+  std::shared_ptr<app::HomeViewController> home_;
+  std::shared_ptr<ui::TabBarController> tabs_;
 };
 
 // ---- rebuild ----
@@ -208,9 +272,9 @@ TEST_F(SearchFormTest, ClearingALevelKeepsTheFilterAndClearingTheTopResetsIt) {
     auto form = menuForm(4101);
     showForm(form);
     app::SearchHelper::setCategoryAttribute(bathroom, true, search());
-    form->categoriesHierarchyRemoveCategoryAtIndex(1);  // the first visible row: 410 goes, 16 stays
-    EXPECT_EQ(search()->categoryId(), 16);
-    EXPECT_TRUE(app::SearchHelper::isSelectedCategoryAttribute(bathroom, search())) << "the filter stays";
+    form->categoriesHierarchyRemoveCategoryAtIndex(2);  // the second visible row: 4101 goes, 410 stays
+    EXPECT_EQ(search()->categoryId(), 410);
+    EXPECT_TRUE(app::SearchHelper::isSelectedCategoryAttribute(bathroom, search())) << "410 has the row: it stays";
   }
   search()->setCategoryId(4101);
   auto form = refineForm();
@@ -283,7 +347,7 @@ TEST_F(SearchFormTest, MenuSearchCarriesTheFilterSavesHistoryAndPushesTheResults
   auto history = context().client()->searchHistoryList();
   ASSERT_EQ(history->count(), 1);
   // The search as it was started: the results list adds the hits' ids afterwards.
-  EXPECT_EQ(history->historyEntries().front()->searchQueryString(), "aidl=3701&alng=de&cid=410&ps=1000&sf=dat&so=b");
+  EXPECT_EQ(history->historyEntries().front()->searchQueryString(), "aidl=3701&alng=de&cid=410&sf=dat&so=b");
   driver().snapshot("search-form-results-pushed-phone");
 }
 
@@ -568,5 +632,257 @@ TEST_F(SearchFormTest, PadMenuForms) {
     driver().snapshot("search-form-menu-" + std::to_string(category) + "-pad");
   }
 }
+
+// ---- a filter without its row ----
+
+struct LevelClearCase {
+  const char* name;
+  bool byAllRow;  // else the row's clear button
+};
+
+class FilterWithoutRow : public SearchFormTest, public ::testing::WithParamInterface<LevelClearCase> {};
+
+TEST_P(FilterWithoutRow, GoesWithTheCategoryThatHasNoRowForIt) {
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  // The balcony on, as a person turns it on.
+  auto* balcony = filterCell<app::VLAttributeCheckmarkCell>(*form, "37");
+  ASSERT_NE(balcony, nullptr);
+  driver().tap(balcony->switcher());
+  settle();
+  ASSERT_TRUE(app::SearchHelper::isSelectedCategoryAttribute(link(410, 37), search()));
+
+  // The "to rent" row, up to the level of real estate (16), which has no balcony row.
+  form->tableView().scrollToRow({0, 0}, ui::TableViewScrollPosition::Top, false);
+  settle();
+  if (GetParam().byAllRow) {
+    ASSERT_TRUE(driver().tapRow(form->tableView(), {0, 0}));
+    settleAll();
+    auto* browser = dynamic_cast<app::CategoriesViewController*>(homeStack().topViewController());
+    ASSERT_NE(browser, nullptr);
+    const auto& rows = browser->categories();
+    const auto all = std::find(rows.begin(), rows.end(), nullptr);
+    ASSERT_NE(all, rows.end()) << "an All row";
+    const int section = browser->tableView()->numberOfSections() - 1;
+    ASSERT_TRUE(driver().tapRow(*browser->tableView(), {section, static_cast<int>(all - rows.begin())}));
+    settleAll();
+  } else {
+    auto* cell = form->tableView().cellForRow({0, 0});
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->accessoryView(), nullptr);
+    driver().tap(*cell->accessoryView());
+    settleAll();
+  }
+  ASSERT_EQ(homeStack().topViewController(), form);
+  EXPECT_EQ(search()->categoryId(), 16);
+  EXPECT_THAT(rowNames(*form), testing::Not(testing::Contains("37")));
+  EXPECT_FALSE(app::SearchHelper::isSelectedCategoryAttribute(link(410, 37), search())) << "no row shows it";
+  driver().snapshot(std::string("search-form-real-estate-after-") + GetParam().name + "-phone");
+
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  const auto searches = requestsTo("POST", "search");
+  ASSERT_EQ(searches.size(), 1u);
+  const auto body = searches[0].body;
+  EXPECT_NE(body.find("\"CategoryId\":16"), std::string::npos) << body;
+  EXPECT_EQ(body.find("3701"), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FilterWithoutRow,
+                         ::testing::Values(LevelClearCase{"AllRow", true}, LevelClearCase{"ClearButton", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the radius ----
+
+TEST_F(SearchFormTest, TheRadiusRowAndItsPickerTellTheSameRadius) {
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  auto shownRadius = [&] {
+    auto* cell = filterCell<app::VLAttributeEntriesCell>(*form, "searchDistance");
+    return cell ? cell->detailTextLabel()->text() : std::string("no cell");
+  };
+  auto picker = [&] { return dynamic_cast<app::AttributeEntriesViewController*>(tapFilterRow(*form, "searchDistance")); };
+  auto back = [&] {
+    homeStack().popViewController(false);
+    settleAll();
+  };
+  // No radius: the row shows none, and the picker checks none ("0 km" would be a radius chosen).
+  EXPECT_EQ(shownRadius(), "");
+  auto* radius = picker();
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(radius->checkedRow(), std::nullopt) << radius->titleForRow(radius->checkedRow().value_or(0));
+  driver().snapshot("search-form-radius-picker-none-phone");
+  // 10 km picked: both tell it.
+  ASSERT_EQ(radius->titleForRow(1), "10 km");
+  ASSERT_TRUE(driver().tapRow(radius->tableView(), {0, 1}));
+  settleAll();
+  ASSERT_EQ(homeStack().topViewController(), form);
+  EXPECT_EQ(shownRadius(), "10 km");
+  radius = picker();
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(radius->checkedRow(), std::optional<int>(1));
+  back();
+  // Cleared by the row's button: none again on both.
+  auto* cell = filterCell<app::VLAttributeEntriesCell>(*form, "searchDistance");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->accessoryView(), nullptr);
+  driver().tap(*cell->accessoryView());
+  settle();
+  EXPECT_EQ(shownRadius(), "");
+  radius = picker();
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(radius->checkedRow(), std::nullopt);
+}
+
+// ---- the search's identity ----
+
+TEST_F(SearchFormTest, TheHistoryAndASearchJobNameTheSearchWithoutItsPaging) {
+  logIn();
+  resultstest::ResultsListTest::scriptIds(standinIds(45), 45);
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(list()->totalCount(), 45);
+  // Paged on: the list's search now stands further on.
+  scrollToEnd(*results);
+  ASSERT_GT(list()->offset(), 20);
+  homeStack().popViewController(false);
+  settleAll();
+  ASSERT_EQ(homeStack().topViewController(), form);
+  results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  scrollToEnd(*results);
+
+  auto history = context().client()->searchHistoryList();
+  ASSERT_EQ(history->count(), 1) << "the same search twice";
+  const auto entry = history->historyEntries().front()->searchQueryString().value_or("");
+  EXPECT_EQ(entry, "alng=de&cid=410&sf=dat&so=b");
+
+  // Saved as a search job from the paged list: its criteria, no paging.
+  results->collectionView().setContentOffset({0, 0}, false);
+  settle();
+  driver().tap(results->headerSearchResultView()->btnSavedSearch());
+  settleAll();
+  auto* stack = presentedStack(*results);
+  ASSERT_NE(stack, nullptr);
+  auto* jobForm = ui::testing::Driver::find<ui::Button>(
+      *stack->topViewController()->view(), [](ui::Button& b) { return b.accessibilityIdentifier() == "btnSave"; });
+  ASSERT_NE(jobForm, nullptr);
+  driver().tap(*jobForm);
+  settleAll();
+  const auto posts = requestsTo("POST", "searchjobs");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(Json::parse(posts[0].body).value("SearchParameters", ""), entry);
+}
+
+// ---- an advert number instead of a search ----
+
+class AdvertNumberSearch : public SearchFormTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The form from the home screen, the number typed into its row's picker, then the search button.
+  AdvertSearchResultsViewController* lookUp(const std::string& number) {
+    auto* form = formFromHome();
+    if (!form) return nullptr;
+    auto* picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+    EXPECT_NE(picker, nullptr);
+    if (!picker) return nullptr;
+    driver().type(picker->txtAttributeValue(), number);
+    driver().tap(*picker->btnDone());
+    settleAll();
+    EXPECT_EQ(homeStack().topViewController(), form);
+    return searchFrom(*form);
+  }
+};
+
+TEST_P(AdvertNumberSearch, ShowsTheAdvertWithOnlyTheRefineButton) {
+  const bool pad = GetParam();
+  if (pad) usePad();
+  logIn();
+  auto* results = lookUp("5007");
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(requestsTo("POST", "search").empty()) << "a number is looked up, not searched";
+  ASSERT_NE(results->singleAdvertDetail(), nullptr);
+  EXPECT_EQ(itemCount(*results), 1);
+  auto* header = results->headerSearchResultView();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(showing(header->btnSearch()));
+  // The list holds the category's search, not this advert: a job would alert on every flat to rent.
+  EXPECT_FALSE(showing(header->btnSavedSearch()));
+  EXPECT_FALSE(showing(header->btnCategory())) << "no hit counts of a lookup";
+  // The refine button leads, above the advert.
+  auto* cell = cellAt(results->collectionView(), ui::IndexPath::forItem(0, 0));
+  ASSERT_NE(cell, nullptr);
+  const auto refine = header->btnSearch().convertRect(header->btnSearch().bounds(), nullptr);
+  EXPECT_LE(refine.maxY(), cell->convertRect(cell->bounds(), nullptr).minY());
+  EXPECT_GE(refine.size.width, header->bounds().size.width - 20);
+  driver().snapshot(pad ? "results-advert-number-pad" : "results-advert-number-phone");
+
+  // Nothing saves the category's search in its place.
+  results->saveAsSearchJob();
+  settleAll();
+  EXPECT_TRUE(requestsTo("POST", "searchjobs").empty());
+  EXPECT_EQ(presentedStack(*results), nullptr);
+}
+
+TEST_P(AdvertNumberSearch, WithoutAnAdvertTheNoResultsScreenOffersNoSearchJob) {
+  if (GetParam()) usePad();
+  auto* results = lookUp("4999999");
+  ASSERT_NE(results, nullptr);
+  if (driver().visibleAlert()) {
+    EXPECT_EQ(driver().visibleAlert()->message(), text("apps.noadvertwiththatid"));
+    driver().tapAlertButton(0);
+    settleAll();
+  }
+  ASSERT_TRUE(results->isNoSearchResultsViewVisible());
+  auto* cell = noResultsCell(*results);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->lblTitle().text(), text("apps.noadvertwiththatid"));
+  EXPECT_FALSE(showing(cell->btnSaveSJ()));
+  EXPECT_TRUE(showing(cell->btnSearch()));
+  driver().snapshot(GetParam() ? "results-advert-number-none-pad" : "results-advert-number-none-phone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AdvertNumberSearch, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Pad" : "Phone"); });
+
+// ---- a search that fails ----
+
+struct FailureCase {
+  const char* name;
+  bool clockADayOff;  // else the search's reply is empty
+  const char* messageKey;
+};
+
+class FailedSearch : public SearchFormTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedSearch, ShowsItsErrorAndNeverTheOfferOfASearchJob) {
+  const auto& c = GetParam();
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  if (c.clockADayOff) {
+    context().client()->setClock([] { return std::chrono::system_clock::now() + std::chrono::hours(24); });
+  } else {
+    standin().script("POST", "search", {.body = ""});
+  }
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  ASSERT_FALSE(requestsTo("POST", "search").empty());
+  ASSERT_TRUE(results->isNoSearchResultsViewVisible());
+  auto* cell = noResultsCell(*results);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->lblTitle().text(), text("apps.search.failed"));
+  EXPECT_EQ(cell->lblDescription().text(), text(c.messageKey));
+  EXPECT_FALSE(showing(cell->btnSaveSJ())) << "nothing says the search has no hits";
+  EXPECT_TRUE(showing(cell->btnSearch()));
+  EXPECT_EQ(results->title(), text("apps.search")) << "not \"0 Treffer\": the hits are unknown";
+  driver().snapshot(std::string("results-failed-") + c.name + "-phone");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, FailedSearch,
+    ::testing::Values(FailureCase{"ClockADayOff", true, "apps.message.clockwrong"},
+                      FailureCase{"EmptyReply", false, "apps.message.otherfail"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
