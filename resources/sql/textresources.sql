@@ -579,11 +579,6 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('11
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.fr', 'Votre session a expiré. Veuillez vous reconnecter.', 'fr', 113, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.it', 'La Sua sessione è scaduta. Acceda di nuovo.', 'it', 113, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('113.en', 'Your session has expired. Please log in again.', 'en', 113, 0);
-INSERT INTO VLResources (resourceId, resourceKey) VALUES (8401, 'apps.message.clockwrong');
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.de', 'Die Uhr dieses Geräts geht möglicherweise falsch. Bitte prüfen Sie Datum und Uhrzeit.', 'de', 8401, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.fr', 'L''horloge de cet appareil n''est peut-être pas à l''heure. Veuillez vérifier la date et l''heure.', 'fr', 8401, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.it', 'L''orologio di questo dispositivo potrebbe non essere giusto. Verifichi data e ora.', 'it', 8401, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8401.en', 'This device''s clock may be wrong. Please check the date and time.', 'en', 8401, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (114, 'apps.message.gotoweb');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('114.de', 'Diese Funktion steht auf der Webseite zur Verfügung. Möchten Sie sie öffnen?', 'de', 114, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('114.fr', 'Cette fonction est disponible sur le site web. Voulez-vous l''ouvrir?', 'fr', 114, 0);
@@ -724,11 +719,6 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('14
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.fr', 'Aucune annonce ne porte ce numéro.', 'fr', 141, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.it', 'Non esiste alcun annuncio con questo numero.', 'it', 141, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('141.en', 'There is no listing with that number.', 'en', 141, 0);
-INSERT INTO VLResources (resourceId, resourceKey) VALUES (8402, 'apps.search.failed');
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.de', 'Die Suche ist fehlgeschlagen.', 'de', 8402, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.fr', 'La recherche a échoué.', 'fr', 8402, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.it', 'La ricerca non è riuscita.', 'it', 8402, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('8402.en', 'The search failed.', 'en', 8402, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (142, 'apps.nofavorites');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('142.de', 'Keine Favoriten', 'de', 142, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('142.fr', 'Aucun favori', 'fr', 142, 0);
@@ -1951,3 +1941,13 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('38
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.fr', 'La déconnexion n''a pas pu être enregistrée sur cet appareil (mémoire pleine ?). Elle sera terminée au prochain démarrage.', 'fr', 385, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.it', 'Non è stato possibile salvare la disconnessione su questo dispositivo (memoria piena?). Sarà completata al prossimo avvio.', 'it', 385, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('385.en', 'The log-out could not be saved on this device (storage full?). It will be finished at the next start.', 'en', 385, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (386, 'apps.message.clockwrong');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('386.de', 'Die Uhr dieses Geräts geht möglicherweise falsch. Bitte prüfen Sie Datum und Uhrzeit.', 'de', 386, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('386.fr', 'L''horloge de cet appareil n''est peut-être pas à l''heure. Veuillez vérifier la date et l''heure.', 'fr', 386, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('386.it', 'L''orologio di questo dispositivo potrebbe non essere giusto. Verifichi data e ora.', 'it', 386, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('386.en', 'This device''s clock may be wrong. Please check the date and time.', 'en', 386, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (387, 'apps.search.failed');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('387.de', 'Die Suche ist fehlgeschlagen.', 'de', 387, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('387.fr', 'La recherche a échoué.', 'fr', 387, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('387.it', 'La ricerca non è riuscita.', 'it', 387, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('387.en', 'The search failed.', 'en', 387, 0);

@@ -623,6 +623,14 @@ FIXED = [
      "La déconnexion n'a pas pu être enregistrée sur cet appareil (mémoire pleine ?). Elle sera terminée au prochain démarrage.",
      "Non è stato possibile salvare la disconnessione su questo dispositivo (memoria piena?). Sarà completata al prossimo avvio.",
      "The log-out could not be saved on this device (storage full?). It will be finished at the next start."),
+    # A search refused for its signature's date, and a search that failed.
+    ("apps.message.clockwrong",
+     "Die Uhr dieses Geräts geht möglicherweise falsch. Bitte prüfen Sie Datum und Uhrzeit.",
+     "L'horloge de cet appareil n'est peut-être pas à l'heure. Veuillez vérifier la date et l'heure.",
+     "L'orologio di questo dispositivo potrebbe non essere giusto. Verifichi data e ora.",
+     "This device's clock may be wrong. Please check the date and time."),
+    ("apps.search.failed", "Die Suche ist fehlgeschlagen.", "La recherche a échoué.", "La ricerca non è riuscita.",
+     "The search failed."),
 ]
 
 
