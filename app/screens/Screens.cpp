@@ -3,27 +3,13 @@
 #include "app/screens/AppRoutes.h"
 #include "app/screens/account/AccountScreens.h"
 #include "app/screens/detail/DetailScreens.h"
-#include "app/screens/favourites/FavouritesScreens.h"
-#include "app/screens/feedback/FeedbackScreens.h"
 #include "app/screens/insertion/InsertionScreens.h"
 #include "app/screens/search/SearchScreens.h"
 #include "app/shell/RootScreens.h"
-#include "app/shell/ScreenRegistry.h"
 
 namespace app {
 
-void registerAllScreens(ScreenRegistry& registry) {
-  registerSearchScreens(registry);
-  registerDetailScreens(registry);
-  registerFavouritesScreens(registry);
-  registerInsertionScreens(registry);
-  registerAccountScreens(registry);
-  registerFeedbackScreens(registry);
-}
-
 std::shared_ptr<ScreenEnvironment> makeScreenEnvironment(ScreenEnvironment::Parts parts) {
-  if (!parts.screens) parts.screens = std::make_shared<ScreenRegistry>();
-  registerAllScreens(*parts.screens);
   if (!parts.makeRoutes) parts.makeRoutes = makeAppRoutes;
   return std::make_shared<ScreenEnvironment>(std::move(parts));
 }

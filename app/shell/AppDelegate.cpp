@@ -33,8 +33,6 @@ namespace app {
 
 namespace {
 
-AppDelegate* current = nullptr;
-
 constexpr std::size_t kUrlCacheMemory = 4 * 1024 * 1024;
 constexpr std::size_t kUrlCacheDisk = 32 * 1024 * 1024;
 
@@ -48,15 +46,9 @@ std::shared_ptr<ui::ViewController> makeOr(const RootScreens::Factory& factory, 
 }  // namespace
 
 AppDelegate::AppDelegate(Environment environment)
-    : env_(std::move(environment)), state_(std::make_shared<AppState>()), previous_(current) {
-  current = this;
-}
+    : env_(std::move(environment)), state_(std::make_shared<AppState>()) {}
 
-AppDelegate::~AppDelegate() {
-  if (current == this) current = previous_;
-}
-
-AppDelegate* AppDelegate::shared() { return current; }
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::step(const std::string& name) const {
   if (env_.trace) env_.trace(name);
@@ -166,7 +158,6 @@ void AppDelegate::launchApplication() {
   parts.sharing = env_.sharing;
   parts.tracker = env_.screenTracker;
   parts.state = state_;
-  parts.screens = env_.screenRegistry;
   parts.idiom = isiPad_ ? Idiom::Pad : Idiom::Phone;
   parts.window = env_.window;
   parts.context = context_;

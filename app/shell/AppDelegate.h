@@ -32,7 +32,6 @@ class AppState;
 class DetailPane;
 class HomeScreen;
 class ScreenEnvironment;
-class ScreenRegistry;
 class SharingClient;
 class TabBarViewController;
 class TrackerManager;
@@ -59,9 +58,8 @@ class AppDelegate {
     LaunchConfiguration configuration;
     StartUpOptions startUp;  // data folder, base URL, configuration file, log file
     RootScreens screens;
-    // What the screens track through and the screens they open (null: no tracking, no screens).
+    // What the screens track through (null: no tracking).
     std::shared_ptr<TrackerManager> screenTracker;
-    std::shared_ptr<ScreenRegistry> screenRegistry;
     // Makes the screens' environment from its parts (the screens' library gives the one factory);
     // null: a bare environment, for tests of the shell.
     std::function<std::shared_ptr<ScreenEnvironment>(ScreenEnvironment::Parts)> makeScreenEnvironment;
@@ -79,9 +77,6 @@ class AppDelegate {
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
-
-  // The delegate of the running app (the latest one made); null when none lives.
-  static AppDelegate* shared();
 
   // Application-delegate calls.
   bool didFinishLaunchingWithOptions(const LaunchOptions& options);
@@ -155,7 +150,6 @@ class AppDelegate {
   bool failed_ = false;
   std::string failure_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it after the delegate is gone
-  AppDelegate* previous_ = nullptr;
 };
 
 }  // namespace app

@@ -7,7 +7,6 @@
 #include "app/shell/AppState.h"
 #include "app/shell/LaunchConfiguration.h"
 #include "app/shell/Navigator.h"
-#include "app/shell/ScreenRegistry.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
@@ -32,7 +31,6 @@ ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
   if (!parts_.sharing) programmingError("A screen environment made without a sharing client");
   theme_ = parts_.theme;
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
-  if (!parts_.screens) parts_.screens = std::make_shared<ScreenRegistry>();
   navigator_ = std::make_unique<Navigator>(isPad(), *parts_.state, [this] { return window(); });
   if (parts_.makeRoutes) routes_ = parts_.makeRoutes(*this);
 }

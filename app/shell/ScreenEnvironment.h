@@ -23,7 +23,6 @@ struct LaunchConfiguration;
 class Navigator;
 class PhotoController;
 class Routes;
-class ScreenRegistry;
 class SharingClient;
 class TrackerManager;
 
@@ -32,7 +31,7 @@ enum class Idiom { Phone, Pad };
 
 // What a screen needs, handed to it when it is made: the theme, the tracker, the model context, the
 // navigator (present, dismiss, popups, the account), the device idiom, reachability, the app-wide state
-// and the screens it can open. Built once by the application delegate (or a test fixture) and shared
+// and the routes to the screens it can open. Built once by the application delegate (or a test fixture) and shared
 // by every screen. Main thread.
 class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment> {
  public:
@@ -41,7 +40,6 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
     ApplicationThemeDelegate* theme = nullptr;
     std::shared_ptr<TrackerManager> tracker;    // null: the app tracks nothing (tests of the shell)
     std::shared_ptr<AppState> state;            // null: a new one
-    std::shared_ptr<ScreenRegistry> screens;    // null: an empty one
     Idiom idiom = Idiom::Phone;
     ui::Window* window = nullptr;               // null: the application's window
     std::function<bool()> noInternet;           // the client's network is undetermined or not reachable
@@ -66,7 +64,6 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   const std::shared_ptr<TrackerManager>& sharedTracker() const { return parts_.tracker; }
   AppState& state() const { return *parts_.state; }
   Navigator& navigator() const { return *navigator_; }
-  ScreenRegistry& screens() const { return *parts_.screens; }
   // Asking an environment made without routes is a programming error.
   Routes& routes() const;
   Idiom idiom() const { return parts_.idiom; }

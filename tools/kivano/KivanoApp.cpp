@@ -14,7 +14,6 @@
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/startup/StartUp.h"
 #include "app/toolbox/Helper.h"
 #include "kit/settings/DVConfiguration.h"
@@ -162,7 +161,6 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   env.services = localServices(*services_);
   env.configuration = *configuration;
   env.screenTracker = services_->tracker();
-  env.screenRegistry = std::make_shared<app::ScreenRegistry>();
   const auto screen = window.bounds();
   env.makeBannerView = app::adtechBannerViewMaker(services_, screen.width(), screen.height());
   env.sharing = services_->sharing();

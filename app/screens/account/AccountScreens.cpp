@@ -2,17 +2,9 @@
 
 #include <memory>
 
-#include "app/screens/account/AccountViewController.h"
-#include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
-#include "app/shell/ScreenRegistry.h"
 
 namespace app {
-
-void registerAccountScreens(ScreenRegistry& registry) {
-  registry.add<LoginViewController>("AccountStoryboard", "LoginViewController");
-  registry.add<AccountViewController>("AccountStoryboard", "AccountViewController");
-}
 
 RootScreens::Factory accountRootScreen() {
   return [](const std::shared_ptr<ScreenEnvironment>& env) -> std::shared_ptr<ui::ViewController> {

@@ -4,10 +4,6 @@
 
 namespace app {
 
-class ScreenRegistry;
-
-// The insertion screens' storyboard identifiers.
-void registerInsertionScreens(ScreenRegistry& registry);
 // The second tab's root, the insertion form.
 RootScreens::Factory insertionRootScreen();
 

@@ -8,7 +8,6 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseTableViewController.h"
 #include "app/shell/BaseViewController.h"
-#include "app/shell/ScreenRegistry.h"
 #include "kit/operations/Observation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -186,16 +185,6 @@ TEST(Observation, AMovedTokenRemovesOnceAndAModelGoneFirstNeedsNoRemoval) {
   model.reset();
   token.reset();
   EXPECT_EQ(removed, 1);
-}
-
-TEST_F(ScreenFoundation, TheRegistryMakesScreensWithTheCallersEnvironment) {
-  auto registry = std::make_shared<app::ScreenRegistry>();
-  registry->add<PlainScreen>("TestStoryboard", "PlainScreen");
-  EXPECT_TRUE(registry->contains("TestStoryboard", "PlainScreen"));
-  auto made = registry->instantiate("TestStoryboard", "PlainScreen", env());
-  ASSERT_NE(std::dynamic_pointer_cast<PlainScreen>(made), nullptr);
-  EXPECT_EQ(&std::dynamic_pointer_cast<PlainScreen>(made)->env(), env().get());
-  EXPECT_EQ(registry->instantiate("TestStoryboard", "Missing", env()), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "app/screens/account/AccountViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/Screens.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/StringExtended.h"
 #include "platform/Log.h"
@@ -31,7 +30,6 @@ class AccountScreen : public AccountScreenTest {
  protected:
   // max logged in with `adverts` active adverts; the menu pushes the account screen as the router does.
   AccountViewController& openAccount(int adverts) {
-    app::registerAllScreens(env()->screens());
     scriptMaxCounts(adverts, 3, 0);
     logIn();
     menu = make<MyKivanoViewController>();

@@ -15,7 +15,6 @@
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NoteView.h"
-#include "app/shell/ScreenRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -39,9 +38,6 @@ using app::MyKivanoViewController;
 
 class MemberArea : public AccountScreenTest {
  protected:
-  // The app's screens in the environment of the device in use.
-  void useScreens() { app::registerAllScreens(env()->screens()); }
-
   struct Row {
     std::string title, value;
   };
@@ -67,7 +63,6 @@ class MemberArea : public AccountScreenTest {
 };
 
 TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   show(menu);
   settle();
@@ -84,7 +79,6 @@ TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
 }
 
 TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppearance) {
-  useScreens();
   scriptMaxCounts(12, 3, 0);
   logIn();
   NotificationCounter notifications;
@@ -112,7 +106,6 @@ TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppea
 }
 
 TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
-  useScreens();
   scriptMaxCounts(12, 3, 0);
   logIn();
   standin().script("GET", "members", {.status = 500, .body = "{}"});
@@ -125,7 +118,6 @@ TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
 }
 
 TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
   ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 2}));
@@ -134,7 +126,6 @@ TEST_F(MemberArea, TheSavedSearchesRowPushesTheSearchJobList) {
 }
 
 TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   env()->state().setOpenMyAds(true);
   auto stack = show(menu);
@@ -160,7 +151,6 @@ TEST_F(MemberArea, TheTabBarMayLoadTheMenuBeforeTheDataInitialisation) {
 // appeared.
 TEST_F(MemberArea, OnTheTabletTheLogInPopupComesUpAtTheHeightOfItsForm) {
   useDevice(ui::Device::pad());
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   auto bar = tabs(make<AskingScreen>(), menu);
   bar->setSelectedIndex(2);
@@ -183,7 +173,6 @@ TEST_F(MemberArea, OnTheTabletTheLogInPopupComesUpAtTheHeightOfItsForm) {
 // its first frame on, not on one line cut at the popup's edge until the keyboard comes up.
 TEST_F(MemberArea, OnTheTabletTheLogInNoticeFitsThePopupFromItsFirstFrame) {
   useDevice(ui::Device::pad());
-  useScreens();
   auto asking = make<AskingScreen>();
   asking->setFromScreen(app::AccountOpenedFromFavourites);
   auto bar = tabs(asking, make<MyKivanoViewController>());
@@ -217,7 +206,6 @@ class Router : public MemberArea, public ::testing::WithParamInterface<RouterCas
 TEST_P(Router, AnotherTabAsksForTheAccount) {
   const auto& c = GetParam();
   if (c.pad) useDevice(ui::Device::pad());
-  useScreens();
   if (c.loggedIn) logIn();
   auto asking = make<AskingScreen>();
   asking->setFromScreen(app::AccountOpenedFromFavourites);
@@ -285,7 +273,6 @@ TEST_P(MemberAreaFlow, LogInFromTheMenuSeeTheAccountLogOut) {
   const bool pad = GetParam();
   const std::string device = pad ? "pad" : "phone";
   if (pad) useDevice(ui::Device::pad());
-  useScreens();
   auto menu = make<MyKivanoViewController>();
   auto bar = tabs(make<AskingScreen>(), menu);
   bar->setSelectedIndex(2);

@@ -58,7 +58,6 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
     auto configuration = std::make_shared<app::LaunchConfiguration>();
     configuration->ownMailDomain = "kivano.ch";
     env()->setConfiguration(configuration);
-    app::registerDetailScreens(env()->screens());
     router_ = make<LoginRouter>();
     env()->state().setMyKivanoViewController(router_);
   }

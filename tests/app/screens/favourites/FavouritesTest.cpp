@@ -22,7 +22,6 @@
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/PopvaneViewController.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/shell/theme/KivFunctionButton.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -80,15 +79,9 @@ class RecordingPane : public app::EmptyDetailViewController {
 
 class Favourites : public accounttest::AccountScreenTest {
  protected:
-  void SetUp() override {
-    AccountScreenTest::SetUp();
-    app::registerAllScreens(env()->screens());
-  }
-
   void usePad() {
     pad_ = true;
     useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
   }
   std::string device() const { return pad_ ? "pad" : "phone"; }
 

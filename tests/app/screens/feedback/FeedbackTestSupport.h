@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/feedback/FeedbackScreens.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/LaunchConfiguration.h"
-#include "app/shell/ScreenRegistry.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/support/screen/TestDoubles.h"
 
@@ -34,7 +32,6 @@ class FeedbackScreenTest : public accounttest::AccountScreenTest {
     auto configuration = std::make_shared<app::LaunchConfiguration>();
     configuration->ownMailDomain = "kivano.test";
     env()->setConfiguration(configuration);
-    app::registerFeedbackScreens(env()->screens());
   }
   std::shared_ptr<HostScreen> showHost() {
     auto host = make<HostScreen>();

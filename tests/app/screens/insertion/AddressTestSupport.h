@@ -42,7 +42,6 @@ class AddressScreenTest : public InsertionScreenTest {
   }
   void showFormForMax() {
     logIn("max", "max-secret");
-    app::registerAllScreens(env()->screens());
     form_ = make<app::NewAdViewController>();
     tabBar_ = tabs(form_);
   }

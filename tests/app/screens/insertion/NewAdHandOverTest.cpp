@@ -46,7 +46,6 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
   void SetUp() override {
     InsertionScreenTest::SetUp();
     if (GetParam()) useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     form = make<NewAdViewController>();
     menu = make<app::MyKivanoViewController>();

@@ -56,7 +56,6 @@ class Header : public insertiontest::InsertionScreenTest, public ::testing::With
     if (GetParam()) useDevice(ui::Device::pad());
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::PhotoLibrary, library.path());
     ui::ImagePicker::setSourceFolder(ui::ImagePickerSourceType::Camera, {});
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     form = make<app::NewAdViewController>();
     tabs(form);

@@ -12,7 +12,6 @@
 #include "platform/ui/TextField.h"
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/shell/BaseSelectionViewController.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "platform/ui/Label.h"
@@ -36,7 +35,6 @@ class NewAdPickers : public insertiontest::InsertionScreenTest {
  protected:
   std::shared_ptr<NewAdViewController> showFormForMax(int categoryId) {
     logIn("max", "max-secret");
-    app::registerAllScreens(env()->screens());
     auto form = make<NewAdViewController>();
     tabs(form);
     form->selectedCategory(velmo::VLCategory::getById(categoryId));

@@ -61,7 +61,6 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     insertiontest::FullDisk::setFull(false);
     InsertionScreenTest::SetUp();
     if (GetParam()) useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     form = make<NewAdViewController>();
     bar = tabs(form);
@@ -663,7 +662,6 @@ struct CountingDelegate : app::AdvertViewDelegate {
 };
 
 TEST_F(PublishedScreen, ADelegateThatAnswersNothingOrIsGoneStillSeesTheScreenClose) {
-  app::registerAllScreens(env()->screens());
   auto host = make<accounttest::AskingScreen>();
   window().setRootViewController(host);
   window().show();
@@ -696,7 +694,6 @@ TEST_F(PublishedScreen, TheRowsAreTheSummaryAndThePromotionWhichGrowsForNarrowTa
                                             theme.regularFont14()));
   EXPECT_GT(at200, at320);
 
-  app::registerAllScreens(env()->screens());
   auto screen = make<AdvertViewController>();
   auto advert = velmo::VLAdvertDetail::create();
   advert->setId(999999);

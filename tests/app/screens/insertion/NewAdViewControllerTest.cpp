@@ -65,7 +65,6 @@ class Gate : public InsertionScreenTest, public ::testing::WithParamInterface<st
 TEST_P(Gate, OnlyAnSmsValidatedMemberSeesTheRowsAnybodyElseTheNoticeOfWhatIsMissing) {
   const auto& [c, pad] = GetParam();
   if (pad) useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   if (c.roles) {
     const nlohmann::json profile = {{"Id", 42}, {"Language", "de"}, {"LastLogin", "2026-12-13T09:00:00"},
                                     {"Roles", c.roles}};
@@ -133,7 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Members, Gate, ::testing::Combine(::testing::ValuesIn(k
 class NewAdForm : public InsertionScreenTest {
  protected:
   std::shared_ptr<NewAdViewController> showForm(std::shared_ptr<ui::TabBarController>* out = nullptr) {
-    app::registerAllScreens(env()->screens());
     auto form = make<NewAdViewController>();
     auto bar = tabs(form);
     if (out) *out = bar;

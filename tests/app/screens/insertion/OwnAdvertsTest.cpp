@@ -54,11 +54,6 @@ constexpr const char* kOwnAdvertsPath = "Members/42/Adverts";
 
 class OwnAdverts : public AccountScreenTest {
  protected:
-  void SetUp() override {
-    AccountScreenTest::SetUp();
-    app::registerAllScreens(env()->screens());
-  }
-
   // The app's three tabs with the member-area menu on the third, selected.
   std::shared_ptr<ui::TabBarController> tabs() {
     menu_ = make<MyKivanoViewController>();
@@ -482,7 +477,6 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagement) {
   const bool pad = GetParam();
   if (pad) {
     useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
   }
   const std::string device = pad ? "pad" : "phone";
   auto list = openListAsMax();

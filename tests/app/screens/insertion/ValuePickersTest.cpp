@@ -57,7 +57,6 @@ TEST(NumericInputFilter, AcceptsEmptyTextOrAWholeNumberOfTheAttributesKind) {
 class NumericInput : public InsertionScreenTest {
  protected:
   std::shared_ptr<NewAdViewController> showFormForMax() {
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     auto form = make<NewAdViewController>();
     tabs(form);

@@ -23,7 +23,6 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/EmptyScreens.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/SearchHelper.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -52,18 +51,6 @@ using resultstest::Json;
 
 class ResultsActions : public resultstest::ResultsListTest {
  protected:
-  void SetUp() override {
-    ResultsListTest::SetUp();
-    registerStandIns();
-  }
-  void usePadWithStandIns() {
-    usePad();
-    registerStandIns();
-  }
-  void registerStandIns() {
-    env()->screens().add<app::SearchJobViewController>("SearchResultsStoryboard", "SearchJobViewController");
-  }
-
   // A list of 45 hits of the stand-in, its first page shown.
   std::shared_ptr<AdvertSearchResultsViewController> openFortyFive() {
     scriptIds(standinIds(45), 45);
@@ -73,7 +60,7 @@ class ResultsActions : public resultstest::ResultsListTest {
   // The same list on the tablet as the app lays it out: in the search tab's stack, the tab column beside
   // the detail pane.
   std::shared_ptr<AdvertSearchResultsViewController> openFortyFiveInTheTabColumn() {
-    usePadWithStandIns();
+    usePad();
     scriptIds(standinIds(45), 45);
     list()->save();
     auto screen = make<AdvertSearchResultsViewController>();
@@ -289,7 +276,7 @@ TEST_F(ResultsActions, AStoredSearchJobGivesTheAlertAndOpensNothing) {
 }
 
 TEST_F(ResultsActions, ANewSearchOpensTheSearchJobFormAsATabletPopup) {
-  usePadWithStandIns();
+  usePad();
   logIn();
   auto screen = openFortyFive();
   driver().tap(screen->headerSearchResultView()->btnSavedSearch());
@@ -377,7 +364,7 @@ TEST_F(ResultsActions, OnThePhoneThePagerGetsTheResultOrderAndTheTappedPosition)
 }
 
 TEST_F(ResultsActions, OnThePadThePaneTakesTheAdvertItsPositionAndTheList) {
-  usePadWithStandIns();
+  usePad();
   auto pane = make<app::EmptyDetailViewController>();
   pane->view();
   auto screen = openFortyFive();
@@ -575,7 +562,7 @@ struct RefineCase {
 class Refine : public ResultsActions, public ::testing::WithParamInterface<RefineCase> {};
 
 TEST_P(Refine, KeepsABackupOpensTheFormAndSearchesAgainWithCodeFive) {
-  if (GetParam().pad) usePadWithStandIns();
+  if (GetParam().pad) usePad();
   search()->setSearchText("Golf");
   auto screen = open(app::ListOpenedFromHomeKeyword);
   const auto backup = app::SearchHelper::backupSearchParameters(search());

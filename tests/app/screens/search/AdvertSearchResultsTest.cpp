@@ -17,7 +17,6 @@
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/AppState.h"
 #include "app/shell/EmptyScreens.h"
-#include "app/shell/ScreenRegistry.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"

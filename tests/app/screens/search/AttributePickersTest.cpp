@@ -51,13 +51,8 @@ class RecordingInputDelegate : public app::AttributeInputViewDelegate {
 
 class AttributePickersTest : public screentest::ScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    app::registerAllScreens(env()->screens());
-  }
   void usePad() {
     useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
   }
 
   SearchPtr search() { return context().client()->advertDetailList()->searchParameters(); }

@@ -240,7 +240,6 @@ TEST_P(BlockedCategory, ATapOnCategory15OnlyOffersTheWebSite) {
   const auto& c = GetParam();
   if (c.pad) {
     useDevice(ui::Device::pad());
-    registerScreens();
   }
   auto delegate = std::make_shared<RecordingCategoriesDelegate>();
   auto browser = open(0, c.pick);

@@ -558,7 +558,6 @@ TEST_F(HomeScreen, TheClearButtonShowsOnlyWithAKeywordAndKeepsItsRoundPicture) {
 
 TEST_F(HomeScreen, OnTheTabletTheHomeScreenFillsTheLeftColumn) {
   useDevice(ui::Device::pad());
-  registerScreens();
   scriptCounts(kRealEstateCounts, kAllCounts);
   showHome();
   ASSERT_TRUE(pumpUntil([&] { return !home->layout().at(0).at(4)->subTitle.empty(); }));

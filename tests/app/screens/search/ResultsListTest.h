@@ -41,12 +41,10 @@ class ResultsListTest : public screentest::ScreenTest {
     // As the app's data initialisation configures the client.
     context().client()->setAdvertListPageSize(20);
     context().client()->setAdvertDetailIdsToPrefetch(1000);
-    app::registerAllScreens(env()->screens());
   }
 
   void usePad() {
     useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
   }
 
   std::shared_ptr<velmo::VLAdvertDetailList> list() { return context().client()->advertDetailList(); }

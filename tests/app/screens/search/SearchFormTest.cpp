@@ -28,7 +28,6 @@
 #include "app/shell/AppState.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/Menu.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "platform/ui/AlertView.h"

@@ -74,10 +74,6 @@ class FormOpener : public AskingScreen, public app::SearchJobViewDelegate {
 
 class SearchJobs : public AccountScreenTest {
  protected:
-  void SetUp() override {
-    AccountScreenTest::SetUp();
-    app::registerAllScreens(env()->screens());
-  }
   void TearDown() override {
     env()->navigator().popups().useNotificationForBackgroundDismiss(false);
     AccountScreenTest::TearDown();
@@ -325,7 +321,6 @@ TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
 
 TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
   useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
@@ -344,7 +339,6 @@ TEST_F(SearchJobs, OnThePadATapBesideTheLogInPopupClosesItAndShowsTheNote) {
 
 TEST_F(SearchJobs, TheListOnThePad) {
   useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   logIn();
   tabs();
   auto list = openList();
@@ -499,7 +493,6 @@ TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {
 
 TEST_F(SearchJobForm, ThePadPopupWithItsKeyboard) {
   useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   defaultSearch()->setSearchText("Velo");
   auto form = openForm();
   ASSERT_TRUE(form);
@@ -741,7 +734,6 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
 
 TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   logIn();
   tabs();
   auto search = velmo::VLSearchParameters::create();

@@ -3,12 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/AppRoutes.h"
-#include "app/screens/search/SearchScreens.h"
 #include "app/shell/BaseControllerDuties.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/AppState.h"
-#include "app/shell/ScreenRegistry.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UrlOpener.h"
@@ -21,11 +19,11 @@ OpenedScreen::OpenedScreen(app::ScreenEnvironmentPtr env, std::string id)
 
 namespace {
 
-// The app's routes, except that a screen the registry maps to an OpenedScreen is shown as that stand-in.
+// The app's routes, except that the results list, the search form in menu mode, the about screen and the
+// feedback form are shown as stand-ins that note what the opener's request carried.
 class RecordingRoutes final : public app::Routes {
  public:
-  RecordingRoutes(app::ScreenEnvironment& env, std::shared_ptr<std::shared_ptr<OpenedScreen>> lastStandIn)
-      : env_(env), real_(app::makeAppRoutes(env)), lastStandIn_(std::move(lastStandIn)) {}
+  explicit RecordingRoutes(app::ScreenEnvironment& env) : env_(env), real_(app::makeAppRoutes(env)) {}
 
   void showAdvertPager(ui::ViewController& from, app::AdvertPagerRequest request) override {
     real_->showAdvertPager(from, std::move(request));
@@ -34,14 +32,13 @@ class RecordingRoutes final : public app::Routes {
     real_->showSellerList(from, std::move(request));
   }
   void showResultsList(ui::ViewController& from, app::ResultsListRequest request) override {
-    auto standIn = opened("SearchResultsStoryboard", "AdvertSearchResultsViewController");
-    if (!standIn) return real_->showResultsList(from, std::move(request));
+    auto standIn = opened("AdvertSearchResultsViewController");
     standIn->listIsOpenedFromScreen = request.openedFrom;
     push(from, standIn);
   }
   void showSearchForm(ui::ViewController& from, app::SearchFormRequest request) override {
-    auto standIn = request.menu ? opened("SearchStoryboard_iPhone", "SearchViewController") : nullptr;
-    if (!standIn) return real_->showSearchForm(from, std::move(request));
+    if (!request.menu) return real_->showSearchForm(from, std::move(request));
+    auto standIn = opened("SearchViewController");
     standIn->menu = request.menu;
     push(from, standIn);
   }
@@ -82,24 +79,15 @@ class RecordingRoutes final : public app::Routes {
   void showOwnAdverts(ui::ViewController& from) override { real_->showOwnAdverts(from); }
   void showSearchJobs(ui::ViewController& from) override { real_->showSearchJobs(from); }
   void showAbout(ui::ViewController& from) override {
-    auto standIn = opened("AboutStoryboard", "AboutViewController");
-    if (!standIn) return real_->showAbout(from);
-    push(from, standIn);
+    push(from, opened("AboutViewController"));
   }
   void showFeedbackForm(ui::ViewController& from) override {
-    auto standIn = opened("FeedbackStoryboard", "FeedBackViewController");
-    if (!standIn) return real_->showFeedbackForm(from);
-    env_.navigator().present(from, app::BaseControllerDuties::navigationController(env_, standIn, "FeedBackNavigationController", "/Feedback"));
+    env_.navigator().present(from, app::BaseControllerDuties::navigationController(env_, opened("FeedBackViewController"), "FeedBackNavigationController", "/Feedback"));
   }
 
  private:
-  // The test's stand-in when the registry still maps the identifier to one (a test may register the
-  // real screens over them).
-  std::shared_ptr<OpenedScreen> opened(const char* storyboard, const char* identifier) const {
-    if (!env_.screens().contains(storyboard, identifier)) return nullptr;
-    lastStandIn_->reset();
-    const auto made = env_.screens().instantiate(storyboard, identifier, env_.shared_from_this());
-    return made && made == *lastStandIn_ ? *lastStandIn_ : nullptr;
+  std::shared_ptr<OpenedScreen> opened(const char* identifier) const {
+    return std::make_shared<OpenedScreen>(env_.shared_from_this(), identifier);
   }
   static void push(ui::ViewController& from, std::shared_ptr<ui::ViewController> screen) {
     if (auto* nav = from.navigationController()) nav->pushViewController(std::move(screen), true);
@@ -107,41 +95,23 @@ class RecordingRoutes final : public app::Routes {
 
   app::ScreenEnvironment& env_;
   std::shared_ptr<app::Routes> real_;
-  std::shared_ptr<std::shared_ptr<OpenedScreen>> lastStandIn_;
 };
 
 }  // namespace
 
 std::shared_ptr<app::Routes> SearchScreenTest::makeRoutes(app::ScreenEnvironment& environment) {
-  return std::make_shared<RecordingRoutes>(environment, lastStandIn_);
+  return std::make_shared<RecordingRoutes>(environment);
 }
 
 void SearchScreenTest::SetUp() {
   ScreenTest::SetUp();
   ui::UrlOpener::shared().clear();
   app::Helper::setUrlOpener([](const std::string& url) { return ui::UrlOpener::shared().openURL(url); });
-  registerScreens();
 }
 
 void SearchScreenTest::TearDown() {
   app::Helper::setUrlOpener(nullptr);
   ScreenTest::TearDown();
-}
-
-void SearchScreenTest::registerScreens() {
-  auto& registry = env()->screens();
-  app::registerSearchScreens(registry);
-  for (const auto& [storyboard, identifier] :
-       std::vector<std::pair<std::string, std::string>>{{"SearchResultsStoryboard", "AdvertSearchResultsViewController"},
-                                                        {"SearchStoryboard_iPhone", "SearchViewController"},
-                                                        {"AboutStoryboard", "AboutViewController"},
-                                                        {"FeedbackStoryboard", "FeedBackViewController"}}) {
-    registry.add(storyboard, identifier,
-                 [identifier, last = lastStandIn_](const app::ScreenEnvironmentPtr& env) {
-                   *last = std::make_shared<OpenedScreen>(env, identifier);
-                   return std::static_pointer_cast<ui::ViewController>(*last);
-                 });
-  }
 }
 
 std::vector<std::string> SearchScreenTest::events() const {

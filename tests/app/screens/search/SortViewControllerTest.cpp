@@ -168,7 +168,6 @@ TEST_F(ModalTest, CarsWithoutTextReadInGermanAndShowOnPhoneAndPad) {
   for (const bool pad : {false, true}) {
     if (pad) {
       useDevice(ui::Device::pad());
-      registerScreens();
     }
     auto search = context().client()->advertDetailList()->searchParameters();
     search->clear();
@@ -283,7 +282,6 @@ TEST_F(CountsScreen, TheAllRowOnlyClosesAndCategory15OnlyAlerts) {
 
 TEST_F(CountsScreen, OnThePadTheCountsCoverTheColumnAndEmptyCountsShowOnlyAll) {
   useDevice(ui::Device::pad());
-  registerScreens();
   auto screen = openCounts(velmo::VLSearchCounts::create());
   EXPECT_THAT(rows(*screen), ElementsAre(text("apps.all") + " -"));
   EXPECT_EQ(window().popupPresenter().count(), 0u);
