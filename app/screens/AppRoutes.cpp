@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/screens/account/AccountViewController.h"
+#include "app/screens/account/LoginViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactEmailViewController.h"
 #include "app/screens/favourites/FavouritesViewController.h"
@@ -27,6 +29,7 @@
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/services/TrackerManager.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Device.h"
@@ -34,6 +37,8 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "velmo/context/VLContext.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace app {
 namespace {
@@ -42,6 +47,8 @@ namespace {
 // the window's top.
 constexpr double kSearchPopupTop = 20;
 constexpr double kEmailPopupHeight = 500;
+// The log-in popup's first height (the form fits it to its rows once laid out).
+constexpr double kLoginPopupHeight = 680;
 // The feedback form's message and send rows under its header.
 constexpr double kFeedbackRowsHeight = 286;
 
@@ -127,6 +134,36 @@ class AppRoutes final : public Routes {
       env_.navigator().popups().setFullScreen(false);
     }
     env_.navigator().present(from, stack);
+  }
+
+  void showLogIn(ui::ViewController& from, LogInRequest request) override {
+    auto login = std::make_shared<LoginViewController>(environment(), std::move(request));
+    auto stack = BaseControllerDuties::navigationController(env_, login, "AccountNavigationController", "/Account");
+    if (env_.isPad()) {
+      login->isInPopup = true;
+      stack->view()->setFrame({0, 0, env_.theme().popupWidth(), kLoginPopupHeight});
+      env_.navigator().popups().resetYPositionForPopup();
+      env_.navigator().popups().setFullScreen(false);
+    }
+    // Over the member area's menu, whichever tab asks.
+    env_.navigator().present(memberAreaMenu(from), stack);
+  }
+
+  void showAccount(ui::ViewController& from, LogInRequest request) override {
+    const auto member = env_.hasContext() ? env_.context()->currentMember() : nullptr;
+    if (!member || !member->isLoggedIn()) return showLogIn(from, std::move(request));
+    auto* nav = env_.navigator().memberArea();
+    if (!nav) nav = from.navigationController();
+    if (!nav) return;
+    // Asked again while the account shows (the insertion form asks at each visit of a member who may not
+    // post yet): a second copy under it would, once the member logs out of the top one, show a logged-out
+    // account that logs in again without a password.
+    if (dynamic_cast<AccountViewController*>(nav->topViewController())) return;
+    auto account = std::make_shared<AccountViewController>(environment());
+    account->updateDataLayer();
+    if (auto* tracker = env_.tracker()) tracker->trackEvent("app_Interaction_PI-Account", "View_MyAccount");
+    // On the member area's stack whichever tab asked; the selected tab stays.
+    nav->pushViewController(std::move(account), true);
   }
 
   void showAttributeEntries(ui::ViewController& from, AttributeEntriesRequest request) override {
@@ -259,6 +296,13 @@ class AppRoutes final : public Routes {
 
  private:
   ScreenEnvironmentPtr environment() const { return env_.shared_from_this(); }
+
+  // The root of the member area's stack, else the asking screen itself.
+  ui::ViewController& memberAreaMenu(ui::ViewController& from) const {
+    auto* nav = env_.navigator().memberArea();
+    if (!nav || nav->viewControllers().empty()) return from;
+    return *nav->viewControllers().front();
+  }
 
   template <class Screen>
   void push(ui::ViewController& from) {

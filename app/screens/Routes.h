@@ -8,6 +8,7 @@
 
 #include "app/screens/OpeningCodes.h"
 #include "app/screens/detail/PagerAdverts.h"
+#include "app/shell/LoginViewDelegate.h"
 #include "velmo/models/geo/VLLocation.h"
 
 namespace ui {
@@ -129,6 +130,13 @@ struct PlaceSearchRequest {
   std::weak_ptr<AreasViewDelegate> delegate{};
 };
 
+// The log-in form, presented over the member area's menu (a popup on the tablet). The form tells the
+// delegate how it ended; the delegate closes it.
+struct LogInRequest {
+  AccountOpenedFromScreen openedFrom = AccountOpenedFromMyArea;
+  std::weak_ptr<LoginViewDelegate> delegate{};
+};
+
 // The management of one own advert, pushed.
 struct AdvertManagementRequest {
   std::shared_ptr<velmo::VLAdvertDetail> advert{};
@@ -162,6 +170,12 @@ class Routes {
   virtual void showSearchForm(ui::ViewController& from, SearchFormRequest request) = 0;
   virtual void showCategoryBrowser(ui::ViewController& from, CategoryBrowserRequest request) = 0;
   virtual void showEmailForm(ui::ViewController& from, EmailFormRequest request) = 0;
+
+  // The log-in form of the request.
+  virtual void showLogIn(ui::ViewController& from, LogInRequest request) = 0;
+  // The member's account, pushed on the member area's stack whichever tab asks (not twice on top of
+  // itself); for a member who is not logged in, the log-in form of the request instead.
+  virtual void showAccount(ui::ViewController& from, LogInRequest request) = 0;
 
   // The value pickers that the search form and the insertion form share.
   virtual void showAttributeEntries(ui::ViewController& from, AttributeEntriesRequest request) = 0;

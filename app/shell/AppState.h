@@ -3,9 +3,6 @@
 #include <memory>
 #include <string>
 
-namespace ui {
-class ViewController;
-}
 namespace velmo {
 class VLAdvertDetail;
 }
@@ -34,9 +31,7 @@ class AppState {
   bool shouldRotate() const { return shouldRotate_; }
   void setShouldRotate(bool value);
 
-  // The member-area menu, once known, and the tablet's detail pane while it lives.
-  std::shared_ptr<ui::ViewController> myKivanoViewController() const { return myKivano_.lock(); }
-  void setMyKivanoViewController(const std::shared_ptr<ui::ViewController>& menu) { myKivano_ = menu; }
+  // The tablet's detail pane while it lives.
   std::shared_ptr<DetailPane> advertDetailViewController() const { return detailPane_.lock(); }
   void setAdvertDetailViewController(const std::shared_ptr<DetailPane>& pane) { detailPane_ = pane; }
 
@@ -48,7 +43,6 @@ class AppState {
   bool canSelectFirstItem_ = false;
   bool isSelectedLanguage_ = false;
   bool shouldRotate_ = false;
-  std::weak_ptr<ui::ViewController> myKivano_;
   std::weak_ptr<DetailPane> detailPane_;
 };
 

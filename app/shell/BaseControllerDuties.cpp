@@ -165,8 +165,4 @@ void BaseControllerDuties::showAlertWithTitle(const std::string& title, const st
   alert->show(window());
 }
 
-void BaseControllerDuties::openAccountView() {
-  env_.navigator().openAccount(owner_.shared_from_this(), fromScreen);
-}
-
 }  // namespace app

@@ -26,8 +26,7 @@ class TrackerManager;
 
 // The duties every screen base shares, written once and reached through the screen's environment: the
 // tracking identity, the Cancel and Back captions, navigation stacks, presenting and dismissing as a
-// tablet popup or a phone modal, failures to the localized message, one alert at a time, and the route
-// to the account or log-in. A base holds one for its controller. Main thread only.
+// tablet popup or a phone modal, failures to the localized message, one alert at a time. A base holds one for its controller. Main thread only.
 class BaseControllerDuties {
  public:
   BaseControllerDuties(ui::ViewController& owner, const ScreenEnvironment& environment);
@@ -74,9 +73,6 @@ class BaseControllerDuties {
   // Dropped while another alert shows.
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& buttonTitle,
                           std::function<void(int buttonIndex)> onClicked = {});
-
-  // Through the member-area menu: the account for a logged-in member, else the log-in screen.
-  void openAccountView();
 
   ui::Window* window() const;
 

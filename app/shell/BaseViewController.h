@@ -9,8 +9,8 @@
 namespace app {
 
 // The base of every full screen that is not a table screen: tracking identity, captions, navigation
-// stacks, tablet popups or phone modals, failure messages, one alert at a time, the route to the log-in
-// (ScreenBase). Subclasses set the tracking identity before the base's viewDidLoad runs.
+// stacks, tablet popups or phone modals, failure messages, one alert at a time, the log-in form's
+// delegate (ScreenBase). Subclasses set the tracking identity before the base's viewDidLoad runs.
 class BaseViewController : public ScreenBase<ui::ViewController> {
  public:
   explicit BaseViewController(ScreenEnvironmentPtr environment);

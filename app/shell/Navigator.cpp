@@ -1,9 +1,6 @@
 #include "app/shell/Navigator.h"
 
-#include "app/shell/AccountOpener.h"
-#include "app/shell/AppState.h"
 #include "app/shell/PopvaneViewController.h"
-#include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
@@ -12,8 +9,8 @@
 
 namespace app {
 
-Navigator::Navigator(bool isPad, AppState& state, std::function<ui::Window*()> window)
-    : isPad_(isPad), state_(state), window_(window), popups_(std::make_unique<PopvaneViewController>(std::move(window))) {}
+Navigator::Navigator(bool isPad, std::function<ui::Window*()> window)
+    : isPad_(isPad), window_(window), popups_(std::make_unique<PopvaneViewController>(std::move(window))) {}
 
 Navigator::~Navigator() = default;
 
@@ -48,21 +45,11 @@ void Navigator::close(ui::ViewController& screen) {
   screen.dismissViewController(true);
 }
 
-void Navigator::openAccount(const std::shared_ptr<ui::ViewController>& requester, int fromScreen) {
+ui::NavigationController* Navigator::memberArea() const {
   KIVANO_ASSERT_MAIN_THREAD();
-  auto menu = state_.myKivanoViewController();
-  if (!menu && memberAreaRoot_) {
-    menu = memberAreaRoot_();
-    if (auto* nav = dynamic_cast<ui::NavigationController*>(menu.get()))
-      menu = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front();
-    if (menu) state_.setMyKivanoViewController(menu);
-  }
-  auto* opener = dynamic_cast<AccountOpener*>(menu.get());
-  if (!opener) {
-    platform::log("No member-area menu to open the account from");
-    return;
-  }
-  opener->openAccountView(requester, fromScreen);
+  if (!memberAreaRoot_) return nullptr;
+  // The tab's controller: a stack in the app (the tabs are stacks), nothing else.
+  return dynamic_cast<ui::NavigationController*>(memberAreaRoot_().get());
 }
 
 }  // namespace app

@@ -4,21 +4,21 @@
 #include <memory>
 
 namespace ui {
+class NavigationController;
 class ViewController;
 class Window;
 }  // namespace ui
 
 namespace app {
 
-class AppState;
 class PopvaneViewController;
 
 // How one screen opens and closes another: on the tablet as a popup over a dimmed background, on the
-// phone as a modal screen; and the route to the member's account or the log-in, through the member-area
-// menu. One per screen environment. Main thread.
+// phone as a modal screen. Knows the member area's stack, where the account shows. One per screen
+// environment. Main thread.
 class Navigator {
  public:
-  Navigator(bool isPad, AppState& state, std::function<ui::Window*()> window);
+  Navigator(bool isPad, std::function<ui::Window*()> window);
   ~Navigator();
 
   // Tablet: a popup that comes up from below and closes on a background tap; phone: a modal screen.
@@ -31,11 +31,10 @@ class Navigator {
   // stands in.
   void close(ui::ViewController& screen);
 
-  // The member-area menu routes the request: the account for a logged-in member, else the log-in screen
-  // with the requester as its delegate. The menu is found through the app state, else as the root of
-  // the stack that memberAreaRoot gives (the tab bar's third tab).
-  void openAccount(const std::shared_ptr<ui::ViewController>& requester, int fromScreen);
+  // The member area's stack (the tab bar's third tab), given by the one who builds the tabs; null while
+  // none is known.
   void setMemberAreaRoot(std::function<std::shared_ptr<ui::ViewController>()> root) { memberAreaRoot_ = std::move(root); }
+  ui::NavigationController* memberArea() const;
 
   ui::Window* window() const { return window_ ? window_() : nullptr; }
   // The tablet popups of this environment and their settings.
@@ -43,7 +42,6 @@ class Navigator {
 
  private:
   bool isPad_;
-  AppState& state_;
   std::function<ui::Window*()> window_;
   std::function<std::shared_ptr<ui::ViewController>()> memberAreaRoot_;
   std::unique_ptr<PopvaneViewController> popups_;

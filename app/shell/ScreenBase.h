@@ -81,7 +81,10 @@ class ScreenBase : public Kind, public LoginViewDelegate {
                           std::function<void(int)> onClicked = {}) {
     duties_.showAlertWithTitle(title, message, buttonTitle, std::move(onClicked));
   }
-  void openAccountView() { duties_.openAccountView(); }
+  // This screen as the log-in form's delegate.
+  std::weak_ptr<LoginViewDelegate> loginDelegate() {
+    return std::shared_ptr<LoginViewDelegate>(this->shared_from_this(), static_cast<LoginViewDelegate*>(this));
+  }
 
   // This screen as its own class, for weak binding of callbacks.
   template <class Self>

@@ -31,7 +31,7 @@ ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
   if (!parts_.sharing) programmingError("A screen environment made without a sharing client");
   theme_ = parts_.theme;
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
-  navigator_ = std::make_unique<Navigator>(isPad(), *parts_.state, [this] { return window(); });
+  navigator_ = std::make_unique<Navigator>(isPad(), [this] { return window(); });
   if (parts_.makeRoutes) routes_ = parts_.makeRoutes(*this);
 }
 

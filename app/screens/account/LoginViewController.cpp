@@ -47,8 +47,10 @@ bool hasText(const std::string& text) { return !Helper::isEmptyText(text); }
 
 }  // namespace
 
-LoginViewController::LoginViewController(ScreenEnvironmentPtr environment)
-    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
+LoginViewController::LoginViewController(ScreenEnvironmentPtr environment, LogInRequest request)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain), delegate_(std::move(request.delegate)) {
+  setFromScreen(request.openedFrom);
+}
 
 LoginViewController::~LoginViewController() = default;
 

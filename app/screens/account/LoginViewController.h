@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/Routes.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
 
@@ -20,8 +21,8 @@ namespace app {
 class NoteView;
 
 // The log-in form: user name, password, the log-in button (and bar item), links to retrieve the password
-// and to create an account. Opened only by the account router, which hands it the asking screen as its
-// delegate (held weakly) and that screen's code. A failure shows as an error note on top of the form; a
+// and to create an account. Made by the log-in route with the request: the asking screen as its delegate
+// (held weakly) and that screen's code. A failure shows as an error note on top of the form; a
 // success posts the log-in notification at once and tells the delegate 1.2 s later, once. The form never
 // closes itself: its delegate does. Main thread.
 class LoginViewController : public BaseTableViewController {
@@ -30,14 +31,13 @@ class LoginViewController : public BaseTableViewController {
   static constexpr double kNavigationBarHeight = 44;
   static constexpr const char* kLoginBeforeKey = "Login Before";
 
-  explicit LoginViewController(ScreenEnvironmentPtr environment);
+  LoginViewController(ScreenEnvironmentPtr environment, LogInRequest request);
   ~LoginViewController() override;
 
   static const char* nameOfController() { return "LoginViewController"; }
   // "From_Menu", "From_Favourites", "From_Searchjobs", "From_Detail", "From_List"; "" for any other code.
   static std::string referralLabel(int fromScreen);
 
-  void setDelegate(std::weak_ptr<LoginViewDelegate> delegate) { delegate_ = std::move(delegate); }
   bool hasDelegate() const { return !delegate_.expired(); }
 
   void viewDidLoad() override;

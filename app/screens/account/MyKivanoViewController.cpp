@@ -3,21 +3,13 @@
 #include <string>
 
 #include "app/screens/Routes.h"
-#include "app/screens/account/AccountViewController.h"
-#include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoCell.h"
-#include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
-#include "app/shell/BaseNavigationController.h"
-#include "app/shell/Navigator.h"
-#include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/Window.h"
 #include "velmo/context/VLContext.h"
@@ -27,9 +19,6 @@
 namespace app {
 
 namespace {
-
-// The log-in popup's first height; its width is the theme's popup width.
-constexpr double kLoginPopupHeight = 680;
 
 std::shared_ptr<velmo::Pair> row(const std::string& title, MenuType type) {
   auto pair = velmo::Pair::pairWithTitle(title, std::string());
@@ -46,7 +35,6 @@ MyKivanoViewController::~MyKivanoViewController() = default;
 
 void MyKivanoViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
-  env().state().setMyKivanoViewController(shared_from_this());
   std::weak_ptr<MyKivanoViewController> weak = selfAs<MyKivanoViewController>();
   accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
       [weak](const AccountDidLogInOrLogOutNotification&) {
@@ -168,7 +156,7 @@ void MyKivanoViewController::didSelectRow(ui::TableView& table, ui::IndexPath in
       case MenuTypeMyAdverts: openMyAdvertsController(); break;
       case MenuTypeFavourites: opemFavouritesView(); break;
       case MenuTypeSearchJobs: openListSearchJobs(); break;
-      case MenuTypeAccount: openAccountView(shared_from_this(), AccountOpenedFromMyArea); break;
+      case MenuTypeAccount: showAccountOrLogIn(); break;
       default: break;
     }
   }
@@ -188,40 +176,15 @@ void MyKivanoViewController::opemFavouritesView() {
 
 void MyKivanoViewController::openListSearchJobs() { env().routes().showSearchJobs(*this); }
 
-void MyKivanoViewController::openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) {
-  const auto member = this->member();
-  if (member && member->isLoggedIn()) {
-    auto* nav = navigationController();
-    if (!nav) return;
-    // Asked again while the account shows (the insertion form asks at each visit of a member who may not
-    // post yet): a second copy under it would, once the member logs out of the top one, show a logged-out
-    // account that logs in again without a password.
-    if (dynamic_cast<AccountViewController*>(nav->topViewController())) return;
-    auto account = std::make_shared<AccountViewController>(environment());
-    account->updateDataLayer();
-    if (auto* tracker = env().tracker()) tracker->trackEvent("app_Interaction_PI-Account", "View_MyAccount");
-    // On this tab's stack whichever tab asked; the selected tab stays.
-    nav->pushViewController(std::move(account), true);
-    return;
-  }
-  auto login = std::make_shared<LoginViewController>(environment());
-  login->setDelegate(std::dynamic_pointer_cast<LoginViewDelegate>(requester));
-  login->setFromScreen(fromScreen);
-  auto stack = navigationController(login, "AccountNavigationController", "/Account");
-  if (env().isPad()) {
-    login->isInPopup = true;
-    stack->view()->setFrame({0, 0, env().theme().popupWidth(), kLoginPopupHeight});
-    env().navigator().popups().resetYPositionForPopup();
-    env().navigator().popups().setFullScreen(false);
-  }
-  presentViewController(std::move(stack));
+void MyKivanoViewController::showAccountOrLogIn() {
+  env().routes().showAccount(*this, {.openedFrom = AccountOpenedFromMyArea, .delegate = loginDelegate()});
 }
 
 void MyKivanoViewController::loginViewDidLogin() {
   BaseTableViewController::loginViewDidLogin();
   std::weak_ptr<MyKivanoViewController> weak = selfAs<MyKivanoViewController>();
   platform::MainQueue::shared().postAfter(kAccountAfterLoginDelay, [weak] {
-    if (auto self = weak.lock()) self->openAccountView(self, AccountOpenedFromMyArea);
+    if (auto self = weak.lock()) self->showAccountOrLogIn();
   });
 }
 

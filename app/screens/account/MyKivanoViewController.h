@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/AccountOpener.h"
 #include "app/shell/BaseTableViewController.h"
 #include "app/shell/Menu.h"
 #include "kit/operations/Observation.h"
@@ -18,10 +17,8 @@ class VLMember;
 namespace app {
 
 // The root of the member-area tab: the own adverts, the favourites and the saved searches with the
-// member's counts, and the account (or log-in) row. It is also the app's account router: every screen
-// that needs a member asks it (through the navigator) and gets the account screen pushed on this tab,
-// or the log-in screen presented with itself as the log-in's delegate. Main thread.
-class MyKivanoViewController : public BaseTableViewController, public AccountOpener {
+// member's counts, and the account (or log-in) row. Main thread.
+class MyKivanoViewController : public BaseTableViewController {
  public:
   // After a log-in the menu asked for, the account screen follows this long after the log-in closed.
   static constexpr double kAccountAfterLoginDelay = 0.25;
@@ -41,9 +38,9 @@ class MyKivanoViewController : public BaseTableViewController, public AccountOpe
   ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
   void didSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
-  // Logged in: the account screen on this tab's stack, whichever screen asked; else the log-in screen
-  // (phone: modal; tablet: a 320 x 680 popup) with the requester as its delegate.
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override;
+  // The account of a logged-in member, else the log-in form with this menu as its delegate.
+  void showAccountOrLogIn();
+  // The account follows the log-in the menu asked for.
   void loginViewDidLogin() override;
 
   void accountDidLogInOrLogOut();

@@ -38,7 +38,6 @@ namespace app {
 namespace {
 
 // The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
-constexpr int kAccountOpenedFromDetail = 3;
 // The height of the status strip and the navigation bar, which the pages leave free.
 constexpr double kBarsHeight = 64;
 // ClientChannel of the listing pixel.
@@ -90,7 +89,6 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   // Moving to the selected page loaded the items and made its page: a reload after it would recycle that
   // page and fill it again (a third of the pager's opening).
   if (collectionView_->indexPathsForVisibleItems().empty()) collectionView_->reloadData();
-  setFromScreen(kAccountOpenedFromDetail);
 }
 
 void AdvertDetailCollectionViewController::theming() {
@@ -432,7 +430,8 @@ void AdvertDetailCollectionViewController::setupObserverToAddAndRemoveFavorite()
   std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
   DetailFavoriteToggle::Host host;
   host.openLogIn = [weak] {
-    if (auto self = weak.lock()) self->openAccountView();
+    if (auto self = weak.lock())
+      self->env().routes().showLogIn(*self, {.openedFrom = AccountOpenedFromDetail, .delegate = self->loginDelegate()});
   };
   host.track = [weak](const std::string& action, const AdvertPtr& advert) {
     if (auto self = weak.lock()) self->trackDetailEvent(action, advert);

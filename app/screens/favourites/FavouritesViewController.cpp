@@ -95,7 +95,6 @@ void FavouritesViewController::viewDidLoad() {
   favoritesList_ = currentFavoritesList();
   firstLoad_ = true;
   env().navigator().popups().useNotificationForBackgroundDismiss(true);
-  setFromScreen(AccountOpenedFromFavourites);
 }
 
 void FavouritesViewController::viewWillAppear(bool animated) {
@@ -112,7 +111,8 @@ void FavouritesViewController::viewWillAppear(bool animated) {
 
 void FavouritesViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
-  if (firstLoad_ && !isLoggedIn()) openAccountView();
+  if (firstLoad_ && !isLoggedIn())
+    env().routes().showLogIn(*this, {.openedFrom = AccountOpenedFromFavourites, .delegate = loginDelegate()});
   firstLoad_ = false;
   asyncUpdateFavorites();
 }

@@ -31,7 +31,6 @@ void MyAdvertsViewController::viewDidLoad() {
   loadingView_ = LoadingView::initView(env().theme());
   myAdvertsList_ = env().context()->advertDetailLoggedMemberList();
   firstLoad_ = true;
-  setFromScreen(AccountOpenedFromMyAdverts);
 }
 
 // The loading row shows from the first frame on while a member's list is still to come, as the results
@@ -56,7 +55,7 @@ void MyAdvertsViewController::viewDidAppear(bool animated) {
   const bool loggedIn = member && member->isLoggedIn();
   if (firstLoad_ && !loggedIn) {
     firstLoad_ = false;
-    openAccountView();
+    env().routes().showLogIn(*this, {.openedFrom = AccountOpenedFromMyAdverts, .delegate = loginDelegate()});
     return;
   }
   firstLoad_ = false;

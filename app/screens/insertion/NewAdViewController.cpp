@@ -234,7 +234,7 @@ void NewAdViewController::viewWillAppear(bool animated) {
   }
   visibleNewAdView(false);
   const auto loginBefore = Helper::objectForKey(kLoginBeforeKey);
-  if (loginBefore.is_boolean() && loginBefore.get<bool>() && firstLoad_) openAccountView();
+  if (loginBefore.is_boolean() && loginBefore.get<bool>() && firstLoad_) openLogin();
   firstLoad_ = false;
 }
 
@@ -245,7 +245,10 @@ void NewAdViewController::viewDidDisappear(bool animated) {
   if (!tabs || tabs->selectedIndex() != static_cast<size_t>(kTabBarIndexInsertion)) firstLoad_ = true;
 }
 
-void NewAdViewController::openLogin() { openAccountView(); }
+void NewAdViewController::openLogin() {
+  // A member logged in who may not post yet sees the account.
+  env().routes().showAccount(*this, {.openedFrom = AccountOpenedFromMyArea, .delegate = loginDelegate()});
+}
 
 void NewAdViewController::loginViewDidLogin() {
   BaseTableViewController::loginViewDidLogin();

@@ -55,7 +55,6 @@ void AdvertListMemberViewController::viewDidLoad() {
   addCollectionView();
 
   setupLocalVariables();
-  setFromScreen(AccountOpenedFromList);
 }
 
 void AdvertListMemberViewController::viewWillAppear(bool animated) {

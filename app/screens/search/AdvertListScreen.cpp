@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/screens/Routes.h"
 #include "app/screens/search/AdvertListFavourites.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/screens/search/SortViewController.h"
@@ -200,7 +201,7 @@ void AdvertListScreen::buttonFavoriteTapped(const std::shared_ptr<velmo::VLAdver
     addOrRemoveFavoriteForAdvertDetail(advert);
   } else {
     selectedAdvertDetail_ = advert;
-    openAccountView();
+    env().routes().showLogIn(*this, {.openedFrom = AccountOpenedFromList, .delegate = loginDelegate()});
   }
 }
 

@@ -94,7 +94,6 @@ void AdvertSearchResultsViewController::viewDidLoad() {
 
   setupLocalVariables();
   startNewSearch();
-  setFromScreen(AccountOpenedFromList);
 }
 
 void AdvertSearchResultsViewController::registerFirstHeader(ui::CollectionView& collectionView) {
@@ -671,7 +670,7 @@ void AdvertSearchResultsViewController::saveAsSearchJob() {
     openAddSearchJobView();
   } else {
     shouldAddSearchJob_ = true;
-    openAccountView();
+    env().routes().showLogIn(*this, {.openedFrom = AccountOpenedFromList, .delegate = loginDelegate()});
   }
 }
 

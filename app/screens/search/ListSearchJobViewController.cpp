@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/screens/Routes.h"
 #include "app/screens/search/ListSearchJobCell.h"
 #include "app/screens/search/SearchJobDetailViewController.h"
 #include "app/services/TrackerManager.h"
@@ -59,7 +60,6 @@ void ListSearchJobViewController::viewDidLoad() {
 
   loadingView_ = LoadingView::initView(env().theme());
   env().navigator().popups().useNotificationForBackgroundDismiss(true);
-  setFromScreen(AccountOpenedFromSearchJobs);
 }
 
 bool ListSearchJobViewController::isLoggedIn() const {
@@ -77,7 +77,8 @@ void ListSearchJobViewController::viewWillAppear(bool animated) {
 void ListSearchJobViewController::viewDidAppear(bool animated) {
   BaseTableViewController::viewDidAppear(animated);
   readRows();
-  if (firstLoad_ && !isLoggedIn()) openAccountView();
+  if (firstLoad_ && !isLoggedIn())
+    env().routes().showLogIn(*this, {.openedFrom = AccountOpenedFromSearchJobs, .delegate = loginDelegate()});
   firstLoad_ = false;
   observeRefresh();
   addNotificationObservers();

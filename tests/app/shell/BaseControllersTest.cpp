@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include "app/shell/AccountOpener.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseSelectionViewController.h"
@@ -8,6 +7,7 @@
 #include "app/shell/BaseViewController.h"
 #include "app/shell/ErrorMessages.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/TabBarViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "kit/localization/DVLocalization.h"
@@ -351,31 +351,12 @@ TEST_P(StackBar, HasTheAppsColoursAndIsWhiteOnTheTablet) {
 INSTANTIATE_TEST_SUITE_P(Devices, StackBar, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pad" : "Phone"; });
 
-class MemberMenu : public Screen, public app::AccountOpener {
- public:
-  using Screen::Screen;
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int from) override {
-    this->requester = requester.get();
-    this->from = from;
-  }
-  ui::ViewController* requester = nullptr;
-  int from = -1;
-};
-
-TEST_F(BaseControllers, TheAccountOpensThroughTheMemberAreaMenu) {
-  std::shared_ptr<MemberMenu> menu;
-  app::RootScreens screens;
-  screens.myArea = [&menu](const app::ScreenEnvironmentPtr& env) {
-    menu = std::make_shared<MemberMenu>(env);
-    return menu;
-  };
-  auto& delegate = launch(ui::Device::phone(), screens);
-  auto screen = std::make_shared<Screen>(env());
-  screen->setFromScreen(app::AccountOpenedFromFavourites);
-  screen->openAccountView();
-  EXPECT_EQ(menu->requester, screen.get());
-  EXPECT_EQ(menu->from, app::AccountOpenedFromFavourites);
-  EXPECT_EQ(delegate.state().myKivanoViewController(), menu);
+// The account shows on the member area's stack whichever tab asks: the launch tells the navigator which.
+TEST_F(BaseControllers, TheLaunchTellsTheNavigatorTheMemberAreaStack) {
+  auto& delegate = launch();
+  auto* memberArea = delegate.screenEnvironment()->navigator().memberArea();
+  ASSERT_NE(memberArea, nullptr);
+  EXPECT_EQ(memberArea, delegate.tabBarViewController()->viewControllers()[app::TabBarIndexMyArea].get());
 }
 
 }  // namespace

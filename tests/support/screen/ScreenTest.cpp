@@ -146,12 +146,19 @@ void ScreenTest::rebuildEnvironment() {
   parts.makeBannerView =
       app::adtechBannerViewMaker(services_, window_->bounds().width(), window_->bounds().height());
   parts.sharing = services_->sharing();
-  parts.makeRoutes = [this](app::ScreenEnvironment& environment) { return makeRoutes(environment); };
+  parts.makeRoutes = [this](app::ScreenEnvironment& environment) {
+    return recordingRoutes(makeRoutes(environment), routeLog_);
+  };
   env_ = app::makeScreenEnvironment(std::move(parts));
 }
 
 std::shared_ptr<app::Routes> ScreenTest::makeRoutes(app::ScreenEnvironment& environment) {
   return app::makeAppRoutes(environment);
+}
+
+std::shared_ptr<LoginRouter> ScreenTest::holdAccountRequests() {
+  if (!routeLog_->accountStandIn) routeLog_->accountStandIn = std::make_shared<LoginRouter>();
+  return routeLog_->accountStandIn;
 }
 
 std::shared_ptr<ui::NavigationController> ScreenTest::show(std::shared_ptr<ui::ViewController> screen) {

@@ -14,6 +14,7 @@
 #include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
+#include "tests/support/screen/RecordingRoutes.h"
 
 namespace app {
 class RecordingPingSender;
@@ -63,6 +64,10 @@ class ScreenTest : public ::testing::Test {
   void useDevice(const ui::Device& device);
   // The routes the screens open one another through (the app's by default); made with each environment.
   virtual std::shared_ptr<app::Routes> makeRoutes(app::ScreenEnvironment& environment);
+  // Every route the screens called since the test began (in every environment it built).
+  const std::vector<RouteCall>& routeCalls() const { return routeLog_->calls; }
+  // From now on the log-in and account requests are recorded in the returned object instead of shown.
+  std::shared_ptr<LoginRouter> holdAccountRequests();
   // What the screens' reachability check answers (reachable by default).
   void setNoInternet(bool noInternet) { noInternet_ = noInternet; }
 
@@ -150,6 +155,7 @@ class ScreenTest : public ::testing::Test {
   class Attribution;
   std::shared_ptr<Attribution> attribution_;
   std::shared_ptr<app::Services> services_;
+  std::shared_ptr<RouteLog> routeLog_ = std::make_shared<RouteLog>();
   app::ScreenEnvironmentPtr env_;
   ui::Window* window_ = nullptr;
   std::unique_ptr<ui::testing::Driver> driver_;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/AccountOpener.h"
 #include "app/shell/BaseViewController.h"
 #include "app/toolbox/Helper.h"
+#include "tests/support/screen/RecordingRoutes.h"
 
 namespace screentest {
 
@@ -19,20 +19,6 @@ class AskingScreen : public app::BaseViewController {
   void loginViewDidClose() override { ++didClose; }
   int didLogin = 0;
   int didClose = 0;
-};
-
-// Stands in for the member-area menu: records the requests to open the log-in or the account.
-class LoginRouter : public app::BaseViewController, public app::AccountOpener {
- public:
-  using BaseViewController::BaseViewController;
-  void openAccountView(std::shared_ptr<ui::ViewController> requester, int fromScreen) override {
-    ++calls;
-    lastRequester = requester;
-    lastFromScreen = fromScreen;
-  }
-  int calls = 0;
-  int lastFromScreen = -1;
-  std::weak_ptr<ui::ViewController> lastRequester;
 };
 
 // Catches every link the screens hand to the system while it lives (nothing leaves the test), in order;

@@ -32,7 +32,6 @@ namespace app {
 namespace {
 
 // The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
-constexpr int kAccountOpenedFromDetail = 3;
 constexpr const char* kInteractionCategory = "app_Interaction_PI-Detail";
 // The attribute filter of a seller's adverts.
 constexpr std::int32_t kMemberAttributeFilterId = 1;
@@ -64,7 +63,6 @@ void AdvertDetailViewController::viewDidLoad() {
   // The pane loads with the split view, which may be before the data initialisation made the model.
   if (env().hasContext()) setupModel();
   collectionView_->reloadData();
-  setFromScreen(kAccountOpenedFromDetail);
 }
 
 void AdvertDetailViewController::theming() {
@@ -232,7 +230,8 @@ void AdvertDetailViewController::setupObserverToAddAndRemoveFavorite() {
   std::weak_ptr<AdvertDetailViewController> weak = selfAs<AdvertDetailViewController>();
   DetailFavoriteToggle::Host host;
   host.openLogIn = [weak] {
-    if (auto self = weak.lock()) self->openAccountView();
+    if (auto self = weak.lock())
+      self->env().routes().showLogIn(*self, {.openedFrom = AccountOpenedFromDetail, .delegate = self->loginDelegate()});
   };
   host.track = [weak](const std::string& action, const AdvertPtr& advert) {
     auto self = weak.lock();

@@ -35,7 +35,7 @@ class AccountScreen : public AccountScreenTest {
     menu = make<MyKivanoViewController>();
     stack = show(menu);
     settle();
-    menu->openAccountView(menu, app::AccountOpenedFromMyArea);
+    menu->showAccountOrLogIn();
     settle();
     driver().advance(1);
     settle();

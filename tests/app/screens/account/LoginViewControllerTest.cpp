@@ -28,9 +28,8 @@ class LoginScreen : public AccountScreenTest {
   // The form as the router leaves it: asked for by `asking`, on top of a stack of its own.
   std::shared_ptr<LoginViewController> open(int fromScreen = app::AccountOpenedFromMyArea) {
     asking_ = make<AskingScreen>();
-    auto login = make<LoginViewController>();
-    login->setDelegate(asking_);
-    login->setFromScreen(fromScreen);
+    auto login = make<LoginViewController>(
+        app::LogInRequest{.openedFrom = app::AccountOpenedFromScreen(fromScreen), .delegate = asking_});
     show(login);
     driver().advance(0.1);
     settle();

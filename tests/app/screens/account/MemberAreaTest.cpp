@@ -55,6 +55,11 @@ class MemberArea : public AccountScreenTest {
     return rows;
   }
 
+  // As a screen of another tab asks for the account, from the favourites.
+  void askForAccount(AskingScreen& asking) {
+    env()->routes().showAccount(asking, {.openedFrom = app::AccountOpenedFromFavourites, .delegate = asking.loginDelegate()});
+  }
+
   // The app's three tabs with the menu in the third; the first is selected and holds the asking screen.
   std::shared_ptr<ui::TabBarController> tabs(const std::shared_ptr<ui::ViewController>& first,
                                              const std::shared_ptr<MyKivanoViewController>& menu) {
@@ -74,7 +79,6 @@ TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
   EXPECT_EQ(rows[3].title, text("apps.login"));
   for (const auto& row : rows) EXPECT_EQ(row.value, "") << row.title;
   EXPECT_TRUE(requestsTo("GET", "members").empty()) << "nobody to refresh";
-  EXPECT_EQ(env()->state().myKivanoViewController(), menu);
   driver().snapshot("account-menu-logged-out-phone");
 }
 
@@ -174,9 +178,8 @@ TEST_F(MemberArea, OnTheTabletTheLogInPopupComesUpAtTheHeightOfItsForm) {
 TEST_F(MemberArea, OnTheTabletTheLogInNoticeFitsThePopupFromItsFirstFrame) {
   useDevice(ui::Device::pad());
   auto asking = make<AskingScreen>();
-  asking->setFromScreen(app::AccountOpenedFromFavourites);
   auto bar = tabs(asking, make<MyKivanoViewController>());
-  asking->openAccountView();
+  askForAccount(*asking);
   driver().runUntilIdle();
   ASSERT_EQ(window().popupPresenter().count(), 1u);
   const auto* popup = window().popupPresenter().top();
@@ -208,10 +211,9 @@ TEST_P(Router, AnotherTabAsksForTheAccount) {
   if (c.pad) useDevice(ui::Device::pad());
   if (c.loggedIn) logIn();
   auto asking = make<AskingScreen>();
-  asking->setFromScreen(app::AccountOpenedFromFavourites);
   auto menu = make<MyKivanoViewController>();
   auto bar = tabs(asking, menu);
-  asking->openAccountView();
+  askForAccount(*asking);
   settle();
   driver().advance(0.5);
   settle();
@@ -223,7 +225,7 @@ TEST_P(Router, AnotherTabAsksForTheAccount) {
     EXPECT_EQ(events("app_Interaction_PI-Account-View_MyAccount").size(), 1u);
     EXPECT_EQ(window().popupPresenter().count(), 0u);
     // Asked again while it shows: still one account screen, so that its log-out returns to the menu.
-    asking->openAccountView();
+    askForAccount(*asking);
     settle();
     driver().advance(0.5);
     settle();

@@ -58,8 +58,7 @@ class DetailActionsTest : public accounttest::AccountScreenTest {
     auto configuration = std::make_shared<app::LaunchConfiguration>();
     configuration->ownMailDomain = "kivano.ch";
     env()->setConfiguration(configuration);
-    router_ = make<LoginRouter>();
-    env()->state().setMyKivanoViewController(router_);
+    router_ = holdAccountRequests();
   }
 
   // The adverts of these ids as a search of the results (or of a seller's list) found them (one page fetched).

@@ -181,8 +181,7 @@ class NewAdForm : public InsertionScreenTest {
 TEST_F(NewAdForm, LoginBeforeOpensTheLogInByItselfOncePerEntryIntoTheTab) {
   app::Helper::saveObject(true, NewAdViewController::kLoginBeforeKey);
   logIn("alice", "s3cret");
-  auto router = make<LoginRouter>();
-  env()->state().setMyKivanoViewController(router);
+  auto router = holdAccountRequests();
   std::shared_ptr<ui::TabBarController> bar;
   auto form = showForm(&bar);
   EXPECT_EQ(router->calls, 1) << "first appearance";
@@ -202,15 +201,13 @@ TEST_F(NewAdForm, LoginBeforeOpensTheLogInByItselfOncePerEntryIntoTheTab) {
 TEST_F(NewAdForm, WithoutAnEarlierLogInNothingOpensByItself) {
   logIn("alice", "s3cret");
   app::Helper::saveObject(nullptr, NewAdViewController::kLoginBeforeKey);
-  auto router = make<LoginRouter>();
-  env()->state().setMyKivanoViewController(router);
+  auto router = holdAccountRequests();
   showForm();
   EXPECT_EQ(router->calls, 0);
 }
 
 TEST_F(NewAdForm, TheNoticesLogInLinkAsksTheRouterAndTheOtherButtonsDoNothing) {
-  auto router = make<LoginRouter>();
-  env()->state().setMyKivanoViewController(router);
+  auto router = holdAccountRequests();
   auto form = showForm();
   const auto& buttons = form->insertionView()->buttons();
   ASSERT_EQ(buttons.size(), 2u);

@@ -132,9 +132,7 @@ class ResultsListTest : public screentest::ScreenTest {
 
   // The member-area menu that the screens' log-in requests go through.
   std::shared_ptr<LoginRouter> installRouter() {
-    auto router = make<LoginRouter>();
-    env()->state().setMyKivanoViewController(router);
-    return router;
+    return holdAccountRequests();
   }
 
   app::AdvertListCollectionViewCell* cellAt(ui::CollectionView& cv, ui::IndexPath indexPath) {

@@ -48,6 +48,12 @@ class RecordingRoutes final : public app::Routes {
   void showEmailForm(ui::ViewController& from, app::EmailFormRequest request) override {
     real_->showEmailForm(from, std::move(request));
   }
+  void showLogIn(ui::ViewController& from, app::LogInRequest request) override {
+    real_->showLogIn(from, std::move(request));
+  }
+  void showAccount(ui::ViewController& from, app::LogInRequest request) override {
+    real_->showAccount(from, std::move(request));
+  }
   void showAttributeEntries(ui::ViewController& from, app::AttributeEntriesRequest request) override {
     real_->showAttributeEntries(from, std::move(request));
   }
