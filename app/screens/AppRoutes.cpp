@@ -73,9 +73,9 @@ class AppRoutes final : public Routes {
     auto* nav = from.navigationController();
     if (!nav) return;
     auto list = std::make_shared<AdvertListMemberViewController>(environment());
-    list->delegate = std::move(request.opener);
+    list->searchOpener = std::move(request.searchOpener);
     nav->pushViewController(list, true);
-    list->backToSearchResultsView();
+    list->showSeller(request.sellerId);
   }
 
   void showResultsList(ui::ViewController& from, ResultsListRequest request) override {
@@ -84,7 +84,7 @@ class AppRoutes final : public Routes {
     auto list = std::make_shared<AdvertSearchResultsViewController>(environment());
     list->listIsOpenedFromScreen = request.openedFrom;
     list->setAdvertNumber(std::move(request.advertNumber));
-    list->delegate = std::move(request.opener);
+    list->searchOpener = std::move(request.searchOpener);
     nav->pushViewController(list, true);
   }
 
@@ -268,10 +268,7 @@ class AppRoutes final : public Routes {
   void showFavourites(ui::ViewController& from) override {
     auto* nav = from.navigationController();
     if (!nav) return;
-    auto favourites = std::make_shared<FavouritesViewController>(environment());
-    // The favourites hand their opener on to the advert pager.
-    favourites->delegate = from.shared_from_this();
-    nav->pushViewController(favourites, true);
+    nav->pushViewController(std::make_shared<FavouritesViewController>(environment()), true);
   }
 
   void showOwnAdverts(ui::ViewController& from) override { push<MyAdvertsViewController>(from); }

@@ -51,10 +51,11 @@ struct AdvertPagerRequest {
   bool hidesTabBar = true;
 };
 
-// All adverts of one seller, on the "member" advert list, which the opener has bound to the seller.
+// All adverts of one seller, on the "member" advert list, which the route binds to the seller.
 struct SellerListRequest {
+  std::int32_t sellerId = 0;  // the member whose adverts show
   // Handed on to the seller's advert pager, which asks it to open the search form.
-  std::weak_ptr<ui::ViewController> opener{};
+  std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener{};
 };
 
 // The results list of the "default" list's search, which the opener has stored.
@@ -63,7 +64,7 @@ struct ResultsListRequest {
   // An advert number to look up instead of the search (empty: the search).
   std::string advertNumber{};
   // Handed on to the advert pager, which asks it to open the search form.
-  std::weak_ptr<ui::ViewController> opener{};
+  std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener{};
 };
 
 // The search form. With a menu it is pushed in the menu's category (menu mode); with a delegate it is
@@ -164,7 +165,7 @@ class Routes {
   virtual ~Routes() = default;
 
   virtual void showAdvertPager(ui::ViewController& from, AdvertPagerRequest request) = 0;
-  // Pushes the list and starts the seller's search.
+  // Pushes the list, bound to the seller, and starts the seller's search.
   virtual void showSellerList(ui::ViewController& from, SellerListRequest request) = 0;
   virtual void showResultsList(ui::ViewController& from, ResultsListRequest request) = 0;
   virtual void showSearchForm(ui::ViewController& from, SearchFormRequest request) = 0;

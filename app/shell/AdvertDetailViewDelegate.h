@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace app {
 
 // The list that handed the tablet's detail pane its advert: asked for the seller's other adverts, and
@@ -8,7 +10,7 @@ class AdvertDetailViewDelegate {
  public:
   virtual ~AdvertDetailViewDelegate() = default;
   virtual void scrollToAdvertAtIndex(int index) { (void)index; }
-  virtual void showMoreListing() {}
+  virtual void showMoreListing(std::int32_t sellerId) { (void)sellerId; }
 };
 
 }  // namespace app

@@ -402,7 +402,7 @@ void AdvertDetailCollectionViewController::perform(DetailAction action, const De
     case DetailAction::OpenGalleryWithImageIndex: return openGalleryWithImageIndex(argument.index);
     case DetailAction::ButtonContactTapped: return buttonContactTapped();
     case DetailAction::ButtonEmailTapped: return buttonEmailTapped(argument.advert);
-    case DetailAction::ButtonMoreListingsTapped: return buttonMoreListingsTapped();
+    case DetailAction::ButtonMoreListingsTapped: return buttonMoreListingsTapped(argument.advert);
     case DetailAction::ButtonExternalContactTapped: return buttonExternalContactTapped(argument.text);
     case DetailAction::ButtonReportAbuseTapped: return buttonReportAbuseTapped();
     case DetailAction::ButtonReportSafetyTapped: return buttonReportSafetyTapped();
@@ -513,7 +513,9 @@ void AdvertDetailCollectionViewController::detailContactSellerViewDidClose(Detai
   dismissViewController();
 }
 
-void AdvertDetailCollectionViewController::detailSellerMoreListing(const AdvertPtr&) { buttonMoreListingsTapped(); }
+void AdvertDetailCollectionViewController::detailSellerMoreListing(const AdvertPtr& advert) {
+  buttonMoreListingsTapped(advert);
+}
 
 void AdvertDetailCollectionViewController::detailContactSellerOpenEmailContact(const AdvertPtr& advert) {
   openDetailContactEmailViewWithAdvertDetail(advert, velmo::VLMailTypeContactOwner);
@@ -549,17 +551,21 @@ void AdvertDetailCollectionViewController::buttonExternalContactTapped(const std
   DetailLinks::openExternalContact(link);
 }
 
-void AdvertDetailCollectionViewController::buttonMoreListingsTapped() {
-  // The more-listings section has prepared the seller's search on the member list.
+void AdvertDetailCollectionViewController::buttonMoreListingsTapped(const AdvertPtr& advert) {
+  if (!advert) return;
+  // Opened from a seller's list: back to it, for the seller of this advert.
   if (openFromScreen_ == DetailOpenedFromMemberList) {
     auto list = detailDelegate_.lock();
     removeNotifications();
     if (auto* navigation = navigationController()) navigation->popViewController(useAnimation_);
-    if (list) list->backToSearchResultsView();
+    if (list) list->showSeller(advert->userId());
     return;
   }
   // The list asks the pager to open the search form, which hands the request on to its own opener.
-  env().routes().showSellerList(*this, {.opener = shared_from_this()});
+  env().routes().showSellerList(
+      *this, {.sellerId = advert->userId(),
+              .searchOpener = std::static_pointer_cast<SearchBarOpenSearchDelegate>(
+                  selfAs<AdvertDetailCollectionViewController>())});
 }
 
 // ---- collection ----

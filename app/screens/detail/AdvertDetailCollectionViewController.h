@@ -112,7 +112,7 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   void openGalleryWithImageIndex(int index);
   void buttonContactTapped();
   void buttonEmailTapped(const AdvertPtr& advert);
-  void buttonMoreListingsTapped();
+  void buttonMoreListingsTapped(const AdvertPtr& advert);
   void buttonExternalContactTapped(const std::string& link);
   void buttonReportAbuseTapped();
   void buttonReportSafetyTapped();

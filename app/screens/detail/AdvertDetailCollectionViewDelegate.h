@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace app {
 
 // The list that opened the phone advert pager: told, when the pager is left, which of its adverts was
@@ -9,8 +11,8 @@ class AdvertDetailCollectionViewDelegate {
   virtual ~AdvertDetailCollectionViewDelegate() = default;
   virtual void scrollToAdvertAtIndex(int index) = 0;
   // A seller's list: the pager was popped back to it to show the seller of the advert it showed; the
-  // list starts the search that the more-listings section prepared. Other lists ignore it.
-  virtual void backToSearchResultsView() {}
+  // list searches that seller's adverts. Other lists ignore it.
+  virtual void showSeller(std::int32_t sellerId) { (void)sellerId; }
 };
 
 }  // namespace app

@@ -14,7 +14,6 @@
 #include "app/shell/NoteView.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
-#include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AlertViewBlockExtensions.h"
@@ -443,7 +442,6 @@ void FavouritesViewController::openAdvertDetailViewOniPhoneWithIndexPath(ui::Ind
       *this, {.openedFrom = DetailOpenedFromFavourites,
               .adverts = *favorites_,
               .selectedIndex = indexPath.item(),
-              .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
               .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>())});
 }
 
@@ -464,14 +462,8 @@ void FavouritesViewController::scrollToAdvertAtIndex(int index) {
                                 false);
 }
 
-void FavouritesViewController::showMoreListing() {
-  // The tablet pane has prepared the seller's search on the member list; the list starts it.
-  env().routes().showSellerList(*this, {.opener = shared_from_this()});
-}
-
-void FavouritesViewController::searchBarOpenSearch(ui::ViewController* sender) {
-  if (auto opener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()))
-    opener->searchBarOpenSearch(sender);
+void FavouritesViewController::showMoreListing(std::int32_t sellerId) {
+  env().routes().showSellerList(*this, {.sellerId = sellerId});
 }
 
 // ---- removing ----

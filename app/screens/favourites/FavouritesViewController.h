@@ -45,9 +45,6 @@ class FavouritesViewController : public BaseViewController,
   explicit FavouritesViewController(ScreenEnvironmentPtr environment);
   ~FavouritesViewController() override;
 
-  // The opener (the member-area menu), handed on to the pager; set before the push.
-  std::weak_ptr<ui::ViewController> delegate;
-
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -66,9 +63,8 @@ class FavouritesViewController : public BaseViewController,
   // The pager tells which advert it showed last.
   void scrollToAdvertAtIndex(int index) override;
   // The tablet pane asks for the seller's other adverts.
-  void showMoreListing() override;
+  void showMoreListing(std::int32_t sellerId) override;
   void loginViewDidClose() override;
-  void searchBarOpenSearch(ui::ViewController* sender);
 
   int numberOfItems(ui::CollectionView& collectionView, int section) override;
   ui::CollectionViewCellPtr cellForItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) override;

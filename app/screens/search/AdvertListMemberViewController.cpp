@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
+#include "velmo/client/VLApiClient.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
@@ -33,6 +34,8 @@ namespace {
 
 using Self = AdvertListMemberViewController;
 constexpr double kHeaderWidth = 320;
+// The attribute-filter row the seller search uses.
+constexpr std::int32_t kMemberAttributeFilterId = 1;
 
 }  // namespace
 
@@ -151,6 +154,20 @@ void AdvertListMemberViewController::backToSearchResultsView() {
   startNewSearch();
 }
 
+void AdvertListMemberViewController::showSeller(std::int32_t sellerId) {
+  if (env().hasContext()) {
+    if (auto list = env().client()->advertDetailMemberList()) {
+      if (auto search = list->searchParameters()) search->setAttributeFilterId(kMemberAttributeFilterId);
+      list->resetAndSave();
+      if (auto search = list->searchParameters()) {
+        search->setMemberId(sellerId);
+        search->insertOrUpdate();
+      }
+    }
+  }
+  backToSearchResultsView();
+}
+
 void AdvertListMemberViewController::startNewSearch() {
   selectedIndexPath_.reset();
   isErrorSearch_ = false;
@@ -260,7 +277,7 @@ void AdvertListMemberViewController::openAdvertAtIndexPath(ui::IndexPath indexPa
         *this, {.openedFrom = DetailOpenedFromMemberList,
                 .adverts = PagerAdverts::ofList(list, advertCount()),
                 .selectedIndex = index,
-                .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
+                .searchOpener = searchOpener,
                 .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>()),
                 .hidesTabBar = false});
   }
@@ -305,8 +322,7 @@ void AdvertListMemberViewController::startSearchWithNewSort() { backToSearchResu
 void AdvertListMemberViewController::sortControllerCloseSortView(SortViewController&) { dismissViewController(); }
 
 void AdvertListMemberViewController::searchBarOpenSearch(ui::ViewController* sender) {
-  if (auto opener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()))
-    opener->searchBarOpenSearch(sender);
+  if (auto opener = searchOpener.lock()) opener->searchBarOpenSearch(sender);
 }
 
 // ---- tracking ----

@@ -15,8 +15,8 @@ namespace app {
 
 class SortViewController;
 
-// All adverts of one seller: the twin of the results list on the "member" advert list, which the opener
-// has bound to the seller before it pushes this screen and calls backToSearchResultsView. The same cells,
+// All adverts of one seller: the twin of the results list on the "member" advert list, which it binds to
+// the seller it is asked to show (showSeller). The same cells,
 // pages of 20 and load-more footer, sorting, favourites and opening of an advert; a thin spacer instead of
 // the results header, no banner, no no-results screen, no saving of the search. Main thread.
 class AdvertListMemberViewController : public AdvertListScreen,
@@ -29,8 +29,8 @@ class AdvertListMemberViewController : public AdvertListScreen,
   explicit AdvertListMemberViewController(ScreenEnvironmentPtr environment);
   ~AdvertListMemberViewController() override;
 
-  // The screen that opened the list (handed on to the advert pager; asked to open the search form).
-  std::weak_ptr<ui::ViewController> delegate;
+  // Set by the route before the push: handed on to the advert pager; asked to open the search form.
+  std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -38,6 +38,9 @@ class AdvertListMemberViewController : public AdvertListScreen,
   void viewDidDisappear(bool animated) override;
   void willMoveToParentViewController(ui::ViewController* parent) override;
 
+  // Binds the member list to the seller's adverts and searches them (also when the pager this list opened
+  // was popped back to it for the seller of the advert it showed).
+  void showSeller(std::int32_t sellerId) override;
   // (Re)starts the seller's search.
   void backToSearchResultsView();
   void scrollToAdvertAtIndex(int index) override;

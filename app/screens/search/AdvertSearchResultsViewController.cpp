@@ -562,7 +562,7 @@ void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath in
     // The pager pages by result position: it gets the adverts in result order and the tapped position.
     AdvertPagerRequest request{.openedFrom = single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults,
                                .selectedIndex = single ? 0 : index,
-                               .searchOpener = std::dynamic_pointer_cast<SearchBarOpenSearchDelegate>(delegate.lock()),
+                               .searchOpener = searchOpener,
                                .list = std::static_pointer_cast<AdvertDetailCollectionViewDelegate>(selfAs<Self>())};
     if (single) {
       request.adverts = std::vector<std::shared_ptr<velmo::VLAdvertDetail>>{singleAdvertDetail_};
@@ -754,8 +754,10 @@ void AdvertSearchResultsViewController::scrollToAdvertAtIndex(int index) {
   if (!isSingleAdvertMode()) scrollToHeldAdvert(index);
 }
 
-void AdvertSearchResultsViewController::showMoreListing() {
-  env().routes().showSellerList(*this, {.opener = shared_from_this()});
+void AdvertSearchResultsViewController::showMoreListing(std::int32_t sellerId) {
+  env().routes().showSellerList(
+      *this, {.sellerId = sellerId,
+              .searchOpener = std::static_pointer_cast<SearchBarOpenSearchDelegate>(selfAs<AdvertSearchResultsViewController>())});
 }
 
 // ---- the banner ----

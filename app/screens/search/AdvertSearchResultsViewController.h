@@ -52,9 +52,9 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   explicit AdvertSearchResultsViewController(ScreenEnvironmentPtr environment);
   ~AdvertSearchResultsViewController() override;
 
-  // Set by the opener before the push: the screen handed on to the advert pager, how the search was
+  // Set by the route before the push: the search opener handed on to the advert pager, how the search was
   // started, and an advert number to look up instead of the search (empty: the search).
-  std::weak_ptr<ui::ViewController> delegate;
+  std::weak_ptr<SearchBarOpenSearchDelegate> searchOpener;
   std::int32_t listIsOpenedFromScreen = ListOpenedFromSearchForm;
   void setAdvertNumber(std::string advertNumber) { advertNumber_ = std::move(advertNumber); }
 
@@ -107,7 +107,7 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   // The search-job form's close.
   void searchJobControllerCloseSearchJobView(SearchJobViewController& controller) override;
   void scrollToAdvertAtIndex(int index) override;
-  void showMoreListing() override;
+  void showMoreListing(std::int32_t sellerId) override;
   void loginViewDidLogin() override;
   void loginViewDidClose() override;
 

@@ -307,7 +307,7 @@ void CategoriesViewController::searchInCategory(const CategoryPtr& searchCategor
   list->save();
   if (auto* tracker = env().tracker())
     tracker->trackGoogleEvent("app_Search_KPI", "Browse_Category", std::nullopt, search, nullptr);
-  env().routes().showResultsList(*this, {.openedFrom = ListOpenedFromCategoryBrowse, .opener = shared_from_this()});
+  env().routes().showResultsList(*this, {.openedFrom = ListOpenedFromCategoryBrowse});
 }
 
 }  // namespace app

@@ -405,7 +405,7 @@ void HomeViewController::createNewSearchParameters() {
 }
 
 void HomeViewController::pushResultsList(ListOpenedFromScreen openedFromScreen) {
-  env().routes().showResultsList(*this, {.openedFrom = openedFromScreen, .opener = shared_from_this()});
+  env().routes().showResultsList(*this, {.openedFrom = openedFromScreen});
 }
 
 void HomeViewController::searchJobExecutingSearch() {

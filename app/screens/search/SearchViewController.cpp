@@ -571,7 +571,7 @@ void SearchViewController::buttonSearchTapped() {
 
   if (menu_) {
     env().routes().showResultsList(
-        *this, {.openedFrom = ListOpenedFromSearchForm, .advertNumber = advertNumber_, .opener = shared_from_this()});
+        *this, {.openedFrom = ListOpenedFromSearchForm, .advertNumber = advertNumber_});
   } else if (auto delegate = delegate_.lock(); delegate && delegate->answersSearchControllerDidTapSearch()) {
     delegate->searchControllerDidTapSearch(advertNumber_);
     advertNumber_.clear();

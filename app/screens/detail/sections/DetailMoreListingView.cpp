@@ -8,18 +8,13 @@
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/ImageView.h"
-#include "velmo/client/VLApiClient.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
-#include "velmo/models/lists/VLAdvertDetailList.h"
-#include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
 namespace {
 
 constexpr double kButtonHeight = 29;
 constexpr double kInset = 10;
-// The attribute-filter row the seller search uses.
-constexpr std::int32_t kMemberAttributeFilterId = 1;
 
 }  // namespace
 
@@ -83,17 +78,6 @@ void DetailMoreListingView::buttonMoreListingsTapped() {
   const auto keepAlive = weak_from_this().lock();
   if (!advert_) return;
   const std::int32_t userId = advert_->userId();
-  // On the tablet the pane prepares the seller search itself.
-  if (!environment_->isPad() && environment_->hasContext()) {
-    if (auto list = environment_->client()->advertDetailMemberList()) {
-      if (auto search = list->searchParameters()) search->setAttributeFilterId(kMemberAttributeFilterId);
-      list->resetAndSave();
-      if (auto search = list->searchParameters()) {
-        search->setMemberId(userId);
-        search->insertOrUpdate();
-      }
-    }
-  }
   DetailActionArgument argument;
   argument.advert = advert_;
   executeMethod(DetailAction::ButtonMoreListingsTapped, argument);

@@ -33,8 +33,6 @@ namespace {
 
 // The origin code the log-in screen reports for a log-in asked from an advert ("From_Detail").
 constexpr const char* kInteractionCategory = "app_Interaction_PI-Detail";
-// The attribute filter of a seller's adverts.
-constexpr std::int32_t kMemberAttributeFilterId = 1;
 // The page keeps clear of the pane's top edge.
 constexpr double kTopGap = 18;
 
@@ -350,15 +348,7 @@ void AdvertDetailViewController::buttonMoreListingsTapped() {
   auto delegate = detailDelegate_.lock();
   if (!delegate) return;
   openFromScreen_ = DetailOpenedFromMemberList;
-  if (auto list = env().hasContext() ? env().context()->advertDetailMemberList() : nullptr) {
-    if (auto search = list->searchParameters()) search->setAttributeFilterId(kMemberAttributeFilterId);
-    list->resetAndSave();
-    if (auto search = list->searchParameters()) {
-      search->setMemberId(selectedAdvertDetail_->userId());
-      search->insertOrUpdate();
-    }
-  }
-  delegate->showMoreListing();
+  delegate->showMoreListing(selectedAdvertDetail_->userId());
 }
 
 // ---- collection ----

@@ -36,9 +36,13 @@ class OpenerList : public app::BaseViewController, public app::AdvertDetailColle
  public:
   using BaseViewController::BaseViewController;
   void scrollToAdvertAtIndex(int index) override { scrolledTo.push_back(index); }
-  void backToSearchResultsView() override { ++searches; }
+  void showSeller(std::int32_t sellerId) override {
+    ++searches;
+    seller = sellerId;
+  }
   std::vector<int> scrolledTo;
   int searches = 0;
+  std::int32_t seller = 0;
 };
 
 // "DetailSetActiveFavoriteButtonForIPhone" as posted while it lives.

@@ -553,7 +553,8 @@ TEST_F(PagerActions, MoreListingsOnTheCardOfASellersListPagerGoesBackToThatList)
   settle();
   EXPECT_EQ(pager->presentedViewController(), nullptr) << "the card is gone";
   EXPECT_EQ(stack_->topViewController(), opener_.get()) << "popped to the seller's list";
-  EXPECT_EQ(opener_->searches, 1) << "which searches the prepared seller";
+  EXPECT_EQ(opener_->searches, 1) << "which searches the seller";
+  EXPECT_EQ(opener_->seller, pager->selectedAdvertDetail()->userId());
 }
 
 TEST_F(PagerActions, MoreListingsFromAnyOtherPagerPushesANewSellersListThatSearches) {

@@ -61,8 +61,12 @@ standin::ScriptedReply status(int code) {
 // The list on the left: asked for the seller's adverts.
 class PaneList : public app::AdvertDetailViewDelegate {
  public:
-  void showMoreListing() override { ++moreListings; }
+  void showMoreListing(std::int32_t sellerId) override {
+    ++moreListings;
+    seller = sellerId;
+  }
   int moreListings = 0;
+  std::int32_t seller = 0;
 };
 
 void send(const std::shared_ptr<Pane>& pane, app::DetailAction action, app::DetailActionArgument argument = {}) {
@@ -514,12 +518,9 @@ TEST_P(TabletMoreListings, SwitchTheListToTheSellersAdvertsOnlyFromAnotherList) 
   send(pane, app::DetailAction::ButtonMoreListingsTapped);
   EXPECT_EQ(list->moreListings, c.expectedCalls);
   EXPECT_EQ(pane->openFromScreen(), app::DetailOpenedFromMemberList);
-  const auto search = context().get()->advertDetailMemberList()->searchParameters();
-  if (c.expectedCalls) {
-    EXPECT_EQ(search->memberId(), 77);
-  } else {
-    EXPECT_EQ(search->memberId(), 5) << "the seller's list is left as it was";
-  }
+  if (c.expectedCalls) EXPECT_EQ(list->seller, 77);
+  EXPECT_EQ(context().get()->advertDetailMemberList()->searchParameters()->memberId(), 5)
+      << "the list's route binds the seller's list, not the pane";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -224,7 +224,6 @@ TEST_P(FavouritesAppearance, ShowsTheMembersFavouritesNewestFirstOrTheNote) {
   auto screen = openAsMaxWith(c.added);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->title(), text("apps.favorites"));
-  EXPECT_EQ(screen->delegate.lock(), menu_) << "the menu opened it";
   EXPECT_EQ(shownIds(*screen), c.shown);
   EXPECT_EQ(idsOnScreen(*screen), c.shown);
   EXPECT_EQ(headerTitle(*screen), c.header);

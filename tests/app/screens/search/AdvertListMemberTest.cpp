@@ -33,17 +33,12 @@ class SellersList : public resultstest::ResultsListTest {
  protected:
   std::shared_ptr<velmo::VLAdvertDetailList> memberList() { return context().client()->advertDetailMemberList(); }
 
-  // As the more-listings button does: the "member" list bound to the seller, then the list pushed and started.
+  // As the seller-list route does: the list pushed, then asked for the seller.
   std::shared_ptr<AdvertListMemberViewController> openSeller(int sellerId = 77) {
-    auto list = memberList();
-    list->searchParameters()->setAttributeFilterId(1);
-    list->resetAndSave();
-    list->searchParameters()->setMemberId(sellerId);
-    list->save();
     auto screen = make<AdvertListMemberViewController>();
     stack_ = show(make<app::EmptyScreenViewController>("apps.search"));
     stack_->pushViewController(screen, false);
-    screen->backToSearchResultsView();
+    screen->showSeller(sellerId);
     waitForSeller();
     return screen;
   }

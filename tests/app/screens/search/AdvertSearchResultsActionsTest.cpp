@@ -632,19 +632,14 @@ TEST_F(ResultsActions, TheNoResultsButtonsRefineAndSave) {
 TEST_F(ResultsActions, TheMoreListingsOfThePaneOpenTheSellersListOnTheResultsStack) {
   auto screen = openFortyFive();
   auto seller = list()->advertAtIndex(0)->userId();
-  // The pane binds the "member" list to the seller before it asks.
   auto memberList = context().client()->advertDetailMemberList();
-  memberList->searchParameters()->setAttributeFilterId(1);
-  memberList->resetAndSave();
-  memberList->searchParameters()->setMemberId(seller);
-  memberList->save();
-  screen->showMoreListing();
+  screen->showMoreListing(seller);
   settle();
   pumpUntil([&] { return !memberList->getAdvertDetailsIdsOperation() && !memberList->getAdvertDetailsOperation(); });
   settle();
   auto* sellers = dynamic_cast<app::AdvertListMemberViewController*>(stack_->topViewController());
   ASSERT_NE(sellers, nullptr);
-  EXPECT_EQ(sellers->delegate.lock(), screen);
+  EXPECT_EQ(sellers->searchOpener.lock(), screen);
   const auto body = Json::parse(requestsTo("POST", "search").back().body);
   EXPECT_EQ(body.value("MemberId", 0), seller);
   EXPECT_GT(sellers->collectionView().numberOfItems(0), 0);
