@@ -89,6 +89,7 @@ void AdvertDetailCollectionViewController::viewDidLoad() {
   // Moving to the selected page loaded the items and made its page: a reload after it would recycle that
   // page and fill it again (a third of the pager's opening).
   if (collectionView_->indexPathsForVisibleItems().empty()) collectionView_->reloadData();
+  setFromScreen(AccountOpenedFromDetail);
 }
 
 void AdvertDetailCollectionViewController::theming() {

@@ -94,6 +94,7 @@ void FavouritesViewController::viewDidLoad() {
   favoritesList_ = currentFavoritesList();
   firstLoad_ = true;
   env().navigator().popups().useNotificationForBackgroundDismiss(true);
+  setFromScreen(AccountOpenedFromFavourites);
 }
 
 void FavouritesViewController::viewWillAppear(bool animated) {

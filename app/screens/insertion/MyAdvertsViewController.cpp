@@ -31,6 +31,7 @@ void MyAdvertsViewController::viewDidLoad() {
   loadingView_ = LoadingView::initView(env().theme());
   myAdvertsList_ = env().context()->advertDetailLoggedMemberList();
   firstLoad_ = true;
+  setFromScreen(AccountOpenedFromMyAdverts);
 }
 
 // The loading row shows from the first frame on while a member's list is still to come, as the results

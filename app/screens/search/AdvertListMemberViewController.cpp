@@ -58,6 +58,7 @@ void AdvertListMemberViewController::viewDidLoad() {
   addCollectionView();
 
   setupLocalVariables();
+  setFromScreen(AccountOpenedFromList);
 }
 
 void AdvertListMemberViewController::viewWillAppear(bool animated) {

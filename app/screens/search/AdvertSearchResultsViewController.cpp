@@ -94,6 +94,7 @@ void AdvertSearchResultsViewController::viewDidLoad() {
 
   setupLocalVariables();
   startNewSearch();
+  setFromScreen(AccountOpenedFromList);
 }
 
 void AdvertSearchResultsViewController::registerFirstHeader(ui::CollectionView& collectionView) {

@@ -60,6 +60,7 @@ void ListSearchJobViewController::viewDidLoad() {
 
   loadingView_ = LoadingView::initView(env().theme());
   env().navigator().popups().useNotificationForBackgroundDismiss(true);
+  setFromScreen(AccountOpenedFromSearchJobs);
 }
 
 bool ListSearchJobViewController::isLoggedIn() const {

@@ -61,6 +61,7 @@ void AdvertDetailViewController::viewDidLoad() {
   // The pane loads with the split view, which may be before the data initialisation made the model.
   if (env().hasContext()) setupModel();
   collectionView_->reloadData();
+  setFromScreen(AccountOpenedFromDetail);
 }
 
 void AdvertDetailViewController::theming() {

@@ -494,40 +494,25 @@ TEST_F(SellerSections, OnTheTabletTheNumberShowsButATapDoesNothing) {
 
 // ---- more listings ----
 
-TEST_F(SellerSections, MoreListingsPreparesTheSellerSearchBeforeTheHostActsAndTracksAfter) {
-  auto list = context().get()->advertDetailMemberList();
-  auto search = list->searchParameters();
+// The seller's list binds the member list to the seller when it opens; the section only hands the host
+// the advert whose seller to show.
+TEST_F(SellerSections, MoreListingsHandsTheHostTheAdvertAndTracksAfter) {
+  auto search = context().get()->advertDetailMemberList()->searchParameters();
   search->setMemberId(5);
-  search->setResultAdvertIds(std::vector<std::int32_t>{1, 2, 3});
-  search->set__totalCount(3);
-  list->save();
-
-  struct Seen {
-    std::int32_t attributeFilterId = 0, memberId = 0, totalCount = 0;
-    std::optional<std::vector<std::int32_t>> ids;
-    std::size_t pushes = 0;
-  };
-  std::optional<Seen> seen;
-  host_->onPerform = [&](DetailAction) {
-    // What the seller's list will read: the stored row.
-    auto stored = velmo::VLSearchParameters::getById(list->searchParameters()->id());
-    ASSERT_NE(stored, nullptr);
-    seen = Seen{stored->attributeFilterId(), stored->memberId(), stored->totalCount(), stored->resultAdvertIds(),
-                tagPushes().size()};
-  };
+  search->insertOrUpdate();
+  std::size_t pushesBefore = 0;
+  host_->onPerform = [&](DetailAction) { pushesBefore = tagPushes().size(); };
   auto more = cell<app::DetailMoreListingCell>(this->advert(4001));
   driver().tap(more->detailSellerAddressView()->btnMoreListings());
   ASSERT_EQ(host_->calls.size(), 1u);
   EXPECT_EQ(host_->calls[0].action, DetailAction::ButtonMoreListingsTapped);
-  ASSERT_TRUE(seen);
-  EXPECT_EQ(seen->attributeFilterId, 1);
-  EXPECT_EQ(seen->memberId, 77);
-  EXPECT_EQ(seen->totalCount, -1);
-  EXPECT_TRUE(!seen->ids || seen->ids->empty()) << "no result ids";
+  ASSERT_NE(host_->calls[0].argument.advert, nullptr);
+  EXPECT_EQ(host_->calls[0].argument.advert->userId(), 77);
+  EXPECT_EQ(context().get()->advertDetailMemberList()->searchParameters()->memberId(), 5) << "left to the list";
   const auto tracked = events("app_Interaction_PI-Detail-MoreListings");
   ASSERT_EQ(tracked.size(), 1u);
   EXPECT_EQ(tracked[0].value("userId", ""), "77");
-  EXPECT_GT(tagPushes().size(), seen->pushes) << "the event follows the host's call";
+  EXPECT_GT(tagPushes().size(), pushesBefore) << "the event follows the host's call";
 }
 
 TEST_F(SellerSections, OnTheTabletMoreListingsLeavesTheSellerSearchToThePane) {

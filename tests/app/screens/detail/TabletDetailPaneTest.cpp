@@ -518,7 +518,9 @@ TEST_P(TabletMoreListings, SwitchTheListToTheSellersAdvertsOnlyFromAnotherList) 
   send(pane, app::DetailAction::ButtonMoreListingsTapped);
   EXPECT_EQ(list->moreListings, c.expectedCalls);
   EXPECT_EQ(pane->openFromScreen(), app::DetailOpenedFromMemberList);
-  if (c.expectedCalls) EXPECT_EQ(list->seller, 77);
+  if (c.expectedCalls) {
+    EXPECT_EQ(list->seller, 77);
+  }
   EXPECT_EQ(context().get()->advertDetailMemberList()->searchParameters()->memberId(), 5)
       << "the list's route binds the seller's list, not the pane";
 }

@@ -92,6 +92,25 @@ TEST_F(SellersList, TwentyOneAdvertsGiveTwoPagesUnderPlainHeaders) {
   driver().snapshot("sellers-phone-second-page");
 }
 
+// The list binds the member list to the seller afresh: a previous seller's hits and total are gone before
+// the search.
+TEST_F(SellersList, ASellerIsSearchedAfreshOverThePreviousSellersResults) {
+  auto previous = memberList()->searchParameters();
+  previous->setMemberId(5);
+  previous->setResultAdvertIds(std::vector<std::int32_t>{1, 2, 3});
+  previous->set__totalCount(3);
+  memberList()->save();
+  scriptIds(standinIds(21), 21);
+  auto screen = openSeller(77);
+  EXPECT_EQ(screen->title(), "21 Treffer");
+  const auto body = Json::parse(requestsTo("POST", "search").back().body);
+  EXPECT_EQ(body.value("MemberId", 0), 77);
+  auto stored = velmo::VLSearchParameters::getById(memberList()->searchParameters()->id());
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->attributeFilterId(), 1);
+  EXPECT_EQ(stored->memberId(), 77);
+}
+
 // A seller with one advert: the title's noun in the singular, in French for none too.
 TEST_F(SellersList, TheTitleTakesTheSingularForOneAdvert) {
   struct Case {
