@@ -63,7 +63,6 @@ class FormAndMemberArea : public insertiontest::InsertionScreenTest {
  protected:
   void SetUp() override {
     InsertionScreenTest::SetUp();
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     showApp();
   }

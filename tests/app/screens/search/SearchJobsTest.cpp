@@ -295,7 +295,6 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
 // a log-in elsewhere, then a tap beside some other popup.
 TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
   useDevice(ui::Device::pad());
-  app::registerAllScreens(env()->screens());
   tabs();
   auto list = openList();
   ASSERT_TRUE(list);
