@@ -797,6 +797,8 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
     area->setWidget(content);
     window.show();
     QApplication::sendPostedEvents();
+    // Painted on screen once, as the app's window is, before the grab both sides make.
+    window.repaint();
     const double grab0 = threadCpuSeconds();
     QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     benchmark::DoNotOptimize(shot);
