@@ -443,7 +443,14 @@ void AdvertReplyReader::apply(Read& read) {
   advert->setId(read.advertId);
   advert->setFields(read.fields);
   advert->setIsFromDb(true);
-  VLAdvertDetail::sharedCache().addIfAbsent(read.advertId, advert);
+  // A page element not in memory was read into a record of its own; another record of the advert that
+  // someone cached meanwhile takes the same values.
+  auto held = VLAdvertDetail::sharedCache().addIfAbsent(read.advertId, advert);
+  if (held == advert) held.reset();
+  if (held) {
+    held->setFields(read.fields);
+    held->setIsFromDb(true);
+  }
 
   for (auto rowId : read.removedPictureRows) {
     if (auto cached = VLPicture::sharedCache().objectForKey(rowId)) cached->setIsFromDb(false);
@@ -471,6 +478,7 @@ void AdvertReplyReader::apply(Read& read) {
   }
   if (read.address && *read.address) VLAddress::sharedCache().setObject((*read.address)->id(), *read.address);
   advert->replaceHeldObjects(read.user, read.address, read.attributes, read.pictures);
+  if (held) held->replaceHeldObjects(read.user, read.address, read.attributes, read.pictures);
 }
 
 bool AdvertReplyReader::readReply(const json& object, const VLAdvertDetail::Ptr& target, std::string* why) {
