@@ -116,8 +116,9 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     standinOptions.requestLog = options_.standinLog;
     // A worker serves one connection until it idles out, and the app keeps up to six connections to the
     // back-end and one to each service host (a dozen, all routed here): with fewer workers, requests
-    // waited behind idle connections and some got no reply. Each worker costs the start and the exit.
+    // waited behind idle connections and some got no reply. A worker starts when a connection needs it.
     standinOptions.threads = 24;
+    standinOptions.startWorkersAsNeeded = true;
     // Its adverts are read while the window comes up; the first requests wait for them in its queue.
     standinOptions.readDataInBackground = true;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);

@@ -28,6 +28,7 @@
 #include "tools/standin/StandinRequestLog.h"
 #include "tools/standin/StandinRequestRing.h"
 #include "tools/standin/StandinStore.h"
+#include "tools/standin/StandinWorkerPool.h"
 
 namespace standin {
 namespace {
@@ -913,7 +914,10 @@ bool BackendStandin::start(std::string* error) {
   httplib::Server& server = *d.server;
   server.set_tcp_nodelay(true);
   const int threads = std::max(2, d.options.threads);
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  if (d.options.startWorkersAsNeeded)
+    server.new_task_queue = [threads] { return new StandinWorkerPool(static_cast<std::size_t>(threads)); };
+  else
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server.set_payload_max_length(d.options.maxBodyBytes);
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(static_cast<time_t>(d.options.keepAliveTimeout.count()));

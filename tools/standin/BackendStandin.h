@@ -108,6 +108,7 @@ struct StandinOptions {
   int advertCount = 300;                     // adverts generated into an empty database
   std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
   int threads = 64;                          // worker threads (parallel connections served)
+  bool startWorkersAsNeeded = false;         // a worker starts when a connection finds none idle (embedded)
   // A connection must deliver a whole request, head and body, within this time (since it opened or
   // since its last reply); while the connections fill every worker, one client keeps at most half of them.
   std::chrono::milliseconds requestHeadDeadline{10000};
