@@ -52,7 +52,9 @@ struct SlowPeer {
   clienttest::HostileServer server;
   SlowPeer() {
     server.setReply([](clienttest::HostileServer::Connection& c) {
-      c.trickle(clienttest::HostileServer::response(200, "application/json", "{}"), 100ms, 30s);
+      // A byte every 100 ms for ten minutes: no run outlasts it, however loaded the machine.
+      c.trickle(clienttest::HostileServer::response(200, "application/json", std::string(6000, ' ') + "{}"), 100ms,
+                600s);
     });
   }
 };
@@ -150,8 +152,10 @@ TEST(QuickQuitCli, EveryRunEndsByItsOwnExitWithTheCommandsStatus) {
       if (c.peer == Peer::Dead) args.insert(args.end(), {"--base-url", dead});
       if (c.peer == Peer::Slow) args.insert(args.end(), {"--base-url", slow.server.baseUrl()});
       args.insert(args.end(), c.command.begin(), c.command.end());
-      // The command waits twice the request time-out for a reply that trickles, then gives up.
-      const int status = kivanotest::run(KIVANO_CLI_PATH, args, "", scratch.path(), "cli", "KIVANO_REQUEST_TIMEOUT=0.3");
+      // The command waits twice the request time-out for a reply that trickles, then gives up: a short one
+      // for the slow peer only; the stand-in's replies get the default, which no loaded machine runs into.
+      const int status = kivanotest::run(KIVANO_CLI_PATH, args, "", scratch.path(), "cli",
+                                         c.peer == Peer::Slow ? "KIVANO_REQUEST_TIMEOUT=0.3" : "");
       EXPECT_EQ(status, c.status) << "round " << round << ", " << c.name << ":\n"
                                   << kivanotest::readAll(scratch / "cli.err");
     }
