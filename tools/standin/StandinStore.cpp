@@ -1236,7 +1236,7 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
   }
   if (!c.hasAddress) state = 5;
   if (c.title && t.empty()) advertErrors |= 256;
-  if (!c.title || c.categoryId == 113 || utf8Length(t) < 10 || utf8Length(t) > 100) advertErrors |= 2;
+  if (!c.title || utf8Length(t) < 10 || utf8Length(t) > 100) advertErrors |= 2;
   if (wordCount(t) < 3) advertErrors |= 8;
   if (c.description && d.empty()) advertErrors |= 16384;
   if (!c.description || wordCount(d) < 3 || utf8Length(d) > 4000) advertErrors |= 1024;

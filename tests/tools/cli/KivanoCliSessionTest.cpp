@@ -418,6 +418,31 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
   EXPECT_EQ(run({"edit"}).status, 2);
 }
 
+// A car (category 113) is posted with its title like any other advert, and edited again.
+TEST_F(KivanoCliPosting, ACarAdvertIsPostedWithItsTitleAndEdited) {
+  login();
+  auto posted = run({"--language", "de", "post", "--category", "113", "--type", "1", "--title", "Audi A4 Avant CLI",
+                     "--description", "Gepflegter Kombi aus erster Hand, frisch ab Service.", "--price-type",
+                     "15219", "--price", "18500", "--attribute", "30=3001", "--zip", "8001", "--city", "Zürich",
+                     "--photo", writePhoto("car.jpg", 7)});
+  ASSERT_EQ(posted.status, 0) << posted.err;
+  const int id = std::atoi(posted.out.c_str());
+  ASSERT_GT(id, 0) << posted.out;
+  auto stored = server_->store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->categoryId, 113);
+  EXPECT_EQ(stored->title, "Audi A4 Avant CLI");
+  EXPECT_EQ(stored->state, 10);
+
+  auto edited = run({"edit", std::to_string(id), "--price", "17900"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  stored = server_->store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->price, 17900);
+  EXPECT_EQ(stored->title, "Audi A4 Avant CLI");
+  EXPECT_EQ(stored->state, 10);
+}
+
 TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {
   auto loggedOut = run(completeAdvert("Helle Wohnung mit Balkon", writePhoto("a.jpg", 2)));
   EXPECT_EQ(loggedOut.status, 1);

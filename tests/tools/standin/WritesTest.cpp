@@ -196,6 +196,33 @@ TEST_F(StandinTest, InvalidAdvertsGetTheValidationMap) {
   }
 }
 
+// A car (category 113) takes a title like any other advert: it is saved, goes online, and goes online
+// again after a pause.
+TEST_F(StandinTest, ACarAdvertWithItsTitleGoesOnlineAndOnlineAgain) {
+  Client max = memberClient(kMemberMax);
+  Json car = validAdvert();
+  car["CategoryId"] = 113;
+  car["Title"] = "Audi A4 Avant gepflegt";
+  car["Attributes"] = {{"208", "1"}, {"207", "15219"}, {"1", "18500.000000"}, {"30", "3001"}};
+  const Reply inserted = max.post("/v1/advertdetails/insert", car);
+  ASSERT_EQ(inserted.status, 201) << inserted.body;
+  const int id = inserted.json()["Id"];
+  EXPECT_EQ(store().advert(id)->state, 6);
+  const std::string activate = "/v1/advertdetails/activate?advertId=" + std::to_string(id);
+  const Reply activated = max.send("POST", activate);
+  EXPECT_EQ(activated.status, 200) << activated.body;
+  EXPECT_EQ(store().advert(id)->state, 10);
+  ASSERT_EQ(max.send("POST", "/v1/advertdetails/deactivate?advertId=" + std::to_string(id)).status, 200);
+  const Reply again = max.send("POST", activate);
+  EXPECT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(store().advert(id)->state, 10);
+
+  car["State"] = 10;
+  const Reply online = max.post("/v1/advertdetails/insert", car);
+  ASSERT_EQ(online.status, 201) << online.body;
+  EXPECT_EQ(online.json()["Title"], "Audi A4 Avant gepflegt");
+}
+
 TEST_F(StandinTest, FavouritesAndSearchJobs) {
   Client anna = memberClient(kMemberAnna);
   ASSERT_EQ(anna.send("DELETE", "/v1/favorites?language=de").status, 200);

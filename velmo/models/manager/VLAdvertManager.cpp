@@ -202,8 +202,8 @@ bool VLAdvertManager::titleRules(const std::optional<std::string>& title) {
   auto& errors = advertValidation_.advertValidationError;
   rules.set(errors, VLValidationAdvertTitleEmpty, isEmptyText(title));
   const std::size_t length = characterCount(title);
-  rules.set(errors, VLValidationAdvertTitle,
-            !title || advert_->categoryId() == kCategoryWithoutTitle || length < 10 || length > 100);
+  // Every category, cars (113) included, shows the title row and takes a title by the same rule.
+  rules.set(errors, VLValidationAdvertTitle, !title || length < 10 || length > 100);
   rules.set(errors, VLValidationAdvertTitleNumberOfWords, !title || wordCount(*title) < 3);
   return rules.passed();
 }
@@ -588,12 +588,13 @@ bool VLAdvertManager::validateMinimumRequirementsForDraft() {
   return passed;
 }
 
-void VLAdvertManager::getServerValidationOnFailure(const kit::DVJsonRequestOperation*, std::int32_t status,
+bool VLAdvertManager::getServerValidationOnFailure(const kit::DVJsonRequestOperation*, std::int32_t status,
                                                    const kit::DVOptionalError& error) {
-  if (status != 400 || !error) return;
+  if (status != 400 || !error) return false;
   const auto body = error->userInfo->find(kit::kDVJsonBodyKey);
-  if (body == error->userInfo->end()) return;
-  advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
+  // A 400 that is no verdict (a message of another kind) leaves the record as it was.
+  if (body == error->userInfo->end() || !body->is_object() || !body->contains("AdvertValidationError")) return false;
+  return advertValidation_.deserializeForOperationNamed("kSaveAdvertOperationName", 400, *body);
 }
 
 // ----- forwarded operations -------------------------------------------------------------------------

@@ -57,7 +57,6 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   static constexpr std::int32_t kInsertionTypeAttributeId = 208;
   static constexpr std::int32_t kPriceTypeNegotiableEntryId = 15220;  // price types without an amount
   static constexpr std::int32_t kPriceTypeFreeEntryId = 15221;
-  static constexpr std::int32_t kCategoryWithoutTitle = 113;
   static constexpr std::int32_t kMaxPictures = 10;
   static constexpr std::uintmax_t kMaxPictureBytes = PictureFile::kMaxBytes;
 
@@ -136,8 +135,9 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   bool validateLocally();
   void validateAttributes();
   bool validateMinimumRequirementsForDraft();
-  // For status 400 only: the record takes the verdict that the error carries under "JsonBody".
-  void getServerValidationOnFailure(const kit::DVJsonRequestOperation* operation, std::int32_t status,
+  // For status 400 only: the record takes the verdict that the error carries under "JsonBody"; true when
+  // it did (a reply without a readable verdict leaves the record as it was).
+  bool getServerValidationOnFailure(const kit::DVJsonRequestOperation* operation, std::int32_t status,
                                     const kit::DVOptionalError& error);
 
   // --- forwarded operations ---

@@ -122,7 +122,7 @@ TEST_F(VLAdvertManagerTest, SetTitle) {
       {"10 characters", "ab cd efgh", kBikes, {}},
       {"100 characters", threeWords(100), kBikes, {}},
       {"101 characters", threeWords(101), kBikes, {2}},
-      {"category 113", "Golf GTI in gutem Zustand", 113, {2}},
+      {"a car (113) takes a title like any other", "Golf GTI in gutem Zustand", 113, {}},
       {"two words", "aa bb", kBikes, {2, 8}},
       {"double space makes three pieces", "aaaaa  bbbbb", kBikes, {}},
       {"null", std::nullopt, kBikes, {2, 8}},
@@ -647,11 +647,15 @@ TEST_F(VLAdvertManagerTest, ServerVerdictOnlyFor400) {
       "AttributeGroupValidationErrors":[207]})");
   auto m = VLAdvertManager::init();
   const auto before = m->advertValidation().states;
-  m->getServerValidationOnFailure(nullptr, 500, error);
+  EXPECT_FALSE(m->getServerValidationOnFailure(nullptr, 500, error));
   EXPECT_EQ(m->advertValidation().states, before);
-  m->getServerValidationOnFailure(nullptr, 400, std::nullopt);
+  EXPECT_FALSE(m->getServerValidationOnFailure(nullptr, 400, std::nullopt));
   EXPECT_EQ(m->advertValidation().states, before);
-  m->getServerValidationOnFailure(nullptr, 400, error);
+  kit::DVError message;
+  (*message.userInfo)[kit::kDVJsonBodyKey] = json::parse(R"({"Message":"the advert must be a JSON object"})");
+  EXPECT_FALSE(m->getServerValidationOnFailure(nullptr, 400, message)) << "a 400 that is no verdict";
+  EXPECT_EQ(m->advertValidation().states, before);
+  EXPECT_TRUE(m->getServerValidationOnFailure(nullptr, 400, error));
   EXPECT_EQ(m->advertValidation().states, Codes{6});
   EXPECT_EQ(m->advertValidation().advertValidationError, (Codes{2, 256}));
   EXPECT_EQ(m->advertValidation().attributeGroupValidationErrors, Codes{207});
