@@ -123,8 +123,8 @@ TEXTS = [
     ("apps.feedback.description", "Wie gefällt Ihnen die App? Wir freuen uns auf Ihre Rückmeldung.",
      "Que pensez-vous de l'app? Votre avis nous intéresse.", "Le piace l'app? Il Suo parere ci interessa.",
      "How do you like the app? We look forward to your feedback."),
-    ("apps.feedback.email", "Ihre E-Mail-Adresse (freiwillig)", "Votre adresse e-mail (facultatif)",
-     "Il Suo indirizzo e-mail (facoltativo)", "Your e-mail address (optional)"),
+    ("apps.feedback.email", "Ihre E-Mail-Adresse", "Votre adresse e-mail", "Il Suo indirizzo e-mail",
+     "Your e-mail address"),
     ("apps.feedbackitunesstore", "App bewerten", "Évaluer l'app", "Valuta l'app", "Rate the app"),
     ("apps.feedbackitunesstore.description", "Möchten Sie die App jetzt im App Store bewerten?",
      "Souhaitez-vous évaluer l'app maintenant dans l'App Store?", "Desidera valutare l'app ora nell'App Store?",
@@ -631,6 +631,16 @@ FIXED = [
      "This device's clock may be wrong. Please check the date and time."),
     ("apps.search.failed", "Die Suche ist fehlgeschlagen.", "La recherche a échoué.", "La ricerca non è riuscita.",
      "The search failed."),
+    # The log-in screen's title: a noun, so that it never repeats the log-in button beside it.
+    ("apps.login.title", "Anmeldung", "Connexion", "Accesso", "Log-in"),
+    ("apps.message.advertsendfail", "Das Inserat konnte nicht gesendet werden. Bitte versuchen Sie es später erneut.",
+     "L'annonce n'a pas pu être envoyée. Veuillez réessayer plus tard.",
+     "Non è stato possibile inviare l'annuncio. Riprovi più tardi.",
+     "The listing could not be sent. Please try again later."),
+    ("apps.message.advertrefused", "Kivano hat das Inserat nicht angenommen.", "Kivano n'a pas accepté l'annonce.",
+     "Kivano non ha accettato l'annuncio.", "Kivano did not accept the listing."),
+    ("apps.message.advertgone", "Dieses Inserat gibt es nicht mehr.", "Cette annonce n'existe plus.",
+     "Questo annuncio non esiste più.", "This listing no longer exists."),
 ]
 
 

@@ -74,7 +74,8 @@ void LoginViewController::viewDidLoad() {
 
 void LoginViewController::setupUI() {
   auto& theme = env().theme();
-  setTitle(text("apps.login"));
+  // A noun of its own: the bar's log-in button stands beside it.
+  setTitle(text("apps.login.title"));
   std::weak_ptr<LoginViewController> weak = selfAs<LoginViewController>();
   auto cancel = std::make_shared<ui::BarButtonItem>(text("apps.action.cancel"), ui::BarButtonItemStyle::Plain,
                                                     [weak](ui::BarButtonItem&) {
@@ -342,8 +343,11 @@ void LoginViewController::registerLoginObserver() {
                   [](LoginViewController& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.checkDisplayLoginButton();
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
-                    // No connection reads as such, not as some other failure.
-                    self.buildHeaderViewForMessage(self.errorMessageWithStatus(self.updateStatus(status, error)));
+                    // No connection reads as such, not as some other failure. A refused log-in (401) is a
+                    // wrong user name or password here, not the expired session the shared text tells of.
+                    const int corrected = self.updateStatus(status, error);
+                    self.buildHeaderViewForMessage(corrected == 401 ? self.text("apps.message.loginfail")
+                                                                    : self.errorMessageWithStatus(corrected));
                     self.track("Login_Failed",
                                std::map<std::string, std::string>{{"loginPasswordType", "Password: hidden"}});
                   },

@@ -133,8 +133,7 @@ TEST_P(LoginOutcomes, TheFormReportsTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Standin, LoginOutcomes,
                          ::testing::Values(LoginCase{"Accepted", "max-secret", false, nullptr},
-                                           LoginCase{"WrongPassword", "wrong-secret", false,
-                                                     "apps.message.failedauthetication"},
+                                           LoginCase{"WrongPassword", "wrong-secret", false, "apps.message.loginfail"},
                                            LoginCase{"NoInternet", "max-secret", true, "apps.message.nointernet"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

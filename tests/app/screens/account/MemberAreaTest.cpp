@@ -15,6 +15,7 @@
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/NoteView.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -337,5 +338,53 @@ TEST_P(MemberAreaFlow, LogInFromTheMenuSeeTheAccountLogOut) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, MemberAreaFlow, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Pad" : "Phone"); });
+
+}  // namespace
+
+namespace {
+
+// The log-in form the menu's log-in row opens, in each of the app's languages: its title never repeats
+// the log-in button beside it, and a refused password says that the user name or password is wrong,
+// never that a session expired.
+class LogInForm : public MemberArea, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogInForm, ItsBarNamesItOnceAndAWrongPasswordSaysSo) {
+  const int language = GetParam();
+  context()->localization().setCurrentLanguage(language);
+  const std::string code = context()->localization().appLanguageIsoString().value_or("?");
+  auto menu = make<MyKivanoViewController>();
+  auto bar = tabs(make<AskingScreen>(), menu);
+  bar->setSelectedIndex(2);
+  settle();
+  ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 3}));
+  settleAll();
+  auto* nav = dynamic_cast<ui::NavigationController*>(bar->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  auto* login = dynamic_cast<LoginViewController*>(nav->topViewController());
+  ASSERT_NE(login, nullptr);
+  // The bar: cancel, the title, the log-in button; the title never repeats the button's word.
+  const auto& items = login->navigationItem();
+  ASSERT_NE(items.rightBarButtonItem(), nullptr);
+  EXPECT_FALSE(items.title().empty());
+  EXPECT_NE(items.title(), items.rightBarButtonItem()->title());
+  EXPECT_EQ(items.title().find(items.rightBarButtonItem()->title()), std::string::npos);
+  EXPECT_EQ(items.rightBarButtonItem()->title().find(items.title()), std::string::npos);
+  driver().snapshot("account-login-bar-" + code);
+  driver().type(login->txtUsername(), "max");
+  driver().type(login->txtPassword(), "not-max-secret");
+  driver().tap(login->btnLogin());
+  settle();
+  EXPECT_FALSE(member()->isLoggedIn());
+  auto* note = login->headerNote();
+  ASSERT_NE(note, nullptr);
+  const std::string shown = note->lblDescription->text();
+  EXPECT_EQ(shown, text("apps.message.loginfail"));
+  EXPECT_NE(shown, text("apps.message.failedauthetication")) << "the session-expired text keeps its own meaning";
+  EXPECT_NE(shown, "apps.message.loginfail") << "a text in " << code;
+  driver().snapshot("account-login-wrong-password-" + code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LogInForm, ::testing::Values(1, 3, 4),
+                         [](const auto& info) { return std::string(info.param == 1 ? "de" : info.param == 3 ? "fr" : "it"); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/screens/feedback/FeedBackViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -440,6 +441,31 @@ TEST_F(FeedbackForm, SnapshotsOfTheEmptyFormAndTheRefusedAddress) {
     window().setRootViewController(nullptr);
     while (window().popupPresenter().count() > 0) window().popupPresenter().dismissTop(ui::PopupAnimation::Fade);
     driver().advance(1);
+  }
+}
+
+// The address is required (an empty one is refused): its placeholder never calls it optional, in any
+// language the app speaks.
+TEST_F(FeedbackForm, ThePlaceholderAsksForTheAddressThatIsRequired) {
+  for (const auto language : {kit::Language::German, kit::Language::French, kit::Language::Italian}) {
+    env()->context()->localization().setCurrentLanguage(language);
+    const std::string code = env()->context()->localization().appLanguageIsoString().value_or("?");
+    SCOPED_TRACE(code);
+    auto form = open();
+    ASSERT_TRUE(form);
+    const std::string placeholder = form->txtEmail().placeholder();
+    EXPECT_EQ(placeholder, text("apps.feedback.email"));
+    EXPECT_NE(placeholder, "apps.feedback.email") << "a text of the database";
+    for (const char* optional : {"(", "freiwillig", "facultati", "facoltativ", "optional"})
+      EXPECT_EQ(placeholder.find(optional), std::string::npos) << placeholder;
+    driver().snapshot("feedback-empty-" + code);
+    send(*form);
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr) << "the empty address is refused";
+    EXPECT_EQ(alert->message(), text("apps.message.invalidemail"));
+    ASSERT_TRUE(driver().tapAlertButton(0));
+    settle();
+    EXPECT_TRUE(requestsTo("POST", "feedback").empty());
   }
 }
 
