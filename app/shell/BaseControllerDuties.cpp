@@ -152,6 +152,11 @@ void BaseControllerDuties::showLoginError(const kit::DVOptionalError& error, int
     w->statusOverlay().showError(text(env_, ErrorMessages::messageKey(ErrorMessages::Kind::Login, updateStatus(status, error))));
 }
 
+void BaseControllerDuties::showAdvertError(const kit::DVOptionalError& error, int status, bool publication) {
+  if (auto* w = window())
+    w->statusOverlay().showError(text(env_, ErrorMessages::advertMessageKey(updateStatus(status, error), publication)));
+}
+
 bool BaseControllerDuties::visibleAlertView() const {
   auto* w = window();
   return w && w->visibleAlertView() != nullptr;

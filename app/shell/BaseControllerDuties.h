@@ -68,6 +68,8 @@ class BaseControllerDuties {
   void showErrorWithStatus(int status);
   void showSendingError(const kit::DVOptionalError& error, int status);
   void showLoginError(const kit::DVOptionalError& error, int status);
+  // A failed publication or change of an own advert (ErrorMessages::advertMessageKey).
+  void showAdvertError(const kit::DVOptionalError& error, int status, bool publication);
 
   bool visibleAlertView() const;
   // Dropped while another alert shows.

@@ -36,4 +36,12 @@ bool ErrorMessages::isDeviceClockOff(const std::optional<std::string>& replyDate
   return std::chrono::abs(*serverNow - deviceNow) >= kClockTolerance;
 }
 
+std::string ErrorMessages::advertMessageKey(int correctedStatus, bool publication) {
+  if (correctedStatus == 401) return "apps.message.failedauthetication";
+  if (correctedStatus == 404 || correctedStatus == 410) return "apps.message.advertgone";
+  if (correctedStatus >= 400 && correctedStatus < 500 && correctedStatus != kTimeout) return "apps.message.advertrefused";
+  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || !publication) return errorMessageKey(correctedStatus);
+  return "apps.message.advertsendfail";
+}
+
 }  // namespace app

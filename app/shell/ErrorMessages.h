@@ -32,6 +32,12 @@ struct ErrorMessages {
   static bool isDeviceClockOff(const std::optional<std::string>& replyDate,
                                std::chrono::system_clock::time_point deviceNow);
   static constexpr const char* kClockOffKey = "apps.message.clockwrong";
+  // The key for a failed publication (`publication`) or change of an own advert, for an already corrected
+  // status. A refusal that trying again will not change says what is wrong: 401 the expired log-in, 404
+  // and 410 an advert that is gone, any other 4xx that Kivano did not take the advert. Otherwise no
+  // internet or time-out as such, then that the advert could not be sent (a publication) or the general
+  // text of the status (a change).
+  static std::string advertMessageKey(int correctedStatus, bool publication);
 };
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #include "app/toolbox/FailedChecksText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <vector>
 
 #include "kit/localization/DVLocalization.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -18,7 +21,69 @@ std::optional<std::int64_t> attributeIdOf(std::string_view line) {
   return id;
 }
 
+// The fields whose checks give more than one line, each with its lines from the most to the least
+// telling one; the first of them a validation holds stands for the field.
+struct Field {
+  std::vector<std::string_view> lines;
+};
+const std::vector<Field>& fields() {
+  static const std::vector<Field> all = {
+      {{"#•VLValidationAdvertTitleEmpty", "#•VLValidationAdvertTitle", "#•VLValidationAdvertTitleNumberOfWords"}},
+      {{"#•VLValidationAdvertDescriptionEmptys", "#•VLValidationAdvertDescription"}},
+      {{"#•ATTRIBUTE_PRICE_TYPE", "#•VLValidationAdvertPrice"}},
+  };
+  return all;
+}
+constexpr std::string_view kNoAddress = "#•VLInsertionDataStateFailAdvertHasNoContactAddress";
+constexpr std::string_view kAddressLines[] = {"#•VLValidationAddressZip", "#•VLValidationAddressCity",
+                                              "#•VLValidationAddressCountry"};
+
+std::vector<std::string> linesOf(std::string_view keys) {
+  std::vector<std::string> lines;
+  while (true) {
+    const auto end = keys.find('\n');
+    lines.emplace_back(keys.substr(0, end));
+    if (end == std::string_view::npos) break;
+    keys.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 }  // namespace
+
+std::optional<std::string> FailedChecksText::onePerField(const std::optional<std::string>& keys) {
+  if (!keys) return std::nullopt;
+  const auto lines = linesOf(*keys);
+  auto holds = [&lines](std::string_view line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  int addressMisses = 0;
+  for (auto line : kAddressLines) addressMisses += holds(line);
+  const bool oneAddressLine = addressMisses >= 2;
+  std::vector<std::string> kept;
+  auto keep = [&kept](std::string_view line) {
+    if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.emplace_back(line);
+  };
+  for (const auto& line : lines) {
+    if (oneAddressLine && std::find(std::begin(kAddressLines), std::end(kAddressLines), line) != std::end(kAddressLines)) {
+      keep(kNoAddress);
+      continue;
+    }
+    const Field* field = nullptr;
+    for (const auto& f : fields())
+      if (std::find(f.lines.begin(), f.lines.end(), line) != f.lines.end()) field = &f;
+    if (!field) {
+      keep(line);
+      continue;
+    }
+    for (auto first : field->lines)
+      if (holds(first)) {
+        keep(first);
+        break;
+      }
+  }
+  std::string out;
+  for (const auto& line : kept) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
 
 std::optional<std::string> FailedChecksText::shown(const std::optional<std::string>& keys, const TextLookup& text,
                                                    const AttributeName& attributeName) {

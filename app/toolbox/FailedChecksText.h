@@ -22,6 +22,11 @@ struct FailedChecksText {
   // Null for null; lines stay in their order, joined by line feeds.
   static std::optional<std::string> shown(const std::optional<std::string>& keys, const TextLookup& text,
                                           const AttributeName& attributeName);
+  // The keys with one line per field the member fills in, in their order: a field that fails several
+  // checks keeps the first of them in this order (empty before too short before too few words); an
+  // address that misses two or more of its zip, town and country is one line asking for the address;
+  // the advert's missing price type and the price-type attribute's are one line. Null for null.
+  static std::optional<std::string> onePerField(const std::optional<std::string>& keys);
   // The attribute's name in the app's language from the catalogue.
   static std::optional<std::string> catalogueAttributeName(std::int64_t attributeId);
 };

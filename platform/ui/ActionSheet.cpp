@@ -6,6 +6,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -16,6 +17,21 @@ constexpr double kMargin = 8;
 constexpr double kPadWidth = 272;
 constexpr Color kTint = Color::rgb(0, 122, 255);
 constexpr Color kDestructive = Color::rgb(255, 59, 48);
+constexpr double kArrow = 10;  // the tablet box's pointer: its height, half its base
+
+// The tablet box's pointer at the view the choice belongs to, in the box's colour.
+class Pointer : public View {
+ public:
+  Pointer() : View(Rect{}) {}
+  bool up = true;  // the point at the top: the box lies below the view
+  void drawRect(Painter& painter, const Rect&) override {
+    const Rect b = bounds();
+    const Point points[3] = {up ? Point{b.midX(), 0} : Point{b.midX(), b.height()},
+                             up ? Point{0, b.height() + 1} : Point{0, -1},
+                             up ? Point{b.width(), b.height() + 1} : Point{b.width(), -1}};
+    painter.fillPolygon(points, 3, Color::white(0.97));
+  }
+};
 }  // namespace
 
 ActionSheet::ActionSheet(std::string title, std::string cancelButtonTitle, std::string destructiveButtonTitle,
@@ -31,6 +47,9 @@ ActionSheet::ActionSheet(std::string title, std::string cancelButtonTitle, std::
     cancelIndex_ = static_cast<int>(titles_.size());
     titles_.push_back(std::move(cancelButtonTitle));
   }
+  pointer_ = std::make_shared<Pointer>();
+  pointer_->setHidden(true);
+  addSubview(pointer_);
   sheet_ = std::make_shared<View>();
   sheet_->setBackgroundColor(Color::white(0.97));
   sheet_->setCornerRadius(12);
@@ -81,9 +100,11 @@ void ActionSheet::showInView(View& view) {
   dismissing_ = false;
   setFrame(w->bounds());
   setAutoresizingMask(FlexibleSize);
-  setBackgroundColor(pad_ ? Color::clear() : Color::black().withAlpha(0.4));
-  // Undimmed on the tablet, the sheet lies over white rows: an edge keeps it apart from them.
+  // Lightly dimmed on the tablet, where the box points at the view it belongs to; an edge keeps it apart
+  // from the white rows under it.
+  setBackgroundColor(Color::black().withAlpha(pad_ ? 0.2 : 0.4));
   sheet_->setBorder(pad_ ? 1 : 0, Color::black().withAlpha(0.2));
+  pointer_->setHidden(!pad_);
   cancelGroup_->setHidden(pad_ || cancelIndex_ < 0);
   w->alertLayer().addSubview(shared_from_this());
   layoutSubviews();
@@ -107,11 +128,25 @@ void ActionSheet::layoutSubviews() {
     y += kRow;
   }
   if (pad_) {
-    // Above the anchor, centred on it, kept inside the window.
+    // Above the anchor, centred on it, kept inside the window; below it when there is no room above, and
+    // over its middle when there is none below either (a tall view). The pointer marks the anchor.
     double x = std::clamp(anchor_.midX() - width / 2, kMargin, b.width() - width - kMargin);
-    double top = anchor_.y() - sheetH - kMargin;
-    if (top < Window::kStatusBarHeight) top = std::min(anchor_.maxY() + kMargin, b.height() - sheetH);
+    double top = anchor_.y() - sheetH - kArrow;
+    bool below = false;
+    if (top < Window::kStatusBarHeight) {
+      below = anchor_.maxY() + kArrow + sheetH <= b.height();
+      top = below ? anchor_.maxY() + kArrow : std::max<double>(Window::kStatusBarHeight, anchor_.midY() - sheetH / 2);
+    }
     sheet_->setFrame({x, top, width, sheetH});
+    const bool pointing = top >= anchor_.maxY() || top + sheetH <= anchor_.y();
+    pointer_->setHidden(!pointing);
+    if (pointing) {
+      auto* pointer = static_cast<Pointer*>(pointer_.get());
+      pointer->up = below;
+      const double px = std::clamp(anchor_.midX(), x + 12 + kArrow, x + width - 12 - kArrow) - kArrow;
+      pointer->setFrame({px, below ? top - kArrow : top + sheetH, 2 * kArrow, kArrow});
+      pointer->setNeedsDisplay();
+    }
     return;
   }
   const bool cancel = cancelIndex_ >= 0;

@@ -12,7 +12,8 @@ namespace ui {
 class Button;
 
 // A choice of actions inside the window: on the phone a sheet at the bottom with the cancel button apart;
-// on the tablet a box above the view it is shown from, without a cancel button (a tap outside cancels).
+// on the tablet a box pointing at the view it is shown from (above it, else below it), over a light dim,
+// without a cancel button (a tap outside cancels).
 // Buttons are numbered destructive first, then the others, then cancel.
 class ActionSheet : public View {
  public:
@@ -48,6 +49,7 @@ class ActionSheet : public View {
   int cancelIndex_ = -1;
   int destructiveIndex_ = -1;
   std::shared_ptr<View> sheet_;
+  std::shared_ptr<View> pointer_;
   std::shared_ptr<View> cancelGroup_;
   std::vector<std::shared_ptr<Button>> buttons_;
   Rect anchor_;

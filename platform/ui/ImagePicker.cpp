@@ -254,6 +254,9 @@ void ImagePicker::scanFolder() {
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
   for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
+    // A link is left out: the picture is read without following links (so that a link cannot hand over
+    // a file from elsewhere), and a link shown here could never be taken.
+    if (it->is_symlink(ec) || ec) continue;
     if (it->is_regular_file(ec) && isPictureFile(it->path())) files_.push_back(it->path());
   }
   std::sort(files_.begin(), files_.end());

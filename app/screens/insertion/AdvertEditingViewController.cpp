@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/screens/insertion/AdInfoHeaderView.h"
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
@@ -12,6 +14,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
@@ -19,11 +22,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/StatusOverlay.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewCell.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
+#include "velmo/models/manager/VLAdvertValidation.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
@@ -42,6 +48,18 @@ void registerCodeCell(ui::TableView& table, ApplicationThemeDelegate& theme) {
 
 void logError(const kit::DVOptionalError& error) {
   platform::log("Error: " + (error ? error->localizedDescription : std::string("(none)")));
+}
+
+// The back-end's verdict on an advert it refused (400 with the validation map): its keyed lines, one per
+// field; null when the reply carries no verdict or the verdict lists nothing.
+std::optional<std::string> verdictLines(std::int32_t status, const kit::DVOptionalError& error) {
+  if (status != 400 || !error) return std::nullopt;
+  const auto body = error->userInfo->find(kit::kDVJsonBodyKey);
+  if (body == error->userInfo->end() || !body->is_object() || !body->contains("AdvertValidationError"))
+    return std::nullopt;
+  velmo::VLAdvertValidation verdict;
+  if (!verdict.deserializeForOperationNamed("kSaveAdvertOperationName", status, *body)) return std::nullopt;
+  return FailedChecksText::onePerField(verdict.errorInfors());
 }
 
 }  // namespace
@@ -131,7 +149,16 @@ void AdvertEditingViewController::addObservers() {
   auto self = selfAs<Self>();
   auto failure = [](Self& screen, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
     logError(error);
-    screen.showError(error, status);
+    // A refusal says what is wrong: the verdict's lines, else what the status means for an own advert.
+    const auto lines = verdictLines(status, error);
+    auto* window = screen.duties().window();
+    if (lines && window) {
+      auto lookup = [&screen](const std::string& key) { return screen.text(key); };
+      window->statusOverlay().showError(
+          FailedChecksText::shown(lines, lookup, FailedChecksText::catalogueAttributeName).value_or(""));
+      return;
+    }
+    screen.duties().showAdvertError(error, status, false);
   };
   deleteObservation_ = kit::Observation::observe(
       advertDetail_, &Advert::addObserverForDeleteAdvertOperation, &Advert::removeObserverForDeleteAdvertOperation,

@@ -110,7 +110,7 @@ NewAdHeaderView::NewAdHeaderView(ApplicationThemeDelegate& appTheme, const ui::R
   btnAdd_->setAccessibilityIdentifier("addPicture");
   addSubview(btnAdd_);
   // The buttons are this view's own subviews: they act only while it lives.
-  btnAdd_->addTarget(ui::TouchUpInside, [this](ui::Control&) { showActionSheet(); });
+  btnAdd_->addTarget(ui::TouchUpInside, [this](ui::Control&) { showActionSheet(btnAdd_); });
   btnDelete_->addTarget(ui::TouchUpInside, [this](ui::Control&) { deleteImage(); });
   setupGalleryCollectionView();
   setUI();
@@ -257,11 +257,11 @@ std::optional<ui::IndexPath> NewAdHeaderView::indexPathOfVisibleCell() {
 
 // ---- adding and deleting ----
 
-void NewAdHeaderView::showActionSheet() {
+void NewAdHeaderView::showActionSheet(const std::shared_ptr<ui::View>& from) {
   if (!photoController_) return;
   auto self = std::static_pointer_cast<NewAdHeaderView>(shared_from_this());
   photoController_->setDelegate(std::shared_ptr<PhotoDelegate>(self, static_cast<PhotoDelegate*>(this)));
-  photoController_->showPhotoInController(rootViewController_.lock());
+  photoController_->showPhotoInController(rootViewController_.lock(), from);
 }
 
 void NewAdHeaderView::selectedImagePath(const std::string& path) {
@@ -322,7 +322,10 @@ void NewAdHeaderView::buildMessageView(const std::optional<std::string>& text) {
   }
   const double w = bounds().width();
   auto lookup = [this](const std::string& key) { return theme()->localizedText(key); };
-  const auto lines = FailedChecksText::shown(text, lookup, FailedChecksText::catalogueAttributeName).value_or("");
+  // One line per field the member has to fill in, not one per check it failed.
+  const auto lines = FailedChecksText::shown(FailedChecksText::onePerField(text), lookup,
+                                             FailedChecksText::catalogueAttributeName)
+                         .value_or("");
   const auto title = lookup(kMessageTitle);
   const double h = NoteView::heightForMessage(*theme(), lines, title, w);
   messageView_ = std::make_shared<NoteView>(*theme(), ui::Rect{0, y, w, h});
@@ -356,8 +359,8 @@ ui::EdgeInsets NewAdHeaderView::insetForSection(ui::CollectionView&, ui::FlowLay
 
 void NewAdHeaderView::didSelectItem(ui::CollectionView& collectionView, ui::IndexPath indexPath) {
   collectionView.deselectItem(indexPath, false);
-  // The placeholder page is the add button of an empty strip.
-  if (images_.empty()) showActionSheet();
+  // The placeholder page is the add button of an empty strip; the choice shows at it.
+  if (images_.empty()) showActionSheet(collectionView_);
 }
 
 void NewAdHeaderView::scrollViewDidEndDecelerating(ui::ScrollView&) { updateUI(); }

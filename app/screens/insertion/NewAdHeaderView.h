@@ -65,7 +65,8 @@ class NewAdHeaderView : public BaseView,
   // The header's height without the box.
   double stripAndBandHeight() const;
 
-  void showActionSheet();
+  // The picture source's choice, shown at `from` (the view tapped).
+  void showActionSheet(const std::shared_ptr<ui::View>& from);
   void selectedImagePath(const std::string& path) override;
   void deleteImage();
   std::optional<ui::IndexPath> indexPathOfVisibleCell();

@@ -416,11 +416,12 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
     showDiskFull();
   } else if (failed == Step::Validation) {
     buildMessageView(advertManager->advertValidation().errorInfors());
-  } else if (failed == Step::Save && status == 400) {
-    advertManager->getServerValidationOnFailure(nullptr, status, error);
+  } else if ((failed == Step::Save || failed == Step::Activation) &&
+             advertManager->getServerValidationOnFailure(nullptr, status, error)) {
+    // The back-end's verdict on the advert: its lines in the box.
     buildMessageView(advertManager->advertValidation().errorInfors());
   } else {
-    showSendingError(error, status);
+    duties().showAdvertError(error, status, true);
   }
 }
 

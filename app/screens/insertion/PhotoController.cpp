@@ -51,8 +51,10 @@ std::shared_ptr<PhotoController> PhotoController::sharingPhotoController(const S
 
 // ---- choosing the source ----
 
-void PhotoController::showPhotoInController(const std::shared_ptr<ui::ViewController>& controller) {
+void PhotoController::showPhotoInController(const std::shared_ptr<ui::ViewController>& controller,
+                                           std::weak_ptr<ui::View> from) {
   rootViewController_ = controller;
+  anchor_ = std::move(from);
   showActionSheet();
 }
 
@@ -69,7 +71,9 @@ void PhotoController::showActionSheet() {
   actionSheet_->onClicked = [weak](ui::ActionSheet&, int index) {
     if (auto self = weak.lock()) self->actionSheetClickedButtonAtIndex(index);
   };
-  if (auto* tabs = root->tabBarController()) actionSheet_->showFromTabBar(tabs->tabBar());
+  // On the tablet the choice points at the box it was opened from; the phone's sheet rises from the bottom.
+  if (auto anchor = anchor_.lock(); anchor && presentsInColumn_ && anchor->window()) actionSheet_->showInView(*anchor);
+  else if (auto* tabs = root->tabBarController()) actionSheet_->showFromTabBar(tabs->tabBar());
   else actionSheet_->showInView(*root->view());
 }
 

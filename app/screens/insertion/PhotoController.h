@@ -57,8 +57,10 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   void setDelegate(std::weak_ptr<PhotoDelegate> delegate) { delegate_ = std::move(delegate); }
   // The tablet's picker covers the column of the screen it is shown over instead of the whole window.
   void setPresentsInColumn(bool inColumn) { presentsInColumn_ = inColumn; }
-  // Keeps the screen (weakly) to present the picker over, then asks for the source.
-  void showPhotoInController(const std::shared_ptr<ui::ViewController>& controller);
+  // Keeps the screen (weakly) to present the picker over, then asks for the source: on the tablet at
+  // `from` (the picture box tapped) when given, else over the screen's tab bar.
+  void showPhotoInController(const std::shared_ptr<ui::ViewController>& controller,
+                             std::weak_ptr<ui::View> from = {});
   void showActionSheet();
   void actionSheetClickedButtonAtIndex(int buttonIndex);
   // Nothing happens when the device lacks the source.
@@ -108,6 +110,7 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   TextLookup text_;
   std::weak_ptr<PhotoDelegate> delegate_;
   std::weak_ptr<ui::ViewController> rootViewController_;
+  std::weak_ptr<ui::View> anchor_;
   std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::weak_ptr<ui::ImagePicker> picker_;
   std::set<std::string> reservedNames_;

@@ -63,4 +63,35 @@ TEST(FailedChecksTextTest, ReadsTheValidationsOwnLines) {
             "• Bitte füllen Sie «Balkon» aus.");
 }
 
+TEST(FailedChecksTextTest, OneLinePerFieldTheMemberFillsIn) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> keys;
+    std::optional<std::string> kept;
+  } cases[] = {
+      {"nothing to list", std::nullopt, std::nullopt},
+      {"an empty title fails three checks: one line, the empty one",
+       "#•VLValidationAdvertTitle\n#•VLValidationAdvertTitleNumberOfWords\n#•VLValidationAdvertTitleEmpty",
+       "#•VLValidationAdvertTitleEmpty"},
+      {"a short title of two words: the length first",
+       "#•VLValidationAdvertTitle\n#•VLValidationAdvertTitleNumberOfWords", "#•VLValidationAdvertTitle"},
+      {"a long title of two words: the words", "#•VLValidationAdvertTitleNumberOfWords",
+       "#•VLValidationAdvertTitleNumberOfWords"},
+      {"an empty description", "#•VLValidationAdvertDescription\n#•VLValidationAdvertDescriptionEmptys",
+       "#•VLValidationAdvertDescriptionEmptys"},
+      {"no address at all", "#•ValidationContactType\n#•VLValidationAddressCity\n#•VLValidationAddressZip\n"
+                            "#•VLValidationAddressCountry",
+       "#•ValidationContactType\n#•VLInsertionDataStateFailAdvertHasNoContactAddress"},
+      {"no address, said twice", "#•VLInsertionDataStateFailAdvertHasNoContactAddress\n#•VLValidationAddressCity\n"
+                                 "#•VLValidationAddressZip",
+       "#•VLInsertionDataStateFailAdvertHasNoContactAddress"},
+      {"only the zip is wrong", "#•VLValidationAddressZip", "#•VLValidationAddressZip"},
+      {"the price type from the advert and from its attribute", "#•VLValidationAdvertPrice\n#•ATTRIBUTE_PRICE_TYPE",
+       "#•ATTRIBUTE_PRICE_TYPE"},
+      {"other fields keep a line each, in order", "#•ATTRIBUTE_PRICE\n#•AttributteId:37\n#•AttributteId:30",
+       "#•ATTRIBUTE_PRICE\n#•AttributteId:37\n#•AttributteId:30"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailedChecksText::onePerField(c.keys), c.kept) << c.what;
+}
+
 }  // namespace

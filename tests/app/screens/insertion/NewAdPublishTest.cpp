@@ -192,17 +192,13 @@ TEST_P(NewAdPublish, AnEmptyFormShowsTheFailedChecksAndSendsNothing) {
   settleAll();
   EXPECT_EQ(saves(), 0u);
   EXPECT_EQ(standin().requestCount(), before) << "no request at all";
-  // One line per failed check, in the record's order: states, advert, contact type, address.
+  // One line per field to fill in, in the record's order: category, title, description, contact type,
+  // address (not one per check: an empty title fails three).
   EXPECT_EQ(box(), sentences("#•VLInsertionDataStateFailAdvertCategoryIsMissing\n"
-                           "#•VLValidationAdvertTitle\n"
-                           "#•VLValidationAdvertTitleNumberOfWords\n"
                            "#•VLValidationAdvertTitleEmpty\n"
-                           "#•VLValidationAdvertDescription\n"
                            "#•VLValidationAdvertDescriptionEmptys\n"
                            "#•ValidationContactType\n"
-                           "#•VLValidationAddressCity\n"
-                           "#•VLValidationAddressZip\n"
-                           "#•VLValidationAddressCountry"));
+                           "#•VLInsertionDataStateFailAdvertHasNoContactAddress"));
   EXPECT_EQ(published(), nullptr);
   form->tableView().setContentOffset({0, 0});
   settle();
@@ -216,10 +212,8 @@ TEST_P(NewAdPublish, OnlyTheTitleMissingShowsOneLineAndAFullFormNone) {
   tapPublish();
   settleAll();
   EXPECT_EQ(saves(), 0u);
-  // The title's rules each name their failure; nothing else is missing.
-  EXPECT_EQ(box(), sentences("#•VLValidationAdvertTitle\n"
-                           "#•VLValidationAdvertTitleNumberOfWords\n"
-                           "#•VLValidationAdvertTitleEmpty"));
+  // One line for the one field; nothing else is missing.
+  EXPECT_EQ(box(), sentences("#•VLValidationAdvertTitleEmpty"));
 
   form->advertManager()->setTitle(kTitle);
   reappear();
