@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
+#include "app/screens/insertion/BaseAdvertTableViewCell.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Button.h"
@@ -87,18 +88,23 @@ void AdvertViewController::viewDidLayoutSubviews() {
   const double pad = theme.bigPadding();
   const double small = theme.smallPadding();
   const double width = std::max(0.0, b.size.width - 2 * pad);
-  // The banner on top, the two ways back at the bottom, the rows between.
+  // The banner on top, the rows under it, the two ways back right under the rows (at the bottom when the
+  // rows need all the room): no empty band between the promotion box and the buttons.
   btnLive_->setFrame({pad, pad, width, kButtonHeight});
-  const double createY = b.size.height - pad - kButtonHeight;
-  btnCreateAd_->setFrame({pad, createY, width, kButtonHeight});
-  const double showY = createY - small - kButtonHeight;
-  btnShowMyAds_->setFrame({pad, showY, width, kButtonHeight});
   const double tableY = pad + kButtonHeight + pad;
   const double tableWidth = b.size.width;
   const auto before = tableView_->frame().size.width;
-  tableView_->setFrame({0, tableY, tableWidth, std::max(0.0, showY - pad - tableY)});
+  tableView_->setFrame({0, tableY, tableWidth, tableView_->frame().size.height});
   // The promotion row's height follows the width.
   if (before != tableWidth) tableView_->reloadData();
+  double rows = 0;
+  for (int row = 0; row < static_cast<int>(layout_.size()); ++row) rows += heightForRow(*tableView_, {0, row});
+  const double buttons = kButtonHeight + small + kButtonHeight;
+  const double tableHeight = std::clamp(rows, 0.0, std::max(0.0, b.size.height - pad - buttons - pad - tableY));
+  tableView_->setFrame({0, tableY, tableWidth, tableHeight});
+  const double showY = tableY + tableHeight + pad;
+  btnShowMyAds_->setFrame({pad, showY, width, kButtonHeight});
+  btnCreateAd_->setFrame({pad, showY + kButtonHeight + small, width, kButtonHeight});
 }
 
 void AdvertViewController::viewWillAppear(bool animated) {
@@ -118,6 +124,8 @@ void AdvertViewController::asyncGetAdvertDetail(const std::shared_ptr<velmo::VLA
                                  .success =
                                      [finish](AdvertViewController& self, const auto&, std::int32_t) {
                                        self.tableView_->reloadData();
+                                       // The refreshed title may take another number of lines.
+                                       self.view()->setNeedsLayout();
                                        finish(self);
                                      },
                                  // A failed refresh leaves the summary as it was.
@@ -137,7 +145,10 @@ ui::TableViewCellPtr AdvertViewController::cellForRow(ui::TableView& table, ui::
 }
 
 double AdvertViewController::heightForRow(ui::TableView& table, ui::IndexPath indexPath) {
-  if (indexPath.row == 0) return kSummaryHeight;
+  // The summary grows by a line where the advert's title needs two: it is never cut.
+  if (indexPath.row == 0)
+    return BaseAdvertTableViewCell::heightShowingTitle(env().theme(), advertDetail_, table.bounds().size.width,
+                                                       kSummaryHeight);
   return PromotionCell::heightOfCellWithParentWidth(env().theme(), table.bounds().size.width);
 }
 

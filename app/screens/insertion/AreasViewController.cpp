@@ -143,6 +143,8 @@ void AreasViewController::viewWillAppear(bool animated) {
                                  .success =
                                      [](AreasViewController& self, const auto&, std::int32_t) {
                                        self.lastMatches_ = self.locationList_->locations();
+                                       // A text typed since waits for its own answer.
+                                       self.answered_ = !self.lookupWaiting_;
                                        self.tableView_->reloadData();
                                      }}));
 }
@@ -184,7 +186,11 @@ void AreasViewController::showKeyboard() {
   if (searchBar_->canBecomeFirstResponder()) searchBar_->becomeFirstResponder();
 }
 
-void AreasViewController::search(const std::string& text) { locationList_->asyncGetLocationsWithZip(text); }
+void AreasViewController::search(const std::string& text) {
+  lookupWaiting_ = false;
+  answered_ = false;
+  locationList_->asyncGetLocationsWithZip(text);
+}
 
 void AreasViewController::changedText(const std::string& text) {
   const auto trimmed = StringExtended::stringByRemovingNewLinesAndWhitespace(text);
@@ -196,6 +202,8 @@ void AreasViewController::changedText(const std::string& text) {
   isShowHistory_ = false;
   // Only the last keystroke's lookup runs: each key replaces the one still waiting.
   cancelPendingLookup();
+  lookupWaiting_ = true;
+  answered_ = false;
   const auto generation = lookupGeneration_;
   std::weak_ptr<AreasViewController> weak = selfAs<AreasViewController>();
   platform::MainQueue::shared().postAfter(kLookupDelay, [weak, generation, zip = *trimmed] {
@@ -243,7 +251,9 @@ bool AreasViewController::showsPlaces() const { return lastMatches_ && !lastMatc
 
 int AreasViewController::numberOfRows(ui::TableView&, int) {
   if (isShowHistory_ || !searchBar_ || Helper::isEmptyText(searchBar_->text())) return 0;
-  return showsPlaces() ? static_cast<int>(lastMatches_->size()) : 1;
+  if (showsPlaces()) return static_cast<int>(lastMatches_->size());
+  // "No place found" only once the text's lookup has answered with none.
+  return answered_ ? 1 : 0;
 }
 
 double AreasViewController::rowWidth() const {

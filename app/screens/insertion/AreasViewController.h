@@ -85,6 +85,9 @@ class AreasViewController : public BaseSelectionViewController,
   kit::Observation observation_;
   std::optional<std::vector<velmo::VLLocation>> lastMatches_;
   bool isShowHistory_ = true;
+  // A lookup for the text is waiting for its delay; the lookup sent last has answered.
+  bool lookupWaiting_ = false;
+  bool answered_ = false;
   bool closed_ = false;
   std::uint64_t lookupGeneration_ = 0;
   double keyboardHeight_ = 0;

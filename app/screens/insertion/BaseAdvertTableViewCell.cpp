@@ -90,6 +90,22 @@ void BaseAdvertTableViewCell::layoutSubviews() {
   lblDate_->setFrame({textLeft, bottom - 21, textWidth, 16});
 }
 
+double BaseAdvertTableViewCell::heightShowingTitle(ApplicationThemeDelegate& theme,
+                                                  const std::shared_ptr<velmo::VLAdvertDetail>& advert, double rowWidth,
+                                                  double height) {
+  if (!advert) return height;
+  // The title's width as layoutSubviews gives it.
+  const double cardWidth = std::max(0.0, rowWidth - 2 * kCardInset);
+  const double textWidth = std::max(0.0, cardWidth - kThumbWidth - 2 * kCardInset);
+  const bool banded = AdvertDetailHelper::isPremiumAdvertDetail(advert) || AdvertDetailHelper::isPrestigeAdvertDetail(advert);
+  const double titleWidth = banded ? textWidth - kBandWidth + kCardInset : textWidth;
+  const auto& font = theme.regularFont14();
+  if (Helper::heightForText(advert->title(), titleWidth, font) <= font.lineHeight() + 1) return height;
+  // Two lines take 36 points between the card's top (half an inset down, 4 more) and the price line 40
+  // points above the card's bottom (half an inset above the row's).
+  return std::max(height, 36 + 4 + 40 + kCardInset);
+}
+
 std::shared_ptr<velmo::VLAdvertDetail> BaseAdvertTableViewCell::advert() const {
   const auto* value = std::any_cast<std::shared_ptr<velmo::VLAdvertDetail>>(&data());
   return value ? *value : nullptr;

@@ -36,6 +36,11 @@ class BaseAdvertTableViewCell : public BaseTableViewCell {
   void prepareForReuse() override;
   void layoutSubviews() override;
 
+  // The row height, at least `height`, at which the card shows the advert's title whole: two lines where
+  // it needs them (the card's one-line title cuts it otherwise).
+  static double heightShowingTitle(ApplicationThemeDelegate& theme, const std::shared_ptr<velmo::VLAdvertDetail>& advert,
+                                   double rowWidth, double height);
+
   std::shared_ptr<velmo::VLAdvertDetail> advert() const;
   // The URL the thumbnail was asked to load (empty when it shows "ListNoImage").
   const std::string& thumbnailUrl() const { return thumbnailUrl_; }

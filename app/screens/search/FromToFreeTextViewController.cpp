@@ -58,7 +58,8 @@ bool FromToFreeTextViewController::acceptsText(std::int32_t attributeType, const
 }
 
 std::string FromToFreeTextViewController::displayableBound(double value, std::int32_t attributeType) {
-  if (!std::isfinite(value)) return {};
+  // 0 is how an unset bound is stored: it shows as an empty field, never as "bis 0".
+  if (!std::isfinite(value) || value == 0) return {};
   char buffer[400];
   if (attributeType == velmo::VLAttributeTypeInteger) {
     const double whole = std::trunc(value);

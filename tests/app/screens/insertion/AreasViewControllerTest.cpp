@@ -122,20 +122,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"parameterInTheText", "8000&countryCode=de", {"8000&countryCode=de"}, {"<no result>"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlaceSearch, BeforeAnyAnswerTheTextShowsTheNoResultRowWhichClosesWithoutAReport) {
-  auto search = present();
-  driver().type(search->searchBar().searchField(), "30");
+// Opened from the form's address, as a member goes: "no place found" shows only once the lookup of the
+// text has answered with none, never while it is still on its way.
+TEST_F(PlaceSearch, TheNoResultRowWaitsForAnAnswerWithoutAPlaceAndClosesWithoutAReport) {
+  auto address = openAddressForm();
+  ASSERT_NE(address, nullptr);
+  auto search = openFromZipRow(*address);
+  ASSERT_NE(search, nullptr);
+  driver().type(search->searchBar().searchField(), "9999");
+  EXPECT_THAT(rowTexts(*search), ::testing::IsEmpty()) << "the lookup waits for its delay";
+  driver().snapshot("insertion-place-search-waiting-phone");
+  driver().advance(0.5);
+  settle();
+  EXPECT_THAT(lookedUpZips(), ::testing::ElementsAre("9999"));
   EXPECT_THAT(rowTexts(*search), ::testing::ElementsAre("<no result>"));
   auto* cell = search->tableView().cellForRow({0, 0});
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->textLabel()->text(), text("search.location.noresult"));
   driver().snapshot("insertion-place-search-no-result-phone");
+
+  // Typing on: the answer for the text before does not stand for the new one.
+  driver().type(search->searchBar().searchField(), "8");
+  EXPECT_THAT(rowTexts(*search), ::testing::IsEmpty());
+  driver().pressBackspace(search->searchBar().searchField());
+  driver().advance(0.5);
+  settle();
+  EXPECT_THAT(rowTexts(*search), ::testing::ElementsAre("<no result>"));
   ASSERT_TRUE(driver().tapRow(search->tableView(), {0, 0}));
   driver().advance(1);
   settle();
-  EXPECT_FALSE(isShown());
-  EXPECT_TRUE(recorder_->picked.empty());
-  EXPECT_TRUE(lookedUpZips().empty()) << "the pending lookup went with the screen";
+  EXPECT_EQ(presentedPlaceSearch(*address), nullptr) << "closed";
+  EXPECT_FALSE(address->location().has_value()) << "no place was taken";
 }
 
 TEST_F(PlaceSearch, APickedPlaceIsReportedOnceAndTheSearchCloses) {

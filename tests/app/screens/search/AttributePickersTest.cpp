@@ -457,7 +457,7 @@ TEST_F(AttributePickersTest, BoundsShowAsTheShortestTextThatReadsBack) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {1234567, 7, "1234567"}, {1.5, 7, "1.5"},    {0.1, 7, "0.1"}, {0, 7, "0"},
+      {1234567, 7, "1234567"}, {1.5, 7, "1.5"},    {0.1, 7, "0.1"}, {0, 7, ""},
       {1e15, 7, "1000000000000000"}, {1234567.25, 7, "1234567.25"}, {2.9, 6, "2"}, {0, 6, ""}, {250000, 6, "250000"},
   };
   for (const auto& c : cases)
@@ -692,6 +692,14 @@ TEST_F(AttributePickersTest, PickersInTheRefinePopup) {
   driver().snapshot("pickers-range-typing-pad-popup");
   back();
   EXPECT_EQ(rangeOf(generalRow("apps.price", 7, "price")).from, 1234567);
+  // Opened again, the upper bound that was never set shows as an empty field, not as 0.
+  open([](velmo::VLCategoryAttribute& row) { return row.identifier() == std::string("price"); });
+  range = dynamic_cast<app::FromToFreeTextViewController*>(formNav->topViewController());
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->txtFrom().text(), "1234567");
+  EXPECT_EQ(range->txtTo().text(), "");
+  driver().snapshot("pickers-range-reopened-pad-popup");
+  back();
   open([](velmo::VLCategoryAttribute& row) { return row.identifier() == std::string("advertNumber"); });
   auto* number = dynamic_cast<app::AttributeInputViewController*>(formNav->topViewController());
   ASSERT_NE(number, nullptr);
