@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/insertion/ScriptedSteps.h"
 #include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/testing/Driver.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScriptRunner.h"
@@ -51,6 +53,26 @@ inline void runSteps(ui::Window& window, const app::ScreenEnvironment& env, cons
     SCOPED_TRACE("line " + std::to_string(step.line) + ": " + step.word + " " + step.text);
     if (step.word == "wait") {
       settle();
+      continue;
+    }
+    if (step.word == "scroll-to") {
+      // The wheel on the front-most table, down then up, settled by the fixture between the steps.
+      auto expect = step;
+      expect.word = "expect";
+      bool shown = false;
+      for (int round = 0; !shown && round < 24; ++round) {
+        settle();
+        shown = runner.run({expect});
+        if (shown) break;
+        ui::TableView* table = nullptr;
+        for (auto* t : ui::testing::Driver::findAll<ui::TableView>(window.rootView()))
+          if (ui::testing::Driver::isShowing(*t)) table = t;
+        ASSERT_NE(table, nullptr) << "no table to scroll";
+        const ui::Rect frame = table->convertRect(table->bounds(), nullptr);
+        const double extent = frame.height() * 0.8 * (round < 12 ? 1 : -1);
+        ui::testing::Driver(window).wheel({frame.midX(), frame.midY()}, 0, extent);
+      }
+      ASSERT_TRUE(shown) << runner.failure() << "\n" << runner.failureDump();
       continue;
     }
     if (step.word == "wait-for") {
