@@ -53,6 +53,7 @@
 
 namespace {
 
+using app::AdvertSearchResultsViewController;
 using app::SearchViewController;
 using Json = nlohmann::json;
 using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
