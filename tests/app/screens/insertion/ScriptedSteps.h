@@ -152,7 +152,6 @@ class ScriptedForm : public InsertionScreenTest, public ::testing::WithParamInte
   void SetUp() override {
     InsertionScreenTest::SetUp();
     if (GetParam()) useDevice(ui::Device::pad());
-    app::registerAllScreens(env()->screens());
     logIn("max", "max-secret");
     form = make<app::NewAdViewController>();
     menu = make<app::MyKivanoViewController>();
