@@ -150,7 +150,8 @@ class Scripts : public uitest::UiTest {
     driver->runUntilIdle();
   }
   // Runs the script; the failure line, or "" when every step held.
-  std::string run(const std::string& script, double timeout = 2) {
+  // A step that should succeed gets a loaded machine's patience; a test of a step's bound passes its own.
+  std::string run(const std::string& script, double timeout = testsupport::kPatienceSeconds) {
     std::string error;
     auto steps = ScriptRunner::parse(script, error);
     if (!steps) return "parse: " + error;
@@ -239,7 +240,7 @@ TEST_F(Scripts, BackPopsAndAlertsAreAnsweredByTheirButtons) {
                                                std::vector<std::string>{"Ja", "Nein"});
   alert->onClicked = [&](ui::AlertView&, int index) { clicked = index; };
   alert->show(&window());
-  EXPECT_THAT(run("back\n"), HasSubstr("line 1: back: the back button is covered"));
+  EXPECT_THAT(run("back\n", 0.5), HasSubstr("line 1: back: the back button is covered"));
   EXPECT_THAT(run("alert 3\n"), HasSubstr("line 1: alert 3: the alert \"Frage\" has 3 buttons"));
   EXPECT_EQ(
       run("expect Frage\nalert 2\nexpect-not Frage\nexpect Detail\nback\nexpect-not Detail\nexpect Liste\n"),
