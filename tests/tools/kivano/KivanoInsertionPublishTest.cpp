@@ -79,19 +79,22 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
   EXPECT_LT(insert, pictures);
   EXPECT_LT(pictures, activate);
 
-  // The gift after it: "Gratis" without an amount, published with no value for the price.
+  // The gift after it: "Gratis" without an amount, published with no value for the price; then the car.
   std::vector<nlohmann::json> inserts;
   std::istringstream lines(requests);
   for (std::string line; std::getline(lines, line);) {
     auto entry = nlohmann::json::parse(line, nullptr, false);
     if (entry.is_object() && entry.value("path", "") == "advertdetails/insert") inserts.push_back(entry["body"]);
   }
-  ASSERT_EQ(inserts.size(), 2u) << requests;
+  ASSERT_EQ(inserts.size(), 3u) << requests;
   EXPECT_EQ(inserts[1].value("Title", ""), "Kinderwagen gut erhalten abzugeben");
   EXPECT_EQ(inserts[1]["Attributes"].value("208", ""), "3");
   EXPECT_EQ(inserts[1]["Attributes"].value("207", ""), "15220");
   EXPECT_FALSE(inserts[1]["Attributes"].contains("1")) << inserts[1].dump();
   EXPECT_EQ(inserts[0]["Attributes"].value("37", ""), "3701") << "the balcony switched on";
+  // Last a car, which takes its title like an advert of any other category.
+  EXPECT_EQ(inserts[2].value("CategoryId", 0), 113);
+  EXPECT_EQ(inserts[2].value("Title", ""), "Audi A4 Avant gepflegt");
 
   // The member's own adverts hold it online (kivano-cli shares the app's log-in on the same folder).
   auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
