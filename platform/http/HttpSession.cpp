@@ -959,6 +959,10 @@ void HttpSession::prepare() {
 std::size_t HttpSession::activeCount() const { return impl_->active.load(); }
 std::size_t HttpSession::foregroundCount() const { return impl_->foreground.load(); }
 
+void HttpSession::beginForegroundReading() { impl_->foreground.fetch_add(1); }
+
+void HttpSession::endForegroundReading() { impl_->foreground.fetch_sub(1); }
+
 NetworkActivityIndicator& NetworkActivityIndicator::shared() {
   static NetworkActivityIndicator indicator;
   return indicator;

@@ -94,6 +94,10 @@ class HttpSession {
   std::size_t activeCount() const;
   // The same without background transfers (HttpRequest::background): what a screen may still wait for.
   std::size_t foregroundCount() const;
+  // A foreground reply whose reading goes on after its completion returned (on the reply queue) keeps
+  // foregroundCount() up from the begin to the end, so a wait for the screen does not end in between.
+  void beginForegroundReading();
+  void endForegroundReading();
 
   struct Impl;  // the network thread's state (defined in the .cpp)
 

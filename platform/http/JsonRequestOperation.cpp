@@ -153,7 +153,13 @@ void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
     // reads this reply.
     queue_->runOrAsync(std::move(handle));
   } else if (queue_) {
-    queue_->async(std::move(handle));
+    // Read later on the reply queue: still foreground work for whoever waits on the screen.
+    const bool foreground = fromSession && !request_->background;
+    if (foreground) session_->beginForegroundReading();
+    queue_->async([handle = std::move(handle), foreground, session = session_]() mutable {
+      handle();
+      if (foreground) session->endForegroundReading();
+    });
   } else {
     handle();
   }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/JsonRequestOperation.h"
@@ -516,6 +517,42 @@ TEST_F(HttpSessionTest, BackgroundTransfersAreActiveButNotForeground) {
   EXPECT_FALSE(background.response.error);
   EXPECT_TRUE(becomesIdle(session_));
   EXPECT_EQ(session_.foregroundCount(), 0u);
+}
+
+// A JSON reply read later on a busy reply queue (another transfer was in flight) is still foreground
+// work until it was read: a wait for the screen must not end between the transfer and its reading.
+TEST_F(HttpSessionTest, AJsonReplyReadOnTheReplyQueueStaysForegroundUntilRead) {
+  auto& shared = HttpSession::shared();
+  Exchange background;
+  HttpRequest ping = get("slow");
+  ping.background = true;
+  shared.send(ping, background.callbacks());
+  ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+
+  platform::SerialQueue replies("test.replies");
+  std::promise<void> gate;
+  auto opened = gate.get_future().share();
+  replies.async([opened] { opened.wait(); });
+  std::promise<void> read;
+  auto operation = JsonRequestOperation::make(get("json"));
+  operation->setCompletion([&](auto&, auto&, auto&, auto&) { read.set_value(); },
+                           [&](auto&, auto&, auto&, auto&, auto&) { read.set_value(); }, &replies);
+  operation->start();
+  // The transfer has ended (only the ping is active); its reply waits behind the gate.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
+  while (shared.activeCount() != 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(shared.activeCount(), 1u);
+  EXPECT_EQ(shared.foregroundCount(), 1u) << "the reply is not read yet";
+
+  gate.set_value();
+  ASSERT_EQ(read.get_future().wait_for(std::chrono::duration<double>(testsupport::kPatienceSeconds)),
+            std::future_status::ready);
+  server_.release();
+  ASSERT_TRUE(background.wait());
+  EXPECT_TRUE(becomesIdle(shared));
+  replies.sync([] {});
+  EXPECT_EQ(shared.foregroundCount(), 0u);
 }
 
 // Requests one after another on a kept-alive connection and recycled handles: each reply is its own
