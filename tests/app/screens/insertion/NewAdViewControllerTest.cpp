@@ -28,6 +28,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -506,6 +507,7 @@ TEST_F(NewAdForm, CancelEmptiesTheFormAtOnce) {
     }
 }
 
+// The filled form in the tablet's column: its rows show their values whole, inside the window.
 TEST_F(NewAdForm, TheFormLooksRightOnTheTablet) {
   useDevice(ui::Device::pad());
   auto form = showFormForMax();
@@ -514,6 +516,23 @@ TEST_F(NewAdForm, TheFormLooksRightOnTheTablet) {
   storePrice(*form, 1234567);
   reappear(*form);
   driver().snapshot("insertion-form-filled-tablet");
+
+  const ui::Rect window = this->window().rootView().bounds();
+  const ui::Rect table = form->tableView().convertRect(form->tableView().bounds(), nullptr);
+  EXPECT_GE(table.minX(), window.minX());
+  EXPECT_LE(table.maxX(), window.maxX());
+  EXPECT_LE(table.width(), 320) << "the tablet's column";
+  auto* title = dynamic_cast<app::FreeTextCell*>(cellWithIdentifier(*form, "title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->txtValue().text(), "Velo Helvetia fast neu");
+  EXPECT_EQ(countOf(*form, app::InsertionRowTypeCategory), 3) << "the category's path, one row each";
+  std::vector<std::string> texts;
+  for (const auto& entry : ui::testing::ViewTree::showing(this->window())) texts.push_back(entry.text);
+  for (const char* category : {"Immobilien", "Mieten", "Wohnungen"})
+    EXPECT_THAT(texts, ::testing::Contains(category)) << ui::testing::ViewTree::dump(this->window());
+  EXPECT_THAT(texts, ::testing::Contains(::testing::HasSubstr(app::Helper::formattedInt(1234567))))
+      << ui::testing::ViewTree::dump(this->window());
+  EXPECT_THAT(layoutFaults(), ::testing::IsEmpty()) << ui::testing::ViewTree::dump(this->window());
 }
 
 // ---- hand-over ----

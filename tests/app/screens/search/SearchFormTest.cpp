@@ -38,6 +38,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "tools/standin/BackendStandin.h"
 #include "velmo/client/VLApiClient.h"
@@ -144,6 +145,33 @@ class SearchFormTest : public resultstest::ResultsListTest {
     auto found = velmo::VLCategory::categoriesByIdsUnsorted({id});
     return found.count(id) ? found.at(id) : nullptr;
   }
+  // What a picture of the form is for: each row of its filters has its cell, and each label of the window
+  // shows inside it and whole, the list scrolled to every row in turn (only rows in view have cells).
+  void expectEveryRowShownWhole(SearchViewController& form) {
+    const auto names = rowNames(form);
+    ASSERT_EQ(form.tableView().numberOfRows(1), static_cast<int>(names.size()));
+    ASSERT_FALSE(names.empty());
+    const ui::Rect window = this->window().rootView().bounds();
+    const ui::Rect table = form.tableView().convertRect(form.tableView().bounds(), nullptr);
+    EXPECT_GE(table.minX(), window.minX());
+    EXPECT_LE(table.maxX(), window.maxX());
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty());
+    for (int row = 0; row < static_cast<int>(names.size()); ++row) {
+      form.tableView().scrollToRow({1, row}, ui::TableViewScrollPosition::Middle, false);
+      settle();
+      auto* cell = form.tableView().cellForRow({1, row});
+      ASSERT_NE(cell, nullptr) << names[static_cast<std::size_t>(row)];
+      EXPECT_TRUE(ui::testing::Driver::isShowing(*cell)) << names[static_cast<std::size_t>(row)];
+      EXPECT_THAT(layoutFaults(), testing::IsEmpty()) << names[static_cast<std::size_t>(row)];
+    }
+  }
+  // The texts the window shows.
+  std::vector<std::string> shownTexts() {
+    std::vector<std::string> texts;
+    for (const auto& entry : ui::testing::ViewTree::showing(window())) texts.push_back(entry.text);
+    return texts;
+  }
+
   app::SearchFormCellContext cellContext() {
     return {.text = [this](const std::string& key) { return text(key); }, .search = search(), .save = [this] { list()->save(); }};
   }
@@ -517,10 +545,22 @@ TEST_F(SearchFormTest, CellValuesFollowTheRowsRules) {
   EXPECT_EQ(fromTo->lblTo().text(), "");
 }
 
+// The form's cells empty and filled: every row has its cell, the values set show in theirs, and no label is
+// cut or outside the window.
 TEST_F(SearchFormTest, CellSnapshotsWithAndWithoutValues) {
   auto form = menuForm(410);
   showForm(form);
   driver().snapshot("search-form-cells-empty-phone");
+  {
+    SCOPED_TRACE("empty");
+    expectEveryRowShownWhole(*form);
+    auto* rooms = filterCell<app::FromToTableViewCell>(*form, "28");
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_EQ(rooms->lblFrom().text(), "");
+    EXPECT_EQ(rooms->lblTo().text(), "");
+  }
+  form->tableView().setContentOffset(form->tableView().minimumContentOffset());
+  settle();
   search()->setSearchDistance(10);
   search()->setSearchLocation("Bern");
   search()->attributeFilter()->numericRange(link(410, 28)->attribute()->numericRange(), velmo::VLRange{2, 4.5});
@@ -531,9 +571,26 @@ TEST_F(SearchFormTest, CellSnapshotsWithAndWithoutValues) {
   form->reloadTableView();
   settle();
   driver().snapshot("search-form-cells-filled-phone");
+  EXPECT_THAT(layoutFaults(), testing::IsEmpty());
+  EXPECT_THAT(shownTexts(), testing::Contains(testing::HasSubstr("Bern"))) << ui::testing::ViewTree::dump(window());
   form->tableView().setContentOffset({0, 300});
   settle();
   driver().snapshot("search-form-cells-filled-phone-scrolled");
+  EXPECT_THAT(layoutFaults(), testing::IsEmpty());
+  {
+    SCOPED_TRACE("filled");
+    expectEveryRowShownWhole(*form);
+    auto* rooms = filterCell<app::FromToTableViewCell>(*form, "28");
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_EQ(rooms->lblFrom().text(), "2");
+    EXPECT_EQ(rooms->lblTo().text(), "4 \u00bd");
+    auto* space = filterCell<app::FromToTableViewCell>(*form, "29");
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->lblFrom().text(), "50");
+    EXPECT_EQ(space->lblTo().text(), "120");
+    ASSERT_NE(filterCell<app::VLAttributeInputCell>(*form, "advertNumber"), nullptr);
+    EXPECT_THAT(shownTexts(), testing::Contains("123")) << ui::testing::ViewTree::dump(window());
+  }
 }
 
 TEST_F(SearchFormTest, ClearingAParentSelectionAsksTheFormToReload) {
@@ -624,12 +681,17 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
   EXPECT_THAT(picks->bounds, testing::ElementsAre(false));
 }
 
+// The menu forms on the tablet, in its column: every row has its cell, no label is cut or outside the window.
 TEST_F(SearchFormTest, PadMenuForms) {
   usePad();
   for (int category : {410, 14}) {
+    SCOPED_TRACE(category);
     auto form = menuForm(category);
     showForm(form);
     driver().snapshot("search-form-menu-" + std::to_string(category) + "-pad");
+    EXPECT_LE(form->tableView().bounds().width(), 320) << "the tablet's column";
+    EXPECT_FALSE(pathIds(*form).empty()) << "the category's rows";
+    expectEveryRowShownWhole(*form);
   }
 }
 
