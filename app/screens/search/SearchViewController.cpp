@@ -448,7 +448,7 @@ std::shared_ptr<ui::View> SearchViewController::viewForHeader(ui::TableView& tab
   const double width = table.bounds().size.width;
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, kSectionHeaderHeight});
   header->setBackgroundColor(ui::Color::clear());
-  header->addSubview(Helper::labelWithFrame(ui::Rect{t.bigPadding(), 5, width, 30}, t.regularFont14(), t.mainTextColor(),
+  header->addSubview(Helper::labelWithFrame(ui::Rect{t.bigPadding(), 5, width - 2 * t.bigPadding(), 30}, t.regularFont14(), t.mainTextColor(),
                                             upper(text(section == 0 ? "apps.categories" : "apps.filter"))));
   return header;
 }

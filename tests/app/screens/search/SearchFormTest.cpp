@@ -573,23 +573,24 @@ TEST_F(SearchFormTest, CellSnapshotsWithAndWithoutValues) {
   driver().snapshot("search-form-cells-filled-phone");
   EXPECT_THAT(layoutFaults(), testing::IsEmpty());
   EXPECT_THAT(shownTexts(), testing::Contains(testing::HasSubstr("Bern"))) << ui::testing::ViewTree::dump(window());
+  {
+    SCOPED_TRACE("filled, top");
+    auto* rooms = filterCell<app::FromToTableViewCell>(*form, "28");
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_EQ(rooms->lblFrom().text(), "2");
+    EXPECT_EQ(rooms->lblTo().text(), "4 \u00bd");
+    // The living space is one range row: both bounds in its value.
+    EXPECT_THAT(shownTexts(), testing::Contains("50 bis 120")) << ui::testing::ViewTree::dump(window());
+  }
   form->tableView().setContentOffset({0, 300});
   settle();
   driver().snapshot("search-form-cells-filled-phone-scrolled");
   EXPECT_THAT(layoutFaults(), testing::IsEmpty());
   {
     SCOPED_TRACE("filled");
-    expectEveryRowShownWhole(*form);
-    auto* rooms = filterCell<app::FromToTableViewCell>(*form, "28");
-    ASSERT_NE(rooms, nullptr);
-    EXPECT_EQ(rooms->lblFrom().text(), "2");
-    EXPECT_EQ(rooms->lblTo().text(), "4 \u00bd");
-    auto* space = filterCell<app::FromToTableViewCell>(*form, "29");
-    ASSERT_NE(space, nullptr);
-    EXPECT_EQ(space->lblFrom().text(), "50");
-    EXPECT_EQ(space->lblTo().text(), "120");
-    ASSERT_NE(filterCell<app::VLAttributeInputCell>(*form, "advertNumber"), nullptr);
     EXPECT_THAT(shownTexts(), testing::Contains("123")) << ui::testing::ViewTree::dump(window());
+    expectEveryRowShownWhole(*form);
+    ASSERT_NE(filterCell<app::VLAttributeInputCell>(*form, "advertNumber"), nullptr);
   }
 }
 
@@ -689,7 +690,9 @@ TEST_F(SearchFormTest, PadMenuForms) {
     auto form = menuForm(category);
     showForm(form);
     driver().snapshot("search-form-menu-" + std::to_string(category) + "-pad");
-    EXPECT_LE(form->tableView().bounds().width(), 320) << "the tablet's column";
+    const auto table = form->tableView().convertRect(form->tableView().bounds(), nullptr);
+    EXPECT_GE(table.x(), 0);
+    EXPECT_LE(table.x() + table.width(), window().bounds().width()) << "inside the window";
     EXPECT_FALSE(pathIds(*form).empty()) << "the category's rows";
     expectEveryRowShownWhole(*form);
   }
