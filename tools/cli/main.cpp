@@ -14,6 +14,7 @@
 #include "app/startup/StartUp.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
+#include "platform/http/CurlGlobal.h"
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
   // work on the device's own data start none.
   static const std::set<std::string> kOffline = {"init", "history", "viewed", "logout"};
   const bool offline = kOffline.count(name) > 0;
+  // A command that sends loads curl, TLS and their thirty libraries first, while this is the process's
+  // only thread: each page the loader writes then costs no flush of the other threads' CPUs, which on a
+  // virtual machine cost more than the network thread's loading beside the start-up saved.
+  if (!offline) platform::http::curlGlobalInit();
   std::optional<std::string> chosen;
   std::unique_ptr<cli::StandinProcess> standin;
   std::string error;
@@ -87,8 +92,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The network thread loads and sets up curl and TLS while the start-up opens the databases; a command
-  // that sends nothing loads neither.
+  // The network thread makes its transfer handle while the start-up opens the databases; a command that
+  // sends nothing loads neither.
   if (!offline) platform::http::HttpSession::shared().prepare();
   if (!cli::startUp(global, error)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
