@@ -7,6 +7,7 @@
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactEmailViewController.h"
+#include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/feedback/AboutViewController.h"
 #include "app/screens/feedback/FeedBackViewController.h"
@@ -22,13 +23,19 @@
 #include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
+#include "app/screens/search/CategoryCountViewController.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/ListSearchJobViewController.h"
+#include "app/screens/search/SearchJobDetailViewController.h"
+#include "app/screens/search/SearchJobViewController.h"
 #include "app/screens/search/SearchViewController.h"
+#include "app/screens/search/SortViewController.h"
 #include "app/shell/BaseControllerDuties.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
+#include "app/shell/SettingsViewController.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -47,10 +54,13 @@ namespace {
 // the window's top.
 constexpr double kSearchPopupTop = 20;
 constexpr double kEmailPopupHeight = 500;
+constexpr double kContactCardPopupHeight = 500;
 // The log-in popup's first height (the form fits it to its rows once laid out).
 constexpr double kLoginPopupHeight = 680;
 // The feedback form's message and send rows under its header.
 constexpr double kFeedbackRowsHeight = 286;
+// The settings popup begins this far below the window's top.
+constexpr double kSettingsPopupTop = 20;
 
 class AppRoutes final : public Routes {
  public:
@@ -136,6 +146,93 @@ class AppRoutes final : public Routes {
     env_.navigator().present(from, stack);
   }
 
+  void showContactCard(ui::ViewController& from, ContactCardRequest request) override {
+    auto card = std::make_shared<DetailContactSellerViewController>(environment(), std::move(request.advert),
+                                                                    std::move(request.delegate));
+    auto stack =
+        BaseControllerDuties::navigationController(env_, card, "DetailContactSellerViewController", "/DetailContactSeller");
+    // On the tablet a popup of the width the card lays its sections out for.
+    if (env_.isPad()) stack->view()->setFrame({0, 0, env_.theme().popupWidth(), kContactCardPopupHeight});
+    env_.navigator().present(from, stack);
+  }
+
+  void showSort(ui::ViewController& from, SortRequest request) override {
+    KeptModal<SortViewController> once;
+    auto& kept = request.kept ? *request.kept : once;
+    if (!kept.stack) {
+      auto sort = std::make_shared<SortViewController>(environment(), std::move(request.search),
+                                                       std::move(request.delegate));
+      kept.screen = sort;
+      kept.stack = BaseControllerDuties::navigationController(env_, sort, "SortNavigationController", "/Sort");
+      kept.stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    } else if (auto sort = kept.screen.lock(); sort && request.searchEachTime) {
+      sort->searchParameters = std::move(request.search);
+    }
+    // Over the current context, never as a popup: on the tablet the list's column, not the whole window.
+    if (env_.isPad())
+      if (auto* nav = from.navigationController()) nav->setDefinesPresentationContext(true);
+    from.presentViewController(kept.stack, true);
+  }
+
+  void showHitCounts(ui::ViewController& from, HitCountsRequest request) override {
+    auto counts = std::make_shared<CategoryCountViewController>(environment(), std::move(request.counts),
+                                                                std::move(request.delegate));
+    auto stack = BaseControllerDuties::navigationController(env_, counts, "CategoryCountNavigationController",
+                                                            "/CategoryCount");
+    stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
+    if (auto* tabs = from.tabBarController(); tabs && env_.isPad()) {
+      // Over the tab bar's context, never as a popup: the tab column beside the detail pane.
+      tabs->setDefinesPresentationContext(true);
+      tabs->presentViewController(std::move(stack), true);
+      return;
+    }
+    // Over the current context: on the tablet the list's column, on the phone the whole window.
+    if (env_.isPad())
+      if (auto* nav = from.navigationController()) nav->setDefinesPresentationContext(true);
+    from.presentViewController(std::move(stack), true);
+  }
+
+  void showSearchJobForm(ui::ViewController& from, SearchJobFormRequest request) override {
+    KeptModal<SearchJobViewController> once;
+    auto& kept = request.kept ? *request.kept : once;
+    if (!kept.stack) {
+      auto form = std::make_shared<SearchJobViewController>(environment(), std::move(request.delegate));
+      form->rootViewController = from.shared_from_this();
+      form->isInPopup = env_.isPad();
+      kept.screen = form;
+      kept.stack = BaseControllerDuties::navigationController(env_, form, "", "/SearchJob");
+    }
+    if (env_.isPad()) {
+      // A popup as high as the form's description and its field need.
+      kept.stack->view()->setFrame({0, 0, env_.theme().popupWidth(), SearchJobViewController::heightOfView(env_)});
+      env_.navigator().popups().resetYPositionForPopup();
+      env_.navigator().popups().setFullScreen(false);
+    }
+    env_.navigator().present(from, kept.stack);
+  }
+
+  void showSearchJob(ui::ViewController& from, SearchJobRequest request) override {
+    push(from, std::make_shared<SearchJobDetailViewController>(environment(), std::move(request.job)));
+  }
+
+  void showSettings(ui::ViewController& from, SettingsRequest request) override {
+    auto settings = std::make_shared<SettingsViewController>(environment(), std::move(request.delegate));
+    auto stack = std::make_shared<ui::NavigationController>(settings);
+    if (!env_.isPad()) {
+      from.presentViewController(std::move(stack), true);
+      return;
+    }
+    // The tablet's popup of the phone's width, as tall as the window leaves below the popup's top with the
+    // same margin underneath. Only Done closes it (not a tap beside it): Done is where a changed
+    // audience-measurement switch takes effect.
+    const auto* window = env_.window();
+    const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
+    stack->view()->setFrame({0, 0, env_.theme().popupWidth(), std::max(0.0, windowHeight - 2 * kSettingsPopupTop)});
+    env_.navigator().popups().resetYPositionForPopup();
+    env_.navigator().popups().setFullScreen(false);
+    env_.navigator().popups().presentPopupViewController(from, stack, PopupSlideUpThrough, false);
+  }
+
   void showLogIn(ui::ViewController& from, LogInRequest request) override {
     auto login = std::make_shared<LoginViewController>(environment(), std::move(request));
     auto stack = BaseControllerDuties::navigationController(env_, login, "AccountNavigationController", "/Account");
@@ -190,6 +287,11 @@ class AppRoutes final : public Routes {
     input->setCategoryAttribute(std::move(request.row));
     input->setAdvertNumber(std::move(request.advertNumber));
     push(from, std::move(input));
+  }
+
+  void showRangeInput(ui::ViewController& from, RangeInputRequest request) override {
+    push(from, std::make_shared<FromToFreeTextViewController>(environment(), std::move(request.search),
+                                                              std::move(request.row)));
   }
 
   void showNumberInput(ui::ViewController& from, NumberInputRequest request) override {

@@ -12,6 +12,7 @@
 #include "velmo/models/geo/VLLocation.h"
 
 namespace ui {
+class NavigationController;
 class ViewController;
 }
 namespace velmo {
@@ -20,6 +21,8 @@ class VLAdvertDetail;
 class VLAdvertManager;
 class VLCategory;
 class VLCategoryAttribute;
+class VLSearchCounts;
+class VLSearchJob;
 class VLSearchParameters;
 }  // namespace velmo
 
@@ -30,11 +33,27 @@ class AdvertViewDelegate;
 class AreasViewDelegate;
 class AttributeInputViewDelegate;
 class CategoriesViewDelegate;
+class CategoryCountViewDelegate;
 class DetailContactEmailViewDelegate;
+class DetailContactSellerViewDelegate;
 class Menu;
 class SearchBarOpenSearchDelegate;
+class SearchJobViewController;
+class SearchJobViewDelegate;
 class SearchViewDelegate;
+class SettingsViewControllerDelegate;
 class SingleSectionViewDelegate;
+class SortViewController;
+class SortViewDelegate;
+
+// A modal screen that its opener shows again on later openings: the route makes the screen and its stack
+// on the first opening and keeps both here, in the opener's hold; later openings present the same stack.
+// Only the routes fill it.
+template <class Screen>
+struct KeptModal {
+  std::shared_ptr<ui::NavigationController> stack{};
+  std::weak_ptr<Screen> screen{};
+};
 
 // The phone's advert pager over the adverts of a list, at the tapped one.
 struct AdvertPagerRequest {
@@ -156,6 +175,52 @@ struct EmailFormRequest {
   std::weak_ptr<DetailContactEmailViewDelegate> delegate{};
 };
 
+// The sort options of a list's search, presented over the list (its column on the tablet, never a popup).
+struct SortRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::weak_ptr<SortViewDelegate> delegate{};  // searches again after a new choice
+  // The list's hold (none: a new screen each time). A later opening hands the sort screen `search` again
+  // when `searchEachTime`, else the first opening's search stays.
+  KeptModal<SortViewController>* kept = nullptr;
+  bool searchEachTime = true;
+};
+
+// The hit counts of the results list's search per category, presented over the list (over the tab
+// column on the tablet).
+struct HitCountsRequest {
+  std::shared_ptr<velmo::VLSearchCounts> counts{};
+  std::weak_ptr<CategoryCountViewDelegate> delegate{};  // searches in the tapped category
+};
+
+// The form that saves the results list's search as a search job: a popup on the tablet, a modal screen on
+// the phone, in the stack "/SearchJob".
+struct SearchJobFormRequest {
+  std::weak_ptr<SearchJobViewDelegate> delegate{};  // closes the form
+  KeptModal<SearchJobViewController>* kept = nullptr;  // the list's hold (none: a new form each time)
+};
+
+// The contact card of an advert, presented over the opener's stack.
+struct ContactCardRequest {
+  std::shared_ptr<velmo::VLAdvertDetail> advert{};
+  std::weak_ptr<DetailContactSellerViewDelegate> delegate{};  // closes the card, opens what it asks
+};
+
+// The in-app settings, presented: on the tablet a popup that only its Done button closes.
+struct SettingsRequest {
+  std::weak_ptr<SettingsViewControllerDelegate> delegate{};  // told when Done is tapped
+};
+
+// One saved search job of the member, pushed.
+struct SearchJobRequest {
+  std::shared_ptr<velmo::VLSearchJob> job{};
+};
+
+// Both bounds of a numeric range typed, pushed; no search means the default list's search.
+struct RangeInputRequest {
+  std::shared_ptr<velmo::VLSearchParameters> search{};
+  std::shared_ptr<velmo::VLCategoryAttribute> row{};
+};
+
 // How a screen opens a screen of another area or one that several screens open, and how the insertion
 // area's screens open one another: one member per screen, each taking what the screen needs. Every member
 // pushes on (or presents over) `from`'s navigation stack, animated, unless it says otherwise. One per
@@ -171,6 +236,14 @@ class Routes {
   virtual void showSearchForm(ui::ViewController& from, SearchFormRequest request) = 0;
   virtual void showCategoryBrowser(ui::ViewController& from, CategoryBrowserRequest request) = 0;
   virtual void showEmailForm(ui::ViewController& from, EmailFormRequest request) = 0;
+  virtual void showContactCard(ui::ViewController& from, ContactCardRequest request) = 0;
+
+  // The results list's and the seller's list's modal screens, and the search jobs.
+  virtual void showSort(ui::ViewController& from, SortRequest request) = 0;
+  virtual void showHitCounts(ui::ViewController& from, HitCountsRequest request) = 0;
+  virtual void showSearchJobForm(ui::ViewController& from, SearchJobFormRequest request) = 0;
+  virtual void showSearchJob(ui::ViewController& from, SearchJobRequest request) = 0;
+  virtual void showSettings(ui::ViewController& from, SettingsRequest request) = 0;
 
   // The log-in form of the request.
   virtual void showLogIn(ui::ViewController& from, LogInRequest request) = 0;
@@ -182,6 +255,7 @@ class Routes {
   virtual void showAttributeEntries(ui::ViewController& from, AttributeEntriesRequest request) = 0;
   virtual void showRangeOptions(ui::ViewController& from, RangeOptionsRequest request) = 0;
   virtual void showAttributeInput(ui::ViewController& from, AttributeInputRequest request) = 0;
+  virtual void showRangeInput(ui::ViewController& from, RangeInputRequest request) = 0;
 
   // The insertion area: the form's number input and address form, the address form's choice lists and
   // place search, the published advert, and the management of an own advert.

@@ -76,6 +76,13 @@ bool storedBool(const std::string& key) {
 
 }  // namespace
 
+SettingsViewController::SettingsViewController(ScreenEnvironmentPtr environment,
+                                               std::weak_ptr<SettingsViewControllerDelegate> delegate)
+    : SettingsViewController(std::move(environment), std::string("Root")) {
+  delegate_ = std::move(delegate);
+  showDoneButton_ = true;
+}
+
 SettingsViewController::SettingsViewController(ScreenEnvironmentPtr environment, std::string page)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped), page_(std::move(page)) {
   groups_ = readPage(page_);
@@ -85,7 +92,6 @@ SettingsViewController::SettingsViewController(ScreenEnvironmentPtr environment,
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Grouped),
       isChoiceList_(true),
       choice_(std::move(choice)) {
-  showDoneButton = false;
   Group group;
   for (std::size_t i = 0; i < choice_.titles.size() && i < choice_.values.size(); ++i) {
     Specifier option;
@@ -108,7 +114,7 @@ void SettingsViewController::viewDidLoad() {
   tableView().registerCell(kCellIdentifier, [](const std::string& identifier) -> ui::TableViewCellPtr {
     return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
   });
-  if (showDoneButton) {
+  if (showDoneButton_) {
     std::weak_ptr<SettingsViewController> weak = selfAs<SettingsViewController>();
     auto item = std::make_shared<ui::BarButtonItem>(text("apps.action.done"), ui::BarButtonItemStyle::Done,
                                                     [weak](ui::BarButtonItem&) {
@@ -125,7 +131,7 @@ void SettingsViewController::viewWillAppear(bool animated) {
 }
 
 void SettingsViewController::done() {
-  if (auto d = delegate.lock()) d->settingsViewControllerDidEnd(*this);
+  if (auto d = delegate_.lock()) d->settingsViewControllerDidEnd(*this);
 }
 
 int SettingsViewController::numberOfSections(ui::TableView&) { return static_cast<int>(groups_.size()); }
@@ -212,9 +218,7 @@ void SettingsViewController::didSelectRow(ui::TableView& table, ui::IndexPath in
   if (row.type == "PSMultiValueSpecifier" && nav) {
     nav->pushViewController(std::make_shared<SettingsViewController>(environment(), row), true);
   } else if (row.type == "PSChildPaneSpecifier" && nav) {
-    auto child = std::make_shared<SettingsViewController>(environment(), row.file);
-    child->showDoneButton = false;
-    nav->pushViewController(child, true);
+    nav->pushViewController(std::make_shared<SettingsViewController>(environment(), row.file), true);
   } else if (row.type == "Choice" && !row.values.empty()) {
     Helper::saveObject(row.values.front(), row.key);
     table.reloadData();

@@ -38,17 +38,15 @@ class SettingsViewController : public BaseTableViewController {
     std::vector<Specifier> rows;
   };
 
-  // The page named `page` ("Root" for the bundle's first page).
-  explicit SettingsViewController(ScreenEnvironmentPtr environment, std::string page = "Root");
+  // The bundle's first page ("Root") with its Done button, which tells `delegate`.
+  SettingsViewController(ScreenEnvironmentPtr environment, std::weak_ptr<SettingsViewControllerDelegate> delegate);
+  // A child page named `page`, without Done.
+  SettingsViewController(ScreenEnvironmentPtr environment, std::string page);
   // The choice list of one multi-value entry.
   SettingsViewController(ScreenEnvironmentPtr environment, Specifier choice);
   ~SettingsViewController() override;
 
   static const char* nameOfController() { return "SettingsViewController"; }
-
-  std::weak_ptr<SettingsViewControllerDelegate> delegate;
-  // Shows the Done button (the root page when presented).
-  bool showDoneButton = true;
 
   const std::vector<Group>& groups() const { return groups_; }
   // Done: tells the delegate.
@@ -73,6 +71,8 @@ class SettingsViewController : public BaseTableViewController {
   // A bundle text in the app's language; itself when the text database has none.
   std::string shown(const std::string& bundleText) const;
 
+  std::weak_ptr<SettingsViewControllerDelegate> delegate_;
+  bool showDoneButton_ = false;  // the root page
   std::string page_;
   std::vector<Group> groups_;
   bool isChoiceList_ = false;

@@ -504,10 +504,10 @@ void AdvertDetailCollectionViewController::notifyGalleryToUpdateCurrentImageInde
 // ---- contact card and e-mail form ----
 
 void AdvertDetailCollectionViewController::buttonContactTapped() {
-  auto card = std::make_shared<DetailContactSellerViewController>(environment());
-  card->setDelegate(std::static_pointer_cast<DetailContactSellerViewDelegate>(selfAs<AdvertDetailCollectionViewController>()));
-  card->setAdvertDetail(selectedAdvertDetail_);
-  presentViewController(navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller"));
+  env().routes().showContactCard(
+      *this, {.advert = selectedAdvertDetail_,
+              .delegate = std::static_pointer_cast<DetailContactSellerViewDelegate>(
+                  selfAs<AdvertDetailCollectionViewController>())});
 }
 
 void AdvertDetailCollectionViewController::detailContactSellerViewDidClose(DetailContactSellerViewController&) {

@@ -26,20 +26,15 @@ constexpr const char* kCategory = "app_Interaction_PI-Detail";
 
 }  // namespace
 
-DetailContactSellerViewController::DetailContactSellerViewController(ScreenEnvironmentPtr environment)
-    : BaseViewController(std::move(environment)) {}
+DetailContactSellerViewController::DetailContactSellerViewController(
+    ScreenEnvironmentPtr environment, AdvertPtr advert, std::weak_ptr<DetailContactSellerViewDelegate> delegate)
+    : BaseViewController(std::move(environment)), advert_(std::move(advert)), delegate_(std::move(delegate)) {}
 
 DetailContactSellerViewController::~DetailContactSellerViewController() {
   if (table_) {
     table_->setDataSource(nullptr);
     table_->setDelegate(nullptr);
   }
-}
-
-void DetailContactSellerViewController::setAdvertDetail(AdvertPtr advert) {
-  if (advert == advert_) return;
-  advert_ = std::move(advert);
-  if (table_) table_->reloadData();
 }
 
 double DetailContactSellerViewController::cardWidth() const {

@@ -19,8 +19,8 @@ namespace app {
 // the seller of an advert on one modal screen, made of the advert page's own sections: the seller with
 // the e-mail button, the phone, the seller's other adverts (the phone section calls by itself). Its e-mail and more-listings buttons close
 // the card first and then hand the request to the screen that opened it, so that the next screen is
-// presented by that screen. The opener sets delegate and advertDetail, wraps the card in a stack
-// ("DetailContactSellerViewController", "/DetailContactSeller") and presents it. Main thread.
+// presented by that screen. The contact-card route hands it the advert and the delegate, wraps the card
+// in a stack ("DetailContactSellerViewController", "/DetailContactSeller") and presents it. Main thread.
 class DetailContactSellerViewController : public BaseViewController,
                                           public DetailActionHost,
                                           public ui::TableViewDataSource,
@@ -32,14 +32,12 @@ class DetailContactSellerViewController : public BaseViewController,
   static constexpr std::array<DetailCellType, 3> kSections = {
       DetailCellTypeContactSeller, DetailCellTypeContactPhoneNumber, DetailCellTypeMoreListing};
 
-  explicit DetailContactSellerViewController(ScreenEnvironmentPtr environment);
+  DetailContactSellerViewController(ScreenEnvironmentPtr environment, AdvertPtr advert,
+                                    std::weak_ptr<DetailContactSellerViewDelegate> delegate);
   ~DetailContactSellerViewController() override;
   static const char* nameOfController() { return "DetailContactSellerViewController"; }
 
   const AdvertPtr& advertDetail() const { return advert_; }
-  // Another advert reloads the card.
-  void setAdvertDetail(AdvertPtr advert);
-  void setDelegate(std::weak_ptr<DetailContactSellerViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
   // The width the card lays its sections out for: the popup's on the tablet, the screen's on the phone.
   double cardWidth() const;

@@ -243,20 +243,11 @@ void AdvertListScreen::loginViewDidClose() {
 
 void AdvertListScreen::presentSortView(bool currentSearchEachTime) {
   auto list = advertDetailList_.lock();
-  if (!sortNavigation_) {
-    auto sort = std::make_shared<SortViewController>(environment());
-    sort->delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>());
-    sortViewController_ = sort;
-    sortNavigation_ = navigationController(sort, "SortNavigationController", "/Sort");
-    sortNavigation_->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-    if (list) sort->searchParameters = list->searchParameters();
-  } else if (auto sort = sortViewController_.lock(); sort && list && currentSearchEachTime) {
-    sort->searchParameters = list->searchParameters();
-  }
-  // Over the current context, never as a popup: on the tablet the list's column, not the whole window.
-  if (env().isPad())
-    if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
-  presentViewController(sortNavigation_, true);
+  // Without a list a later opening keeps the search the sort screen has.
+  env().routes().showSort(*this, {.search = list ? list->searchParameters() : nullptr,
+                                  .delegate = std::static_pointer_cast<SortViewDelegate>(selfAs<Self>()),
+                                  .kept = &sort_,
+                                  .searchEachTime = currentSearchEachTime && list});
 }
 
 void AdvertListScreen::backButtonTapped() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/Routes.h"
 #include "app/screens/search/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListPaging.h"
 #include "app/screens/search/FooterLoadMoreView.h"
@@ -15,7 +16,8 @@
 
 namespace ui {
 class BarButtonItem;
-}
+class NavigationController;
+}  // namespace ui
 namespace velmo {
 class VLAdvertDetail;
 class VLAdvertDetailList;
@@ -23,7 +25,6 @@ class VLAdvertDetailList;
 
 namespace app {
 
-class BaseNavigationController;
 class SortViewController;
 
 // What the results list and a seller's list share: the grid of advert cells in pages with their section
@@ -61,7 +62,7 @@ class AdvertListScreen : public BaseViewController,
   const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
   const std::shared_ptr<velmo::VLAdvertDetail>& selectedAdvertDetail() const { return selectedAdvertDetail_; }
   bool isErrorSearch() const { return isErrorSearch_; }
-  const std::shared_ptr<BaseNavigationController>& sortNavigationController() const { return sortNavigation_; }
+  const std::shared_ptr<ui::NavigationController>& sortNavigationController() const { return sort_.stack; }
 
  protected:
   explicit AdvertListScreen(ScreenEnvironmentPtr environment);
@@ -126,8 +127,7 @@ class AdvertListScreen : public BaseViewController,
   void favouriteChanged(bool added);
 
   kit::Observation addFavoriteObservation_, removeFavoriteObservation_;
-  std::shared_ptr<BaseNavigationController> sortNavigation_;
-  std::weak_ptr<SortViewController> sortViewController_;
+  KeptModal<SortViewController> sort_;
 };
 
 }  // namespace app

@@ -676,19 +676,9 @@ void AdvertSearchResultsViewController::saveAsSearchJob() {
 }
 
 void AdvertSearchResultsViewController::openAddSearchJobView() {
-  if (!searchJobNavigation_) {
-    auto form = std::make_shared<SearchJobViewController>(environment());
-    form->rootViewController = shared_from_this();
-    form->setDelegate(std::static_pointer_cast<SearchJobViewDelegate>(selfAs<AdvertSearchResultsViewController>()));
-    searchJobNavigation_ = navigationController(form, "", "/SearchJob");
-  }
-  if (env().isPad()) {
-    // A popup as high as the form's description and its field need.
-    searchJobNavigation_->view()->setFrame({0, 0, env().theme().popupWidth(), SearchJobViewController::heightOfView(env())});
-    env().navigator().popups().resetYPositionForPopup();
-    env().navigator().popups().setFullScreen(false);
-  }
-  presentViewController(searchJobNavigation_);
+  env().routes().showSearchJobForm(
+      *this, {.delegate = std::static_pointer_cast<SearchJobViewDelegate>(selfAs<AdvertSearchResultsViewController>()),
+              .kept = &searchJobForm_});
 }
 
 void AdvertSearchResultsViewController::searchJobControllerCloseSearchJobView(SearchJobViewController&) {
@@ -707,21 +697,8 @@ void AdvertSearchResultsViewController::startSearchWithNewSort() {
 
 void AdvertSearchResultsViewController::openCategoryView() {
   if (isAdvertNumberLookup_) return;
-  auto counts = std::make_shared<CategoryCountViewController>(environment());
-  counts->delegate = std::static_pointer_cast<CategoryCountViewDelegate>(selfAs<Self>());
-  counts->setSearchCounts(searchCounts_);
-  auto stack = navigationController(counts, "CategoryCountNavigationController", "/CategoryCount");
-  stack->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
-  if (auto* tabs = tabBarController(); tabs && env().isPad()) {
-    // Over the tab bar's context, never as a popup: the tab column beside the detail pane.
-    tabs->setDefinesPresentationContext(true);
-    tabs->presentViewController(std::move(stack), true);
-  } else {
-    // Over the current context: on the tablet the list's column, on the phone the whole window.
-    if (env().isPad())
-      if (auto* nav = navigationController()) nav->setDefinesPresentationContext(true);
-    presentViewController(std::move(stack), true);
-  }
+  env().routes().showHitCounts(
+      *this, {.counts = searchCounts_, .delegate = std::static_pointer_cast<CategoryCountViewDelegate>(selfAs<Self>())});
   auto list = advertDetailList_.lock();
   if (auto* tracker = env().tracker(); tracker && list) {
     auto search = list->searchParameters();

@@ -30,7 +30,6 @@ namespace app {
 class AdvertNoSearchResultsViewController;
 class AdtechBannerView;
 struct AdtechBannerDelegate;
-class BaseNavigationController;
 
 // The hits of the search held by the "default" advert list, one section per page of 20: it rewinds and
 // runs the search itself, pages on when the last footer shows, asks for the hit counts per category,
@@ -167,7 +166,7 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   kit::Observation searchJobsObservation_;
   bool searchJobsRefreshing_ = false;
   bool loginDelayPassed_ = false;
-  std::shared_ptr<BaseNavigationController> searchJobNavigation_;
+  KeptModal<SearchJobViewController> searchJobForm_;
   std::shared_ptr<AdtechBannerView> banner_;
   std::shared_ptr<AdtechBannerDelegate> bannerDelegate_;
   bool shouldShowAdBanner_ = false;

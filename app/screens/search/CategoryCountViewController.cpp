@@ -21,8 +21,12 @@
 
 namespace app {
 
-CategoryCountViewController::CategoryCountViewController(ScreenEnvironmentPtr environment)
-    : BaseViewController(std::move(environment)) {}
+CategoryCountViewController::CategoryCountViewController(ScreenEnvironmentPtr environment,
+                                                         std::shared_ptr<velmo::VLSearchCounts> counts,
+                                                         std::weak_ptr<CategoryCountViewDelegate> delegate)
+    : BaseViewController(std::move(environment)), delegate_(std::move(delegate)) {
+  setSearchCounts(std::move(counts));
+}
 
 CategoryCountViewController::~CategoryCountViewController() {
   if (tableView_) {
@@ -133,7 +137,7 @@ void CategoryCountViewController::didSelectRow(ui::TableView& table, ui::IndexPa
     search->save();
     list->save();
   }
-  if (auto d = delegate.lock()) d->startNewSearchFromCategoryCountView(true);
+  if (auto d = delegate_.lock()) d->startNewSearchFromCategoryCountView(true);
   buttonCloseTapped();
 }
 

@@ -19,19 +19,17 @@ class CategoryCountViewDelegate;
 
 // The hit counts of the current search per category, largest first (miscellaneous last), under an All
 // row; a tap narrows the search being edited to that category and asks the delegate to search again.
-// Opened modally by the results list with `delegate` and the counts set.
+// Opened modally by the results list through the hit-counts route, which hands the counts and the delegate.
 class CategoryCountViewController : public BaseViewController,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate {
  public:
-  explicit CategoryCountViewController(ScreenEnvironmentPtr environment);
+  CategoryCountViewController(ScreenEnvironmentPtr environment, std::shared_ptr<velmo::VLSearchCounts> counts,
+                              std::weak_ptr<CategoryCountViewDelegate> delegate);
   ~CategoryCountViewController() override;
 
   static const char* nameOfController() { return "CategoryCountViewController"; }
 
-  std::weak_ptr<CategoryCountViewDelegate> delegate;
-  // Rebuilds the rows and reloads the table.
-  void setSearchCounts(std::shared_ptr<velmo::VLSearchCounts> counts);
   const std::shared_ptr<velmo::VLSearchCounts>& searchCounts() const { return searchCounts_; }
   const std::vector<velmo::VLCategoryCount>& categoryCounts() const { return categoryCounts_; }
 
@@ -52,6 +50,10 @@ class CategoryCountViewController : public BaseViewController,
   std::optional<std::string> counterForRow(int row) const;
 
  private:
+  // Rebuilds the rows and reloads the table.
+  void setSearchCounts(std::shared_ptr<velmo::VLSearchCounts> counts);
+
+  std::weak_ptr<CategoryCountViewDelegate> delegate_;
   std::shared_ptr<velmo::VLSearchCounts> searchCounts_;
   std::vector<velmo::VLCategoryCount> categoryCounts_;
   std::shared_ptr<ui::TableView> tableView_;

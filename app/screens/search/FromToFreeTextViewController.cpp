@@ -30,8 +30,12 @@ constexpr double kFieldHeight = 40;
 double numberIn(const std::string& text) { return text.empty() ? 0 : std::strtod(text.c_str(), nullptr); }
 }  // namespace
 
-FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr environment)
+FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr environment,
+                                                           std::shared_ptr<velmo::VLSearchParameters> search,
+                                                           RowPtr row)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain),
+      searchParameters_(std::move(search)),
+      categoryAttribute_(std::move(row)),
       lblTitleFrom_(std::make_shared<ui::Label>()),
       lblTitleTo_(std::make_shared<ui::Label>()),
       txtFrom_(std::make_shared<ui::TextField>()),

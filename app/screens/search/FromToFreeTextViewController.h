@@ -27,14 +27,13 @@ class FromToFreeTextViewController : public BaseTableViewController {
  public:
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
 
-  explicit FromToFreeTextViewController(ScreenEnvironmentPtr environment);
+  // Without a search the screen writes into the default list's search.
+  FromToFreeTextViewController(ScreenEnvironmentPtr environment, std::shared_ptr<velmo::VLSearchParameters> search,
+                               RowPtr row);
   ~FromToFreeTextViewController() override;
 
   static const char* nameOfController() { return "FromToFreeTextViewController"; }
 
-  // Set-up before the push. Without a search the screen writes into the default list's search.
-  void setSearchParameters(std::shared_ptr<velmo::VLSearchParameters> search) { searchParameters_ = std::move(search); }
-  void setCategoryAttribute(RowPtr row) { categoryAttribute_ = std::move(row); }
   const RowPtr& categoryAttribute() const { return categoryAttribute_; }
 
   void viewDidLoad() override;

@@ -47,8 +47,6 @@ constexpr double kHeaderHeight = 92;
 constexpr double kFooterHeight = 44;
 constexpr double kSearchButtonWidth = 86;
 constexpr double kFieldHeight = 40;
-// Where a tablet popup begins below the window's top.
-constexpr double kPopupTop = 20;
 
 struct RowSpec {
   const char* title;
@@ -444,30 +442,11 @@ void HomeViewController::openCategoriesView() {
 }
 
 void HomeViewController::showSettingsModal() {
-  auto settings = std::make_shared<SettingsViewController>(environment());
-  settings->delegate = std::static_pointer_cast<SettingsViewControllerDelegate>(selfAs<HomeViewController>());
-  auto wrapper = std::make_shared<ui::NavigationController>(settings);
-  if (env().isPad()) {
-    // The tablet's popup of the phone's width, as tall as the window leaves below the popup's top with the
-    // same margin underneath. Only Done closes it (not a tap beside it): Done is where a changed
-    // audience-measurement switch takes effect.
-    currentBaseUrl_ = preferredBaseUrl();
-    currentNetMetrixFlag_ = netMetrixSwitch();
-    const auto* window = env().window();
-    const double windowHeight = window ? window->bounds().size.height : ui::Device::current().screenSize.height;
-    wrapper->view()->setFrame({0, 0, env().theme().popupWidth(), std::max(0.0, windowHeight - 2 * kPopupTop)});
-    env().navigator().popups().resetYPositionForPopup();
-    env().navigator().popups().setFullScreen(false);
-    env().navigator().popups().presentPopupViewController(*this, wrapper, PopupSlideUpThrough, false);
-    return;
-  }
-  std::weak_ptr<HomeViewController> weak = selfAs<HomeViewController>();
-  presentViewController(wrapper, true, [weak] {
-    if (auto self = weak.lock()) {
-      self->currentBaseUrl_ = preferredBaseUrl();
-      self->currentNetMetrixFlag_ = netMetrixSwitch();
-    }
-  });
+  // What Done compares with: nothing changes them while the settings come up.
+  currentBaseUrl_ = preferredBaseUrl();
+  currentNetMetrixFlag_ = netMetrixSwitch();
+  env().routes().showSettings(
+      *this, {.delegate = std::static_pointer_cast<SettingsViewControllerDelegate>(selfAs<HomeViewController>())});
 }
 
 void HomeViewController::settingsViewControllerDidEnd(SettingsViewController&) {

@@ -285,11 +285,7 @@ double ListSearchJobViewController::heightForFooter(ui::TableView&, int) { retur
 void ListSearchJobViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath) {
   table.deselectRow(indexPath, true);
   if (!searchjobs_ || indexPath.row < 0 || indexPath.row >= static_cast<int>(searchjobs_->size())) return;
-  auto* nav = navigationController();
-  if (!nav) return;
-  auto detail = std::make_shared<SearchJobDetailViewController>(environment());
-  detail->setSearchJob((*searchjobs_)[static_cast<size_t>(indexPath.row)]);
-  nav->pushViewController(std::move(detail), true);
+  env().routes().showSearchJob(*this, {.job = (*searchjobs_)[static_cast<size_t>(indexPath.row)]});
 }
 
 }  // namespace app

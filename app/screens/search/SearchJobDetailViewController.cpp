@@ -33,20 +33,12 @@ constexpr double kButtonsRowHeight = 54;
 constexpr double kButtonHeight = 34;
 }  // namespace
 
-SearchJobDetailViewController::SearchJobDetailViewController(ScreenEnvironmentPtr environment)
-    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
+SearchJobDetailViewController::SearchJobDetailViewController(ScreenEnvironmentPtr environment,
+                                                             std::shared_ptr<velmo::VLSearchJob> job)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) ,
+      searchJob_(std::move(job)) {}
 
 SearchJobDetailViewController::~SearchJobDetailViewController() = default;
-
-void SearchJobDetailViewController::setSearchJob(std::shared_ptr<velmo::VLSearchJob> job) {
-  searchJob_ = std::move(job);
-  if (criterias_) {
-    const double width = criterias_->frame().width();
-    criterias_->setSearchJob(searchJob_);
-    criterias_->setFrame({0, 0, width, CriteriasView::heightOfView(searchJob_.get(), width, env().theme())});
-    tableView().setTableHeaderView(criterias_);
-  }
-}
 
 void SearchJobDetailViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();

@@ -24,12 +24,11 @@ class CriteriasView;
 // switch change is undone on the screen and on the job. Main thread.
 class SearchJobDetailViewController : public BaseTableViewController {
  public:
-  explicit SearchJobDetailViewController(ScreenEnvironmentPtr environment);
+  SearchJobDetailViewController(ScreenEnvironmentPtr environment, std::shared_ptr<velmo::VLSearchJob> job);
   ~SearchJobDetailViewController() override;
 
   static const char* nameOfController() { return "SearchJobDetailViewController"; }
 
-  void setSearchJob(std::shared_ptr<velmo::VLSearchJob> job);
   const std::shared_ptr<velmo::VLSearchJob>& searchJob() const { return searchJob_; }
 
   void viewDidLoad() override;

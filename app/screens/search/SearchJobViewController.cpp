@@ -31,8 +31,9 @@ constexpr double kSaveRowHeight = 44;
 constexpr double kSaveButtonHeight = 34;
 }  // namespace
 
-SearchJobViewController::SearchJobViewController(ScreenEnvironmentPtr environment)
-    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain) {}
+SearchJobViewController::SearchJobViewController(ScreenEnvironmentPtr environment,
+                                                 std::weak_ptr<SearchJobViewDelegate> delegate)
+    : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain), delegate_(std::move(delegate)) {}
 
 SearchJobViewController::~SearchJobViewController() = default;
 

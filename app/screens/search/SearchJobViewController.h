@@ -22,7 +22,7 @@ namespace app {
 class KivFunctionButton;
 
 // The form that saves the search of the "default" list as a search job under a name: opened by the
-// results list (its delegate) in the stack "/SearchJob", a popup of heightOfView on the tablet and a
+// results list (its delegate) through the search-job form route, in the stack "/SearchJob", a popup of heightOfView on the tablet and a
 // modal screen on the phone. The name is proposed on every appearance (the search text, else the
 // category's name); a blank name is refused. On success the delegate closes the form. Main thread.
 class SearchJobViewController : public BaseTableViewController {
@@ -31,14 +31,13 @@ class SearchJobViewController : public BaseTableViewController {
   static constexpr double kFocusDelay = 0.2;
   static constexpr double kClearButtonSize = 19;
 
-  explicit SearchJobViewController(ScreenEnvironmentPtr environment);
+  SearchJobViewController(ScreenEnvironmentPtr environment, std::weak_ptr<SearchJobViewDelegate> delegate);
   ~SearchJobViewController() override;
 
   static const char* nameOfController() { return "SearchJobViewController"; }
   // The tablet popup's height: the description at the popup's inner width, plus 170.
   static double heightOfView(const ScreenEnvironment& env);
 
-  void setDelegate(std::weak_ptr<SearchJobViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<SearchJobViewDelegate> delegate() const { return delegate_.lock(); }
 
   void viewDidLoad() override;

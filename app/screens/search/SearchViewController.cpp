@@ -473,10 +473,7 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
   if (!attribute || attribute->type() == kYesNoType) return;
   if (attribute->isNumericInputType()) {
     if (row->options() && !row->options()->empty()) return;
-    auto range = std::make_shared<FromToFreeTextViewController>(environment());
-    range->setSearchParameters(searchParameters_);
-    range->setCategoryAttribute(row);
-    if (auto* nav = navigationController()) nav->pushViewController(std::move(range), true);
+    env().routes().showRangeInput(*this, {.search = searchParameters_, .row = row});
   } else if (attribute->isInputType()) {
     env().routes().showAttributeInput(
         *this, {.search = searchParameters_,

@@ -17,8 +17,12 @@ namespace {
 constexpr const char* kCellIdentifier = "SortCell";
 }
 
-SortViewController::SortViewController(ScreenEnvironmentPtr environment)
-    : BaseSelectionViewController(std::move(environment)) {}
+SortViewController::SortViewController(ScreenEnvironmentPtr environment,
+                                       std::shared_ptr<velmo::VLSearchParameters> search,
+                                       std::weak_ptr<SortViewDelegate> delegate)
+    : BaseSelectionViewController(std::move(environment)), delegate_(std::move(delegate)) {
+  searchParameters = std::move(search);
+}
 
 SortViewController::~SortViewController() {
   if (tableView_) {
@@ -104,7 +108,7 @@ void SortViewController::didSelectRow(ui::TableView&, ui::IndexPath indexPath) {
     const auto& option = sortOptions_[row];
     searchParameters->setSortField(option->sortField());
     searchParameters->setSortOrder(option->isAscending());
-    if (auto d = delegate.lock()) d->startSearchWithNewSort();
+    if (auto d = delegate_.lock()) d->startSearchWithNewSort();
     if (auto* tracker = env().tracker())
       tracker->trackGoogleEvent("app_Interaction_PI-List", "Sorting",
                                 TrackerManager::Parameters{{"listDropdownValue", text(option->textKey().value_or(""))}},

@@ -9,7 +9,8 @@
 
 namespace velmo {
 class SearchSortEntry;
-}
+class VLSearchParameters;
+}  // namespace velmo
 
 namespace app {
 
@@ -18,19 +19,18 @@ class SortViewDelegate;
 
 // The sort options that fit the list's search, the one in force checked; another choice goes into the
 // search parameters (not stored here) and the delegate searches again. Opened modally by the results
-// list and the seller's list, with `searchParameters` and `delegate` set.
+// list and the seller's list through the sort route, which hands both when it makes the screen.
 class SortViewController : public BaseSelectionViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate {
  public:
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-  explicit SortViewController(ScreenEnvironmentPtr environment);
+  SortViewController(ScreenEnvironmentPtr environment, std::shared_ptr<velmo::VLSearchParameters> search,
+                     std::weak_ptr<SortViewDelegate> delegate);
   ~SortViewController() override;
 
   static const char* nameOfController() { return "SortViewController"; }
-
-  std::weak_ptr<SortViewDelegate> delegate;
 
   void buttonCloseTapped();
 
@@ -48,6 +48,7 @@ class SortViewController : public BaseSelectionViewController,
   ui::TableView* tableView() const;
 
  private:
+  std::weak_ptr<SortViewDelegate> delegate_;
   std::vector<std::shared_ptr<velmo::SearchSortEntry>> sortOptions_;
   std::size_t selectedIndex_ = kNotFound;
   std::shared_ptr<DUTableView> tableView_;

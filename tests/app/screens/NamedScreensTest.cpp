@@ -45,9 +45,10 @@ struct NamedScreen {
   std::function<std::shared_ptr<ui::ViewController>(const app::ScreenEnvironmentPtr&)> make;
 };
 
-template <class Screen>
+// The screen made with the environment and an empty value of each further argument its route hands it.
+template <class Screen, class... Request>
 std::shared_ptr<ui::ViewController> made(const app::ScreenEnvironmentPtr& env) {
-  return std::make_shared<Screen>(env);
+  return std::make_shared<Screen>(env, Request{}...);
 }
 
 // Every screen the routes and the tab roots make, by the name it is known by.
@@ -58,17 +59,21 @@ const std::vector<NamedScreen>& namedScreens() {
       {"AttributeEntriesViewController", made<app::AttributeEntriesViewController>},
       {"FromToSelectionViewController", made<app::FromToSelectionViewController>},
       {"AttributeInputViewController", made<app::AttributeInputViewController>},
-      {"FromToFreeTextViewController", made<app::FromToFreeTextViewController>},
+      {"FromToFreeTextViewController", made<app::FromToFreeTextViewController, std::shared_ptr<velmo::VLSearchParameters>,
+                                           app::FromToFreeTextViewController::RowPtr>},
       {"AdvertSearchResultsViewController", made<app::AdvertSearchResultsViewController>},
       {"AdvertNoSearchResultsViewController", made<app::AdvertNoSearchResultsViewController>},
-      {"SortViewController", made<app::SortViewController>},
-      {"CategoryCountViewController", made<app::CategoryCountViewController>},
+      {"SortViewController", made<app::SortViewController, std::shared_ptr<velmo::VLSearchParameters>,
+                                  std::weak_ptr<app::SortViewDelegate>>},
+      {"CategoryCountViewController", made<app::CategoryCountViewController, std::shared_ptr<velmo::VLSearchCounts>,
+                                           std::weak_ptr<app::CategoryCountViewDelegate>>},
       {"AdvertListMemberViewController", made<app::AdvertListMemberViewController>},
-      {"SearchJobViewController", made<app::SearchJobViewController>},
+      {"SearchJobViewController", made<app::SearchJobViewController, std::weak_ptr<app::SearchJobViewDelegate>>},
       {"ListSearchJobViewController", made<app::ListSearchJobViewController>},
-      {"SearchJobDetailViewController", made<app::SearchJobDetailViewController>},
+      {"SearchJobDetailViewController", made<app::SearchJobDetailViewController, std::shared_ptr<velmo::VLSearchJob>>},
       {"AdvertDetailCollectionViewController", made<app::AdvertDetailCollectionViewController>},
-      {"DetailContactSellerViewController", made<app::DetailContactSellerViewController>},
+      {"DetailContactSellerViewController", made<app::DetailContactSellerViewController, std::shared_ptr<velmo::VLAdvertDetail>,
+                                                 std::weak_ptr<app::DetailContactSellerViewDelegate>>},
       {"DetailContactEmailViewController", made<app::DetailContactEmailViewController>},
       {"FavouritesViewController", made<app::FavouritesViewController>},
       {"NewAdFreeTextViewCtronller", made<app::NewAdFreeTextViewCtronller>},

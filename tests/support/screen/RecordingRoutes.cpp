@@ -107,6 +107,34 @@ class RecordingRoutes final : public app::Routes {
     record("showFeedbackForm", from);
     inner_->showFeedbackForm(from);
   }
+  void showContactCard(ui::ViewController& from, app::ContactCardRequest request) override {
+    record("showContactCard", from);
+    inner_->showContactCard(from, std::move(request));
+  }
+  void showSort(ui::ViewController& from, app::SortRequest request) override {
+    record("showSort", from);
+    inner_->showSort(from, std::move(request));
+  }
+  void showHitCounts(ui::ViewController& from, app::HitCountsRequest request) override {
+    record("showHitCounts", from);
+    inner_->showHitCounts(from, std::move(request));
+  }
+  void showSearchJobForm(ui::ViewController& from, app::SearchJobFormRequest request) override {
+    record("showSearchJobForm", from);
+    inner_->showSearchJobForm(from, std::move(request));
+  }
+  void showSearchJob(ui::ViewController& from, app::SearchJobRequest request) override {
+    record("showSearchJob", from);
+    inner_->showSearchJob(from, std::move(request));
+  }
+  void showSettings(ui::ViewController& from, app::SettingsRequest request) override {
+    record("showSettings", from);
+    inner_->showSettings(from, std::move(request));
+  }
+  void showRangeInput(ui::ViewController& from, app::RangeInputRequest request) override {
+    record("showRangeInput", from);
+    inner_->showRangeInput(from, std::move(request));
+  }
   void showLogIn(ui::ViewController& from, app::LogInRequest request) override {
     record("showLogIn", from);
     if (!heldInstead(request)) inner_->showLogIn(from, std::move(request));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/Routes.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/CustomDetailContentView.h"
 #include "app/screens/detail/DetailContactEmailViewController.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/detail/DetailActionsTestSupport.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
@@ -525,13 +527,16 @@ TEST_F(PagerActions, OnTheTabletTheCardIsLaidOutForThePopupWidth) {
   auto adverts = advertsOf({4001});
   auto host = make<OpenerList>();
   show(host);
-  auto card = make<app::DetailContactSellerViewController>();
-  card->setAdvertDetail(adverts.front());
-  auto stack = host->navigationController(card, "DetailContactSellerViewController", "/DetailContactSeller");
-  stack->view()->setFrame({0, 0, 320, 500});
-  host->presentViewController(stack);
+  // The pager is the phone's: on the tablet the card's route is called from a plain host.
+  env()->routes().showContactCard(*host, {.advert = adverts.front()});
   driver().advance(1);
   settle();
+  const auto* popup = window().popupPresenter().top();
+  ASSERT_NE(popup, nullptr) << "a popup on the tablet";
+  auto* stack = dynamic_cast<ui::NavigationController*>(popup->controller.get());
+  ASSERT_TRUE(stack && !stack->viewControllers().empty());
+  auto card = std::dynamic_pointer_cast<app::DetailContactSellerViewController>(stack->viewControllers().front());
+  ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->cardWidth(), 320);
   EXPECT_EQ(card->contactSellerViewTableView().rectForRow({0, 0}).height(),
             app::DetailContactSellerCell::heightOfContactSellerViewInDetail(

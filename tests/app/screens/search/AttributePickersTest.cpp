@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/Routes.h"
 #include "app/screens/Screens.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
@@ -139,9 +140,7 @@ class AttributePickersTest : public screentest::ScreenTest {
 
   // The picker pushed over a plain screen, as the form pushes it: its pop shows that screen again.
   std::shared_ptr<ui::NavigationController> push(const std::shared_ptr<ui::ViewController>& picker) {
-    base_ = make<app::EmptyScreenViewController>(std::string("apps.search"));
-    auto nav = show(base_);
-    settle();
+    auto nav = showBase();
     nav->pushViewController(picker, false);
     settle();
     return nav;
@@ -194,11 +193,23 @@ class AttributePickersTest : public screentest::ScreenTest {
     picker->setIsFrom(isFrom);
     return picker;
   }
-  std::shared_ptr<app::FromToFreeTextViewController> rangeScreen(const RowPtr& row) {
-    auto screen = make<app::FromToFreeTextViewController>();
-    screen->setCategoryAttribute(row);
-    return screen;
+  // The range typing through its route, pushed over a plain screen as the search form pushes it (into
+  // the default list's search without one).
+  std::shared_ptr<app::FromToFreeTextViewController> rangeScreen(const RowPtr& row, SearchPtr search = nullptr) {
+    rangeStack_ = showBase();
+    env()->routes().showRangeInput(*base_, {.search = std::move(search), .row = row});
+    driver().advance(1);
+    settle();
+    return std::dynamic_pointer_cast<app::FromToFreeTextViewController>(rangeStack_->viewControllers().back());
   }
+  std::shared_ptr<ui::NavigationController> showBase() {
+    base_ = make<app::EmptyScreenViewController>(std::string("apps.search"));
+    auto nav = show(base_);
+    settle();
+    return nav;
+  }
+
+  std::shared_ptr<ui::NavigationController> rangeStack_;
 
   std::shared_ptr<app::EmptyScreenViewController> base_;
 };
@@ -430,9 +441,8 @@ TEST_F(AttributePickersTest, KeystrokesAreCheckedOnTheResultingText) {
       EXPECT_EQ(screen->txtAttributeValue().text() == c.typed, c.accepted) << screen->txtAttributeValue().text();
     } else {
       EXPECT_EQ(app::FromToFreeTextViewController::acceptsText(c.type, c.typed), c.accepted);
-      auto screen = rangeScreen(attributeRow(c.type == 6 ? 35 : 28));
-      screen->setSearchParameters(velmo::VLSearchParameters::create());
-      push(screen);
+      auto screen = rangeScreen(attributeRow(c.type == 6 ? 35 : 28), velmo::VLSearchParameters::create());
+      ASSERT_NE(screen, nullptr);
       driver().type(screen->txtFrom(), c.typed);
       EXPECT_EQ(screen->txtFrom().text() == c.typed, c.accepted) << screen->txtFrom().text();
     }
@@ -440,9 +450,8 @@ TEST_F(AttributePickersTest, KeystrokesAreCheckedOnTheResultingText) {
   // Deleting down to nothing is allowed everywhere.
   EXPECT_TRUE(app::FromToFreeTextViewController::acceptsText(6, ""));
   EXPECT_TRUE(app::AttributeInputViewController::acceptsAdvertNumber(""));
-  auto screen = rangeScreen(attributeRow(35));
-  screen->setSearchParameters(velmo::VLSearchParameters::create());
-  push(screen);
+  auto screen = rangeScreen(attributeRow(35), velmo::VLSearchParameters::create());
+  ASSERT_NE(screen, nullptr);
   driver().type(screen->txtFrom(), "7");
   driver().pressBackspace(screen->txtFrom());
   EXPECT_EQ(screen->txtFrom().text(), "");
@@ -468,7 +477,7 @@ TEST_F(AttributePickersTest, RangeTypingFillsTitlesAndEmptiesAZeroOnBegin) {
   auto price = generalRow("apps.price", 7, "price");
   setRange(price, 0, 500);
   auto screen = rangeScreen(price);
-  push(screen);
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->lblTitleFrom().text(), "CHF " + text("apps.from"));
   EXPECT_EQ(screen->lblTitleTo().text(), "CHF " + text("apps.to"));
   EXPECT_EQ(screen->title(), text("apps.price"));
@@ -478,16 +487,18 @@ TEST_F(AttributePickersTest, RangeTypingFillsTitlesAndEmptiesAZeroOnBegin) {
   driver().snapshot("pickers-range-typing-keyboard-phone");
 
   // Without a unit the name stands in.
-  auto rooms = rangeScreen(attributeRow(28));
-  rooms->categoryAttribute()->attribute()->setUnitDe("");
-  push(rooms);
+  auto roomsRow = attributeRow(28);
+  roomsRow->attribute()->setUnitDe("");
+  auto rooms = rangeScreen(roomsRow);
+  ASSERT_NE(rooms, nullptr);
   EXPECT_EQ(rooms->lblTitleFrom().text(), "Zimmer " + text("apps.from"));
 }
 
 TEST_F(AttributePickersTest, TypedBoundsAreStoredSwapped) {
   auto price = generalRow("apps.price", 7, "price");
   auto screen = rangeScreen(price);
-  auto nav = push(screen);
+  ASSERT_NE(screen, nullptr);
+  auto nav = rangeStack_;
   driver().type(screen->txtFrom(), "900");
   driver().type(screen->txtTo(), "100");
   driver().pressReturn(screen->txtTo());
@@ -504,7 +515,8 @@ TEST_F(AttributePickersTest, ALargeStoredBoundShowsInFullAndStaysAfterEditing) {
   auto price = generalRow("apps.price", 7, "price");
   setRange(price, 1234567, 0);
   auto screen = rangeScreen(price);
-  auto nav = push(screen);
+  ASSERT_NE(screen, nullptr);
+  auto nav = rangeStack_;
   EXPECT_EQ(screen->txtFrom().text(), "1234567");
   driver().pressReturn(screen->txtFrom());
   driver().tap(screen->txtTo());
@@ -520,7 +532,7 @@ TEST_F(AttributePickersTest, ALargeStoredBoundShowsInFullAndStaysAfterEditing) {
   // A bound whose text is left alone keeps its stored value; only the edited one is read from its text.
   setRange(price, 1234567.125, 0);
   screen = rangeScreen(price);
-  push(screen);
+  ASSERT_NE(screen, nullptr);
   driver().type(screen->txtTo(), "2000000");
   driver().pressReturn(screen->txtTo());
   EXPECT_EQ(rangeOf(price).from, 1234567.125);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/Routes.h"
 #include "app/screens/Screens.h"
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
@@ -149,6 +150,12 @@ class SearchJobs : public AccountScreenTest {
       return std::dynamic_pointer_cast<SearchJobDetailViewController>(topOf(stack()));
     }
     return nullptr;
+  }
+  // The detail of a job that the list does not hold, through the route the list opens it by.
+  std::shared_ptr<SearchJobDetailViewController> pushDetail(velmo::VLSearchJob::Ptr job) {
+    env()->routes().showSearchJob(*menu_, {.job = std::move(job)});
+    settleAll();
+    return std::dynamic_pointer_cast<SearchJobDetailViewController>(topOf(stack()));
   }
   std::shared_ptr<velmo::VLSearchParameters> defaultSearch() {
     return context()->advertDetailList()->searchParameters();
@@ -355,23 +362,17 @@ TEST_F(SearchJobs, TheListOnThePad) {
 
 class SearchJobForm : public SearchJobs {
  protected:
-  // The form as the results list opens it: in "/SearchJob", a popup of heightOfView on the pad.
+  // The form through its route, as the results list opens it: in "/SearchJob", a popup of heightOfView on
+  // the pad.
   std::shared_ptr<SearchJobViewController> openForm() {
     opener_ = make<FormOpener>();
     show(opener_);
-    auto form = make<SearchJobViewController>();
-    form->setDelegate(opener_);
-    auto nav = app::BaseControllerDuties::navigationController(*env(), form, "SearchJobNavigationController", "/SearchJob");
-    if (env()->isPad()) {
-      form->isInPopup = true;
-      form->rootViewController = opener_;
-      nav->view()->setFrame({0, 0, env()->theme().popupWidth(), SearchJobViewController::heightOfView(*env())});
-    }
-    opener_->presentViewController(nav);
+    env()->routes().showSearchJobForm(*opener_, {.delegate = opener_, .kept = &form_});
     settleAll();
-    return form;
+    return form_.screen.lock();
   }
   std::shared_ptr<FormOpener> opener_;
+  app::KeptModal<SearchJobViewController> form_;
 };
 
 struct PrefillCase {
@@ -712,10 +713,8 @@ TEST_F(SearchJobs, AJobsQueryIsTakenAsItIsAndAMalformedOneDoesNoHarm) {
     SCOPED_TRACE(c.label);
     auto job = velmo::VLSearchJob::searchJobWithName("Test", nullptr, member()->memberId());
     job->readDictionary({{"Id", 900}, {"Name", "Test"}, {"SearchParameters", c.query}, {"IsEnabled", true}}, 0, 42);
-    auto detail = make<SearchJobDetailViewController>();
-    detail->setSearchJob(job);
-    stack().pushViewController(detail, false);
-    settleAll();
+    auto detail = pushDetail(job);
+    ASSERT_NE(detail, nullptr);
     detail->search();
     settleAll();
     EXPECT_EQ(bar_->selectedIndex(), 0u);
@@ -739,10 +738,8 @@ TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   search->fromString("aidl=3104,3202&alng=de&aral=31_1000_20000&cid=113&fts=Golf%20GTI&loc=Z%C3%BCrich&sdc=25");
   auto job = velmo::VLSearchJob::searchJobWithName("Golf in Zürich mit vielen Kriterien", search, member()->memberId());
   job->setIsEnabled(false);
-  auto detail = make<SearchJobDetailViewController>();
-  detail->setSearchJob(job);
-  stack().pushViewController(detail, false);
-  settleAll();
+  auto detail = pushDetail(job);
+  ASSERT_NE(detail, nullptr);
   ASSERT_NE(detail->criteriasView(), nullptr);
   EXPECT_EQ(detail->criteriasView()->criteria().size(), 6u);
   EXPECT_FALSE(detail->btnSwitch().isOn());

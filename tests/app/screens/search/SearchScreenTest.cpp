@@ -48,6 +48,27 @@ class RecordingRoutes final : public app::Routes {
   void showEmailForm(ui::ViewController& from, app::EmailFormRequest request) override {
     real_->showEmailForm(from, std::move(request));
   }
+  void showContactCard(ui::ViewController& from, app::ContactCardRequest request) override {
+    real_->showContactCard(from, std::move(request));
+  }
+  void showSort(ui::ViewController& from, app::SortRequest request) override {
+    real_->showSort(from, std::move(request));
+  }
+  void showHitCounts(ui::ViewController& from, app::HitCountsRequest request) override {
+    real_->showHitCounts(from, std::move(request));
+  }
+  void showSearchJobForm(ui::ViewController& from, app::SearchJobFormRequest request) override {
+    real_->showSearchJobForm(from, std::move(request));
+  }
+  void showSearchJob(ui::ViewController& from, app::SearchJobRequest request) override {
+    real_->showSearchJob(from, std::move(request));
+  }
+  void showSettings(ui::ViewController& from, app::SettingsRequest request) override {
+    real_->showSettings(from, std::move(request));
+  }
+  void showRangeInput(ui::ViewController& from, app::RangeInputRequest request) override {
+    real_->showRangeInput(from, std::move(request));
+  }
   void showLogIn(ui::ViewController& from, app::LogInRequest request) override {
     real_->showLogIn(from, std::move(request));
   }

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "app/screens/Routes.h"
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/CategoryCountViewDelegate.h"
 #include "app/screens/search/CategorySelectionCell.h"
@@ -40,13 +42,14 @@ class RecordingListDelegate : public app::SortViewDelegate, public app::Category
   std::vector<std::string> calls;
 };
 
-// A results list stand-in that presents the modal screens as the results list does.
+// A results list stand-in from which the modal screens' routes present them, as from the results list.
 class ModalTest : public searchtest::SearchScreenTest {
  protected:
-  void presentFromList(std::shared_ptr<ui::ViewController> screen, const char* identifier, const char* stackName) {
+  // The stand-in shown (in its column on the tablet), then `open` calls a route from it; the screen
+  // presented at the root of the stack it presented.
+  template <class Screen>
+  std::shared_ptr<Screen> openFromList(const std::function<void(ui::ViewController& list)>& open) {
     list = make<OpenedScreen>("AdvertSearchResultsViewController");
-    auto wrapper = list->navigationController(std::move(screen), identifier, stackName);
-    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::CurrentContext);
     if (env()->isPad()) {
       // On the tablet the list's column, 320 points beside the pane; the screen covers that column.
       auto column = std::make_shared<ui::NavigationController>(list);
@@ -60,9 +63,12 @@ class ModalTest : public searchtest::SearchScreenTest {
     } else {
       show(list);
     }
-    list->presentViewController(wrapper, true);
+    open(*list);
     driver().advance(1);
     settle();
+    auto* stack = dynamic_cast<ui::NavigationController*>(list->presentedViewController());
+    if (!stack || stack->viewControllers().empty()) return nullptr;
+    return std::dynamic_pointer_cast<Screen>(stack->viewControllers().front());
   }
   // Where the presented stack lies in the window.
   ui::Rect presentedFrame() {
@@ -89,11 +95,9 @@ struct SortCase {
 class SortScreen : public ModalTest, public ::testing::WithParamInterface<SortCase> {
  protected:
   std::shared_ptr<app::SortViewController> openSort(const std::shared_ptr<velmo::VLSearchParameters>& search) {
-    auto sort = make<app::SortViewController>();
-    sort->searchParameters = search;
-    sort->delegate = delegate;
-    presentFromList(sort, "SortNavigationController", "/Sort");
-    return sort;
+    return openFromList<app::SortViewController>([&](ui::ViewController& from) {
+      env()->routes().showSort(from, {.search = search, .delegate = delegate});
+    });
   }
   std::shared_ptr<velmo::VLSearchParameters> searchFor(const SortCase& c) {
     auto search = context().client()->advertDetailList()->searchParameters();
@@ -107,6 +111,7 @@ class SortScreen : public ModalTest, public ::testing::WithParamInterface<SortCa
 TEST_P(SortScreen, ListsTheOptionsOfTheSearchAndChecksTheOneInForce) {
   const auto& c = GetParam();
   auto sort = openSort(searchFor(c));
+  ASSERT_NE(sort, nullptr);
   std::vector<std::string> keys;
   for (const auto& option : sort->sortOptions()) keys.push_back(option->textKey().value_or(""));
   EXPECT_THAT(keys, ElementsAreArray(c.keys));
@@ -123,6 +128,7 @@ TEST_P(SortScreen, AnotherOptionSortsTheSearchOnceAndTheCheckedOneOnlyCloses) {
   const auto& c = GetParam();
   auto search = searchFor(c);
   auto sort = openSort(search);
+  ASSERT_NE(sort, nullptr);
   const auto fieldBefore = search->sortField();
   ASSERT_TRUE(driver().tapRow(*sort->tableView(), {0, static_cast<int>(c.checked)}));
   EXPECT_TRUE(isClosed());
@@ -133,6 +139,7 @@ TEST_P(SortScreen, AnotherOptionSortsTheSearchOnceAndTheCheckedOneOnlyCloses) {
 
   const int other = c.checked == 0 ? 1 : 0;
   sort = openSort(search);
+  ASSERT_NE(sort, nullptr);
   ASSERT_TRUE(driver().tapRow(*sort->tableView(), {0, other}));
   EXPECT_TRUE(isClosed());
   const auto& option = sort->sortOptions()[static_cast<std::size_t>(other)];
@@ -172,9 +179,9 @@ TEST_F(ModalTest, CarsWithoutTextReadInGermanAndShowOnPhoneAndPad) {
     auto search = context().client()->advertDetailList()->searchParameters();
     search->clear();
     search->setCategoryId(113);
-    auto sort = make<app::SortViewController>();
-    sort->searchParameters = search;
-    presentFromList(sort, "SortNavigationController", "/Sort");
+    auto sort = openFromList<app::SortViewController>(
+        [&](ui::ViewController& from) { env()->routes().showSort(from, {.search = search}); });
+    ASSERT_NE(sort, nullptr);
     std::vector<std::string> labels;
     for (int row = 0; row < sort->tableView()->numberOfRows(0); ++row)
       labels.push_back(sort->tableView()->cellForRow({0, row})->textLabel()->text());
@@ -204,11 +211,9 @@ class CountsScreen : public ModalTest {
     return counts;
   }
   std::shared_ptr<app::CategoryCountViewController> openCounts(const std::shared_ptr<velmo::VLSearchCounts>& counts) {
-    auto screen = make<app::CategoryCountViewController>();
-    screen->delegate = delegate;
-    screen->setSearchCounts(counts);
-    presentFromList(screen, "CategoryCountNavigationController", "/CategoryCount");
-    return screen;
+    return openFromList<app::CategoryCountViewController>([&](ui::ViewController& from) {
+      env()->routes().showHitCounts(from, {.counts = counts, .delegate = delegate});
+    });
   }
   std::vector<std::string> rows(app::CategoryCountViewController& screen) {
     std::vector<std::string> out;
@@ -229,6 +234,7 @@ class CountsScreen : public ModalTest {
 
 TEST_F(CountsScreen, ListsAllThenCategoriesByCountWithMiscellaneousLast) {
   auto screen = openCounts(fetchCounts(R"({"12":900,"4":100,"14":50,"15":30,"16":200})"));
+  ASSERT_NE(screen, nullptr);
   using app::Helper;
   EXPECT_THAT(rows(*screen), ElementsAre(text("apps.all") + " " + Helper::formattedInt(1280),
                                          "Immobilien " + Helper::formattedInt(200), "Autos " + Helper::formattedInt(100),
@@ -245,6 +251,7 @@ TEST_F(CountsScreen, ACategoryNarrowsTheSearchWithTheDefaultDrillDownSort) {
   search->setSortField(std::string("pri"));
   search->setSortOrder(true);
   auto screen = openCounts(fetchCounts(R"({"4":100,"16":200})"));
+  ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(driver().tapRow(*screen->tableView(), {0, 2}));  // Autos
   EXPECT_TRUE(isClosed());
   EXPECT_EQ(search->categoryId(), 4);
@@ -262,6 +269,7 @@ TEST_F(CountsScreen, TheAllRowOnlyClosesAndCategory15OnlyAlerts) {
   auto search = context().client()->advertDetailList()->searchParameters();
   search->clear();
   auto screen = openCounts(fetchCounts(R"({"15":30,"16":200})"));
+  ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(driver().tapRow(*screen->tableView(), {0, 2}));  // Erotik
   settle();
   auto* alert = driver().visibleAlert();
@@ -283,11 +291,15 @@ TEST_F(CountsScreen, TheAllRowOnlyClosesAndCategory15OnlyAlerts) {
 TEST_F(CountsScreen, OnThePadTheCountsCoverTheColumnAndEmptyCountsShowOnlyAll) {
   useDevice(ui::Device::pad());
   auto screen = openCounts(velmo::VLSearchCounts::create());
+  ASSERT_NE(screen, nullptr);
   EXPECT_THAT(rows(*screen), ElementsAre(text("apps.all") + " -"));
   EXPECT_EQ(window().popupPresenter().count(), 0u);
   EXPECT_EQ(presentedFrame().size.width, 320) << "the list's column, not the window";
-  screen->setSearchCounts(fetchCounts(R"({"4":100,"16":200,"12":3})"));
-  driver().runUntilIdle();
+  screen->buttonCloseTapped();
+  EXPECT_TRUE(isClosed());
+  screen = openCounts(fetchCounts(R"({"4":100,"16":200,"12":3})"));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(presentedFrame().size.width, 320);
   driver().snapshot("counts-pad-column");
   screen->buttonCloseTapped();
   EXPECT_TRUE(isClosed());
