@@ -47,7 +47,8 @@ nlohmann::json KeptInsertion::contentToJson(const Content& content) {
           {"advert", std::move(advert)},
           {"search", content.search},
           {"pictures", content.pictures},
-          {"leftAtLogout", content.leftAtLogout}};
+          {"leftAtLogout", content.leftAtLogout},
+          {"insertKey", content.insertKey}};
 }
 
 std::optional<KeptInsertion::Content> KeptInsertion::contentFromJson(const std::string& text) {
@@ -62,6 +63,7 @@ std::optional<KeptInsertion::Content> KeptInsertion::contentFromJson(const std::
     for (const auto& path : *it)
       if (path.is_string()) content.pictures.push_back(path.get<std::string>());
   content.leftAtLogout = keptBool(data, "leftAtLogout");
+  content.insertKey = keptText(data, "insertKey").value_or("");
   return content;
 }
 
@@ -73,6 +75,8 @@ KeptInsertion::Content KeptInsertion::contentOf(velmo::VLAdvertManager& manager,
   Content content;
   content.memberId = memberId;
   content.advertId = advert->id();
+  // Kept before the first insert is sent: the key must be the one that insert carries.
+  if (advert->id() <= 0) content.insertKey = advert->ensureInsertKey();
   content.advert = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   content.search = search.toString();
   if (auto list = manager.pictureList())
@@ -173,6 +177,7 @@ bool KeptInsertion::releaseAdvert(std::int32_t advertId) {
   for (auto& row : rows()) {
     if (row.content.advertId != advertId) continue;
     row.content.advertId = 0;
+    row.content.insertKey.clear();  // a new advert: inserted under a key of its own
     released = keep(row.content) == Result::Kept || released;
   }
   return released;
@@ -183,6 +188,7 @@ std::shared_ptr<velmo::VLAdvertManager> KeptInsertion::restore(const Content& co
   const auto fields = nlohmann::json::parse(content.advert, nullptr, false);
   auto advert = velmo::VLAdvertDetail::create();
   advert->setId(content.advertId);
+  advert->setInsertKey(content.insertKey);
   advert->setTitle(keptText(fields, "Title"));
   advert->setDescription(keptText(fields, "Description"));
   advert->setLanguage(keptText(fields, "Language"));

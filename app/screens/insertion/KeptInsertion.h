@@ -38,6 +38,9 @@ class KeptInsertion {
     // Left unsent at the member's log-out (not cut short while being published): given back without a
     // question when the member returns.
     bool leftAtLogout = false;
+    // The key every insert of the advert carries (VLAdvertDetail::insertKey): an insert whose reply the
+    // killed run never read, sent again, lands on the advert it made. Empty once the advert has an id.
+    std::string insertKey;
   };
 
   explicit KeptInsertion(std::shared_ptr<kit::DVDatabaseQueue> queue) : queue_(std::move(queue)) {}

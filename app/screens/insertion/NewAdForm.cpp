@@ -242,7 +242,10 @@ std::vector<std::string> NewAdForm::existingSentPictures() const {
 bool NewAdForm::releaseAdvert(std::int32_t advertId) {
   if (advertId <= 0) return false;
   kept_.releaseAdvert(advertId);
-  if (offer_ && offer_->advertId == advertId) offer_->advertId = 0;
+  if (offer_ && offer_->advertId == advertId) {
+    offer_->advertId = 0;
+    offer_->insertKey.clear();
+  }
   auto held = advert();
   if (!held || held->id() != advertId) return false;
   // A new advert with everything typed (the deleted one's record may be the own-adverts list's).

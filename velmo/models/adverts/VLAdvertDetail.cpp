@@ -566,19 +566,19 @@ void VLAdvertDetail::asyncSaveAdvert() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto target = self();
   if (!target) return;
-  std::string key;
-  {
-    std::lock_guard lock(objectsMutex_);
-    if (insertKey_.empty()) insertKey_ = kit::DVGuid::generateUuidString();
-    key = insertKey_;
-  }
-  const platform::http::HeaderMap headers{{kInsertKeyHeader, key}};
+  const platform::http::HeaderMap headers{{kInsertKeyHeader, ensureInsertKey()}};
   kinds().saveAdvert.start(
       target, {.request = {.pathArgument = "insert", .headers = &headers}, .refusalLogLine = kRefusalLogLine});
 }
 
 std::string VLAdvertDetail::insertKey() const {
   std::lock_guard lock(objectsMutex_);
+  return insertKey_;
+}
+
+std::string VLAdvertDetail::ensureInsertKey() {
+  std::lock_guard lock(objectsMutex_);
+  if (insertKey_.empty()) insertKey_ = kit::DVGuid::generateUuidString();
   return insertKey_;
 }
 

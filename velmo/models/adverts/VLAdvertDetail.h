@@ -225,6 +225,8 @@ class VLAdvertDetail : public VLBaseUserDataEntity<VLAdvertDetail>,
   static constexpr const char* kInsertKeyHeader = "Idempotency-Key";
   std::string insertKey() const;
   void setInsertKey(std::string key);
+  // The key, made now when the advert has none yet (a form kept before its first insert).
+  std::string ensureInsertKey();
   // POST "advertdetails/activate?advertId=<id>" / "advertdetails/deactivate?advertId=<id>", no body.
   void asyncActivateAdvert();
   void asyncDeactivateAdvert();

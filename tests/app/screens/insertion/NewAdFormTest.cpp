@@ -210,6 +210,10 @@ TEST_F(NewAdFormModel, APublicationCutShortIsOfferedOnceAndSendsOnlyForItsMember
   EXPECT_EQ(next->memberArrives(kMax), NewAdForm::Arrival::Nothing);
   next->continueKept(*offer);
   EXPECT_EQ(title(*next), "Velo Helvetia fast neu");
+  // An insert the killed run sent and never heard back from is sent again under the same key, and the
+  // back-end answers it with the advert it made.
+  EXPECT_FALSE(form->advert()->insertKey().empty());
+  EXPECT_EQ(next->advert()->insertKey(), form->advert()->insertKey());
 }
 
 // An advert the back-end no longer holds: the form and every kept form let go of its id.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StatusOverlay.h"
 #include "app/screens/insertion/KeptInsertion.h"
+#include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "tests/app/screens/insertion/FullDisk.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tests/support/backend/HeldReply.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
@@ -118,11 +121,13 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
   }
   // The app's next start over the same data folder: a new form in new tabs, the killed run's mask gone
   // with its process; whether the old form went with its run.
-  bool startAgain() {
+  // `killed` runs once the old form is gone (what the killed run left in flight ends there).
+  bool startAgain(const std::function<void()>& killed = {}) {
     std::weak_ptr<NewAdViewController> old = form;
     window().statusOverlay().dismiss();
     bar.reset();
     form = make<NewAdViewController>();
+    if (killed) killed();
     bar = tabs(form);
     settleAll();
     return old.expired();
@@ -175,6 +180,31 @@ class NewAdPublish : public insertiontest::InsertionScreenTest, public ::testing
     return const_cast<NewAdPublish*>(this)->InsertionScreenTest::standin();
   }
   using InsertionScreenTest::standin;
+
+  // The adverts the stand-in holds for max under the form's title.
+  std::vector<int> maxsTitledAdverts() {
+    std::vector<int> ids;
+    for (const int id : standin().store().advertIds())
+      if (auto stored = standin().store().advert(id); stored && stored->userId == kMax && stored->title == kTitle)
+        ids.push_back(id);
+    return ids;
+  }
+  // The key each insert sent carried.
+  std::vector<std::string> insertKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& insert : requestsTo("POST", "advertdetails/insert"))
+      keys.push_back(insert.header(velmo::VLAdvertDetail::kInsertKeyHeader).value_or(""));
+    return keys;
+  }
+  // The back-end stores the insert and its reply is held until `held` lets it go (then a 503 that
+  // nobody is left to read, or that a run already given up reads as a failure).
+  static standin::ScriptedReply storedAndHeld(const testsupport::HeldReply& held) {
+    auto reply = held.reply("{}");
+    reply.status = 503;
+    reply.afterOwnHandling = true;
+    reply.times = 1;
+    return reply;
+  }
 
   std::optional<app::KeptInsertion::Content> kept() {
     return app::KeptInsertion(context()->databaseManager().userDataDataDatabaseQueue()).read(kMax);
@@ -484,6 +514,77 @@ TEST_P(NewAdPublish, APublicationCutShortDuringTheUploadIsOfferedAtTheNextStartA
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(updates[0].body).value("Id", 0), id);
   EXPECT_EQ(uploads(), 1u);
+  EXPECT_NE(published(), nullptr);
+}
+
+// The back-end stored the insert, the run was killed before its reply came: continuing the kept form
+// sends the insert again under the key it was kept with, and the back-end answers with the advert made.
+TEST_P(NewAdPublish, AnInsertWhoseReplyTheKilledRunNeverReadIsContinuedOnTheAdvertItMade) {
+  fillAll();
+  testsupport::HeldReply held;
+  standin().script("POST", "advertdetails/insert", storedAndHeld(held));
+  tapPublish();
+  ASSERT_TRUE(driver().runUntil([&] { return maxsTitledAdverts().size() == 1; })) << "the back-end stored it";
+  ASSERT_TRUE(kept());
+  EXPECT_EQ(kept()->advertId, 0) << "the reply never came";
+  EXPECT_FALSE(kept()->insertKey.empty());
+
+  // The held reply ends with the killed run: nobody is left to read it.
+  ASSERT_TRUE(startAgain([&] { held.release(); })) << "the old form went with its run";
+  ASSERT_NE(driver().visibleAlert(), nullptr);
+  ASSERT_TRUE(driver().tapAlertButton(1));
+  settleAll();
+  EXPECT_EQ(form->advert()->id(), 0);
+  tapPublish();
+  settleAll();
+  settleAll();
+
+  const auto keys = insertKeys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1], keys[0]) << "sent again under the kept key";
+  const auto adverts = maxsTitledAdverts();
+  ASSERT_EQ(adverts.size(), 1u) << "no second advert";
+  EXPECT_EQ(form->advert()->id(), adverts[0]);
+  EXPECT_EQ(activations(), 1u);
+  EXPECT_NE(published(), nullptr);
+  EXPECT_FALSE(kept()) << "a finished publication keeps nothing";
+}
+
+// The back-end stored the insert and its reply did not come before the deadline: the member hears of the
+// failure, and publishing again lands on the advert the first insert made.
+TEST_P(NewAdPublish, AnInsertWhoseReplyMissedTheDeadlineIsPublishedAgainAsTheSameAdvert) {
+  fillAll();
+  testsupport::HeldReply held;
+  standin().script("POST", "advertdetails/insert", storedAndHeld(held));
+  {
+    // Short for the test, while the insert's request is made.
+    struct Deadline {
+      Deadline() { kit::DVJsonRequestOperation::setDeadlineInterval(5); }
+      ~Deadline() { kit::DVJsonRequestOperation::setDeadlineInterval(kit::DVJsonRequestOperation::kDefaultDeadlineSeconds); }
+    } deadline;
+    tapPublish();
+    ASSERT_TRUE(driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; }));
+  }
+  held.release();
+  ASSERT_EQ(maxsTitledAdverts().size(), 1u) << "the back-end stored it before the deadline";
+  EXPECT_EQ(form->advert()->id(), 0) << "the reply never came";
+  EXPECT_EQ(activations(), 0u);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.timeout"));
+  driver().snapshot("insertion-insert-timed-out-" + device());
+  driver().advance(6);
+  settle();
+
+  tapPublish();
+  settleAll();
+  settleAll();
+  const auto keys = insertKeys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_FALSE(keys[0].empty());
+  EXPECT_EQ(keys[1], keys[0]);
+  const auto adverts = maxsTitledAdverts();
+  ASSERT_EQ(adverts.size(), 1u) << "no second advert";
+  EXPECT_EQ(form->advert()->id(), adverts[0]);
+  EXPECT_EQ(activations(), 1u);
   EXPECT_NE(published(), nullptr);
 }
 
