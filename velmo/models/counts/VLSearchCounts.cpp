@@ -51,9 +51,52 @@ kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId
 kit::DVJsonRequestOperationPtr VLSearchCounts::startRequest(kit::DVOperationObserverAdapterPtr adapter) {
   // The body is built inside the factory from the mode just set; it replaces the language parameters.
   static const OperationRequest request{.method = kit::DVHttpMethodPost, .path = "searchcounts"};
-  auto operation = request.operation(kGetSearchCountsOperation, shared_from_this(), {}, std::move(adapter));
+  // A 2xx without a body never reaches the reader: taken as a success it would show "no hits" where the
+  // request failed. Only a reply the reader accepted is a success; any other is refused (status 1000).
+  auto made = std::make_shared<const kit::DVJsonRequestOperation*>(nullptr);
+  std::weak_ptr<VLSearchCounts> weak = weak_from_this();
+  auto forget = [weak, made] {
+    if (auto self = weak.lock()) return self->takeAccepted(*made);
+    return false;
+  };
+  using Adapter = kit::DVOperationObserverAdapter;
+  Adapter::StartBlock start;
+  Adapter::ProgressBlock progress;
+  // Without a progress block of the caller's the transfer reports nothing (see DVJsonRequestOperation).
+  if (adapter && adapter->startBlock()) start = adapter->startBlock();
+  if (adapter && adapter->progressBlock()) progress = adapter->progressBlock();
+  auto guarded = Adapter::observerAdapterWithStartBlock(
+      std::move(start), std::move(progress),
+      [adapter, forget](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status) {
+        const bool read = forget();
+        if (!adapter) return;
+        if (!read) {
+          if (adapter->failureBlock())
+            adapter->failureBlock()(target, kit::DVOperationStatusRejected,
+                                    refusal("VLSearchCounts", "the hit-count reply carries no counts"));
+          return;
+        }
+        if (adapter->successBlock()) adapter->successBlock()(target, status);
+      },
+      [adapter, forget](const std::shared_ptr<kit::DVOperationTarget>& target, std::int32_t status,
+                        const kit::DVOptionalError& error) {
+        forget();
+        if (adapter && adapter->failureBlock()) adapter->failureBlock()(target, status, error);
+      },
+      [adapter, forget] {
+        forget();
+        if (adapter && adapter->cancellationBlock()) adapter->cancellationBlock()();
+      });
+  if (adapter) guarded->setTag(adapter->tag());
+  auto operation = request.operation(kGetSearchCountsOperation, shared_from_this(), {}, std::move(guarded));
+  *made = operation.get();
   if (operation) operation->start();
   return operation;
+}
+
+bool VLSearchCounts::takeAccepted(const kit::DVJsonRequestOperation* operation) {
+  std::lock_guard lock(mutex_);
+  return accepted_.erase(operation) > 0;
 }
 
 bool VLSearchCounts::categoriesOnly() const {
@@ -155,7 +198,7 @@ json VLSearchCounts::serializeForOperationNamed(const std::string&, kit::DVJsonR
 }
 
 bool VLSearchCounts::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
-                                                  const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                                  const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
                                                   kit::DVOptionalError& error,
                                                   const std::function<void(std::int32_t percent)>& progressBlock) {
   if (progressBlock) progressBlock(0);
@@ -177,6 +220,7 @@ bool VLSearchCounts::deserializeForOperationNamed(const std::string&, std::int32
     std::lock_guard lock(mutex_);
     if (!counts_) counts_.emplace();
     for (const auto& [id, count] : received) (*counts_)[id] = count;
+    if (operation) accepted_.insert(operation);
   }
   if (progressBlock) progressBlock(100);
   return true;

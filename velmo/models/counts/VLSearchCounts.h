@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ class VLSearchParameters;
 //
 // Unlike the other models a counts object keeps no operation slot and no observer collection: every
 // request starts at once and reports straight to the adapter its caller hands over; the caller keeps
-// the returned operation to cancel it. All requests on one object merge into the same table.
+// the returned operation to cancel it. All requests on one object merge into the same table. A success
+// whose reply the reader did not accept (a 2xx without a body) reaches the adapter as a refusal (1000).
 //
 //   auto counts = VLSearchCounts::create();
 //   counts->asyncGetSearchCountsForCategoryId(CategoryId(113), adapter);   // later, on success:
@@ -79,12 +81,16 @@ class VLSearchCounts : public kit::DVSerializationDelegate,
 
  private:
   kit::DVJsonRequestOperationPtr startRequest(kit::DVOperationObserverAdapterPtr adapter);
+  // Whether the reader accepted the reply of `operation`; forgets it.
+  bool takeAccepted(const kit::DVJsonRequestOperation* operation);
 
   mutable std::mutex mutex_;
   bool categoriesOnly_ = false;
   std::shared_ptr<VLSearchParameters> searchParameters_;
   std::int32_t categoryId_ = 0;
   std::optional<std::map<std::int32_t, std::int32_t>> counts_;
+  // Operations whose reply the reader accepted, until their success is reported.
+  std::set<const kit::DVJsonRequestOperation*> accepted_;
 };
 
 }  // namespace velmo

@@ -547,7 +547,9 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, CountsFailure,
     ::testing::Values(CountsFailureCase{"ServerError", {.status = 500, .body = "{}"}, true},
                       CountsFailureCase{"UnreadableWithStatus200",
-                                        {.status = 200, .body = "{}", .fault = standin::Fault::MalformedJson}, false}),
+                                        {.status = 200, .body = "{}", .fault = standin::Fault::MalformedJson}, false},
+                      // No counts at all is a refusal, never "no hits in any category".
+                      CountsFailureCase{"EmptyWithStatus200", {.status = 200, .body = ""}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchResultsTest, LeavingTheStackCancelsTheHitCountRequest) {

@@ -100,6 +100,10 @@ TEST_F(VLSearchCountsTest, FailedOrRefusedRepliesLeaveTheTableUnchanged) {
       {"server error", 500, R"({"Message":"boom"})", 500},
       {"array instead of object", 200, R"([113, 7])", 1000},
       {"not found", 404, R"({"113":1})", 404},
+      // Never read: taken as a success they would show "no hits" where the request failed.
+      {"empty success", 200, "", 1000},
+      {"success of one space", 200, " ", 1000},
+      {"success of white space", 200, " \r\n", 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
