@@ -1,8 +1,11 @@
 #include "tests/support/screen/RecordingRoutes.h"
 
 #include <cxxabi.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <typeinfo>
 #include <utility>
 
@@ -18,6 +21,15 @@ std::string screenClassName(const ui::ViewController& screen) {
   std::free(demangled);
   const auto colons = name.rfind("::");
   return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+void appendRouteCalls(const std::vector<RouteCall>& calls) {
+  const char* dir = std::getenv("KIVANO_ROUTE_LOG_DIR");
+  if (!dir || !*dir || calls.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  std::ofstream out(std::filesystem::path(dir) / ("routes-" + std::to_string(::getpid()) + ".txt"), std::ios::app);
+  for (const auto& call : calls) out << call.route << ' ' << call.opener << '\n';
 }
 
 namespace {

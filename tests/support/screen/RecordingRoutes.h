@@ -34,6 +34,11 @@ struct RouteLog {
 // The routes given, each call recorded in the log before it is passed on. Main thread.
 std::shared_ptr<app::Routes> recordingRoutes(std::shared_ptr<app::Routes> inner, std::shared_ptr<RouteLog> log);
 
+// Appends the calls, one "route opener" line each, to a file of this process in the folder named by the
+// environment variable KIVANO_ROUTE_LOG_DIR (nothing without it): the opener-coverage test reads what the
+// screen tests of every process called.
+void appendRouteCalls(const std::vector<RouteCall>& calls);
+
 // The class name of a screen, without its namespace.
 std::string screenClassName(const ui::ViewController& screen);
 

@@ -92,6 +92,7 @@ void ScreenTest::SetUp() {
 }
 
 void ScreenTest::TearDown() {
+  appendRouteCalls(routeLog_->calls);
   if (window_) {
     while (auto* alert = window_->visibleAlertView()) {
       alert->onClicked = nullptr;
