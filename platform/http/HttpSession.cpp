@@ -152,6 +152,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     bool cancel = false;
     std::uint64_t id = 0;
     std::unique_ptr<Transfer> transfer;
+    std::function<void()> call;  // callAfterSending
   };
 
   // How long transfers the main thread took may wait while it runs something else, before the network
@@ -667,7 +668,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       std::lock_guard<std::mutex> lock(mutex);
       batch.swap(commands);
     }
+    std::vector<std::function<void()>> calls;
     for (auto& command : batch) {
+      if (command.call) {
+        calls.push_back(std::move(command.call));
+        continue;
+      }
       if (command.cancel) {
         if (transfers.count(command.id)) ++ended;
         finish(command.id, HttpError::make(kHttpErrorCancelled, "cancelled"));
@@ -710,6 +716,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (secondsLeft(*t, now) <= 0) expired.push_back(id);
     for (std::uint64_t id : expired) {
       finish(id, HttpError::make(kHttpErrorTimedOut, "The request timed out."));
+      ++ended;
+    }
+    // After the transfers queued with them were handed to curl and sent as far as they could be.
+    for (auto& call : calls) {
+      call();
+      foreground.fetch_sub(1);
       ++ended;
     }
     return ended;
@@ -945,6 +957,14 @@ std::shared_ptr<HttpTask> HttpSession::send(std::shared_ptr<const HttpRequest> r
   command.transfer = std::move(transfer);
   impl_->push(std::move(command), impl_->sentFromWaitingMainThread());
   return std::make_shared<Task>(impl_, id);
+}
+
+void HttpSession::callAfterSending(std::function<void()> call) {
+  if (!call) return;
+  impl_->foreground.fetch_add(1);
+  Impl::Command command;
+  command.call = std::move(call);
+  impl_->push(std::move(command), impl_->sentFromWaitingMainThread());
 }
 
 void HttpSession::prepare() {

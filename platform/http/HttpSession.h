@@ -67,6 +67,12 @@ class HttpSession {
   // completion returned, so it must not change meanwhile.
   std::shared_ptr<HttpTask> send(std::shared_ptr<const HttpRequest> request, Callbacks callbacks);
 
+  // Runs `call` on the thread that drives the transfers, at its next turn, once the transfers queued
+  // before it went to their connections: a reply kept for later is read there as one that just came,
+  // with what was sent meanwhile already on its way. Counted as foreground work until it returned;
+  // never run once the session is shut down.
+  void callAfterSending(std::function<void()> call);
+
   // Lets `queue`'s thread drive the transfers it sends from then on (see above). The shared session is
   // attached to the shared main queue. Detached when the session is destroyed, which must then happen
   // on the queue's thread.

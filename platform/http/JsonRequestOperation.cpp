@@ -1,10 +1,19 @@
 #include "platform/http/JsonRequestOperation.h"
 
+#include <atomic>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/SafeJson.h"
 
 namespace platform::http {
+
+namespace {
+// Transfers sent ahead and not started yet, in flight: a reply read on the driving thread keeps none of
+// them waiting, since nobody waits for them until they are started.
+std::atomic<std::size_t> aheadInFlight{0};
+}  // namespace
 
 JsonRequestOperation::JsonRequestOperation(HttpRequest request, HttpSession* session)
     : request_(std::make_shared<HttpRequest>(std::move(request))), session_(session ? session : &HttpSession::shared()) {}
@@ -29,11 +38,25 @@ void JsonRequestOperation::start() {
   if (started_) return;
   started_ = true;
   if (state_ == State::Cancelled) {
+    // A transfer sent ahead ends as cancelled too; its own completion is then dropped.
+    aheadCompleted_ = sentAhead_;
+    if (std::exchange(countedAhead_, false)) aheadInFlight.fetch_sub(1);
     lock.unlock();
     HttpResponse response;
     response.url = request_->url;
     response.error = HttpError::make(kHttpErrorCancelled, "cancelled");
     complete(std::move(response), false);
+    return;
+  }
+  if (sentAhead_) {
+    if (std::exchange(countedAhead_, false)) aheadInFlight.fetch_sub(1);
+    if (!heldReply_) return;  // arrivedAhead completes it
+    auto held = std::make_shared<HttpResponse>(std::move(*heldReply_));
+    heldReply_.reset();
+    lock.unlock();
+    // Read by the driving thread as a reply that just came, once what the caller sent meanwhile (the
+    // next request sent ahead) is on its way.
+    session_->callAfterSending([self = shared_from_this(), held] { self->complete(std::move(*held), true); });
     return;
   }
   state_ = State::Executing;
@@ -44,6 +67,46 @@ void JsonRequestOperation::start() {
   callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response), true); };
   // send() only queues a command, so holding the lock here cannot call back into us.
   task_ = session_->send(std::shared_ptr<const HttpRequest>(request_), std::move(callbacks));
+}
+
+void JsonRequestOperation::sendAhead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (started_ || sentAhead_ || state_ != State::Ready) return;
+  sentAhead_ = true;
+  countedAhead_ = true;
+  aheadInFlight.fetch_add(1);
+  state_ = State::Executing;
+  HttpSession::Callbacks callbacks;
+  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->arrivedAhead(std::move(response)); };
+  task_ = session_->send(std::shared_ptr<const HttpRequest>(request_), std::move(callbacks));
+}
+
+void JsonRequestOperation::sendAheadAfterReply(std::shared_ptr<JsonRequestOperation> next) {
+  if (!next) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!replyCame_) {
+      sentAfterReply_ = std::move(next);
+      return;
+    }
+    if (!replyOk_) return;
+  }
+  next->sendAhead();
+}
+
+void JsonRequestOperation::arrivedAhead(HttpResponse response) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::exchange(countedAhead_, false)) aheadInFlight.fetch_sub(1);
+    if (aheadCompleted_) return;
+    replyCame_ = true;
+    replyOk_ = !response.error && response.status >= 200 && response.status <= 299;
+    if (!started_) {
+      heldReply_ = std::move(response);
+      return;
+    }
+  }
+  complete(std::move(response), true);
 }
 
 void JsonRequestOperation::cancel() {
@@ -116,10 +179,20 @@ bool JsonRequestOperation::isAcceptableContentType(const std::string& mimeType) 
 }
 
 void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
+  const bool ok = !reply.error && reply.status >= 200 && reply.status <= 299;
   auto shared = std::make_shared<const HttpResponse>(std::move(reply));
+  std::shared_ptr<JsonRequestOperation> next;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     response_ = shared;
+    replyCame_ = true;
+    replyOk_ = ok;
+    next = std::move(sentAfterReply_);
+  }
+  if (next && ok) {
+    next->sendAhead();
+  } else {
+    next.reset();
   }
   auto self = shared_from_this();
   auto handle = [self, shared = std::move(shared)]() {
@@ -148,10 +221,15 @@ void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
     }
     self->markFinished();
   };
-  if (queue_ && fromSession && session_->activeCount() <= 1) {
+  if (queue_ && fromSession && session_->activeCount() <= 1 + aheadInFlight.load()) {
     // Nothing else in flight (this transfer still counts) waits for the driving thread while it
-    // reads this reply.
-    queue_->runOrAsync(std::move(handle));
+    // reads this reply; a request sent ahead just now goes out first.
+    if (next) {
+      session_->callAfterSending(
+          [queue = queue_, handle = std::move(handle)]() mutable { queue->runOrAsync(std::move(handle)); });
+    } else {
+      queue_->runOrAsync(std::move(handle));
+    }
   } else if (queue_) {
     // Read later on the reply queue: still foreground work for whoever waits on the screen.
     const bool foreground = fromSession && !request_->background;

@@ -49,6 +49,16 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   // Hands the request to the session. A second call does nothing; after cancel() the failure
   // completion runs at once with kHttpErrorCancelled.
   virtual void start();
+  // Sends the request now and keeps its reply until start(), which then hands it over as its own
+  // transfer's (on the completion queue) or, when it has not come yet, as it comes. For a caller that
+  // knows what it asks next: the round trip overlaps its work on the reply before. No progress is
+  // reported for it. Before start() only; later calls do nothing. cancel() drops it as any transfer.
+  void sendAhead();
+  // Sends `next` ahead (above) as soon as this operation's reply has come, before that reply is read:
+  // the next request goes out on the connection this one leaves idle, and its round trip overlaps
+  // the reading of this reply. At once when the reply came already; never when it was no 2xx reply
+  // (the caller will not ask for the next one then).
+  void sendAheadAfterReply(std::shared_ptr<JsonRequestOperation> next);
   // From any thread. Stops the transfer if it still runs. A cancel while the reply is being handled
   // counts too: the handler's commit (commitUnlessCancelled) is then skipped and the outcome is the
   // cancellation. No effect after the end.
@@ -81,6 +91,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   // `fromSession`: called by the session with the reply, which then goes to an idle completion queue
   // without a thread hop when no other transfer is in flight.
   void complete(HttpResponse response, bool fromSession);
+  // The reply of a transfer sent ahead: kept until start(), completed at once after it.
+  void arrivedAhead(HttpResponse response);
 
   // Shared with the session's transfer after start, which only reads it.
   std::shared_ptr<HttpRequest> request_;
@@ -95,6 +107,13 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   mutable std::mutex mutex_;
   State state_ = State::Ready;
   bool started_ = false;
+  bool sentAhead_ = false;
+  bool countedAhead_ = false;  // in flight, sent ahead, not started (see aheadInFlight in the source)
+  bool replyCame_ = false;  // with a 2xx status: replyOk_
+  bool replyOk_ = false;
+  std::shared_ptr<JsonRequestOperation> sentAfterReply_;
+  bool aheadCompleted_ = false;  // started after a cancel: completed then, not by its transfer
+  std::optional<HttpResponse> heldReply_;
   std::shared_ptr<HttpTask> task_;
   std::shared_ptr<const HttpResponse> response_;  // shared with the handler: a reply is not copied
 };

@@ -61,6 +61,9 @@ int printPages(velmo::VLAdvertDetailList& list, std::int32_t pages, std::ostream
   std::size_t printed = 0;
   for (std::int32_t page = 0; pages == 0 || page < pages; ++page) {
     if (page > 0 && !list.hasMoreUnfetchedAdverts()) break;
+    // The page after this one is asked for as soon as this one is printed: its request goes out
+    // with this one's. The last page asks for nothing more.
+    list.setReadAhead(pages == 0 || page + 1 < pages);
     Outcome outcome;
     if (!fetchPage(std::static_pointer_cast<velmo::VLAdvertDetailList>(list.shared_from_this()), outcome)) {
       err << "kivano-cli: the advert page failed: " << describeFailure(outcome) << "\n";
@@ -73,6 +76,7 @@ int printPages(velmo::VLAdvertDetailList& list, std::int32_t pages, std::ostream
     if (progress) err << "\r" << list.offset() << " / " << list.totalCount() << std::flush;
   }
   if (progress) err << "\n";
+  list.setReadAhead(false);
   return 0;
 }
 

@@ -102,6 +102,10 @@ class HttpSessionTest : public ::testing::Test {
       server.waitForRelease();
       res.set_content("{}", "application/json");
     });
+    // Counts the requests that reached it; the reply says which one it answers.
+    s.Get("/v1/counted", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"n", ++counted}}.dump(), "application/json");
+    });
     s.Get("/v1/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/json"); });
     // Sends the client on to the URL the request names (another server of the test).
     s.Post("/v1/to-other-host", [](const httplib::Request& req, httplib::Response& res) {
@@ -157,6 +161,7 @@ class HttpSessionTest : public ::testing::Test {
   }
 
   static inline testsupport::LoopbackServer* server = nullptr;
+  static inline std::atomic<int> counted{0};
   testsupport::LoopbackServer& server_ = *server;
   HttpSession session_;
 };
@@ -832,6 +837,163 @@ TEST_F(MainDrivenSessionTest, AQueueJoinedToAnOutsideLoopLeavesTheTransfersToThe
   EXPECT_NE(outcome.thread, std::this_thread::get_id());
   queue_.setWakeHandler({});
   ASSERT_TRUE(becomesIdle(attached_));
+}
+
+// What a JSON operation's completion heard, on the thread it ran on.
+struct JsonOutcome {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int completions = 0;
+  int status = 0;
+  int errorCode = 0;
+  nlohmann::json json;
+  void attach(JsonRequestOperation& operation, platform::SerialQueue* queue,
+              std::function<void()> whileRead = nullptr) {
+    operation.setCompletion(
+        [this, whileRead](JsonRequestOperation&, const HttpRequest&, const HttpResponse& r,
+                          const std::optional<nlohmann::json>& j) {
+          if (whileRead) whileRead();
+          end(r.status, 0, j ? *j : nlohmann::json());
+        },
+        [this, whileRead](JsonRequestOperation&, const HttpRequest&, const HttpResponse& r, const HttpError& error,
+                          const std::optional<nlohmann::json>&) {
+          if (whileRead) whileRead();
+          end(r.status, error.code, nlohmann::json());
+        },
+        queue);
+  }
+  void end(int s, int code, nlohmann::json j) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++completions;
+    status = s;
+    errorCode = code;
+    json = std::move(j);
+    cv.notify_all();
+  }
+  bool wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::duration<double>(testsupport::kPatienceSeconds), [this] { return completions > 0; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return completions;
+  }
+};
+
+// A request sent ahead goes out at once; its reply waits, unread, until the operation is started, and
+// is then handed over once as its own transfer's would be. Started before the reply came, it completes
+// when the reply comes. Cancelled before it was started, nobody hears of it; started after that, it
+// fails as cancelled, once.
+TEST_F(HttpSessionTest, ARequestSentAheadKeepsItsReplyUntilStarted) {
+  platform::SerialQueue replies("test.ahead");
+  {
+    counted = 0;
+    auto operation = std::make_shared<JsonRequestOperation>(get("counted"), &session_);
+    JsonOutcome outcome;
+    outcome.attach(*operation, &replies);
+    operation->sendAhead();
+    ASSERT_TRUE(becomesIdle(session_)) << "the transfer ends without being started";
+    replies.sync([] {});
+    EXPECT_EQ(outcome.count(), 0) << "kept until started";
+    EXPECT_EQ(counted, 1);
+    operation->start();
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.json.value("n", 0), 1);
+    EXPECT_EQ(counted, 1) << "start sent nothing more";
+    operation->start();
+    ASSERT_TRUE(becomesIdle(session_));
+    replies.sync([] {});
+    EXPECT_EQ(outcome.count(), 1);
+  }
+  {
+    auto operation = std::make_shared<JsonRequestOperation>(get("slow"), &session_);
+    JsonOutcome outcome;
+    outcome.attach(*operation, &replies);
+    operation->sendAhead();
+    ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+    operation->start();
+    server_.release();
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.status, 200);
+    ASSERT_TRUE(becomesIdle(session_));
+    replies.sync([] {});
+    EXPECT_EQ(outcome.count(), 1);
+  }
+  server_.rearm();
+  {
+    auto operation = std::make_shared<JsonRequestOperation>(get("slow"), &session_);
+    JsonOutcome outcome;
+    outcome.attach(*operation, &replies);
+    operation->sendAhead();
+    ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+    operation->cancel();
+    ASSERT_TRUE(becomesIdle(session_));
+    replies.sync([] {});
+    EXPECT_EQ(outcome.count(), 0) << "a request sent ahead and dropped is heard of by nobody";
+    operation->start();
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.errorCode, kHttpErrorCancelled);
+    server_.release();
+    replies.sync([] {});
+    EXPECT_EQ(outcome.count(), 1);
+  }
+}
+
+// The request to send after a reply goes out only once that reply came, and before it is read: the
+// reader of the first reply finds the second request at the server already. After a failed reply it
+// is not sent at all.
+TEST_F(HttpSessionTest, ARequestSentAfterAReplyGoesOutBeforeThatReplyIsRead) {
+  platform::SerialQueue replies("test.after");
+  {
+    counted = 0;
+    auto first = std::make_shared<JsonRequestOperation>(get("slow"), &session_);
+    auto second = std::make_shared<JsonRequestOperation>(get("counted"), &session_);
+    JsonOutcome firstOutcome, secondOutcome;
+    firstOutcome.attach(*first, &replies);
+    secondOutcome.attach(*second, &replies);
+    first->sendAheadAfterReply(second);
+    first->start();
+    ASSERT_TRUE(server_.waitForBlockedHandlers(1));
+    EXPECT_EQ(counted, 0) << "not before the first reply";
+    server_.release();
+    ASSERT_TRUE(firstOutcome.wait());
+    ASSERT_TRUE(becomesIdle(session_));
+    EXPECT_EQ(counted, 1);
+    second->start();
+    ASSERT_TRUE(secondOutcome.wait());
+    EXPECT_EQ(secondOutcome.json.value("n", 0), 1);
+    EXPECT_EQ(counted, 1);
+  }
+  server_.rearm();
+  {
+    auto first = std::make_shared<JsonRequestOperation>(get("json"), &session_);
+    auto second = std::make_shared<JsonRequestOperation>(get("slow"), &session_);
+    JsonOutcome firstOutcome, secondOutcome;
+    bool secondAtServerWhileRead = false;
+    firstOutcome.attach(*first, &replies, [&] { secondAtServerWhileRead = server_.waitForBlockedHandlers(1); });
+    secondOutcome.attach(*second, &replies);
+    first->sendAheadAfterReply(second);
+    first->start();
+    ASSERT_TRUE(firstOutcome.wait());
+    EXPECT_TRUE(secondAtServerWhileRead);
+    second->start();
+    server_.release();
+    ASSERT_TRUE(secondOutcome.wait());
+    EXPECT_EQ(secondOutcome.status, 200);
+  }
+  {
+    counted = 0;
+    auto first = std::make_shared<JsonRequestOperation>(get("deep"), &session_);  // a 500
+    auto second = std::make_shared<JsonRequestOperation>(get("counted"), &session_);
+    JsonOutcome firstOutcome;
+    firstOutcome.attach(*first, &replies);
+    first->start();
+    ASSERT_TRUE(firstOutcome.wait());
+    first->sendAheadAfterReply(second);
+    ASSERT_TRUE(becomesIdle(session_));
+    EXPECT_EQ(counted, 0) << "nothing is sent after a failed reply";
+  }
 }
 
 TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {

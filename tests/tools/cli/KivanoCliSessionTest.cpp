@@ -61,8 +61,20 @@ class KivanoCliSession : public ::testing::Test {
 TEST_F(KivanoCliSession, TwoPagesGiveFortyDistinctIdsInResultOrder) {
   auto ids = run({"search", "--text", "Wohnung"});
   ASSERT_EQ(ids.status, 0) << ids.err;
+  const auto pageRequests = [this] {
+    std::vector<nlohmann::json> bodies;
+    for (const auto& request : server_->requests())
+      if (request.method == "POST" && request.path == "/v1/advertdetails")
+        bodies.push_back(nlohmann::json::parse(request.body)["List"]);
+    return bodies;
+  };
   auto adverts = run({"adverts", "--text", "Wohnung", "--pages", "2"});
   ASSERT_EQ(adverts.status, 0) << adverts.err;
+  // The second page is asked for while the first is stored, and nothing after it.
+  const auto pages = pageRequests();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].size(), 20u);
+  EXPECT_EQ(pages[1].size(), 20u);
   const auto lines = linesOf(adverts.out);
   ASSERT_EQ(lines.size(), 40u) << adverts.out;
   std::set<std::string> distinct;
@@ -70,7 +82,10 @@ TEST_F(KivanoCliSession, TwoPagesGiveFortyDistinctIdsInResultOrder) {
   EXPECT_EQ(distinct.size(), 40u);
   // The same order as the search's result ids (after its "total" line).
   const auto searchLines = linesOf(ids.out);
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(firstField(lines[i]), searchLines[i + 1]) << i;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(firstField(lines[i]), searchLines[i + 1]) << i;
+    EXPECT_EQ(firstField(lines[i]), std::to_string(pages[i / 20][i % 20].get<int>())) << i;
+  }
 }
 
 TEST_F(KivanoCliSession, AdvertsWithoutOptionsSaysWhichSavedSearchItRuns) {

@@ -144,7 +144,10 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
   std::lock_guard lock(lock_);
   if (idsOperation_) return idsOperation_;
   if (pageOperation_) return pageOperation_;
-  const auto ticket = generation_.next();
+  // A fetch whose page was asked for ahead continues the fetch that asked: its request reports to it.
+  const bool continues = aheadIsNextPage();
+  const auto ticket = continues ? ahead_.ticket : generation_.next();
+  if (!continues) dropAhead();
   if (isLoggedMemberList()) {
     startPageRequest(ticket);
     return pageOperation_;
@@ -153,12 +156,28 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailList::asyncGetAdvertDetails() {
   const bool idsNeeded = search->isIdsPrefetchRequiredFor(offset(), listPageSize()) ||
                          (nextPageIds().empty() && search->hasMoreObjectIdsToFetch());
   if (idsNeeded) {
-    startIdsRequest(ticket);
+    dropAhead();
+    startIdsRequest(continues ? generation_.next() : ticket);
     return nullptr;
   }
   if (!hasMoreUnfetchedAdverts()) return nullptr;
   startPageRequest(ticket);
   return pageOperation_;
+}
+
+void VLAdvertDetailList::setReadAhead(bool on) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  readAhead_ = on;
+}
+
+bool VLAdvertDetailList::aheadIsNextPage() {
+  return ahead_.operation && !ahead_.operation->isCancelled() && generation_.isCurrent(ahead_.ticket) &&
+         ahead_.offset == offset() && ahead_.ids == nextPageIds();
+}
+
+void VLAdvertDetailList::dropAhead() {
+  // Its reply, if it came, is thrown away unread; the observers never heard of it.
+  if (auto operation = std::exchange(ahead_, AheadPage{}).operation) operation->cancel();
 }
 
 // The ids request belongs to the search, whose observers hear every ids request by name; each fetch
@@ -243,12 +262,49 @@ void VLAdvertDetailList::startIdsRequest(ReplyGeneration::Ticket ticket) {
 void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
   auto self = std::static_pointer_cast<VLAdvertDetailList>(weak_from_this().lock());
   if (!self) return;
+  std::vector<std::int32_t> ids;
+  if (!isLoggedMemberList()) ids = nextPageIds();
   {
     std::lock_guard lock(pageMutex_);
     page_ = PageRequest{};
     page_.ticket = ticket;
-    if (!isLoggedMemberList()) page_.ids = nextPageIds();
+    page_.ids = ids;
   }
+  kit::DVJsonRequestOperationPtr operation;
+  if (aheadIsNextPage() && ahead_.ticket == ticket) {
+    operation = std::exchange(ahead_, AheadPage{}).operation;
+  } else {
+    dropAhead();
+    operation = makePageRequest(ticket, ids);
+  }
+  pageOperation_ = operation;
+  if (!operation) return;
+  // The page after this one goes out as soon as this one's reply came, so that it is on its way while
+  // this one's reply is read.
+  if (readAhead_ && !isLoggedMemberList()) {
+    const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
+    const std::int64_t start = static_cast<std::int64_t>(std::max(0, offset())) + static_cast<std::int64_t>(ids.size());
+    const std::int64_t count = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(listPageSize(), static_cast<std::int64_t>(held.size()) - start));
+    if (!ids.empty() && count > 0) {
+      AheadPage ahead{.ticket = ticket,
+                      .offset = static_cast<std::int32_t>(start),
+                      .ids = std::vector<std::int32_t>(held.begin() + start, held.begin() + start + count),
+                      .operation = nullptr};
+      ahead.operation = makePageRequest(ticket, ahead.ids);
+      if (ahead.operation) {
+        operation->sendAheadAfterReply(ahead.operation);
+        ahead_ = std::move(ahead);
+      }
+    }
+  }
+  operation->start();
+}
+
+kit::DVJsonRequestOperationPtr VLAdvertDetailList::makePageRequest(ReplyGeneration::Ticket ticket,
+                                                                   const std::vector<std::int32_t>& ids) {
+  auto self = std::static_pointer_cast<VLAdvertDetailList>(weak_from_this().lock());
+  if (!self) return nullptr;
   std::weak_ptr<VLAdvertDetailList> weakList = self;
   auto isCurrent = [weakList, ticket] {
     auto list = weakList.lock();
@@ -295,17 +351,17 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
   static const OperationRequest pageRequest{.method = kit::DVHttpMethodPost, .path = "advertdetails"};
   static const OperationRequest ownAdvertsRequest{
       .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
-  kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
     auto client = modelContext()->apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
-    operation = ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
-                                            adapter);
-  } else {
-    operation = pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
+    return ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
+                                       adapter);
   }
-  pageOperation_ = operation;
-  if (operation) operation->start();
+  {
+    std::lock_guard lock(pageMutex_);
+    requestIds_ = ids;
+  }
+  return pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
 }
 
 // The end of a page on the main thread: the screens' view of the list changes here, in one step.
@@ -338,6 +394,7 @@ bool VLAdvertDetailList::pageEnded(ReplyGeneration::Ticket ticket) {
 void VLAdvertDetailList::asynCancelGetAdvertDetails() {
   KIVANO_ASSERT_MAIN_THREAD();
   generation_.invalidate();
+  dropAhead();
   if (idsOperation_) idsOperation_->cancel();
   idsOperation_.reset();
   if (pageOperation_) pageOperation_->cancel();
@@ -358,7 +415,7 @@ void VLAdvertDetailList::removeObserverForGetAdvertDetailsOperation(const kit::D
 json VLAdvertDetailList::serializeForOperationNamed(const std::string&, kit::DVJsonRequestOperation*, kit::DVOptionalError*,
                                                     const std::function<void(std::int32_t percent)>&) {
   std::lock_guard lock(pageMutex_);
-  return json{{"List", page_.ids}};
+  return json{{"List", requestIds_}};
 }
 
 bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::int32_t, const json& data,
@@ -474,6 +531,7 @@ VLAdvertDetail::Ptr VLAdvertDetailList::advertAtIndex(std::int32_t index) {
 // ---- restarting and saving ----
 
 void VLAdvertDetailList::restart(bool reset) {
+  dropAhead();
   auto search = searchParameters();
   if (reset) search->reset();
   else search->rewind();

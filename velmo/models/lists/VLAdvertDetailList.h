@@ -66,6 +66,11 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   // Cancels both requests of the running fetch and forgets them; their late callbacks only reach the
   // observers, so a fetch started right after is not disturbed.
   void asynCancelGetAdvertDetails();
+  // Whether the caller will ask for the page after the next one as soon as the next one ended (a
+  // command paging through a result): the request of that page then goes out with the next one's and
+  // its reply is kept until it is asked for, so its round trip overlaps the reading of the page before.
+  // Off by default: a screen asks for a page only when it scrolls there. Main thread.
+  void setReadAhead(bool on);
   // True while the result is not read to its end (always before the total is known).
   bool hasMoreUnfetchedAdverts();
   // The stored advert of the result id at that index; null when the index is outside the ids held or
@@ -146,6 +151,11 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   bool isLoggedMemberList() const { return id() == kLoggedMemberListId; }
   void startIdsRequest(ReplyGeneration::Ticket ticket);
   void startPageRequest(ReplyGeneration::Ticket ticket);
+  // The request of a page of these ids, its outcome reported to the fetch of `ticket`.
+  kit::DVJsonRequestOperationPtr makePageRequest(ReplyGeneration::Ticket ticket, const std::vector<std::int32_t>& ids);
+  // Whether the request sent ahead asks for exactly the next page of the current fetch.
+  bool aheadIsNextPage();
+  void dropAhead();
   // False when the page's reply was not read (a success without a body).
   bool pageEnded(ReplyGeneration::Ticket ticket);
   void restart(bool reset);
@@ -165,9 +175,19 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   kit::DVJsonRequestOperationPtr idsOperation_;
   kit::DVJsonRequestOperationPtr pageOperation_;
   bool purgePending_ = false;
+  // The next page's request, sent ahead (setReadAhead) for the fetch of `ticket`; main thread.
+  struct AheadPage {
+    ReplyGeneration::Ticket ticket = 0;
+    std::int32_t offset = 0;
+    std::vector<std::int32_t> ids;
+    kit::DVJsonRequestOperationPtr operation;
+  };
+  bool readAhead_ = false;
+  AheadPage ahead_;
   // Shared with the reply queue.
   mutable std::mutex pageMutex_;
   PageRequest page_;
+  std::vector<std::int32_t> requestIds_;  // the body of the page request being made
 };
 
 }  // namespace velmo

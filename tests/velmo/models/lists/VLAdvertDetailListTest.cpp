@@ -124,6 +124,62 @@ TEST_F(VLAdvertDetailListTest, FortyFiveHitsArriveInPagesOfTwentyTwentyAndFiveIn
   EXPECT_EQ(server_->requestCount(), before);
 }
 
+// A caller that pages on (the command line) reads ahead: each page's request goes out as soon as the
+// reply before it came. Every page is still asked for once, in order, none past the last one asked for,
+// and the list shows and stores what paging without reading ahead does. A new search drops the page
+// asked for ahead: its reply changes nothing.
+TEST_F(VLAdvertDetailListTest, ReadingAheadAsksForEachPageOnceAndStoresTheSame) {
+  const auto storedIds = [] {
+    std::vector<std::int32_t> stored;
+    kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue()->inDatabase([&](kit::DVDatabase& db) {
+      auto rows = db.executeQuery("SELECT id FROM VLAdvertDetails ORDER BY id");
+      while (rows && rows->next()) stored.push_back(rows->intForColumnIndex(0));
+    });
+    return stored;
+  };
+  const auto settled = [this] {
+    return pump([] { return platform::http::HttpSession::shared().activeCount() == 0; });
+  };
+  const auto ids = idRange(5045, 45, -1);
+  server_->script("POST", "search", reply(searchReply(ids, 45).dump()));
+  for (int page = 0; page < 2; ++page) {
+    list_->setReadAhead(page + 1 < 2);  // two pages asked for, as `adverts --pages 2` does
+    ASSERT_TRUE(fetchPage(list_)->succeeded()) << page;
+    EXPECT_EQ(list_->offset(), 20 * (page + 1));
+  }
+  ASSERT_TRUE(settled());
+  const std::vector<std::int32_t> firstForty(ids.begin(), ids.begin() + 40);
+  EXPECT_EQ(postedPages(), (std::vector<std::vector<std::int32_t>>{idRange(5045, 20, -1), idRange(5025, 20, -1)}));
+  EXPECT_EQ(idsOf(list_->adverts()), firstForty);
+  EXPECT_EQ(storedIds(), idRange(5006, 40));
+  list_->setReadAhead(true);
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(postedPages().size(), 3u) << "nothing past the last page";
+  EXPECT_EQ(postedPages().back(), idRange(5005, 5, -1));
+  EXPECT_EQ(idsOf(list_->adverts()), ids);
+  EXPECT_FALSE(list_->hasMoreUnfetchedAdverts());
+
+  // A new search while the second page of the one before is asked for ahead.
+  list_->resetAndSave();
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
+  list_->setReadAhead(true);
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  ASSERT_TRUE(settled());
+  list_->resetAndSave();
+  server_->script("POST", "search", reply(searchReply(idRange(5041, 20), 20).dump()));
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(list_->offset(), 20);
+  EXPECT_EQ(idsOf(list_->adverts()), idRange(5041, 20));
+  EXPECT_FALSE(list_->hasMoreUnfetchedAdverts());
+  const auto pages = postedPages();
+  ASSERT_GE(pages.size(), 5u);
+  EXPECT_EQ(pages.back(), idRange(5041, 20)) << "the new search's page is asked for by itself";
+  EXPECT_EQ(storedIds(), idRange(5041, 20)) << "the reply of the page asked for ahead was not read";
+  list_->setReadAhead(false);
+}
+
 TEST_F(VLAdvertDetailListTest, ASearchWithoutHitsEndsAfterItsIdsWithoutAPageRequest) {
   server_->script("POST", "search", reply(searchReply({}, 0).dump()));
   EXPECT_TRUE(list_->hasMoreUnfetchedAdverts()) << "nothing is known before the first fetch";
