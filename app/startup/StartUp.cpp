@@ -72,6 +72,39 @@ bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
   return true;
 }
 
+// The shipped texts' tables; a file without them (a folder in its place, random bytes, a cut-off copy)
+// would make every screen show keys instead of texts.
+bool textDatabaseUsable() {
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  // Opening a missing file would leave an empty one under the real name.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(manager.textResourcesDatabasePath(), ec)) return false;
+  auto queue = manager.textResourcesDatabaseQueue();
+  if (!queue) return false;
+  return queue->withDatabase([](kit::DVDatabase& db) {
+    auto rows = db.executeQuery(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLResources', 'VLTextResources')");
+    return rows && rows->next() && rows->intForColumnIndex(0) == 2;
+  });
+}
+
+// A usable text database, copied again from the shipped one when it is not (it holds nothing of the
+// user's). False with a message, as for the user database, when even that cannot be done.
+bool prepareTextDatabase(std::string& error) {
+  if (textDatabaseUsable()) return true;
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  const auto path = manager.textResourcesDatabasePath();
+  const auto source = platform::Paths::resourcesDir() / manager.textResourcesDatabaseName();
+  if (!manager.createAndCheckDatabaseFromPath(source, path, true, false) || !textDatabaseUsable()) {
+    error = "the text database " + path.string() +
+            " is unusable and could not be replaced by the shipped copy (something else in its place, read-only "
+            "or full disk?)";
+    return false;
+  }
+  platform::log("Text database replaced by the shipped copy: " + path.string());
+  return true;
+}
+
 }  // namespace
 
 void deleteOldAppResourceFilesIfNeeded() {
@@ -181,7 +214,7 @@ std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& o
   auto client = velmo::VLApiClient::clientWithConfiguration(kit::DVConfiguration::current());
   // The client's category seeding stores what it reads in the category tree.
   velmo::VLCategory::installSeedingReader();
-  if (!prepareUserDatabase(options, error)) return nullptr;
+  if (!prepareTextDatabase(error) || !prepareUserDatabase(options, error)) return nullptr;
   // Given after the migration: the member it makes reads its lists from the user database.
   context->setApiClient(client);
   return context;

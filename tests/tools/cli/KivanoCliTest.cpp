@@ -288,6 +288,50 @@ TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
   }
 }
 
+// A text database that cannot be used is copied again from the shipped one (it holds nothing of the
+// user's); when even that cannot be done the start is refused with the reason, never run on keys.
+TEST_F(KivanoCli, AnUnusableTextDatabaseIsReplacedOrTheStartRefused) {
+  const auto texts = data_.path() / "textresources.sqlite";
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    bool replaced;
+  } cases[] = {
+      {"random bytes", [&] { std::ofstream(texts, std::ios::binary) << std::string("\x13\x37garbage\xff\x00", 11); }, true},
+      {"empty file", [&] { std::ofstream(texts, std::ios::binary | std::ios::trunc); }, true},
+      {"foreign database",
+       [&] {
+         std::filesystem::remove(texts);
+         execute(texts, "CREATE TABLE other (x)");
+       },
+       true},
+      {"a folder in its place",
+       [&] {
+         std::filesystem::remove(texts);
+         std::filesystem::create_directory(texts);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(texts);
+    auto installed = command({"init"});
+    ASSERT_EQ(installed.status, 0);
+    const auto at = installed.out.find("textresources.sqlite");
+    ASSERT_NE(at, std::string::npos) << installed.out;
+    const auto shippedLine = installed.out.substr(at, installed.out.find('\n', at) - at);
+    c.spoil();
+    auto init = command({"init"});
+    if (c.replaced) {
+      EXPECT_EQ(init.status, 0) << init.err;
+      EXPECT_NE(init.out.find(shippedLine), std::string::npos) << "the shipped version again\n" << init.out;
+    } else {
+      EXPECT_EQ(init.status, 1) << init.out;
+      EXPECT_NE(init.err.find("the text database " + texts.string() + " is unusable"), std::string::npos) << init.err;
+    }
+  }
+}
+
 // Runs kivano-cli through bash with `prefix` before it (limits, another user); the streams as runCli.
 CliRun runInShell(const std::string& prefix, const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   std::string command = prefix + " " + quote(KIVANO_CLI_PATH);
