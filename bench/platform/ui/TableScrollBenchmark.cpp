@@ -7,11 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QWindow>
 #include <QListWidget>
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/detail/ViewWidget.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -141,8 +145,39 @@ void BM_PlainQtListScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainQtListScroll)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events each window's widgets receive and the area they cover, apart for the repaint on
+// screen and for the grab (which paints the widgets again, into the picture).
+class PaintCounter : public QObject {
+ public:
+  struct Tally {
+    long events = 0;
+    double area = 0;
+  };
+  Tally* current = nullptr;  // where paints go now; none between the steps
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (current && event->type() == QEvent::Paint && object->isWidgetType()) {
+      ++current->events;
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) current->area += double(r.width()) * r.height();
+    }
+    return false;
+  }
+};
+
+// The repaint a step posted, as the event loop makes it when the window's update timer fires: the posted
+// events first (a scroll posts some), then the update request, which paints the dirty parts of the window
+// into its backing store and flushes them. (Posted events alone paint nothing: the platform window asks
+// for the update through a timer.)
+void repaintOnScreen(QWidget& widget) {
+  QApplication::sendPostedEvents();
+  QEvent update(QEvent::UpdateRequest);
+  QApplication::sendEvent(widget.window(), &update);
+}
+
 // Both lists in one loop, a frame of each in turn (each first in every other round), so both see the
-// same moments of a shared machine; the posted events of a frame are delivered before the next, untimed.
+// same moments of a shared machine. A frame: the scroll step, layout, the repaint on screen the step
+// posted (delivered inside the side's own time) and the same grab of the list into an image. What a side
+// left posted is delivered before the other side's frame, untimed.
 void BM_ScrollSideBySide(benchmark::State& state) {
   auto& window = ui::Application::shared()->window();
   auto screen = std::make_shared<ui::ViewController>();
@@ -169,25 +204,71 @@ void BM_ScrollSideBySide(benchmark::State& state) {
     item->setSizeHint(QSize(320, static_cast<int>(kRowHeight)));
   }
   list.show();
+  // Both windows exposed, as the app's loop finds its window before its first frame: the platform's
+  // expose events come through the event loop, and a window not exposed paints nothing on screen.
+  QApplication::processEvents();
   QApplication::sendPostedEvents();
+  if (!table->widget()->window()->windowHandle()->isExposed() || !list.windowHandle()->isExposed()) {
+    state.SkipWithError("a window was not exposed");
+    return;
+  }
   auto* bar = list.verticalScrollBar();
 
+  PaintCounter paints;
+  PaintCounter::Tally ourRepaint, ourGrab, plainRepaint, plainGrab;
+  qApp->installEventFilter(&paints);
+  std::vector<double> ourRepaintUs, ourGrabUs, plainRepaintUs, plainGrabUs;
+  const auto microseconds = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   int ourFrame = 0, plainFrame = 0;
-  auto deliver = [] { QApplication::sendPostedEvents(); };
+  auto deliver = [&paints] {
+    paints.current = nullptr;
+    QApplication::sendPostedEvents();
+  };
   benchsupport::sideBySide(
       state, deliver,
       [&] {
         table->setContentOffset({0, std::min(ourFrame++ * kStep, table->maximumContentOffset().y)});
         window.layoutIfNeeded();
-        auto shot = window.snapshot(*table);
+        const auto t0 = Clock::now();
+        paints.current = &ourRepaint;
+        repaintOnScreen(*table->widget());
+        const auto t1 = Clock::now();
+        paints.current = &ourGrab;
+        QImage shot = table->widget()->grab().toImage();
         benchmark::DoNotOptimize(shot);
+        ourRepaintUs.push_back(microseconds(t1 - t0));
+        ourGrabUs.push_back(microseconds(Clock::now() - t1));
       },
       deliver,
       [&] {
         bar->setValue(std::min(static_cast<int>(plainFrame++ * kStep), bar->maximum()));
-        QPixmap shot = list.grab();
+        const auto t0 = Clock::now();
+        paints.current = &plainRepaint;
+        repaintOnScreen(list);
+        const auto t1 = Clock::now();
+        paints.current = &plainGrab;
+        QImage shot = list.grab().toImage();
         benchmark::DoNotOptimize(shot);
+        plainRepaintUs.push_back(microseconds(t1 - t0));
+        plainGrabUs.push_back(microseconds(Clock::now() - t1));
       });
+  paints.current = nullptr;
+  qApp->removeEventFilter(&paints);
+  const double frames = std::max(1.0, static_cast<double>(state.iterations()));
+  const double listArea = 320.0 * 548.0;
+  state.counters["our_repaints_per_frame"] = ourRepaint.events / frames;
+  state.counters["our_repainted_lists_per_frame"] = ourRepaint.area / listArea / frames;
+  state.counters["our_grab_paints_per_frame"] = ourGrab.events / frames;
+  state.counters["plain_repaints_per_frame"] = plainRepaint.events / frames;
+  state.counters["plain_repainted_lists_per_frame"] = plainRepaint.area / listArea / frames;
+  state.counters["plain_grab_paints_per_frame"] = plainGrab.events / frames;
+  state.counters["our_repaint_us"] = benchsupport::median(ourRepaintUs);
+  state.counters["our_grab_us"] = benchsupport::median(ourGrabUs);
+  state.counters["plain_repaint_us"] = benchsupport::median(plainRepaintUs);
+  state.counters["plain_grab_us"] = benchsupport::median(plainGrabUs);
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  state.counters["load"] = load[0];
   table->setDataSource(nullptr);
   window.setRootViewController(nullptr);
 }
