@@ -1,13 +1,22 @@
 // Per-request cost of the operation path (factory, network thread, reply queue, main queue) against
 // plain libcurl doing the same GET on a reused handle (same headers, same offered encodings, the reply
 // parsed as JSON), on a loopback server. BM_OperationSideBySide runs one operation and one plain GET
-// alternately and reports the ratio (target <= 1.3), with the console log dropped (the dumps are built
-// only for a log that keeps them); BM_SessionSideBySide does the same for the transport alone.
+// alternately and reports the ratio (target <= 1.3), each side writing its request and reply to a log file
+// of its own as the programs do (every line appended and flushed at once); BM_SessionSideBySide does the
+// same for the transport alone, with the log dropped (the dumps are built only for a log that keeps them).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <mutex>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "bench/kit/db/SideBySide.h"
@@ -118,18 +127,57 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
+// A log file as the programs keep theirs: each line appended and flushed at once, under a lock (lines come
+// from any thread).
+class FileLog {
+ public:
+  explicit FileLog(const std::filesystem::path& file) : stream_(file, std::ios::app | std::ios::binary) {}
+  void write(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    stream_.put('\n');
+    stream_.flush();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream stream_;
+};
+
+// A folder of its own for a run's log files, removed with what is in it at the end.
+struct LogFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kivano-bench-operations-" + std::to_string(::getpid()));
+  LogFolder() { std::filesystem::create_directories(path); }
+  ~LogFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  LogFolder(const LogFolder&) = delete;
+  LogFolder& operator=(const LogFolder&) = delete;
+};
+
 // The baseline: the same GET from plain libcurl on one reused handle, with the headers the client sends
 // and the encodings it offers, and the reply parsed as JSON as the operation does.
 class PlainGet {
  public:
-  PlainGet(const std::string& url, const platform::http::HeaderMap& headers) : easy_(curl_easy_init()) {
-    for (const auto& [name, value] : headers) headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+  // With a log, the request and the reply (status, headers, body) are written to it, one line each.
+  PlainGet(const std::string& url, const platform::http::HeaderMap& headers, FileLog* log = nullptr)
+      : easy_(curl_easy_init()), url_(url), log_(log) {
+    for (const auto& [name, value] : headers) {
+      headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+      requestHeaderLines_ += "\n" + name + ": " + value;
+    }
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    if (log_) {
+      curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &collect);
+      curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &replyHeaders_);
+    }
   }
   ~PlainGet() {
     curl_easy_cleanup(easy_);
@@ -140,13 +188,24 @@ class PlainGet {
 
   bool get() {
     body_.clear();
+    replyHeaders_.clear();
+    if (log_) log_->write("> GET " + url_ + requestHeaderLines_ + "\n");
     if (curl_easy_perform(easy_) != CURLE_OK) return false;
+    if (log_) {
+      long status = 0;
+      curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+      log_->write("< GET " + url_ + "\n< " + std::to_string(status) + "\n" + replyHeaders_ + body_);
+    }
     return nlohmann::json::parse(body_, nullptr, false).is_object();
   }
 
  private:
   CURL* easy_;
+  std::string url_;
+  FileLog* log_;
   curl_slist* headers_ = nullptr;
+  std::string requestHeaderLines_;
+  std::string replyHeaders_;
   std::string body_;
 };
 
@@ -163,11 +222,26 @@ BENCHMARK(BM_CurlEasyReusedHandle)->Iterations(1000)->UseRealTime();
 void BM_OperationSideBySide(benchmark::State& state) {
   platform::http::HttpClient client(server().base());
   auto target = std::make_shared<Reader>();
-  PlainGet plain(server().base() + "ping", client.defaultHeaders());
+  LogFolder folder;
+  FileLog operationLog(folder.path / "operations.log"), plainLog(folder.path / "plain.log");
+  PlainGet plain(server().base() + "ping", client.defaultHeaders(), &plainLog);
+  // The operations' dumps go to their file as a program's console log goes to its log file.
+  platform::setLogSink([&operationLog](std::string_view line) { operationLog.write(line); });
   bool failed = false;
   benchsupport::sideBySide(
       state, [&] { failed = !runOperations(client, target, 1) || failed; },
       [&] { failed = !plain.get() || failed; });
+  platform::discardLog();
+  std::error_code ec;
+  state.counters["log_bytes_per_request"] =
+      static_cast<double>(std::filesystem::file_size(folder.path / "operations.log", ec)) /
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["plain_log_bytes_per_request"] =
+      static_cast<double>(std::filesystem::file_size(folder.path / "plain.log", ec)) /
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  state.counters["load"] = load[0];
   if (failed) state.SkipWithError("request failed");
 }
 BENCHMARK(BM_OperationSideBySide)->Iterations(3000)->UseRealTime();
