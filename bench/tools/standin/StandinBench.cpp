@@ -1,16 +1,19 @@
 // Searches per second against the stand-in: over loopback HTTP with signed requests (what the app's own
 // benchmarks see), and straight against the store (the search itself). Target: >= 5000 simple searches
 // per second over HTTP on two client threads. BM_HttpSearchSideBySide puts the stand-in beside a plain
-// cpp-httplib server that answers the same POST with the same bytes (the floor of serving it), one
-// batch to each in turn on kept-alive connections, the two configured alike and started for the run;
-// targets: at least 0.9x the plain server's rate (rate_ratio >= 0.9) and at most 1.15x its CPU time per
-// request (cpu_ratio <= 1.15).
+// cpp-httplib server, one batch to each in turn on kept-alive connections, the two configured alike and
+// started for the run: with every body a new search, the plain server reads the body with the JSON
+// library and runs the same search on the same store; with one body repeated (the stand-in answers from
+// its kept reply), it sends the stand-in's reply bytes (the floor of serving it). Targets: at least 0.9x
+// the plain server's rate (rate_ratio >= 0.9) and at most 1.15x its CPU time per request
+// (cpu_ratio <= 1.15).
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -91,16 +94,52 @@ void BM_HttpFilteredSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpFilteredSearch)->Threads(1)->Threads(2)->UseRealTime();
 
-// The plain server: the reply the stand-in gave for the same body, sent back as it is, by a cpp-httplib
-// server configured as the stand-in's (its workers, keep-alive for 1000 requests with the same time-out,
-// the same read and write time-outs, no delayed ACK). A step is a batch of requests from `clients`
-// threads at once, each on its own kept-alive connection (arg 1: one request at a time, which mostly
-// measures how fast idle CPUs wake; arg 4: the rate under load). Beside the rates, `cpu_ratio` compares
-// the servers' CPU time per request: the process's CPU time in a step less its client threads' own.
+// A search body that no earlier request sent: one of three searches the app makes (a category, a
+// category filtered by attributes and sorted, a text), told apart by the rows asked for (more than the
+// stand-in's adverts, so the reply is the same whatever the number).
+std::string newSearchBody(long n) {
+  const std::string rows = std::to_string(1000 + n);
+  switch (n % 3) {
+    case 0:
+      return Json{{"CategoryId", 16}, {"ResultRows", rows}, {"ResultStart", 0}}.dump();
+    case 1:
+      return Json{{"CategoryId", 113},
+                  {"ResultRows", rows},
+                  {"ResultStart", 0},
+                  {"SortField", "pri"},
+                  {"SortOrder", true},
+                  {"AttributeFilter",
+                   {{"AttributeIds", {{"List", {3001}}}},
+                    {"AttributeRanges", Json::array({{{"Id", 3500}, {"From", 0}, {"To", 150000}}})}}}}
+          .dump();
+    default:
+      return Json{{"CategoryId", 0}, {"ResultRows", rows}, {"ResultStart", 0}, {"SearchText", "wohnung"}}.dump();
+  }
+}
+
+// The search reply as a plain server writes it: the ids and the count, as the JSON the client reads.
+std::string plainSearchReply(const standin::SearchResult& result) {
+  std::string text = "{\"ObjectIds\":[";
+  for (std::size_t i = 0; i < result.ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(result.ids[i]);
+  }
+  return text + "],\"TotalCount\":" + std::to_string(result.totalCount) + "}";
+}
+
+// The plain server, configured as the stand-in's (its workers, keep-alive for 1000 requests with the
+// same time-out, the same read and write time-outs, no delayed ACK). A step is a batch of requests from
+// `clients` threads at once, each on its own kept-alive connection (arg 0: 1, one request at a time,
+// which mostly measures how fast idle CPUs wake; 4, the rate under load). Arg 1: 1, every body a search
+// no request sent before, so the stand-in keeps no reply it can send again and searches every time, as
+// the plain server does; 0, one body repeated, answered from the stand-in's kept reply and by the plain
+// server with the same bytes. Beside the rates, `cpu_ratio` compares the servers' CPU time per request:
+// the process's CPU time in a step less its client threads' own.
 void BM_HttpSearchSideBySide(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
+  const bool newSearches = state.range(1) != 0;
   const int perClient = clients == 1 ? 1 : 25;
-  const std::string body = Json{{"CategoryId", 16}, {"ResultRows", "1000"}, {"ResultStart", 0}}.dump();
+  const std::string keptBody = Json{{"CategoryId", 16}, {"ResultRows", "1000"}, {"ResultStart", 0}}.dump();
   auto connect = [](int port) {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
     client->set_tcp_nodelay(true);
@@ -114,12 +153,13 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   const auto standinServer = startStandin();
   const auto headers = signedHeaders(*standinServer);
   for (int i = 0; i < clients; ++i) standinClients.push_back(connect(standinServer->port()));
-  auto first = standinClients[0]->Post("/v1/search", headers, body, "application/json; charset=utf-8");
+  auto first = standinClients[0]->Post("/v1/search", headers, keptBody, "application/json; charset=utf-8");
   if (!first || first->status != 200) {
     state.SkipWithError("search failed");
     return;
   }
   const std::string reply = first->body;
+  const standin::StandinStore& store = standinServer->store();
 
   const standin::StandinOptions defaults;
   httplib::Server plain;
@@ -130,31 +170,59 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   plain.set_keep_alive_timeout(static_cast<time_t>(defaults.keepAliveTimeout.count()));
   plain.set_read_timeout(5, 0);
   plain.set_write_timeout(5, 0);
-  plain.Post("/v1/search", [&reply](const httplib::Request&, httplib::Response& res) {
-    res.set_content(reply, "application/json; charset=utf-8");
+  plain.Post("/v1/search", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!newSearches) {
+      res.set_content(reply, "application/json; charset=utf-8");
+      return;
+    }
+    const Json body = Json::parse(req.body, nullptr, false);
+    standin::SearchQuery query;
+    std::string error;
+    if (body.is_discarded() || !standin::StandinStore::parseSearch(body, query, error)) {
+      res.status = 400;
+      return;
+    }
+    res.set_content(plainSearchReply(store.search(query)), "application/json; charset=utf-8");
   });
   const int plainPort = plain.bind_to_any_port("127.0.0.1");
   std::thread listening([&plain] { plain.listen_after_bind(); });
   while (!plain.is_running()) std::this_thread::yield();
   for (int i = 0; i < clients; ++i) plainClients.push_back(connect(plainPort));
 
+  // The two answer a new search alike, byte for byte.
+  for (long n = 0; newSearches && n < 3; ++n) {
+    auto ours = standinClients[0]->Post("/v1/search", headers, newSearchBody(-1 - n), "application/json; charset=utf-8");
+    auto theirs = plainClients[0]->Post("/v1/search", headers, newSearchBody(-1 - n), "application/json; charset=utf-8");
+    if (!ours || !theirs || ours->status != 200 || theirs->status != 200 || ours->body != theirs->body) {
+      state.SkipWithError("the plain server's search reply differs from the stand-in's");
+      plain.stop();
+      listening.join();
+      return;
+    }
+  }
+
   std::atomic<bool> ok{true};
   std::atomic<long long> clientCpuNs{0};
-  auto posts = [&](httplib::Client& client) {
+  // Each side numbers its own bodies: both send the same sequence of searches.
+  std::atomic<long> standinBodies{0}, plainBodies{0};
+  auto posts = [&](httplib::Client& client, std::atomic<long>& bodies) {
     const long long start = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < perClient; ++i) {
+      const std::string body = newSearches ? newSearchBody(bodies++) : keptBody;
       auto result = client.Post("/v1/search", headers, body, "application/json; charset=utf-8");
-      if (!result || result->status != 200 || result->body.size() != reply.size()) ok = false;
+      if (!result || result->status != 200 || (!newSearches && result->body.size() != reply.size())) ok = false;
     }
     clientCpuNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
   };
   // The servers' CPU time of one batch: the whole process's less what its clients spent.
-  auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections, long long& serverCpuNs) {
+  auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections, std::atomic<long>& bodies,
+                   long long& serverCpuNs) {
     clientCpuNs = 0;
     const long long start = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     std::vector<std::thread> others;
-    for (int i = 1; i < clients; ++i) others.emplace_back([&, i] { posts(*connections[static_cast<std::size_t>(i)]); });
-    posts(*connections[0]);
+    for (int i = 1; i < clients; ++i)
+      others.emplace_back([&, i] { posts(*connections[static_cast<std::size_t>(i)], bodies); });
+    posts(*connections[0], bodies);
     for (auto& t : others) t.join();
     serverCpuNs += cpuNs(CLOCK_PROCESS_CPUTIME_ID) - start - clientCpuNs;
   };
@@ -163,11 +231,13 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   long long warmUpNs = 0;
   for (std::size_t done = 0; done < defaults.maxRecordedRequests + 100;
        done += static_cast<std::size_t>(clients * perClient)) {
-    batch(standinClients, warmUpNs);
-    batch(plainClients, warmUpNs);
+    batch(standinClients, standinBodies, warmUpNs);
+    batch(plainClients, plainBodies, warmUpNs);
   }
   long long standinCpuNs = 0, plainCpuNs = 0;
-  benchsupport::sideBySide(state, [&] { batch(standinClients, standinCpuNs); }, [&] { batch(plainClients, plainCpuNs); });
+  benchsupport::sideBySide(
+      state, [&] { batch(standinClients, standinBodies, standinCpuNs); },
+      [&] { batch(plainClients, plainBodies, plainCpuNs); });
   if (!ok) state.SkipWithError("a search failed");
   // Requests per second, stand-in over plain: the inverse of the time ratios.
   state.counters["rate_ratio"] = state.counters["ratio"] > 0 ? 1 / state.counters["ratio"] : 0;
@@ -177,10 +247,14 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   state.counters["standin_cpu_us_per_request"] = requests > 0 ? standinCpuNs / requests / 1000 : 0;
   state.counters["plain_cpu_us_per_request"] = requests > 0 ? plainCpuNs / requests / 1000 : 0;
   state.counters["cpu_ratio"] = plainCpuNs > 0 ? static_cast<double>(standinCpuNs) / static_cast<double>(plainCpuNs) : 0;
+  state.counters["new_searches"] = newSearches ? 1 : 0;
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  state.counters["load"] = load[0];
   plain.stop();
   listening.join();
 }
-BENCHMARK(BM_HttpSearchSideBySide)->Arg(1)->Arg(4)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_HttpSearchSideBySide)->ArgNames({"clients", "new_searches"})->ArgsProduct({{1, 4}, {1, 0}})->UseRealTime()->MinTime(1);
 
 void BM_StoreFilteredSearch(benchmark::State& state) {
   standin::SearchQuery query;
