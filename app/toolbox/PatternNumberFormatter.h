@@ -41,7 +41,12 @@ class PatternNumberFormatter : public kit::DVFormatter {
   const std::string pattern_;
   const LocaleLookup locale_;
   const Separators separators_;
-  const bool groupsWholeNumbers_;
+  // The pattern's form for whole numbers written without ICU (see the source); unset: always ICU.
+  struct WholeNumberForm {
+    std::string prefix;  // before the digits, after a minus sign
+    std::string suffix;  // after them
+  };
+  const std::optional<WholeNumberForm> wholeNumberForm_;
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;
   mutable std::unique_ptr<icu::DecimalFormat> cached_;
