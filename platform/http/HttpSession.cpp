@@ -88,6 +88,8 @@ HttpError errorForCurlCode(CURLcode code, const char* detail) {
 }  // namespace
 
 constexpr int kMaxConnectionsPerHost = 6;
+// Far above any real reply's header (a few hundred bytes); curl itself refuses a single longer line.
+constexpr std::size_t kMaxResponseHeaderBytes = 256u * 1024u;
 
 // The options a transfer sets, or not, depending on its request (every other option is set by every
 // transfer alike). A kept handle whose last transfer had the same shape is configured again without
@@ -128,6 +130,11 @@ struct Transfer {
   std::size_t bodyBytes = 0;
   bool tooLarge = false;
   bool overBudget = false;
+  // The current reply's header block: its bytes so far, whether its blank line came, and whether it
+  // outgrew kMaxResponseHeaderBytes.
+  std::size_t headerBytes = 0;
+  bool headerDone = false;
+  bool headerTooLarge = false;
   // The session's count of reply bytes its transfers hold; set once the transfer runs.
   HeldReplies* sessionReplies = nullptr;
   double lastActivity = 0;
@@ -424,6 +431,18 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (line.substr(0, 5) == "HTTP/") {
       // A new response starts (after an interim 1xx or a redirect): only the last one counts.
       t->response.headers.clear();
+      t->headerBytes = bytes;
+      t->headerDone = false;
+      return bytes;
+    }
+    // Endless header lines would grow the header map without bound: they end the transfer.
+    t->headerBytes += bytes;
+    if (t->headerBytes > kMaxResponseHeaderBytes) {
+      t->headerTooLarge = true;
+      return 0;  // curl ends the transfer with a write error
+    }
+    if (line.empty()) {
+      t->headerDone = true;
       return bytes;
     }
     const auto colon = line.find(':');
@@ -615,7 +634,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     // A reply of any status proves the network works; failures say nothing certain (the server may be
     // down while the network is up), so they leave the status as it was.
     if (status > 0) NetworkReachability::shared().setStatus(NetworkReachabilityStatus::Reachable);
-    if (t->tooLarge) {
+    if (t->headerTooLarge) {
+      error = HttpError::make(kHttpErrorDataLengthExceedsMaximum, "The reply's header is larger than " +
+                                                                      std::to_string(kMaxResponseHeaderBytes) +
+                                                                      " bytes.");
+    } else if (t->tooLarge) {
       error = HttpError::make(
           kHttpErrorDataLengthExceedsMaximum,
           "The reply is larger than " + std::to_string(t->request->maxResponseBytes) + " bytes.");
@@ -704,7 +727,17 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       if (!t) continue;
       const CURLcode code = message->data.result;
       std::optional<HttpError> error;
-      if (code != CURLE_OK) error = errorForCurlCode(code, t->errorBuffer);
+      long sent = 0;
+      if (code == CURLE_OUT_OF_MEMORY && !t->headerDone &&
+          libcurl().easy_getinfo(t->easy, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0) {
+        // curl takes in a header line of at most CURL_MAX_HTTP_HEADER bytes and reports a longer one as
+        // being out of memory: the reply's fault, said as such.
+        error = HttpError::make(kHttpErrorDataLengthExceedsMaximum,
+                                "A line of the reply's header is longer than " +
+                                    std::to_string(CURL_MAX_HTTP_HEADER) + " bytes.");
+      } else if (code != CURLE_OK) {
+        error = errorForCurlCode(code, t->errorBuffer);
+      }
       finish(t->id, std::move(error));
       ++ended;
     }

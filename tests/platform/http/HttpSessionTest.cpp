@@ -124,6 +124,15 @@ class HttpSessionTest : public ::testing::Test {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(packed, "application/json");
     });
+    // A header of 1 MB: in one line, and in twenty lines of 50 KB.
+    s.Get("/v1/huge-header-line", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Padding", std::string(1u << 20, 'a'));
+      res.set_content("{}", "application/json");
+    });
+    s.Get("/v1/many-header-lines", [](const httplib::Request&, httplib::Response& res) {
+      for (int i = 0; i < 20; ++i) res.set_header("X-Padding-" + std::to_string(i), std::string(50u * 1024u, 'a'));
+      res.set_content("{}", "application/json");
+    });
     s.Get("/v1/endless", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
         static const std::string block(64 * 1024, ' ');
@@ -371,6 +380,32 @@ TEST_F(HttpSessionTest, OversizedAndUndecodableBodiesFail) {
   ASSERT_TRUE(whole.wait());
   EXPECT_FALSE(whole.response.error);
   EXPECT_EQ(whole.response.body.size(), 8u << 20);
+}
+
+// A reply header far larger than any real one fails as too large, not as the client out of memory.
+TEST_F(HttpSessionTest, AnOversizedReplyHeaderFailsAsTooLarge) {
+  const struct {
+    const char* path;
+    const char* says;
+  } cases[] = {
+      {"huge-header-line", "A line of the reply's header is longer than 102400 bytes."},
+      {"many-header-lines", "The reply's header is larger than 262144 bytes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Exchange exchange;
+    session_.send(get(c.path), exchange.callbacks());
+    ASSERT_TRUE(exchange.wait());
+    ASSERT_TRUE(exchange.response.error);
+    EXPECT_EQ(exchange.response.error->code, kHttpErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(exchange.response.error->localizedDescription, c.says);
+    EXPECT_LE(exchange.response.headers.size(), 20u);
+  }
+  // The session goes on serving.
+  Exchange next;
+  session_.send(get("json"), next.callbacks());
+  ASSERT_TRUE(next.wait());
+  EXPECT_FALSE(next.response.error);
 }
 
 // A reply nested far too deep (here in an HTTP 500) is not JSON to the client: nothing parses it
