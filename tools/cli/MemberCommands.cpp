@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
 
 #include "tools/cli/Args.h"
 #include "tools/cli/CliSession.h"
@@ -28,13 +29,29 @@ bool noArguments(const std::vector<std::string>& words, const char* name, std::o
   return false;
 }
 
+// The user name and the password travel in one request header ("Authorization", in base64), which
+// servers commonly take up to 8 KB: longer ones are refused here, with the reason, instead of a request
+// the back-end drops without a reply.
+constexpr std::size_t kMaxCredentialBytes = 4096;
+
 // The password: the first line of standard input, without its line end. Never an argument, so that it
-// stays out of the shell history and the process list.
-std::optional<std::string> readPassword(std::ostream& err) {
+// stays out of the shell history and the process list. Read up to just past the bound (endless input
+// ends the read): `tooLong` when the line is longer.
+std::optional<std::string> readPassword(std::ostream& err, bool& tooLong) {
   if (isatty(STDIN_FILENO)) err << "password: " << std::flush;
   std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
+  char c = 0;
+  bool ended = false;
+  while (line.size() <= kMaxCredentialBytes + 1 && std::cin.get(c)) {
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    line.push_back(c);
+  }
+  if (line.empty() && !ended) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  tooLong = line.size() > kMaxCredentialBytes;
   return line;
 }
 
@@ -52,10 +69,16 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "kivano-cli: already logged in as " << member->username().value_or("") << " (kivano-cli logout first)\n";
     return 1;
   }
-  auto password = readPassword(err);
+  const auto& username = args.positional()[0];
+  if (username.size() > kMaxCredentialBytes)
+    return usageError(err, "the user name is longer than " + std::to_string(kMaxCredentialBytes) + " bytes");
+  bool tooLong = false;
+  auto password = readPassword(err, tooLong);
   if (!password || password->empty()) return usageError(err, "login reads the password from standard input");
+  if (tooLong)
+    return usageError(err, "the password is longer than " + std::to_string(kMaxCredentialBytes) + " bytes");
 
-  member->setUsername(args.positional()[0]);
+  member->setUsername(username);
   member->setPassword(*password);
   Outcome outcome;
   {

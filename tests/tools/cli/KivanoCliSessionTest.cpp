@@ -138,6 +138,41 @@ TEST_F(KivanoCliSession, AWrongPasswordExitsOneAndStoresNothing) {
   EXPECT_EQ(run({"login"}).status, 2);
 }
 
+// Credentials too long for the request header they travel in are refused with the reason, before
+// anything is sent; up to the bound they are sent (here: a wrong password, 401).
+TEST_F(KivanoCliSession, ATooLongPasswordOrUserNameIsRefusedWithTheReason) {
+  const std::string bound(4096, 'p');
+  const struct {
+    const char* name;
+    std::string username;
+    std::string input;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"a password of 1 MB", "max", std::string(1u << 20, 'p') + "\n", 2,
+       "the password is longer than 4096 bytes"},
+      {"a password of 1 MB without a line end", "max", std::string(1u << 20, 'p'), 2,
+       "the password is longer than 4096 bytes"},
+      {"a password one byte too long", "max", bound + "p\r\n", 2, "the password is longer than 4096 bytes"},
+      {"a user name of 5000 bytes", std::string(5000, 'u'), "max-secret\n", 2,
+       "the user name is longer than 4096 bytes"},
+      {"a password at the bound", "max", bound + "\r\n", 1, "401"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->clearRequests();
+    auto login = run({"login", c.username}, c.input);
+    EXPECT_EQ(login.status, c.status) << login.err.substr(0, 400);
+    EXPECT_NE(login.err.find(c.says), std::string::npos) << login.err.substr(0, 400);
+    EXPECT_EQ(login.err.find("no reply"), std::string::npos) << login.err.substr(0, 400);
+    if (c.status == 2) {
+      for (const auto& request : server_->requests())
+        EXPECT_FALSE(request.hasHeader("Authorization")) << request.path << ": nothing is sent";
+    }
+    EXPECT_EQ(run({"member"}).out, "not logged in\n");
+  }
+}
+
 TEST_F(KivanoCliSession, FavouritesAddedHereAreFoundBySyncInAFreshFolder) {
   login();
   auto add = run({"favourites", "add", "5010"});
