@@ -9,10 +9,11 @@
 //   built for the same advert's texts and picture (BM_TapToAdvertPage; main-thread CPU and wall, the
 //   stand-in's round trips taken out of the app's wall; budget: at most 1.5x the plain page);
 // - resident memory after paging 500 results, flinging through them and opening 50 adverts with their
-//   galleries, against the plain list flung through once with the same bounded picture cache
-//   (BM_MemoryApp, BM_MemoryPlainList; budget: at most 2x plain Qt). Run each memory benchmark in a
-//   process of its own (--benchmark_filter=BM_MemoryApp/): in one process the second reuses the first's
-//   freed heap.
+//   galleries, against plain libcurl, the JSON library and plain Qt doing the same (the same requests,
+//   a QListView with a picture cache of the app's cap flung through once, the same 50 adverts opened as
+//   plain pages) (BM_MemoryApp, BM_MemoryPlainList; budget: at most 2x plain Qt). Run each memory
+//   benchmark in a process of its own (--benchmark_filter=BM_MemoryApp/), alternating which goes first:
+//   in one process the second reuses the first's freed heap.
 // The screens run as in the screen tests: offscreen, the application in test mode (no animations), a fresh
 // data folder, and the in-process stand-in serving 600 generated adverts with pictures over kept-alive
 // connections. The main queue is pumped through Qt's loop, as in the app, so transfers and picture decoding
@@ -916,21 +917,43 @@ void BM_TapToAdvertPage(benchmark::State& state) {
 }
 BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
 
+// ---- memory: the same work on both sides, each in a process of its own ----
+
+// The stand-in runs in this process: it serves every picture once before the first reading, so that its
+// own buffers are grown already and the growth below is the program's (a worker thread that first serves
+// later still adds its own). Both memory benchmarks start from here.
+void warmStandin(Session& s) {
+  PlainHttp http;
+  const std::string origin = s.standin().origin();
+  for (int id : s.standin().store().advertIds())
+    if (auto advert = s.standin().store().advert(id))
+      for (const auto& [pictureId, order] : advert->pictures)
+        for (int size : {1, 3}) http.get(origin + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg");
+}
+
+// The figures both memory benchmarks report, resident growth from before the work began.
+void reportMemory(benchmark::State& state, const char* what, long before, long paged, long flung, long halfway,
+                  long after, double picturesMb) {
+  state.counters["rss_growth_mb"] = (after - before) / 1024.0;
+  state.counters["rss_paging_mb"] = (paged - before) / 1024.0;
+  state.counters["rss_fling_mb"] = (flung - before) / 1024.0;
+  state.counters["rss_25_adverts_mb"] = (halfway - before) / 1024.0;
+  state.counters["pictures_held_mb"] = picturesMb;
+  state.counters["image_cache_cap_mb"] = static_cast<double>(kAppImageMemoryCap) / (1024.0 * 1024.0);
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  state.counters["load"] = load[0];
+  std::printf("\nmemory, %s: resident %+.1f MB after paging 500 results, %+.1f MB after the fling, %+.1f MB after 25 "
+              "adverts opened, %+.1f MB after 50; pictures held %.1f MB (cap %.0f MB in memory)\n",
+              what, (paged - before) / 1024.0, (flung - before) / 1024.0, (halfway - before) / 1024.0,
+              (after - before) / 1024.0, picturesMb, kAppImageMemoryCap / (1024.0 * 1024.0));
+}
+
 // Resident memory after paging 500 results, one fling through them and opening 50 adverts with their
 // galleries, from before the results list was made.
 void BM_MemoryApp(benchmark::State& state) {
   auto& s = session();
-  // The stand-in runs in this process: it serves every picture once before the first reading, so that its
-  // own buffers are grown already and the growth below is the app's (a worker thread that first serves
-  // later still adds its own).
-  {
-    PlainHttp http;
-    const std::string origin = s.standin().origin();
-    for (int id : s.standin().store().advertIds())
-      if (auto advert = s.standin().store().advert(id))
-        for (const auto& [pictureId, order] : advert->pictures)
-          for (int size : {1, 3}) http.get(origin + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg");
-  }
+  warmStandin(s);
   const long before = residentKb();
   std::string why;
   if (!s.openResults(&why)) {
@@ -953,52 +976,145 @@ void BM_MemoryApp(benchmark::State& state) {
     }
   }
   const long after = residentKb();
-  state.counters["rss_growth_mb"] = (after - before) / 1024.0;
-  state.counters["rss_paging_mb"] = (paged - before) / 1024.0;
-  state.counters["rss_fling_mb"] = (flung - before) / 1024.0;
-  state.counters["rss_25_adverts_mb"] = (halfway - before) / 1024.0;
-  state.counters["image_cache_mb"] = static_cast<double>(ui::ImageLoader::shared().memoryCost()) / (1024.0 * 1024.0);
-  state.counters["image_cache_cap_mb"] = static_cast<double>(kAppImageMemoryCap) / (1024.0 * 1024.0);
-  std::printf("\nmemory, results list: resident %+.1f MB after paging 500 results, %+.1f MB after the fling, %+.1f MB "
-              "after 25 adverts opened, %+.1f MB after 50; the image cache holds %.1f MB of pictures (cap %.0f MB in "
-              "memory, %.0f MB on disk)\n",
-              (paged - before) / 1024.0, (flung - before) / 1024.0, (halfway - before) / 1024.0,
-              (after - before) / 1024.0, state.counters["image_cache_mb"].value,
-              kAppImageMemoryCap / (1024.0 * 1024.0), kAppImageDiskCap / (1024.0 * 1024.0));
+  auto& cv = s.results().collectionView();
+  // The plain list takes the results list's size and row height from these.
+  state.counters["list_width"] = cv.bounds().size.width;
+  state.counters["list_height"] = cv.bounds().size.height;
+  state.counters["row_height"] = static_cast<int>(cv.contentSize().height / s.itemCount() + 0.5);
+  reportMemory(state, "results list", before, paged, flung, halfway, after,
+               static_cast<double>(ui::ImageLoader::shared().memoryCost()) / (1024.0 * 1024.0));
 }
 BENCHMARK(BM_MemoryApp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The plain list with a picture cache of the app's cap, flung through once, from before it was made (its
-// texts and picture bytes fetched first, the bytes in files as the app's disk cache keeps them).
+// A POST of plain libcurl on a kept-alive handle, the reply parsed by the JSON library.
+class PlainPost {
+ public:
+  PlainPost() : curl_(curl_easy_init()) {}
+  ~PlainPost() { curl_easy_cleanup(curl_); }
+  PlainPost(const PlainPost&) = delete;
+  PlainPost& operator=(const PlainPost&) = delete;
+
+  nlohmann::json post(const std::string& url, const std::vector<std::string>& headers, const std::string& encodings,
+                      const std::string& body) {
+    curl_slist* list = nullptr;
+    for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+    list = curl_slist_append(list, "Content-Type: application/json; charset=utf-8");
+    std::string reply;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, encodings.empty() ? nullptr : encodings.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+      static_cast<std::string*>(out)->append(data, size * n);
+      return size * n;
+    });
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
+    long status = 0;
+    const bool sent = curl_easy_perform(curl_) == CURLE_OK;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    if (!sent || status != 200) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(reply, nullptr, false);
+  }
+
+ private:
+  CURL* curl_;
+};
+
+// The address of an advert's first picture in one size, from the advert's JSON; empty when it has none.
+std::string pictureAddress(const nlohmann::json& advert, int size) {
+  const auto pictures = advert.find("Pictures");
+  if (pictures == advert.end() || !pictures->is_array() || pictures->empty() || !pictures->front().is_array()) return {};
+  for (const auto& entry : pictures->front())
+    if (entry.is_object() && entry.value("Size", 0) == size && entry.contains("FilePath") && entry["FilePath"].is_string())
+      return entry["FilePath"].get<std::string>();
+  return {};
+}
+
+// The same work with plain libraries, in its own process: the home search's ids and 25 pages of 20
+// adverts through plain libcurl (signed as the app signs), read by the JSON library and kept; each
+// result's thumbnail fetched into a file (as the app's disk cache keeps them); a plain QListView of the
+// results list's size, with a picture cache of the app's cap, flung through once; then the same 50
+// adverts opened as plain pages (the advert fetched and read, its page picture fetched and decoded at its
+// shown size, labels in a scroll area painted and grabbed; see plainPage).
 void BM_MemoryPlainList(benchmark::State& state) {
   auto& s = session();
-  std::string why;
-  if (!s.openResults(&why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  auto& cv = s.results().collectionView();
-  const auto sources = s.plainSources();
-  const QSize size(static_cast<int>(cv.bounds().size.width), static_cast<int>(cv.bounds().size.height));
-  const int rowHeight = static_cast<int>(cv.contentSize().height / kResults + 0.5);
-  // The results list leaves the window, so that only the plain list paints.
-  s.window().setRootViewController(nullptr);
-  s.settle();
+  warmStandin(s);
   const long before = residentKb();
-  long after = before;
+  long paged = before, flung = before, halfway = before, after = before;
+  double picturesMb = 0;
+  int pagePictures = 0;
+  const std::string origin = s.standin().origin();
+  standin::RecordedRequest signing;
+  signing.method = "GET";
+  for (const auto& header : s.standin().signedHeaders("6F9619FF-8B86-D011-B42D-00C04FC964FF", std::chrono::system_clock::now()))
+    signing.headers.push_back(header);
+  signing.headers.emplace_back("Accept-Encoding", "gzip, deflate");
+  const auto size = s.window().bounds().size;
+  const QSize windowSize(static_cast<int>(size.width), static_cast<int>(size.height));
   for (auto _ : state) {
-    PlainList plain(sources, size, rowHeight);
-    for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep)) {
-      plain.preparePictures(std::min(y, plain.maximum()));
-      plain.frame(std::min(y, plain.maximum()));
+    PlainHttp http;
+    PlainPost api;
+    std::vector<nlohmann::json> adverts;
+    {
+      std::string encodings;
+      const auto headers = plainHeaders(signing, encodings);
+      const auto ids = api.post(origin + "/v1/search", headers, encodings,
+                                R"({"CategoryId":0,"ResultRows":"1000","ResultStart":0})");
+      const auto list = ids.is_object() ? ids.find("ObjectIds") : ids.end();
+      if (!ids.is_object() || list == ids.end() || !list->is_array() || list->size() < kResults) {
+        state.SkipWithError("the plain search found too few results");
+        return;
+      }
+      for (int page = 0; page < kResults / 20; ++page) {
+        nlohmann::json body = {{"List", nlohmann::json::array()}};
+        for (int i = page * 20; i < page * 20 + 20; ++i) body["List"].push_back((*list)[static_cast<std::size_t>(i)]);
+        auto reply = api.post(origin + "/v1/advertdetails", headers, encodings, body.dump());
+        if (!reply.is_array()) {
+          state.SkipWithError("a plain page failed");
+          return;
+        }
+        for (auto& advert : reply) adverts.push_back(std::move(advert));
+      }
     }
-    after = residentKb();
-    state.counters["picture_cache_mb"] = static_cast<double>(plain.pictures.bytes()) / (1024.0 * 1024.0);
+    std::vector<Session::PlainSource> sources;
+    for (const auto& advert : adverts) {
+      Session::PlainSource row;
+      row.title = advert.value("Title", std::string());
+      const double price = advert.value("Price", 0.0);
+      if (price > 0.001) row.price = app::Helper::formattedPrice(price);
+      if (const auto address = pictureAddress(advert, kThumbnailSize); !address.empty())
+        row.jpeg = http.get(address).value_or("");
+      sources.push_back(std::move(row));
+    }
+    {
+      // The results list's size and row height on the phone (BM_MemoryApp prints them).
+      PlainList plain(sources, QSize(320, 504), 93);
+      sources.clear();
+      sources.shrink_to_fit();
+      paged = residentKb();
+      for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep)) {
+        plain.preparePictures(std::min(y, plain.maximum()));
+        plain.frame(std::min(y, plain.maximum()));
+      }
+      flung = residentKb();
+      for (int i = 0; i < kAdvertsOpened; ++i) {
+        const auto& advert = adverts[static_cast<std::size_t>((i * 37) % kResults)];
+        const auto page = plainPage(http, origin, signing, advert.value("Id", 0), pictureAddress(advert, 1), windowSize);
+        if (!page.ok) {
+          state.SkipWithError("a plain advert page failed");
+          return;
+        }
+        pagePictures += page.pictures;
+        if (i + 1 == kAdvertsOpened / 2) halfway = residentKb();
+      }
+      after = residentKb();
+      picturesMb = static_cast<double>(plain.pictures.bytes()) / (1024.0 * 1024.0);
+    }
   }
-  state.counters["rss_growth_mb"] = (after - before) / 1024.0;
-  std::printf("\nmemory, plain QListView with a picture cache of the app's cap (%.0f MB), flung through once: "
-              "resident %+.1f MB\n",
-              kAppImageMemoryCap / (1024.0 * 1024.0), (after - before) / 1024.0);
+  state.counters["page_pictures"] = pagePictures;
+  reportMemory(state, "plain QListView and pages", before, paged, flung, halfway, after, picturesMb);
 }
 BENCHMARK(BM_MemoryPlainList)->Iterations(1)->Unit(benchmark::kMillisecond);
 
