@@ -79,8 +79,12 @@ std::optional<std::string> DVLocalization::appLanguageIsoString() const {
 }
 
 std::string DVLocalization::localizedTextForKey(std::string_view key) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (keyEcho_) return std::string(key);
+  }
+  loadTextsIfNeeded();
   std::lock_guard lock(mutex_);
-  if (keyEcho_) return std::string(key);
   const auto found = texts_.find(std::string(key));
   if (found == texts_.end()) return std::string(key);
   return replaceAll(found->second, "%s", "%@");
@@ -94,46 +98,62 @@ std::optional<std::string> DVLocalization::localizedTextForOptionalKey(const std
 void DVLocalization::refresh() { updateTextsDictionary(); }
 
 void DVLocalization::updateTextsDictionary() {
-  std::optional<std::string> iso;
-  TextDatabaseProvider provider;
-  {
+  std::lock_guard lock(mutex_);
+  texts_.clear();
+  textsLoaded_ = false;
+  ++textsGeneration_;
+}
+
+void DVLocalization::loadTextsIfNeeded() const {
+  // A change of language while the texts are read makes them stale at once: read again, a few times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::optional<std::string> iso;
+    TextDatabaseProvider provider;
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (textsLoaded_) return;
+      iso = iso_;
+      provider = provider_;
+      generation = textsGeneration_;
+    }
+    std::map<std::string, std::string> loaded;
+    const auto queue = provider ? provider() : nullptr;
+    if (!queue) {
+      platform::log("Error: no text database");
+    } else {
+      queue->inDatabase([&](DVDatabase& db) {
+        db.setLogsErrors(false);
+        auto rows = db.executeQuery(kTextsQuery, DVSqlArguments{DVSqlValue(iso)});
+        if (!rows) {
+          platform::log("Error: " + std::to_string(db.lastErrorCode()));
+          platform::log("Error: " + db.lastErrorMessage());
+          return;
+        }
+        while (rows->next()) {
+          const auto key = rows->stringForColumn("resourceKey");
+          if (!key) continue;
+          const auto text = rows->stringForColumn("text");
+          if (text) {
+            loaded[*key] = *text;
+          } else {
+            loaded.erase(*key);
+          }
+        }
+      });
+    }
     std::lock_guard lock(mutex_);
-    texts_.clear();
-    iso = iso_;
-    provider = provider_;
-  }
-  std::map<std::string, std::string> loaded;
-  const auto queue = provider ? provider() : nullptr;
-  if (!queue) {
-    platform::log("Error: no text database");
-    platform::log("Error: no text database");
-    return;
-  }
-  queue->inDatabase([&](DVDatabase& db) {
-    db.setLogsErrors(false);
-    auto rows = db.executeQuery(kTextsQuery, DVSqlArguments{DVSqlValue(iso)});
-    if (!rows) {
-      platform::log("Error: " + std::to_string(db.lastErrorCode()));
-      platform::log("Error: " + db.lastErrorMessage());
+    // Texts that could not be read stay empty (keys read as themselves) until the next change.
+    if (textsGeneration_ == generation) {
+      texts_ = std::move(loaded);
+      textsLoaded_ = true;
       return;
     }
-    while (rows->next()) {
-      const auto key = rows->stringForColumn("resourceKey");
-      if (!key) continue;
-      const auto text = rows->stringForColumn("text");
-      if (text) {
-        loaded[*key] = *text;
-      } else {
-        loaded.erase(*key);
-      }
-    }
-  });
-  std::lock_guard lock(mutex_);
-  // A language switch that raced this reload wins: its own reload fills the map.
-  if (iso_ == iso) texts_ = std::move(loaded);
+  }
 }
 
 std::map<std::string, std::string> DVLocalization::textsDictionary() const {
+  loadTextsIfNeeded();
   std::lock_guard lock(mutex_);
   return texts_;
 }

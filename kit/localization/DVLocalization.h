@@ -16,8 +16,9 @@ namespace kit {
 
 class DVDatabaseQueue;
 
-// The app's current language and every interface text of it, loaded from the text database whenever the
-// language changes. A key without a text reads as the key itself.
+// The app's current language and every interface text of it, read from the text database at the first
+// text asked for after the language changed (or refresh()): a program that shows no text never opens
+// that database. A key without a text reads as the key itself.
 class DVLocalization {
  public:
   // Gives a new queue on the text database (null when there is none). The default asks DVDatabaseManager.
@@ -35,7 +36,7 @@ class DVLocalization {
   DVLocalization(const DVLocalization&) = delete;
   DVLocalization& operator=(const DVLocalization&) = delete;
 
-  // Switches to the language and loads its texts; the same language again does nothing.
+  // Switches to the language, whose texts are read at the first use; the same language again does nothing.
   void setCurrentLanguage(Language language) { setCurrentLanguage(toInt(language)); }
   // The number form the settings and the text database use: 1 German, 2 English, 3 French, 4 Italian;
   // any other number reads German texts while currentLanguage() keeps the number given.
@@ -71,7 +72,11 @@ class DVLocalization {
   mutable std::mutex mutex_;
   std::int32_t currentLanguage_ = 0;
   std::optional<std::string> iso_;
-  std::map<std::string, std::string> texts_;
+  // Reads the texts of the current language unless they are read already. Without the lock.
+  void loadTextsIfNeeded() const;
+  mutable std::map<std::string, std::string> texts_;
+  mutable bool textsLoaded_ = true;  // none to read before a language is set
+  std::uint64_t textsGeneration_ = 0;  // bumped by every change the texts must be read again for
   bool keyEcho_ = false;
   TextDatabaseProvider provider_;
 };

@@ -86,12 +86,23 @@ TEST_F(DVLocalizationTest, LanguagesLoadTheirTexts) {
   }
 }
 
-TEST_F(DVLocalizationTest, SameLanguageTwiceRunsOneQuery) {
+// The texts are read at the first text asked for, once per language (or refresh): a program that shows
+// no text never opens the text database.
+TEST_F(DVLocalizationTest, TextsAreReadOnceAtTheFirstUseOfALanguage) {
   localization_.setCurrentLanguage(3);
   localization_.setCurrentLanguage(3);
+  EXPECT_EQ(queries_, 0) << "nothing asked for yet";
+  EXPECT_EQ(localization_.localizedTextForKey("apps.message.otherfail"), "Une erreur est survenue");
+  EXPECT_EQ(localization_.localizedTextForKey("apps.only.fr"), "Seulement en fran\xC3\xA7" "ais");
   EXPECT_EQ(queries_, 1);
   localization_.refresh();
+  EXPECT_EQ(queries_, 1);
+  EXPECT_EQ(localization_.textsDictionary().size(), 2u);
   EXPECT_EQ(queries_, 2);
+  localization_.setCurrentLanguage(2);
+  EXPECT_EQ(localization_.localizedTextForKey("apps.message.otherfail"), "An error occurred");
+  EXPECT_EQ(localization_.localizedTextForKey("apps.only.fr"), "apps.only.fr");
+  EXPECT_EQ(queries_, 3);
 }
 
 TEST_F(DVLocalizationTest, LookupRules) {
@@ -110,10 +121,11 @@ TEST_F(DVLocalizationTest, MissingDatabaseLogsTwoErrorsAndEchoesKeys) {
   });
   platform::LogCapture capture;
   localization_.setCurrentLanguage(2);
+  EXPECT_EQ(localization_.localizedTextForKey("apps.message.otherfail"), "apps.message.otherfail");
+  EXPECT_EQ(localization_.localizedTextForKey("apps.format.count"), "apps.format.count");
   int errors = 0;
   for (const auto& line : capture.lines()) errors += line.rfind("Error: ", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(errors, 2);
-  EXPECT_EQ(localization_.localizedTextForKey("apps.message.otherfail"), "apps.message.otherfail");
+  EXPECT_EQ(errors, 2) << "read (and failed) once";
 }
 
 TEST_F(DVLocalizationTest, KeyEchoTogglesAtEveryExchange) {
