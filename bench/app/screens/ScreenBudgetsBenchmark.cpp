@@ -962,16 +962,19 @@ void BM_MemoryApp(benchmark::State& state) {
   }
   const long paged = residentKb();
   long flung = paged, halfway = paged;
+  int pagePictures = 0;
   for (auto _ : state) {
     const double max = resultsMaximum(s);
     for (double y = 0; y <= max + kFlingStep; y += kFlingStep) resultsFrame(s, std::min(y, max));
     s.settle();
     flung = residentKb();
     for (int i = 0; i < kAdvertsOpened; ++i) {
-      if (!tapAndOpen(s, (i * 37) % kResults)) {
+      const auto tap = tapAndOpen(s, (i * 37) % kResults);
+      if (!tap) {
         state.SkipWithError("the advert page did not open");
         return;
       }
+      pagePictures += tap->pictureRequests;
       if (i + 1 == kAdvertsOpened / 2) halfway = residentKb();
     }
   }
@@ -981,6 +984,8 @@ void BM_MemoryApp(benchmark::State& state) {
   state.counters["list_width"] = cv.bounds().size.width;
   state.counters["list_height"] = cv.bounds().size.height;
   state.counters["row_height"] = static_cast<int>(cv.contentSize().height / s.itemCount() + 0.5);
+  state.counters["results_found"] = s.total();
+  state.counters["page_pictures"] = pagePictures;
   reportMemory(state, "results list", before, paged, flung, halfway, after,
                static_cast<double>(ui::ImageLoader::shared().memoryCost()) / (1024.0 * 1024.0));
 }
@@ -1067,6 +1072,7 @@ void BM_MemoryPlainList(benchmark::State& state) {
         state.SkipWithError("the plain search found too few results");
         return;
       }
+      state.counters["results_found"] = ids.value("TotalCount", 0);
       for (int page = 0; page < kResults / 20; ++page) {
         nlohmann::json body = {{"List", nlohmann::json::array()}};
         for (int i = page * 20; i < page * 20 + 20; ++i) body["List"].push_back((*list)[static_cast<std::size_t>(i)]);
