@@ -116,6 +116,12 @@ void PopvaneViewController::useNotificationForBackgroundDismiss(bool use) {
   if (auto* window = window_ ? window_() : nullptr) window->popupPresenter().setNotifiesOnBackgroundTap(use);
 }
 
+platform::Subscription PopvaneViewController::observeBackgroundDismiss(
+    std::function<void(const DismissNotification&)> callback) {
+  auto* window = window_ ? window_() : nullptr;
+  return window ? window->popupPresenter().observeBackgroundDismiss(std::move(callback)) : platform::Subscription{};
+}
+
 void PopvaneViewController::setFullScreen(bool fullScreen) { settings_.isPopupFullscreen = fullScreen; }
 
 void PopvaneViewController::setYPositionForPopup(double y) { settings_.yPositionOfPopup = y; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/PopupDismissNotification.h"
 
 namespace ui {
@@ -76,8 +77,11 @@ class PopvaneViewController {
   // Types 1 to 4 slide out, any other value fades out.
   void dismissPopupViewController(ui::ViewController& receiver, PopupAnimationType type);
 
-  // Notification mode: a background tap on the tablet posts DismissNotification instead of dismissing.
+  // Notification mode: a background tap on the tablet announces DismissNotification instead of dismissing.
   void useNotificationForBackgroundDismiss(bool use);
+  // The background taps of notification mode on the popups' window, until the token goes (none while
+  // there is no window).
+  [[nodiscard]] platform::Subscription observeBackgroundDismiss(std::function<void(const DismissNotification&)> callback);
   void setFullScreen(bool fullScreen);
   void setYPositionForPopup(double y);
   void resetYPositionForPopup();

@@ -6,9 +6,11 @@
 #include "app/services/SharingClient.h"
 #include "app/shell/AppState.h"
 #include "app/shell/LaunchConfiguration.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/Navigator.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ThreadCheck.h"
 #include "platform/ui/Application.h"
 #include "velmo/context/VLContext.h"
@@ -32,6 +34,8 @@ ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
   theme_ = parts_.theme;
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
   navigator_ = std::make_unique<Navigator>(isPad(), [this] { return window(); });
+  memberSession_ = std::make_unique<MemberSession>(
+      [this]() -> std::shared_ptr<velmo::VLMember> { return parts_.context ? parts_.context->currentMember() : nullptr; });
   if (parts_.makeRoutes) routes_ = parts_.makeRoutes(*this);
 }
 
@@ -50,6 +54,10 @@ ui::Window* ScreenEnvironment::window() const {
 
 std::shared_ptr<AdtechBannerView> ScreenEnvironment::makeBannerView(double width) const {
   return parts_.makeBannerView ? parts_.makeBannerView(width) : nullptr;
+}
+
+platform::NotificationCenter& ScreenEnvironment::platformNotifications() const {
+  return platform::NotificationCenter::shared();
 }
 
 bool ScreenEnvironment::isNoInternet() const { return parts_.noInternet(); }

@@ -9,6 +9,10 @@ class ViewController;
 class Window;
 }  // namespace ui
 
+namespace platform {
+class NotificationCenter;
+}
+
 namespace velmo {
 class VLApiClient;
 class VLContext;
@@ -20,6 +24,7 @@ class AdtechBannerView;
 class AppState;
 class ApplicationThemeDelegate;
 struct LaunchConfiguration;
+class MemberSession;
 class Navigator;
 class PhotoController;
 class Routes;
@@ -30,7 +35,7 @@ class TrackerManager;
 enum class Idiom { Phone, Pad };
 
 // What a screen needs, handed to it when it is made: the theme, the tracker, the model context, the
-// navigator (present, dismiss, popups, the account), the device idiom, reachability, the app-wide state
+// navigator (present, dismiss, popups, the account), the member session, the device idiom, reachability, the app-wide state
 // and the routes to the screens it can open. Built once by the application delegate (or a test fixture) and shared
 // by every screen. Main thread.
 class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment> {
@@ -64,6 +69,11 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   const std::shared_ptr<TrackerManager>& sharedTracker() const { return parts_.tracker; }
   AppState& state() const { return *parts_.state; }
   Navigator& navigator() const { return *navigator_; }
+  // The member's log-ins and log-outs, announced to the screens that follow them.
+  MemberSession& memberSession() const { return *memberSession_; }
+  // The platform's own notifications (the keyboard, the application's state), which the platform posts on
+  // its process-wide centre. The screens' own events belong to the objects that send them.
+  platform::NotificationCenter& platformNotifications() const;
   // Asking an environment made without routes is a programming error.
   Routes& routes() const;
   Idiom idiom() const { return parts_.idiom; }
@@ -97,6 +107,7 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   mutable std::shared_ptr<PhotoController> photoController_;
   ApplicationThemeDelegate* theme_ = nullptr;
   std::unique_ptr<Navigator> navigator_;
+  std::unique_ptr<MemberSession> memberSession_;
   std::shared_ptr<Routes> routes_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
@@ -219,7 +218,7 @@ void PopupPresenter::backgroundTapped(const View* overlay) {
   auto it = std::find_if(popups_.begin(), popups_.end(), [&](const Popup& p) { return p.overlay.get() == overlay; });
   if (it == popups_.end() || it->leaving) return;
   if (notify_ && window_.device().isPad()) {
-    platform::NotificationCenter::shared().post(DismissNotification{});
+    backgroundDismisses_.notify({});
     return;
   }
   const int tag = it->dismissButton->tag();

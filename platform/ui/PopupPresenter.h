@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/CallbackList.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/PopupDismissNotification.h"
 #include "platform/ui/View.h"
@@ -64,9 +65,13 @@ class PopupPresenter {
   void dismiss(const ViewController* controller, PopupAnimation animation, std::function<void()> completion = {});
   void dismissView(const View* view, PopupAnimation animation, std::function<void()> completion = {});
 
-  // Notification mode: a background tap on the tablet posts DismissNotification instead of dismissing.
+  // Notification mode: a background tap on the tablet announces DismissNotification to the subscribers
+  // instead of dismissing.
   bool notifiesOnBackgroundTap() const { return notify_; }
   void setNotifiesOnBackgroundTap(bool notify) { notify_ = notify; }
+  [[nodiscard]] platform::Subscription observeBackgroundDismiss(std::function<void(const DismissNotification&)> callback) {
+    return backgroundDismisses_.subscribe(std::move(callback));
+  }
 
   size_t count() const;
   const Popup* top() const;
@@ -84,6 +89,7 @@ class PopupPresenter {
   Window& window_;
   std::vector<Popup> popups_;
   bool notify_ = false;
+  platform::CallbackList<DismissNotification> backgroundDismisses_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // completions check it after the window is gone
 };
 

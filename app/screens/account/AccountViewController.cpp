@@ -10,11 +10,11 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/ExternalLinkCell.h"
 #include "app/shell/KeyValueCell.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -130,7 +130,7 @@ void AccountViewController::viewWillAppear(bool animated) {
   tokenObservation_ = kit::Observation::observe(autoLoginToken_, &Token::addObserverForGetAutoLoginTokenOperation,
                                                 &Token::removeObserverForGetAutoLoginTokenOperation, observerAdapter_);
   registerLoginObserver();
-  if (currentMember_) currentMember_->asyncLogin();
+  if (currentMember_) env().memberSession().refresh();
 }
 
 void AccountViewController::viewWillDisappear(bool animated) {
@@ -154,7 +154,6 @@ void AccountViewController::registerLoginObserver() {
               .success =
                   [](AccountViewController& self, const auto&, std::int32_t) {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
-                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     self.tableView().reloadData();
                   },
               .failure = [](AccountViewController& self, const auto&, std::int32_t status,
@@ -191,14 +190,13 @@ void AccountViewController::buttonLogoutTapped() {
   auto member = env().context()->currentMember();
   // A log-out the device could not write is still a log-out for this run (the member is gone from
   // memory); the member is told that the next start finishes it.
-  if (member && !member->logout())
+  if (!env().memberSession().logOut())
     showAlertWithTitle("", text("apps.message.logoutfailed"), text("apps.action.ok"));
   if (auto* tracker = env().tracker()) {
     if (const auto& gtm = tracker->config().googleTagManagerConfig; gtm && gtm->gtmDataLayer())
       gtm->gtmDataLayer()->updateMember(member);
     tracker->trackEvent("app_Interaction_PI-Account", "Logout");
   }
-  platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 

@@ -11,12 +11,12 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/FormCell.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/StatusOverlay.h"
@@ -327,7 +327,6 @@ void LoginViewController::registerLoginObserver() {
                   [](LoginViewController& self, const auto&, std::int32_t) {
                     if (auto* w = self.duties().window())
                       w->statusOverlay().showSuccess(self.text("apps.message.loginsuccess"));
-                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     std::weak_ptr<LoginViewController> weak = self.selfAs<LoginViewController>();
                     // Nothing is told when the form went in the meantime.
                     platform::MainQueue::shared().postAfter(kDelegateDelay, [weak] {
@@ -367,11 +366,7 @@ void LoginViewController::delayedPop() {
 void LoginViewController::buttonLoginTapped() {
   if (!checkEnoughData()) return;
   view()->endEditing(true);
-  auto member = env().context()->currentMember();
-  member->setUsername(username_->text());
-  // Held in memory until the back-end accepts it; only then does it reach the keychain.
-  member->setPassword(password_->text());
-  member->asyncLogin();
+  env().memberSession().logIn(username_->text(), password_->text());
 }
 
 void LoginViewController::buttonRegisterTapped() {

@@ -6,6 +6,7 @@
 #include "app/screens/account/MyKivanoCell.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/MainQueue.h"
@@ -36,7 +37,7 @@ MyKivanoViewController::~MyKivanoViewController() = default;
 void MyKivanoViewController::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
   std::weak_ptr<MyKivanoViewController> weak = selfAs<MyKivanoViewController>();
-  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+  accountSubscription_ = env().memberSession().observeLogInOrLogOut(
       [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->accountDidLogInOrLogOut();
       });
@@ -89,7 +90,6 @@ void MyKivanoViewController::refreshMember() {
                   [done](MyKivanoViewController& self, const auto&, std::int32_t) {
                     done(self);
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
-                    platform::NotificationCenter::shared().post(AccountDidLogInOrLogOutNotification{});
                     self.tableView().reloadData();
                   },
               .failure =
@@ -104,7 +104,7 @@ void MyKivanoViewController::refreshMember() {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
                   }}));
   // A log-in already running (another screen's refresh) reports to this observer too.
-  currentMember_->asyncLogin();
+  env().memberSession().refresh();
 }
 
 void MyKivanoViewController::viewDidAppear(bool animated) {

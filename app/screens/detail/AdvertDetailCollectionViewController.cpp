@@ -20,6 +20,7 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
+#include "app/shell/MemberSession.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
 #include "app/shell/ThemedCells.h"
@@ -198,7 +199,7 @@ void AdvertDetailCollectionViewController::removeObservers() {
 void AdvertDetailCollectionViewController::addNotifications() {
   removeNotifications();
   std::weak_ptr<AdvertDetailCollectionViewController> weak = selfAs<AdvertDetailCollectionViewController>();
-  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+  accountSubscription_ = env().memberSession().observeLogInOrLogOut(
       [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
       });
@@ -443,6 +444,9 @@ void AdvertDetailCollectionViewController::setupObserverToAddAndRemoveFavorite()
   host.ended = [weak](const AdvertPtr&) {
     if (auto self = weak.lock()) self->updateUIAfterAddingOrRemovingFavorite();
   };
+  host.announce = [weak](const DetailSetActiveFavoriteButtonForIPhone& state) {
+    if (auto self = weak.lock()) self->favoriteStates_.notify(state);
+  };
   favoriteToggle_ = DetailFavoriteToggle::make(env().context(), std::move(host));
 }
 
@@ -496,9 +500,17 @@ void AdvertDetailCollectionViewController::openGalleryWithImageIndex(int index) 
 }
 
 void AdvertDetailCollectionViewController::notifyGalleryToUpdateCurrentImageIndexWithIndex(int index) {
-  platform::NotificationCenter::shared().post(
-      DetailSetCurrentIndexForGalleryNotification{.advert = selectedAdvertDetail_, .index = index},
-      selectedAdvertDetail_.get());
+  galleryIndexes_.notify({.advert = selectedAdvertDetail_, .index = index});
+}
+
+platform::Subscription AdvertDetailCollectionViewController::observeFavoriteState(
+    std::function<void(const DetailSetActiveFavoriteButtonForIPhone&)> callback) {
+  return favoriteStates_.subscribe(std::move(callback));
+}
+
+platform::Subscription AdvertDetailCollectionViewController::observeGalleryIndex(
+    std::function<void(const DetailSetCurrentIndexForGalleryNotification&)> callback) {
+  return galleryIndexes_.subscribe(std::move(callback));
 }
 
 // ---- contact card and e-mail form ----

@@ -17,7 +17,7 @@
 #include "app/shell/BaseViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "kit/operations/Observation.h"
-#include "platform/NotificationCenter.h"
+#include "platform/CallbackList.h"
 #include "platform/ui/CollectionView.h"
 
 namespace velmo {
@@ -107,6 +107,10 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   // ---- actions of the page's sections ----
   bool answers(DetailAction action) const override;
   void perform(DetailAction action, const DetailActionArgument& argument) override;
+  platform::Subscription observeFavoriteState(
+      std::function<void(const DetailSetActiveFavoriteButtonForIPhone&)> callback) override;
+  platform::Subscription observeGalleryIndex(
+      std::function<void(const DetailSetCurrentIndexForGalleryNotification&)> callback) override;
   void buttonFavoriteTapped(const AdvertPtr& advert);
   // Nothing for an advert without pictures.
   void openGalleryWithImageIndex(int index);
@@ -185,6 +189,8 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   kit::ObserverCallbacks advertDetailListOperationObserver_;
   kit::Observation advertDetailListObservation_;
   platform::Subscription accountSubscription_;
+  platform::CallbackList<DetailSetActiveFavoriteButtonForIPhone> favoriteStates_;
+  platform::CallbackList<DetailSetCurrentIndexForGalleryNotification> galleryIndexes_;
   std::map<std::int32_t, kit::Observation> fullAdvertFetches_;
   std::set<std::int32_t> failedFullAdvertIds_;
 };

@@ -14,7 +14,11 @@ class CustomDetailContentView : public ui::View {
   using ui::View::View;
 
   std::shared_ptr<DetailActionHost> detailViewController() const { return host_.lock(); }
-  void setDetailViewController(std::weak_ptr<DetailActionHost> host) { host_ = std::move(host); }
+  void setDetailViewController(std::weak_ptr<DetailActionHost> host) {
+    const bool same = !host_.owner_before(host) && !host.owner_before(host_);
+    host_ = std::move(host);
+    if (!same) hostChanged();
+  }
 
   // The section stands on its host's background and draws none of its own.
   bool isClearBackground = false;
@@ -24,6 +28,10 @@ class CustomDetailContentView : public ui::View {
   // Performs the action on the host when there is one and it answers the action; otherwise nothing.
   // Returns whether it was performed.
   bool executeMethod(DetailAction action, const DetailActionArgument& argument = {});
+
+ protected:
+  // The host was set or replaced: a section that follows the host's announcements subscribes anew.
+  virtual void hostChanged() {}
 
  private:
   std::weak_ptr<DetailActionHost> host_;

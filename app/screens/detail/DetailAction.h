@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "app/screens/detail/DetailNotifications.h"
+#include "platform/NotificationCenter.h"
 
 namespace velmo {
 class VLAdvertDetail;
@@ -38,6 +42,17 @@ class DetailActionHost {
   virtual void perform(DetailAction action, const DetailActionArgument& argument) = 0;
   // The contact card: the sections it hosts start at x 0 and the seller block draws the top background piece.
   virtual bool isContactCard() const { return false; }
+
+  // What the host announces to the sections it shows, until the token goes: the end of a favourite add or
+  // remove, and the picture the full-screen gallery closed on. A host that announces neither gives none.
+  [[nodiscard]] virtual platform::Subscription observeFavoriteState(
+      std::function<void(const DetailSetActiveFavoriteButtonForIPhone&)>) {
+    return {};
+  }
+  [[nodiscard]] virtual platform::Subscription observeGalleryIndex(
+      std::function<void(const DetailSetCurrentIndexForGalleryNotification&)>) {
+    return {};
+  }
 };
 
 }  // namespace app

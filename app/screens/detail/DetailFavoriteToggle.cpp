@@ -4,7 +4,6 @@
 
 #include "app/screens/detail/DetailNotifications.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -127,9 +126,8 @@ void DetailFavoriteToggle::operationEnded(const std::shared_ptr<kit::DVOperation
 }
 
 void DetailFavoriteToggle::reloadButtonFavoriteForAdvertDetail(const AdvertPtr& advert) const {
-  if (!advert) return;
-  platform::NotificationCenter::shared().post(
-      DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = !isUpdating(advert->id())}, advert.get());
+  if (!advert || !host_.announce) return;
+  host_.announce(DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = !isUpdating(advert->id())});
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/screens/detail/DetailNotifications.h"
 #include "kit/operations/DVOperationTypes.h"
 #include "kit/operations/Observation.h"
 
@@ -19,8 +20,8 @@ namespace app {
 // The favourite toggle of an advert detail screen (the phone pager, the tablet pane): adds or removes the
 // advert from the member's favourites, or, for a visitor, opens the log-in and adds the advert once the
 // member has logged in. It keeps the adverts whose add or remove is in flight, refuses a second toggle of
-// such an advert, and announces each end with "DetailSetActiveFavoriteButtonForIPhone" so that the
-// advert's favourite buttons show the favourites as they now stand. The favourites list is asked of the
+// such an advert, and has the screen announce each end with "DetailSetActiveFavoriteButtonForIPhone" so
+// that the advert's favourite buttons show the favourites as they now stand. The favourites list is asked of the
 // context at each use: it is replaced when the member changes. Main thread.
 class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteToggle> {
  public:
@@ -37,6 +38,8 @@ class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteT
     std::function<void(const kit::DVOptionalError& error, std::int32_t status)> showError;
     // An add or remove of this advert ended, well or not (after the tracking or the failure message).
     std::function<void(const AdvertPtr& advert)> ended;
+    // Tells the screen's favourite buttons how the advert stands (the screen's announcement).
+    std::function<void(const DetailSetActiveFavoriteButtonForIPhone& state)> announce;
   };
 
   static constexpr const char* kCategory = "app_Interaction_PI-Detail";
@@ -75,8 +78,8 @@ class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteT
   void addObservers();
   void removeObservers();
 
-  // Posts "DetailSetActiveFavoriteButtonForIPhone" for the advert: its buttons may be used again unless
-  // an add or remove of it runs.
+  // Announces "DetailSetActiveFavoriteButtonForIPhone" for the advert through the host: its buttons may be
+  // used again unless an add or remove of it runs.
   void reloadButtonFavoriteForAdvertDetail(const AdvertPtr& advert) const;
 
  private:

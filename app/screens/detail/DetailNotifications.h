@@ -8,8 +8,8 @@ class VLAdvertDetail;
 
 namespace app {
 
-// Posted with the advert as sender when a favourite add or remove for it ended (or when a log-out finds
-// the member gone). Listeners act only for the advert they show.
+// Announced by an advert detail screen to its sections when a favourite add or remove for the advert
+// ended (or when a log-out finds the member gone). Sections act only for the advert they show.
 struct DetailSetActiveFavoriteButtonForIPhone {
   static constexpr const char* kName = "DetailSetActiveFavoriteButtonForIPhone";
   std::shared_ptr<velmo::VLAdvertDetail> advert;
@@ -18,7 +18,8 @@ struct DetailSetActiveFavoriteButtonForIPhone {
   bool enabled = true;
 };
 
-// Posted by the phone pager with its current advert as sender when the full-screen gallery closes.
+// Announced by the phone pager to its sections, with its current advert, when the full-screen gallery
+// closes.
 struct DetailSetCurrentIndexForGalleryNotification {
   static constexpr const char* kName = "DetailSetCurrentIndexForGalleryNotification";
   std::shared_ptr<velmo::VLAdvertDetail> advert;

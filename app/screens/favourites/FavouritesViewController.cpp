@@ -11,6 +11,7 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
@@ -136,13 +137,12 @@ void FavouritesViewController::willMoveToParentViewController(ui::ViewController
 
 void FavouritesViewController::addNotifications() {
   removeNotifications();
-  auto& center = platform::NotificationCenter::shared();
   std::weak_ptr<Self> weak = selfAs<Self>();
-  accountSubscription_ = center.subscribe<AccountDidLogInOrLogOutNotification>(
+  accountSubscription_ = env().memberSession().observeLogInOrLogOut(
       [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->asyncUpdateFavorites();
       });
-  popvaneSubscription_ = center.subscribe<PopvaneViewController::DismissNotification>(
+  popvaneSubscription_ = env().navigator().popups().observeBackgroundDismiss(
       [weak](const PopvaneViewController::DismissNotification&) {
         if (auto self = weak.lock()) self->loginViewDidClose();
       });

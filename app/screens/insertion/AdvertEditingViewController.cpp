@@ -8,10 +8,10 @@
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
 #include "app/screens/insertion/DraftButtonsCell.h"
-#include "app/screens/insertion/OwnAdvertNotifications.h"
 #include "app/screens/insertion/PromoteButtonCell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppState.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/FailedChecksText.h"
@@ -19,7 +19,6 @@
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusOverlay.h"
@@ -169,8 +168,7 @@ void AdvertEditingViewController::addObservers() {
                                              auto search = list ? list->searchParameters() : nullptr;
                                              const auto id = velmo::AdvertId(screen.advertDetail_->id());
                                              // The insertion form may hold the advert: it lets go of it.
-                                             platform::NotificationCenter::shared().post(
-                                                 OwnAdvertDeletedNotification{.advertId = id.value()});
+                                             screen.env().memberSession().ownAdvertDeleted(id.value());
                                              if (!search || !search->removeAdvertFromList(id)) return;
                                              if (auto* nav = screen.navigationController()) nav->popViewController(true);
                                            },

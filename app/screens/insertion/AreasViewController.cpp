@@ -126,7 +126,7 @@ void AreasViewController::viewWillAppear(bool animated) {
   layoutSearchBar();
   removeRegistrations();
   std::weak_ptr<AreasViewController> weak = selfAs<AreasViewController>();
-  auto& center = platform::NotificationCenter::shared();
+  auto& center = env().platformNotifications();
   keyboardShowSubscription_ =
       center.subscribe<ui::Keyboard::WillShowNotification>([weak](const ui::Keyboard::WillShowNotification& n) {
         if (auto self = weak.lock()) self->keyboardWillShow(n);

@@ -6,6 +6,7 @@
 #include "app/screens/insertion/MyAdvertTableViewCell.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
@@ -47,7 +48,7 @@ void MyAdvertsViewController::viewDidAppear(bool animated) {
   // A log-in in a popup over this list does not make it appear again: the notification refreshes it.
   if (!accountSubscription_.isActive()) {
     std::weak_ptr<MyAdvertsViewController> weak = selfAs<MyAdvertsViewController>();
-    accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+    accountSubscription_ = env().memberSession().observeLogInOrLogOut(
         [weak](const AccountDidLogInOrLogOutNotification&) {
           if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
         });

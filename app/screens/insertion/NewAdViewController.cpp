@@ -13,12 +13,12 @@
 #include "app/screens/insertion/InsertionView.h"
 #include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
-#include "app/screens/insertion/OwnAdvertNotifications.h"
 #include "app/screens/insertion/PhotoController.h"
 #include "app/screens/insertion/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
 #include "app/screens/search/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
@@ -101,7 +101,7 @@ void NewAdViewController::viewDidLoad() {
   firstLoad_ = true;
   loadModel();
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-  auto& center = platform::NotificationCenter::shared();
+  auto& center = env().platformNotifications();
   willResignActiveSubscription_ = center.subscribe<ui::Application::WillResignActiveNotification>(
       [weak](const ui::Application::WillResignActiveNotification&) {
         if (auto self = weak.lock()) self->appWillResignActive();
@@ -111,7 +111,7 @@ void NewAdViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->appWillTerminate();
       });
   advertDeletedSubscription_ =
-      center.subscribe<OwnAdvertDeletedNotification>([weak](const OwnAdvertDeletedNotification& deleted) {
+      env().memberSession().observeOwnAdvertDeleted([weak](const OwnAdvertDeletedNotification& deleted) {
         if (auto self = weak.lock()) self->advertGone(deleted.advertId, false);
       });
 }

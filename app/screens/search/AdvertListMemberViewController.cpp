@@ -12,11 +12,11 @@
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
@@ -73,7 +73,7 @@ void AdvertListMemberViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
   registerObservers();
   // Registered as the other lists are; this list re-reads its favourites on each appearance instead.
-  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+  accountSubscription_ = env().memberSession().observeLogInOrLogOut(
       [](const AccountDidLogInOrLogOutNotification&) {});
 }
 

@@ -9,6 +9,7 @@
 #include "app/screens/search/CategorySelectionCell.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -168,7 +169,7 @@ void CategoriesViewController::didMoveToParentViewController(ui::ViewController*
 void CategoriesViewController::startListeningForPopupDismiss() {
   stopListeningForPopupDismiss();
   std::weak_ptr<CategoriesViewController> weak = selfAs<CategoriesViewController>();
-  popvaneSubscription_ = platform::NotificationCenter::shared().subscribe<PopvaneViewController::DismissNotification>(
+  popvaneSubscription_ = env().navigator().popups().observeBackgroundDismiss(
       [weak](const PopvaneViewController::DismissNotification&) {
         if (auto self = weak.lock()) self->popvaneDismissNotification();
       });

@@ -12,6 +12,7 @@
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/BaseTableViewController.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/Menu.h"
 #include "app/shell/MenuScreen.h"
 #include "app/shell/Navigator.h"
@@ -161,7 +162,7 @@ void HomeViewController::viewDidLoad() {
   });
 
   // Never removed while the screen lives: a search job may run its search while other screens are on top.
-  searchJobSubscription_ = platform::NotificationCenter::shared().subscribe<SearchJobExecuteSearchNotification>(
+  searchJobSubscription_ = env().memberSession().observeSearchJobRun(
       [weak](const SearchJobExecuteSearchNotification&) {
         if (auto self = weak.lock()) self->searchJobExecutingSearch();
       });

@@ -43,10 +43,6 @@ class HomeViewController : public BaseViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate {
  public:
-  // Posted (no sender) once the "default" list holds a search job's search and tab 0 is selected.
-  struct SearchJobExecuteSearchNotification {
-    static constexpr const char* kName = "SearchJobExecuteSearchNotification";
-  };
   // A row gives up asking for its count after this many requests.
   static constexpr int kMaxCountTries = 2;
 

@@ -8,6 +8,7 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/PopvaneViewController.h"
@@ -243,15 +244,14 @@ void ListSearchJobViewController::accountDidLogInOrLogOutNotification() {
 
 void ListSearchJobViewController::addNotificationObservers() {
   std::weak_ptr<ListSearchJobViewController> weak = selfAs<ListSearchJobViewController>();
-  auto& center = platform::NotificationCenter::shared();
   if (!accountSubscription_.isActive()) {
-    accountSubscription_ = center.subscribe<AccountDidLogInOrLogOutNotification>(
+    accountSubscription_ = env().memberSession().observeLogInOrLogOut(
         [weak](const AccountDidLogInOrLogOutNotification&) {
           if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
         });
   }
   if (!popvaneSubscription_.isActive()) {
-    popvaneSubscription_ = center.subscribe<PopvaneViewController::DismissNotification>(
+    popvaneSubscription_ = env().navigator().popups().observeBackgroundDismiss(
         [weak](const PopvaneViewController::DismissNotification&) {
           if (auto self = weak.lock()) self->popvaneDismissNotification();
         });

@@ -7,12 +7,12 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/FormCell.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AlertViewBlockExtensions.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -225,7 +225,7 @@ void SearchJobDetailViewController::search() {
   parameters->save();
   list->save();
   if (auto* tabs = tabBarController()) tabs->setSelectedIndex(TabBarIndexSearch);
-  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
+  env().memberSession().searchJobRun();
   if (auto* tracker = env().tracker()) tracker->adjustTrackEvent(tracker->attributionToken("search"));
 }
 

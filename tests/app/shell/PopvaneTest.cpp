@@ -66,7 +66,8 @@ TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndASlideOutEndsIt) {
   popvane().presentPopupViewController(*presenter_, popup, app::PopupSlideUpThrough, true);
   popvane().useNotificationForBackgroundDismiss(true);
   driver_->advance(1);
-  testsupport::NotificationRecorder<PopvaneViewController::DismissNotification> dismissals;
+  testsupport::NotificationRecorder<PopvaneViewController::DismissNotification> dismissals(
+      [&](auto callback) { return popvane().observeBackgroundDismiss(std::move(callback)); });
   driver_->tapAt({100, 700});
   driver_->advance(1);
   EXPECT_EQ(dismissals.count(), 1);

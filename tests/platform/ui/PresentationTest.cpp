@@ -69,7 +69,8 @@ TEST_F(Popups, BackgroundTapsDoNothingUnlessClickable) {
 }
 
 TEST_F(Popups, NotificationModePostsInsteadOfDismissingAndEndsWithASlideOut) {
-  testsupport::NotificationRecorder<ui::PopupPresenter::DismissNotification> dismissals;
+  testsupport::NotificationRecorder<ui::PopupPresenter::DismissNotification> dismissals(
+      [&](auto callback) { return presenter().observeBackgroundDismiss(std::move(callback)); });
   presenter().present(popup("P", {400, 300}), ui::PopupAnimation::SlideUpThrough, {.backgroundDismisses = true});
   presenter().setNotifiesOnBackgroundTap(true);
   driver->advance(1);

@@ -10,6 +10,7 @@
 #include "app/services/AttributionClient.h"
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/theme/ApplicationThemeManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
@@ -210,6 +211,17 @@ void ScreenTest::logIn(const std::string& username, const std::string& password)
   member->asyncLogin();
   settle();
   ASSERT_TRUE(member->isLoggedIn());
+}
+
+void ScreenTest::logInThroughSession() {
+  env_->memberSession().logIn(std::string(standin::kMemberMax.username), std::string(standin::kMemberMax.password));
+  settle();
+  ASSERT_TRUE(context_.client()->currentMember()->isLoggedIn());
+}
+
+void ScreenTest::logOutThroughSession() {
+  env_->memberSession().logOut();
+  settle();
 }
 
 bool ScreenTest::pumpUntil(const std::function<bool()>& done, double seconds) {

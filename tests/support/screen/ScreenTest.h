@@ -92,6 +92,11 @@ class ScreenTest : public ::testing::Test {
   // unless named. Fails the test when the back-end refuses.
   void logIn();
   void logIn(const std::string& username, const std::string& password);
+  // Logs max in through the environment's member session, as the log-in screen does, so that the screens
+  // that follow the member hear of it; for max already logged in, the member area's silent refresh.
+  void logInThroughSession();
+  // Logs the member out through the member session, as the account screen does.
+  void logOutThroughSession();
 
   // Pumps the main queue until `done` or the bound (by default only a guard against a hang); false when
   // the bound passed.

@@ -98,19 +98,24 @@ void DetailPictureHeaderView::placeNoImageButton(double y, bool pictures) {
   btnNoImage_->setHidden(pictures);
 }
 
+void DetailPictureHeaderView::hostChanged() {
+  favoriteSubscription_.reset();
+  galleryIndexSubscription_.reset();
+  observeNotifications();
+}
+
 void DetailPictureHeaderView::observeNotifications() {
-  // Observed from the first advert on (before it they could concern no advert), when the view can be
-  // held weakly by the callbacks.
-  if (favoriteSubscription_.isActive() || weak_from_this().expired()) return;
-  auto& center = platform::NotificationCenter::shared();
+  // The host's announcements, once the view can be held weakly by the callbacks (from the first advert on
+  // at the latest).
+  auto host = detailViewController();
+  if (favoriteSubscription_.isActive() || !host || weak_from_this().expired()) return;
   std::weak_ptr<DetailPictureHeaderView> weak =
       std::static_pointer_cast<DetailPictureHeaderView>(weak_from_this().lock());
-  favoriteSubscription_ = center.subscribe<DetailSetActiveFavoriteButtonForIPhone>(
-      [weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
-        if (auto self = weak.lock()) self->enableButtonFavorite(notification);
-      });
-  galleryIndexSubscription_ = center.subscribe<DetailSetCurrentIndexForGalleryNotification>(
-      [weak](const DetailSetCurrentIndexForGalleryNotification& notification) {
+  favoriteSubscription_ = host->observeFavoriteState([weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
+    if (auto self = weak.lock()) self->enableButtonFavorite(notification);
+  });
+  galleryIndexSubscription_ =
+      host->observeGalleryIndex([weak](const DetailSetCurrentIndexForGalleryNotification& notification) {
         if (auto self = weak.lock()) self->setIndexForGallery(notification);
       });
 }

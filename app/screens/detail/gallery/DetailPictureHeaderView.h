@@ -26,8 +26,8 @@ class ApplicationThemeDelegate;
 class DetailPicturePager;
 
 // What the phone page's gallery section and the tablet's header share: the advert's pictures (or a
-// "no image" note), its title and the favourite button. The button follows
-// "DetailSetActiveFavoriteButtonForIPhone" and the pager "DetailSetCurrentIndexForGalleryNotification",
+// "no image" note), its title and the favourite button. The button follows the host's
+// "DetailSetActiveFavoriteButtonForIPhone" and the pager its "DetailSetCurrentIndexForGalleryNotification",
 // each only for the view's own advert; taps on pictures and on the button go to the page's host.
 // Without an environment the view uses the shared theme and sees no member and no favourites.
 // Main thread.
@@ -83,6 +83,7 @@ class DetailPictureHeaderView : public CustomDetailContentView, public DetailGal
   bool isFavorite() const;
   bool isLoggedIn() const;
   std::string text(const char* key) const;
+  void hostChanged() override;
 
   ScreenEnvironmentPtr environment_;
   ApplicationThemeDelegate& theme_;

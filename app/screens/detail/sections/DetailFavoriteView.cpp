@@ -41,15 +41,20 @@ void DetailFavoriteView::setup() {
   addSubview(buttonFavorite_);
 }
 
-// Registered once the view is owned (it needs a weak link to itself); an announcement before it has an
-// advert could not be told apart anyway.
+void DetailFavoriteView::hostChanged() {
+  favoriteSubscription_.reset();
+  if (advert_) observeFavoriteAnnouncements();
+}
+
+// On the host of the moment, once the view is owned (it needs a weak link to itself) and has an advert:
+// an announcement before it could not be told apart anyway.
 void DetailFavoriteView::observeFavoriteAnnouncements() {
-  if (favoriteSubscription_.isActive()) return;
+  auto host = detailViewController();
+  if (favoriteSubscription_.isActive() || !host || weak_from_this().expired()) return;
   std::weak_ptr<DetailFavoriteView> weak = std::static_pointer_cast<DetailFavoriteView>(shared_from_this());
-  favoriteSubscription_ = platform::NotificationCenter::shared().subscribe<DetailSetActiveFavoriteButtonForIPhone>(
-      [weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
-        if (auto self = weak.lock()) self->favoriteChangeEnded(notification);
-      });
+  favoriteSubscription_ = host->observeFavoriteState([weak](const DetailSetActiveFavoriteButtonForIPhone& notification) {
+    if (auto self = weak.lock()) self->favoriteChangeEnded(notification);
+  });
 }
 
 bool DetailFavoriteView::isFavorite() const {

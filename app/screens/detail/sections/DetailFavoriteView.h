@@ -17,8 +17,8 @@ namespace app {
 class ApplicationThemeDelegate;
 class KivFunctionButton;
 
-// The favourite toggle of the e-mail block (tablet only). It follows the announcements of ended favourite
-// changes for its own advert. No page shows it. Main thread.
+// The favourite toggle of the e-mail block (tablet only). It follows its host's announcements of ended
+// favourite changes for its own advert. No page shows it. Main thread.
 class DetailFavoriteView : public CustomDetailContentView {
  public:
   using AdvertPtr = std::shared_ptr<velmo::VLAdvertDetail>;
@@ -35,6 +35,9 @@ class DetailFavoriteView : public CustomDetailContentView {
 
   void buttonFavoriteTapped();
   void drawRect(ui::Painter& painter, const ui::Rect& rect) override;
+
+ protected:
+  void hostChanged() override;
 
  private:
   void setup();

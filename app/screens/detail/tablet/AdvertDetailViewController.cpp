@@ -14,6 +14,7 @@
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -225,6 +226,11 @@ void AdvertDetailViewController::trackDetailEvent(const std::string& action, con
 
 // ---- favourites ----
 
+platform::Subscription AdvertDetailViewController::observeFavoriteState(
+    std::function<void(const DetailSetActiveFavoriteButtonForIPhone&)> callback) {
+  return favoriteStates_.subscribe(std::move(callback));
+}
+
 void AdvertDetailViewController::setupObserverToAddAndRemoveFavorite() {
   std::weak_ptr<AdvertDetailViewController> weak = selfAs<AdvertDetailViewController>();
   DetailFavoriteToggle::Host host;
@@ -247,6 +253,9 @@ void AdvertDetailViewController::setupObserverToAddAndRemoveFavorite() {
   host.ended = [weak](const AdvertPtr&) {
     if (auto self = weak.lock()) self->reloadButonFavoriteForAdvertDetail(self->selectedAdvertDetail_);
   };
+  host.announce = [weak](const DetailSetActiveFavoriteButtonForIPhone& state) {
+    if (auto self = weak.lock()) self->favoriteStates_.notify(state);
+  };
   favoriteToggle_ = DetailFavoriteToggle::make(env().context(), std::move(host));
 }
 
@@ -260,7 +269,7 @@ void AdvertDetailViewController::removeObservers() {
 
 void AdvertDetailViewController::addNotifications() {
   std::weak_ptr<AdvertDetailViewController> weak = selfAs<AdvertDetailViewController>();
-  accountSubscription_ = platform::NotificationCenter::shared().subscribe<AccountDidLogInOrLogOutNotification>(
+  accountSubscription_ = env().memberSession().observeLogInOrLogOut(
       [weak](const AccountDidLogInOrLogOutNotification&) {
         if (auto self = weak.lock()) self->accountDidLogInOrLogOutNotification();
       });

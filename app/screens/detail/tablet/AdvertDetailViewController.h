@@ -11,7 +11,7 @@
 #include "app/shell/BaseViewController.h"
 #include "app/shell/DetailPane.h"
 #include "kit/operations/Observation.h"
-#include "platform/NotificationCenter.h"
+#include "platform/CallbackList.h"
 #include "platform/ui/CollectionView.h"
 
 namespace ui {
@@ -78,6 +78,8 @@ class AdvertDetailViewController : public BaseViewController,
   // ---- actions of the page ----
   bool answers(DetailAction action) const override;
   void perform(DetailAction action, const DetailActionArgument& argument) override;
+  platform::Subscription observeFavoriteState(
+      std::function<void(const DetailSetActiveFavoriteButtonForIPhone&)> callback) override;
   void buttonFavoriteTapped(const AdvertPtr& advert);
   void openGalleryWithImageIndex(int index);
   void buttonEmailTapped(const AdvertPtr& advert);
@@ -127,6 +129,7 @@ class AdvertDetailViewController : public BaseViewController,
   std::shared_ptr<DetailFavoriteToggle> favoriteToggle_;
   std::shared_ptr<DetailPhotoGallery> gallery_;
   platform::Subscription accountSubscription_;
+  platform::CallbackList<DetailSetActiveFavoriteButtonForIPhone> favoriteStates_;
   kit::Observation fullAdvertFetch_;
   const ui::TextMeasurer* measurer_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/AccountNotifications.h"
+#include "app/shell/MemberSession.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/screen/ScreenTest.h"
 #include "tests/support/screen/TestDoubles.h"
@@ -19,8 +20,13 @@ namespace accounttest {
 
 using screentest::AskingScreen;
 
-// The log-in and log-out notifications posted while it lives.
-using NotificationCounter = testsupport::NotificationRecorder<app::AccountDidLogInOrLogOutNotification>;
+// The log-ins and log-outs the environment's member session announces while it lives.
+struct NotificationCounter : testsupport::NotificationRecorder<app::AccountDidLogInOrLogOutNotification> {
+  explicit NotificationCounter(app::ScreenEnvironment& environment)
+      : NotificationRecorder([&environment](auto callback) {
+          return environment.memberSession().observeLogInOrLogOut(std::move(callback));
+        }) {}
+};
 
 class AccountScreenTest : public screentest::ScreenTest {
  protected:

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, AccountTokenFailures,
 
 TEST_F(AccountScreen, LogOutPopsBackToTheMenuWhoseLastRowReadsLogIn) {
   auto& account = openAccount(4);
-  NotificationCounter notifications;
+  NotificationCounter notifications(*env());
   account.btnLogout().sendActionsForControlEvents(ui::TouchUpInside);
   settle();
   driver().advance(1);

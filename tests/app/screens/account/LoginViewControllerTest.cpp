@@ -82,7 +82,7 @@ class LoginOutcomes : public LoginScreen, public ::testing::WithParamInterface<L
 TEST_P(LoginOutcomes, TheFormReportsTheOutcome) {
   const auto& c = GetParam();
   auto login = open();
-  NotificationCounter notifications;
+  NotificationCounter notifications(*env());
   typeCredentials(*login, "max", c.password);
   if (c.offline) {
     setNoInternet(true);
@@ -164,7 +164,7 @@ TEST_F(LoginScreen, ADelegateGoneBeforeTheDelayIsNotCalled) {
 
 TEST_F(LoginScreen, CancelTellsTheDelegateOnlyAndLeavesTheFormOpen) {
   auto login = open();
-  NotificationCounter notifications;
+  NotificationCounter notifications(*env());
   typeCredentials(*login, "max", "max-secret");
   login->navigationItem().leftBarButtonItem()->trigger();
   settle();

@@ -86,7 +86,7 @@ TEST_F(MemberArea, LoggedOutTheMenuHasFourRowsEndingInTheLogInRow) {
 TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppearance) {
   scriptMaxCounts(12, 3, 0);
   logIn();
-  NotificationCounter notifications;
+  NotificationCounter notifications(*env());
   auto menu = make<MyKivanoViewController>();
   auto stack = show(menu);
   settle();

@@ -388,7 +388,7 @@ TEST_F(AdvertPager, APagerGoneByAnotherRouteNoLongerHearsTheAccount) {
     settle();
   }
   EXPECT_TRUE(gone.expired());
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
 }
 
 // ---- the full advert ----

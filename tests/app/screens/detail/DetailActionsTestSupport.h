@@ -45,8 +45,11 @@ class OpenerList : public app::BaseViewController, public app::AdvertDetailColle
   std::int32_t seller = 0;
 };
 
-// "DetailSetActiveFavoriteButtonForIPhone" as posted while it lives.
-using FavoriteAnnouncements = testsupport::NotificationRecorder<app::DetailSetActiveFavoriteButtonForIPhone>;
+// The "DetailSetActiveFavoriteButtonForIPhone" a detail screen announces to its sections while it lives.
+struct FavoriteAnnouncements : testsupport::NotificationRecorder<app::DetailSetActiveFavoriteButtonForIPhone> {
+  explicit FavoriteAnnouncements(app::DetailActionHost& screen)
+      : NotificationRecorder([&screen](auto callback) { return screen.observeFavoriteState(std::move(callback)); }) {}
+};
 
 class DetailActionsTest : public accounttest::AccountScreenTest {
  protected:

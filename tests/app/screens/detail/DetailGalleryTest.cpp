@@ -18,7 +18,7 @@
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivButtonImageCount.h"
 #include "app/shell/theme/ThemeTypes.h"
-#include "platform/NotificationCenter.h"
+#include "platform/CallbackList.h"
 #include "platform/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
@@ -54,6 +54,17 @@ class GalleryHost : public app::BaseViewController, public app::DetailActionHost
   void perform(DetailAction action, const app::DetailActionArgument& argument) override {
     actions.push_back({action, argument});
   }
+  // What the host announces to its sections, as a detail screen does.
+  platform::Subscription observeFavoriteState(
+      std::function<void(const app::DetailSetActiveFavoriteButtonForIPhone&)> callback) override {
+    return favoriteStates.subscribe(std::move(callback));
+  }
+  platform::Subscription observeGalleryIndex(
+      std::function<void(const app::DetailSetCurrentIndexForGalleryNotification&)> callback) override {
+    return galleryIndexes.subscribe(std::move(callback));
+  }
+  platform::CallbackList<app::DetailSetActiveFavoriteButtonForIPhone> favoriteStates;
+  platform::CallbackList<app::DetailSetCurrentIndexForGalleryNotification> galleryIndexes;
   struct Told {
     DetailAction action;
     app::DetailActionArgument argument;
@@ -299,16 +310,15 @@ TEST_F(Gallery, TheCounterFollowsSwipesAndTheGalleryIndexOfItsOwnAdvert) {
   EXPECT_EQ(counter(), "3 / 3");
 
   gallery.setAdvertDetail(advert);
-  auto& center = platform::NotificationCenter::shared();
-  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 2}, advert.get());
+  host_->galleryIndexes.notify(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 2});
   EXPECT_EQ(counter(), "3 / 3");
   EXPECT_EQ(pager.cycleScrollView()->currentIndex(), 2);
   auto other = whole(4003);
-  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = other, .index = 0}, other.get());
+  host_->galleryIndexes.notify(app::DetailSetCurrentIndexForGalleryNotification{.advert = other, .index = 0});
   EXPECT_EQ(counter(), "3 / 3") << "another advert's gallery index changes nothing";
   // The full-screen gallery may list more pictures than the pager: its index wraps, the counter never
   // shows a number past the total.
-  center.post(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 4}, advert.get());
+  host_->galleryIndexes.notify(app::DetailSetCurrentIndexForGalleryNotification{.advert = advert, .index = 4});
   EXPECT_EQ(counter(), "2 / 3");
 }
 
@@ -373,16 +383,15 @@ TEST_F(GalleryFavourite, TheAnnouncementForItsAdvertUnlocksAndShowsTheFavourites
   driver().tap(button);
   ASSERT_FALSE(button.isUserInteractionEnabled());
   ASSERT_TRUE(button.isSelected());
-  auto& center = platform::NotificationCenter::shared();
   auto other = whole(4003);
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true});
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "another advert's announcement changes nothing";
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = false}, advert.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = false});
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "still in flight";
   EXPECT_FALSE(button.isSelected()) << "selected from the favourites, which do not hold it (yet)";
   context().client()->advertDetailFavoriteList()->asyncAddToFavorites(velmo::AdvertId(4001));
   settle();
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = true}, advert.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = true});
   EXPECT_TRUE(button.isUserInteractionEnabled());
   EXPECT_TRUE(button.isSelected());
 }

@@ -107,7 +107,7 @@ TEST_P(PagerFavorites, TheTapSendsTracksAndAnnouncesTheButton) {
   if (c.favorite) makeFavoriteOfMax(4001);
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4002}, 0);
   if (c.reply) standin().script(c.method, "favorites/4001", status(c.reply));
-  FavoriteAnnouncements announcements;
+  FavoriteAnnouncements announcements(*pager);
   const auto advert = pager->selectedAdvertDetail();
   ASSERT_EQ(advert->id(), 4001);
 
@@ -163,7 +163,7 @@ TEST_F(PagerActions, AClosedLogInDropsTheWaitingTapAndALaterLogInChangesNothing)
   // Later a silent log-in (the member area refreshing) while 4001, one of max's favourites, shows.
   logIn();
   makeFavoriteOfMax(4001);
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   settle();
   EXPECT_EQ(favoriteRequests(), 0u) << "nobody asked to change a favourite";
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4001)));
@@ -174,8 +174,7 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
   ASSERT_EQ(pager->selectedAdvertDetail()->id(), 4006);
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
   EXPECT_EQ(router_->calls, 1);
-  logIn();  // the log-in screen logs max in and tells everyone
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();  // as the log-in screen logs max in, telling everyone
   waitForFavorites(*pager);
   EXPECT_EQ(requestsTo("PUT", "favorites/4006").size(), 1u);
   EXPECT_EQ(favoriteRequests(), 1u) << "only the advert that was tapped";
@@ -183,8 +182,8 @@ TEST_F(PagerActions, ALogInAfterATapAddsTheTappedAdvertOnly) {
   EXPECT_EQ(eventCount(kAdd), 1);
   EXPECT_EQ(pager->favoriteToggle()->pendingAdvert(), nullptr);
 
-  // Another notification (a silent refresh) does nothing more.
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  // Another announcement (a silent refresh) does nothing more.
+  logInThroughSession();
   settle();
   EXPECT_EQ(favoriteRequests(), 1u);
 }
@@ -194,8 +193,8 @@ TEST_F(PagerActions, ALogInAfterATapOnAnAdvertTheMemberKeepsAlreadyRemovesNothin
   send(hostOf(pager), app::DetailAction::ButtonFavoriteTapped, withAdvert(pager->selectedAdvertDetail()));
   logIn();
   makeFavoriteOfMax(4001);
-  FavoriteAnnouncements announcements;
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  FavoriteAnnouncements announcements(*pager);
+  logInThroughSession();
   settle();
   EXPECT_EQ(favoriteRequests(), 0u) << "the visitor asked to add, and it is there";
   EXPECT_TRUE(favorites()->contains(velmo::AdvertId(4001)));
@@ -245,9 +244,8 @@ TEST_F(PagerActions, AnEndThePagerDidNotHearWhileCoveredLeavesNothingLocked) {
 TEST_F(PagerActions, LoggingOutElsewhereShowsTheButtonUsableAndRecordsTheHistory) {
   logIn();
   auto pager = open(app::DetailOpenedFromSearchResults, {4001, 4006}, 1);
-  FavoriteAnnouncements announcements;
-  member()->logout();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  FavoriteAnnouncements announcements(*pager);
+  logOutThroughSession();
   settle();
   ASSERT_EQ(announcements.posted.size(), 1u);
   EXPECT_EQ(announcements.posted[0].advert->id(), 4006);
@@ -293,12 +291,12 @@ TEST_F(PagerActions, AFavouritesPagerLeftByHandBeforeItsOwnCloseLeavesOnce) {
 TEST_F(PagerActions, AFavouritesPagerGoesBackThreeTenthsOfASecondAfterALogInOrOut) {
   logIn();
   auto pager = open(app::DetailOpenedFromFavourites, {4001, 4006}, 0);
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   driver().advance(0.29);
   EXPECT_EQ(stack_->topViewController(), pager.get()) << "not yet at +0.29 s";
   driver().advance(0.02);
   EXPECT_EQ(stack_->topViewController(), opener_.get()) << "back at +0.3 s";
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   driver().advance(1);
   EXPECT_EQ(opener_->scrolledTo.size(), 1u) << "a closed pager no longer listens";
 }
@@ -343,9 +341,9 @@ TEST_F(PagerActions, TheGalleryTakesTheOriginalPicturesOnASharpScreenAndLargeOne
 
 TEST_F(PagerActions, ClosingTheGalleryTellsThePageThePictureShownLastAndTheBrowserIsReused) {
   auto pager = open(app::DetailOpenedFromSearchResults, {4001}, 0);
-  // Heard only from the advert shown: the pager posts with it as sender.
+  // Announced by the pager to its sections, with the advert shown.
   testsupport::NotificationRecorder<app::DetailSetCurrentIndexForGalleryNotification> indexes(
-      pager->selectedAdvertDetail().get());
+      [&](auto callback) { return pager->observeGalleryIndex(std::move(callback)); });
   send(hostOf(pager), app::DetailAction::OpenGalleryWithImageIndex, withIndex(0));
   driver().advance(1);
   auto gallery = pager->photoGallery();

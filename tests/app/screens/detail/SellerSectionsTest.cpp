@@ -32,7 +32,7 @@
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
-#include "platform/NotificationCenter.h"
+#include "platform/CallbackList.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
@@ -74,6 +74,17 @@ class RecordingHost : public app::DetailActionHost {
     if (onPerform) onPerform(action);
   }
   bool isContactCard() const override { return contactCard; }
+  // What the host announces to its sections, as a detail screen does.
+  platform::Subscription observeFavoriteState(
+      std::function<void(const app::DetailSetActiveFavoriteButtonForIPhone&)> callback) override {
+    return favoriteStates.subscribe(std::move(callback));
+  }
+  platform::Subscription observeGalleryIndex(
+      std::function<void(const app::DetailSetCurrentIndexForGalleryNotification&)> callback) override {
+    return galleryIndexes.subscribe(std::move(callback));
+  }
+  platform::CallbackList<app::DetailSetActiveFavoriteButtonForIPhone> favoriteStates;
+  platform::CallbackList<app::DetailSetCurrentIndexForGalleryNotification> galleryIndexes;
 
   std::optional<std::vector<DetailAction>> only;
   bool contactCard = false;
@@ -560,11 +571,10 @@ TEST_F(SellerSections, TheFavouriteToggleFollowsAnnouncementsForItsOwnAdvertOnly
   button.setSelected(true);
   button.setEnabled(false);
 
-  auto& center = platform::NotificationCenter::shared();
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true});
   EXPECT_FALSE(button.isEnabled()) << "another advert's change";
   EXPECT_TRUE(button.isSelected());
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true}, own.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true});
   EXPECT_TRUE(button.isEnabled());
   EXPECT_FALSE(button.isSelected()) << "read again from the favourites";
 
@@ -573,7 +583,7 @@ TEST_F(SellerSections, TheFavouriteToggleFollowsAnnouncementsForItsOwnAdvertOnly
   EXPECT_EQ(host_->calls[0].action, DetailAction::ButtonFavoriteTapped);
   EXPECT_TRUE(button.isEnabled()) << "a visitor's tap leaves the toggle to the log-in";
   view.reset();
-  center.post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true}, own.get());
+  host_->favoriteStates.notify(app::DetailSetActiveFavoriteButtonForIPhone{.advert = own, .enabled = true});
 }
 
 // ---- on the page, and what it looks like ----

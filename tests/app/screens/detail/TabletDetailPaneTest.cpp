@@ -92,11 +92,14 @@ class TabletDetail : public DetailActionsTest {
     return advert;
   }
 
-  // A page of the pane's width on its own, laid out with fixed text advances.
-  std::shared_ptr<Page> page(const AdvertPtr& advert, double width = 704, double height = 686) {
+  // A page of the pane's width on its own (on the screen's host when given), laid out with fixed text
+  // advances.
+  std::shared_ptr<Page> page(const AdvertPtr& advert, double width = 704, double height = 686,
+                             const std::shared_ptr<app::DetailActionHost>& host = nullptr) {
     auto cell = std::make_shared<Page>(env()->theme());
     cell->setFrame({0, 0, width, height});
     cell->setEnvironment(env());
+    cell->setDetailViewController(host);
     cell->setTextMeasurer(measurer_);
     cell->setAdvertDetail(advert);
     return cell;
@@ -283,14 +286,17 @@ TEST_F(TabletDetail, TheHeaderFollowsAnnouncementsForItsOwnAdvertOnly) {
   logIn();
   makeFavoriteOfMax(4001);
   auto advert = fullAdvert(4001);
-  auto cell = page(advert);
+  // The pane announces to the sections of its pages.
+  auto pane = showPane();
+  ASSERT_NE(pane->favoriteToggle(), nullptr);
+  auto cell = page(advert, 704, 686, pane);
   auto& button = cell->headerContentView()->favoriteButton();
   EXPECT_TRUE(button.isSelected());
   button.setUserInteractionEnabled(false);
   auto other = advertsOf({4002}).front();
-  platform::NotificationCenter::shared().post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = other, .enabled = true}, other.get());
+  pane->favoriteToggle()->reloadButtonFavoriteForAdvertDetail(other);
   EXPECT_FALSE(button.isUserInteractionEnabled()) << "another advert's announcement";
-  platform::NotificationCenter::shared().post(app::DetailSetActiveFavoriteButtonForIPhone{.advert = advert, .enabled = true}, advert.get());
+  pane->favoriteToggle()->reloadButtonFavoriteForAdvertDetail(advert);
   EXPECT_TRUE(button.isUserInteractionEnabled());
   EXPECT_TRUE(button.isSelected());
 }
@@ -357,7 +363,7 @@ TEST_F(TabletDetail, AFailedRemovalFromTheFavouritesPaneAnnouncesTheButtonAndKee
   auto& button = cell->headerContentView()->favoriteButton();
   ASSERT_TRUE(button.isSelected());
   standin().script("DELETE", "favorites/4001", status(500));
-  FavoriteAnnouncements announcements;
+  FavoriteAnnouncements announcements(*pane);
 
   driver().tap(button);
   pumpUntil([&] { return pane->favoriteToggle()->idsUpdating().empty(); });
@@ -375,7 +381,7 @@ TEST_F(TabletDetail, AFailedRemovalFromTheFavouritesPaneAnnouncesTheButtonAndKee
 
   auto history = context().get()->advertDetailHistoryList();
   history->removeFromHistory(velmo::AdvertId(4001));
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   EXPECT_TRUE(context().get()->advertDetailHistoryList()->contains(velmo::AdvertId(4001)))
       << "the log-in still reaches the pane";
 }
@@ -392,8 +398,7 @@ TEST_F(TabletDetail, AVisitorsTapOpensTheLogInAndTheLogInAddsTheAdvert) {
   EXPECT_EQ(router_->calls, 1);
   EXPECT_EQ(router_->lastFromScreen, 3);
   EXPECT_TRUE(env()->state().isFavoritingFromDetail());
-  logIn();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   pumpUntil([&] { return pane->favoriteToggle()->idsUpdating().empty(); });
   settle();
   EXPECT_EQ(requestsTo("PUT", "favorites/4002").size(), 1u);
@@ -413,7 +418,7 @@ TEST_F(TabletDetail, ALogInRecordsTheAdvertStillSelectedAfterResetDataButNoneAft
     else
       pane->resetData();
     history()->removeFromHistory(velmo::AdvertId(4002));
-    platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+    logInThroughSession();
     EXPECT_EQ(history()->contains(velmo::AdvertId(4002)), !cleared);
   }
 }

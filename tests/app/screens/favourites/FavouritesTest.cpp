@@ -325,8 +325,7 @@ TEST_F(Favourites, ALogOutWhileTheListShowsLeavesTheNoteAndAnEmptyPane) {
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(pane_->shownId(), 4006);
   // As the account screen logs out (the tablet's list stays beside it).
-  member()->logout();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logOutThroughSession();
   settleAll();
   EXPECT_FALSE(screen->favorites().has_value());
   EXPECT_EQ(screen->collectionView().numberOfItems(0), 0);

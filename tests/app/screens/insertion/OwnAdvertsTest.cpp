@@ -163,8 +163,7 @@ TEST_F(OwnAdverts, ALogInWhileTheListShowsRefetchesIt) {
   ASSERT_TRUE(list);
   list->loginViewDidClose();
   settleAll();
-  logIn();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   settleAll();
   EXPECT_EQ(requestsTo("GET", kOwnAdvertsPath).size(), 1u);
   EXPECT_EQ(list->tableView().numberOfSections(), 5);

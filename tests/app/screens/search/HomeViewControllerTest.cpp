@@ -12,13 +12,13 @@
 #include "app/services/NetmetrixConfig.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
+#include "app/shell/MemberSession.h"
 #include "app/shell/Menu.h"
 #include "app/shell/SettingsViewController.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/localization/Language.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -361,7 +361,7 @@ TEST_F(HomeScreen, TheJobNotificationPopsToHomeAndPushesANewResultsList) {
   auto oldResults = make<OpenedScreen>("AdvertSearchResultsViewController");
   stack->pushViewController(oldResults, false);
   settle();
-  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
+  env()->memberSession().searchJobRun();
   settle();
   ASSERT_EQ(stack->viewControllers().size(), 2u);
   EXPECT_EQ(stack->viewControllers()[0], home);
@@ -378,7 +378,7 @@ TEST_F(HomeScreen, AGoneHomeScreenHearsNoJobNotification) {
   stack.reset();
   home.reset();
   EXPECT_TRUE(gone.expired());
-  platform::NotificationCenter::shared().post(HomeViewController::SearchJobExecuteSearchNotification{});
+  env()->memberSession().searchJobRun();
 }
 
 struct SettingsCase {

@@ -284,15 +284,14 @@ TEST_F(SearchJobs, AJobArrivingAfterTheNoteShowsItsRowWithoutTheNoteAndALogOutCl
   ASSERT_TRUE(list);
   ASSERT_NE(list->noteView(), nullptr);
   standin().script("GET", "searchjobs", {.body = jobsReply({{9, "Neue Suche"}})});
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   settleAll();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Neue Suche"}));
   EXPECT_EQ(list->tableView().tableHeaderView(), list->headerView()) << "the plain header, no note above the row";
   EXPECT_TRUE(list->headerView()->subviews().empty());
   EXPECT_TRUE(list->isFooterVisible());
 
-  member()->logout();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logOutThroughSession();
   settleAll();
   EXPECT_FALSE(list->searchjobs().has_value());
   EXPECT_EQ(list->tableView().numberOfRows(0), 0);
@@ -308,8 +307,7 @@ TEST_F(SearchJobs, ALogInWhileTheListShowsFetchesTheRows) {
   ASSERT_TRUE(tapBesideThePopup()) << "the log-in popup shows";
   settleAll();
   ASSERT_NE(list->noteView(), nullptr);
-  logIn();
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   settleAll();
   EXPECT_EQ(requestsTo("GET", "searchjobs").size(), 1u);
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
@@ -352,7 +350,7 @@ TEST_F(SearchJobs, TheListOnThePad) {
   EXPECT_EQ(names(*list), (std::vector<std::string>{"Wohnung Zürich", "Golf Diesel"}));
   driver().snapshot("searchjobs-list-pad");
   standin().script("GET", "searchjobs", {.body = "[]"});
-  platform::NotificationCenter::shared().post(app::AccountDidLogInOrLogOutNotification{});
+  logInThroughSession();
   settleAll();
   ASSERT_NE(list->noteView(), nullptr);
   driver().snapshot("searchjobs-empty-pad");
