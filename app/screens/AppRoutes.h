@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/common/SelectionCell.h"
 
 namespace app {
 

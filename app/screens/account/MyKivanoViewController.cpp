@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/account/MyKivanoCell.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/detail/DetailFavoriteToggle.h"
@@ -13,7 +13,7 @@
 #include "app/screens/detail/DetailNotifications.h"
 #include "app/screens/detail/DetailPhotoGallery.h"
 #include "app/screens/detail/LoadingMoreAdvertsCollectionViewCell.h"
-#include "app/screens/search/AdvertListPaging.h"
+#include "app/screens/common/AdvertListPaging.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"

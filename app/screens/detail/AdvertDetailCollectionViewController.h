@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
+#include "app/screens/routes/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
 #include "app/screens/detail/DetailContactSellerViewDelegate.h"
-#include "app/screens/detail/PagerAdverts.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/PagerAdverts.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
 #include "kit/operations/Observation.h"

@@ -1,6 +1,6 @@
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
 
-#include "app/screens/search/AdvertListBackgroundTitleView.h"
+#include "app/screens/common/AdvertListBackgroundTitleView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "platform/ui/Animator.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 
 namespace ui {
 class Button;

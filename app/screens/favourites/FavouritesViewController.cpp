@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/screens/OpeningCodes.h"
-#include "app/screens/Routes.h"
+#include "app/screens/routes/OpeningCodes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
-#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/common/FooterLoadMoreView.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
 #include "app/shell/AppState.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
-#include "app/screens/search/HeaderListView.h"
+#include "app/screens/routes/AdvertDetailCollectionViewDelegate.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
+#include "app/screens/common/HeaderListView.h"
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/BaseViewController.h"
 #include "kit/operations/Observation.h"

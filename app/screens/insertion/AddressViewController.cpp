@@ -4,8 +4,8 @@
 #include <any>
 #include <cctype>
 
-#include "app/screens/Routes.h"
-#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/routes/Routes.h"
+#include "app/screens/common/SelectionCell.h"
 #include "app/screens/insertion/TextFieldCell.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/ThemedCells.h"

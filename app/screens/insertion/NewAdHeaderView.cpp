@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "app/screens/detail/gallery/ImageCell.h"
+#include "app/screens/common/ImageCell.h"
 #include "app/shell/NoteView.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/insertion/FreeTextCell.h"
 #include "app/screens/insertion/InsertionDescriptionCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
@@ -14,9 +14,9 @@
 #include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
 #include "app/screens/insertion/PhotoController.h"
-#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/common/SelectionCell.h"
 #include "app/screens/insertion/SubTitleCell.h"
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
 #include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"

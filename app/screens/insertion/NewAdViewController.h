@@ -12,7 +12,7 @@
 #include "app/screens/insertion/InsertionViewDelegate.h"
 #include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdForm.h"
-#include "app/screens/search/CategoriesViewDelegate.h"
+#include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
 #include "platform/NotificationCenter.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/screens/Routes.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/Routes.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/screens/search/SortViewController.h"
 #include "app/services/GTMDataLayer.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
+#include "app/screens/routes/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/search/AdvertListScreen.h"
 #include "app/screens/search/HeaderMoreListingsView.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/search/AdvertListFavourites.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/screens/search/SortViewController.h"

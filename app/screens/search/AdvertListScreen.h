@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/Routes.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
-#include "app/screens/search/AdvertListPaging.h"
-#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/routes/Routes.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListPaging.h"
+#include "app/screens/common/FooterLoadMoreView.h"
 #include "app/screens/search/SortViewDelegate.h"
 #include "app/shell/BaseViewController.h"
 #include "kit/operations/Observation.h"

@@ -1,7 +1,7 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 
-#include "app/screens/Routes.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/Routes.h"
+#include "app/screens/routes/OpeningCodes.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/OpeningCodes.h"
-#include "app/screens/detail/AdvertDetailCollectionViewDelegate.h"
+#include "app/screens/routes/OpeningCodes.h"
+#include "app/screens/routes/AdvertDetailCollectionViewDelegate.h"
 #include "app/screens/search/AdvertListScreen.h"
 #include "app/screens/search/CategoryCountViewDelegate.h"
 #include "app/screens/search/HeaderSearchResultsView.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/screens/Routes.h"
-#include "app/screens/search/CategoriesViewDelegate.h"
+#include "app/screens/routes/Routes.h"
+#include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/screens/search/CategoryBlockedAlert.h"
 #include "app/screens/search/CategorySelectionCell.h"
 #include "app/services/TrackerManager.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/search/SearchFormCell.h"
+#include "app/screens/common/SearchFormCell.h"
 #include "app/shell/BaseTableViewCell.h"
 
 namespace ui {

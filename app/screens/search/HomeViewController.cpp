@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/search/HomeCell.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/TrackerManager.h"

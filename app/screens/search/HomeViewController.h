@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/HomeScreen.h"
 #include "app/shell/SettingsViewController.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/search/ListSearchJobCell.h"
 #include "app/screens/search/SearchJobDetailViewController.h"
 #include "app/services/TrackerManager.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <functional>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
 #include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/SearchViewDelegate.h"
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/screens/search/VLNumericRangeCell.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/screens/search/AttributeInputViewDelegate.h"
-#include "app/screens/search/CategoriesViewDelegate.h"
+#include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/screens/search/FromToTableViewCell.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"

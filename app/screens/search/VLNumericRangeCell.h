@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/search/SearchFormCell.h"
+#include "app/screens/common/SearchFormCell.h"
 #include "app/shell/CustomSearchCell.h"
 
 namespace velmo {

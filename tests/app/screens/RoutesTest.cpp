@@ -28,7 +28,7 @@
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/insertion/SingleSelectionViewController.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/AttributeEntriesViewController.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 
 namespace screentest {
 

@@ -1,7 +1,7 @@
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
-#include "app/screens/detail/gallery/ImageCell.h"
+#include "app/screens/common/ImageCell.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivButtonImageCount.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/detail/DetailFavoriteToggle.h"
 #include "app/screens/detail/DetailLinks.h"
 #include "app/screens/detail/DetailPhotoGallery.h"

@@ -7,7 +7,7 @@
 
 #include "app/screens/detail/DetailAction.h"
 #include "app/screens/detail/DetailContactEmailViewDelegate.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/DetailPane.h"
 #include "kit/operations/Observation.h"

@@ -24,7 +24,7 @@
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HomeViewController.h"

@@ -13,7 +13,7 @@
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/screens/detail/gallery/DetailGalleryCycleView.h"
 #include "app/screens/detail/gallery/DetailGalleryView.h"
-#include "app/screens/detail/gallery/ImageCell.h"
+#include "app/screens/common/ImageCell.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivButtonImageCount.h"

@@ -14,7 +14,7 @@
 
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/detail/sections/DetailAttributeCell.h"
 #include "app/screens/detail/sections/DetailAttributeView.h"
 #include "app/screens/detail/sections/DetailDescriptionCell.h"

@@ -15,7 +15,7 @@
 #include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
 #include "app/screens/favourites/FavouritesViewController.h"
-#include "app/screens/search/HeaderListView.h"
+#include "app/screens/common/HeaderListView.h"
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/AppState.h"
 #include "app/shell/DetailPane.h"

@@ -9,7 +9,7 @@
 
 #include "app/screens/insertion/AddressViewController.h"
 #include "app/screens/insertion/InsertionRowType.h"
-#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/common/SelectionCell.h"
 #include "app/screens/insertion/SingleSelectionViewController.h"
 #include "app/screens/insertion/TextFieldCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"

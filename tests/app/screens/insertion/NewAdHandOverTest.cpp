@@ -17,7 +17,7 @@
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
 #include "app/screens/insertion/NewAdViewController.h"
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/shell/Navigator.h"
 #include "app/toolbox/SearchHelper.h"
 #include "app/shell/NoteView.h"

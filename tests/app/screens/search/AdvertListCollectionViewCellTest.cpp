@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/search/AdvertListBackgroundTitleView.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListBackgroundTitleView.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "platform/ui/Button.h"

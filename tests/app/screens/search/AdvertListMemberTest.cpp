@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/OpeningCodes.h"
+#include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
-#include "app/screens/search/AdvertListPaging.h"
-#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/common/AdvertListPaging.h"
+#include "app/screens/common/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"

@@ -12,7 +12,7 @@
 #include "app/screens/Screens.h"
 #include "app/screens/search/AdvertNoSearchResultsViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
-#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/common/FooterLoadMoreView.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/AppState.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/Screens.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
@@ -15,7 +15,7 @@
 #include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/FromToSelectionViewController.h"
 #include "app/screens/search/SearchViewController.h"
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/Menu.h"

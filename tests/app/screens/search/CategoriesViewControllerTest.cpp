@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "app/screens/search/CategoriesViewController.h"
-#include "app/screens/search/CategoriesViewDelegate.h"
+#include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/screens/search/CategorySelectionCell.h"
 #include "app/screens/search/CategorySelectionView.h"
 #include "app/shell/AppState.h"

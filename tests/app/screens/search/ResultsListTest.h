@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/Screens.h"
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/AppState.h"

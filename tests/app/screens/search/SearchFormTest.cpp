@@ -21,7 +21,7 @@
 #include "app/screens/search/NoSearchResultsCell.h"
 #include "app/screens/search/SearchViewController.h"
 #include "app/screens/search/SearchViewDelegate.h"
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"
 #include "app/screens/search/VLNumericRangeCell.h"

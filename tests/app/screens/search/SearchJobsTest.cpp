@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/Screens.h"
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/screens/Routes.h"
+#include "app/screens/routes/Routes.h"
 #include "app/screens/search/CategoryCountViewController.h"
 #include "app/screens/search/CategoryCountViewDelegate.h"
 #include "app/screens/search/CategorySelectionCell.h"

@@ -1,4 +1,4 @@
-#include "app/screens/detail/PagerAdverts.h"
+#include "app/screens/routes/PagerAdverts.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/screens/insertion/SelectionCell.h"
+#include "app/screens/common/SelectionCell.h"
 
 #include <any>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/screens/search/FooterLoadMoreView.h"
+#include "app/screens/common/FooterLoadMoreView.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/ActivityIndicator.h"

@@ -1,4 +1,4 @@
-#include "app/screens/search/SearchFormCell.h"
+#include "app/screens/common/SearchFormCell.h"
 
 #include "app/shell/theme/KivFunctionButton.h"
 

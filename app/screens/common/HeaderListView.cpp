@@ -1,4 +1,4 @@
-#include "app/screens/search/HeaderListView.h"
+#include "app/screens/common/HeaderListView.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivFunctionButton.h"

@@ -1,4 +1,4 @@
-#include "app/screens/detail/gallery/ImageCell.h"
+#include "app/screens/common/ImageCell.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"

@@ -1,4 +1,4 @@
-#include "app/screens/search/VLAttributeCheckmarkCell.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/SearchHelper.h"

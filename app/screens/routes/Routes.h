@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/OpeningCodes.h"
-#include "app/screens/detail/PagerAdverts.h"
+#include "app/screens/routes/OpeningCodes.h"
+#include "app/screens/routes/PagerAdverts.h"
 #include "app/shell/LoginViewDelegate.h"
 #include "velmo/models/geo/VLLocation.h"
 

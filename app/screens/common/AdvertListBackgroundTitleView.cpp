@@ -1,4 +1,4 @@
-#include "app/screens/search/AdvertListBackgroundTitleView.h"
+#include "app/screens/common/AdvertListBackgroundTitleView.h"
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/StringExtended.h"

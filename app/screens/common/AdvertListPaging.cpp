@@ -1,4 +1,4 @@
-#include "app/screens/search/AdvertListPaging.h"
+#include "app/screens/common/AdvertListPaging.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "app/screens/search/AdvertListCollectionViewCell.h"
+#include "app/screens/common/AdvertListCollectionViewCell.h"
 
-#include "app/screens/search/AdvertListBackgroundTitleView.h"
+#include "app/screens/common/AdvertListBackgroundTitleView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AdvertDetailHelper.h"
