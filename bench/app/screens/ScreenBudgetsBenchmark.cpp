@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -1099,11 +1100,17 @@ void BM_MemoryPlainList(benchmark::State& state) {
       PlainList plain(sources, QSize(320, 504), 93);
       sources.clear();
       sources.shrink_to_fit();
+      // Exposed and painted on screen, as the app's window is by its loop (its backing store made): the
+      // platform's expose event comes through the event loop.
+      QApplication::processEvents();
+      state.counters["list_exposed"] = plain.view.windowHandle() && plain.view.windowHandle()->isExposed() ? 1 : 0;
       paged = residentKb();
       for (int y = 0; y <= plain.maximum() + static_cast<int>(kFlingStep); y += static_cast<int>(kFlingStep)) {
         plain.preparePictures(std::min(y, plain.maximum()));
         plain.frame(std::min(y, plain.maximum()));
       }
+      // What the fling left to do (its last repaint), as the app's list settles after its fling.
+      QApplication::processEvents();
       flung = residentKb();
       for (int i = 0; i < kAdvertsOpened; ++i) {
         const auto& advert = adverts[static_cast<std::size_t>((i * 37) % kResults)];
