@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/common/CustomDetailCell.h"
 #include "app/screens/detail/gallery/DetailGalleryCell.h"
 #include "app/screens/detail/gallery/DetailGalleryView.h"
 #include "app/screens/detail/sections/DetailAttributeCell.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/common/DetailAction.h"
 #include "app/screens/detail/DetailCellType.h"
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
 #include "app/shell/BaseCollectionViewCell.h"

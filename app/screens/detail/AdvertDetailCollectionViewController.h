@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/screens/routes/AdvertDetailCollectionViewDelegate.h"
-#include "app/screens/detail/DetailAction.h"
-#include "app/screens/detail/DetailContactEmailViewDelegate.h"
+#include "app/screens/detail/common/DetailAction.h"
+#include "app/screens/detail/common/DetailContactEmailViewDelegate.h"
 #include "app/screens/detail/DetailContactSellerViewDelegate.h"
 #include "app/screens/routes/PagerAdverts.h"
 #include "app/screens/routes/OpeningCodes.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/DetailContactEmailViewDelegate.h"
+#include "app/screens/detail/common/DetailContactEmailViewDelegate.h"
 #include "app/shell/BaseTableViewController.h"
 #include "kit/operations/Observation.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/common/CustomDetailCell.h"
 #include "app/screens/detail/sections/DetailContactSellerCell.h"
 #include "app/screens/detail/sections/DetailMoreListingCell.h"
 #include "app/screens/detail/sections/DetailPhoneNumberCell.h"

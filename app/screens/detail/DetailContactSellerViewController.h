@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/common/DetailAction.h"
 #include "app/screens/detail/DetailCellType.h"
 #include "app/screens/detail/DetailContactSellerViewDelegate.h"
 #include "app/shell/BaseViewController.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/screens/detail/gallery/DetailGalleryCycleView.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"

@@ -1,7 +1,7 @@
 #include "app/screens/detail/gallery/DetailPictureHeaderView.h"
 
 
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailPicturePager.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/detail/CustomDetailContentView.h"
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/NotificationCenter.h"

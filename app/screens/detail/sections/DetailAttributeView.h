@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/PaintedText.h"

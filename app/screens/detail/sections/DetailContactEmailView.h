@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/shell/ScreenEnvironment.h"
 
 namespace ui {

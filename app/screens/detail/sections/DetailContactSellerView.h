@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/shell/ScreenEnvironment.h"
 
 namespace ui {

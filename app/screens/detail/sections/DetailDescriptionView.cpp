@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"

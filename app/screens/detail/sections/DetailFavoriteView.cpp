@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/screens/detail/DetailNotifications.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailNotifications.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivFunctionButton.h"
 #include "platform/ui/Painter.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/screens/detail/CustomDetailContentView.h"
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "platform/NotificationCenter.h"
 

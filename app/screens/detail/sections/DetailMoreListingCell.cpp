@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/detail/sections/DetailMoreListingView.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/shell/ScreenEnvironment.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/common/CustomDetailCell.h"
 #include "app/shell/ScreenEnvironment.h"
 
 namespace app {

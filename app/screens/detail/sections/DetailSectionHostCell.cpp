@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/screens/detail/CustomDetailContentView.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 
 namespace app {
 

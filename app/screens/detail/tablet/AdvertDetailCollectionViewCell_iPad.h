@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/common/DetailAction.h"
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
 #include "app/shell/BaseCollectionViewCell.h"
 #include "app/shell/ScreenEnvironment.h"

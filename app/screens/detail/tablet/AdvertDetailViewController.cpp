@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/screens/routes/Routes.h"
-#include "app/screens/detail/DetailFavoriteToggle.h"
-#include "app/screens/detail/DetailLinks.h"
-#include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/common/DetailFavoriteToggle.h"
+#include "app/screens/detail/common/DetailLinks.h"
+#include "app/screens/detail/common/DetailPhotoGallery.h"
 #include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
 #include "app/services/GTMDataLayer.h"
 #include "app/services/GoogleTagManagerConfig.h"

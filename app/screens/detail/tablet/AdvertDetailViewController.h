@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/screens/detail/DetailAction.h"
-#include "app/screens/detail/DetailContactEmailViewDelegate.h"
+#include "app/screens/detail/common/DetailAction.h"
+#include "app/screens/detail/common/DetailContactEmailViewDelegate.h"
 #include "app/screens/routes/OpeningCodes.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/DetailPane.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/StringExtended.h"
 #include "platform/ui/Button.h"

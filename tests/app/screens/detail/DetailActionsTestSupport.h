@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailFavoriteToggle.h"
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailFavoriteToggle.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/screens/detail/DetailScreens.h"
 #include "app/shell/AppState.h"
 #include "app/shell/LaunchConfiguration.h"

@@ -15,7 +15,7 @@
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
-#include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/common/DetailPhotoGallery.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"

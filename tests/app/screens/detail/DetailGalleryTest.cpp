@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/screens/detail/gallery/DetailGalleryCell.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionViewDelegate.h"

@@ -25,7 +25,7 @@
 #include "app/screens/detail/sections/DetailReportCell.h"
 #include "app/screens/detail/sections/DetailReportView.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/screens/detail/sections/DetailSharingView.h"
 #include "app/services/SharingComposerViewController.h"

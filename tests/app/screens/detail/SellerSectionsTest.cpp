@@ -14,7 +14,7 @@
 
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "app/screens/detail/sections/DetailContactEmailCell.h"
 #include "app/screens/detail/sections/DetailContactEmailView.h"
 #include "app/screens/detail/sections/DetailContactSellerCell.h"

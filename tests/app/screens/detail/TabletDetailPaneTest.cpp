@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/screens/detail/DetailContactEmailViewController.h"
-#include "app/screens/detail/DetailLinks.h"
-#include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/common/DetailLinks.h"
+#include "app/screens/detail/common/DetailPhotoGallery.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 #include "app/screens/detail/sections/DetailAttributeView.h"
 #include "app/screens/detail/sections/DetailContactSellerView.h"

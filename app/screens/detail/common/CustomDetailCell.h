@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/common/DetailAction.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace velmo {

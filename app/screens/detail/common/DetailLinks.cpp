@@ -1,4 +1,4 @@
-#include "app/screens/detail/DetailLinks.h"
+#include "app/screens/detail/common/DetailLinks.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/screens/detail/CustomDetailContentView.h"
+#include "app/screens/detail/common/CustomDetailContentView.h"
 
 namespace app {
 

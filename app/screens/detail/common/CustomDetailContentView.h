@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/screens/detail/DetailAction.h"
+#include "app/screens/detail/common/DetailAction.h"
 #include "platform/ui/View.h"
 
 namespace app {

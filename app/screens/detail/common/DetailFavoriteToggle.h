@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "kit/operations/DVOperationTypes.h"
 #include "kit/operations/Observation.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens/detail/DetailPhotoGallery.h"
+#include "app/screens/detail/common/DetailPhotoGallery.h"
 
 #include "app/shell/BaseControllerDuties.h"
 #include "app/shell/BaseNavigationController.h"

@@ -1,8 +1,8 @@
-#include "app/screens/detail/DetailFavoriteToggle.h"
+#include "app/screens/detail/common/DetailFavoriteToggle.h"
 
 #include <map>
 
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/context/VLContext.h"

@@ -1,4 +1,4 @@
-#include "app/screens/detail/CustomDetailCell.h"
+#include "app/screens/detail/common/CustomDetailCell.h"
 
 #include "velmo/models/adverts/VLAdvertDetail.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens/detail/sections/DetailSectionSupport.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 
 #include <algorithm>
 #include <cmath>

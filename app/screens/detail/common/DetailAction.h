@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/detail/DetailNotifications.h"
+#include "app/screens/detail/common/DetailNotifications.h"
 #include "platform/NotificationCenter.h"
 
 namespace velmo {
