@@ -27,6 +27,7 @@
 #include "platform/http/Redactor.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/detail/BoundedDecode.h"
 #include "platform/ui/detail/DecodeSize.h"
 #include "platform/ui/detail/ImageData.h"
 #include "platform/ui/detail/ImageFormat.h"
@@ -57,19 +58,6 @@ bool isHttpUrl(const std::string& url) {
 bool isFileUrl(const std::string& url) { return url.rfind("file:///", 0) == 0; }
 
 bool isLoadableUrl(const std::string& url) { return isHttpUrl(url) || isFileUrl(url); }
-
-// A complete JPEG ends with its EOI marker (FF D9); a few bytes of padding after it are tolerated. Scan data
-// never holds FF D9, so a body cut off in the middle has none near its end.
-bool jpegIsComplete(const std::string& bytes) {
-  constexpr std::size_t kPadding = 16;
-  const std::size_t n = bytes.size();
-  if (n < 4) return false;
-  const std::size_t stop = n > kPadding + 2 ? n - kPadding - 2 : 0;
-  for (std::size_t i = n - 2;; --i) {
-    if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == 0xD9) return true;
-    if (i == stop) return false;
-  }
-}
 
 // The bytes each cache folder holds, as its last scan counted them plus what was written since. Decoding
 // thread only; left to the process's end like that thread. Scanning a folder of thousands of files after
@@ -641,41 +629,12 @@ ImagePtr ImageLoader::decode(const std::string& bytes, std::string* problem, Siz
 namespace {
 
 DecodedPicture decodeBytes(const std::string& bytes, QSizeF fit, std::string* problem) {
-  auto fail = [&](const char* why) -> DecodedPicture {
-    if (problem) *problem = why;
-    return {};
-  };
-  if (bytes.empty()) return fail("the body is empty");
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  const QByteArray format = detail::nameImageFormat(reader);
-  if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp")
-    return fail("not an image");
-  if (format == "jpeg" && !jpegIsComplete(bytes)) return fail("the picture is cut off");
-  // The decoder scales while it reads (a JPEG in its DCT, without the whole bitmap ever held); the size
-  // is the stored one, before the picture is turned upright.
+  detail::BoundedPicture bounded;
+  if (!detail::decodeBounded(bytes, fit, kMaxDecodedPixels, true, bounded, problem)) return {};
   DecodedPicture decoded;
-  const QSize stored = reader.size();
-  if (stored.width() > 0 && stored.height() > 0) {
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize wanted = detail::decodeSize(stored, turned ? fit.transposed() : fit, kMaxDecodedPixels);
-    if (wanted != stored) reader.setScaledSize(wanted);
-    decoded.full = turned ? stored.transposed() : stored;
-    decoded.reduced = wanted != stored;
-  }
-  QImage image = reader.read();
-  if (image.isNull()) return fail("the picture does not decode");
-  // A picture whose header named no size is held to the cap all the same.
-  if (static_cast<long long>(image.width()) * image.height() > kMaxDecodedPixels) {
-    const QSize capped = detail::decodeSize(image.size(), {}, kMaxDecodedPixels);
-    decoded.full = image.size();
-    decoded.reduced = true;
-    image = image.scaled(capped, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  if (!decoded.full.isValid() || decoded.full.isEmpty()) decoded.full = image.size();
+  decoded.full = bounded.full;
+  decoded.reduced = bounded.reduced;
+  QImage image = std::move(bounded.image);
   // Opaque pictures stay in their decoded format; the painter takes both without a copy.
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -1,7 +1,6 @@
 #include "platform/ui/ImagePicker.h"
 
 #include <QImageIOHandler>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/detail/BoundedDecode.h"
 #include "platform/ui/detail/DecodeSize.h"
 #include "platform/ui/detail/ImageData.h"
 #include "platform/ui/detail/ImageFormat.h"
@@ -64,17 +65,23 @@ ImagePtr wrap(QImage image) {
   return std::make_shared<Image>(std::move(d));
 }
 
+// A picture file's bytes, read as a download is: at most kMaxPictureFileBytes (empty: not readable, or
+// larger), then decoded by the same bounded decoder.
+std::string pictureBytes(const std::filesystem::path& file) {
+  std::string bytes;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  // Refused unread when it says it is larger; read to the bound all the same (it may grow meanwhile).
+  if (ec || size > kMaxPictureFileBytes) return bytes;
+  if (!platform::Paths::readFile(file, bytes, kMaxPictureFileBytes)) bytes.clear();
+  return bytes;
+}
+
 // A thumbnail decoded at about the cell's size (the decoder scales while it reads, upright).
 ImagePtr thumbnail(const std::filesystem::path& file, int side) {
-  QImageReader reader(QString::fromStdString(file.string()));
-  reader.setAutoTransform(true);
-  detail::nameImageFormat(reader);
-  const QSize full = reader.size();
-  if (full.isValid() && full.width() > 0 && full.height() > 0) {
-    const double k = std::max(static_cast<double>(side) / full.width(), static_cast<double>(side) / full.height());
-    if (k < 1) reader.setScaledSize(QSize(std::max(1, static_cast<int>(full.width() * k)), std::max(1, static_cast<int>(full.height() * k))));
-  }
-  return wrap(reader.read());
+  detail::BoundedPicture decoded;
+  if (!detail::decodeBounded(pictureBytes(file), QSizeF(side, side), kMaxDecodedPixels, true, decoded)) return nullptr;
+  return wrap(std::move(decoded.image));
 }
 
 // Reads picks and camera previews. Left to the process's end: the program's end stops it (stopWork), the
@@ -214,20 +221,14 @@ ImagePicker::ImagePicker(std::weak_ptr<ImagePickerDelegate> delegate) : delegate
 PickedImage ImagePicker::readPicture(const std::filesystem::path& file, long long maxPixels) {
   PickedImage picked;
   picked.path = file.string();
-  QImageReader reader(QString::fromStdString(file.string()));
-  reader.setAutoTransform(false);
-  const QByteArray format = detail::nameImageFormat(reader);
+  const std::string bytes = pictureBytes(file);
+  const QByteArray format = detail::sniffImageFormat(QByteArrayView(bytes.data(), std::min<qsizetype>(16, bytes.size())));
   if (format != "jpeg" && format != "png") return picked;
-  picked.orientation = orientationOf(reader.transformation());
   // A camera's 12 megapixels are never held whole: a JPEG is scaled in the decoder while it is read.
-  const QSize stored = reader.size();
-  const QSize wanted = detail::decodeSize(stored, {}, maxPixels);
-  if (stored.isValid() && wanted != stored) reader.setScaledSize(wanted);
-  QImage image = reader.read();
-  // A header that named no size cannot have been scaled while read.
-  if (maxPixels > 0 && static_cast<long long>(image.width()) * image.height() > maxPixels)
-    image = image.scaled(detail::decodeSize(image.size(), {}, maxPixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  picked.originalImage = wrap(std::move(image));
+  detail::BoundedPicture decoded;
+  if (!detail::decodeBounded(bytes, {}, maxPixels, false, decoded)) return picked;
+  picked.orientation = orientationOf(decoded.transformation);
+  picked.originalImage = wrap(std::move(decoded.image));
   return picked;
 }
 

@@ -21,6 +21,10 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
 // The platform's orientation values of a picture's pixels (EXIF orientations 1, 3, 8, 6, 2, 4, 5, 7).
 enum class ImageOrientation { Up = 0, Down = 1, Left = 2, Right = 3, UpMirrored = 4, DownMirrored = 5, LeftMirrored = 6, RightMirrored = 7 };
 
+// The largest picture file the picker reads (a photo of some 50 megapixels): the file is held whole while
+// it is decoded, as a download is.
+inline constexpr std::size_t kMaxPictureFileBytes = 32u * 1024u * 1024u;
+
 struct PickedImage {
   ImagePtr originalImage;  // the pixels as stored (at most kMaxDecodedPixels), not yet turned upright
   ImageOrientation orientation = ImageOrientation::Up;
@@ -72,7 +76,8 @@ class ImagePicker : public ViewController {
   void viewDidLayoutSubviews() override;
 
   // The picture's pixels and orientation as stored, scaled down while read to at most `maxPixels`; null
-  // image for a file that is not a picture. Any thread.
+  // image for a file that is not a JPEG or PNG, is larger than kMaxPictureFileBytes, or that the bounded
+  // decoder of downloads refuses (a cut-off JPEG, one padded with metadata). Any thread.
   static PickedImage readPicture(const std::filesystem::path& file, long long maxPixels = kMaxDecodedPixels);
 
   // The queue that reads picks and camera previews. `work` runs there and what it returns runs on the main

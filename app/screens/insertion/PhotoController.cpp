@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <fstream>
 #include <system_error>
 
 #include "app/shell/AppState.h"
@@ -128,7 +129,8 @@ void PhotoController::imagePickerDidFinishPicking(ui::ImagePicker& picker, const
   ui::ImagePicker::runWork([weak, weakPicker, image, name, writer = PhotoController(folder_, nullptr, maxFileBytes_)]()
                                -> std::function<void()> {
     Outcome outcome = Outcome::Saved;
-    // A picture cut short decodes all the same, its missing part grey: its file is checked whole first.
+    // A picture cut short may decode all the same, its missing part grey (the picker refuses a cut JPEG,
+    // not every other format): its file is checked whole first.
     if (!image.path.empty() &&
         velmo::PictureFile::read(image.path, kMaxSourceBytes).verdict == velmo::PictureFile::Verdict::kNotAPicture)
       outcome = Outcome::Truncated;
@@ -160,7 +162,20 @@ void PhotoController::imagePickerDidFinishPicking(ui::ImagePicker& picker, const
 
 void PhotoController::imagePickerDidFailPicking(ui::ImagePicker&, const std::string& path) {
   platform::log("PhotoController: " + path + " cannot be read as a picture");
-  tell("apps.picture.unreadable");
+  std::weak_ptr<PhotoController> weak = weak_from_this();
+  // A file that starts as a picture but is not a whole one was cut short: said as such (off the main
+  // thread, as the file is read whole).
+  ui::ImagePicker::runWork([weak, path]() -> std::function<void()> {
+    std::string head(16, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const bool cut = !velmo::PictureFile::signatureOf(head).empty() &&
+                     velmo::PictureFile::read(path, kMaxSourceBytes).verdict == velmo::PictureFile::Verdict::kNotAPicture;
+    return [weak, cut] {
+      if (auto self = weak.lock()) self->tell(cut ? "apps.picture.truncated" : "apps.picture.unreadable");
+    };
+  });
 }
 
 void PhotoController::tell(const std::string& key) const {

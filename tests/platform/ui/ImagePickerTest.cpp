@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -195,6 +196,44 @@ TEST_F(ImagePickerTest, APictureIsReadWithinThePixelBound) {
               c.maxPixels);
     EXPECT_EQ(picked.orientation, c.exif ? ui::ImageOrientation::Right : ui::ImageOrientation::Up);
   }
+}
+
+// A chosen file is read as a download is: by the same bounded decoder, so a file padded with metadata
+// (which Qt's decoder would hold several times over), a cut-off JPEG or a file over the size bound is
+// refused, while real metadata passes.
+TEST_F(ImagePickerTest, APictureFileIsReadByTheBoundedDecoderOfDownloads) {
+  const auto file = dir / "photo.jpg";
+  writePicture(file, Qt::blue, 60, 40);
+  std::string photo;
+  ASSERT_TRUE(platform::Paths::readFile(file, photo));
+  // Comment segments of 64 KB after the start marker, `bytes` of them in all.
+  auto withComments = [&](std::size_t bytes) {
+    std::string padded = photo, comments;
+    for (std::size_t n = 0; n < bytes; n += 65535) comments += "\xFF\xFE\xFF\xFF" + std::string(65533, 'c');
+    padded.insert(2, comments);
+    return padded;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a photo", photo, true},
+      {"a photo with 1 MB of comments", withComments(1u << 20), true},
+      {"a photo padded with 3 MB of comments", withComments(3u << 20), false},
+      {"a cut-off photo", photo.substr(0, photo.size() - 4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, c.bytes));
+    EXPECT_EQ(ui::ImagePicker::readPicture(file).originalImage != nullptr, c.read);
+    EXPECT_EQ(ui::ImageLoader::decode(c.bytes) != nullptr, c.read) << "the same as a download";
+  }
+  // Larger than the bound (here by a hole at its end): refused unread.
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(file, photo));
+  std::filesystem::resize_file(file, ui::kMaxPictureFileBytes + 1);
+  EXPECT_FALSE(ui::ImagePicker::readPicture(file).originalImage);
 }
 
 TEST_F(ImagePickerTest, TheCameraOffersItsNewestPicture) {
