@@ -11,7 +11,7 @@
 #include "app/shell/ScreenEnvironment.h"
 #include "app/shell/TabBarViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
@@ -46,7 +46,7 @@ std::shared_ptr<ui::ViewController> makeOr(const RootScreens::Factory& factory, 
 }  // namespace
 
 AppDelegate::AppDelegate(Environment environment)
-    : env_(std::move(environment)), state_(std::make_shared<AppState>()) {}
+    : env_(std::move(environment)), state_(std::make_shared<AppState>()), theme_(std::make_shared<KivanoTheme>()) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -149,7 +149,7 @@ void AppDelegate::deleteOldAppResourceFilesIfNeeded() {
 void AppDelegate::launchApplication() {
   step("launchApplication");
   ScreenEnvironment::Parts parts;
-  parts.theme = &ApplicationThemeManager::sharedTheme();
+  parts.theme = theme_;
   parts.noInternet = [] {
     const auto status = platform::http::NetworkReachability::shared().status();
     return status == platform::http::NetworkReachabilityStatus::Unknown ||
@@ -212,8 +212,8 @@ void AppDelegate::launchApplication() {
   env_.window->show();
   // Hidden until the data initialisation shows it.
   split_->view()->setHidden(true);
-  env_.window->rootView().setBackgroundColor(ApplicationThemeManager::sharedTheme().backgroundColor());
-  env_.window->contentLayer().setBackgroundColor(ApplicationThemeManager::sharedTheme().backgroundColor());
+  env_.window->rootView().setBackgroundColor(theme_->backgroundColor());
+  env_.window->contentLayer().setBackgroundColor(theme_->backgroundColor());
 }
 
 bool AppDelegate::launchLanguageSelectionOnStartup() {
@@ -313,7 +313,7 @@ void AppDelegate::configStatusOverlay() {
   auto& overlay = env_.window->statusOverlay();
   overlay.setBackgroundColor(ui::Color::black());
   overlay.setForegroundColor(ui::Color::white());
-  overlay.setFont(ApplicationThemeManager::sharedTheme().boldFont14());
+  overlay.setFont(theme_->boldFont14());
 }
 
 namespace {

@@ -144,6 +144,8 @@ class AppDelegate {
   std::shared_ptr<TabBarViewController> tabBar_;
   std::optional<std::string> launchURL_;
   std::shared_ptr<AppState> state_;
+  // The app's one theme, handed to its screens through their environment.
+  std::shared_ptr<ApplicationThemeDelegate> theme_;
   std::shared_ptr<ScreenEnvironment> screenEnvironment_;
   std::shared_ptr<velmo::VLContext> context_;
   bool dataInitialised_ = false;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"

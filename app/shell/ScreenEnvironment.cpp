@@ -12,7 +12,6 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadCheck.h"
-#include "platform/ui/Application.h"
 #include "velmo/context/VLContext.h"
 
 namespace app {
@@ -29,9 +28,9 @@ namespace {
 
 ScreenEnvironment::ScreenEnvironment(Parts parts) : parts_(std::move(parts)) {
   if (!parts_.theme) programmingError("A screen environment made without a theme");
+  if (!parts_.window) programmingError("A screen environment made without a window");
   if (!parts_.noInternet) programmingError("A screen environment made without reachability");
   if (!parts_.sharing) programmingError("A screen environment made without a sharing client");
-  theme_ = parts_.theme;
   if (!parts_.state) parts_.state = std::make_shared<AppState>();
   navigator_ = std::make_unique<Navigator>(isPad(), [this] { return window(); });
   memberSession_ = std::make_unique<MemberSession>(
@@ -45,12 +44,6 @@ Routes& ScreenEnvironment::routes() const {
 }
 
 ScreenEnvironment::~ScreenEnvironment() = default;
-
-ui::Window* ScreenEnvironment::window() const {
-  if (parts_.window) return parts_.window;
-  auto* application = ui::Application::shared();
-  return application ? &application->window() : nullptr;
-}
 
 std::shared_ptr<AdtechBannerView> ScreenEnvironment::makeBannerView(double width) const {
   return parts_.makeBannerView ? parts_.makeBannerView(width) : nullptr;

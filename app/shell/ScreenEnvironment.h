@@ -41,12 +41,13 @@ enum class Idiom { Phone, Pad };
 class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment> {
  public:
   struct Parts {
-    // Required: the theme, reachability and sharing; an environment made without one fails at once.
-    ApplicationThemeDelegate* theme = nullptr;
+    // Required: the theme, the window, reachability and sharing; an environment made without one fails
+    // at once. The theme is the one its maker owns (the app's, a test fixture's, a benchmark's).
+    std::shared_ptr<ApplicationThemeDelegate> theme;
     std::shared_ptr<TrackerManager> tracker;    // null: the app tracks nothing (tests of the shell)
     std::shared_ptr<AppState> state;            // null: a new one
     Idiom idiom = Idiom::Phone;
-    ui::Window* window = nullptr;               // null: the application's window
+    ui::Window* window = nullptr;               // the window the screens show in
     std::function<bool()> noInternet;           // the client's network is undetermined or not reachable
     std::shared_ptr<velmo::VLContext> context;  // may come later (setContext)
     std::shared_ptr<const LaunchConfiguration> configuration;  // null: the defaults
@@ -63,7 +64,8 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   ScreenEnvironment(const ScreenEnvironment&) = delete;
   ScreenEnvironment& operator=(const ScreenEnvironment&) = delete;
 
-  ApplicationThemeDelegate& theme() const { return *theme_; }
+  ApplicationThemeDelegate& theme() const { return *parts_.theme; }
+  const std::shared_ptr<ApplicationThemeDelegate>& sharedTheme() const { return parts_.theme; }
   // Null only where the environment was built without one.
   TrackerManager* tracker() const { return parts_.tracker.get(); }
   const std::shared_ptr<TrackerManager>& sharedTracker() const { return parts_.tracker; }
@@ -78,7 +80,7 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   Routes& routes() const;
   Idiom idiom() const { return parts_.idiom; }
   bool isPad() const { return parts_.idiom == Idiom::Pad; }
-  ui::Window* window() const;
+  ui::Window* window() const { return parts_.window; }
   // A new banner slot of that width, or null when the app shows no banners.
   std::shared_ptr<AdtechBannerView> makeBannerView(double width) const;
   // The sharing service.
@@ -105,7 +107,6 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
  private:
   Parts parts_;
   mutable std::shared_ptr<PhotoController> photoController_;
-  ApplicationThemeDelegate* theme_ = nullptr;
   std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<MemberSession> memberSession_;
   std::shared_ptr<Routes> routes_;

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageStore.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/Log.h"
@@ -11,7 +12,10 @@ ImageStore& ImageStore::shared() {
   return store;
 }
 
-void ImageStore::addSearchPath(const std::string& folder) { paths_.push_back(folder); }
+void ImageStore::addSearchPath(const std::string& folder) {
+  // Each theme made adds its folder: one entry is enough.
+  if (std::find(paths_.begin(), paths_.end(), folder) == paths_.end()) paths_.push_back(folder);
+}
 
 void ImageStore::setPreferredScale(double scale) {
   if (scale != scale_) cache_.clear();

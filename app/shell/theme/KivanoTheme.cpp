@@ -16,7 +16,10 @@ namespace app {
 
 KivanoTheme::KivanoTheme()
     : text_([](const std::string& key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }),
-      language_([] { return kit::DVLocalization::sharedLocalization().appLanguageIsoString().value_or(""); }) {}
+      language_([] { return kit::DVLocalization::sharedLocalization().appLanguageIsoString().value_or(""); }) {
+  // The built theme images, findable by name.
+  ui::ImageStore::shared().addSearchPath(imagesFolder());
+}
 
 ui::Font KivanoTheme::lightFontSize(double size) { return ui::Font::named("HelveticaNeue-Light", size); }
 ui::Font KivanoTheme::regularFontSize(double size) { return ui::Font::named("HelveticaNeue", size); }

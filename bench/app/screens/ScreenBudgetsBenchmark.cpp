@@ -66,7 +66,7 @@
 #include "app/services/Services.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/ScreenEnvironment.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/Helper.h"
 #include "bench/kit/db/SideBySide.h"
@@ -253,7 +253,7 @@ class Session {
     window_ = &application->window();
     driver_ = std::make_unique<ui::testing::Driver>(*window_);
     app::ScreenEnvironment::Parts parts;
-    parts.theme = &app::ApplicationThemeManager::sharedTheme();
+    parts.theme = theme_;
     parts.tracker = services_->tracker();
     parts.window = window_;
     parts.noInternet = [] { return false; };
@@ -387,6 +387,8 @@ class Session {
   std::unique_ptr<standin::BackendStandin> standin_;
   std::shared_ptr<app::RecordingTagManager> tagManager_;
   std::shared_ptr<app::Services> services_;
+  // The benchmark's theme, handed to its screens through the environment.
+  std::shared_ptr<app::KivanoTheme> theme_ = std::make_shared<app::KivanoTheme>();
   app::ScreenEnvironmentPtr env_;
   ui::Window* window_ = nullptr;
   std::unique_ptr<ui::testing::Driver> driver_;

@@ -103,16 +103,20 @@ TEST_F(ScreenFoundationDeathTest, AScreenMadeWithoutAnEnvironmentFailsAtOnce) {
 // What every environment must be given; the screens find no global stand-in for any of them.
 app::ScreenEnvironment::Parts requiredParts(const app::ScreenEnvironment& from) {
   app::ScreenEnvironment::Parts parts;
-  parts.theme = &from.theme();
+  parts.theme = from.sharedTheme();
+  parts.window = from.window();
   parts.noInternet = [] { return false; };
   parts.sharing = from.sharingClient();
   return parts;
 }
 
-TEST_F(ScreenFoundationDeathTest, AnEnvironmentWithoutThemeReachabilityOrSharingFailsAtOnce) {
+TEST_F(ScreenFoundationDeathTest, AnEnvironmentWithoutThemeWindowReachabilityOrSharingFailsAtOnce) {
   auto withoutTheme = requiredParts(*env());
   withoutTheme.theme = nullptr;
   EXPECT_DEATH(app::ScreenEnvironment{withoutTheme}, "without a theme");
+  auto withoutWindow = requiredParts(*env());
+  withoutWindow.window = nullptr;
+  EXPECT_DEATH(app::ScreenEnvironment{withoutWindow}, "without a window");
   auto withoutReachability = requiredParts(*env());
   withoutReachability.noInternet = nullptr;
   EXPECT_DEATH(app::ScreenEnvironment{withoutReachability}, "without reachability");

@@ -12,7 +12,6 @@
 #include "app/shell/ExternalLinkCell.h"
 #include "app/shell/KeyValueCell.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivanoTheme.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -145,10 +144,10 @@ TEST_F(Cells, AReloadWithCompletionCallsItAtOnceAndTakesNone) {
   table.reloadDataWithCompletion({});
 }
 
-// The base cells and views keep the theme they are made with, not the process's own one.
+// The base cells and views keep the theme they are made with, not the environment's.
 TEST_F(Cells, BaseCellsAndViewsHoldTheThemeTheyAreMadeWith) {
   app::KivanoTheme own;
-  ASSERT_NE(&own, &app::ApplicationThemeManager::sharedTheme());
+  ASSERT_NE(&own, &env()->theme());
   CountingCell table(own);
   app::BaseCollectionViewCell collection(own, ui::Rect{0, 0, 100, 100});
   app::BaseView view(own);

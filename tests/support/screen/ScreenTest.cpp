@@ -12,7 +12,7 @@
 #include "app/services/TrackerManager.h"
 #include "app/shell/MemberSession.h"
 #include "app/shell/Navigator.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -57,7 +57,7 @@ class ScreenTest::Attribution final : public app::AttributionClient {
   std::shared_ptr<app::RecordingTagManager> tags_;
 };
 
-ScreenTest::ScreenTest() = default;
+ScreenTest::ScreenTest() : theme_(std::make_shared<app::KivanoTheme>()) {}
 ScreenTest::~ScreenTest() = default;
 
 void ScreenTest::SetUp() {
@@ -139,7 +139,7 @@ void ScreenTest::rebuildEnvironment() {
   window_ = &application->window();
   driver_ = std::make_unique<ui::testing::Driver>(*window_);
   app::ScreenEnvironment::Parts parts;
-  parts.theme = &app::ApplicationThemeManager::sharedTheme();
+  parts.theme = theme_;
   parts.tracker = services_->tracker();
   parts.idiom = device_.isPad() ? app::Idiom::Pad : app::Idiom::Phone;
   parts.window = window_;

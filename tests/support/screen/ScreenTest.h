@@ -17,6 +17,7 @@
 #include "tests/support/screen/RecordingRoutes.h"
 
 namespace app {
+class ApplicationThemeDelegate;
 class RecordingPingSender;
 class Routes;
 class RecordingTagManager;
@@ -161,6 +162,8 @@ class ScreenTest : public ::testing::Test {
   std::shared_ptr<Attribution> attribution_;
   std::shared_ptr<app::Services> services_;
   std::shared_ptr<RouteLog> routeLog_ = std::make_shared<RouteLog>();
+  // The fixture's theme, handed to each environment it builds.
+  std::shared_ptr<app::ApplicationThemeDelegate> theme_;
   app::ScreenEnvironmentPtr env_;
   ui::Window* window_ = nullptr;
   std::unique_ptr<ui::testing::Driver> driver_;

@@ -141,7 +141,8 @@ TEST_F(MemberArea, TheOwnAdvertsFlagPushesTheirListAtTheNextAppearance) {
 
 TEST_F(MemberArea, TheTabBarMayLoadTheMenuBeforeTheDataInitialisation) {
   app::ScreenEnvironment::Parts parts;
-  parts.theme = &env()->theme();
+  parts.theme = env()->sharedTheme();
+  parts.window = env()->window();
   parts.noInternet = [] { return false; };
   parts.sharing = env()->sharingClient();
   auto early = std::make_shared<app::ScreenEnvironment>(std::move(parts));

@@ -10,7 +10,6 @@
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/shell/AccountNotifications.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "platform/http/HttpTypes.h"
 #include "platform/ui/ImageLoader.h"
@@ -431,7 +430,7 @@ TEST_F(AdvertPager, ThePageHasItsSectionsInOrderEachAsTallAsItsSectionSays) {
     const auto type = page->displayableCells()[static_cast<std::size_t>(section)];
     EXPECT_EQ(table.rectForRow({section, 0}).height(),
               app::AdvertDetailCollectionViewCell::heightOfSection(type, page->advertDetail(), false, 320,
-                                                                   app::ApplicationThemeManager::sharedTheme(),
+                                                                   env()->theme(),
                                                                    ui::TextMeasurer::standard(), env().get()))
         << "section " << section;
   }

@@ -32,7 +32,6 @@
 #include "app/services/SharingObject.h"
 #include "app/shell/BaseViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "app/toolbox/Helper.h"
 #include "platform/ui/Application.h"
@@ -139,7 +138,7 @@ class DetailSections : public screentest::ScreenTest {
 
   app::DetailSectionStyle style(const ui::TextMeasurer& measurer, bool isPad = false) const {
     auto* env = this->env().get();
-    return {app::ApplicationThemeManager::sharedTheme(), measurer, isPad,
+    return {env->theme(), measurer, isPad,
             [env](const std::string& key) { return env->text(key); }};
   }
   app::DetailSectionStyle style() const { return style(ui::TextMeasurer::standard()); }
@@ -841,7 +840,7 @@ TEST_F(DetailSections, TheTabletColumnOfSections) {
   auto screen = make<app::BaseViewController>();
   show(screen);
   auto& root = *screen->view();
-  root.setBackgroundColor(app::ApplicationThemeManager::sharedTheme().backgroundColor());
+  root.setBackgroundColor(env()->theme().backgroundColor());
   const auto s = style(ui::TextMeasurer::standard(), true);
   double x = 10;
   double y = 10;

@@ -9,7 +9,7 @@
 #include "app/screens/insertion/NoCityCell.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/shell/theme/ApplicationThemeManager.h"
+#include "app/shell/theme/KivanoTheme.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -239,7 +239,7 @@ TEST_F(PlaceSearch, TheTableEndsAtTheKeyboardAndReturnsWhenItGoes) {
 }
 
 TEST(CityCellHeight, TheTextsHeightAtTheRowWidthLess78PlusTwentyAndTheNameAloneWithoutZip) {
-  auto& theme = app::ApplicationThemeManager::sharedTheme();
+  app::KivanoTheme theme;
   const auto withZip = insertiontest::place("3000", "Bern");
   const auto nameOnly = insertiontest::place("", "Bern");
   EXPECT_EQ(app::CityCell::textOfLocation(withZip), "3000 Bern");

@@ -27,8 +27,7 @@ std::string lastLookup() {
   return lookups.empty() ? std::string() : lookups.back().name;
 }
 
-TEST_F(KivanoThemeTest, OneThemeAndOneFontObjectPerAccessor) {
-  EXPECT_EQ(&app::ApplicationThemeManager::sharedTheme(), &app::ApplicationThemeManager::sharedTheme());
+TEST_F(KivanoThemeTest, OneFontObjectPerAccessor) {
   auto& t = theme();
   EXPECT_EQ(t.lightFont14().entry(), t.lightFont14().entry());
   EXPECT_EQ(t.functionButtonFont(), t.lightFont14());

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/theme/ApplicationThemeManager.h"
 #include "app/shell/theme/KivanoTheme.h"
 #include "kit/db/DVDatabaseQueue.h"
 #include "kit/localization/DVLocalization.h"
@@ -54,10 +53,11 @@ class ThemeUiTest : public ::testing::Test {
   static void setLanguage(kit::Language language) {
     kit::DVLocalization::sharedLocalization().setCurrentLanguage(language);
   }
-  static app::KivanoTheme& theme() { return dynamic_cast<app::KivanoTheme&>(app::ApplicationThemeManager::sharedTheme()); }
+  app::KivanoTheme& theme() { return theme_; }
   ui::Window& window() { return ui::Application::shared()->window(); }
 
   std::unique_ptr<ui::testing::Driver> driver;
+  app::KivanoTheme theme_;
 };
 
 }  // namespace themetest
