@@ -35,6 +35,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -608,6 +609,36 @@ void BM_FlingResultsSideBySide(benchmark::State& state) {
 
 BENCHMARK(BM_FlingResultsSideBySide)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events of each side of the tap, apart for the repaint on screen and for the grab (which
+// paints the widgets again, into the picture); a paint of the other side's window inside a side's time is
+// counted as a stray.
+class TapPaints : public QObject {
+ public:
+  enum class Phase { none, repaint, grab };
+  struct Tally {
+    long repaint = 0, grab = 0, strays = 0;
+  };
+  Phase phase = Phase::none;
+  bool plainsTurn = false;       // whose time it is
+  QWidget* plainWindow = nullptr;  // the plain page's window; every other window is the app's
+  Tally app, plain;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (phase != Phase::none && event->type() == QEvent::Paint && object->isWidgetType()) {
+      const bool plainsWidget = static_cast<QWidget*>(object)->window() == plainWindow;
+      Tally& side = plainsTurn ? plain : app;
+      if (plainsWidget != plainsTurn) ++side.strays;
+      else ++(phase == Phase::repaint ? side.repaint : side.grab);
+    }
+    return false;
+  }
+  void begin(bool plainSide, Phase p) {
+    plainsTurn = plainSide;
+    phase = p;
+  }
+};
+TapPaints gTapPaints;
+
 // Taps the result at `index` and waits until its advert page is painted with its pictures; the time and the
 // requests it took. The list is brought to the result and left to settle first, untimed.
 struct TapFigures {
@@ -637,11 +668,16 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   const double cpu0 = threadCpuSeconds();
   const double process0 = processCpuSeconds();
   const auto t0 = Clock::now();
+  gTapPaints.begin(false, TapPaints::Phase::repaint);
   s.driver().tap(*cell);
-  if (!s.pumpUntil(pageShown, 20)) return std::nullopt;
+  const bool shown = s.pumpUntil(pageShown, 20);
+  gTapPaints.phase = TapPaints::Phase::none;
+  if (!shown) return std::nullopt;
   const double cpuShot = threadCpuSeconds();
+  gTapPaints.begin(false, TapPaints::Phase::grab);
   auto shot = s.window().snapshot();
   benchmark::DoNotOptimize(shot);
+  gTapPaints.phase = TapPaints::Phase::none;
   const double wall = secondsSince(t0);
   const double cpu = threadCpuSeconds() - cpu0;
   const double processCpu = processCpuSeconds() - process0;
@@ -671,12 +707,16 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
 // app sent (its headers, signed afresh as the app signs: HMAC-MD5 of the date, in base64), the JSON library
 // parses the reply, the page's picture is fetched and decoded at the size it shows (QImageReader with
 // setScaledSize), and a window of the phone's size with a scroll area holding the picture, title, price,
-// attribute rows and description in labels is laid out, painted and grabbed once. All of it is timed, as
-// the app's tap is: wall, the main thread's CPU and the process's CPU (the in-process stand-in serving the
-// two requests included, as it is in the app's).
+// attribute rows and description in labels is laid out, painted and grabbed once. With `host` (a window of
+// that size, shown and exposed beforehand, as the app's window is when a page is pushed into it) the scroll
+// area goes into it and is painted on screen inside the page's time, the update request the platform would
+// send delivered at once; without, a window of its own is shown and grabbed (never exposed, it throws its
+// repaint away). All of it is timed, as the app's tap is: wall, the main thread's CPU and the process's CPU
+// (the in-process stand-in serving the two requests included, as it is in the app's).
 struct PlainPageFigures {
   double wallMs = 0, mainCpuMs = 0, processCpuMs = 0;
-  double grabCpuMs = 0;  // of mainCpuMs: the window drawn into an image
+  double grabCpuMs = 0;     // of mainCpuMs: the window drawn into an image
+  double repaintCpuMs = 0;  // of mainCpuMs: the page painted on screen (with a host)
   int pictures = 0;
   bool ok = false;
 };
@@ -725,9 +765,11 @@ QString jsonText(const nlohmann::json& object, const char* key) {
 // `pictureUrl`: the picture the app's page shows for this advert (the size it asks for, or the one it falls
 // back to), chosen untimed as the app chooses it.
 PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const standin::RecordedRequest& appRequest,
-                           std::int32_t advertId, const std::string& pictureUrl, QSize size) {
+                           std::int32_t advertId, const std::string& pictureUrl, QSize size,
+                           QWidget* host = nullptr, const char* snapshotName = nullptr) {
   PlainPageFigures figures;
-  double grabCpu = 0;
+  double grabCpu = 0, repaintCpu = 0;
+  QImage shot;
   const double cpu0 = threadCpuSeconds();
   const double process0 = processCpuSeconds();
   const auto t0 = Clock::now();
@@ -752,14 +794,19 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
         figures.pictures = shownPicture.isNull() ? 0 : 1;
       }
     }
-    QWidget window;
-    window.setFixedSize(size);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    std::unique_ptr<QWidget> ownWindow;
+    QWidget* window = host;
+    if (!window) {
+      ownWindow = std::make_unique<QWidget>();
+      window = ownWindow.get();
+      window->setFixedSize(size);
+      auto* layout = new QVBoxLayout(window);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(area);
+    window->layout()->addWidget(area);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(10, 8, 10, 8);
@@ -799,27 +846,51 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
     column->addLayout(grid);
     label(jsonText(advert, "Description"), 14, false);
     area->setWidget(content);
-    window.show();
-    QApplication::sendPostedEvents();
-    // Painted on screen once, as the app's window is, before the grab both sides make.
-    window.repaint();
+    if (host) {
+      area->show();
+      QApplication::sendPostedEvents();
+      // Painted on screen, as the app's page is by its loop: the update request delivered now rather than
+      // when the platform's update timer fires (posted events alone paint nothing).
+      const double repaint0 = threadCpuSeconds();
+      gTapPaints.begin(true, TapPaints::Phase::repaint);
+      QEvent update(QEvent::UpdateRequest);
+      QApplication::sendEvent(host, &update);
+      repaintCpu = threadCpuSeconds() - repaint0;
+    } else {
+      window->show();
+      QApplication::sendPostedEvents();
+      window->repaint();
+    }
     const double grab0 = threadCpuSeconds();
-    QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    gTapPaints.begin(true, TapPaints::Phase::grab);
+    shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     benchmark::DoNotOptimize(shot);
+    gTapPaints.phase = TapPaints::Phase::none;
     grabCpu = threadCpuSeconds() - grab0;
     QApplication::sendPostedEvents();
+    if (host) delete area;  // taken down inside the time, as a window of its own is
   }
   figures.grabCpuMs = grabCpu * 1e3;
+  figures.repaintCpuMs = repaintCpu * 1e3;
   figures.wallMs = secondsSince(t0) * 1e3;
   figures.mainCpuMs = (threadCpuSeconds() - cpu0) * 1e3;
   figures.processCpuMs = (processCpuSeconds() - process0) * 1e3;
   figures.ok = true;
+  if (host) {
+    // The emptied window painted untimed, so that nothing of this side is left for the app's loop.
+    QApplication::sendPostedEvents();
+    QEvent update(QEvent::UpdateRequest);
+    QApplication::sendEvent(host, &update);
+  }
+  if (snapshotName)
+    shot.save(QString::fromStdString((ui::testing::Driver::snapshotDir() / (std::string(snapshotName) + ".png")).string()));
   return figures;
 }
 
 // A tap on a result of a list paged to `state.range(0)` results (500, 5000: the stored adverts, the list's
 // layout and the pager grow with it) beside the plain peer for the same advert, the two taking turns going
-// first. Both sides' figures include the network, the JSON and the picture's decode.
+// first. Both sides' figures include the network, the JSON, the picture's decode, the page painted on screen
+// (each into its own exposed window) and the same grab; the paint events of each are counted.
 void BM_TapToAdvertPage(benchmark::State& state) {
   const int results = static_cast<int>(state.range(0));
   auto& s = session(results);
@@ -831,6 +902,29 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   PlainHttp http;
   const auto size = s.window().bounds().size;
   const QSize windowSize(static_cast<int>(size.width), static_cast<int>(size.height));
+  // The plain pages' window, shown and exposed before the first tap as the app's is (the platform's expose
+  // event comes through the event loop; a window not exposed throws its repaints away).
+  QWidget plainWindow;
+  plainWindow.setFixedSize(windowSize);
+  new QVBoxLayout(&plainWindow);
+  plainWindow.layout()->setContentsMargins(0, 0, 0, 0);
+  plainWindow.show();
+  s.pumpUntil([&] { return plainWindow.windowHandle() && plainWindow.windowHandle()->isExposed(); }, 5);
+  if (!plainWindow.windowHandle() || !plainWindow.windowHandle()->isExposed()) {
+    state.SkipWithError("the plain page's window was not exposed");
+    return;
+  }
+  gTapPaints.app = {};
+  gTapPaints.plain = {};
+  gTapPaints.phase = TapPaints::Phase::none;
+  gTapPaints.plainWindow = &plainWindow;
+  qApp->installEventFilter(&gTapPaints);
+  struct Uninstall {
+    ~Uninstall() {
+      qApp->removeEventFilter(&gTapPaints);
+      gTapPaints.plainWindow = nullptr;
+    }
+  } uninstall;
   std::vector<TapFigures> taps;
   std::vector<PlainPageFigures> plainPages;
   std::optional<standin::RecordedRequest> appRequest;
@@ -847,7 +941,8 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     state.PauseTiming();
     if (plainFirst) {
       betweenFrames();
-      plainPages.push_back(plainPage(http, s.standin().origin(), *appRequest, advert->id(), pictureUrl, windowSize));
+      plainPages.push_back(plainPage(http, s.standin().origin(), *appRequest, advert->id(), pictureUrl, windowSize,
+                                     &plainWindow, i == 1 ? "bench-screens-advert-page-plain" : nullptr));
     }
     state.ResumeTiming();
     const auto figures = tapAndOpen(s, index, i == 1 ? "bench-screens-advert-page" : nullptr);
@@ -862,8 +957,8 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     state.PauseTiming();
     if (!plainFirst && appRequest && figures->advert) {
       betweenFrames();
-      plainPages.push_back(
-          plainPage(http, s.standin().origin(), *appRequest, figures->advert->id(), pictureUrl, windowSize));
+      plainPages.push_back(plainPage(http, s.standin().origin(), *appRequest, figures->advert->id(), pictureUrl,
+                                     windowSize, &plainWindow));
     }
     state.ResumeTiming();
   }
@@ -876,7 +971,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     api.push_back(t.apiRequests);
     pics.push_back(t.pictureRequests);
   }
-  std::vector<double> plainWall, plainCpu, plainProcess, plainGrab, plainPictures;
+  std::vector<double> plainWall, plainCpu, plainProcess, plainGrab, plainRepaint, plainPictures;
   for (const auto& p : plainPages) {
     if (!p.ok) {
       state.SkipWithError("the plain page's requests failed");
@@ -886,6 +981,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     plainCpu.push_back(p.mainCpuMs);
     plainProcess.push_back(p.processCpuMs);
     plainGrab.push_back(p.grabCpuMs);
+    plainRepaint.push_back(p.repaintCpuMs);
     plainPictures.push_back(p.pictures);
   }
   auto& c = state.counters;
@@ -901,6 +997,15 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   c["plain_cpu_ms"] = benchsupport::median(plainCpu);
   c["plain_process_cpu_ms"] = benchsupport::median(plainProcess);
   c["plain_grab_cpu_ms"] = benchsupport::median(plainGrab);
+  c["plain_repaint_cpu_ms"] = benchsupport::median(plainRepaint);
+  // Paint events a page: on screen and in the grab, and of the other side's window inside a side's time.
+  const double tapsMade = std::max<double>(1, static_cast<double>(taps.size()));
+  const double plainMade = std::max<double>(1, static_cast<double>(plainPages.size()));
+  c["app_repaint_paints"] = gTapPaints.app.repaint / tapsMade;
+  c["app_grab_paints"] = gTapPaints.app.grab / tapsMade;
+  c["plain_repaint_paints"] = gTapPaints.plain.repaint / plainMade;
+  c["plain_grab_paints"] = gTapPaints.plain.grab / plainMade;
+  c["stray_paints"] = static_cast<double>(gTapPaints.app.strays + gTapPaints.plain.strays);
   c["plain_pictures"] = std::accumulate(plainPictures.begin(), plainPictures.end(), 0.0);
   c["app_pictures"] = std::accumulate(pics.begin(), pics.end(), 0.0);
   c["ratio_wall"] = c["plain_wall_ms"] > 0 ? c["wall_ms"] / c["plain_wall_ms"] : 0;
@@ -908,15 +1013,19 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   c["ratio_main_cpu"] = c["plain_cpu_ms"] > 0 ? c["main_cpu_ms"] / c["plain_cpu_ms"] : 0;
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
+  c["load"] = load[0];
   std::printf("\ntap to advert page painted, %d results paged, %zu taps (load %.1f): the app wall median %.1f ms (p90 "
               "%.1f), process CPU %.1f ms, main thread %.1f ms (its snapshot %.1f), %.0f API requests and %.0f "
               "pictures a tap; the plain peer (same request, JSON, picture decoded at its shown size, page, grab) wall "
               "%.1f ms, process CPU %.1f ms, main thread %.1f ms (its grab %.1f); ratios: wall %.2fx, process CPU "
-              "%.2fx, main thread %.2fx\n",
+              "%.2fx, main thread %.2fx; paint events a page: app %.1f on screen + %.1f in the grab, plain %.1f on "
+              "screen (%.2f ms) + %.1f in the grab, strays %.0f\n",
               results, taps.size(), load[0], c["wall_ms"].value, c["wall_p90_ms"].value, c["process_cpu_ms"].value,
               c["main_cpu_ms"].value, c["snapshot_cpu_ms"].value, c["api_requests"].value, c["picture_requests"].value,
               c["plain_wall_ms"].value, c["plain_process_cpu_ms"].value, c["plain_cpu_ms"].value,
-              c["plain_grab_cpu_ms"].value, c["ratio_wall"].value, c["ratio_cpu"].value, c["ratio_main_cpu"].value);
+              c["plain_grab_cpu_ms"].value, c["ratio_wall"].value, c["ratio_cpu"].value, c["ratio_main_cpu"].value,
+              c["app_repaint_paints"].value, c["app_grab_paints"].value, c["plain_repaint_paints"].value,
+              c["plain_repaint_cpu_ms"].value, c["plain_grab_paints"].value, c["stray_paints"].value);
 }
 BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
 
