@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/NotificationCenter.h"
 #include "platform/ThreadCheck.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopupPresenter.h"
@@ -144,8 +143,7 @@ void PopvaneViewController::addShadow(ui::View& popup, bool add) {
 }
 
 void PopvaneViewController::willAnimateRotation(double duration) {
-  updatePopupPosition();
-  platform::NotificationCenter::shared().post(WillAnimateRotationNotification{duration});
+  if (auto* window = window_ ? window_() : nullptr) window->willAnimateRotation(duration);
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/PopupDismissNotification.h"
+#include "platform/ui/RotationNotification.h"
 
 namespace ui {
 class View;
@@ -58,11 +59,8 @@ struct PopupSettings {
 class PopvaneViewController {
  public:
   using DismissNotification = ui::PopupDismissNotification;
-  // Posted (no sender) at a rotation.
-  struct WillAnimateRotationNotification {
-    static constexpr const char* kName = "WillAnimateRotationNotification";
-    double duration = 0;  // seconds
-  };
+  // Announced by the window at a rotation.
+  using WillAnimateRotationNotification = ui::RotationNotification;
 
   // `window` gives the window popups go to when the presenting controller is not in one.
   explicit PopvaneViewController(std::function<ui::Window*()> window);
@@ -89,7 +87,7 @@ class PopvaneViewController {
   void updatePopupPosition();
   // Black at alpha 0.5, offset (1, 1), radius 4, opacity 1.
   static void addShadow(ui::View& popup, bool add);
-  // A rotation: re-centre, then post WillAnimateRotationNotification with the duration.
+  // A rotation of the popups' window: it re-centres the popups, then announces it to its subscribers.
   void willAnimateRotation(double duration);
 
   // The window popups of this controller go to.

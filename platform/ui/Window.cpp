@@ -460,4 +460,9 @@ void Window::wheel(Point p, double dx, double dy) {
   if (View* hit = rootView_->hitTest(p)) hit->scrollWheel(dx, dy);
 }
 
+void Window::willAnimateRotation(double duration) {
+  popups_->updatePositions();
+  rotations_.notify({.duration = duration});
+}
+
 }  // namespace ui

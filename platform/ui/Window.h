@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/CallbackList.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RotationNotification.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -86,6 +88,14 @@ class Window {
   PopupPresenter& popupPresenter() { return *popups_; }
   StatusOverlay& statusOverlay() { return *overlayHud_; }
 
+  // A rotation turning the window's content over `duration` seconds: the popups re-centre, then the
+  // window's subscribers hear of it.
+  using WillAnimateRotationNotification = RotationNotification;
+  void willAnimateRotation(double duration);
+  [[nodiscard]] platform::Subscription observeRotation(std::function<void(const WillAnimateRotationNotification&)> callback) {
+    return rotations_.subscribe(std::move(callback));
+  }
+
   // Input from the window widget (window coordinates, points).
   void mousePressed(Point point, int tapCount = 1);
   void mouseMoved(Point point);
@@ -116,6 +126,7 @@ class Window {
   std::deque<std::shared_ptr<AlertView>> pendingAlerts_;
   std::unique_ptr<PopupPresenter> popups_;
   std::unique_ptr<StatusOverlay> overlayHud_;
+  platform::CallbackList<WillAnimateRotationNotification> rotations_;
   // The touch in progress.
   std::weak_ptr<View> touchView_;
   std::weak_ptr<TapGestureRecognizer> touchRecognizer_;

@@ -105,7 +105,8 @@ TEST_F(Popups, PositionAndFullScreenSettingsHoldForLaterPopups) {
   auto full = popupOfSize(400, 300);
   popvane().presentPopupViewController(*presenter_, full, app::PopupSlideUpThrough, true);
   driver_->advance(1);
-  testsupport::NotificationRecorder<PopvaneViewController::WillAnimateRotationNotification> rotations;
+  testsupport::NotificationRecorder<PopvaneViewController::WillAnimateRotationNotification> rotations(
+      [&](auto callback) { return window_->observeRotation(std::move(callback)); });
   popvane().willAnimateRotation(0.4);
   ASSERT_EQ(rotations.count(), 1);
   EXPECT_EQ(rotations.posted[0].duration, 0.4);
