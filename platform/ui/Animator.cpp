@@ -50,6 +50,14 @@ Color lerp(Color a, Color b, double t) {
           a.alpha + (b.alpha - a.alpha) * t};
 }
 
+// Counts an animation as pending for as long as it lives: one whose next frame was dropped with the main
+// queue's tasks (a window torn down, a queue cleared) stops counting instead of holding every later wait.
+using PendingToken = std::shared_ptr<void>;
+PendingToken pendingToken() {
+  ++state().pending;
+  return PendingToken(nullptr, [](void*) { --state().pending; });
+}
+
 struct Running {
   long long id;
   double start;
@@ -57,6 +65,7 @@ struct Running {
   AnimationCurve curve;
   std::function<void(double)> step;
   Animator::Completion completion;
+  PendingToken pending;
 };
 
 void tick(std::shared_ptr<Running> r) {
@@ -67,7 +76,7 @@ void tick(std::shared_ptr<Running> r) {
     platform::MainQueue::shared().postAfter(kFrame, [r] { tick(r); });
     return;
   }
-  --state().pending;
+  r->pending.reset();
   if (r->completion) r->completion(true);
 }
 
@@ -143,13 +152,13 @@ void Animator::captureBackground(View& view, Color from, Color to) {
 }
 
 void Animator::tween(double duration, std::function<void(double)> step, Completion completion, AnimationCurve curve) {
-  auto r = std::make_shared<Running>(Running{state().nextId++, now(), duration, curve, std::move(step), std::move(completion)});
-  ++state().pending;
+  auto r = std::make_shared<Running>(
+      Running{state().nextId++, now(), duration, curve, std::move(step), std::move(completion), pendingToken()});
   if (!state().enabled) {
     if (r->step) r->step(1);
     r->step = nullptr;
     platform::MainQueue::shared().postAfter(duration, [r] {
-      --state().pending;
+      r->pending.reset();
       if (r->completion) r->completion(true);
     });
     return;
@@ -167,10 +176,9 @@ void Animator::animate(double duration, const std::function<void()>& changes, Co
   state().captures = outer;
   const long long id = state().nextId++;
   if (!state().enabled || (duration <= 0 && delay <= 0)) {
-    ++state().pending;
     auto done = std::make_shared<Completion>(std::move(completion));
-    platform::MainQueue::shared().postAfter(delay + std::max(0.0, duration), [done] {
-      --state().pending;
+    platform::MainQueue::shared().postAfter(delay + std::max(0.0, duration), [done, token = pendingToken()]() mutable {
+      token.reset();
       if (*done) (*done)(true);
     });
     return;
@@ -183,14 +191,14 @@ void Animator::animate(double duration, const std::function<void()>& changes, Co
     apply(c, id, 0);
   }
   auto shared = std::make_shared<std::vector<Capture>>(std::move(captures));
-  auto start = [shared, id, duration, curve, completion = std::move(completion)]() mutable {
+  auto start = [shared, id, duration, curve, completion = std::move(completion), token = pendingToken()]() mutable {
     auto step = [shared, id](double t) {
       for (const auto& c : *shared) apply(c, id, t);
     };
-    auto r = std::make_shared<Running>(Running{id, now(), duration, curve, std::move(step), std::move(completion)});
+    auto r = std::make_shared<Running>(
+        Running{id, now(), duration, curve, std::move(step), std::move(completion), std::move(token)});
     platform::MainQueue::shared().postAfter(kFrame, [r] { tick(r); });
   };
-  ++state().pending;
   if (delay > 0) platform::MainQueue::shared().postAfter(delay, std::move(start));
   else start();
 }

@@ -73,6 +73,24 @@ TEST_F(Clock, EnabledAnimationsTweenOnTheClock) {
   EXPECT_TRUE(finished);
 }
 
+// An animation whose next step was dropped with the main queue's tasks (a screen torn down, a test's
+// queue cleared) no longer counts as pending: otherwise every later wait for the app to settle hangs.
+TEST_F(Clock, AnAnimationDroppedWithTheQueueStopsCounting) {
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "tweening" : "at once");
+    ui::Animator::setEnabled(enabled);
+    auto v = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+    const int before = ui::Animator::pendingCount();
+    ui::Animator::animate(1.0, [&] { v->setFrame({100, 0, 10, 10}); }, nullptr);
+    ui::Animator::animate(1.0, [&] { v->setAlpha(0.5); }, nullptr, ui::AnimationCurve::Linear, 0.5);
+    ui::Animator::tween(1.0, [](double) {}, nullptr);
+    EXPECT_EQ(ui::Animator::pendingCount(), before + 3);
+    driver->advance(0.2);
+    platform::MainQueue::shared().clear();
+    EXPECT_EQ(ui::Animator::pendingCount(), before);
+  }
+}
+
 // Only Qt's loop runs here: tasks reach the GUI thread through the bridge alone.
 bool pumpQtUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
