@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include <nlohmann/json.hpp>
 
 #include "app/startup/LogFile.h"
@@ -103,6 +105,25 @@ bool prepareTextDatabase(std::string& error) {
   }
   platform::log("Text database replaced by the shipped copy: " + path.string());
   return true;
+}
+
+// The localization's texts come from the text database once it was checked (and replaced when unusable);
+// the check runs once, at the first text asked for. A database that stays unusable gives no texts: the
+// keys show, and the log says why.
+void checkTextDatabaseAtFirstUse(kit::DVLocalization& localization) {
+  struct Check {
+    std::once_flag once;
+    bool usable = false;
+  };
+  localization.setTextDatabaseProvider([check = std::make_shared<Check>()]() -> std::shared_ptr<kit::DVDatabaseQueue> {
+    std::call_once(check->once, [&] {
+      std::string error;
+      check->usable = prepareTextDatabase(error);
+      if (!check->usable) platform::log("Error: " + error);
+    });
+    if (!check->usable) return nullptr;
+    return kit::DVDatabaseManager::sharedDatabaseManager().textResourcesDatabaseQueue();
+  });
 }
 
 }  // namespace
@@ -214,7 +235,12 @@ std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& o
   auto client = velmo::VLApiClient::clientWithConfiguration(kit::DVConfiguration::current());
   // The client's category seeding stores what it reads in the category tree.
   velmo::VLCategory::installSeedingReader();
-  if (!prepareTextDatabase(error) || !prepareUserDatabase(options, error)) return nullptr;
+  if (options.textsAtFirstUse) {
+    checkTextDatabaseAtFirstUse(context->localization());
+  } else if (!prepareTextDatabase(error)) {
+    return nullptr;
+  }
+  if (!prepareUserDatabase(options, error)) return nullptr;
   // Given after the migration: the member it makes reads its lists from the user database.
   context->setApiClient(client);
   return context;

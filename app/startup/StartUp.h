@@ -22,6 +22,10 @@ struct StartUpOptions {
   std::optional<std::string> logFileName;
   // Tells the user of something the start-up repaired on its own (one line, no prefix).
   std::function<void(const std::string&)> notice;
+  // For a process that may print no interface text (a command printing data only): the text database is
+  // checked, and replaced by the shipped copy when unusable, at the first text asked for rather than at
+  // the start, so a run that asks for none neither opens nor checks it.
+  bool textsAtFirstUse = false;
 };
 
 // Deletes the device copies of the prebuilt text and master databases ("textresources.sqlite", then
@@ -50,7 +54,8 @@ bool applyBaseUrl(const StartUpOptions& options, std::string& error);
 // gone), so it counts as no choice; nothing stored is no choice either. Reads the preferences file only.
 std::optional<std::string> chosenBaseUrl(const std::filesystem::path& dataDir);
 // Into the installed context (installContext): the three databases installed into its manager, the
-// back-end client with the app's paging, then a usable user database at the current schema (one that is
+// back-end client with the app's paging, then a usable text database (at the first text asked for with
+// `textsAtFirstUse`), then a usable user database at the current schema (one that is
 // unusable or fails to migrate is rebuilt once from the shipped copy and migrated again, never used
 // half-migrated), then the client given to the context, which makes the member. Null with a message on
 // failure. A context that has its client already is returned as it is.

@@ -10,13 +10,14 @@
 
 namespace cli {
 
-bool startUp(const GlobalOptions& options, std::string& error) {
+bool startUp(const GlobalOptions& options, std::string& error, bool printsTexts) {
   app::StartUpOptions startUp{.dataDir = options.dataDir,
                               .baseUrl = options.baseUrl,
                               .language = options.language,
                               .configFile = options.configFile,
                               .logFileName = "kivano-cli.log",
-                              .notice = [](const std::string& line) { std::cerr << "kivano-cli: " << line << "\n"; }};
+                              .notice = [](const std::string& line) { std::cerr << "kivano-cli: " << line << "\n"; },
+                              .textsAtFirstUse = !printsTexts};
   return app::startUp(startUp, error) != nullptr;
 }
 

@@ -28,8 +28,9 @@ struct Outcome {
 };
 
 // The app's data initialisation for one run of the program: settings defaults, the back-end client
-// with its databases, the user-database schema, the language. False with a message on failure.
-bool startUp(const GlobalOptions& options, std::string& error);
+// with its databases, the user-database schema, the language. False with a message on failure. A command
+// that prints no interface text has the text database checked at the first text asked for, if any.
+bool startUp(const GlobalOptions& options, std::string& error, bool printsTexts = true);
 
 // An adapter that records the outcome of one call into `outcome`.
 kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome);

@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   // The network thread makes its transfer handle while the start-up opens the databases; a command that
   // sends nothing loads neither.
   if (!offline) platform::http::HttpSession::shared().prepare();
-  if (!cli::startUp(global, error)) {
+  // Commands whose output is data only (ids, titles, prices, places) ask for no interface text.
+  static const std::set<std::string> kNoTexts = {"adverts", "seller", "search", "history", "viewed"};
+  if (!cli::startUp(global, error, kNoTexts.count(name) == 0)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
   }

@@ -332,6 +332,34 @@ TEST_F(KivanoCli, AnUnusableTextDatabaseIsReplacedOrTheStartRefused) {
   }
 }
 
+// A command whose output is data only (ids, titles, prices, queries) asks for no interface text: it does
+// not open the text database, so an unusable one neither slows nor stops it, and the next command that
+// shows texts replaces it as before.
+TEST_F(KivanoCli, ACommandPrintingDataOnlyLeavesTheTextDatabaseAlone) {
+  const auto texts = data_.path() / "textresources.sqlite";
+  ASSERT_EQ(command({"init"}).status, 0);
+  const std::string spoiled("\x13\x37garbage\xff\x00", 11);
+  const std::vector<std::vector<std::string>> dataOnly = {
+      {"search", "--category", "16"}, {"adverts", "--pages", "2"}, {"seller", "42", "--pages", "1"}, {"history"}, {"viewed"}};
+  for (const auto& words : dataOnly) {
+    SCOPED_TRACE(words[0]);
+    std::ofstream(texts, std::ios::binary | std::ios::trunc) << spoiled;
+    auto run = command(words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAll(texts), spoiled) << "the text database was touched";
+    // Not even a folder in its place stops it.
+    std::filesystem::remove(texts);
+    std::filesystem::create_directory(texts);
+    run = command(words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(texts);
+  }
+  std::ofstream(texts, std::ios::binary | std::ios::trunc) << spoiled;
+  auto init = command({"init"});
+  EXPECT_EQ(init.status, 0) << init.err;
+  EXPECT_NE(readAll(texts), spoiled) << "replaced by the shipped copy";
+}
+
 // Runs kivano-cli through bash with `prefix` before it (limits, another user); the streams as runCli.
 CliRun runInShell(const std::string& prefix, const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   std::string command = prefix + " " + quote(KIVANO_CLI_PATH);
