@@ -119,8 +119,11 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     // waited behind idle connections and some got no reply. A worker starts when a connection needs it.
     standinOptions.threads = 24;
     standinOptions.startWorkersAsNeeded = true;
-    // Its adverts are read while the window comes up; the first requests wait for them in its queue.
+    // Its data is opened while the window comes up; the first requests wait for it in its queue. The
+    // adverts themselves are read at the first request that needs them: the home screen's two counts do
+    // not, and a run that never searches never reads them.
     standinOptions.readDataInBackground = true;
+    standinOptions.readAdvertsAtFirstUse = true;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;

@@ -244,7 +244,8 @@ struct BackendStandin::Impl {
     const auto master = options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
                                                       : options.masterDatabase;
     if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
-    return store.open(file, std::move(catalogue), options.advertCount, options.seed, why);
+    return store.open(file, std::move(catalogue), options.advertCount, options.seed, why,
+                      options.readAdvertsAtFirstUse);
   }
 
   // Search replies by request body, each with the store's generation it was computed under; shared, so
@@ -444,6 +445,12 @@ struct BackendStandin::Impl {
     }
     recorded->record(req);
     const std::string& base = options.basePath;
+    // Adverts left for their first use are read before a request that may need them, so that adverts that
+    // cannot be read are reported rather than answered as none. The counts read them when they need them.
+    if (!store.advertsRead() && !isCountsPath(req.path) && !store.ensureAdverts()) {
+      sendError(res, 503, "the stand-in's data could not be read: cannot read the adverts");
+      return;
+    }
     if (req.path.compare(0, base.size(), base) != 0) {
       serveOutsideApi(req, res);
       return;
@@ -464,6 +471,12 @@ struct BackendStandin::Impl {
       }
     }
     route(req, res, path);
+  }
+
+  bool isCountsPath(const std::string& path) const {
+    const std::string& base = options.basePath;
+    return path.size() == base.size() + 12 && path.compare(0, base.size(), base) == 0 &&
+           path.compare(base.size(), std::string::npos, "searchcounts") == 0;
   }
 
   static std::size_t announcedBodyBytes(const httplib::Request& req) {
@@ -677,6 +690,7 @@ struct BackendStandin::Impl {
         SearchQuery query;
         std::string error;
         if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
+        if (!store.ensureAdverts()) return sendError(res, 503, "the stand-in's data could not be read: cannot read the adverts");
         counts = store.countsFor(query);
       }
       Json out = Json::object();

@@ -126,6 +126,10 @@ struct StandinOptions {
   // work meanwhile (the app, whose stand-in is embedded); if they cannot be read, every request is answered
   // 503 with the reason.
   bool readDataInBackground = false;
+  // Reads the adverts when a request first needs them instead of at the start: the counts below a category
+  // (the home screen's) are answered from each category's number of active adverts until then, the same
+  // numbers. For a program that may end before it searches (the app's embedded stand-in).
+  bool readAdvertsAtFirstUse = false;
 };
 
 // Members the stand-in knows (passwords are stored only as salted hashes).

@@ -188,9 +188,12 @@ void StandinStore::setOrigin(const std::string& origin) {
 }
 
 bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, int advertCount,
-                        std::uint64_t seed, std::string* error) {
+                        std::uint64_t seed, std::string* error, bool advertsAtFirstUse) {
   close();
   std::lock_guard lock(dbMutex_);
+  advertsRead_.store(false, std::memory_order_release);
+  advertsFailed_ = false;
+  activeByCategory_.clear();
   catalogue_ = std::move(catalogue);
   const std::string name = file.empty() ? std::string(":memory:") : file.string();
   // Every use of the connection holds dbMutex_, so SQLite's own lock around each call (a lock and an unlock
@@ -213,8 +216,33 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
                  members.text(4), members.text(5), members.text(6)};
     members_[m.id] = m;
   }
-  if (!loadAdverts()) {
+  if (advertsAtFirstUse ? !readActiveCounts() : !loadAdverts()) {
     if (error) *error = "cannot read the adverts";
+    return false;
+  }
+  return true;
+}
+
+bool StandinStore::readActiveCounts() {
+  // Read as loadAdverts() reads the two columns, so that the counts match the ones made from the adverts.
+  Statement rows(db_, "SELECT categoryId, state FROM adverts");
+  if (!rows.ok()) return false;
+  int step = SQLITE_DONE;
+  while ((step = rows.step()) == SQLITE_ROW) {
+    if (rows.integer(1) == kStateActive) ++activeByCategory_[rows.integer(0)];
+  }
+  return step == SQLITE_DONE;
+}
+
+bool StandinStore::ensureAdverts() const {
+  if (advertsRead_.load(std::memory_order_acquire)) return true;
+  std::lock_guard lock(dbMutex_);
+  if (advertsRead_.load(std::memory_order_acquire)) return true;
+  if (!db_ || advertsFailed_) return false;
+  // Filling the mirror changes no advert: a store is never made const, only handed out as one.
+  auto& self = const_cast<StandinStore&>(*this);
+  if (!self.loadAdverts()) {
+    self.advertsFailed_ = true;
     return false;
   }
   return true;
@@ -302,7 +330,10 @@ bool StandinStore::loadAdverts() {
                  " street, zip, city, countryCode, gender, phoneMobile, phonePrivate, latitude, longitude, stateCode"
                  " FROM adverts");
   if (!rows.ok()) return false;
-  while (rows.step() == SQLITE_ROW) {
+  // A read that fails part way (the file changed under the connection) fails the whole: a mirror missing
+  // adverts would answer searches as if they did not exist.
+  int step = SQLITE_DONE;
+  while ((step = rows.step()) == SQLITE_ROW) {
     auto made = std::make_shared<Advert>();
     Advert& a = *made;
     a.id = rows.integer(0);
@@ -342,10 +373,11 @@ bool StandinStore::loadAdverts() {
     a.stateCode = rows.text(29);
     building[a.id] = std::move(made);
   }
+  if (step != SQLITE_DONE) return false;
   Statement values(db_,
                    "SELECT advertId, attributeId, entryId, inputNumber, inputText, inputDate FROM advert_values"
                    " ORDER BY advertId, position");
-  while (values.step() == SQLITE_ROW) {
+  while ((step = values.step()) == SQLITE_ROW) {
     auto it = building.find(values.integer(0));
     if (it == building.end()) continue;
     AdvertValue v;
@@ -356,15 +388,18 @@ bool StandinStore::loadAdverts() {
     if (!values.isNull(5)) v.date = values.text(5);
     it->second->values.push_back(std::move(v));
   }
+  if (step != SQLITE_DONE) return false;
   Statement links(db_, "SELECT advertId, externalUrl FROM advert_links");
-  while (links.step() == SQLITE_ROW) {
+  while ((step = links.step()) == SQLITE_ROW) {
     if (auto it = building.find(links.integer(0)); it != building.end()) it->second->externalUrl = links.text(1);
   }
+  if (step != SQLITE_DONE) return false;
   Statement pictures(db_, "SELECT id, advertId, sortOrder FROM pictures ORDER BY advertId, sortOrder, id");
-  while (pictures.step() == SQLITE_ROW) {
+  while ((step = pictures.step()) == SQLITE_ROW) {
     auto it = building.find(pictures.integer(1));
     if (it != building.end()) it->second->pictures.emplace_back(pictures.integer(0), pictures.integer(2));
   }
+  if (step != SQLITE_DONE) return false;
   std::map<int, std::shared_ptr<const Advert>> loaded;
   for (auto& [id, a] : building) {
     makeSearchable(*a);
@@ -377,6 +412,7 @@ bool StandinStore::loadAdverts() {
   orders_.assign(all);
   adverts_.swap(loaded);
   generation_.fetch_add(1, std::memory_order_release);
+  advertsRead_.store(true, std::memory_order_release);
   return true;
 }
 
@@ -785,6 +821,7 @@ int StandinStore::countActiveAdverts(int memberId) const {
 }
 
 Json StandinStore::memberJson(const MemberInfo& m) const {
+  ensureAdverts();
   std::lock_guard lock(dbMutex_);
   return Json{{"Id", m.id},
               {"Language", m.language},
@@ -992,6 +1029,7 @@ std::vector<const Advert*> StandinStore::matching(const SearchQuery& q) const {
 }
 
 SearchResult StandinStore::search(const SearchQuery& q) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   const Criteria c = criteria(q);
   const auto start = static_cast<std::size_t>(q.resultStart);
@@ -1025,8 +1063,19 @@ void StandinStore::dropAdvert(int id) {
 }
 
 std::map<int, int> StandinStore::countsBelow(int categoryId) const {
-  std::shared_lock lock(dataMutex_);
   std::map<int, int> counts;
+  if (!advertsRead()) {
+    // The home screen's counts, answered without reading every advert.
+    for (int child : catalogue_.childrenOf(categoryId)) {
+      int n = 0;
+      for (int category : catalogue_.subtree(child)) {
+        if (const auto it = activeByCategory_.find(category); it != activeByCategory_.end()) n += it->second;
+      }
+      counts[child] = n;
+    }
+    return counts;
+  }
+  std::shared_lock lock(dataMutex_);
   for (int child : catalogue_.childrenOf(categoryId)) {
     const auto& subtree = catalogue_.subtree(child);
     int n = 0;
@@ -1037,6 +1086,7 @@ std::map<int, int> StandinStore::countsBelow(int categoryId) const {
 }
 
 std::map<int, int> StandinStore::countsFor(const SearchQuery& q) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   std::map<int, int> counts;
   for (const Advert* a : matching(q)) ++counts[a->categoryId];
@@ -1046,6 +1096,7 @@ std::map<int, int> StandinStore::countsFor(const SearchQuery& q) const {
 // ---- adverts ----
 
 std::optional<Advert> StandinStore::advert(int id) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   auto it = adverts_.find(id);
   if (it == adverts_.end()) return std::nullopt;
@@ -1053,6 +1104,7 @@ std::optional<Advert> StandinStore::advert(int id) const {
 }
 
 std::vector<int> StandinStore::advertIds() const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   std::vector<int> ids;
   for (const auto& [id, a] : adverts_) ids.push_back(id);
@@ -1139,6 +1191,7 @@ Json StandinStore::advertToJson(const Advert& a, bool withAttributes) const {
 }
 
 std::optional<Json> StandinStore::advertJson(int id, bool withAttributes) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   auto it = adverts_.find(id);
   if (it == adverts_.end()) return std::nullopt;
@@ -1146,6 +1199,7 @@ std::optional<Json> StandinStore::advertJson(int id, bool withAttributes) const 
 }
 
 Json StandinStore::advertsJson(const std::vector<int>& ids, bool withAttributes) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   Json out = Json::array();
   for (int id : ids) {
@@ -1155,6 +1209,7 @@ Json StandinStore::advertsJson(const std::vector<int>& ids, bool withAttributes)
 }
 
 Json StandinStore::memberAdvertsJson(int memberId) const {
+  ensureAdverts();
   std::shared_lock lock(dataMutex_);
   std::vector<const Advert*> own;
   for (const auto& [id, a] : adverts_) {
@@ -1268,6 +1323,7 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
 
 StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert, const std::string& insertKey) {
   if (!body.is_object()) return message(400, "the advert must be a JSON object");
+  if (!ensureAdverts()) return message(503, "the adverts cannot be read");
   std::unique_lock<std::mutex> keys;
   int keyedAdvert = 0;
   if (insert && !insertKey.empty()) {
@@ -1445,6 +1501,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
 }
 
 StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active) {
+  if (!ensureAdverts()) return message(503, "the adverts cannot be read");
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
   Advert a;
@@ -1472,6 +1529,7 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
 }
 
 StoreReply StandinStore::deleteAdvert(int memberId, int advertId) {
+  if (!ensureAdverts()) return message(503, "the adverts cannot be read");
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
   {
@@ -1496,6 +1554,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
                                        const Json& model) {
   if (!model.is_array()) return message(400, "the \"model\" part must be a JSON list");
   if (model.size() > static_cast<std::size_t>(kMaxPictures)) return message(400, "too many pictures");
+  if (!ensureAdverts()) return message(503, "the adverts cannot be read");
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
   Advert a;
@@ -1605,6 +1664,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
 
 std::optional<std::pair<std::string, std::string>> StandinStore::picture(int pictureId, int size) const {
   if (size < 1 || size > 5) return std::nullopt;
+  ensureAdverts();
   int advertId = 0;
   int sortOrder = 0;
   {

@@ -139,10 +139,16 @@ class StandinStore {
   StandinStore(const StandinStore&) = delete;
   StandinStore& operator=(const StandinStore&) = delete;
 
-  // Opens the file (empty path: memory) and generates the sample data when the database is empty.
+  // Opens the file (empty path: memory) and generates the sample data when the database is empty. With
+  // `advertsAtFirstUse` the adverts are read when a call first needs them instead of here; until then the
+  // counts below a category are answered from each category's number of active adverts, read here.
   bool open(const std::filesystem::path& file, Catalogue catalogue, int advertCount, std::uint64_t seed,
-            std::string* error);
+            std::string* error, bool advertsAtFirstUse = false);
   void close();
+  // Reads the adverts if open() left them for their first use; false if they cannot be read (every call
+  // that needs them then finds none). Every call below that needs them reads them first by itself.
+  bool ensureAdverts() const;
+  bool advertsRead() const { return advertsRead_.load(std::memory_order_acquire); }
   const Catalogue& catalogue() const { return catalogue_; }
   // Prefix of the picture and detail-page URLs ("http://127.0.0.1:<port>").
   void setOrigin(const std::string& origin);
@@ -208,6 +214,7 @@ class StandinStore {
   // Writes the fixed adverts and their seller when advert 4001 is missing.
   bool ensureFixtures(std::string* error);
   bool loadAdverts();
+  bool readActiveCounts();
   bool writeAdvert(const Advert& advert);
   Json advertToJson(const Advert& advert, bool withAttributes) const;
   // What a query's filters need once per search rather than once per advert.
@@ -240,6 +247,12 @@ class StandinStore {
   std::atomic<std::uint64_t> generation_{0};  // bumped under dataMutex_ held exclusively
   AdvertOrders orders_;  // adverts_ in the order of each sort key
   std::map<int, MemberInfo> members_;
+  // Whether adverts_ holds the adverts; set once they are read, never cleared but by open().
+  std::atomic<bool> advertsRead_{false};
+  bool advertsFailed_ = false;  // reading them at first use failed; under dbMutex_
+  // Active adverts by category as open() found them, while the adverts are not read: no advert can change
+  // before they are, since every call that changes one reads them first.
+  std::map<int, int> activeByCategory_;
 };
 
 }  // namespace standin
