@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <pthread.h>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "bench/kit/db/SideBySide.h"
@@ -202,29 +204,81 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   }
 
   std::atomic<bool> ok{true};
-  std::atomic<long long> clientCpuNs{0};
   // Each side numbers its own bodies: both send the same sequence of searches.
   std::atomic<long> standinBodies{0}, plainBodies{0};
   auto posts = [&](httplib::Client& client, std::atomic<long>& bodies) {
-    const long long start = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < perClient; ++i) {
       const std::string body = newSearches ? newSearchBody(bodies++) : keptBody;
       auto result = client.Post("/v1/search", headers, body, "application/json; charset=utf-8");
       if (!result || result->status != 200 || (!newSearches && result->body.size() != reply.size())) ok = false;
     }
-    clientCpuNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
   };
-  // The servers' CPU time of one batch: the whole process's less what its clients spent.
+  // The other clients are threads kept for the whole run, woken for each batch: a thread started and
+  // joined in every batch put its clone and exit into what the servers were charged, alike on both
+  // sides, which drew their ratio towards 1.
+  std::vector<std::unique_ptr<httplib::Client>>* batchConnections = nullptr;
+  std::atomic<long>* batchBodies = nullptr;
+  std::mutex crewMutex;
+  std::condition_variable crewWake, crewDone;
+  long round = 0;
+  int running = 0;
+  bool leaving = false;
+  std::vector<std::thread> crew;
+  for (int i = 1; i < clients; ++i) {
+    crew.emplace_back([&, i] {
+      long seen = 0;
+      for (;;) {
+        std::unique_lock lock(crewMutex);
+        crewWake.wait(lock, [&] { return leaving || round != seen; });
+        if (leaving) return;
+        seen = round;
+        lock.unlock();
+        posts(*(*batchConnections)[static_cast<std::size_t>(i)], *batchBodies);
+        lock.lock();
+        if (--running == 0) crewDone.notify_one();
+      }
+    });
+  }
+  std::vector<clockid_t> clientClocks;
+  for (auto& t : crew) {
+    clockid_t clock{};
+    if (pthread_getcpuclockid(t.native_handle(), &clock) == 0) clientClocks.push_back(clock);
+  }
+  clientClocks.push_back(CLOCK_THREAD_CPUTIME_ID);  // this thread, the first client
+  auto clientCpu = [&] {
+    long long sum = 0;
+    for (clockid_t clock : clientClocks) sum += cpuNs(clock);
+    return sum;
+  };
+  // The servers' CPU time of one batch: the whole process's less what every client thread spent in it
+  // (waking and waiting included).
   auto batch = [&](std::vector<std::unique_ptr<httplib::Client>>& connections, std::atomic<long>& bodies,
                    long long& serverCpuNs) {
-    clientCpuNs = 0;
+    const long long clientsBefore = clientCpu();
     const long long start = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
-    std::vector<std::thread> others;
-    for (int i = 1; i < clients; ++i)
-      others.emplace_back([&, i] { posts(*connections[static_cast<std::size_t>(i)], bodies); });
+    {
+      std::lock_guard lock(crewMutex);
+      batchConnections = &connections;
+      batchBodies = &bodies;
+      running = clients - 1;
+      ++round;
+    }
+    crewWake.notify_all();
     posts(*connections[0], bodies);
-    for (auto& t : others) t.join();
-    serverCpuNs += cpuNs(CLOCK_PROCESS_CPUTIME_ID) - start - clientCpuNs;
+    {
+      std::unique_lock lock(crewMutex);
+      crewDone.wait(lock, [&] { return running == 0; });
+    }
+    const long long end = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    serverCpuNs += end - start - (clientCpu() - clientsBefore);
+  };
+  auto dismissCrew = [&] {
+    {
+      std::lock_guard lock(crewMutex);
+      leaving = true;
+    }
+    crewWake.notify_all();
+    for (auto& t : crew) t.join();
   };
   // Both servers first reach the state they serve in for good, untimed: the stand-in's ring of recorded
   // requests full (from then on each request writes over the oldest in place), the workers' buffers grown.
@@ -251,6 +305,7 @@ void BM_HttpSearchSideBySide(benchmark::State& state) {
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   state.counters["load"] = load[0];
+  dismissCrew();
   plain.stop();
   listening.join();
 }
