@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <atomic>
 #include <cctype>
@@ -68,6 +69,14 @@ void sendJson(httplib::Response& res, int status, const Json& body) {
   } else {
     res.set_content(platform::dumpJson(body), kJsonType);
   }
+}
+
+// As set_content with the JSON type, taking the text over instead of copying it.
+void setJsonContent(httplib::Response& res, std::string&& text) {
+  static const std::string type = kJsonType;
+  res.body = std::move(text);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", type);
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
@@ -220,6 +229,23 @@ class RecentResults {
   std::unordered_map<std::string, Value> entries_;
 };
 
+// Which request bodies arrived recently, by a hash of their bytes in a fixed table: a search reply is
+// kept only for a body seen before, since most searches are sent once (a new text, a new filter) and
+// keeping their replies cost more than the rare repeat saves (every kept reply is memory that another
+// worker frees later). A slot shared by two bodies only makes one of them look new again. Lock-free.
+class RecentSightings {
+ public:
+  // Whether this body was seen recently; it counts as seen from now on.
+  bool sightedBefore(std::string_view body) {
+    const std::uint64_t hash = std::hash<std::string_view>{}(body) | 1;  // 0 marks an empty slot
+    return slots_[hash % kSlots].exchange(hash, std::memory_order_relaxed) == hash;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::array<std::atomic<std::uint64_t>, kSlots> slots_{};
+};
+
 }  // namespace
 
 struct BackendStandin::Impl {
@@ -251,6 +277,7 @@ struct BackendStandin::Impl {
   // Search replies by request body, each with the store's generation it was computed under; shared, so
   // that a kept reply is copied once, into the response.
   RecentResults<std::pair<std::uint64_t, std::shared_ptr<const std::string>>> searchReplies;
+  RecentSightings searchBodies;  // the search bodies seen lately: only a repeated one's reply is kept
   // Signatures found right, by device id, date and token (the same three give the same HMAC), with the
   // date they carry: its distance from now is checked at every request all the same.
   mutable RecentResults<std::chrono::system_clock::time_point> rightSignatures;
@@ -649,7 +676,7 @@ struct BackendStandin::Impl {
     if (first == "search" && n == 1 && m == "POST") {
       // Read before the search: a reply is never kept under a generation newer than its data.
       const std::uint64_t generation = store.generation();
-      const bool keepable = req.body.size() <= kMaxKeptSearchBody;
+      const bool keepable = req.body.size() <= kMaxKeptSearchBody && searchBodies.sightedBefore(req.body);
       const auto current = [generation](const auto& kept) { return kept.first == generation; };
       if (auto kept = keepable ? searchReplies.find(req.body, current) : std::nullopt; kept && current(*kept)) {
         const std::string_view type = headerValue(req, "Content-Type");
@@ -664,10 +691,15 @@ struct BackendStandin::Impl {
       SearchQuery query;
       std::string error;
       if (!StandinStore::parseSearch(body, query, error)) return sendError(res, 400, error);
-      auto reply = std::make_shared<const std::string>(searchReplyText(store.search(query)));
-      if (keepable) searchReplies.keep(req.body, {generation, reply});
+      std::string reply = searchReplyText(store.search(query));
       res.status = 200;
-      res.set_content(*reply, kJsonType);
+      if (keepable) {
+        auto kept = std::make_shared<const std::string>(std::move(reply));
+        searchReplies.keep(req.body, {generation, kept});
+        res.set_content(*kept, kJsonType);
+      } else {
+        setJsonContent(res, std::move(reply));
+      }
       return;
     }
     if (first == "searchcounts" && n == 1 && m == "POST") {

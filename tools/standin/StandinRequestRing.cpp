@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -10,6 +12,8 @@
 namespace standin {
 namespace {
 
+constexpr std::size_t kSmallestBuffer = 512;
+
 // A packed request: its fields one after another, each a 4-byte length and its bytes, in the order
 // method, path, query, body, header count, the headers' names and values, part count, each part's
 // name, file name, content type and content.
@@ -17,7 +21,10 @@ class Packer {
  public:
   Packer(std::string& into, std::size_t size) : bytes_(into) {
     bytes_.clear();
-    bytes_.reserve(size);
+    // Whole powers of two: the buffers pass from worker to worker through the ring, and one made to the
+    // exact size of a short request had to be made again for the next longer one, by a worker whose
+    // allocator then grew while the buffer's own went on holding freed memory.
+    if (bytes_.capacity() < size) bytes_.reserve(std::bit_ceil(std::max(size, kSmallestBuffer)));
   }
   void field(std::string_view text) {
     number(text.size());
@@ -125,7 +132,7 @@ void StandinRequestRing::record(const httplib::Request& req) {
     std::lock_guard lock(mutex_);
     ++total_;
     if (ring_.size() < capacity_) {
-      ring_.push_back(buffer);
+      ring_.push_back(std::move(buffer));  // with its rounded size; the next request makes another
     } else {
       ring_[oldest_].swap(buffer);
       oldest_ = (oldest_ + 1) % ring_.size();

@@ -63,6 +63,19 @@ TEST(StandinRecordingTest, KeepsARingOfTheLatestRequests) {
   EXPECT_EQ(later[2].body, "");
   EXPECT_EQ(later[2].header("Content-Length").value_or("0"), "0");
   EXPECT_EQ(server.requestCount(), 7u);
+  // Bodies of every size, larger and smaller than the entry each writes over holds, come back whole.
+  const std::size_t sizes[] = {10, 600, 3000, 70000, 5, 1200, 0, 40};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    client.send("POST", "/v1/unknown/" + std::to_string(i), std::string(sizes[i], static_cast<char>('a' + i)));
+    if (i < 2) continue;
+    const auto kept = server.requests();
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t sent = i - 2 + k;
+      EXPECT_EQ(kept[k].path, "/v1/unknown/" + std::to_string(sent));
+      EXPECT_EQ(kept[k].body, std::string(sizes[sent], static_cast<char>('a' + sent))) << "request " << sent;
+    }
+  }
   server.clearRequests();
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(server.requestCount(), 0u);

@@ -1,6 +1,7 @@
 #include "StandinTestSupport.h"
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -274,6 +275,54 @@ TEST_F(StandinTest, SearchReplyIsCompactJsonWithIdsThenTotal) {
     EXPECT_TRUE(parsed["ObjectIds"].is_array());
     EXPECT_TRUE(parsed["TotalCount"].is_number_integer());
     EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
+  }
+}
+
+// Whether a body was sent before, once or often, and whatever came between, its reply is the store's
+// answer at that moment, byte for byte: a run of the app's three kinds of search, each body sent again
+// and again among others never sent before, more of them than the stand-in remembers, with the store
+// changed along the way.
+TEST_F(StandinTest, ASearchSentAgainIsAnsweredAsTheStoreIsNowByteForByte) {
+  std::vector<Json> repeated;
+  for (int rows : {20, 1000}) {
+    repeated.push_back(searchBody(16, 0, rows));
+    Json filtered = searchBody(113, 0, rows);
+    filtered["SortField"] = "pri";
+    filtered["SortOrder"] = true;
+    filtered["AttributeFilter"] = {{"AttributeIds", {{"List", {3001}}}},
+                                   {"AttributeRanges", Json::array({{{"Id", 3500}, {"From", 0}, {"To", 150000}}})}};
+    repeated.push_back(filtered);
+    Json text = searchBody(0, 0, rows);
+    text["SearchText"] = "wohnung";
+    repeated.push_back(text);
+  }
+  // The reply the store's search gives now, written as a dump of its value.
+  auto expected = [&](const Json& body) {
+    SearchQuery query;
+    std::string error;
+    EXPECT_TRUE(StandinStore::parseSearch(body, query, error)) << error;
+    const SearchResult result = store().search(query);
+    return Json{{"ObjectIds", result.ids}, {"TotalCount", result.totalCount}}.dump();
+  };
+  std::mt19937 random(7);
+  int fresh = 0;
+  for (int i = 0; i < 2000; ++i) {
+    Json body = repeated[random() % repeated.size()];
+    // Half of them a body not sent before: rows beyond what the store holds, so the same answer.
+    if (random() % 2 == 0) body["ResultRows"] = std::to_string(5000 + fresh++);
+    const std::string text = body.dump();
+    const Reply reply = client().send("POST", "/v1/search", text);
+    ASSERT_EQ(reply.status, 200) << text;
+    ASSERT_EQ(reply.contentType, "application/json; charset=utf-8");
+    ASSERT_EQ(reply.body, expected(body)) << "request " << i << ": " << text;
+    if (i % 400 == 200) {
+      // An advert that one of the searches finds goes offline: what was answered before is no longer
+      // the answer.
+      const Json found = Json::parse(expected(repeated[static_cast<std::size_t>(i / 400) % repeated.size()]))["ObjectIds"];
+      ASSERT_FALSE(found.empty());
+      const auto advert = store().advert(found[random() % found.size()].get<int>());
+      ASSERT_EQ(store().setAdvertState(advert->userId, advert->id, false).status, 200);
+    }
   }
 }
 
