@@ -1,5 +1,7 @@
 #include "velmo/models/adverts/AdvertReplyReader.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabase.h"
@@ -93,15 +95,22 @@ struct ChildRows {
 
 template <class Record>
 ChildRows storedChildRows(kit::DVDatabase& db, std::int32_t advertId) {
-  static const std::string sql = "SELECT id, " + columnList<Record>() + " FROM " + Record::tableName() +
-                                 " WHERE advertDetailId = ? ORDER BY id";
+  // Put in row order here: SQLite would sort the few rows of each advert in a temporary tree of its own.
+  static const std::string sql =
+      "SELECT id, " + columnList<Record>() + " FROM " + Record::tableName() + " WHERE advertDetailId = ?";
   static const int count = static_cast<int>(Record::columns().columns().size());
+  std::vector<std::pair<std::int32_t, kit::DVSqlArguments>> rows;
+  if (auto found = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
+    while (found->next()) rows.emplace_back(found->intForColumnIndex(0), rowValues(*found, 1, count));
+  }
+  if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   ChildRows stored;
-  if (auto rows = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
-    while (rows->next()) {
-      stored.ids.push_back(rows->intForColumnIndex(0));
-      stored.values.push_back(rowValues(*rows, 1, count));
-    }
+  stored.ids.reserve(rows.size());
+  stored.values.reserve(rows.size());
+  for (auto& [id, values] : rows) {
+    stored.ids.push_back(id);
+    stored.values.push_back(std::move(values));
   }
   return stored;
 }

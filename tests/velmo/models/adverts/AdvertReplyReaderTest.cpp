@@ -96,9 +96,19 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
     const char* name;
     std::function<void(json&)> change;
     std::vector<std::string> written;  // "table:operation" of the second read, sorted
+    std::function<void(json&)> both = [](json&) {};  // applied to both replies
   };
   const std::vector<Case> cases = {
       {"the same reply", [](json&) {}, {}},
+      // The pictures' rows in another order by their sort order than by their row ids.
+      {"the same reply, its pictures shown last first",
+       [](json&) {},
+       {},
+       [](json& a) {
+         a["Pictures"][0][0]["SortOrder"] = 3;
+         a["Pictures"][0][1]["SortOrder"] = 3;
+         a["Pictures"][1][0]["SortOrder"] = 1;
+       }},
       {"a new title", [](json& a) { a["Title"] = "Helle Wohnung am Fluss"; }, {"VLAdvertDetails:update"}},
       {"the hits counted up", [](json& a) { a["Hits"] = 13; }, {"VLAdvertDetails:update"}},
       {"a picture more",
@@ -137,6 +147,7 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
     SCOPED_TRACE(c.name);
     auto reply = sampleAdvert();
     reply["Id"] = ++advertId;
+    c.both(reply);
     auto advert = VLAdvertDetail::create();
     advert->setId(advertId);
     ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
