@@ -1,6 +1,7 @@
 #include "platform/http/Redactor.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
@@ -48,14 +49,13 @@ bool equalsNoCase(std::string_view text, std::string_view lowerWord) {
   return true;
 }
 
-// Whether the text holds the lower-case word in any case. A dump asks this of every key it shows, so it
-// folds the case as it compares instead of copying the text.
-bool containsNoCase(std::string_view text, std::string_view lowerWord) {
-  if (text.size() < lowerWord.size()) return false;
-  for (std::size_t at = 0; at + lowerWord.size() <= text.size(); ++at)
-    if (equalsNoCase(text.substr(at, lowerWord.size()), lowerWord)) return true;
-  return false;
-}
+constexpr std::string_view kSecretWords[] = {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"};
+// The letters a secret word begins with.
+constexpr auto kSecretFirstLetters = [] {
+  std::array<bool, 256> letters{};
+  for (std::string_view word : kSecretWords) letters[static_cast<unsigned char>(word[0])] = true;
+  return letters;
+}();
 
 }  // namespace
 
@@ -66,8 +66,15 @@ bool Redactor::isSecretHeader(std::string_view name) {
 }
 
 bool Redactor::isSecretName(std::string_view name) {
-  for (std::string_view word : {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"}) {
-    if (containsNoCase(name, word)) return true;
+  // Whether the name holds one of the words in any case. A dump asks this of every key it shows: one pass
+  // over the name, a word compared only where its first letter stands, the case folded as it compares.
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char first = lowerAscii(name[at]);
+    if (!kSecretFirstLetters[static_cast<unsigned char>(first)]) continue;
+    for (std::string_view word : kSecretWords) {
+      if (word[0] == first && word.size() <= name.size() - at && equalsNoCase(name.substr(at, word.size()), word))
+        return true;
+    }
   }
   return false;
 }

@@ -63,6 +63,10 @@ TEST(RedactorTest, SecretNamesAndHeadersInAnyCase) {
       {"Content-Type", false, false}, {"set-cookie", true, false},    {"MyPassWordField", true, true},
       {"tok", false, false},          {"APIKEY", true, true},         {"api.key", false, false},
       {"", false, false},             {"PROXY-authorization", true, false},
+      // Where in the name the word stands, and words cut short or begun again.
+      {"sessionToken", true, true},   {"passPassword", true, true},   {"pass", false, false},
+      {"secre", false, false},        {"x_api_key", true, true},      {"apiKe", false, false},
+      {"sECRETs", true, true},        {"passwdHash", true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Redactor::isSecretHeader(c.name), c.header) << c.name;
