@@ -122,6 +122,7 @@ struct Transfer {
   HttpSession::Callbacks callbacks;
   HttpResponse response;
   std::size_t uploadOffset = 0;
+  bool resendRefused = false;  // onSeek kept libcurl from sending the request again (see there)
   std::int64_t received = 0;
   HandleShape shape;
   bool configured = false;  // every option of `shape` was set on `easy`
@@ -486,8 +487,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     // libcurl sends a request again by itself when a kept-alive connection closes before any reply
     // byte came, rewinding the body it already sent. The server may have acted on it (stored an
     // advert) and only the reply was lost: a POST or PATCH is never sent twice, its failure is reported
-    // instead (the connection was lost) and the caller decides.
-    if (t->uploadOffset > 0 && (t->request->method == "POST" || t->request->method == "PATCH")) {
+    // instead (the connection was lost) and the caller decides. One that changes nothing (a search) is
+    // sent again, as a GET is: a server idling the connection out just as it went is no failure.
+    if (t->uploadOffset > 0 && !t->request->readOnly &&
+        (t->request->method == "POST" || t->request->method == "PATCH")) {
+      t->resendRefused = true;
       return CURL_SEEKFUNC_CANTSEEK;
     }
     t->uploadOffset = static_cast<std::size_t>(offset);
@@ -735,6 +739,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         error = HttpError::make(kHttpErrorDataLengthExceedsMaximum,
                                 "A line of the reply's header is longer than " +
                                     std::to_string(CURL_MAX_HTTP_HEADER) + " bytes.");
+      } else if (code == CURLE_SEND_FAIL_REWIND && t->resendRefused) {
+        error = HttpError::make(kHttpErrorNetworkConnectionLost,
+                                "The connection closed after the request was sent and before any reply: the "
+                                "server may have acted on it, so it is not sent again by itself.");
+        (*error->userInfo)["curlCode"] = static_cast<int>(code);
       } else if (code != CURLE_OK) {
         error = errorForCurlCode(code, t->errorBuffer);
       }

@@ -84,6 +84,12 @@ struct HttpRequest {
   static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024u * 1024u;
   // Nothing on screen waits for it (an analytics ping): HttpSession::foregroundCount() leaves it out.
   bool background = false;
+  // It changes nothing on the server, whatever its method (a search sent as a POST for its body). When a
+  // kept-alive connection closes after the request went out and before any reply byte (the server idled
+  // it out just then), such a request is sent again on a new connection, as a GET is. Any other POST or
+  // PATCH is never sent twice by the session: the server may have acted on it and only the reply was
+  // lost, so its failure (kHttpErrorNetworkConnectionLost) reaches the caller, who decides.
+  bool readOnly = false;
 };
 
 struct HttpResponse {

@@ -43,9 +43,12 @@ kit::DVJsonRequestOperationPtr OperationRequest::operation(const std::string& na
                                                       call.options.value_or(options), std::move(adapter),
                                                       call.images ? *call.images : std::vector<std::string>{},
                                                       parametersFor(call));
-  return VLApiClient::operationNamed(name, std::move(target), method, pathFor(call), call.options.value_or(options),
-                                     call.headers ? std::optional(*call.headers) : std::nullopt, parametersFor(call),
-                                     std::move(adapter));
+  auto made = VLApiClient::operationNamed(name, std::move(target), method, pathFor(call),
+                                         call.options.value_or(options),
+                                         call.headers ? std::optional(*call.headers) : std::nullopt,
+                                         parametersFor(call), std::move(adapter));
+  if (made && readOnly) made->mutableRequest().readOnly = true;
+  return made;
 }
 
 namespace {

@@ -38,6 +38,10 @@ struct OperationRequest {
   // A multipart POST of image files (the call's images) with the parameters as its JSON part, instead
   // of a JSON request.
   bool uploadsImages = false;
+  // It changes nothing on the back-end (a search, the counts, a page of adverts), though it is a POST:
+  // the HTTP layer may send it again when its kept-alive connection closes before the reply
+  // (platform::http::HttpRequest::readOnly). Nothing the back-end receives changes.
+  bool readOnly = false;
 
   // What one call adds.
   struct Call {

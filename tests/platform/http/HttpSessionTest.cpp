@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <chrono>
@@ -503,6 +504,85 @@ TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {
     EXPECT_EQ(exchange.response.error->code, c.code) << c.url << ": " << exchange.response.error->localizedDescription;
     EXPECT_EQ(exchange.response.status, 0);
   }
+}
+
+// The server drops a kept-alive connection after reading a request, before any reply byte (it idled out
+// just as the request came, or it failed): libcurl sends the request again on a new connection when its
+// body can be rewound. A read-only POST (a search) is sent again and answered; any other POST may have
+// taken effect, so it is sent once and fails as a lost connection; a PUT may be sent twice, as HTTP allows.
+TEST(HttpSessionResendTest, OnlyRequestsThatMaySafelyRepeatAreSentAgainAfterADroppedKeptAliveConnection) {
+  testsupport::LoopbackServer server;
+  // Kept alive for as long as the test may take: the request must go out on the reused connection.
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  std::mutex mutex;
+  std::map<std::string, int> arrivals;  // by the request's X-Case
+  server.server().Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  auto dropFirst = [&](const httplib::Request& req, httplib::Response& res) {
+    int n = 0;
+    {
+      std::lock_guard lock(mutex);
+      n = ++arrivals[req.get_header_value("X-Case")];
+    }
+    if (n == 1) return testsupport::LoopbackServer::dropConnection(req);
+    res.set_content(nlohmann::json{{"body", req.body}}.dump(), "application/json");
+  };
+  server.server().Post("/v1/drop-first", dropFirst);
+  server.server().Put("/v1/drop-first", dropFirst);
+  server.start();
+
+  struct Case {
+    const char* name;
+    const char* method;
+    bool readOnly;
+    bool resent;
+  } cases[] = {
+      {"read-only POST", "POST", true, true},
+      {"POST", "POST", false, false},
+      {"PUT", "PUT", false, true},
+  };
+  {
+    HttpSession session;
+    for (const auto& c : cases) {
+      // A reply first, so that the connection is kept alive and the next request reuses it.
+      HttpRequest warmUp;
+      warmUp.url = server.base() + "json";
+      Exchange opened;
+      session.send(warmUp, opened.callbacks());
+      ASSERT_TRUE(opened.wait()) << c.name;
+      ASSERT_EQ(opened.response.status, 200) << c.name;
+      ASSERT_TRUE(becomesIdle(session)) << c.name;
+
+      HttpRequest request;
+      request.url = server.base() + "drop-first";
+      request.method = c.method;
+      request.body = R"({"case":")" + std::string(c.name) + "\"}";
+      request.headers["X-Case"] = c.name;
+      request.headers["Content-Type"] = "application/json";
+      request.readOnly = c.readOnly;
+      Exchange exchange;
+      session.send(request, exchange.callbacks());
+      ASSERT_TRUE(exchange.wait()) << c.name;
+      {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(arrivals[c.name], c.resent ? 2 : 1) << c.name;
+      }
+      if (c.resent) {
+        ASSERT_FALSE(exchange.response.error)
+            << c.name << ": " << exchange.response.error->localizedDescription;
+        EXPECT_EQ(exchange.response.status, 200) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(exchange.response.body).value("body", ""), request.body) << c.name;
+      } else {
+        ASSERT_TRUE(exchange.response.error) << c.name;
+        EXPECT_EQ(exchange.response.status, 0) << c.name;
+        EXPECT_EQ(exchange.response.error->code, kHttpErrorNetworkConnectionLost) << c.name;
+        EXPECT_NE(exchange.response.error->localizedDescription.find("not sent again"), std::string::npos)
+            << c.name << ": " << exchange.response.error->localizedDescription;
+      }
+    }
+  }  // the session closes its connections, so the server's workers need not wait out the keep-alive
+  server.stop();
 }
 
 TEST_F(HttpSessionTest, AReplyMarksTheNetworkReachableAndAFailedConnectionLeavesItAsItWas) {

@@ -5,11 +5,13 @@
 #include <httplib.h>
 #include <zlib.h>
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -100,6 +102,31 @@ class LoopbackServer {
   bool waitForBlockedHandlers(int count, double maxSeconds = testsupport::kPatienceSeconds) {
     std::unique_lock<std::mutex> lock(mutex_);
     return waitCv_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [&] { return waiting_ >= count; });
+  }
+
+  // Shuts down the connection that carries `request`, from its handler, before any reply byte: the
+  // client sees its kept-alive connection close as if the server had dropped it just then. The socket is
+  // found among the process's descriptors by the request's pair of ports.
+  static void dropConnection(const httplib::Request& request) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+      int fd = -1;
+      const char* name = entry->d_name;
+      if (std::from_chars(name, name + std::char_traits<char>::length(name), fd).ec != std::errc{}) continue;
+      sockaddr_in local{}, peer{};
+      socklen_t localLength = sizeof local, peerLength = sizeof peer;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+          local.sin_family != AF_INET || peer.sin_family != AF_INET) {
+        continue;
+      }
+      if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port) {
+        ::shutdown(fd, SHUT_RDWR);
+        break;
+      }
+    }
+    ::closedir(dir);
   }
 
   static std::string compress(const std::string& data, bool gzip) {

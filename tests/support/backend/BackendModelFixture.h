@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@ class BackendModelTest : public ::testing::Test {
     options.sharedSecret = kSecret;
     options.advertCount = 60;
     options.threads = 8;
+    adjustStandin(options);
     server_ = std::make_unique<standin::BackendStandin>(options);
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
@@ -82,6 +84,9 @@ class BackendModelTest : public ::testing::Test {
     client_->setDefaultHeader("Connection", "close");
     ASSERT_TRUE(context_->databaseManager().isSetUp());
   }
+
+  // A fixture's own stand-in options, before it starts.
+  virtual void adjustStandin(standin::StandinOptions&) {}
 
   void TearDown() override {
     // Drain: no transfer in flight, the reply queue idle, its outcomes run.
@@ -120,6 +125,21 @@ class BackendModelTest : public ::testing::Test {
   std::unique_ptr<standin::BackendStandin> server_;
   testsupport::FreshContext context_;
   std::shared_ptr<velmo::VLApiClient> client_;
+};
+
+// The fixture `Base` with kept-alive connections, as the app has them, which the stand-in keeps open for as
+// long as a test may take: each request after the first surely goes out on a connection opened before.
+template <class Base>
+class KeptAlive : public Base {
+ protected:
+  void adjustStandin(standin::StandinOptions& options) override {
+    Base::adjustStandin(options);
+    options.keepAliveTimeout = std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
+  }
+  void SetUp() override {
+    Base::SetUp();
+    this->client_->setDefaultHeader("Connection", "");
+  }
 };
 
 }  // namespace modeltest

@@ -50,7 +50,8 @@ kit::DVJsonRequestOperationPtr VLSearchCounts::asyncGetSearchCountsForCategoryId
 
 kit::DVJsonRequestOperationPtr VLSearchCounts::startRequest(kit::DVOperationObserverAdapterPtr adapter) {
   // The body is built inside the factory from the mode just set; it replaces the language parameters.
-  static const OperationRequest request{.method = kit::DVHttpMethodPost, .path = "searchcounts"};
+  static const OperationRequest request{
+      .method = kit::DVHttpMethodPost, .path = "searchcounts", .readOnly = true};
   // A 2xx without a body never reaches the reader: taken as a success it would show "no hits" where the
   // request failed. Only a reply the reader accepted is a success; any other is refused (status 1000).
   auto made = std::make_shared<const kit::DVJsonRequestOperation*>(nullptr);

@@ -348,7 +348,8 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailList::makePageRequest(ReplyGenerati
       });
 
   // The page of ids goes as the list's body, which replaces the language parameters.
-  static const OperationRequest pageRequest{.method = kit::DVHttpMethodPost, .path = "advertdetails"};
+  static const OperationRequest pageRequest{
+      .method = kit::DVHttpMethodPost, .path = "advertdetails", .readOnly = true};
   static const OperationRequest ownAdvertsRequest{
       .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
   if (isLoggedMemberList()) {

@@ -49,7 +49,7 @@ std::int32_t VLSearchParameters::advertDetailIdsToPrefetch() {
 // The search serializes itself: its JSON body replaces the language parameters.
 VLSearchParameters::VLSearchParameters()
     : getAdvertDetailIds_(
-          kGetAdvertDetailIdsOperation, {.method = kit::DVHttpMethodPost, .path = "search"},
+          kGetAdvertDetailIdsOperation, {.method = kit::DVHttpMethodPost, .path = "search", .readOnly = true},
           {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readResultIds(reply, error); },
            .reportsProgress = true,
            .stale = StaleReply::kRefuse,

@@ -92,12 +92,13 @@ TEST_F(AdvertOperationsTest, SaveOfANewAdvertPostsTheBodyAuthorizedAndTakesTheRe
   EXPECT_FALSE(log.contains("Advert {")) << "the model writes the body to the request channel only";
 }
 
+using AdvertOperationsKeptAliveTest = modeltest::KeptAlive<AdvertOperationsTest>;
+
 // The connection drops after the back-end stored the insert, before its reply: the failure is reported
 // and nothing is sent again by itself (libcurl resends on a kept-alive connection that closed before
 // any reply byte), and the member's own retry lands on the advert the first insert made.
-TEST_F(AdvertOperationsTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsRetryMakesNoSecondAdvert) {
-  // Kept-alive connections, as the app has them; one is opened and kept by a first request.
-  client_->setDefaultHeader("Connection", "");
+TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsRetryMakesNoSecondAdvert) {
+  // A first request opens the connection that the insert goes out on.
   auto fetched = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
   auto fetch = std::make_shared<Heard>();
   fetched->addObserverForGetAdvertDetailOperation(recordingAdapter(fetch));
@@ -118,6 +119,10 @@ TEST_F(AdvertOperationsTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsRetryMakes
   ASSERT_TRUE(pump([&] { return first->finished(); }));
   EXPECT_FALSE(first->succeeded());
   EXPECT_EQ(first->status, 0);
+  ASSERT_TRUE(first->error);
+  EXPECT_EQ(first->error->code, platform::http::kHttpErrorNetworkConnectionLost);
+  EXPECT_NE(first->error->localizedDescription.find("not sent again"), std::string::npos)
+      << first->error->localizedDescription;
   EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u) << "the insert is sent once";
   EXPECT_EQ(ownAdverts(), before + 1) << "the back-end stored it";
   EXPECT_EQ(advert->id(), 0) << "the app never heard of its id";

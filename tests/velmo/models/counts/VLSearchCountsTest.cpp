@@ -37,6 +37,29 @@ class VLSearchCountsTest : public BackendModelTest {
   }
 };
 
+using VLSearchCountsKeptAliveTest = modeltest::KeptAlive<VLSearchCountsTest>;
+
+// The back-end drops the kept-alive connection of a counts request after reading it and before any reply
+// (as when it idles a connection out just as a request comes): the request changes nothing there, so it
+// is sent again on a new connection and its counts arrive.
+TEST_F(VLSearchCountsKeptAliveTest, TheCountsAreSentAgainWhenTheirKeptAliveConnectionDrops) {
+  // A first request opens the connection that the next one goes out on.
+  ASSERT_TRUE(countsBelow(VLSearchCounts::create(), 0)->succeeded());
+  standin::ScriptedReply dropped;
+  dropped.fault = standin::Fault::CloseConnection;
+  dropped.times = 1;
+  server_->script("POST", "searchcounts", dropped);
+
+  auto counts = VLSearchCounts::create();
+  const auto heard = countsBelow(counts, 0);
+  EXPECT_TRUE(heard->succeeded());
+  EXPECT_EQ(heard->countOf("failure"), 0);
+  EXPECT_GT(counts->totalCount(), 0);
+  const auto sent = requestsTo("POST", "searchcounts");
+  ASSERT_EQ(sent.size(), 3u) << "the first, the dropped one and the one sent again";
+  EXPECT_EQ(sent[2].body, sent[1].body);
+}
+
 TEST_F(VLSearchCountsTest, BeforeAnyReplyEverythingIsEmpty) {
   auto counts = VLSearchCounts::create();
   EXPECT_FALSE(counts->categoriesCountsDictionary());

@@ -271,6 +271,35 @@ TEST_F(VLAdvertDetailListTest, FailedPageKeepsTheOffsetAndTheNextCallPostsTheSam
   EXPECT_EQ(list_->offset(), 40);
 }
 
+using VLAdvertDetailListKeptAliveTest = modeltest::KeptAlive<VLAdvertDetailListTest>;
+
+// The back-end drops the kept-alive connection of a search, then that of its page, after reading each and
+// before any reply (as when it idles a connection out just as a request comes). Neither changes anything
+// there, so each is sent again on a new connection: the list shows its first page and the screens hear
+// no failure.
+TEST_F(VLAdvertDetailListKeptAliveTest, ASearchAndItsPageAreSentAgainWhenTheirKeptAliveConnectionDrops) {
+  // A first search and page open the connection that the next ones go out on.
+  ASSERT_TRUE(fetchPage(list_)->succeeded());
+  const std::int32_t firstPage = list_->offset();
+  ASSERT_GT(firstPage, 0);
+  standin::ScriptedReply dropped;
+  dropped.fault = standin::Fault::CloseConnection;
+  dropped.times = 1;
+  server_->script("POST", "search", dropped);
+  server_->script("POST", "advertdetails", dropped);
+
+  list_->rewindAndSave();
+  const auto heard = fetchPage(list_);
+  EXPECT_TRUE(heard->succeeded());
+  EXPECT_EQ(heard->countOf("failure"), 0);
+  EXPECT_EQ(list_->offset(), firstPage);
+  for (const char* path : {"search", "advertdetails"}) {
+    const auto sent = requestsTo("POST", path);
+    ASSERT_EQ(sent.size(), 3u) << path << ": the first, the dropped one and the one sent again";
+    EXPECT_EQ(sent[2].body, sent[1].body) << path;
+  }
+}
+
 TEST_F(VLAdvertDetailListTest, CancelThenRewindAndFetchDeliversTheNewFirstPage) {
   server_->script("POST", "search", reply(searchReply(idRange(5001, 45), 45).dump()));
   list_->asyncGetAdvertDetails();  // the ids request is on its way
