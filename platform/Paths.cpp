@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex gMutex;
 fs::path gDataDir;
+fs::path gCanonicalDataDir;  // gDataDir's one spelling, once worked out
 fs::path gResourcesDir;
 
 // One spelling per folder ("D", "./D/", its absolute path, a link to it): the data folder's path is
@@ -45,12 +46,22 @@ fs::path Paths::dataDir() {
     dir = gDataDir;
   }
   ensurePrivateDirectory(dir);
-  return canonicalFolder(dir);
+  // The one spelling looks at every part of the path (a link read and a status each): worked out once for
+  // the folder set, not at each of the many calls of a start.
+  {
+    std::lock_guard lock(gMutex);
+    if (gDataDir == dir && !gCanonicalDataDir.empty()) return gCanonicalDataDir;
+  }
+  fs::path canonical = canonicalFolder(dir);
+  std::lock_guard lock(gMutex);
+  if (gDataDir == dir) gCanonicalDataDir = canonical;
+  return canonical;
 }
 
 void Paths::setDataDir(const fs::path& dir) {
   std::lock_guard lock(gMutex);
   gDataDir = dir;
+  gCanonicalDataDir.clear();
 }
 
 fs::path Paths::resourcesDir() {

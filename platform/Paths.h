@@ -12,7 +12,8 @@ class Paths {
 
   // The app's data folder (the phone's "documents" folder). Order: setDataDir(), $KIVANO_DATA_DIR,
   // $XDG_DATA_HOME/kivano, ~/.local/share/kivano. Created (mode 0700) on first use. Always the canonical
-  // absolute path (links resolved, no "." or trailing "/"), so one folder has one spelling.
+  // absolute path (links resolved, no "." or trailing "/"), so one folder has one spelling; that spelling
+  // is worked out at the first call after the folder is set (the folder itself is made again at any call).
   static std::filesystem::path dataDir();
   static void setDataDir(const std::filesystem::path& dir);
 

@@ -236,3 +236,22 @@ TEST(Paths, ScopedDataDirIsPrivate) {
   ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
+
+// One spelling for the folder set, whatever spelling it was set with, and the folder set last: a spelling
+// worked out for an earlier folder is not given for the next one. The folder is made again when it went.
+TEST(Paths, DataDirHasOneSpellingForTheFolderSetLast) {
+  testsupport::ScopedDataDir restore;
+  testsupport::TempDir first;
+  testsupport::TempDir second;
+  const auto link = second.path() / "link";
+  ASSERT_EQ(::symlink(first.path().c_str(), link.c_str()), 0);
+  platform::Paths::setDataDir(link.string() + "/./");
+  EXPECT_EQ(platform::Paths::dataDir(), std::filesystem::canonical(first.path()));
+  EXPECT_EQ(platform::Paths::dataDir(), std::filesystem::canonical(first.path())) << "asked again";
+  const auto other = second.path() / "other";
+  platform::Paths::setDataDir(other);
+  EXPECT_EQ(platform::Paths::dataDir(), std::filesystem::canonical(second.path()) / "other");
+  std::filesystem::remove(other);
+  EXPECT_EQ(platform::Paths::dataDir(), std::filesystem::canonical(second.path()) / "other");
+  EXPECT_TRUE(std::filesystem::is_directory(other)) << "made again";
+}
