@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -70,6 +71,37 @@ TEST(StandinAdvertsAtFirstUseTest, CountsBelowEveryCategoryAreTheAdvertsOwnBefor
   EXPECT_EQ(later.search(everything).totalCount, read.search(everything).totalCount);
   EXPECT_TRUE(later.advertsRead());
   for (int parent : parents) EXPECT_EQ(later.countsBelow(parent), read.countsBelow(parent)) << "below " << parent;
+}
+
+TEST(StandinAdvertsAtFirstUseTest, FirstUsesAtOnceFromSeveralThreadsAllSeeEveryAdvert) {
+  testsupport::TempDir dir;
+  const auto file = dir.path() / "standin.sqlite";
+  StandinStore read;
+  std::string error;
+  ASSERT_TRUE(read.open(file, builtInCatalogue(), 300, 20150301, &error)) << error;
+  StandinStore later;
+  ASSERT_TRUE(later.open(file, builtInCatalogue(), 300, 20150301, &error, true)) << error;
+  const SearchQuery everything;
+  const int total = read.search(everything).totalCount;
+  const auto roots = read.countsBelow(0);
+  std::vector<int> totals(6, -1);
+  std::vector<std::map<int, int>> counts(6);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    threads.emplace_back([&, i] {
+      // Half of them search (which reads the adverts), half ask the counts, which need no advert read.
+      if (i % 2 == 0) totals[i] = later.search(everything).totalCount;
+      counts[i] = later.countsBelow(0);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    if (i % 2 == 0) {
+      EXPECT_EQ(totals[i], total) << "thread " << i;
+    }
+    EXPECT_EQ(counts[i], roots) << "thread " << i;
+  }
+  EXPECT_TRUE(later.advertsRead());
 }
 
 TEST(StandinAdvertsAtFirstUseTest, AChangeBeforeAnyReadIsCounted) {
