@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -80,7 +81,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
   if (s.ratePrompt) s.ratePrompt->setAppStoreID(c.appStoreId);
   configureCacheLimits();
   registerSettingsInfo();
-  if (!applyBaseUrl(env_.startUp, error)) {
+  // The launch's preferences (the back-end's address, the launch count) are written together, at the
+  // latest when the launch returns: each write syncs the disk on the main thread before the first frame,
+  // and an embedded stand-in's address is new at every start.
+  struct WritePreferencesOnReturn {
+    ~WritePreferencesOnReturn() { platform::UserDefaults::standard().synchronize(); }
+  } writePreferences;
+  if (!applyBaseUrl(env_.startUp, error, false)) {
     fail(error);
     return true;
   }
@@ -143,7 +150,7 @@ void AppDelegate::configToSendCrashReport() {
 
 void AppDelegate::deleteOldAppResourceFilesIfNeeded() {
   step("deleteOldAppResourceFiles");
-  app::deleteOldAppResourceFilesIfNeeded();
+  app::deleteOldAppResourceFilesIfNeeded(false);
 }
 
 void AppDelegate::launchApplication() {

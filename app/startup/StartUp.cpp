@@ -128,7 +128,7 @@ void checkTextDatabaseAtFirstUse(kit::DVLocalization& localization) {
 
 }  // namespace
 
-void deleteOldAppResourceFilesIfNeeded() {
+void deleteOldAppResourceFilesIfNeeded(bool writeNow) {
   constexpr const char* kKey = "AppResourceFilesVersion";
   auto& defaults = platform::UserDefaults::standard();
   const auto build = platform::BundleInfo::buildNumber();
@@ -143,7 +143,7 @@ void deleteOldAppResourceFilesIfNeeded() {
     }
   }
   defaults.setString(kKey, build);
-  defaults.synchronize();
+  if (writeNow) defaults.synchronize();
 }
 
 bool prepareDataFolder(const StartUpOptions& options, std::string& error) {
@@ -196,7 +196,7 @@ void registerSettingsInfo() {
   kit::installRequestChannelLogging();
 }
 
-bool applyBaseUrl(const StartUpOptions& options, std::string& error) {
+bool applyBaseUrl(const StartUpOptions& options, std::string& error, bool writeNow) {
   if (!options.baseUrl) return true;
   if (!kit::DVSettings::isValidBaseUrl(*options.baseUrl)) {
     error = "not a usable base URL (absolute http or https, path ending in \"/\"): " + *options.baseUrl;
@@ -204,7 +204,7 @@ bool applyBaseUrl(const StartUpOptions& options, std::string& error) {
   }
   auto& defaults = platform::UserDefaults::standard();
   defaults.setString("preferredBaseUrl", *options.baseUrl);
-  defaults.synchronize();
+  if (writeNow) defaults.synchronize();
   return true;
 }
 

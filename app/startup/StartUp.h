@@ -31,8 +31,9 @@ struct StartUpOptions {
 // Deletes the device copies of the prebuilt text and master databases ("textresources.sqlite", then
 // "velmo.sqlite" in the data folder) when a build number is stored under "AppResourceFilesVersion" and
 // differs from this build's, so that the client set-up installs the new build's copies; then stores this
-// build's number. The first launch deletes nothing.
-void deleteOldAppResourceFilesIfNeeded();
+// build's number (with `writeNow` false only set, for the caller's next synchronize() to write). The first
+// launch deletes nothing.
+void deleteOldAppResourceFilesIfNeeded(bool writeNow = true);
 
 // The context of the process, made and installed as current (VLContext::setCurrent) unless one is
 // installed already; its database manager and localization are the ones every model and kit's accessors
@@ -47,8 +48,9 @@ bool prepareDataFolder(const StartUpOptions& options, std::string& error);
 bool loadConfiguration(const StartUpOptions& options, std::string& error);
 // Settings-bundle defaults, application info, the text-key switch, the logger and the request channel.
 void registerSettingsInfo();
-// The options' base URL, stored as "preferredBaseUrl" once it is checked.
-bool applyBaseUrl(const StartUpOptions& options, std::string& error);
+// The options' base URL, stored as "preferredBaseUrl" once it is checked. With `writeNow` false it is only
+// set, for the caller's own next synchronize() to write.
+bool applyBaseUrl(const StartUpOptions& options, std::string& error, bool writeNow = true);
 // The back-end chosen for the data folder before: its stored "preferredBaseUrl" when that is a usable URL
 // of another machine. A loopback address there was an embedded stand-in's of an earlier run (its port is
 // gone), so it counts as no choice; nothing stored is no choice either. Reads the preferences file only.

@@ -135,6 +135,15 @@ TEST_F(AppDelegateLaunch, TheScreensGetTheAppFactsOfTheConfiguration) {
   EXPECT_EQ(plain->deviceModelPad, "iPad");
 }
 
+// What the launch stores (the back-end's address given at the start, the build whose resource copies are
+// installed) is in the preferences file once the launch returns, written with its other preferences.
+TEST_F(AppDelegateLaunch, TheBackEndsAddressAndTheResourceBuildAreWrittenByTheLaunch) {
+  launch();
+  const platform::UserDefaults file(data_.path() / "preferences.json");
+  EXPECT_EQ(file.stringForKey("preferredBaseUrl"), "http://127.0.0.1:9/v1/");
+  EXPECT_EQ(file.stringForKey("AppResourceFilesVersion"), platform::BundleInfo::buildNumber());
+}
+
 struct ResourceCase {
   const char* name;
   std::optional<std::string> stored;
