@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,17 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
 }
 
 void sendReply(httplib::Response& res, const StoreReply& reply) { sendJson(res, reply.status, reply.body); }
+
+// The reply's Date header, formatted by each worker once a second rather than for every reply.
+const std::string& replyDate(std::chrono::system_clock::time_point now) {
+  thread_local std::time_t second = -1;
+  thread_local std::string text;
+  if (const std::time_t t = std::chrono::system_clock::to_time_t(now); t != second) {
+    text = detail::httpDate(now);
+    second = t;
+  }
+  return text;
+}
 
 // The search reply written straight to text: the same bytes as dumping {"ObjectIds": [...], "TotalCount":
 // n}, without first building a JSON value of up to a thousand numbers and walking it for its depth.
@@ -997,7 +1009,7 @@ bool BackendStandin::start(std::string* error) {
   // Every reply tells the server's time, as a web server's does: a client refused for its signature's date
   // learns from it that its own clock is off.
   server.set_post_routing_handler([&d](const httplib::Request&, httplib::Response& res) {
-    if (!res.has_header("Date")) res.set_header("Date", detail::httpDate(d.now()));
+    if (!res.has_header("Date")) res.set_header("Date", replyDate(d.now()));
   });
   server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
     d.logRequest(req, res);

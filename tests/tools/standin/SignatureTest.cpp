@@ -138,6 +138,34 @@ TEST_F(StandinTest, AnAcceptedSignatureIsRefusedOnceItsDateIsTooOld) {
   EXPECT_EQ(other.get("/v1/categories").status, 401) << "the same date and device with another token";
 }
 
+// Every reply, refused or not, tells the stand-in's time to the second as its clock moves, forwards
+// and back, over one kept-alive connection.
+TEST_F(StandinTest, EveryReplyIsDatedByTheStandinsClockAsItMoves) {
+  auto later = std::make_shared<std::atomic<long>>(0);  // milliseconds
+  StandinOptions options = testOptions();
+  options.clock = [later] { return fixedNow() + std::chrono::milliseconds(later->load()); };
+  startWith(options);
+  Client stranger(server().port());
+  stranger.setSigned(false);
+  const struct {
+    long ms;
+    const char* date;
+  } steps[] = {
+      {0, "Sun, 01 Mar 2015 09:05:00 GMT"},   {999, "Sun, 01 Mar 2015 09:05:00 GMT"},
+      {1000, "Sun, 01 Mar 2015 09:05:01 GMT"}, {61500, "Sun, 01 Mar 2015 09:06:01 GMT"},
+      {-1, "Sun, 01 Mar 2015 09:04:59 GMT"},  {0, "Sun, 01 Mar 2015 09:05:00 GMT"},
+  };
+  for (const auto& step : steps) {
+    later->store(step.ms);
+    for (Client* c : {&client(), &stranger}) {
+      const auto result = c->raw().Get("/v1/categories", c->headers());
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, c == &client() ? 200 : 401);
+      EXPECT_EQ(result->get_header_value("Date"), step.date) << step.ms << " ms";
+    }
+  }
+}
+
 TEST_F(StandinTest, BasicAuthorizationIsCheckedOnMemberEndpoints) {
   Client anonymous(server().port());
   EXPECT_EQ(anonymous.get("/v1/members?language=de").status, 401);
