@@ -153,12 +153,16 @@ int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::os
   // A new search: the "default" list's search takes the form's criteria and starts from the beginning.
   list->resetAndSave();
   auto search = list->searchParameters();
-  applySearchOptions(*search, options);
-  list->save();
+  const bool noOptions = !options.text && !options.category && !options.sortField && !options.ascending &&
+                         !options.where && !options.radius && !options.filter;
+  // The reset stored the list, its search and filter; only options change them again.
+  if (!noOptions) {
+    applySearchOptions(*search, options);
+    list->save();
+  }
   // Without options the saved search (the last one any command or the app ran) runs again: say which,
   // so that a run of an earlier "Golf" search is not taken for all adverts.
-  if (!options.text && !options.category && !options.sortField && !options.ascending && !options.where &&
-      !options.radius && !options.filter) {
+  if (noOptions) {
     const std::string query = search->toString();
     err << "kivano-cli: no search options: running the saved search " << (query.empty() ? "(all adverts)" : query)
         << "\n";
