@@ -53,7 +53,8 @@ namespace {
 // read as that reader would, malformed text included, it gives up and the library reads the text.
 class JsonTextReader {
  public:
-  explicit JsonTextReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  JsonTextReader(std::string_view text, std::size_t maxDepth)
+      : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
   bool read(nlohmann::json& out) {
     skipSpace();
@@ -62,9 +63,15 @@ class JsonTextReader {
     return p_ == end_;
   }
 
+  // Whether it gave up at an object or array nested deeper than allowed.
+  bool tooDeep() const { return tooDeep_; }
+
  private:
   const char* p_;
   const char* end_;
+  std::size_t maxDepth_;
+  std::size_t depth_ = 0;
+  bool tooDeep_ = false;
 
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -80,9 +87,16 @@ class JsonTextReader {
     if (p_ == end_) return false;
     switch (*p_) {
       case '{':
-        return object(out);
-      case '[':
-        return array(out);
+      case '[': {
+        // Nesting is counted as the text's depth check counts it, and refused before it recurses.
+        if (++depth_ > maxDepth_) {
+          tooDeep_ = true;
+          return false;
+        }
+        const bool read = *p_ == '{' ? object(out) : array(out);
+        --depth_;
+        return read;
+      }
       case '"': {
         std::string text;
         if (!string(text)) return false;
@@ -333,12 +347,16 @@ class JsonTextReader {
 }  // namespace
 
 nlohmann::json parseJson(std::string_view text, std::size_t maxDepth) {
-  if (jsonTextDepth(text) > maxDepth) return nlohmann::json(nlohmann::json::value_t::discarded);
-  // Text starting with a byte-order mark is left to the library, which skips the mark.
+  const auto refused = [] { return nlohmann::json(nlohmann::json::value_t::discarded); };
+  // Text starting with a byte-order mark is left to the library, which skips the mark. The one-pass reader
+  // counts the nesting itself; the library's reader recurses without a bound, so its text is measured first.
   if (!text.empty() && static_cast<unsigned char>(text.front()) != 0xEF) {
+    JsonTextReader reader(text, maxDepth);
     nlohmann::json value;
-    if (JsonTextReader(text).read(value)) return value;
+    if (reader.read(value)) return value;
+    if (reader.tooDeep()) return refused();
   }
+  if (jsonTextDepth(text) > maxDepth) return refused();
   return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 

@@ -64,6 +64,39 @@ TEST(SafeJsonTest, DumpWritesTooDeepValuesAsNull) {
 
 json libraryParse(const std::string& text) { return json::parse(text.begin(), text.end(), nullptr, false); }
 
+// Text nested deeper than allowed is refused, whichever reader would have read it: as deep as allowed is
+// read; brackets inside strings are no nesting; a text too deep and damaged further on, or one the library
+// reads (after a byte-order mark), is refused all the same.
+TEST(SafeJsonTest, ParseRefusesTextNestedDeeperThanAllowed) {
+  const auto nested = [](int levels, const std::string& inner, const std::string& tail = "") {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += i % 2 ? "{\"k\":" : "[";
+    text += inner;
+    for (int i = levels - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+    return text + tail;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"as deep as allowed", nested(4, "1"), true},
+      {"one level more", nested(5, "1"), false},
+      {"brackets in a string", nested(4, "\"[[[[{{{{\""), true},
+      {"too deep, damaged after", nested(5, "1", "]]x"), false},
+      {"too deep, not closed", std::string(5, '['), false},
+      {"as deep as allowed after a byte-order mark", "\xEF\xBB\xBF" + nested(4, "1"), true},
+      {"too deep after a byte-order mark", "\xEF\xBB\xBF" + nested(5, "1"), false},
+  };
+  for (const auto& c : cases) {
+    const json value = platform::parseJson(c.text, 4);
+    EXPECT_EQ(!value.is_discarded(), c.read) << c.name;
+    if (c.read) {
+      EXPECT_EQ(value, libraryParse(c.text)) << c.name;
+    }
+  }
+}
+
 // parseJson reads texts itself and leaves to the library only what it does not read alike: whatever the
 // text, well-formed or not, the value must be the library's.
 TEST(SafeJsonTest, ParseGivesTheLibrarysValueForEveryText) {
