@@ -126,6 +126,22 @@ void View::applyGeometry() {
   Rect r = Rect{o, frame_.size}.integral();
   widget_->setGeometry(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(std::max(0.0, r.width())),
                        static_cast<int>(std::max(0.0, r.height())));
+  applyPaintsOpaque();
+}
+
+bool View::paintsOpaque() const { return widget_->testAttribute(Qt::WA_OpaquePaintEvent); }
+
+// Qt paints the widgets under a transparent one (its superview's drawing, the siblings below) before it,
+// wherever they lie: the list under a pushed page was painted with every repaint of the page. A widget
+// marked opaque is left out of that, which is right only while its own fill covers all its pixels: the
+// background is painted first in ViewWidget::paintEvent, over the whole local frame, and the widget's
+// rounded geometry must not reach past that frame (a fractional frame rounds the widget outwards).
+// Translucency, a shadow or a transform go through effects or painted paths and keep the view transparent.
+void View::applyPaintsOpaque() {
+  const bool covers = backgroundColor_.alpha >= 1 && backgroundColor_.patternId == 0 && cornerRadius_ <= 0 &&
+                      transform_.isIdentity() && alpha_ >= 1 && shadow_.opacity <= 0 &&
+                      widget_->width() <= frame_.width() && widget_->height() <= frame_.height();
+  if (widget_->testAttribute(Qt::WA_OpaquePaintEvent) != covers) widget_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void View::applyVisibility() {
@@ -278,6 +294,7 @@ View* View::viewWithTag(int tag) {
 void View::setTransform(const AffineTransform& transform) {
   if (transform == transform_) return;
   transform_ = transform;
+  applyPaintsOpaque();
   widget_->update();
 }
 
@@ -285,6 +302,7 @@ void View::setBackgroundColor(Color color) {
   if (color == backgroundColor_) return;
   if (Animator::isCapturing()) Animator::captureBackground(*this, backgroundColor_, color);
   backgroundColor_ = color;
+  applyPaintsOpaque();
   widget_->update();
 }
 
@@ -294,6 +312,7 @@ void View::setAlpha(double alpha) {
   if (Animator::isCapturing()) Animator::captureAlpha(*this, alpha_, alpha);
   alpha_ = alpha;
   applyEffects();
+  applyPaintsOpaque();
   applyVisibility();
 }
 
@@ -315,6 +334,7 @@ void View::setClipsToBounds(bool clips) {
 
 void View::setCornerRadius(double radius) {
   cornerRadius_ = radius;
+  applyPaintsOpaque();
   widget_->update();
 }
 
@@ -327,6 +347,7 @@ void View::setBorder(double width, Color color) {
 void View::setShadow(const Shadow& shadow) {
   shadow_ = shadow;
   applyEffects();
+  applyPaintsOpaque();
 }
 
 void View::autoresizeSubviews(Size old) {

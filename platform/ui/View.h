@@ -120,6 +120,8 @@ class View : public std::enable_shared_from_this<View> {
   // bounds (a mirror: scale(-1, 1)). Only the drawing: the frame, hit-testing and subviews stay as they are.
   const AffineTransform& transform() const { return transform_; }
   void setTransform(const AffineTransform& transform);
+  // The platform's hint, kept for callers; what Qt is told about covering comes from the fill itself
+  // (paintsOpaque).
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool opaque) { opaque_ = opaque; }
 
@@ -198,6 +200,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual void willRemoveSubview(View* subview) { (void)subview; }
 
   detail::ViewWidget* widget() const { return widget_; }
+  // True while the view's own fill covers every pixel of its widget with an opaque colour (a plain
+  // colour, no rounded corners, no transform, fully visible, whole points): what it covers, siblings
+  // below it and its superview's drawing, is then not painted.
+  bool paintsOpaque() const;
 
  protected:
   // For subclasses that host a platform widget inside their own (text fields).
@@ -211,6 +217,7 @@ class View : public std::enable_shared_from_this<View> {
   void applyGeometry();
   void applyVisibility();
   void applyEffects();
+  void applyPaintsOpaque();
   void autoresizeSubviews(Size oldSize);
   void notifyWindowChange();
   void markAncestorsNeedLayoutBelow();
