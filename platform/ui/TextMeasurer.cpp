@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/ui/detail/FontEntry.h"
 #include "platform/ui/detail/TextLayoutCache.h"
@@ -54,13 +55,39 @@ detail::TextLayoutCache& standardCache() {
   return cache;
 }
 
+// The widths of short texts (a button's title, a label's one line, a truncation's probes), by font and
+// text: a page's buttons and bars measured their titles at every layout and every paint.
+constexpr std::size_t kKeptWidthTextBytes = 256;
+struct KeptWidths {
+  std::mutex mutex;
+  detail::LruMap<double> widths{8192, 1u << 20};
+};
+KeptWidths& keptWidths() {
+  static KeptWidths kept;
+  return kept;
+}
+
 // Lines are broken by Qt's text layout, which shapes each run once and follows Unicode's line-breaking
 // rules (between words; after a hyphen; anywhere inside a word wider than the line, never inside a
 // cluster). Every measurement is cached: a height, a layout and a paint of one text share it.
 class QtTextMeasurer final : public TextMeasurer {
  public:
   double widthOf(std::string_view text, const Font& font) const override {
-    return detail::shapedWidth(detail::toQString(text), font);
+    if (text.size() > kKeptWidthTextBytes) return detail::shapedWidth(detail::toQString(text), font);
+    std::string key;
+    const void* entry = font.entry();
+    key.reserve(sizeof entry + text.size());
+    key.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    key.append(text);
+    auto& kept = keptWidths();
+    {
+      std::lock_guard lock(kept.mutex);
+      if (const double* found = kept.widths.find(key)) return *found;
+    }
+    const double width = detail::shapedWidth(detail::toQString(text), font);
+    std::lock_guard lock(kept.mutex);
+    kept.widths.put(std::move(key), width, sizeof(double) + 64);
+    return width;
   }
   double lineHeight(const Font& font) const override { return font.lineHeight(); }
 
@@ -178,6 +205,11 @@ size_t utf8OffsetOfUtf16(std::string_view text, size_t utf16Offset) {
 
 void detail::clearStandardTextLayouts() {
   standardCache().clear();
+  {
+    auto& kept = keptWidths();
+    std::lock_guard lock(kept.mutex);
+    kept.widths.clear();
+  }
   clearShapedLines();
 }
 

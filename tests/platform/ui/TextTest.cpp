@@ -106,6 +106,26 @@ TEST(TextMeasurer, BreakingAParagraphMeasuresItsTextAFewTimesNotOncePerLine) {
   EXPECT_LE(m.measured, 4000u) << "three lines need the start of the text only";
 }
 
+// A button's title or a bar's label is measured at every layout and paint of its view: the width of a
+// short text is kept by font, a changed text or another font is measured afresh.
+TEST(TextMeasurer, TheStandardMeasurerKeepsTheWidthOfAShortTextByFont) {
+  const auto& m = ui::TextMeasurer::standard();
+  const ui::Font light = ui::Font::named("HelveticaNeue-Light", 14);
+  const ui::Font medium = ui::Font::named("HelveticaNeue-Medium", 14);
+  auto shaped = [] { return ui::detail::shapedTextUnits(); };
+  const std::string title = "Verkäufer kontaktieren (kept width)";
+  const double width = m.widthOf(title, light);
+  EXPECT_GT(width, 0);
+  std::size_t before = shaped();
+  EXPECT_EQ(m.widthOf(title, light), width);
+  EXPECT_EQ(shaped(), before) << "measured again";
+  EXPECT_NE(m.widthOf(title, medium), width) << "another font is another width";
+  EXPECT_GT(shaped(), before);
+  before = shaped();
+  EXPECT_GT(m.widthOf(title + "!", light), width);
+  EXPECT_GT(shaped(), before) << "another text is measured";
+}
+
 TEST(TextMeasurer, TheStandardMeasurerShapesALongTextOnceForItsHeightLayoutAndPaint) {
   const auto& m = ui::TextMeasurer::standard();
   const ui::Font font = ui::Font::named("HelveticaNeue-Light", 14);
