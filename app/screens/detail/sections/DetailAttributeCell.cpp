@@ -43,8 +43,7 @@ void DetailAttributeCell::layoutSubviews() {
 void DetailAttributeCell::layoutView() {
   if (!view_ || !environment_) return;
   const double width = std::max(0.0, DetailSectionStyle::pageWidth(*environment_, bounds().width()) - 16);
-  const auto style = DetailSectionStyle::of(*environment_);
-  view_->setFrame({8, 0, width, DetailAttributeView::heightOfAttributeViewInDetail(advert_, width, style)});
+  view_->setFrame({8, 0, width, view_->layoutAt(width).height});
 }
 
 }  // namespace app

@@ -47,7 +47,17 @@ DetailAttributeView::DetailAttributeView(ScreenEnvironmentPtr environment, const
 
 void DetailAttributeView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   advert_ = std::move(advert);
+  // Set again when the record's content changed too (the full advert arrived): laid out anew.
+  laidOut_.reset();
   setNeedsDisplay();
+}
+
+const DetailAttributeLayout& DetailAttributeView::layoutAt(double width) const {
+  if (!laidOut_ || laidOutWidth_ != width) {
+    laidOut_ = environment_ ? layout(advert_, width, DetailSectionStyle::of(*environment_)) : DetailAttributeLayout{};
+    laidOutWidth_ = width;
+  }
+  return *laidOut_;
 }
 
 std::string DetailAttributeView::firstWord(const std::string& text) {
@@ -185,7 +195,7 @@ void DetailAttributeView::drawRect(ui::Painter& painter, const ui::Rect&) {
   const double right = style.isPad ? 20 : 10;
   if (auto line = theme.detailLine())
     painter.drawImage(*line, ui::Rect{left, b.height() - 2, b.width() - left - right, 1}.integral());
-  const auto laidOut = layout(advert_, b.width(), style);
+  const auto& laidOut = layoutAt(b.width());
   const auto color = theme.mainTextColor();
   for (const auto& row : laidOut.rows) {
     const auto font = row.bold ? theme.boldFont14() : theme.lightFont14();
@@ -201,7 +211,7 @@ void DetailAttributeView::drawRect(ui::Painter& painter, const ui::Rect&) {
 std::vector<ui::PaintedText> DetailAttributeView::paintedTexts() const {
   std::vector<ui::PaintedText> texts;
   if (!environment_ || !advert_) return texts;
-  const auto laidOut = layout(advert_, bounds().width(), DetailSectionStyle::of(*environment_));
+  const auto& laidOut = layoutAt(bounds().width());
   for (const auto& row : laidOut.rows) {
     texts.push_back({row.labelFrame, row.row.label});
     if (!row.row.checkMark) texts.push_back({row.valueFrame, row.row.value});

@@ -47,8 +47,9 @@ struct DetailAttributeLayout {
 };
 
 // The two-column table of facts under the gallery: price, advert type, number, date, region, then every
-// attribute group the seller filled in. Drawn in one pass without subviews; rows, layout and height are
-// computed from the advert each time. Main thread.
+// attribute group the seller filled in. Drawn in one pass without subviews; the view keeps its rows laid
+// out at its width from one setAdvertDetail to the next (its cell's height, each paint and the painted
+// texts read them), the static functions compute them from the advert each time. Main thread.
 class DetailAttributeView : public CustomDetailContentView, public ui::PaintedTextSource {
  public:
   using AttributePtr = std::shared_ptr<velmo::VLAdvertDetailAttribute>;
@@ -78,12 +79,17 @@ class DetailAttributeView : public CustomDetailContentView, public ui::PaintedTe
   // The first piece of the text split at single blanks.
   static std::string firstWord(const std::string& text);
 
+  // The advert's rows laid out at the width (kept for the next call at the same width).
+  const DetailAttributeLayout& layoutAt(double width) const;
+
   void drawRect(ui::Painter& painter, const ui::Rect& rect) override;
   std::vector<ui::PaintedText> paintedTexts() const override;
 
  private:
   ScreenEnvironmentPtr environment_;
   std::shared_ptr<velmo::VLAdvertDetail> advert_;
+  mutable std::optional<DetailAttributeLayout> laidOut_;
+  mutable double laidOutWidth_ = 0;
 };
 
 }  // namespace app

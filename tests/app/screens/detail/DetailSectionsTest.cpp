@@ -348,6 +348,38 @@ TEST_F(DetailSections, TheTableIsSeventeenHighWithoutRowsElseItsRowsAtHalfTheWid
             app::DetailAttributeView::heightOfAttributeViewInDetail(shown, 304, s));
 }
 
+// The view keeps its rows between paints: the record set again after its full reply arrived (the same
+// record, more in it) and a new width are laid out anew, never painted from the rows before.
+TEST_F(DetailSections, TheTableKeptBetweenPaintsFollowsTheRecordSetAgainAndItsWidth) {
+  auto shown = advert(0, {});
+  auto cell = std::make_shared<app::DetailAttributeCell>("attributes", env());
+  cell->setFrame({0, 0, 320, 100});
+  cell->setAdVertDetail(shown);
+  auto* view = cell->detailAttributeView();
+  ASSERT_NE(view, nullptr);
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const auto& text : view->paintedTexts()) out.push_back(text.text);
+    return out;
+  };
+  const auto partial = labels();
+  const double partialHeight = view->frame().height();
+  EXPECT_EQ(std::count(partial.begin(), partial.end(), "Fünf"), 0);
+  EXPECT_EQ(labels(), partial) << "painted again from the rows kept";
+
+  shown->setPrice(1250);
+  shown->setAttributes({value(5, kText, "Fünf", "a")});
+  cell->setAdVertDetail(shown);
+  const auto full = labels();
+  EXPECT_EQ(std::count(full.begin(), full.end(), "Fünf"), 1);
+  EXPECT_EQ(std::count(full.begin(), full.end(), app::Helper::formattedPrice(1250)), 1);
+  EXPECT_GT(view->frame().height(), partialHeight) << "the cell's height is the new rows'";
+
+  const auto wide = view->layoutAt(600);
+  EXPECT_EQ(wide.columnWidth, 600 * 0.5 - 20);
+  EXPECT_EQ(view->layoutAt(view->frame().width()).columnWidth, view->frame().width() * 0.5 - 20);
+}
+
 TEST_F(DetailSections, TheCheckMarkStandsWhereTheValueWouldAndATextReadingYesStaysText) {
   const ui::FixedAdvanceTextMeasurer measurer(7, 17);
   const auto layout = app::DetailAttributeLayout::make({{"Balkon", "Ja", true}, {"Firma", "YES", false}}, 0, 304,
