@@ -100,6 +100,8 @@ void FlowLayout::prepare(CollectionView& cv) {
       sizes[static_cast<size_t>(i)] = sz;
     }
     sec.items.resize(static_cast<size_t>(items));
+    // A pager holds a line per item: thousands of them, grown one at a time otherwise.
+    sec.lines.reserve(static_cast<size_t>(items));
     int i = 0;
     bool firstLine = true;
     while (i < items) {
