@@ -1,7 +1,5 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 
-#include <set>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -47,6 +45,21 @@ VLAdvertDetail::Ptr VLAdvertDetail::advertDetailWithId(AdvertId advertId) {
 
 std::map<std::int32_t, VLAdvertDetail::Ptr> VLAdvertDetail::advertsWithAdvertIds(const std::vector<std::int32_t>& ids) {
   if (ids.empty()) return {};
+  // Records all held in memory (a page just read) need no connection of the database at all.
+  {
+    std::map<std::int32_t, Ptr> held;
+    auto& cache = sharedCache();
+    bool allHeld = true;
+    for (const auto advertId : ids) {
+      auto cached = cache.objectForKey(advertId);
+      if (!cached) {
+        allHeld = false;
+        break;
+      }
+      held.emplace(advertId, std::move(cached));
+    }
+    if (allHeld) return held;
+  }
   auto queue = dbQueue();
   if (!queue) return {};
   return queue->withDatabase([&ids](kit::DVDatabase& db) { return advertsWithAdvertIds(ids, db); });
