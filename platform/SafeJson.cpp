@@ -1,5 +1,6 @@
 #include "platform/SafeJson.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -267,10 +268,20 @@ class JsonTextReader {
   }
 
   // A string from its opening quote; the text between escapes is appended in one piece.
+  // The bytes a string holds as they are: printable ASCII but the quote and the backslash.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
   bool string(std::string& out) {
     ++p_;
     const char* run = p_;
     while (p_ != end_) {
+      // Most of a reply's strings are runs of plain bytes: passed over with one look-up each.
+      while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+      if (p_ == end_) break;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         out.append(run, p_);
