@@ -1,5 +1,6 @@
 #include "app/startup/LogFile.h"
 
+#include <array>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +19,14 @@ void appendByteEscape(std::string& out, unsigned char c) {
 }
 
 // An ASCII control character other than tab and newline: written as an escape, not as itself.
-bool isEscapedAscii(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
+constexpr bool isEscapedAscii(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
+
+// The bytes written as they are without a look at the bytes after them: ASCII but the escaped ones.
+constexpr auto kAsItIs = [] {
+  std::array<bool, 256> asItIs{};
+  for (int c = 0; c < 0x80; ++c) asItIs[static_cast<std::size_t>(c)] = !isEscapedAscii(static_cast<unsigned char>(c));
+  return asItIs;
+}();
 
 // The length of the UTF-8 sequence a lead byte announces; 0 for a byte that cannot lead one.
 std::size_t sequenceLength(unsigned char lead) {
@@ -65,11 +73,7 @@ std::string LogFile::escaped(std::string_view line) {
       }
       // The run of characters shown as they are goes in at once: a log line is mostly such a run.
       std::size_t end = i + 1;
-      while (end < line.size()) {
-        const auto next = static_cast<unsigned char>(line[end]);
-        if (next >= 0x80 || isEscapedAscii(next)) break;
-        ++end;
-      }
+      while (end < line.size() && kAsItIs[static_cast<unsigned char>(line[end])]) ++end;
       out.append(line.substr(i, end - i));
       i = end;
       continue;
