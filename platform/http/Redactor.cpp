@@ -12,9 +12,16 @@ namespace platform::http {
 
 namespace {
 
-bool isNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-}
+// ASCII letters and digits, '_', '-' and '.': the same whatever the process's locale.
+constexpr auto kNameChars = [] {
+  std::array<bool, 256> name{};
+  for (int c = 0; c < 256; ++c)
+    name[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                        c == '_' || c == '-' || c == '.';
+  return name;
+}();
+
+bool isNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 
 nlohmann::json redactBounded(const nlohmann::json& value) {
   if (value.is_object()) {
