@@ -69,9 +69,12 @@ icu::DateFormat& DVDateFormatter::formatFor(std::string& localeName) const {
 std::string DVDateFormatter::stringFromDate(DVDate date) const {
   std::lock_guard lock(mutex_);
   std::string localeName;
+  auto& format = formatFor(localeName);
+  if (lastFormatted_ && lastFormatted_->date == date && lastFormatted_->locale == localeName) return lastFormatted_->text;
   icu::UnicodeString out;
-  formatFor(localeName).format(toUDate(date), out);
-  return toUtf8(out);
+  format.format(toUDate(date), out);
+  lastFormatted_ = Formatted{date, std::move(localeName), toUtf8(out)};
+  return lastFormatted_->text;
 }
 
 std::optional<DVDate> DVDateFormatter::dateFromString(std::string_view text) const {

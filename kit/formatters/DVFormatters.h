@@ -57,6 +57,14 @@ class DVDateFormatter : public DVFormatter {
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;
   mutable std::unique_ptr<icu::DateFormat> cached_;
+  // The last date formatted, in the locale it was formatted in: a page formats one date for its height,
+  // its layout and each paint, and ICU copies its calendar for every formatting.
+  struct Formatted {
+    DVDate date;
+    std::string locale;
+    std::string text;
+  };
+  mutable std::optional<Formatted> lastFormatted_;
 };
 
 // The decimal style number formatter of a locale (ICU's default locale at the time of formatting

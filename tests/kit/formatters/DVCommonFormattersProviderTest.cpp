@@ -69,6 +69,11 @@ TEST(DVCommonFormattersProviderTest, LocalFormattersUseZoneOfCreationAndLocalize
   icu::Locale::setDefault(icu::Locale("fr_CH"), status);
   EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(kSample), "01. mars 2015");
   EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(kSample), "01.03.2015 18:05:00");
+  // Dates in turn on one formatter: each its own text.
+  const auto dayAfter = kSample + std::chrono::hours(24);
+  EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(dayAfter), "02.03.2015 18:05:00");
+  EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(kSample), "01.03.2015 18:05:00");
+  EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(dayAfter), "02. mars 2015");
 }
 
 TEST(DVCommonFormattersProviderTest, BooleanAndOtherFormatters) {
