@@ -53,8 +53,13 @@ void BaseControllerDuties::viewDidLoad(bool sendScreenView, bool cancelCaption) 
     if (it != stack.end() && it != stack.begin()) item = &(*(it - 1))->navigationItem();
     else if (it == stack.end() && nav->topViewController()) item = &nav->topViewController()->navigationItem();
     else item = &owner_.navigationItem();
-    item->setBackBarButtonItem(
-        std::make_shared<ui::BarButtonItem>(text(env_, "apps.action.back"), ui::BarButtonItemStyle::Bordered));
+    // Set once: that item is usually the one the bar shows right now, and each new back item makes the bar
+    // build all its buttons again (for every screen pushed over it).
+    auto caption = text(env_, "apps.action.back");
+    const auto& back = item->backBarButtonItem();
+    if (!back || back->title() != caption || back->style() != ui::BarButtonItemStyle::Bordered || back->image() ||
+        back->customView())
+      item->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::move(caption), ui::BarButtonItemStyle::Bordered));
   }
 }
 

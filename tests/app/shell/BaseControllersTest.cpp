@@ -148,6 +148,17 @@ TEST_F(BaseControllers, APushedScreenShowsTheBackCaption) {
   settle();
   ASSERT_NE(nav->navigationBar().backButton(), nullptr);
   EXPECT_THAT(nav->navigationBar().backButton()->currentTitle(), ::testing::EndsWith(text("apps.action.back")));
+  // Back and pushed again: the item under keeps its back item, so the bar showing it is not built again
+  // while the next screen loads.
+  const auto back = home().navigationItem().backBarButtonItem();
+  ASSERT_NE(back, nullptr);
+  nav->popViewController(false);
+  settle();
+  nav->pushViewController(std::make_shared<Screen>(env()), false);
+  settle();
+  EXPECT_EQ(home().navigationItem().backBarButtonItem(), back);
+  ASSERT_NE(nav->navigationBar().backButton(), nullptr);
+  EXPECT_THAT(nav->navigationBar().backButton()->currentTitle(), ::testing::EndsWith(text("apps.action.back")));
 }
 
 TEST_F(BaseControllers, OnThePhoneScreensArePresentedModallyAndCancelCloses) {
