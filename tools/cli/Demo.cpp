@@ -45,7 +45,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   // The results list: the first page of adverts of the same keyword.
   std::ostringstream page;
   if (!step(&runAdverts, {"--text", "Wohnung"}, page, err)) return 1;
-  out << "\n" << text("apps.hits") << " (1):\n";
+  out << "\n" << text("apps.hits") << ":\n";
   std::optional<std::string> firstId;
   for (const auto& line : lines(page.str(), 5)) {
     std::istringstream fields(line);
