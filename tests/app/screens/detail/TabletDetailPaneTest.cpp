@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/common/ImageCell.h"
 #include "app/screens/detail/common/CustomDetailContentView.h"
 #include "app/screens/detail/DetailContactEmailViewController.h"
 #include "app/screens/detail/common/DetailLinks.h"
@@ -33,6 +34,7 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoBrowser.h"
@@ -551,9 +553,27 @@ TEST_F(TabletDetail, SnapshotsOfThePane) {
   pane->setSelectedAdvertDetail(fullAdvert(4001));
   pane->setPaneTitle("1 / 6");
   settle();
+  // The pictures arrive from the stand-in and are decoded off the main thread, then fade in.
+  ASSERT_TRUE(pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; }));
   driver().advance(2);
   settle();
   driver().snapshot("detail-tablet-4001");
+  {
+    auto page = dynamic_cast<Page*>(pane->collectionView()->cellForItem(ui::IndexPath{0, 0}));
+    ASSERT_NE(page, nullptr);
+    auto* gallery = page->headerContentView()->imageView().collectionView();
+    ASSERT_NE(gallery, nullptr);
+    int shown = 0;
+    for (auto* visible : gallery->visibleCells()) {
+      auto* picture = dynamic_cast<app::ImageCell*>(visible);
+      ASSERT_NE(picture, nullptr);
+      const auto image = picture->imageView().image();
+      ASSERT_NE(image, nullptr) << "a picture frame of 4001 left empty";
+      EXPECT_NE(image->pngData(), env()->theme().image(13)->pngData()) << "a frame shows the no-image picture";
+      ++shown;
+    }
+    EXPECT_GE(shown, 2) << "the strip shows two and a half of 4001's three pictures";
+  }
   auto cell = dynamic_cast<Page*>(pane->collectionView()->cellForItem(ui::IndexPath{0, 0}));
   ASSERT_NE(cell, nullptr);
   auto* more = cell->detailDescriptionView()->buttonMoreDesciption();
