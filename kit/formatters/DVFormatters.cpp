@@ -43,9 +43,10 @@ DVDateFormatter::DVDateFormatter(std::string pattern, std::optional<std::string>
 DVDateFormatter::~DVDateFormatter() = default;
 
 icu::DateFormat& DVDateFormatter::formatFor(std::string& localeName) const {
-  const icu::Locale locale = localeOf(locale_);
-  localeName = locale.getName();
+  // The default locale is compared by its name: a copy of it costs more than formatting a kept date.
+  localeName = locale_ ? localeOf(locale_).getName() : icu::Locale::getDefault().getName();
   if (!cached_ || cachedLocale_ != localeName) {
+    const icu::Locale locale = localeOf(locale_);
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern_), locale, status);
     if (U_FAILURE(status)) {
