@@ -84,7 +84,7 @@ bool Paths::ensurePrivateDirectory(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
-bool Paths::writeFileAtomically(const fs::path& file, const std::string& content, unsigned mode) {
+bool Paths::writeFileAtomically(const fs::path& file, const std::string& content, unsigned mode, bool synced) {
   if (!file.parent_path().empty() && !ensurePrivateDirectory(file.parent_path())) return false;
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   fs::path tmp = file;
@@ -104,7 +104,7 @@ bool Paths::writeFileAtomically(const fs::path& file, const std::string& content
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (!synced || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());

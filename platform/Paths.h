@@ -26,8 +26,10 @@ class Paths {
   static bool ensurePrivateDirectory(const std::filesystem::path& dir);
 
   // Writes the whole file through a temporary name and a rename, so readers never see half a file.
+  // `synced`: the content reaches the disk before the rename; a cache whose reader checks what it reads
+  // (and fetches again what does not decode) may skip that wait.
   static bool writeFileAtomically(const std::filesystem::path& file, const std::string& content,
-                                  unsigned mode = 0600);
+                                  unsigned mode = 0600, bool synced = true);
   static bool readFile(const std::filesystem::path& file, std::string& content);
   // The same for a file that is small by nature (a configuration): false, with nothing kept, once it
   // holds more than `maxBytes`, so that an endless one (/dev/zero, a pipe) ends the read.

@@ -107,7 +107,9 @@ void storeOnDisk(const std::filesystem::path& file, const std::string& bytes, st
   const auto dir = file.parent_path();
   std::error_code ec;
   const std::uintmax_t replaced = std::filesystem::file_size(file, ec);  // a picture fetched anew
-  if (!platform::Paths::ensurePrivateDirectory(dir) || !platform::Paths::writeFileAtomically(file, bytes)) {
+  // Not synced: a cache file cut short by a crash fails its check or its decode when read, and is dropped
+  // and fetched again; the wait for the disk delayed every downloaded picture's delivery.
+  if (!platform::Paths::ensurePrivateDirectory(dir) || !platform::Paths::writeFileAtomically(file, bytes, 0600, false)) {
     platform::log("ImageLoader: could not write the cache file " + file.string());
     return;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -235,6 +236,27 @@ TEST(Paths, ScopedDataDirIsPrivate) {
   struct stat st{};
   ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Synced or not (a cache's files), a write replaces the file whole with the mode asked for and leaves no
+// temporary file behind.
+TEST(Paths, AnAtomicWriteReplacesTheWholeFileSyncedOrNot) {
+  testsupport::TempDir dir;
+  for (const bool synced : {true, false}) {
+    SCOPED_TRACE(synced);
+    const auto file = dir.path() / (synced ? "synced.bin" : "cache.bin");
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, std::string(100000, 'a'), 0600, synced));
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, "short", 0640, synced));
+    std::string content;
+    ASSERT_TRUE(platform::Paths::readFile(file, content));
+    EXPECT_EQ(content, "short");
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2u) << "no temporary file is left";
 }
 
 // One spelling for the folder set, whatever spelling it was set with, and the folder set last: a spelling
