@@ -229,7 +229,10 @@ bool ScreenTest::pumpUntil(const std::function<bool()>& done, double seconds) {
 }
 
 void ScreenTest::settle() {
-  pumpUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; });
+  // Pictures too: a snapshot taken while they were still being decoded showed empty frames.
+  pumpUntil([] {
+    return platform::http::HttpSession::shared().activeCount() == 0 && ui::ImageLoader::shared().pendingCount() == 0;
+  });
   kit::DVJsonRequestOperation::responseQueue().sync([] {});
   driver_->runUntilIdle();
 }

@@ -102,7 +102,7 @@ class ScreenTest : public ::testing::Test {
   // Pumps the main queue until `done` or the bound (by default only a guard against a hang); false when
   // the bound passed.
   bool pumpUntil(const std::function<bool()>& done, double seconds = testsupport::kPatienceSeconds);
-  // Until no transfer is in flight and the main queue and layout are settled.
+  // Until no transfer or picture load is in flight and the main queue and layout are settled.
   void settle();
   // Settled, then a second of the manual clock for pushes, pops and presentations to finish, settled
   // again.
