@@ -1,4 +1,4 @@
--- user_version: 5
+-- user_version: 6
 -- The user database as shipped with the app: the device's cache of adverts, lists, searches,
 -- histories and search jobs. Every table used by an active record declares its id as the row id.
 
@@ -10,6 +10,7 @@ CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `
   hits INTEGER DEFAULT 0, language VARCHAR, contactType INTEGER,
   UNIQUE (`id`), PRIMARY KEY (`id`));
 CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);
+CREATE INDEX ix_VLAdvertDetails_user ON VLAdvertDetails (userId);
 
 CREATE TABLE `VLAdvertDetailLists` (`offset` BLOB, `searchParameterId` INTEGER NOT NULL,
   `name` VARCHAR NOT NULL, `pageSize` INTEGER, `id` INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE (`name`));

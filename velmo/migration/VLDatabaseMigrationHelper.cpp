@@ -85,6 +85,12 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion5() {
   return {"CREATE INDEX IF NOT EXISTS ix_VLAdvertDetails_address ON VLAdvertDetails (addressId)"};
 }
 
+// The same question for sellers: removing an advert, and the purge's sweep of sellers no advert refers to,
+// read every stored advert without it.
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion6() {
+  return {"CREATE INDEX IF NOT EXISTS ix_VLAdvertDetails_user ON VLAdvertDetails (userId)"};
+}
+
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
@@ -98,7 +104,8 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue&
   // A later step builds on the shape the earlier one leaves; after a failed step it would at best
   // fail too and at worst stamp a version past the missing changes.
   return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
-         applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue);
+         applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
+         applyUpdates(updatesToVersion6(), 6, queue);
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,

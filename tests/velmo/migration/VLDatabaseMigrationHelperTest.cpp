@@ -190,37 +190,79 @@ TEST_F(MigrationTest, ShippedDatabaseAtCurrentVersionPassesUntouched) {
   expectShippedShape();
 }
 
-// A file of the version before the address index: only the last step runs, and the question a stored
-// advert asks of its replaced address (does another advert still point at it?) reads the index instead of
-// every advert.
-TEST_F(MigrationTest, FromVersion4TheAdvertsGainTheirAddressIndex) {
-  std::string schema = shippedSchema();
-  const std::string index = "CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);";
-  const auto at = schema.find(index);
-  ASSERT_NE(at, std::string::npos);
-  schema.erase(at, index.size());
-  {
-    kit::DVDatabase db(file);
-    ASSERT_TRUE(db.open());
-    ASSERT_TRUE(db.executeStatements(schema));
-    ASSERT_TRUE(db.executeUpdate("INSERT INTO VLAdvertDetails (id, addressId, title) VALUES (100, 5, 'Bike'), (200, 5, 'Sofa')"));
-    ASSERT_TRUE(db.setUserVersion(4));
+// The steps of the query plan SQLite picks for the statement, joined.
+std::string queryPlan(kit::DVDatabase& db, const std::string& sql, const kit::DVSqlArguments& arguments) {
+  auto plan = db.executeQuery("EXPLAIN QUERY PLAN " + sql, arguments);
+  std::string steps;
+  while (plan && plan->next()) steps += plan->stringForColumnIndex(3).value_or("") + "; ";
+  return steps;
+}
+
+// Files of the versions before the address index (4) and before the seller index (5): the steps after
+// them run, and each question of whether another advert still points at an address or a seller (storing
+// or removing an advert, the purge's sweep) reads an index instead of every stored advert.
+TEST_F(MigrationTest, FromVersions4And5TheAdvertsGainTheirReferenceIndexes) {
+  const std::string addressIndex = "CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);";
+  const std::string userIndex = "CREATE INDEX ix_VLAdvertDetails_user ON VLAdvertDetails (userId);";
+  const struct {
+    int version;
+    std::vector<std::string> missing;
+  } cases[] = {{4, {addressIndex, userIndex}}, {5, {userIndex}}};
+  const struct {
+    std::string sql;
+    kit::DVSqlArguments arguments;
+    std::string index;
+  } questions[] = {
+      {"SELECT count(*) FROM VLAdvertDetails WHERE addressId = ? AND id <> ?",
+       {kit::DVSqlValue(5), kit::DVSqlValue(100)}, "ix_VLAdvertDetails_address"},
+      {"SELECT id FROM VLUsers WHERE id NOT IN (SELECT userId FROM VLAdvertDetails WHERE userId IS NOT NULL)", {},
+       "ix_VLAdvertDetails_user"},
+      {"DELETE FROM VLUsers WHERE id IN (SELECT userId FROM VLAdvertDetails WHERE id = ?1) AND id NOT IN "
+       "(SELECT userId FROM VLAdvertDetails WHERE id <> ?1 AND userId IS NOT NULL)",
+       {kit::DVSqlValue(100)}, "ix_VLAdvertDetails_user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    file = dir / ("userdata-v" + std::to_string(c.version) + ".sqlite");
+    std::string schema = shippedSchema();
+    for (const auto& index : c.missing) {
+      const auto at = schema.find(index);
+      ASSERT_NE(at, std::string::npos) << index;
+      schema.erase(at, index.size());
+    }
+    {
+      kit::DVDatabase db(file);
+      ASSERT_TRUE(db.open());
+      ASSERT_TRUE(db.executeStatements(schema));
+      for (const auto& question : questions) {
+        if (schema.find(question.index) != std::string::npos) continue;
+        const std::string steps = queryPlan(db, question.sql, question.arguments);
+        EXPECT_NE(steps.find("SCAN VLAdvertDetails"), std::string::npos) << question.sql << ": " << steps;
+      }
+      ASSERT_TRUE(db.executeUpdate("INSERT INTO VLUsers (id, username) VALUES (7, 'anna'), (8, 'ben')"));
+      ASSERT_TRUE(db.executeUpdate(
+          "INSERT INTO VLAdvertDetails (id, addressId, userId, title) VALUES (100, 5, 7, 'Bike'), (200, 5, 7, 'Sofa')"));
+      ASSERT_TRUE(db.setUserVersion(c.version));
+    }
+    auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
+    ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+    EXPECT_EQ(version(), kCurrent);
+    expectShippedShape();
+    read([&](kit::DVDatabase& db) {
+      for (const auto& question : questions) {
+        const std::string steps = queryPlan(db, question.sql, question.arguments);
+        EXPECT_NE(steps.find(question.index), std::string::npos) << question.sql << ": " << steps;
+      }
+      auto rows = db.executeQuery("SELECT count(*) FROM VLAdvertDetails WHERE addressId = 5 AND userId = 7");
+      EXPECT_TRUE(rows && rows->next());
+      EXPECT_EQ(rows->intForColumnIndex(0), 2);
+      auto unreferenced = db.executeQuery(questions[1].sql);
+      std::vector<int> ids;
+      while (unreferenced && unreferenced->next()) ids.push_back(unreferenced->intForColumnIndex(0));
+      EXPECT_EQ(ids, std::vector<int>{8}) << "the seller no advert refers to";
+      return 0;
+    });
   }
-  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
-  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
-  EXPECT_EQ(version(), kCurrent);
-  expectShippedShape();
-  read([](kit::DVDatabase& db) {
-    auto plan = db.executeQuery("EXPLAIN QUERY PLAN SELECT count(*) FROM VLAdvertDetails WHERE addressId = ? AND id <> ?",
-                                kit::DVSqlArguments{kit::DVSqlValue(5), kit::DVSqlValue(100)});
-    std::string steps;
-    while (plan && plan->next()) steps += plan->stringForColumnIndex(3).value_or("") + "; ";
-    EXPECT_NE(steps.find("ix_VLAdvertDetails_address"), std::string::npos) << steps;
-    auto rows = db.executeQuery("SELECT count(*) FROM VLAdvertDetails WHERE addressId = 5");
-    EXPECT_TRUE(rows && rows->next());
-    EXPECT_EQ(rows->intForColumnIndex(0), 2);
-    return 0;
-  });
 }
 
 TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
