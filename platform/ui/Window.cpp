@@ -40,6 +40,24 @@ class PassThroughView : public View {
   }
 };
 
+// The modal, popup, alert and overlay layers draw nothing themselves and most of the time hold nothing;
+// Qt would still paint each of them (a paint event over the whole window) with every repaint under them,
+// so a layer's widget is shown only while it holds a subview. The view itself stays unhidden: hit tests,
+// layout and the view tree are the same either way.
+class LayerView : public PassThroughView {
+ public:
+  using PassThroughView::PassThroughView;
+  void showWidgetIfNeeded(size_t subviewCount) {
+    const bool shown = !isHidden() && alpha() > 0.001 && subviewCount > 0;
+    if (widget()->isVisibleTo(widget()->parentWidget()) != shown) widget()->setVisible(shown);
+  }
+
+ protected:
+  void didAddSubview(View*) override { showWidgetIfNeeded(subviews().size()); }
+  // Called before the subview leaves the list.
+  void willRemoveSubview(View*) override { showWidgetIfNeeded(subviews().size() - 1); }
+};
+
 // The 20-point strip at the top: the time in the middle and the battery at the right. The style asks for
 // dark or light content; where that would not stand out from what lies beneath (contrast below 4.5:1),
 // the other one is drawn, so the status text stays legible over every bar colour.
@@ -136,14 +154,19 @@ Window::Window(const Device& device) : device_(device), widget_(new detail::Wind
   rootView_->widget()->setParent(widget_);
   rootView_->widget()->setGeometry(0, 0, static_cast<int>(s.width), static_cast<int>(s.height));
   rootView_->widget()->show();
-  auto layer = [&](const char* name) {
-    auto v = std::make_shared<PassThroughView>(bounds());
+  auto layer = [&](const char* name) -> std::shared_ptr<View> {
+    auto v = std::make_shared<LayerView>(bounds());
     v->setAutoresizingMask(FlexibleSize);
     v->setAccessibilityIdentifier(name);
     rootView_->addSubview(v);
+    v->showWidgetIfNeeded(0);
     return v;
   };
-  content_ = layer("ContentLayer");
+  // The content layer holds the root controller's view and the app colours it: its widget stays shown.
+  content_ = std::make_shared<PassThroughView>(bounds());
+  content_->setAutoresizingMask(FlexibleSize);
+  content_->setAccessibilityIdentifier("ContentLayer");
+  rootView_->addSubview(content_);
   modal_ = layer("ModalLayer");
   popup_ = layer("PopupLayer");
   alert_ = layer("AlertLayer");

@@ -2,12 +2,16 @@
 // below it, its superview's drawing) from being painted; a view that may let them show through does not.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <functional>
 #include <optional>
 
 #include "UiTestSupport.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Painter.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/detail/ViewWidget.h"
 
 namespace {
@@ -108,6 +112,82 @@ TEST_F(OpaqueFill, ARepaintOnScreenOfAnOpaqueViewPaintsItAloneAndAHiddenOneUncov
   cover->setHidden(true);
   ASSERT_TRUE(driver->runUntil([&] { return under->paints > 0; }, 10));
   container->removeFromSuperview();
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// The window's modal, popup, alert and overlay layers hold nothing most of the time: a repaint of the
+// screen under them leaves them out, and they are painted again as soon as something is shown in them.
+TEST_F(OpaqueFill, TheWindowsEmptyLayersAreNotPaintedAndShowWhatTheyHold) {
+  useDevice(ui::Device::pad());
+  auto root = std::make_shared<ui::ViewController>();
+  window().setRootViewController(root);
+  auto content = std::make_shared<CountingView>(ui::Rect{0, 0, 1024, 768});
+  root->view()->addSubview(content);
+  window().show();
+  struct Layer {
+    const char* name;
+    ui::View& view;
+    std::unique_ptr<PaintCounter> counter;
+  };
+  Layer layers[] = {{"modal", window().modalLayer(), nullptr},
+                    {"popup", window().popupLayer(), nullptr},
+                    {"alert", window().alertLayer(), nullptr},
+                    {"overlay", window().overlayLayer(), nullptr}};
+  for (auto& l : layers) l.counter = std::make_unique<PaintCounter>(l.view.widget());
+  auto repaintUnder = [&] {
+    const int before = content->paints;
+    for (auto& l : layers) l.counter->paints = 0;
+    content->setNeedsDisplay();
+    return driver->runUntil([&] { return content->paints > before; }, 10);
+  };
+  auto paintsOf = [&](const char* name) {
+    for (auto& l : layers)
+      if (std::string(l.name) == name) return l.counter->paints;
+    return -1;
+  };
+  ASSERT_TRUE(repaintUnder()) << "the window paints on screen";
+  for (auto& l : layers) {
+    EXPECT_EQ(l.counter->paints, 0) << l.name;
+    EXPECT_FALSE(l.view.isHidden()) << l.name << ": only its widget is left out";
+  }
+
+  // A popup over a dimmed background: its layer is painted, and the dimming shows in the window.
+  const QColor under = window().rootView().widget()->grab().toImage().pixelColor(50, 700);
+  auto popup = std::make_shared<ui::ViewController>();
+  popup->view()->setFrame({0, 0, 400, 300});
+  popup->view()->setBackgroundColor(ui::Color::white());
+  window().popupPresenter().present(popup, ui::PopupAnimation::Fade, {.backgroundDismisses = true});
+  driver->advance(ui::PopupPresenter::kDuration);
+  ASSERT_TRUE(driver->runUntil([&] { return paintsOf("popup") > 0; }, 10));
+  const QImage shown = window().rootView().widget()->grab().toImage();
+  EXPECT_NE(shown.pixelColor(50, 700), under) << "the dimming lies over the screen";
+  EXPECT_EQ(shown.pixelColor(512, 100), QColor(Qt::white)) << "the popup lies over the dimming";
+  window().popupPresenter().dismissTop(ui::PopupAnimation::Fade);
+  driver->advance(ui::PopupPresenter::kDuration);
+  ASSERT_EQ(window().popupPresenter().count(), 0u);
+  ASSERT_TRUE(repaintUnder());
+  EXPECT_EQ(paintsOf("popup"), 0) << "emptied again";
+  EXPECT_EQ(window().rootView().widget()->grab().toImage().pixelColor(50, 700), under);
+
+  // An alert: its layer is painted while it shows, and left out again once it is gone.
+  auto alert = std::make_shared<ui::AlertView>("Title", "Message", "OK");
+  alert->show();
+  ASSERT_TRUE(driver->runUntil([&] { return paintsOf("alert") > 0; }, 10));
+  ASSERT_TRUE(driver->tapAlertButton(0));
+  driver->runUntilIdle();
+  ASSERT_TRUE(repaintUnder());
+  EXPECT_EQ(paintsOf("alert"), 0);
+  root->view()->removeFromSuperview();
 }
 
 }  // namespace
