@@ -229,12 +229,18 @@ bool ScreenTest::pumpUntil(const std::function<bool()>& done, double seconds) {
 }
 
 void ScreenTest::settle() {
-  // Pictures too: a snapshot taken while they were still being decoded showed empty frames.
-  pumpUntil([] {
+  // Pictures too: a snapshot taken while they were still being decoded showed empty frames. Settling can
+  // start more work (the layout of a list asks for the pictures of the cells it placed), so it goes round
+  // until a round starts none; a round that ran out its bound ends it.
+  const auto idle = [] {
     return platform::http::HttpSession::shared().activeCount() == 0 && ui::ImageLoader::shared().pendingCount() == 0;
-  });
-  kit::DVJsonRequestOperation::responseQueue().sync([] {});
-  driver_->runUntilIdle();
+  };
+  for (;;) {
+    const bool settled = pumpUntil(idle);
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
+    driver_->runUntilIdle();
+    if (!settled || idle()) return;
+  }
 }
 
 void ScreenTest::settleAll() {
