@@ -1,5 +1,11 @@
 #include "platform/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/DataFolderLock.h"
@@ -87,6 +93,45 @@ nlohmann::json fromFile(const nlohmann::json& v) {
   }
   return v;
 }
+
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool sameFile(const struct stat& st, std::uint64_t device, std::uint64_t inode, std::int64_t size,
+              std::int64_t modifiedNs, std::int64_t changedNs) {
+  return st.st_dev == device && st.st_ino == inode && st.st_size == size && nanoseconds(st.st_mtim) == modifiedNs &&
+         nanoseconds(st.st_ctim) == changedNs;
+}
+
+// Opens the file and reads it whole through that one descriptor, which stays open in `fd` with the
+// identity it had (a file replaced meanwhile is never mistaken for the one read). False when the file
+// cannot be opened or read; nothing is held then.
+bool readPinned(const std::filesystem::path& file, std::string& text, int& fd, struct stat& st) {
+  text.clear();
+  fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fstat(fd, &st) == 0;
+  // Straight into the text, one byte more than the size to see the end (or a file that grew since).
+  std::size_t got = 0;
+  if (ok) text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  while (ok) {
+    if (got == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    else got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  if (!ok) {
+    ::close(fd);
+    fd = -1;
+    text.clear();
+  }
+  return ok;
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -96,13 +141,42 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
+UserDefaults::~UserDefaults() {
+  if (pin_.fd >= 0) ::close(pin_.fd);
+}
+
 void UserDefaults::open(std::filesystem::path file) {
   std::lock_guard lock(mutex_);
-  file_ = std::move(file);
   registered_ = Value::object();
+  // The start opens the file the instance was made on: what it holds is what a reload would give.
+  if (file == file_ && changed_.empty() && fileUnchangedLocked()) return;
+  file_ = std::move(file);
   app_ = Value::object();
   changed_.clear();
   load();
+}
+
+bool UserDefaults::fileUnchangedLocked() const {
+  if (pin_.fd < 0 || synced_.empty()) return false;
+  struct stat st {};
+  return ::stat(file_.c_str(), &st) == 0 &&
+         sameFile(st, pin_.device, pin_.inode, pin_.size, pin_.modifiedNs, pin_.changedNs);
+}
+
+void UserDefaults::pinLocked(int fd, const struct stat* st) {
+  if (pin_.fd >= 0 && pin_.fd != fd) ::close(pin_.fd);
+  pin_ = {};
+  if (fd < 0) return;
+  if (!st) {
+    ::close(fd);
+    return;
+  }
+  pin_ = {.fd = fd,
+          .device = static_cast<std::uint64_t>(st->st_dev),
+          .inode = static_cast<std::uint64_t>(st->st_ino),
+          .size = static_cast<std::int64_t>(st->st_size),
+          .modifiedNs = nanoseconds(st->st_mtim),
+          .changedNs = nanoseconds(st->st_ctim)};
 }
 
 std::filesystem::path UserDefaults::file() const {
@@ -114,8 +188,13 @@ std::filesystem::path UserDefaults::file() const {
 void UserDefaults::load() {
   app_ = Value::object();
   synced_.clear();
+  pinLocked(-1, nullptr);
   std::string text;
-  if (!Paths::readFile(file_, text) || text.empty()) return;
+  int fd = -1;
+  struct stat st {};
+  if (!readPinned(file_, text, fd, st)) return;
+  pinLocked(fd, &st);
+  if (text.empty()) return;
   synced_ = text;
   Value parsed = Value::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -139,6 +218,14 @@ UserDefaults::Value UserDefaults::objectForKey(const std::string& key) const {
 }
 
 UserDefaults::Value UserDefaults::storedObjectForKey(const std::string& key) const {
+  {
+    // The file as this instance read or wrote it, and the key not changed here since: its value here.
+    std::lock_guard lock(mutex_);
+    if (!changed_.count(key) && fileUnchangedLocked()) {
+      auto it = app_.find(key);
+      return it == app_.end() ? Value(nullptr) : *it;
+    }
+  }
   std::string text;
   if (!Paths::readFile(file(), text) || text.empty()) return nullptr;
   const Value parsed = Value::parse(text, nullptr, false);
@@ -228,7 +315,16 @@ bool UserDefaults::synchronize() {
   DataFolderLock folder(file.parent_path());
   std::string onDisk;
   Value merged;
-  if (Paths::readFile(file, onDisk) && !onDisk.empty()) {
+  // Under the folder's lock no other instance or process replaces the file until this one is done.
+  bool unchanged = false;
+  {
+    std::lock_guard lock(mutex_);
+    unchanged = file == file_ && fileUnchangedLocked();
+    if (unchanged) onDisk = synced_;
+  }
+  int readFd = -1;
+  struct stat readStat {};
+  if (!unchanged && readPinned(file, onDisk, readFd, readStat) && !onDisk.empty()) {
     const Value parsed = Value::parse(onDisk, nullptr, false);
     if (!parsed.is_discarded() && parsed.is_object()) merged = fromFile(parsed);
   }
@@ -236,7 +332,8 @@ bool UserDefaults::synchronize() {
   std::set<std::string> written;
   {
     std::lock_guard lock(mutex_);
-    if (merged.is_object()) {
+    // Unchanged: the app domain is already the file's keys with the changes made here.
+    if (!unchanged && merged.is_object()) {
       for (const auto& key : changed_) {
         if (auto it = app_.find(key); it != app_.end())
           merged[key] = *it;
@@ -250,9 +347,14 @@ bool UserDefaults::synchronize() {
   }
   if (text == onDisk) {
     std::lock_guard lock(mutex_);
-    if (file == file_) synced_ = std::move(text);
+    if (file == file_) {
+      synced_ = std::move(text);
+      if (readFd >= 0) pinLocked(std::exchange(readFd, -1), &readStat);
+    }
+    if (readFd >= 0) ::close(readFd);
     return true;
   }
+  if (readFd >= 0) ::close(readFd);
   if (!Paths::writeFileAtomically(file, text, 0600)) {
     log("UserDefaults: could not write " + file.string());
     std::lock_guard lock(mutex_);
@@ -260,8 +362,16 @@ bool UserDefaults::synchronize() {
     changed_.insert(written.begin(), written.end());
     return false;
   }
+  // The file just written, still under the folder's lock: nobody else has replaced it yet.
+  int writtenFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat writtenStat {};
+  const bool known = writtenFd >= 0 && ::fstat(writtenFd, &writtenStat) == 0;
   std::lock_guard lock(mutex_);
-  if (file == file_) synced_ = std::move(text);
+  if (file == file_) {
+    synced_ = std::move(text);
+    pinLocked(std::exchange(writtenFd, -1), known ? &writtenStat : nullptr);
+  }
+  if (writtenFd >= 0) ::close(writtenFd);
   return true;
 }
 

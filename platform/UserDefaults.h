@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+struct stat;
+
 namespace platform {
 
 // Key-value preferences: an app domain that synchronize() writes to a JSON file, over a registration
@@ -24,8 +26,12 @@ class UserDefaults {
   static UserDefaults& standard();
 
   explicit UserDefaults(std::filesystem::path file);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
 
   // Points this instance at another file: reloads the app domain and drops the registration domain.
+  // The same file, unchanged on disk and here since it was read or written, is not read again.
   void open(std::filesystem::path file);
   std::filesystem::path file() const;
 
@@ -57,14 +63,29 @@ class UserDefaults {
   // Writes the keys changed since the last synchronize() into the file as it is now, under the data
   // folder's lock (the folder of the file), so that another instance or process writing other keys
   // meanwhile loses nothing; then takes the file's other keys as its own. A file that is gone or
-  // unreadable gets the whole app domain. False when the file could not be written.
+  // unreadable gets the whole app domain. False when the file could not be written. A file nobody
+  // replaced or changed since this instance read or wrote it is not read again (see Pin).
   bool synchronize();
 
   // Snapshot of the app domain (tests and the settings screen).
   Value appDomain() const;
 
  private:
+  // The file as this instance last read or wrote it, kept open so that no other file can take its
+  // identity (device and inode) while it is held: as long as the path still leads to it, unchanged in
+  // size and times, the file holds `synced_`, and the app domain is the file's keys plus `changed_`.
+  struct Pin {
+    int fd = -1;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+  };
+
   void load();
+  // Caller holds the lock.
+  bool fileUnchangedLocked() const;
+  // Holds `fd` (closing the one held before) with the identity `st` gave; -1 holds nothing.
+  void pinLocked(int fd, const struct stat* st);
+
 
   mutable std::mutex mutex_;
   std::filesystem::path file_;
@@ -74,6 +95,7 @@ class UserDefaults {
   std::string synced_;
   // Keys set or removed since the last synchronize().
   std::set<std::string> changed_;
+  Pin pin_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -136,6 +137,55 @@ TEST(UserDefaults, TwoProcessesWritingAtOnceLoseNoKey) {
   UserDefaults result(file);
   for (const char* prefix : {"parent", "child"})
     for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(result.hasAppValue(prefix + std::to_string(i))) << prefix << i;
+}
+
+// An instance reads the file once and then only looks whether it is still the file it read or wrote:
+// every change another writer makes (a replacement, as synchronize() makes, or an edit in place) is
+// still seen, and its own writes are read back.
+TEST(UserDefaults, WhatTheFileHoldsNowIsSeenAfterEveryKindOfWrite) {
+  testsupport::TempDir dir;
+  const auto file = dir / "prefs.json";
+  UserDefaults defaults(file);
+  defaults.setString("preferredBaseUrl", "http://127.0.0.1:9/v1/");
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(defaults.storedObjectForKey("preferredBaseUrl"), "http://127.0.0.1:9/v1/") << "its own write";
+  EXPECT_TRUE(defaults.storedObjectForKey("other").is_null());
+
+  {
+    UserDefaults otherProcess(file);
+    otherProcess.setObject("Profile", {{"username", "max"}});
+    ASSERT_TRUE(otherProcess.synchronize());
+  }
+  EXPECT_EQ(defaults.storedObjectForKey("Profile")["username"], "max") << "a file put in its place";
+  EXPECT_FALSE(defaults.hasAppValue("Profile")) << "the app domain changes only at synchronize() or open()";
+
+  // A change not written yet: the stored value is still the file's.
+  defaults.setString("Profile", "changed here");
+  EXPECT_EQ(defaults.storedObjectForKey("Profile")["username"], "max");
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(defaults.storedObjectForKey("Profile"), "changed here");
+  EXPECT_EQ(defaults.stringForKey("preferredBaseUrl"), "http://127.0.0.1:9/v1/");
+
+  // Edited in place (same file, another size), then the same file opened again.
+  {
+    std::ofstream edit(file, std::ios::trunc);
+    edit << R"({"preferredBaseUrl": "https://api.example.test/v1/", "launches": 7})";
+  }
+  EXPECT_EQ(defaults.storedObjectForKey("launches"), 7);
+  defaults.registerDefaults({{"registered", true}});
+  defaults.open(file);
+  EXPECT_EQ(defaults.integerForKey("launches"), 7);
+  EXPECT_FALSE(defaults.hasAppValue("Profile"));
+  EXPECT_FALSE(defaults.boolForKey("registered")) << "open() drops the registration domain";
+
+  // Removed, then written again by this instance: the whole app domain.
+  std::filesystem::remove(file);
+  EXPECT_TRUE(defaults.storedObjectForKey("launches").is_null());
+  defaults.setInteger("launches", 8);
+  ASSERT_TRUE(defaults.synchronize());
+  UserDefaults reader(file);
+  EXPECT_EQ(reader.integerForKey("launches"), 8);
+  EXPECT_EQ(reader.stringForKey("preferredBaseUrl"), "https://api.example.test/v1/");
 }
 
 TEST(UserDefaults, ExplicitNullHidesRegistrationAndRemoveRevealsIt) {
