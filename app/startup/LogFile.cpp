@@ -1,6 +1,12 @@
 #include "app/startup/LogFile.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -36,6 +42,38 @@ std::size_t sequenceLength(unsigned char lead) {
   return 0;
 }
 
+// Whether escaped(line) is the line itself, found without making it: eight bytes at a time over plain
+// printable ASCII (most of any line), one character at a time elsewhere.
+bool nothingToEscape(std::string_view line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      const std::uint64_t del = word ^ (0x7F * kOnes);
+      // No byte with its top bit set, none below 0x20 (tabs and line breaks are looked at singly), no 0x7F.
+      if (((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kTops) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+      if (!kAsItIs[c]) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequenceLength(c);
+    if (length == 0 || length > size - i || !platform::isValidUtf8(line.substr(i, length))) return false;
+    if (c == 0xC2 && static_cast<unsigned char>(line[i + 1]) <= 0x9F) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 LogFile::LogFile(std::filesystem::path file, std::uintmax_t maxBytes) : file_(std::move(file)), maxBytes_(maxBytes) {
@@ -46,12 +84,20 @@ LogFile::LogFile(std::filesystem::path file, std::uintmax_t maxBytes) : file_(st
   } else if (!ec) {
     size_ = size;
   }
-  stream_.open(file_, std::ios::app | std::ios::binary);
+  openLocked();
+}
+
+LogFile::~LogFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LogFile::openLocked() {
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
 }
 
 bool LogFile::ok() const {
   std::lock_guard lock(mutex_);
-  return stream_.is_open() && stream_.good();
+  return fd_ >= 0;
 }
 
 std::filesystem::path LogFile::previousPath(const std::filesystem::path& file) {
@@ -100,23 +146,44 @@ std::string LogFile::escaped(std::string_view line) {
 }
 
 void LogFile::write(std::string_view line) {
-  std::string text = escaped(line);
-  text += '\n';
+  // A line with nothing to escape (most are, replies' dumps among them) is written without a copy.
+  std::string escapedLine;
+  if (!nothingToEscape(line)) {
+    escapedLine = escaped(line);
+    line = escapedLine;
+  }
   std::lock_guard lock(mutex_);
-  if (size_ > 0 && size_ + text.size() > maxBytes_) rotateLocked();
-  if (!stream_.is_open()) return;
-  stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream_.flush();
-  size_ += text.size();
+  if (size_ > 0 && size_ + line.size() + 1 > maxBytes_) rotateLocked();
+  if (fd_ < 0) return;
+  char lineBreak = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&lineBreak, 1}};
+  int count = 2;
+  iovec* part = parts;
+  while (count > 0) {
+    const ssize_t n = ::writev(fd_, part, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a full disk or a removed device: the line is lost, as a log line may be
+    size_ += static_cast<std::uintmax_t>(n);
+    // What a short write left: the rest of the part it stopped in, and the parts after it.
+    auto left = static_cast<std::size_t>(n);
+    while (count > 0 && left >= part->iov_len) {
+      left -= part->iov_len;
+      ++part;
+      --count;
+    }
+    if (count > 0) {
+      part->iov_base = static_cast<char*>(part->iov_base) + left;
+      part->iov_len -= left;
+    }
+  }
 }
 
 void LogFile::rotateLocked() {
-  stream_.close();
+  if (fd_ >= 0) ::close(fd_);
   std::error_code ec;
   // Renamed over the older file in one step; a failed rename (a read-only folder) keeps appending.
   std::filesystem::rename(file_, previousPath(file_), ec);
-  stream_.clear();
-  stream_.open(file_, std::ios::app | std::ios::binary);
+  openLocked();
   size_ = ec ? size_ : 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@ class LogFile {
   static constexpr std::uintmax_t kDefaultMaxBytes = 1024 * 1024;
 
   explicit LogFile(std::filesystem::path file, std::uintmax_t maxBytes = kDefaultMaxBytes);
+  ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -34,11 +34,14 @@ class LogFile {
 
  private:
   void rotateLocked();
+  void openLocked();
 
   const std::filesystem::path file_;
   const std::uintmax_t maxBytes_;
   mutable std::mutex mutex_;
-  std::ofstream stream_;
+  // Opened for appending: each line and its line break go out in one write, so lines of two processes
+  // on one data folder never interleave.
+  int fd_ = -1;
   std::uintmax_t size_ = 0;
 };
 

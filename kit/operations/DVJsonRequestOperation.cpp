@@ -111,8 +111,11 @@ std::string DVJsonRequestOperation::httpHeaderDate(std::chrono::system_clock::ti
 
 std::string DVJsonRequestOperation::debugRequest(const DVJsonRequestOperation& operation) {
   const Request& request = operation.request();
-  return "\n\n\n> " + request.method + " " + Redactor::url(request.url) +
-         Redactor::headerLines(request.headers) + "\n\n" + Redactor::body(request.body) + "\n\n\n";
+  std::string out = "\n\n\n> " + request.method + " " + Redactor::url(request.url) +
+                    Redactor::headerLines(request.headers) + "\n\n";
+  Redactor::appendBody(out, request.body);
+  out += "\n\n\n";
+  return out;
 }
 
 std::string DVJsonRequestOperation::debugResponse(const DVJsonRequestOperation& operation) {
@@ -120,10 +123,15 @@ std::string DVJsonRequestOperation::debugResponse(const DVJsonRequestOperation& 
   // By reference: a copy of a reply up to the cap for a dump that shows 16 kB of it.
   const auto shared = operation.sharedResponse() ? operation.sharedResponse() : std::make_shared<const Response>();
   const Response& response = *shared;
-  return "\n\n\n< " + request.method + " " + Redactor::url(request.url) + "\n< " +
-         std::to_string(response.status) + " " +
-         platform::http::localizedStringForStatusCode(response.status) +
-         Redactor::headerLines(response.headers) + "\n\n" + Redactor::body(response.body) + "\n\n\n";
+  std::string out = "\n\n\n< " + request.method + " " + Redactor::url(request.url) + "\n< " +
+                    std::to_string(response.status) + " " +
+                    platform::http::localizedStringForStatusCode(response.status) +
+                    Redactor::headerLines(response.headers) + "\n\n";
+  // The body is written into the dump itself: a page's reply is the most of it.
+  out.reserve(out.size() + std::min(response.body.size(), Redactor::kMaxDumpedBodyBytes + 64) + 3);
+  Redactor::appendBody(out, response.body);
+  out += "\n\n\n";
+  return out;
 }
 
 void DVJsonRequestOperation::notifyAboutProgress(const DVOperationObserverAdapterPtr& adapter,

@@ -113,7 +113,12 @@ nlohmann::json Redactor::json(const nlohmann::json& value) {
 
 std::string Redactor::text(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  appendText(out, text);
+  return out;
+}
+
+void Redactor::appendText(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   std::size_t i = 0;
   bool lineStart = true;
   while (i < text.size()) {
@@ -193,7 +198,6 @@ std::string Redactor::text(std::string_view text) {
     out += c;
     ++i;
   }
-  return out;
 }
 
 std::string Redactor::headerLines(const HeaderMap& headers) {
@@ -210,9 +214,21 @@ std::string Redactor::jsonBody(std::string_view body) {
 }
 
 std::string Redactor::body(std::string_view body) {
-  if (body.empty()) return {};
-  if (std::string pretty = jsonBody(body); !pretty.empty()) return pretty;
-  return text(cut(body));
+  std::string out;
+  appendBody(out, body);
+  return out;
+}
+
+void Redactor::appendBody(std::string& out, std::string_view body) {
+  if (body.empty()) return;
+  if (body.size() > kMaxDumpedBodyBytes) {
+    // The note of the size is read with the cut text, as one text.
+    appendText(out, cut(body));
+  } else if (std::string pretty = jsonBody(body); !pretty.empty()) {
+    out += pretty;
+  } else {
+    appendText(out, body);
+  }
 }
 
 }  // namespace platform::http

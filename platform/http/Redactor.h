@@ -29,12 +29,15 @@ class Redactor {
   static nlohmann::json json(const nlohmann::json& value);
   // Best effort over free text: header lines, JSON string members and query parameters.
   static std::string text(std::string_view text);
+  // The same, appended to `out` (a dump built in one string).
+  static void appendText(std::string& out, std::string_view text);
 
   // "\n+ Name: value" per header, values redacted.
   static std::string headerLines(const HeaderMap& headers);
   // A body for a log line: indented redacted JSON when it parses (within the size and depth limits),
   // otherwise its redacted text cut to kMaxDumpedBodyBytes; empty for an empty body.
   static std::string body(std::string_view body);
+  static void appendBody(std::string& out, std::string_view body);
   // Indented redacted JSON of a body that parses within the limits; empty otherwise.
   static std::string jsonBody(std::string_view body);
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/startup/StartUp.h"
 #include "platform/Log.h"
@@ -41,6 +43,38 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"ABrokenLeadBeforeASoundSequence", "\xE2\xC3\xBC", "\\xe2\xC3\xBC"},
         EscapeCase{"OverlongAndSurrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What write() puts in the file is the escaped line and a line break, whether the line has anything to
+// escape or not: long lines with one byte or sequence that needs a look at each place (the start, the
+// middle and the end of an eight-byte stretch, the last bytes), a long line with one control, an empty one.
+TEST(LogFile, WritesEachLineAsEscapedWithItsLineBreak) {
+  std::vector<std::string> lines;
+  for (const std::string& odd : {"\x00"s, "\x1b"s, "\x7f"s, "\x80"s, "\xC2\x9B"s, "\xC3\xBC"s, "\t"s, "\n"s,
+                                 "\xE2\x80"s, "\xFF"s, "\xF0\x9F\x98\x80"s}) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      std::string line(20, 'a');
+      line.insert(at, odd);
+      lines.push_back(line);
+    }
+  }
+  lines.push_back(std::string(4096, 'x') + "\x01" + std::string(4096, 'y'));
+  lines.push_back(std::string(20000, 'z'));
+  lines.push_back("");
+  testsupport::TempDir dir;
+  const fs::path file = dir / "kivano.log";
+  std::string expected;
+  {
+    app::LogFile log(file);
+    ASSERT_TRUE(log.ok());
+    for (const auto& line : lines) {
+      log.write(line);
+      expected += app::LogFile::escaped(line) + "\n";
+    }
+  }
+  EXPECT_EQ(testsupport::readAll(file), expected);
+  EXPECT_NE(expected.find("a\\x7faa"), std::string::npos);
+  EXPECT_NE(expected.find("a\xC3\xBC" "a"), std::string::npos);
+}
 
 TEST(LogFile, KeepsTheLogAndOneOlderFileWithinTheSize) {
   testsupport::TempDir dir;

@@ -52,6 +52,33 @@ TEST(RedactorTest, TextShowsNoSecretValueAndKeepsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(Redactor::text(c.text), c.shown) << c.text;
 }
 
+// A reply's body as a dump shows it: small JSON indented and redacted, anything else as redacted text, a
+// body over the limit cut there with a note of its size; appended to what the dump holds so far.
+TEST(RedactorTest, BodiesShowNoSecretValueWholeOrCut) {
+  const std::string filler(Redactor::kMaxDumpedBodyBytes, ' ');
+  struct Case {
+    std::string body;
+    std::string shown;
+  };
+  const std::string large = "{\"token\":\"t1\",\"Title\":\"a\"," + filler + "\"password\":\"late\"}";
+  const std::string cutInASecret = filler.substr(20) + "{\"Secret\":\"" + std::string(40, 's') + "\"}";
+  const Case cases[] = {
+      {"", ""},
+      {"{\"user\":\"max\",\"password\":\"p\"}", "{\n  \"password\": \"<redacted>\",\n  \"user\": \"max\"\n}"},
+      {"user=max&password=p", "user=max&password=<redacted>"},
+      {large, "{\"token\":\"<redacted>\",\"Title\":\"a\"," + filler.substr(0, Redactor::kMaxDumpedBodyBytes - 26) +
+                  "\n... (" + std::to_string(large.size()) + " bytes in all)"},
+      // The value runs past the cut: neither its start nor the note survives.
+      {cutInASecret, filler.substr(20) + "{\"Secret\":\"<redacted>\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Redactor::body(c.body), c.shown) << c.body.substr(0, 40);
+    std::string dump = "\n\n\n< POST https://h/v1/x\n\n";
+    Redactor::appendBody(dump, c.body);
+    EXPECT_EQ(dump, "\n\n\n< POST https://h/v1/x\n\n" + c.shown);
+  }
+}
+
 TEST(RedactorTest, SecretNamesAndHeadersInAnyCase) {
   struct Case {
     const char* name;
