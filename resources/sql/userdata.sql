@@ -1,4 +1,4 @@
--- user_version: 6
+-- user_version: 7
 -- The user database as shipped with the app: the device's cache of adverts, lists, searches,
 -- histories and search jobs. Every table used by an active record declares its id as the row id.
 
@@ -7,7 +7,7 @@ CREATE TABLE `VLAdvertDetails` (`advertDetailLinks` BLOB, `addressId` INTEGER, `
   `categoryId` INTEGER, `type` INTEGER, `description` VARCHAR, `expiring` VARCHAR, `title` VARCHAR,
   `location` VARCHAR, `modified` VARCHAR, `posted` VARCHAR, `thumbnail` VARCHAR, `productIds` BLOB,
   `state` INTEGER, `price` DOUBLE PRECISION, `id` INTEGER NOT NULL,
-  hits INTEGER DEFAULT 0, language VARCHAR, contactType INTEGER,
+  hits INTEGER DEFAULT 0, language VARCHAR, contactType INTEGER, replyDigest BLOB,
   UNIQUE (`id`), PRIMARY KEY (`id`));
 CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);
 CREATE INDEX ix_VLAdvertDetails_user ON VLAdvertDetails (userId);
@@ -46,5 +46,35 @@ CREATE INDEX ix_VLHistoryEntries_history ON VLHistoryEntries (historyId, dateMod
 CREATE TABLE VLSearchJobs (id INTEGER PRIMARY KEY, created REAL, email VARCHAR, searchParameters VARCHAR,
   name VARCHAR, isEnabled INTEGER, userId INTEGER);
 CREATE INDEX ix_VLSearchJobs_user ON VLSearchJobs (userId, created);
+
+-- replyDigest: the digest of the list page's advert object the advert's rows were last made from; a page
+-- carrying the same object again is not compared with the rows. Any other write to the advert's row, its
+-- pictures, attribute values, seller or address clears it.
+CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE ON VLAdvertDetails WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.id; END;
+CREATE TRIGGER VLPictures_digest_insert AFTER INSERT ON VLPictures
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLPictures_digest_delete AFTER DELETE ON VLPictures
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAdvertDetailAttributes_digest_insert AFTER INSERT ON VLAdvertDetailAttributes
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAdvertDetailAttributes_digest_delete AFTER DELETE ON VLAdvertDetailAttributes
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLUsers_digest_insert AFTER INSERT ON VLUsers
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId = NEW.id AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLUsers_digest_delete AFTER DELETE ON VLUsers
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId = OLD.id AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAddresses_digest_insert AFTER INSERT ON VLAddresses
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
+CREATE TRIGGER VLAddresses_digest_delete AFTER DELETE ON VLAddresses
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId = OLD.id AND replyDigest IS NOT NULL; END;
 
 CREATE TABLE Locations (id INTEGER PRIMARY KEY, hint VARCHAR, label VARCHAR, type VARCHAR);

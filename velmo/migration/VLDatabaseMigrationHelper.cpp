@@ -91,6 +91,59 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion6() {
   return {"CREATE INDEX IF NOT EXISTS ix_VLAdvertDetails_user ON VLAdvertDetails (userId)"};
 }
 
+// A list page's advert whose object is the one its rows were last made from is not read back: the digest
+// of that object kept with the advert's row, and triggers that clear it at any other write to the rows.
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
+  return {
+      "ALTER TABLE VLAdvertDetails ADD COLUMN replyDigest BLOB",
+      // A file from before the attribute values were kept has no table for them to hang a trigger on.
+      "CREATE TABLE IF NOT EXISTS VLAdvertDetailAttributes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "advertDetailId INTEGER, attributeEntryId INTEGER, attributeId INTEGER, inputDate REAL, "
+      "inputNumber DOUBLE PRECISION, inputText VARCHAR)",
+      "CREATE INDEX IF NOT EXISTS ix_VLAdvertDetailAttributes_advert ON VLAdvertDetailAttributes (advertDetailId)",
+      "CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE ON VLAdvertDetails "
+      "WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = NEW.id; END",
+      "CREATE TRIGGER VLPictures_digest_insert AFTER INSERT ON VLPictures "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLPictures_digest_delete AFTER DELETE ON VLPictures "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAdvertDetailAttributes_digest_insert AFTER INSERT ON VLAdvertDetailAttributes "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAdvertDetailAttributes_digest_delete AFTER DELETE ON VLAdvertDetailAttributes "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLUsers_digest_insert AFTER INSERT ON VLUsers "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE userId = NEW.id AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLUsers_digest_delete AFTER DELETE ON VLUsers "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE userId = OLD.id AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAddresses_digest_insert AFTER INSERT ON VLAddresses "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",
+      "CREATE TRIGGER VLAddresses_digest_delete AFTER DELETE ON VLAddresses "
+      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE addressId = OLD.id AND replyDigest IS NOT NULL; END",
+  };
+}
+
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
@@ -105,7 +158,7 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue&
   // fail too and at worst stamp a version past the missing changes.
   return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
          applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
-         applyUpdates(updatesToVersion6(), 6, queue);
+         applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue);
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,

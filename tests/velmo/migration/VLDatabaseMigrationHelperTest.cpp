@@ -126,6 +126,43 @@ std::string shippedSchema() {
   return sql;
 }
 
+// The shipped schema as a file of `version` had it: without what the steps after that version add.
+std::string schemaAtVersion(int version) {
+  std::string schema = shippedSchema();
+  auto cut = [&](const std::string& text) {
+    const auto at = schema.find(text);
+    ASSERT_NE(at, std::string::npos) << text;
+    schema.erase(at, text.size());
+  };
+  if (version < 7) {
+    cut(" replyDigest BLOB,");
+    for (auto at = schema.find("CREATE TRIGGER"); at != std::string::npos; at = schema.find("CREATE TRIGGER", at)) {
+      const auto end = schema.find("END;", at);
+      EXPECT_NE(end, std::string::npos);
+      schema.erase(at, end + 4 - at);
+    }
+  }
+  if (version < 6) cut("CREATE INDEX ix_VLAdvertDetails_user ON VLAdvertDetails (userId);");
+  if (version < 5) cut("CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);");
+  return schema;
+}
+
+// "name on table: statement" of each trigger, white space collapsed.
+std::vector<std::string> triggers(kit::DVDatabase& db) {
+  std::vector<std::string> out;
+  auto rows = db.executeQuery("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+  while (rows && rows->next()) {
+    std::string sql;
+    for (char c : rows->stringForColumnIndex(2).value_or("")) {
+      const bool space = c == ' ' || c == '\n';
+      if (space && (sql.empty() || sql.back() == ' ')) continue;
+      sql += space ? ' ' : c;
+    }
+    out.push_back(*rows->stringForColumnIndex(0) + " on " + *rows->stringForColumnIndex(1) + ": " + sql);
+  }
+  return out;
+}
+
 class MigrationTest : public ::testing::Test {
  protected:
   std::shared_ptr<kit::DVDatabaseQueue> queueOn(const std::vector<std::string>& statements, int version) {
@@ -147,6 +184,7 @@ class MigrationTest : public ::testing::Test {
         EXPECT_EQ(columns(db, table), columns(shipped, table)) << table;
       }
       EXPECT_EQ(indexedColumns(db, "VLAdvertDetails"), indexedColumns(shipped, "VLAdvertDetails"));
+      EXPECT_EQ(triggers(db), triggers(shipped));
       EXPECT_FALSE(db.tableExists("temp_advertDetails"));
       EXPECT_FALSE(db.tableExists("temp_advertDetailLists"));
       EXPECT_FALSE(db.tableExists("temp_addresses"));
@@ -202,12 +240,9 @@ std::string queryPlan(kit::DVDatabase& db, const std::string& sql, const kit::DV
 // them run, and each question of whether another advert still points at an address or a seller (storing
 // or removing an advert, the purge's sweep) reads an index instead of every stored advert.
 TEST_F(MigrationTest, FromVersions4And5TheAdvertsGainTheirReferenceIndexes) {
-  const std::string addressIndex = "CREATE INDEX ix_VLAdvertDetails_address ON VLAdvertDetails (addressId);";
-  const std::string userIndex = "CREATE INDEX ix_VLAdvertDetails_user ON VLAdvertDetails (userId);";
   const struct {
     int version;
-    std::vector<std::string> missing;
-  } cases[] = {{4, {addressIndex, userIndex}}, {5, {userIndex}}};
+  } cases[] = {{4}, {5}};
   const struct {
     std::string sql;
     kit::DVSqlArguments arguments;
@@ -224,12 +259,7 @@ TEST_F(MigrationTest, FromVersions4And5TheAdvertsGainTheirReferenceIndexes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     file = dir / ("userdata-v" + std::to_string(c.version) + ".sqlite");
-    std::string schema = shippedSchema();
-    for (const auto& index : c.missing) {
-      const auto at = schema.find(index);
-      ASSERT_NE(at, std::string::npos) << index;
-      schema.erase(at, index.size());
-    }
+    const std::string schema = schemaAtVersion(c.version);
     {
       kit::DVDatabase db(file);
       ASSERT_TRUE(db.open());
@@ -263,6 +293,80 @@ TEST_F(MigrationTest, FromVersions4And5TheAdvertsGainTheirReferenceIndexes) {
       return 0;
     });
   }
+}
+
+// A file of version 6: its adverts gain an empty reply digest and keep their rows, and from then on any
+// write to an advert's row, pictures, attribute values, seller or address clears that advert's digest
+// (and no other's), whoever writes it.
+TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteClears) {
+  file = dir / "userdata-v6.sqlite";
+  {
+    kit::DVDatabase db(file);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeStatements(schemaAtVersion(6)));
+    for (const char* sql : {
+             "INSERT INTO VLUsers (id, username) VALUES (7, 'anna'), (8, 'ben')",
+             "INSERT INTO VLAddresses (id, city) VALUES (5, 'Bern'), (6, 'Chur')",
+             "INSERT INTO VLAdvertDetails (id, addressId, userId, title) VALUES (100, 5, 7, 'Bike'), (200, 6, 8, 'Sofa')",
+             "INSERT INTO VLPictures (size, filePath, advertDetailId) VALUES (1, 'a', 100), (1, 'b', 200)",
+             "INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeId) VALUES (100, 1), (200, 1)",
+         }) {
+      ASSERT_TRUE(db.executeUpdate(sql)) << sql;
+    }
+    ASSERT_TRUE(db.setUserVersion(6));
+  }
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), kCurrent);
+  expectShippedShape();
+  read([&](kit::DVDatabase& db) {
+    auto text = [&](const std::string& sql) {
+      std::vector<std::string> out;
+      auto rows = db.executeQuery(sql);
+      while (rows && rows->next()) out.push_back(rows->stringForColumnIndex(0).value_or("NULL"));
+      return out;
+    };
+    EXPECT_EQ(text("SELECT id || ':' || addressId || ':' || userId || ':' || title || ':' || "
+                   "iif(replyDigest IS NULL, 'none', hex(replyDigest)) FROM VLAdvertDetails ORDER BY id"),
+              (std::vector<std::string>{"100:5:7:Bike:none", "200:6:8:Sofa:none"}));
+    EXPECT_EQ(text("SELECT (SELECT count(*) FROM VLPictures) || (SELECT count(*) FROM VLAdvertDetailAttributes) || "
+                   "(SELECT count(*) FROM VLUsers) || (SELECT count(*) FROM VLAddresses)"),
+              std::vector<std::string>{"2222"});
+
+    // Each write starts from both adverts holding the digest 01; what each holds after it ("none": cleared).
+    const struct {
+      const char* write;
+      const char* digest100;
+      const char* digest200;
+    } writes[] = {
+        {"UPDATE VLAdvertDetails SET replyDigest = X'02' WHERE id = 100", "02", "01"},  // the digest's own write
+        {"UPDATE VLAdvertDetails SET title = 'Rad' WHERE id = 100", "none", "01"},
+        {"INSERT INTO VLAdvertDetails (id, title) VALUES (100, 'Velo') ON CONFLICT(id) DO UPDATE SET title = excluded.title",
+         "none", "01"},
+        {"INSERT INTO VLPictures (size, filePath, advertDetailId) VALUES (2, 'c', 100)", "none", "01"},
+        {"UPDATE VLPictures SET sortOrder = 2 WHERE advertDetailId = 100", "none", "01"},
+        {"DELETE FROM VLPictures WHERE advertDetailId = 100 AND size = 2", "none", "01"},
+        {"UPDATE VLPictures SET sortOrder = 3 WHERE advertDetailId = 200", "01", "none"},
+        {"INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeId) VALUES (100, 2)", "none", "01"},
+        {"UPDATE VLAdvertDetailAttributes SET inputText = 'x' WHERE advertDetailId = 100", "none", "01"},
+        {"DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = 100 AND attributeId = 2", "none", "01"},
+        {"UPDATE VLUsers SET username = 'anna m.' WHERE id = 7", "none", "01"},
+        {"DELETE FROM VLUsers WHERE id = 7", "none", "01"},
+        {"INSERT INTO VLUsers (id, username) VALUES (7, 'anna')", "none", "01"},
+        {"UPDATE VLUsers SET username = 'ben b.' WHERE id = 8", "01", "none"},
+        {"UPDATE VLAddresses SET city = 'Thun' WHERE id = 5", "none", "01"},
+        {"DELETE FROM VLAddresses WHERE id = 5", "none", "01"},
+        {"INSERT INTO VLAddresses (id, city) VALUES (5, 'Bern')", "none", "01"},
+    };
+    for (const auto& w : writes) {
+      SCOPED_TRACE(w.write);
+      EXPECT_TRUE(db.executeUpdate("UPDATE VLAdvertDetails SET replyDigest = X'01' WHERE replyDigest IS NOT X'01'"));
+      EXPECT_TRUE(db.executeUpdate(w.write));
+      EXPECT_EQ(text("SELECT iif(replyDigest IS NULL, 'none', hex(replyDigest)) FROM VLAdvertDetails ORDER BY id"),
+                (std::vector<std::string>{w.digest100, w.digest200}));
+    }
+    return 0;
+  });
 }
 
 TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {

@@ -8,6 +8,7 @@
 #include "kit/db/DVResultSet.h"
 #include "platform/Log.h"
 #include "velmo/json/JsonReader.h"
+#include "velmo/models/adverts/AdvertReplyDigest.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
@@ -27,6 +28,34 @@ const std::string& upsertStatement() {
   static const std::string sql = "INSERT INTO " + Record::tableName() + " " + Record::columns().insertFragment() + " " +
                                  Record::columns().upsertFragment();
   return sql;
+}
+
+// The advert's upsert for a page element, which also keeps the digest of the object its rows were made
+// from (NULL when some part could not be written). Every other writer of the advert's rows leaves the
+// digest to the schema's triggers, which clear it.
+const std::string& pageUpsertStatement() {
+  static const std::string sql = [] {
+    std::string placeholders = VLAdvertDetail::columns().idColumn() == kit::IdColumn::Written ? "?" : "";
+    for (std::size_t i = 0; i < VLAdvertDetail::columns().columns().size(); ++i)
+      placeholders += placeholders.empty() ? "?" : ", ?";
+    std::string names = VLAdvertDetail::columns().idColumn() == kit::IdColumn::Written ? "id" : "";
+    for (const auto& column : VLAdvertDetail::columns().columns()) names += (names.empty() ? "" : ", ") + column.name;
+    return "INSERT INTO " + VLAdvertDetail::tableName() + " (" + names + ", replyDigest) VALUES (" + placeholders +
+           ", ?) " + VLAdvertDetail::columns().upsertFragment() + ", replyDigest = excluded.replyDigest";
+  }();
+  return sql;
+}
+
+// The row ids of an advert's pictures or attribute values, in row order, from the advert's index alone.
+template <class Record>
+std::vector<std::int32_t> storedChildIds(kit::DVDatabase& db, std::int32_t advertId) {
+  static const std::string sql = "SELECT id FROM " + Record::tableName() + " WHERE advertDetailId = ?";
+  std::vector<std::int32_t> ids;
+  if (auto rows = db.executeQuery(sql, {kit::DVSqlValue(advertId)})) {
+    while (rows->next()) ids.push_back(rows->intForColumnIndex(0));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 // Every statement of one advert runs inside this savepoint, so a refused advert leaves none of its rows
@@ -330,10 +359,13 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // The address row the stored advert points at now, replaced below when the reply carries a different one.
   std::int32_t previousAddressId = 0;
-  if (auto rows = db.executeQuery("SELECT addressId, userId FROM VLAdvertDetails WHERE id = ?", {kit::DVSqlValue(advertId)})) {
+  std::optional<kit::DVBlob> storedDigest;
+  if (auto rows = db.executeQuery("SELECT addressId, userId, replyDigest FROM VLAdvertDetails WHERE id = ?",
+                                  {kit::DVSqlValue(advertId)})) {
     if (rows->next()) {
       previousAddressId = rows->intForColumnIndex(0);
       if (sellerFromRow && !parsed->user) read.fields.userId = rows->intForColumnIndex(1);
+      if (pageElement) storedDigest = rows->dataForColumnIndex(2);
     }
   }
 
@@ -343,6 +375,52 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     fields.advertDetailId = advertId;
     pictures.push_back(VLPicture::create(std::move(fields)));
   }
+  if (parsed->attributes)
+    for (auto& value : *parsed->attributes) value->setAdvertDetailId(advertId);
+
+  // A page element's rows are made from the object alone, but for a seller the object leaves out (taken
+  // from the record in hand or the row): the same object and seller id make the same rows. The schema's
+  // triggers clear a row's digest at any other write to the advert's rows, its seller or its address, so
+  // a digest that still matches says the rows are what this object would write: none of them is read back.
+  kit::DVBlob digest;
+  if (pageElement) {
+    AdvertReplyDigest digesting(object);
+    digesting.add(read.fields.userId);
+    digest = digesting.finish();
+  }
+  if (!digest.empty() && storedDigest == digest && (!parsed->address || previousAddressId > 0)) {
+    auto pictureIds = storedChildIds<VLPicture>(db, advertId);
+    std::optional<std::vector<std::int32_t>> valueIds;
+    if (parsed->attributes) valueIds = storedChildIds<VLAdvertDetailAttribute>(db, advertId);
+    if (pictureIds.size() == pictures.size() && (!valueIds || valueIds->size() == parsed->attributes->size())) {
+      auto keep = [](const std::vector<std::int32_t>& ids, const auto& records) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+          records[i]->setId(ids[i]);
+          records[i]->setIsFromDb(true);
+        }
+      };
+      keep(pictureIds, pictures);
+      read.pictures = std::move(pictures);
+      if (valueIds) {
+        keep(*valueIds, *parsed->attributes);
+        read.attributes = std::move(*parsed->attributes);
+      }
+      if (parsed->user) {
+        parsed->user->setIsFromDb(true);
+        read.user = parsed->user;
+      }
+      if (parsed->address) {
+        parsed->address->setId(previousAddressId);
+        parsed->address->setIsFromDb(true);
+        read.fields.addressId = previousAddressId;
+        read.address = parsed->address;
+      }
+      return read;
+    }
+  }
+  // Set while every part of the object is in its rows; a part that could not be written leaves no digest,
+  // so the next page tries it again.
+  bool complete = true;
   const auto storedPictures = storedChildRows<VLPicture>(db, advertId);
   if (sameRows(storedPictures, pictures)) {
     keepRows(storedPictures, pictures);
@@ -356,6 +434,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     for (auto& picture : pictures) {
       if (!insertRow(db, *picture)) {
         platform::log("Error: " + db.lastErrorMessage());
+        complete = false;
         continue;
       }
       read.pictures.push_back(std::move(picture));
@@ -375,6 +454,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
       read.user = parsed->user;
     } else {
       platform::log("Error: " + db.lastErrorMessage());
+      complete = false;
     }
   }
 
@@ -403,13 +483,13 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
       }
     } else {
       platform::log("Error: " + db.lastErrorMessage());
+      complete = false;
     }
   }
 
   // Attribute values: replaced only when the reply carries them; a reply without the key (a page, or a
   // short reply) says nothing about them.
   if (parsed->attributes) {
-    for (auto& value : *parsed->attributes) value->setAdvertDetailId(advertId);
     const auto storedValues = storedChildRows<VLAdvertDetailAttribute>(db, advertId);
     if (sameRows(storedValues, *parsed->attributes)) {
       keepRows(storedValues, *parsed->attributes);
@@ -424,6 +504,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
       for (auto& value : *parsed->attributes) {
         if (!insertRow(db, *value)) {
           platform::log("Error creating VLAdvertDetailAttribute: " + db.lastErrorMessage());
+          complete = false;
           continue;
         }
         read.attributes->push_back(value);
@@ -432,11 +513,31 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   }
 
   // The advert's own row last: its failure takes every row of this advert back.
-  const auto advertArguments = VLAdvertDetail::columns().insertArguments(read.fields, advertId);
-  if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
-    if (!beginWrites()) return std::nullopt;
-    if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), advertArguments)) {
-      return refuse("the advert row could not be written: " + db.lastErrorMessage());
+  auto advertArguments = VLAdvertDetail::columns().insertArguments(read.fields, advertId);
+  if (!pageElement) {
+    if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
+      if (!beginWrites()) return std::nullopt;
+      if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), advertArguments)) {
+        return refuse("the advert row could not be written: " + db.lastErrorMessage());
+      }
+    }
+  } else {
+    std::optional<kit::DVBlob> keptDigest;
+    if (complete && !digest.empty()) keptDigest = std::move(digest);
+    // A row still equal to the object's only needs its digest: written alone, the update leaves the
+    // row's other columns and the rows beside it as they are.
+    if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
+      if (!beginWrites()) return std::nullopt;
+      advertArguments.emplace_back(keptDigest);
+      if (!db.executeUpdate(pageUpsertStatement(), advertArguments)) {
+        return refuse("the advert row could not be written: " + db.lastErrorMessage());
+      }
+    } else if (savepoint || keptDigest != storedDigest) {
+      // (After a write beside it, the triggers have cleared the digest read above.)
+      if (!db.executeUpdate("UPDATE VLAdvertDetails SET replyDigest = ? WHERE id = ?",
+                            kit::DVSqlArguments{kit::DVSqlValue(keptDigest), kit::DVSqlValue(advertId)})) {
+        platform::log("Error: " + db.lastErrorMessage());
+      }
     }
   }
   if (savepoint && !db.executeUpdate(kRelease)) return refuse(db.lastErrorMessage());

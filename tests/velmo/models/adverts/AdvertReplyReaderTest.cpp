@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "platform/Log.h"
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
@@ -88,43 +89,28 @@ TEST_F(AdvertReplyReaderTest, SampleAdvertWritesItsRowsOnceAndAReadAgainReplaces
   EXPECT_TRUE(loaded->isSKGValidated());
 }
 
-// A reply read again writes only the parts that differ from what is stored: the same reply writes no
-// row at all, and a changed part replaces its own rows and leaves the others (and their row ids) as
-// they are. Every write is counted by triggers.
-TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
-  struct Case {
-    const char* name;
-    std::function<void(json&)> change;
-    std::vector<std::string> written;  // "table:operation" of the second read, sorted
-    std::function<void(json&)> both = [](json&) {};  // applied to both replies
+// A list page's element read as a page reader reads it: in a transaction of its own, then applied; the
+// record that took it, null when refused. The statements it runs (a trigger's as "-- TRIGGER name") go to
+// `statements` when given.
+VLAdvertDetail::Ptr readAsPageElement(const json& element, std::vector<std::string>* statements = nullptr) {
+  auto trace = [](unsigned, void* context, void*, void* text) {
+    static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(text));
+    return 0;
   };
-  const std::vector<Case> cases = {
-      {"the same reply", [](json&) {}, {}},
-      // The pictures' rows in another order by their sort order than by their row ids.
-      {"the same reply, its pictures shown last first",
-       [](json&) {},
-       {},
-       [](json& a) {
-         a["Pictures"][0][0]["SortOrder"] = 3;
-         a["Pictures"][0][1]["SortOrder"] = 3;
-         a["Pictures"][1][0]["SortOrder"] = 1;
-       }},
-      {"a new title", [](json& a) { a["Title"] = "Helle Wohnung am Fluss"; }, {"VLAdvertDetails:update"}},
-      {"the hits counted up", [](json& a) { a["Hits"] = 13; }, {"VLAdvertDetails:update"}},
-      {"a picture more",
-       [](json& a) { a["Pictures"].push_back(json::array({{{"Id", 903}, {"Size", 1}, {"SortOrder", 3}, {"FilePath", "x"}}})); },
-       {"VLPictures:delete", "VLPictures:delete", "VLPictures:delete", "VLPictures:insert", "VLPictures:insert",
-        "VLPictures:insert", "VLPictures:insert"}},
-      {"the seller's roles", [](json& a) { a["User"]["Roles"] = "member"; }, {"VLUsers:update"}},
-      {"another phone number",
-       [](json& a) { a["ContactAddress"]["PhonePrivate"] = "044 765 43 21"; },
-       {"VLAddresses:delete", "VLAddresses:insert", "VLAdvertDetails:update"}},
-      {"an attribute value",
-       [](json& a) { a["Attributes"][2]["InputText"] = "y"; },
-       {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
-        "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert",
-        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert"}},
-  };
+  std::optional<AdvertReplyReader::Read> read;
+  const bool committed = VLAdvertDetail::dbQueue()->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+    if (statements) sqlite3_trace_v2(db.sqliteHandle(), SQLITE_TRACE_STMT, trace, statements);
+    read = AdvertReplyReader::readIntoDb(element, nullptr, db, true);
+    if (statements) sqlite3_trace_v2(db.sqliteHandle(), 0, nullptr, nullptr);
+    rollback = !read;
+  });
+  if (!committed || !read) return nullptr;
+  AdvertReplyReader::apply(*read);
+  return read->advert;
+}
+
+// Counts each write to the advert tables into a table "written" ("table:operation" rows).
+void countWrites() {
   std::string triggers = "CREATE TABLE written (what TEXT);";
   for (const char* table : {"VLAdvertDetails", "VLPictures", "VLUsers", "VLAddresses", "VLAdvertDetailAttributes"}) {
     for (const char* operation : {"insert", "update", "delete"}) {
@@ -133,44 +119,257 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
     }
   }
   ASSERT_TRUE(userSql(triggers));
-  auto written = [] {
-    std::vector<std::string> what;
-    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-    queue->inDatabase([&](kit::DVDatabase& db) {
-      auto rows = db.executeQuery("SELECT what FROM written ORDER BY what");
-      while (rows && rows->next()) what.push_back(rows->stringForColumnIndex(0).value_or(""));
-    });
-    return what;
+}
+
+std::vector<std::string> writesCounted() {
+  std::vector<std::string> what;
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT what FROM written ORDER BY what");
+    while (rows && rows->next()) what.push_back(rows->stringForColumnIndex(0).value_or(""));
+  });
+  return what;
+}
+
+// "id filePath" of each picture row of the advert, in row order.
+std::vector<std::string> storedPictures(std::int32_t advertId) {
+  std::vector<std::string> out;
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT id, filePath FROM VLPictures WHERE advertDetailId = ? ORDER BY id",
+                                {kit::DVSqlValue(advertId)});
+    while (rows && rows->next())
+      out.push_back(std::to_string(rows->intForColumnIndex(0)) + " " + rows->stringForColumnIndex(1).value_or(""));
+  });
+  return out;
+}
+
+// A reply read again writes only the parts that differ from what is stored: the same reply writes no
+// row at all, and a changed part replaces its own rows and leaves the others (and their row ids) as
+// they are. Every write is counted by triggers.
+//
+// The same holds for a list page's element read again; there an unchanged element is known by the digest
+// kept with its row and none of its rows is read back (only the row ids its records take), and a write
+// beside the advert's row clears that digest (one more update of the row) before the row takes the new one.
+TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::vector<std::string> written;      // "table:operation" of the second read, sorted
+    std::vector<std::string> pageWritten;  // the same when both are read as list page elements
+    std::function<void(json&)> both = [](json&) {};  // applied to both replies
   };
+  const std::vector<std::string> picturesReplaced = {"VLPictures:delete", "VLPictures:delete", "VLPictures:delete",
+                                                     "VLPictures:insert", "VLPictures:insert", "VLPictures:insert"};
+  auto with = [](std::vector<std::string> writes, std::vector<std::string> more) {
+    writes.insert(writes.end(), more.begin(), more.end());
+    std::sort(writes.begin(), writes.end());
+    return writes;
+  };
+  const std::string advertUpdate = "VLAdvertDetails:update";
+  const std::vector<Case> cases = {
+      {"the same reply", [](json&) {}, {}, {}},
+      // The pictures' rows in another order by their sort order than by their row ids.
+      {"the same reply, its pictures shown last first",
+       [](json&) {},
+       {},
+       {},
+       [](json& a) {
+         a["Pictures"][0][0]["SortOrder"] = 3;
+         a["Pictures"][0][1]["SortOrder"] = 3;
+         a["Pictures"][1][0]["SortOrder"] = 1;
+       }},
+      {"a new title", [](json& a) { a["Title"] = "Helle Wohnung am Fluss"; }, {advertUpdate}, {advertUpdate}},
+      {"the hits counted up", [](json& a) { a["Hits"] = 13; }, {advertUpdate}, {advertUpdate}},
+      {"a picture more",
+       [](json& a) { a["Pictures"].push_back(json::array({{{"Id", 903}, {"Size", 1}, {"SortOrder", 3}, {"FilePath", "x"}}})); },
+       with(picturesReplaced, {"VLPictures:insert"}),
+       with(picturesReplaced, {"VLPictures:insert", advertUpdate, advertUpdate})},
+      {"a picture fewer",
+       [](json& a) { a["Pictures"][0].erase(1); },
+       {"VLPictures:delete", "VLPictures:delete", "VLPictures:delete", "VLPictures:insert", "VLPictures:insert"},
+       {"VLAdvertDetails:update", "VLAdvertDetails:update", "VLPictures:delete", "VLPictures:delete",
+        "VLPictures:delete", "VLPictures:insert", "VLPictures:insert"}},
+      {"the pictures in another order",
+       [](json& a) { a["Pictures"] = json::array({a["Pictures"][1], a["Pictures"][0]}); },
+       picturesReplaced,
+       with(picturesReplaced, {advertUpdate, advertUpdate})},
+      {"another picture file",
+       [](json& a) { a["Pictures"][1][0]["FilePath"] = "http://127.0.0.1:8080/img/902_1b.jpg"; },
+       picturesReplaced,
+       with(picturesReplaced, {advertUpdate, advertUpdate})},
+      {"the seller's roles",
+       [](json& a) { a["User"]["Roles"] = "member"; },
+       {"VLUsers:update"},
+       {advertUpdate, advertUpdate, "VLUsers:update"}},
+      {"another seller",
+       [](json& a) { a["User"]["Id"] = a["User"]["Id"].get<int>() + 500; },
+       {advertUpdate, "VLUsers:insert"},
+       {advertUpdate, "VLUsers:insert"}},
+      {"another phone number",
+       [](json& a) { a["ContactAddress"]["PhonePrivate"] = "044 765 43 21"; },
+       {"VLAddresses:delete", "VLAddresses:insert", advertUpdate},
+       {"VLAddresses:delete", "VLAddresses:insert", advertUpdate, advertUpdate}},
+      {"an attribute value",
+       [](json& a) { a["Attributes"][2]["InputText"] = "y"; },
+       {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
+        "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert",
+        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert"},
+       {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
+        "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert",
+        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert", advertUpdate, advertUpdate}},
+  };
+  countWrites();
   std::int32_t advertId = 100;
+  for (const bool page : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (page ? ", as list page elements" : ", as advert replies"));
+      auto reply = sampleAdvert();
+      reply["Id"] = ++advertId;
+      reply["User"]["Id"] = 1000 + advertId;  // a seller of its own: a seller's write touches its adverts
+      c.both(reply);
+      auto advert = VLAdvertDetail::create();
+      advert->setId(advertId);
+      VLAdvertDetail::Ptr held = advert;
+      if (page) {
+        ASSERT_TRUE(readAsPageElement(reply));
+        dropAdvertCaches();  // a later run's page: the record is not held whole
+      } else {
+        ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
+      }
+      ASSERT_TRUE(userSql("DELETE FROM written;"));
+      c.change(reply);
+      std::vector<std::string> statements;
+      if (page) ASSERT_TRUE(held = readAsPageElement(reply, &statements));
+      else ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
+      EXPECT_EQ(writesCounted(), page ? c.pageWritten : c.written);
+      if (page && c.pageWritten.empty()) {
+        // The advert's own row, and the row ids of its pictures and values from their index; nothing else.
+        EXPECT_EQ(statements, (std::vector<std::string>{
+                                  "SELECT addressId, userId, replyDigest FROM VLAdvertDetails WHERE id = ?",
+                                  "SELECT id FROM VLPictures WHERE advertDetailId = ?",
+                                  "SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?",
+                              }));
+      }
+      // The record in hand holds the reply's pictures, each with the row id of its row.
+      std::vector<std::string> heldPictures;
+      for (const auto& picture : held->pictures())
+        heldPictures.push_back(std::to_string(picture->id()) + " " + picture->filePath().value_or(""));
+      EXPECT_EQ(heldPictures, storedPictures(advertId));
+      EXPECT_EQ(held->title(), reply["Title"].get<std::string>());
+      ASSERT_TRUE(held->user());
+      EXPECT_EQ(held->user()->id(), reply["User"]["Id"].get<int>());
+      ASSERT_TRUE(held->address());
+      EXPECT_EQ(held->address()->id(), held->addressId());
+      EXPECT_EQ(held->attributes().size(), 4u);
+      // What the rows show is the second reply, however much of it was written.
+      dropAdvertCaches();
+      auto stored = VLAdvertDetail::getById(advertId);
+      ASSERT_TRUE(stored);
+      EXPECT_TRUE(stored->fields() == held->fields());
+      EXPECT_EQ(stored->title(), reply["Title"].get<std::string>());
+      EXPECT_EQ(stored->hits(), reply["Hits"].get<int>());
+      ASSERT_TRUE(stored->address());
+      EXPECT_EQ(stored->address()->phonePrivate(), reply["ContactAddress"]["PhonePrivate"].get<std::string>());
+      std::vector<std::string> files;
+      for (const auto& group : reply["Pictures"])
+        for (const auto& picture : group) files.push_back(picture["FilePath"].get<std::string>());
+      std::vector<std::string> storedFiles;
+      for (const auto& row : storedPictures(advertId)) storedFiles.push_back(row.substr(row.find(' ') + 1));
+      EXPECT_EQ(storedFiles, files) << "the reply's pictures in its order";
+      EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetailAttributes WHERE advertDetailId = " + std::to_string(advertId) +
+                          " AND inputText = '" + reply["Attributes"][2]["InputText"].get<std::string>() + "'"),
+                1);
+      EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers WHERE id = " + std::to_string(reply["User"]["Id"].get<int>()) +
+                          " AND roles = '" + reply["User"]["Roles"].get<std::string>() + "'"),
+                1);
+    }
+  }
+}
+
+// After a page stored an advert, any other write to its row, pictures, attribute values, seller or address
+// (an edit saved, a detail read, a deletion, plain SQL) makes the next page carrying the same element
+// compare it with the rows again: the page's values are stored again, none of the other writer's stays.
+TEST_F(AdvertReplyReaderTest, APageElementIsComparedAgainAfterAnotherWriterChangedItsRows) {
+  struct Case {
+    const char* name;
+    std::function<void(std::int32_t advertId, const json& element)> write;
+  };
+  auto inTransaction = [](const std::function<bool(kit::DVDatabase&)>& f) {
+    return VLAdvertDetail::dbQueue()->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) { rollback = !f(db); });
+  };
+  const Case cases[] = {
+      {"the advert edited and saved",
+       [](std::int32_t id, const json&) {
+         auto advert = VLAdvertDetail::getById(id);
+         ASSERT_TRUE(advert);
+         advert->setTitle("Bearbeitet");
+         ASSERT_TRUE(advert->insertOrUpdate());
+       }},
+      {"its detail read with another title",
+       [](std::int32_t id, const json& element) {
+         auto advert = VLAdvertDetail::getById(id);
+         auto detail = element;
+         detail["Title"] = "Bearbeitet";
+         ASSERT_TRUE(readAs(advert, VLAdvertDetail::kGetAdvertDetailOperation, 200, detail));
+       }},
+      {"its pictures deleted",
+       [&](std::int32_t id, const json&) {
+         ASSERT_TRUE(inTransaction([&](kit::DVDatabase& db) { return VLPicture::deleteAllPicturesForAdvertDetailId(id, db); }));
+       }},
+      {"a picture's file changed by plain SQL",
+       [](std::int32_t id, const json&) {
+         ASSERT_TRUE(userSql("UPDATE VLPictures SET filePath = 'x' WHERE advertDetailId = " + std::to_string(id)));
+       }},
+      {"its attribute values deleted",
+       [&](std::int32_t id, const json&) {
+         ASSERT_TRUE(inTransaction(
+             [&](kit::DVDatabase& db) { return VLAdvertDetailAttribute::deleteAttributesWithAdvertDetailId(id, db); }));
+       }},
+      {"its seller saved with another name",
+       [](std::int32_t, const json& element) {
+         auto seller = VLUser::getById(element["User"]["Id"].get<int>());
+         ASSERT_TRUE(seller);
+         auto fields = seller->fields();
+         fields.username = "jemand";
+         seller->setFields(fields);
+         ASSERT_TRUE(seller->insertOrUpdate());
+       }},
+      {"its address saved with another city",
+       [](std::int32_t id, const json&) {
+         auto advert = VLAdvertDetail::getById(id);
+         ASSERT_TRUE(advert && advert->address());
+         auto address = advert->address();
+         auto fields = address->fields();
+         fields.city = "Bern";
+         address->setFields(fields);
+         ASSERT_TRUE(address->insertOrUpdate());
+       }},
+  };
+  std::int32_t advertId = 300;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reply = sampleAdvert();
-    reply["Id"] = ++advertId;
-    c.both(reply);
-    auto advert = VLAdvertDetail::create();
-    advert->setId(advertId);
-    ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
-    ASSERT_TRUE(userSql("DELETE FROM written;"));
-    c.change(reply);
-    ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
-    EXPECT_EQ(written(), c.written);
-    // What the record shows is the second reply, however much of it was written.
+    auto element = sampleAdvert();
+    element["Id"] = ++advertId;
+    element["User"]["Id"] = 1000 + advertId;
+    ASSERT_TRUE(readAsPageElement(element));
+    dropAdvertCaches();
+    c.write(advertId, element);
+    dropAdvertCaches();
+    ASSERT_TRUE(readAsPageElement(element));
     dropAdvertCaches();
     auto stored = VLAdvertDetail::getById(advertId);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->title(), reply["Title"].get<std::string>());
-    EXPECT_EQ(stored->hits(), reply["Hits"].get<int>());
+    EXPECT_EQ(stored->title(), element["Title"].get<std::string>());
+    std::vector<std::string> files;
+    for (const auto& picture : stored->pictures()) files.push_back(picture->filePath().value_or(""));
+    EXPECT_EQ(files, (std::vector<std::string>{"http://127.0.0.1:8080/img/901_1.jpg", "http://127.0.0.1:8080/img/901_2.jpg",
+                                               "http://127.0.0.1:8080/img/902_1.jpg"}));
+    EXPECT_EQ(stored->attributes().size(), 4u);
+    ASSERT_TRUE(stored->user());
+    EXPECT_EQ(stored->user()->username(), "anna");
     ASSERT_TRUE(stored->address());
-    EXPECT_EQ(stored->address()->phonePrivate(), reply["ContactAddress"]["PhonePrivate"].get<std::string>());
-    EXPECT_EQ(userCount("SELECT count(*) FROM VLPictures WHERE advertDetailId = " + std::to_string(advertId)),
-              static_cast<std::int64_t>(c.name == std::string("a picture more") ? 4 : 3));
-    EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetailAttributes WHERE advertDetailId = " + std::to_string(advertId) +
-                        " AND inputText = '" + reply["Attributes"][2]["InputText"].get<std::string>() + "'"),
-              1);
-    EXPECT_EQ(userCount("SELECT count(*) FROM VLUsers WHERE id = 55 AND roles = '" +
-                        reply["User"]["Roles"].get<std::string>() + "'"),
-              1);
+    EXPECT_EQ(stored->address()->city(), "Zürich");
   }
 }
 

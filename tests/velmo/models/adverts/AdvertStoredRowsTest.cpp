@@ -155,6 +155,7 @@ TEST_F(AdvertStoredRowsTest, AdvertRowKeepsItsStoredEncodings) {
       {"language", "text:de"},
       {"contactType", "integer:3"},
       {"hits", "integer:12"},
+      {"replyDigest", "null:"},  // kept by a list page's reader only
   };
   EXPECT_EQ(storedRow("VLAdvertDetails", 7), inserted);
 
@@ -171,7 +172,7 @@ TEST_F(AdvertStoredRowsTest, AdvertRowKeepsItsStoredEncodings) {
       {"thumbnail", "null:"},      {"categoryId", "integer:0"},    {"price", "real:0.25"},
       {"userId", "integer:0"},     {"productIds", "blob:null"},    {"advertDetailLinks", "blob:null"},
       {"state", "integer:0"},      {"externalCode", "null:"},      {"language", "null:"},
-      {"contactType", "integer:0"}, {"hits", "integer:0"},
+      {"contactType", "integer:0"}, {"hits", "integer:0"},   {"replyDigest", "null:"},
   };
   EXPECT_EQ(storedRow("VLAdvertDetails", 7), updated);
 }

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "velmo/models/adverts/AdvertReplyDigest.h"
+
+using nlohmann::json;
+using velmo::AdvertReplyDigest;
+
+namespace {
+
+kit::DVBlob digestOf(const std::string& text, std::vector<std::int64_t> added = {}) {
+  AdvertReplyDigest digest(json::parse(text));
+  for (auto value : added) digest.add(value);
+  return digest.finish();
+}
+
+// Objects that a careless encoding would run together: a key and value boundary moved, the same digits as
+// another type, an element moved between arrays, null against a missing key, an empty text against none.
+TEST(AdvertReplyDigest, ObjectsThatDifferInAnyWayDigestApart) {
+  const std::vector<std::string> objects = {
+      R"({})",
+      R"({"a":null})",
+      R"({"a":""})",
+      R"({"a":"bc"})",
+      R"({"ab":"c"})",
+      R"({"a":"b","c":""})",
+      R"({"a":1})",
+      R"({"a":1.0})",
+      R"({"a":-1})",
+      R"({"a":"1"})",
+      R"({"a":true})",
+      R"({"a":false})",
+      R"({"a":[]})",
+      R"({"a":[[]]})",
+      R"({"a":[[1],[2]]})",
+      R"({"a":[[1,2]]})",
+      R"({"a":[[1],2]})",
+      R"({"a":{}})",
+      R"({"a":{"b":1}})",
+      R"({"a":{"b":1},"b":1})",
+  };
+  std::set<kit::DVBlob> digests;
+  for (const auto& object : objects) {
+    const auto digest = digestOf(object);
+    EXPECT_EQ(digest.size(), 16u) << object;
+    EXPECT_TRUE(digests.insert(digest).second) << object << " digests like an earlier object";
+  }
+}
+
+TEST(AdvertReplyDigest, TheSameObjectAndValuesDigestAlikeWhateverTheKeyOrder) {
+  EXPECT_EQ(digestOf(R"({"Id":7,"Title":"Velo","Pictures":[[{"Id":1,"Size":2}]]})"),
+            digestOf(R"({"Pictures":[[{"Size":2,"Id":1}]],"Title":"Velo","Id":7})"));
+  EXPECT_EQ(digestOf(R"({"Id":7})", {55}), digestOf(R"({"Id":7})", {55}));
+  EXPECT_NE(digestOf(R"({"Id":7})", {55}), digestOf(R"({"Id":7})", {56}));
+  EXPECT_NE(digestOf(R"({"Id":7})", {0}), digestOf(R"({"Id":7})"));
+}
+
+}  // namespace

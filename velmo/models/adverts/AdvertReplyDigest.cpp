@@ -1,0 +1,112 @@
+#include "velmo/models/adverts/AdvertReplyDigest.h"
+
+// The plain SHA-256 routines: the library's algorithm-provider interface would load and index every
+// provider algorithm at the first digest, which cost a command more than hashing all its adverts.
+#define OPENSSL_API_COMPAT 10101
+#include <openssl/sha.h>
+
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+namespace velmo {
+
+namespace {
+
+// Changes with the form below, and with any change in how the reader turns an object into rows: a
+// digest kept by an earlier reader then matches nothing and the rows are compared once more.
+constexpr char kFormat[] = "advert-reply-1";
+
+void appendNumber(std::string& out, std::uint64_t value) {
+  char raw[sizeof value];
+  std::memcpy(raw, &value, sizeof value);
+  out.append(raw, sizeof raw);
+}
+
+// Seven bits a byte, the last byte's top bit clear: a length takes one byte for most keys and texts.
+void appendLength(std::string& out, std::size_t length) {
+  while (length >= 0x80) {
+    out += static_cast<char>(0x80 | (length & 0x7f));
+    length >>= 7;
+  }
+  out += static_cast<char>(length);
+}
+
+void appendText(std::string& out, const std::string& text) {
+  appendLength(out, text.size());
+  out += text;
+}
+
+void walk(std::string& out, const nlohmann::json& value) {
+  using Type = nlohmann::json::value_t;
+  out += static_cast<char>(value.type());
+  switch (value.type()) {
+    case Type::object: {
+      // Keys in their sorted order: the object is a sorted map.
+      const auto& members = value.get_ref<const nlohmann::json::object_t&>();
+      appendLength(out, members.size());
+      for (const auto& [key, element] : members) {
+        appendText(out, key);
+        walk(out, element);
+      }
+      break;
+    }
+    case Type::array: {
+      const auto& elements = value.get_ref<const nlohmann::json::array_t&>();
+      appendLength(out, elements.size());
+      for (const auto& element : elements) walk(out, element);
+      break;
+    }
+    case Type::string:
+      appendText(out, value.get_ref<const std::string&>());
+      break;
+    case Type::boolean:
+      out += value.get<bool>() ? '\1' : '\0';
+      break;
+    case Type::number_integer:
+      appendNumber(out, static_cast<std::uint64_t>(value.get<std::int64_t>()));
+      break;
+    case Type::number_unsigned:
+      appendNumber(out, value.get<std::uint64_t>());
+      break;
+    case Type::number_float: {
+      const double number = value.get<double>();
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &number, sizeof bits);
+      appendNumber(out, bits);
+      break;
+    }
+    case Type::binary:
+      appendLength(out, value.get_binary().size());
+      out.append(reinterpret_cast<const char*>(value.get_binary().data()), value.get_binary().size());
+      break;
+    case Type::null:
+    case Type::discarded:
+      break;
+  }
+}
+
+}  // namespace
+
+AdvertReplyDigest::AdvertReplyDigest(const nlohmann::json& object) {
+  bytes_.reserve(2048);
+  bytes_.assign(kFormat, sizeof kFormat - 1);
+  walk(bytes_, object);
+}
+
+void AdvertReplyDigest::add(std::int64_t value) {
+  bytes_ += 'v';
+  appendNumber(bytes_, static_cast<std::uint64_t>(value));
+}
+
+kit::DVBlob AdvertReplyDigest::finish() const {
+  // The three steps, not the one-call form: that one goes through the provider interface too.
+  unsigned char hash[SHA256_DIGEST_LENGTH];
+  SHA256_CTX context;
+  SHA256_Init(&context);
+  SHA256_Update(&context, bytes_.data(), bytes_.size());
+  SHA256_Final(hash, &context);
+  return kit::DVBlob(hash, hash + 16);
+}
+
+}  // namespace velmo
