@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -73,6 +74,8 @@ class JsonTextReader {
   std::size_t maxDepth_;
   std::size_t depth_ = 0;
   bool tooDeep_ = false;
+  std::vector<nlohmann::json> pending_;  // elements of the arrays being read, innermost last
+  std::string scratch_;                  // the last string read that held an escape, decoded
 
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -99,9 +102,10 @@ class JsonTextReader {
         return read;
       }
       case '"': {
-        std::string text;
+        std::string_view text;
         if (!string(text)) return false;
-        out = std::move(text);
+        // The value's own string made straight from the bytes read, with no string in between.
+        out = nlohmann::json::string_t(text);
         return true;
       }
       case 't':
@@ -129,17 +133,18 @@ class JsonTextReader {
     }
     for (;;) {
       if (p_ == end_ || *p_ != '"') return false;
-      std::string key;
+      std::string_view key;
       if (!string(key)) return false;
       skipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skipSpace();
-      nlohmann::json member;
-      if (!value(member)) return false;
-      // Keys usually come sorted: the hint makes each insertion constant time. A repeated key keeps the
-      // last value, as the library's reader does.
-      members.insert_or_assign(members.end(), std::move(key), std::move(member));
+      // Keys usually come sorted: the hint makes each insertion constant time. The member's value is read
+      // in its place in the map (nodes never move); a repeated key reads its value again over the one
+      // before, so the last one stays, as with the library's reader.
+      auto member = members.emplace_hint(members.end(), std::piecewise_construct, std::forward_as_tuple(key),
+                                         std::forward_as_tuple());
+      if (!value(member->second)) return false;
       skipSpace();
       if (p_ == end_) return false;
       if (*p_ == '}') {
@@ -154,26 +159,33 @@ class JsonTextReader {
 
   bool array(nlohmann::json& out) {
     ++p_;
-    out = nlohmann::json::array();
-    auto& elements = out.get_ref<nlohmann::json::array_t&>();
     skipSpace();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
+      out = nlohmann::json::array();
       return true;
     }
+    // The elements wait on one stack shared by every array being read, and each array is then made at
+    // its final size in one allocation, instead of growing (and moving its elements) as it is read.
+    const std::size_t first = pending_.size();
     for (;;) {
-      elements.emplace_back();
-      if (!value(elements.back())) return false;
+      nlohmann::json element;
+      if (!value(element)) return false;
+      pending_.push_back(std::move(element));
       skipSpace();
       if (p_ == end_) return false;
       if (*p_ == ']') {
         ++p_;
-        return true;
+        break;
       }
       if (*p_ != ',') return false;
       ++p_;
       skipSpace();
     }
+    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(first);
+    out = nlohmann::json::array_t(std::make_move_iterator(from), std::make_move_iterator(pending_.end()));
+    pending_.erase(from, pending_.end());
+    return true;
   }
 
   static bool continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
@@ -267,7 +279,6 @@ class JsonTextReader {
     }
   }
 
-  // A string from its opening quote; the text between escapes is appended in one piece.
   // The bytes a string holds as they are: printable ASCII but the quote and the backslash.
   static constexpr auto kPlain = [] {
     std::array<bool, 256> plain{};
@@ -275,23 +286,45 @@ class JsonTextReader {
     return plain;
   }();
 
-  bool string(std::string& out) {
+  // Whether the eight bytes at `at` are all plain: none below 0x20 or from 0x80, no quote, no backslash.
+  static bool plainWord(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // A byte of x is zero, or (for n <= 0x80) below n, exactly when some byte of the result has its high bit set.
+    const auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const auto hasBelow = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+    return ((word & kHighs) | hasBelow(word, 0x20) | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'))) == 0;
+  }
+
+  // A string from its opening quote: a view of the text itself when it holds no escape (most do), else
+  // of its decoded copy in scratch_, which the next string read overwrites.
+  bool string(std::string_view& out) {
     ++p_;
     const char* run = p_;
+    bool escaped = false;
     while (p_ != end_) {
-      // Most of a reply's strings are runs of plain bytes: passed over with one look-up each.
+      // Most of a reply's strings are runs of plain bytes: passed over eight at a time, then one look-up each.
+      while (end_ - p_ >= 8 && plainWord(p_)) p_ += 8;
       while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       if (p_ == end_) break;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(run, p_);
+        if (escaped) {
+          scratch_.append(run, p_);
+          out = scratch_;
+        } else {
+          out = std::string_view(run, static_cast<std::size_t>(p_ - run));
+        }
         ++p_;
         return true;
       }
       if (c == '\\') {
-        out.append(run, p_);
+        if (!escaped) scratch_.clear();
+        escaped = true;
+        scratch_.append(run, p_);
         ++p_;
-        if (!escape(out)) return false;
+        if (!escape(scratch_)) return false;
         run = p_;
       } else if (c < 0x20) {
         return false;
@@ -311,11 +344,15 @@ class JsonTextReader {
     const bool negative = *p_ == '-';
     if (negative) ++p_;
     if (p_ == end_ || !digit(*p_)) return false;
+    // The integer part's value as it is passed over: up to 18 digits it fits either integer type.
+    const char* digits = p_;
+    std::uint64_t magnitude = 0;
     if (*p_ == '0') {
       ++p_;
     } else {
-      while (p_ != end_ && digit(*p_)) ++p_;
+      while (p_ != end_ && digit(*p_)) magnitude = magnitude * 10 + static_cast<unsigned>(*p_++ - '0');
     }
+    const bool small = p_ - digits <= 18;
     bool integral = true;
     if (p_ != end_ && *p_ == '.') {
       integral = false;
@@ -332,6 +369,14 @@ class JsonTextReader {
     }
     // As the library: an integer that fits is signed when negative, unsigned otherwise; the rest a
     // double. A double out of range is left to the library (it gives an infinity).
+    if (integral && small) {
+      if (negative) {
+        out = -static_cast<std::int64_t>(magnitude);
+      } else {
+        out = magnitude;
+      }
+      return true;
+    }
     if (integral) {
       if (negative) {
         std::int64_t v = 0;

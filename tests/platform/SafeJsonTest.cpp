@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +158,123 @@ TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnCutAndDamagedTexts) {
       damaged[at] = bytes[random() % bytes.size()];
     }
     ASSERT_TRUE(sameValue(platform::parseJson(damaged), libraryParse(damaged))) << "text: " << damaged;
+  }
+}
+
+// The paths a reply's text takes through the one-pass reader, each where it can go wrong: a special byte
+// at every place of a string (the reader passes plain bytes over eight at a time), integers either side
+// of the digit count read in place, repeated keys holding nested values, keys and values with escapes
+// one after the other, arrays inside arrays (their elements wait on one shared stack), and damage found
+// after nested arrays were read.
+TEST(SafeJsonTest, ParseGivesTheLibrarysValueOnEachOfItsPaths) {
+  std::vector<std::string> texts;
+  for (const std::string special : {"\\\"", "\\\\", "\\n", "\\u00e9", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                    "\x7f", "\x1f", "\xff", "\xc3", "\"", "\\"}) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      std::string text = "[\"" + std::string(at, 'x') + special + std::string(17 - at, 'y') + "\",\"" +
+                         std::string(at, 'k') + special + "\":1]";
+      texts.push_back(text);
+      texts.push_back("{\"" + std::string(at, 'k') + special + "\":\"" + std::string(at + 9, 'v') + "\"}");
+    }
+  }
+  for (const char* text : {
+           // integers round the digit count read in place, both signs, and with a fraction or exponent
+           "999999999999999999", "-999999999999999999", "1000000000000000000", "-1000000000000000000",
+           "9999999999999999999", "-9999999999999999999", "9223372036854775807", "-9223372036854775807",
+           "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+           "18446744073709551616", "000", "-", "-a", "[-0,0,-0.0,0e0,-0e-0]", "123456789012345678.5",
+           "123456789012345678e1", "1234567890123456789e-1", "[1,22,333,4444,55555,-666666,7777777]",
+           // repeated keys: the last value stays, whatever the kinds
+           R"({"a":[1,[2,{"x":3}]],"b":0,"a":"short"})", R"({"a":"x","a":{"deep":[[[]]]}})",
+           R"({"z":1,"a":2,"z":[3],"m":{},"a":null})", R"({"k":{"k":{"k":1},"k":2},"k":{"k":3}})",
+           // keys with escapes, alone and beside values with escapes; the same key written two ways
+           R"({"\u0061":1,"a":2})", R"({"a":1,"\u0061":{"b":"\t"}})", R"({"\n\u00e9":"\"q\"","x\\":"\\"})",
+           R"({"\ud83d\ude00":"\ud83d\ude00","\/":"\/"})", R"([{"a\"b":"c\"d"},{"e":"f\\g"}])",
+           // arrays in arrays, in objects in arrays
+           "[[],[[]],[[],[]],[[[[]]]]]", "[[1,[2,[3,[4]],5],6],[7],8]", R"([{"a":[1,{"b":[2,[3]]}]},[{"c":[]}],4])",
+           R"({"a":[[1],[2,3]],"b":[[[4]]],"c":[]})",
+           // damage after arrays were read and while their elements wait
+           "[[1,2],[3,4],[5,x]]", "[[1,2],[3,4]]]", "[[1,2],[3,4],", R"({"a":[[1],[2]],"b":[3,}])",
+           "[[1,2],[3,4] [5]]", R"([{"a":[1,2]},{"a":[3,4]},{"a":[5,6]])", "[[[[[[[[1]]]]]]]]]",
+       }) {
+    texts.emplace_back(text);
+  }
+  std::string many = "[";
+  for (int i = 0; i < 300; ++i) many += (i ? "," : "") + std::string(i % 3 ? "[" + std::to_string(i) + "]" : "{}");
+  texts.push_back(many + "]");
+  texts.push_back(many + ",]");
+  for (const auto& text : texts) {
+    EXPECT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+  }
+}
+
+// Many generated texts of every shape a reply can take, written with random spacing, escapes and number
+// forms, read whole and then cut and damaged: each must read as the library reads it.
+TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnGeneratedTexts) {
+  std::mt19937 random(2026);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto space = [&] {
+    static const char* spaces[] = {"", "", "", " ", "\n", "\t ", "\r\n  "};
+    return std::string(spaces[pick(7)]);
+  };
+  const auto string = [&] {
+    static const char* pieces[] = {"a",  "Z",      "0",      " ",      "\\\"",         "\\\\",         "\\/",
+                                   "\\b", "\\f",   "\\n",    "\\r",    "\\t",          "\\u0041",      "\\u00e9",
+                                   "\\u20AC", "\\ud83d\\ude00", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                   "http://127.0.0.1/img/", "St. Gallen", "\\u0000", "\x7f"};
+    std::string text = "\"";
+    const std::size_t count = pick(4) == 0 ? pick(40) : pick(6);
+    for (std::size_t i = 0; i < count; ++i) text += pieces[pick(std::size(pieces))];
+    return text + "\"";
+  };
+  const auto number = [&] {
+    std::string text = pick(3) == 0 ? "-" : "";
+    const std::size_t digits = 1 + (pick(4) == 0 ? pick(24) : pick(5));
+    text += static_cast<char>('1' + pick(9));
+    for (std::size_t i = 1; i < digits; ++i) text += static_cast<char>('0' + pick(10));
+    if (pick(5) == 0) text = text.substr(0, text.size() - 1) + "0." + std::to_string(pick(1000));
+    if (pick(8) == 0) text += (pick(2) ? "e" : "E") + std::string(pick(2) ? "-" : "+") + std::to_string(pick(330));
+    return text;
+  };
+  const std::vector<std::string> keys = {"Id", "Title", "Pictures", "Price", "A", "a", "\\u0041", "", "Z\\n"};
+  std::function<std::string(int)> value = [&](int depth) -> std::string {
+    switch (depth >= 6 ? 3 + pick(4) : pick(7)) {
+      case 0:
+      case 1: {
+        std::string text = "{" + space();
+        const std::size_t count = pick(8);
+        for (std::size_t i = 0; i < count; ++i) {
+          // Sorted keys mostly, as replies come; some out of order or repeated.
+          const std::size_t k = pick(3) == 0 ? pick(keys.size()) : std::min(i, keys.size() - 1);
+          text += (i ? "," + space() : "") + "\"" + keys[k] + "\"" + space() + ":" + space() + value(depth + 1) + space();
+        }
+        return text + "}";
+      }
+      case 2: {
+        std::string text = "[" + space();
+        const std::size_t count = pick(4) == 0 ? pick(30) : pick(4);
+        for (std::size_t i = 0; i < count; ++i) text += (i ? "," + space() : "") + value(depth + 1) + space();
+        return text + "]";
+      }
+      case 3:
+        return string();
+      case 4:
+        return number();
+      case 5:
+        return pick(2) ? "true" : "false";
+      default:
+        return "null";
+    }
+  };
+  const std::string bytes = "{}[],:\"\\/ -+.0123456789eEtrufalsn\x01\x7f\xc3\xa9\xed\xf0\x80\xbf";
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = space() + value(0) + space();
+    ASSERT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+    const std::string cut = text.substr(0, pick(text.size() + 1));
+    ASSERT_TRUE(sameValue(platform::parseJson(cut), libraryParse(cut))) << "cut: " << cut;
+    std::string damaged = text;
+    damaged[pick(damaged.size())] = bytes[pick(bytes.size())];
+    ASSERT_TRUE(sameValue(platform::parseJson(damaged), libraryParse(damaged))) << "damaged: " << damaged;
   }
 }
 
