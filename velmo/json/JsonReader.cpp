@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +39,36 @@ std::optional<double> numberFromText(const std::string& text) {
   return value;
 }
 
+// A key looked up in an object's map, ordered as the map orders its keys (byte by byte as unsigned
+// characters, then a prefix first). The map's comparison is transparent, so a lookup with this type uses
+// these inline comparisons: keys are short and mostly differ in their first bytes, where a library call to
+// compare each pair cost more than the comparison itself.
+struct Key {
+  std::string_view text;
+};
+
+bool less(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+bool operator<(const std::string& a, const Key& b) { return less(a, b.text); }
+bool operator<(const Key& a, const std::string& b) { return less(a.text, b); }
+
+// The member of an object under a key, or null. The object's own map is searched directly: the library's
+// `find` builds and compares its generic iterators around the same search, a good part of a reply's read.
+const json* member(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto& members = object.get_ref<const json::object_t&>();
+  static_assert(std::is_same_v<json::object_comparator_t, std::less<>>, "lookups rely on a transparent order");
+  const auto it = members.find(Key{key});
+  return it == members.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 JsonReader::JsonReader(const json& object) : object_(object) {
@@ -48,17 +80,13 @@ void JsonReader::fail(std::string_view key) {
   ok_ = false;
 }
 
-bool JsonReader::contains(std::string_view key) const {
-  return object_.is_object() && object_.find(key) != object_.end();
-}
+bool JsonReader::contains(std::string_view key) const { return member(object_, key) != nullptr; }
 
 bool JsonReader::has(std::string_view key) const { return value(key) != nullptr; }
 
 const json* JsonReader::value(std::string_view key) const {
-  if (!object_.is_object()) return nullptr;
-  auto it = object_.find(key);
-  if (it == object_.end() || it->is_null()) return nullptr;
-  return &*it;
+  const json* found = member(object_, key);
+  return found && !found->is_null() ? found : nullptr;
 }
 
 std::optional<std::int64_t> JsonReader::toInt64(const json& value, unsigned variant) {
@@ -95,7 +123,7 @@ std::optional<bool> JsonReader::toBoolean(const json& value) {
 }
 
 std::optional<std::string> JsonReader::toText(const json& value, unsigned variant) {
-  if (value.is_string()) return value.get<std::string>();
+  if (value.is_string()) return value.get_ref<const std::string&>();
   if (variant & kNumericText) {
     if (value.is_number_integer()) return value.dump();
     if (value.is_number_float()) {

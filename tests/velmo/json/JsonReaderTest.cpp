@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 namespace velmo {
 namespace {
 
@@ -126,6 +129,29 @@ TEST(JsonReaderTest, DumpNeverThrowsOnInvalidUtf8) {
   std::string text;
   EXPECT_NO_THROW(text = JsonReader::dump(value));
   EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+// Every key of an object is found and no other, whatever its bytes: keys that are prefixes of others, that
+// differ only in case or length, that hold bytes from 0x80 (ordered as unsigned) or a NUL, and the empty key.
+TEST(JsonReaderTest, FindsEachKeyByItsExactBytes) {
+  const std::vector<std::string> keys = {"",      "a",      "A",       "ab",           "abc",  "a\xff", "a\x7f",
+                                         "b",     "ba",     "Z",       "a b",          "\xc3\xa9t\xc3\xa9",
+                                         "\xff",  std::string("a\0b", 3), std::string(40, 'k') + "1",
+                                         "ContactAddress", "ContactType", "Id",  "Pictures", "Price"};
+  json object = json::object();
+  for (std::size_t i = 0; i < keys.size(); ++i) object[keys[i]] = static_cast<int>(i);
+  JsonReader reader(object);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_TRUE(reader.contains(keys[i])) << i;
+    EXPECT_EQ(reader.int32(keys[i]), static_cast<int>(i)) << i;
+  }
+  for (const std::string& absent : {std::string("aa"), std::string("a\xfe"), std::string("\xc3"), std::string("B"),
+                                   std::string("a\0", 2), std::string(40, 'k'), std::string("Contact"),
+                                   std::string("Idx"), std::string("\xff\xff"), std::string(" ")}) {
+    EXPECT_FALSE(reader.contains(absent)) << absent;
+    EXPECT_EQ(reader.value(absent), nullptr) << absent;
+  }
+  EXPECT_TRUE(reader.ok());
 }
 
 }  // namespace
