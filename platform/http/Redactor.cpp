@@ -57,6 +57,11 @@ bool equalsNoCase(std::string_view text, std::string_view lowerWord) {
 }
 
 constexpr std::string_view kSecretWords[] = {"password", "passwd", "secret", "token", "apikey", "api-key", "api_key"};
+constexpr std::size_t kShortestSecretWord = [] {
+  std::size_t shortest = kSecretWords[0].size();
+  for (std::string_view word : kSecretWords) shortest = std::min(shortest, word.size());
+  return shortest;
+}();
 // The letters a secret word begins with.
 constexpr auto kSecretFirstLetters = [] {
   std::array<bool, 256> letters{};
@@ -73,6 +78,7 @@ bool Redactor::isSecretHeader(std::string_view name) {
 }
 
 bool Redactor::isSecretName(std::string_view name) {
+  if (name.size() < kShortestSecretWord) return false;
   // Whether the name holds one of the words in any case. A dump asks this of every key it shows: one pass
   // over the name, a word compared only where its first letter stands, the case folded as it compares.
   for (std::size_t at = 0; at < name.size(); ++at) {
@@ -119,6 +125,16 @@ std::string Redactor::text(std::string_view text) {
 
 void Redactor::appendText(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
+  // The text goes out in stretches as it is, up to each value replaced by the marker: `shown` is where
+  // the stretch not yet written begins.
+  std::size_t shown = 0;
+  auto redact = [&](std::size_t keptUpTo, std::string_view before, std::string_view after, std::size_t resumeAt) {
+    out.append(text.substr(shown, keptUpTo - shown));
+    out += before;
+    out += kRedacted;
+    out += after;
+    shown = resumeAt;
+  };
   std::size_t i = 0;
   bool lineStart = true;
   while (i < text.size()) {
@@ -133,16 +149,13 @@ void Redactor::appendText(std::string& out, std::string_view text) {
       std::size_t k = j;
       while (k < text.size() && isNameChar(text[k])) ++k;
       if (k < text.size() && text[k] == ':' && k > j && isSecretHeader(text.substr(j, k - j))) {
-        out.append(text.substr(i, k + 1 - i));
-        out += ' ';
-        out += kRedacted;
         std::size_t end = text.find('\n', k);
         i = end == std::string_view::npos ? text.size() : end;
+        redact(k + 1, " ", "", i);
         continue;
       }
     }
     if (c == '\n') {
-      out += c;
       ++i;
       lineStart = true;
       continue;
@@ -150,12 +163,8 @@ void Redactor::appendText(std::string& out, std::string_view text) {
     if (c == '"') {
       // A JSON member "secretName" : "value" -> the value becomes the marker.
       const std::size_t close = text.find('"', i + 1);
-      if (close == std::string_view::npos) {
-        out.append(text.substr(i));
-        break;
-      }
+      if (close == std::string_view::npos) break;
       const std::string_view name = text.substr(i + 1, close - i - 1);
-      out.append(text.substr(i, close + 1 - i));
       i = close + 1;
       // Only a key (a string followed by a colon and a string) is looked at as a name.
       std::size_t j = i;
@@ -167,11 +176,9 @@ void Redactor::appendText(std::string& out, std::string_view text) {
         if (j < text.size() && text[j] == '"' && isSecretName(name)) {
           std::size_t end = j + 1;
           while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-          out.append(text.substr(i, j - i));
-          out += '"';
-          out += kRedacted;
-          out += '"';
+          // The value's quotes stay, also around a value the text cut off.
           i = std::min(end + 1, text.size());
+          redact(j + 1, "", "\"", i);
         }
       }
       continue;
@@ -181,23 +188,21 @@ void Redactor::appendText(std::string& out, std::string_view text) {
       std::size_t k = i;
       while (k < text.size() && isNameChar(text[k])) ++k;
       if (k < text.size() && text[k] == '=' && isSecretName(text.substr(i, k - i))) {
-        out.append(text.substr(i, k + 1 - i));
-        out += kRedacted;
         std::size_t end = k + 1;
         while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != '"' &&
                text[end] != ';' && !std::isspace(static_cast<unsigned char>(text[end]))) {
           ++end;
         }
+        redact(k + 1, "", "", end);
         i = end;
         continue;
       }
-      out.append(text.substr(i, k - i));
       i = k;
       continue;
     }
-    out += c;
     ++i;
   }
+  out.append(text.substr(shown));
 }
 
 std::string Redactor::headerLines(const HeaderMap& headers) {
