@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
@@ -62,11 +64,17 @@ constexpr std::size_t kShortestSecretWord = [] {
   for (std::string_view word : kSecretWords) shortest = std::min(shortest, word.size());
   return shortest;
 }();
-// The letters a secret word begins with.
-constexpr auto kSecretFirstLetters = [] {
-  std::array<bool, 256> letters{};
-  for (std::string_view word : kSecretWords) letters[static_cast<unsigned char>(word[0])] = true;
-  return letters;
+// For each byte, the secret words that begin with it in either case, a bit per word.
+constexpr auto kWordsStartingWith = [] {
+  std::array<std::uint8_t, 256> words{};
+  static_assert(std::size(kSecretWords) <= 8);
+  for (std::size_t w = 0; w < std::size(kSecretWords); ++w) {
+    const char first = kSecretWords[w][0];
+    words[static_cast<unsigned char>(first)] |= static_cast<std::uint8_t>(1u << w);
+    if (first >= 'a' && first <= 'z')
+      words[static_cast<unsigned char>(first - 'a' + 'A')] |= static_cast<std::uint8_t>(1u << w);
+  }
+  return words;
 }();
 
 }  // namespace
@@ -78,14 +86,15 @@ bool Redactor::isSecretHeader(std::string_view name) {
 }
 
 bool Redactor::isSecretName(std::string_view name) {
-  if (name.size() < kShortestSecretWord) return false;
   // Whether the name holds one of the words in any case. A dump asks this of every key it shows: one pass
-  // over the name, a word compared only where its first letter stands, the case folded as it compares.
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    const char first = lowerAscii(name[at]);
-    if (!kSecretFirstLetters[static_cast<unsigned char>(first)]) continue;
-    for (std::string_view word : kSecretWords) {
-      if (word[0] == first && word.size() <= name.size() - at && equalsNoCase(name.substr(at, word.size()), word))
+  // over the places a word could begin, a word compared only where its first letter stands, the case
+  // folded as it compares.
+  if (name.size() < kShortestSecretWord) return false;
+  const std::size_t lastStart = name.size() - kShortestSecretWord;
+  for (std::size_t at = 0; at <= lastStart; ++at) {
+    for (unsigned words = kWordsStartingWith[static_cast<unsigned char>(name[at])]; words != 0; words &= words - 1) {
+      const std::string_view word = kSecretWords[std::countr_zero(words)];
+      if (word.size() <= name.size() - at && equalsNoCase(std::string_view(name.data() + at, word.size()), word))
         return true;
     }
   }
@@ -164,7 +173,7 @@ void Redactor::appendText(std::string& out, std::string_view text) {
       // A JSON member "secretName" : "value" -> the value becomes the marker.
       const std::size_t close = text.find('"', i + 1);
       if (close == std::string_view::npos) break;
-      const std::string_view name = text.substr(i + 1, close - i - 1);
+      const std::string_view name(text.data() + i + 1, close - i - 1);
       i = close + 1;
       // Only a key (a string followed by a colon and a string) is looked at as a name.
       std::size_t j = i;
