@@ -78,6 +78,8 @@ class JsonTextReader {
   std::string scratch_;                  // the last string read that held an escape, decoded
 
   void skipSpace() {
+    // Compact text (most replies) has none: one comparison tells.
+    if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
@@ -124,7 +126,7 @@ class JsonTextReader {
 
   bool object(nlohmann::json& out) {
     ++p_;
-    out = nlohmann::json::object();
+    out = nlohmann::json(nlohmann::json::value_t::object);
     auto& members = out.get_ref<nlohmann::json::object_t&>();
     skipSpace();
     if (p_ != end_ && *p_ == '}') {
@@ -162,7 +164,7 @@ class JsonTextReader {
     skipSpace();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
-      out = nlohmann::json::array();
+      out = nlohmann::json(nlohmann::json::value_t::array);
       return true;
     }
     // The elements wait on one stack shared by every array being read, and each array is then made at
