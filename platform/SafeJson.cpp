@@ -106,7 +106,7 @@ class JsonTextReader {
       case '"': {
         std::string_view text;
         if (!string(text)) return false;
-        // The value's own string made straight from the bytes read, with no string in between.
+        // The value's string is made from the bytes read and moved into place: no copy in between.
         out = nlohmann::json::string_t(text);
         return true;
       }
