@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SafeJson.h"
 
 namespace kit {
 
@@ -38,7 +39,8 @@ std::optional<DVConfiguration> DVConfiguration::load(const std::filesystem::path
   std::string content;
   // A configuration is a few hundred bytes; a path to something endless must not hang the start.
   if (!platform::Paths::readFile(file, content, kMaxConfigurationBytes)) return std::nullopt;
-  const nlohmann::json json = nlohmann::json::parse(content, nullptr, false);
+  // The project's one-pass reader: the library's parser took most of a start's reading of this file.
+  const nlohmann::json json = platform::parseJson(content);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   DVConfiguration configuration;
   configuration.apiKey = textOf(json, "apiKey");
