@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/TextMeasurer.h"
@@ -39,9 +40,37 @@ QPen pen(Color c, double w) {
   p.setWidthF(w);
   return p;
 }
+// Qt hands a fill or blend of about a hundred span lines or more (one a row, more under a clip of several
+// rectangles, as beside an opaque subview) to its GUI thread pool in parts and waits for them; for a
+// page's cards, pictures and backgrounds, some hundreds of rows, the hand-over costs more CPU than the
+// drawing. Drawn in bands of fewer rows, each part stays on the painting thread. The same pixels: each
+// band is a clip on whole device pixels (only under a translation by whole pixels; else drawn at once).
+template <class Draw>
+void drawInBands(QPainter& p, const QRectF& area, Draw&& draw) {
+  constexpr int kBandRows = 32;
+  const QTransform& t = p.deviceTransform();
+  const QRect rows = area.toAlignedRect();
+  if (rows.height() < 3 * kBandRows || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy())) {
+    draw();
+    return;
+  }
+  for (int y = rows.top(); y <= rows.bottom(); y += kBandRows) {
+    p.save();
+    p.setClipRect(QRect(rows.left(), y, rows.width(), std::min(kBandRows, rows.bottom() + 1 - y)), Qt::IntersectClip);
+    draw();
+    p.restore();
+  }
+}
+
 }  // namespace
 
-void Painter::fillRect(const Rect& rect, Color color) { impl_->painter->fillRect(qrect(rect), brush(color)); }
+void Painter::fillRect(const Rect& rect, Color color) {
+  auto* p = impl_->painter;
+  const QRectF r = qrect(rect);
+  const QBrush b = brush(color);
+  drawInBands(*p, r, [&] { p->fillRect(r, b); });
+}
 
 void Painter::fillRoundedRect(const Rect& rect, double radius, Color color) {
   auto* p = impl_->painter;
@@ -151,6 +180,61 @@ bool recorded(detail::PainterImpl& impl, std::string text, const Rect& rect) {
 
 }  // namespace
 
+namespace {
+
+// The one opaque colour of every pixel of `from` (whole pixels of `image`); nullopt when they differ, are
+// not all opaque or `from` is not on whole pixels. A card's white middle behind a section.
+std::optional<QRgb> plainColourOf(const QImage& image, const QRectF& from) {
+  const QRect px = from.toRect();
+  if (QRectF(px) != from || px.isEmpty() || !image.rect().contains(px)) return std::nullopt;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32 &&
+      image.format() != QImage::Format_ARGB32)
+    return std::nullopt;
+  const QRgb colour = image.pixel(px.topLeft());
+  if (qAlpha(colour) != 255) return std::nullopt;
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = px.left(); x <= px.right(); ++x)
+      if ((row[x] | 0xFF000000u) != colour || qAlpha(row[x]) != 255) return std::nullopt;
+  }
+  return colour;
+}
+
+// Whether `r` (in points) covers whole device pixels at `ratio`.
+bool onWholePixels(const QRectF& r, double ratio) {
+  const auto whole = [](double v) { return v == std::floor(v); };
+  return whole(r.x() * ratio) && whole(r.y() * ratio) && whole(r.width() * ratio) && whole(r.height() * ratio);
+}
+
+// Draws a stretched picture as the frame around its plain middle, copied from the picture, and the middle
+// filled with its colour: the same pixels as blending the whole picture, for much less (under a clip of
+// several rectangles, as beside an opaque subview, Qt blends a whole picture through its generic path,
+// spread over its thread pool). Only where each pixel of the picture lands on one device pixel (an
+// identity or whole-pixel translation, full opacity, source-over) and the middle is large enough to pay
+// for the extra draws; false otherwise.
+bool drawAroundPlainMiddle(QPainter& p, QPointF origin, const detail::ImageData::Stretched& kept) {
+  const QRect m = kept.plainMiddle;
+  constexpr int kLeastPixels = 1024;
+  if (m.width() * m.height() < kLeastPixels || p.opacity() < 1 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform& t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || kept.image.devicePixelRatio() != 1) return false;
+  const QPointF at = t.map(origin);
+  if (at.x() != std::floor(at.x()) || at.y() != std::floor(at.y())) return false;
+  const QImage& image = kept.image;
+  const int w = image.width(), h = image.height();
+  const QRect frame[4] = {QRect(0, 0, w, m.top()), QRect(0, m.bottom() + 1, w, h - m.bottom() - 1),
+                          QRect(0, m.top(), m.left(), m.height()),
+                          QRect(m.right() + 1, m.top(), w - m.right() - 1, m.height())};
+  for (const QRect& part : frame)
+    if (!part.isEmpty()) p.drawImage(origin + QPointF(part.topLeft()), image, QRectF(part));
+  p.fillRect(QRectF(origin + QPointF(m.topLeft()), QSizeF(m.size())), QColor::fromRgb(kept.middleColour));
+  return true;
+}
+
+}  // namespace
+
 void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
   if (impl_->recordedTexts) return;
   auto* p = impl_->painter;
@@ -160,7 +244,8 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
   p->setRenderHint(QPainter::SmoothPixmapTransform);
   if (alpha < 1) p->setOpacity(p->opacity() * alpha);
   if (!image.isResizable()) {
-    p->drawImage(qrect(rect), src);
+    const QRectF r = qrect(rect);
+    drawInBands(*p, r, [&] { p->drawImage(r, src); });
     p->restore();
     return;
   }
@@ -192,6 +277,8 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
     composed.fill(Qt::transparent);
     QPainter q(&composed);
     q.setRenderHint(QPainter::SmoothPixmapTransform);
+    QRect plainMiddle;
+    QRgb middleColour = 0;
     const double sw = image.size().width, sh = image.size().height;
     const double xs[4] = {0, c.left, sw - c.right, sw};
     const double ys[4] = {0, c.top, sh - c.bottom, sh};
@@ -202,13 +289,25 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
         QRectF from(xs[ix] * s, ys[iy] * s, (xs[ix + 1] - xs[ix]) * s, (ys[iy + 1] - ys[iy]) * s);
         QRectF to(xd[ix], yd[iy], xd[ix + 1] - xd[ix], yd[iy + 1] - yd[iy]);
         if (from.width() <= 0 || from.height() <= 0 || to.width() <= 0 || to.height() <= 0) continue;
-        q.drawImage(to, src, from);
+        // A plain middle scaled smoothly is its colour: filled, as the draws of the whole picture can be.
+        if (ix == 1 && iy == 1 && onWholePixels(to, ratio)) {
+          if (const auto colour = plainColourOf(src, from)) {
+            q.fillRect(to, QColor::fromRgb(*colour));
+            plainMiddle = QRectF(to.x() * ratio, to.y() * ratio, to.width() * ratio, to.height() * ratio).toRect();
+            middleColour = *colour;
+            continue;
+          }
+        }
+        drawInBands(q, to, [&] { q.drawImage(to, src, from); });
       }
     }
     q.end();
-    kept = {std::move(composed), size, ratio, c};
+    kept = {std::move(composed), size, ratio, c, plainMiddle, middleColour};
   }
-  p->drawImage(QPointF(rect.x(), rect.y()), kept.image);
+  const QPointF origin(rect.x(), rect.y());
+  drawInBands(*p, QRectF(origin, size), [&] {
+    if (!drawAroundPlainMiddle(*p, origin, kept)) p->drawImage(origin, kept.image);
+  });
   p->restore();
 }
 

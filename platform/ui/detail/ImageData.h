@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSizeF>
 #include <array>
 #include <cstddef>
@@ -20,6 +21,10 @@ struct ImageData {
     QSizeF size;
     double pixelRatio = 0;
     EdgeInsets caps;
+    // The middle's pixels when the picture's middle is one opaque colour (empty otherwise): filled
+    // with that colour when put together and when drawn, the frame around it copied from the image.
+    QRect plainMiddle;
+    QRgb middleColour = 0;
   };
   static constexpr std::size_t kStretchedSizes = 4;
   mutable std::array<Stretched, kStretchedSizes> stretched;

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +18,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/detail/ImageData.h"
+#include "platform/ui/detail/PainterImpl.h"
 #include "platform/ui/detail/ImageFormat.h"
 #include "tools/standin/StandinPictures.h"
 
@@ -110,6 +117,154 @@ TEST_F(Images, NineSliceKeepsTheCapsAndStretchesTheMiddle) {
       EXPECT_EQ(drawn->pixelAt(w - 2, h - 2), ui::Color::rgb(0, 0, 255)) << "far corner";
       EXPECT_EQ(drawn->pixelAt(w / 2, h - 2), ui::Color::rgb(0, 0, 255)) << "bottom edge";
       EXPECT_EQ(drawn->pixelAt(w - 4, h / 2), ui::Color::rgb(255, 0, 0)) << "the middle reaches the right cap";
+    }
+  }
+}
+
+// The card behind a section, 13 x 5: a grey frame, its top corners rounded (transparent and half-covered
+// pixels), around a white middle.
+std::shared_ptr<const ui::Image> cardPicture() {
+  constexpr std::uint32_t o = 0x00000000, h = 0x80444444, g = 0xFF888888, w = 0xFFFFFFFF;
+  const std::vector<std::uint32_t> pixels = {
+      o, h, g, g, g, g, g, g, g, g, g, h, o,  //
+      h, w, w, w, w, w, w, w, w, w, w, w, h,  //
+      g, w, w, w, w, w, w, w, w, w, w, w, g,  //
+      g, w, w, w, w, w, w, w, w, w, w, w, g,  //
+      g, g, g, g, g, g, g, g, g, g, g, g, g,
+  };
+  return ui::Image::fromArgbPixels(13, 5, pixels);
+}
+
+// The nine slices of `picture` put together at `size` (corners at their size, edges stretched along one
+// axis, the middle along both, smoothly) and blended whole at `at`: how a stretched picture looks.
+void blendWhole(QPainter& qp, const QImage& picture, ui::EdgeInsets c, const ui::Rect& rect) {
+  QImage composed(static_cast<int>(std::ceil(rect.width())), static_cast<int>(std::ceil(rect.height())),
+                  QImage::Format_ARGB32_Premultiplied);
+  composed.fill(Qt::transparent);
+  QPainter q(&composed);
+  q.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double sw = picture.width(), sh = picture.height();
+  const double xs[4] = {0, c.left, sw - c.right, sw}, ys[4] = {0, c.top, sh - c.bottom, sh};
+  const double xd[4] = {0, c.left, rect.width() - c.right, rect.width()};
+  const double yd[4] = {0, c.top, rect.height() - c.bottom, rect.height()};
+  for (int iy = 0; iy < 3; ++iy)
+    for (int ix = 0; ix < 3; ++ix)
+      q.drawImage(QRectF(xd[ix], yd[iy], xd[ix + 1] - xd[ix], yd[iy + 1] - yd[iy]), picture,
+                  QRectF(xs[ix], ys[iy], xs[ix + 1] - xs[ix], ys[iy + 1] - ys[iy]));
+  q.end();
+  qp.save();
+  qp.setRenderHint(QPainter::SmoothPixmapTransform);
+  qp.drawImage(QPointF(rect.x(), rect.y()), composed);
+  qp.restore();
+}
+
+// A stretched card whose middle is one opaque colour is drawn as its frame and a filled middle: the same
+// pixels as the whole picture blended, at each size, also under a clip of several rectangles (an opaque
+// subview over the card), where the card does not start on a whole pixel, and drawn again from the kept
+// sizes.
+TEST_F(Images, AStretchedCardWithAPlainMiddleLooksAsTheWholePictureBlended) {
+  const auto picture = cardPicture();
+  const ui::EdgeInsets caps{2, 6, 2, 6};
+  const auto card = picture->resizable(caps);
+  struct Case {
+    const char* name;
+    ui::Rect rect;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"a gallery's card", {8, 0, 304, 325}, false},
+      {"under an opaque subview", {8, 3, 304, 143}, true},
+      {"another height, the same width", {8, 3, 304, 101}, true},
+      {"a small card", {20, 20, 30, 12}, false},
+      {"between pixels", {8.5, 2.25, 200, 90}, true},
+      {"a fifth size", {0, 0, 320, 60}, true},
+  };
+  const auto draw = [&](const Case& c, bool ours) {
+    QImage image(330, 340, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 120, 200));
+    QPainter qp(&image);
+    if (c.clipped) qp.setClipRegion(QRegion(0, 0, 330, 60) + QRegion(0, 60, 100, 280) + QRegion(250, 60, 80, 280));
+    if (ours) {
+      ui::detail::PainterImpl impl(&qp);
+      ui::Painter painter(&impl);
+      painter.drawImage(*card, c.rect);
+    } else {
+      blendWhole(qp, picture->data().image, caps, c.rect);
+    }
+    qp.end();
+    return image;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round ? ", drawn again" : ""));
+      const QImage ours = draw(c, true);
+      EXPECT_TRUE(ours == draw(c, false));
+      const int x = static_cast<int>(std::ceil(c.rect.x())), y = static_cast<int>(std::ceil(c.rect.y()));
+      EXPECT_EQ(ours.pixel(x + 2, static_cast<int>(c.rect.maxY()) - 1), 0xFF888888u) << "bottom frame";
+      EXPECT_EQ(ours.pixel(x + 15, y + 4), 0xFFFFFFFFu) << "middle";
+      if (c.clipped) {
+        EXPECT_EQ(ours.pixel(150, 80), QColor(30, 120, 200).rgb()) << "left out by the clip";
+      }
+    }
+  }
+}
+
+// Tall fills and pictures are drawn in bands of rows (so that Qt keeps them on the painting thread): the
+// same pixels as Qt drawing them at once, translucent ones blended once, scaled pictures as smooth, with
+// and without a clip of several rectangles, and where the area does not start on a whole pixel.
+TEST(Painter, ATallFillOrPictureLooksAsQtDrawsItAtOnce) {
+  QImage pictureImage(40, 90, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < pictureImage.height(); ++y)
+    for (int x = 0; x < pictureImage.width(); ++x)
+      pictureImage.setPixel(x, y, qRgba((x * 6) & 255, (y * 3) & 255, (x * y) & 255, 255));
+  const auto picture = ui::Image::fromArgbPixels(40, 90, [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 40; ++x) pixels.push_back(pictureImage.pixel(x, y));
+    return pixels;
+  }());
+  ASSERT_TRUE(picture);
+  enum class What { OpaqueFill, TranslucentFill, ScaledPicture, PictureAtItsSize };
+  struct Case {
+    const char* name;
+    What what;
+    ui::Rect rect;
+  };
+  const Case cases[] = {
+      {"an opaque fill", What::OpaqueFill, {4, 3, 300, 320}},
+      {"a translucent fill", What::TranslucentFill, {4, 3, 300, 320}},
+      {"a fill between pixels", What::TranslucentFill, {4.5, 3.25, 300, 300.5}},
+      {"a picture scaled up", What::ScaledPicture, {10, 5, 304, 218 + 100}},
+      {"a picture at its size", What::PictureAtItsSize, {10, 200, 40, 90}},
+  };
+  const QColor under(30, 120, 200);
+  for (const bool clipped : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (clipped ? ", clipped" : ""));
+      const auto draw = [&](bool ours) {
+        QImage image(330, 340, QImage::Format_ARGB32_Premultiplied);
+        image.fill(under);
+        QPainter qp(&image);
+        if (clipped) qp.setClipRegion(QRegion(0, 0, 330, 60) + QRegion(0, 60, 100, 280) + QRegion(250, 60, 80, 280));
+        const ui::Color colour = c.what == What::OpaqueFill ? ui::Color::rgb(250, 250, 250) : ui::Color::rgb(0, 0, 0, 0.3);
+        const QRectF r(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        if (ours) {
+          ui::detail::PainterImpl impl(&qp);
+          ui::Painter painter(&impl);
+          if (c.what == What::OpaqueFill || c.what == What::TranslucentFill) painter.fillRect(c.rect, colour);
+          else painter.drawImage(*picture, c.rect);
+        } else if (c.what == What::OpaqueFill || c.what == What::TranslucentFill) {
+          qp.fillRect(r, ui::detail::qcolor(colour));
+        } else {
+          qp.setRenderHint(QPainter::SmoothPixmapTransform);
+          qp.drawImage(r, picture->data().image);
+        }
+        qp.end();
+        return image;
+      };
+      const QImage ours = draw(true);
+      EXPECT_TRUE(ours == draw(false));
+      EXPECT_NE(ours.pixel(30, 250), under.rgb()) << "drawn";
     }
   }
 }
