@@ -360,12 +360,17 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
   // The address row the stored advert points at now, replaced below when the reply carries a different one.
   std::int32_t previousAddressId = 0;
   std::optional<kit::DVBlob> storedDigest;
-  if (auto rows = db.executeQuery("SELECT addressId, userId, replyDigest FROM VLAdvertDetails WHERE id = ?",
+  bool addressRowThere = false, sellerRowThere = false;
+  if (auto rows = db.executeQuery("SELECT d.addressId, d.userId, d.replyDigest, a.id IS NOT NULL, u.id IS NOT NULL "
+                                  "FROM VLAdvertDetails d LEFT JOIN VLAddresses a ON a.id = d.addressId "
+                                  "LEFT JOIN VLUsers u ON u.id = d.userId WHERE d.id = ?",
                                   {kit::DVSqlValue(advertId)})) {
     if (rows->next()) {
       previousAddressId = rows->intForColumnIndex(0);
       if (sellerFromRow && !parsed->user) read.fields.userId = rows->intForColumnIndex(1);
       if (pageElement) storedDigest = rows->dataForColumnIndex(2);
+      addressRowThere = rows->intForColumnIndex(3) != 0;
+      sellerRowThere = rows->intForColumnIndex(4) != 0;
     }
   }
 
@@ -380,15 +385,19 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
 
   // A page element's rows are made from the object alone, but for a seller the object leaves out (taken
   // from the record in hand or the row): the same object and seller id make the same rows. The schema's
-  // triggers clear a row's digest at any other write to the advert's rows, its seller or its address, so
-  // a digest that still matches says the rows are what this object would write: none of them is read back.
+  // triggers clear a row's digest at any other write to the advert's rows, its seller or its address but a
+  // deletion (a purge deletes thousands of rows, a trigger for each cost as much as the deletion): the
+  // seller's and address's rows are looked for above, and the count of the picture and value ids shows a
+  // deleted one (ids are never used again). So a digest that still matches, with every row there, says the
+  // rows are what this object would write: none of them is read back.
   kit::DVBlob digest;
   if (pageElement) {
     AdvertReplyDigest digesting(object);
     digesting.add(read.fields.userId);
     digest = digesting.finish();
   }
-  if (!digest.empty() && storedDigest == digest && (!parsed->address || previousAddressId > 0)) {
+  if (!digest.empty() && storedDigest == digest && (!parsed->address || addressRowThere) &&
+      (!parsed->user || sellerRowThere)) {
     auto pictureIds = storedChildIds<VLPicture>(db, advertId);
     std::optional<std::vector<std::int32_t>> valueIds;
     if (parsed->attributes) valueIds = storedChildIds<VLAdvertDetailAttribute>(db, advertId);

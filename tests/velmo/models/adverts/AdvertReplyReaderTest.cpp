@@ -209,7 +209,7 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
       {"another phone number",
        [](json& a) { a["ContactAddress"]["PhonePrivate"] = "044 765 43 21"; },
        {"VLAddresses:delete", "VLAddresses:insert", advertUpdate},
-       {"VLAddresses:delete", "VLAddresses:insert", advertUpdate, advertUpdate}},
+       {"VLAddresses:delete", "VLAddresses:insert", advertUpdate}},
       {"an attribute value",
        [](json& a) { a["Attributes"][2]["InputText"] = "y"; },
        {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
@@ -246,7 +246,9 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
       if (page && c.pageWritten.empty()) {
         // The advert's own row, and the row ids of its pictures and values from their index; nothing else.
         EXPECT_EQ(statements, (std::vector<std::string>{
-                                  "SELECT addressId, userId, replyDigest FROM VLAdvertDetails WHERE id = ?",
+                                  "SELECT d.addressId, d.userId, d.replyDigest, a.id IS NOT NULL, u.id IS NOT NULL "
+                                  "FROM VLAdvertDetails d LEFT JOIN VLAddresses a ON a.id = d.addressId "
+                                  "LEFT JOIN VLUsers u ON u.id = d.userId WHERE d.id = ?",
                                   "SELECT id FROM VLPictures WHERE advertDetailId = ?",
                                   "SELECT id FROM VLAdvertDetailAttributes WHERE advertDetailId = ?",
                               }));
@@ -290,6 +292,7 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
 // After a page stored an advert, any other write to its row, pictures, attribute values, seller or address
 // (an edit saved, a detail read, a deletion, plain SQL) makes the next page carrying the same element
 // compare it with the rows again: the page's values are stored again, none of the other writer's stays.
+// (Writes clear the advert's digest through triggers; deletions the reader finds by itself.)
 TEST_F(AdvertReplyReaderTest, APageElementIsComparedAgainAfterAnotherWriterChangedItsRows) {
   struct Case {
     const char* name;
@@ -316,6 +319,30 @@ TEST_F(AdvertReplyReaderTest, APageElementIsComparedAgainAfterAnotherWriterChang
       {"its pictures deleted",
        [&](std::int32_t id, const json&) {
          ASSERT_TRUE(inTransaction([&](kit::DVDatabase& db) { return VLPicture::deleteAllPicturesForAdvertDetailId(id, db); }));
+       }},
+      {"one picture row deleted by plain SQL",
+       [](std::int32_t id, const json&) {
+         ASSERT_TRUE(userSql("DELETE FROM VLPictures WHERE id = (SELECT max(id) FROM VLPictures WHERE advertDetailId = " +
+                             std::to_string(id) + ")"));
+       }},
+      {"one value row deleted by plain SQL",
+       [](std::int32_t id, const json&) {
+         ASSERT_TRUE(userSql("DELETE FROM VLAdvertDetailAttributes WHERE id = (SELECT min(id) FROM "
+                             "VLAdvertDetailAttributes WHERE advertDetailId = " + std::to_string(id) + ")"));
+       }},
+      {"a picture row added by plain SQL",
+       [](std::int32_t id, const json&) {
+         ASSERT_TRUE(userSql("INSERT INTO VLPictures (size, filePath, advertDetailId) VALUES (1, 'x', " +
+                             std::to_string(id) + ")"));
+       }},
+      {"its seller's row deleted by plain SQL",
+       [](std::int32_t, const json& element) {
+         ASSERT_TRUE(userSql("DELETE FROM VLUsers WHERE id = " + std::to_string(element["User"]["Id"].get<int>())));
+       }},
+      {"its address row deleted by plain SQL",
+       [](std::int32_t id, const json&) {
+         ASSERT_TRUE(userSql("DELETE FROM VLAddresses WHERE id = (SELECT addressId FROM VLAdvertDetails WHERE id = " +
+                             std::to_string(id) + ")"));
        }},
       {"a picture's file changed by plain SQL",
        [](std::int32_t id, const json&) {
@@ -365,7 +392,9 @@ TEST_F(AdvertReplyReaderTest, APageElementIsComparedAgainAfterAnotherWriterChang
     for (const auto& picture : stored->pictures()) files.push_back(picture->filePath().value_or(""));
     EXPECT_EQ(files, (std::vector<std::string>{"http://127.0.0.1:8080/img/901_1.jpg", "http://127.0.0.1:8080/img/901_2.jpg",
                                                "http://127.0.0.1:8080/img/902_1.jpg"}));
-    EXPECT_EQ(stored->attributes().size(), 4u);
+    std::vector<std::int32_t> values;
+    for (const auto& value : stored->attributes()) values.push_back(value->attributeId());
+    EXPECT_EQ(values, (std::vector<std::int32_t>{207, 1, 183, 302}));
     ASSERT_TRUE(stored->user());
     EXPECT_EQ(stored->user()->username(), "anna");
     ASSERT_TRUE(stored->address());
