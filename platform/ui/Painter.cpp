@@ -350,8 +350,8 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
     const auto line = detail::shapedLine(text, font);
     if (!line->viaLayout) {
       double x = rect.x();
-      if (alignment == TextAlignment::Center) x = rect.midX() - line->width / 2;
-      else if (alignment == TextAlignment::Right) x = rect.maxX() - line->width;
+      if (alignment == TextAlignment::Center) x = rect.midX() - detail::shapedLineWidth(*line, text, font) / 2;
+      else if (alignment == TextAlignment::Right) x = rect.maxX() - detail::shapedLineWidth(*line, text, font);
       const QPen pen = p->pen();
       p->setPen(qcolor(color));
       for (const auto& run : line->glyphs) p->drawGlyphRun(QPointF(x, baseline - line->ascent), run);

@@ -139,7 +139,6 @@ ShapedLinePtr shape(std::string_view utf8, const Font& font) {
   gPaintShapedUnits.fetch_add(static_cast<std::size_t>(s.size()), std::memory_order_relaxed);
   line->viaLayout = !emojiSequenceFormats(s, font).isEmpty();
   if (line->viaLayout) return line;
-  line->width = metrics(font).horizontalAdvance(s);
   QTextLayout layout(s, qfont(font));
   layout.beginLayout();
   QTextLine l = layout.createLine();
@@ -173,6 +172,15 @@ ShapedLinePtr shapedLine(std::string_view utf8, const Font& font) {
   std::lock_guard lock(kept.mutex);
   kept.lines.put(std::move(key), line, cost);
   return line;
+}
+
+double shapedLineWidth(const ShapedLine& line, std::string_view utf8, const Font& font) {
+  if (!line.width) {
+    const QString s = toQString(utf8);
+    gPaintShapedUnits.fetch_add(static_cast<std::size_t>(s.size()), std::memory_order_relaxed);
+    line.width = metrics(font).horizontalAdvance(s);
+  }
+  return *line.width;
 }
 
 std::size_t paintShapedUnits() { return gPaintShapedUnits.load(std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/ui/Font.h"
@@ -47,19 +48,24 @@ double shapedWidth(const QString& text, const Font& font);
 void countShaped(qsizetype units);
 
 // One line of text shaped for painting: its glyphs as Qt's text drawing places them, their baseline
-// `ascent` below the runs' origin, and the line's advance. `viaLayout`: the line holds emoji sequences,
-// which the painter lays out with their own face instead (no glyphs kept).
+// `ascent` below the runs' origin, and the line's advance (measured the first time a centred or
+// right-aligned paint asks for it: measuring shapes the text again, and most lines are drawn from the left).
+// `viaLayout`: the line holds emoji sequences, which the painter lays out with their own face instead (no
+// glyphs kept).
 struct ShapedLine {
   QList<QGlyphRun> glyphs;
   double ascent = 0;
-  double width = 0;
   bool viaLayout = false;
+  // Painting only, so main thread only.
+  mutable std::optional<double> width;
 };
 using ShapedLinePtr = std::shared_ptr<const ShapedLine>;
 
 // The line shaped once per text and font and kept for later paints (a list draws the same titles at
 // every frame of a scroll), the least recently painted dropped first. Main thread (painting).
 ShapedLinePtr shapedLine(std::string_view utf8, const Font& font);
+// The advance of a line shaped from `utf8` in `font`, measured once and kept with it.
+double shapedLineWidth(const ShapedLine& line, std::string_view utf8, const Font& font);
 // The fonts' faces changed: the glyphs kept before are stale.
 void clearShapedLines();
 // UTF-16 units shaped for painting since the start (what tests of the painting work read).

@@ -156,7 +156,8 @@ TEST(TextMeasurer, TheStandardMeasurerShapesALongTextOnceForItsHeightLayoutAndPa
 }
 
 // A list paints the same titles at every frame of a scroll: a line is shaped at its first paint only, and
-// its kept glyphs land on the same pixels as Qt's own drawing of the text, in each alignment.
+// its kept glyphs land on the same pixels as Qt's own drawing of the text, in each alignment. Only a
+// centred or right-aligned line is measured as well (which shapes it once more); a left-aligned one is not.
 TEST(Painter, ALinePaintedAgainIsNotShapedAgainAndLooksAsQtDrawsIt) {
   const ui::Font font = ui::Font::named("HelveticaNeue-Light", 17);
   const ui::Rect rect{10, 5.5, 300, 30};
@@ -181,7 +182,11 @@ TEST(Painter, ALinePaintedAgainIsNotShapedAgainAndLooksAsQtDrawsIt) {
     };
     const std::size_t before = ui::detail::paintShapedUnits();
     const QImage first = ours();
-    EXPECT_GT(ui::detail::paintShapedUnits(), before) << text;
+    const std::size_t units = static_cast<std::size_t>(QString::fromStdString(text).size());
+    EXPECT_EQ(ui::detail::paintShapedUnits() - before, alignment == ui::TextAlignment::Left ? units : 2 * units)
+        << text;
+    EXPECT_EQ(ui::detail::shapedLine(text, font)->width.has_value(), alignment != ui::TextAlignment::Left)
+        << text << ": measured only where the alignment needs the width";
     const std::size_t shaped = ui::detail::paintShapedUnits();
     const QImage again = ours();
     EXPECT_EQ(ui::detail::paintShapedUnits(), shaped) << text << ": painted again without shaping";
