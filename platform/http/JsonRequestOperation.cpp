@@ -13,6 +13,25 @@ namespace {
 // Transfers sent ahead and not started yet, in flight: a reply read on the driving thread keeps none of
 // them waiting, since nobody waits for them until they are started.
 std::atomic<std::size_t> aheadInFlight{0};
+
+// Frees a tree bottom-up, each container emptied after its children. The library's own destructor first
+// moves every value of the tree into a growing vector (so that no depth overflows the stack), which costs
+// as much again as the frees; a parsed reply's depth is bounded, so plain recursion is safe for it.
+void releaseBoundedTree(nlohmann::json& value) {
+  if (value.is_object()) {
+    auto& members = value.get_ref<nlohmann::json::object_t&>();
+    for (auto& member : members) {
+      if (member.second.is_structured()) releaseBoundedTree(member.second);
+    }
+    members.clear();
+  } else if (value.is_array()) {
+    auto& elements = value.get_ref<nlohmann::json::array_t&>();
+    for (auto& element : elements) {
+      if (element.is_structured()) releaseBoundedTree(element);
+    }
+    elements.clear();
+  }
+}
 }  // namespace
 
 JsonRequestOperation::JsonRequestOperation(HttpRequest request, HttpSession* session)
@@ -220,6 +239,8 @@ void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
       self->success_(*self, *self->request_, response, json);
     }
     self->markFinished();
+    // Nothing refers to the reply's value once its completion returned.
+    if (json) releaseBoundedTree(*json);
   };
   if (queue_ && fromSession && session_->activeCount() <= 1 + aheadInFlight.load()) {
     // Nothing else in flight (this transfer still counts) waits for the driving thread while it

@@ -9,9 +9,11 @@
 #include <optional>
 #include <chrono>
 #include <thread>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/MainQueue.h"
+#include "platform/SafeJson.h"
 #include "platform/SerialQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
@@ -1165,6 +1167,91 @@ TEST(JsonRequestOperationRuleTest, DecidesSuccessByStatusTypeAndBody) {
     EXPECT_EQ(hasJson, c.hasJson) << c.name;
     EXPECT_EQ(code, c.errorCode) << c.name;
     EXPECT_EQ(status, c.status) << c.name;
+  }
+}
+
+// The value a reply parses to reaches its completion whole, success or failure, and is freed once the
+// completion returned: a large reply leaves no tree behind, and one nested as deep as allowed is freed
+// without trouble.
+TEST(JsonRequestOperationRuleTest, TheRepliesValueReachesItsCompletionWholeAndIsFreedAfter) {
+  nlohmann::json wide = nlohmann::json::array();
+  for (int i = 0; i < 3000; ++i) {
+    wide.push_back({{"id", i},
+                    {"title", "advert number " + std::to_string(i) + " with a title longer than a short string"},
+                    {"price", i * 1.5},
+                    {"pictures", {{{"url", "https://example.invalid/p/" + std::to_string(i) + "/large.jpg"}}, {{"url", ""}}}},
+                    {"seller", {{"name", "seller"}, {"roles", {1, 2, {{"kind", nullptr}}}}}},
+                    {"empty", nlohmann::json::object()},
+                    {"none", nlohmann::json::array()}});
+  }
+  const std::string wideBody = wide.dump();
+  std::string deepBody = std::string(platform::kMaxJsonDepth - 1, '[') + "{\"leaf\":\"value\"}" +
+                         std::string(platform::kMaxJsonDepth - 1, ']');
+  const nlohmann::json deep = platform::parseJson(deepBody);
+  ASSERT_FALSE(deep.is_discarded());
+  ASSERT_EQ(platform::jsonValueDepth(deep), platform::kMaxJsonDepth);
+
+  // What the wide tree holds on the heap, measured here the same way.
+  const auto inUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
+  long long treeBytes = 0;
+  {
+    const long long before = inUse();
+    nlohmann::json copy = platform::parseJson(wideBody);
+    treeBytes = inUse() - before;
+  }
+  ASSERT_GT(treeBytes, 2'000'000);
+
+  testsupport::LoopbackServer server;
+  server.server().Get("/v1/wide", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(wideBody, "application/json");
+  });
+  server.server().Get("/v1/refused", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 401;
+    res.set_content(wideBody, "application/json");
+  });
+  server.server().Get("/v1/deep", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(deepBody, "application/json");
+  });
+  server.start();
+  static platform::SerialQueue* queue = new platform::SerialQueue("release-test");
+  struct Case {
+    const char* name;
+    bool success;
+    const nlohmann::json* expected;
+    bool measured;
+  } cases[] = {{"wide", true, &wide, true}, {"refused", false, &wide, true}, {"deep", true, &deep, false}};
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = server.base() + c.name;
+    auto operation = JsonRequestOperation::make(request);
+    std::promise<void> done;
+    bool succeeded = false;
+    bool whole = false;
+    long long heldInCompletion = 0;
+    auto check = [&](bool success, const std::optional<nlohmann::json>& json) {
+      succeeded = success;
+      whole = json && *json == *c.expected;
+      heldInCompletion = inUse();
+      done.set_value();
+    };
+    operation->setCompletion(
+        [&](JsonRequestOperation&, const HttpRequest&, const HttpResponse&, const std::optional<nlohmann::json>& json) {
+          check(true, json);
+        },
+        [&](JsonRequestOperation&, const HttpRequest&, const HttpResponse&, const HttpError&,
+            const std::optional<nlohmann::json>& json) { check(false, json); },
+        queue);
+    operation->start();
+    auto future = done.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::duration<double>(testsupport::kPatienceSeconds)), std::future_status::ready)
+        << c.name;
+    queue->sync([] {});  // the completion's task has ended
+    EXPECT_TRUE(operation->isFinished()) << c.name;
+    EXPECT_EQ(succeeded, c.success) << c.name;
+    EXPECT_TRUE(whole) << c.name;
+    if (c.measured) {
+      EXPECT_GT(heldInCompletion - inUse(), treeBytes / 2) << c.name << ": the tree was not freed";
+    }
   }
 }
 
