@@ -23,6 +23,7 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QAbstractListModel>
@@ -118,6 +119,13 @@ double processCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The process's minor page faults so far (pages touched for the first time: a fresh heap, a new image).
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 long residentKb() {
@@ -643,6 +651,7 @@ TapPaints gTapPaints;
 // requests it took. The list is brought to the result and left to settle first, untimed.
 struct TapFigures {
   double wallMs = 0, mainCpuMs = 0, processCpuMs = 0;
+  long minorFaults = 0;
   double snapshotCpuMs = 0;  // of mainCpuMs: the window drawn into an image
   int apiRequests = 0, pictureRequests = 0;
   std::shared_ptr<velmo::VLAdvertDetail> advert;  // the advert the page showed
@@ -667,6 +676,7 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   };
   const double cpu0 = threadCpuSeconds();
   const double process0 = processCpuSeconds();
+  const long faults0 = minorFaults();
   const auto t0 = Clock::now();
   gTapPaints.begin(false, TapPaints::Phase::repaint);
   s.driver().tap(*cell);
@@ -681,8 +691,10 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
   const double wall = secondsSince(t0);
   const double cpu = threadCpuSeconds() - cpu0;
   const double processCpu = processCpuSeconds() - process0;
+  const long faults = minorFaults() - faults0;
   if (snapshotName) s.driver().snapshot(snapshotName);
   TapFigures figures;
+  figures.minorFaults = faults;
   figures.wallMs = wall * 1e3;
   figures.mainCpuMs = cpu * 1e3;
   figures.processCpuMs = processCpu * 1e3;
@@ -715,6 +727,7 @@ std::optional<TapFigures> tapAndOpen(Session& s, int index, const char* snapshot
 // (the in-process stand-in serving the two requests included, as it is in the app's).
 struct PlainPageFigures {
   double wallMs = 0, mainCpuMs = 0, processCpuMs = 0;
+  long minorFaults = 0;
   double grabCpuMs = 0;     // of mainCpuMs: the window drawn into an image
   double repaintCpuMs = 0;  // of mainCpuMs: the page painted on screen (with a host)
   int pictures = 0;
@@ -772,6 +785,7 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
   QImage shot;
   const double cpu0 = threadCpuSeconds();
   const double process0 = processCpuSeconds();
+  const long faults0 = minorFaults();
   const auto t0 = Clock::now();
   {
     std::string encodings;
@@ -875,6 +889,7 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
   figures.wallMs = secondsSince(t0) * 1e3;
   figures.mainCpuMs = (threadCpuSeconds() - cpu0) * 1e3;
   figures.processCpuMs = (processCpuSeconds() - process0) * 1e3;
+  figures.minorFaults = minorFaults() - faults0;
   figures.ok = true;
   if (host) {
     // The emptied window painted untimed, so that nothing of this side is left for the app's loop.
@@ -962,8 +977,9 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  std::vector<double> wallMs, cpuMs, processMs, shotMs, api, pics;
+  std::vector<double> wallMs, cpuMs, processMs, shotMs, api, pics, faults;
   for (const auto& t : taps) {
+    faults.push_back(static_cast<double>(t.minorFaults));
     wallMs.push_back(t.wallMs);
     cpuMs.push_back(t.mainCpuMs);
     processMs.push_back(t.processCpuMs);
@@ -971,7 +987,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     api.push_back(t.apiRequests);
     pics.push_back(t.pictureRequests);
   }
-  std::vector<double> plainWall, plainCpu, plainProcess, plainGrab, plainRepaint, plainPictures;
+  std::vector<double> plainWall, plainCpu, plainProcess, plainGrab, plainRepaint, plainPictures, plainFaults;
   for (const auto& p : plainPages) {
     if (!p.ok) {
       state.SkipWithError("the plain page's requests failed");
@@ -983,6 +999,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
     plainGrab.push_back(p.grabCpuMs);
     plainRepaint.push_back(p.repaintCpuMs);
     plainPictures.push_back(p.pictures);
+    plainFaults.push_back(static_cast<double>(p.minorFaults));
   }
   auto& c = state.counters;
   c["results"] = results;
@@ -998,6 +1015,9 @@ void BM_TapToAdvertPage(benchmark::State& state) {
   c["plain_process_cpu_ms"] = benchsupport::median(plainProcess);
   c["plain_grab_cpu_ms"] = benchsupport::median(plainGrab);
   c["plain_repaint_cpu_ms"] = benchsupport::median(plainRepaint);
+  // Minor page faults a page, the process's (the stand-in serving it included): memory touched afresh.
+  c["app_faults"] = benchsupport::median(faults);
+  c["plain_faults"] = benchsupport::median(plainFaults);
   // Paint events a page: on screen and in the grab, and of the other side's window inside a side's time.
   const double tapsMade = std::max<double>(1, static_cast<double>(taps.size()));
   const double plainMade = std::max<double>(1, static_cast<double>(plainPages.size()));
@@ -1019,13 +1039,14 @@ void BM_TapToAdvertPage(benchmark::State& state) {
               "pictures a tap; the plain peer (same request, JSON, picture decoded at its shown size, page, grab) wall "
               "%.1f ms, process CPU %.1f ms, main thread %.1f ms (its grab %.1f); ratios: wall %.2fx, process CPU "
               "%.2fx, main thread %.2fx; paint events a page: app %.1f on screen + %.1f in the grab, plain %.1f on "
-              "screen (%.2f ms) + %.1f in the grab, strays %.0f\n",
+              "screen (%.2f ms) + %.1f in the grab, strays %.0f; minor page faults a page: app %.0f, plain %.0f\n",
               results, taps.size(), load[0], c["wall_ms"].value, c["wall_p90_ms"].value, c["process_cpu_ms"].value,
               c["main_cpu_ms"].value, c["snapshot_cpu_ms"].value, c["api_requests"].value, c["picture_requests"].value,
               c["plain_wall_ms"].value, c["plain_process_cpu_ms"].value, c["plain_cpu_ms"].value,
               c["plain_grab_cpu_ms"].value, c["ratio_wall"].value, c["ratio_cpu"].value, c["ratio_main_cpu"].value,
               c["app_repaint_paints"].value, c["app_grab_paints"].value, c["plain_repaint_paints"].value,
-              c["plain_repaint_cpu_ms"].value, c["plain_grab_paints"].value, c["stray_paints"].value);
+              c["plain_repaint_cpu_ms"].value, c["plain_grab_paints"].value, c["stray_paints"].value,
+              c["app_faults"].value, c["plain_faults"].value);
 }
 BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
 
