@@ -11,6 +11,10 @@
 #include <thread>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// From the sanitizer's runtime (its header is not installed here).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "platform/MainQueue.h"
 #include "platform/SafeJson.h"
@@ -1192,7 +1196,13 @@ TEST(JsonRequestOperationRuleTest, TheRepliesValueReachesItsCompletionWholeAndIs
   ASSERT_EQ(platform::jsonValueDepth(deep), platform::kMaxJsonDepth);
 
   // What the wide tree holds on the heap, measured here the same way.
-  const auto inUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
+  const auto inUse = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());  // malloc is the sanitizer's
+#else
+    return static_cast<long long>(mallinfo2().uordblks);
+#endif
+  };
   long long treeBytes = 0;
   {
     const long long before = inUse();
