@@ -49,25 +49,19 @@ CREATE INDEX ix_VLSearchJobs_user ON VLSearchJobs (userId, created);
 
 -- replyDigest: the digest of the list page's advert object the advert's rows were last made from; a page
 -- carrying the same object again is not compared with the rows. Any other write to the advert's row, its
--- pictures, attribute values, seller or address clears it, but for a deleted row beside it (the reader
--- counts the pictures and values, whose ids are never used again, and finds the seller and address rows),
--- as a purge deletes thousands of those at a time.
+-- pictures, attribute values, seller or address in place clears it. Rows added or deleted clear nothing:
+-- the digest covers the picture and value row ids (a new row takes a new id, as a new address row does), the
+-- reader looks for the seller and address rows, and the app deletes a seller or address row only when no
+-- advert points at it; a trigger on each would cost as much as the rows the reader and the purge write.
+-- A step that rebuilds one of these tables must make its triggers again.
 CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE ON VLAdvertDetails WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.id; END;
-CREATE TRIGGER VLPictures_digest_insert AFTER INSERT ON VLPictures
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
-CREATE TRIGGER VLAdvertDetailAttributes_digest_insert AFTER INSERT ON VLAdvertDetailAttributes
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
-CREATE TRIGGER VLUsers_digest_insert AFTER INSERT ON VLUsers
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId = NEW.id AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
-CREATE TRIGGER VLAddresses_digest_insert AFTER INSERT ON VLAddresses
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
 

@@ -92,8 +92,9 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion6() {
 }
 
 // A list page's advert whose object is the one its rows were last made from is not read back: the digest
-// of that object kept with the advert's row, and triggers that clear it at any other write to the rows
-// (but a deletion, which the reader finds: no trigger per row of a purge).
+// of that object kept with the advert's row, and triggers that clear it when another writer changes the
+// rows in place (rows added or deleted the reader finds by itself: no trigger for each row it or a purge
+// writes). A later step that rebuilds one of these tables must make its triggers again.
 std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
   return {
       "ALTER TABLE VLAdvertDetails ADD COLUMN replyDigest BLOB",
@@ -106,27 +107,15 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
       "WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE id = NEW.id; END",
-      "CREATE TRIGGER VLPictures_digest_insert AFTER INSERT ON VLPictures "
-      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
-      "CREATE TRIGGER VLAdvertDetailAttributes_digest_insert AFTER INSERT ON VLAdvertDetailAttributes "
-      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
-      "CREATE TRIGGER VLUsers_digest_insert AFTER INSERT ON VLUsers "
-      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE userId = NEW.id AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",
-      "CREATE TRIGGER VLAddresses_digest_insert AFTER INSERT ON VLAddresses "
-      "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",

@@ -297,7 +297,7 @@ TEST_F(MigrationTest, FromVersions4And5TheAdvertsGainTheirReferenceIndexes) {
 
 // A file of version 6: its adverts gain an empty reply digest and keep their rows, and from then on any
 // write to an advert's row, pictures, attribute values, seller or address clears that advert's digest
-// (and no other's), whoever writes it, but a deletion, which the reader finds by itself.
+// (and no other's), whoever writes it; rows added or deleted clear nothing (the reader finds those).
 TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteClears) {
   file = dir / "userdata-v6.sqlite";
   {
@@ -343,21 +343,23 @@ TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteC
         {"UPDATE VLAdvertDetails SET title = 'Rad' WHERE id = 100", "none", "01"},
         {"INSERT INTO VLAdvertDetails (id, title) VALUES (100, 'Velo') ON CONFLICT(id) DO UPDATE SET title = excluded.title",
          "none", "01"},
-        {"INSERT INTO VLPictures (size, filePath, advertDetailId) VALUES (2, 'c', 100)", "none", "01"},
+        // A picture or value added or deleted leaves the digest: it covers their row ids.
+        {"INSERT INTO VLPictures (size, filePath, advertDetailId) VALUES (2, 'c', 100)", "01", "01"},
         {"UPDATE VLPictures SET sortOrder = 2 WHERE advertDetailId = 100", "none", "01"},
-        // A deleted picture or value leaves the digest: the reader counts their rows.
         {"DELETE FROM VLPictures WHERE advertDetailId = 100 AND size = 2", "01", "01"},
         {"UPDATE VLPictures SET sortOrder = 3 WHERE advertDetailId = 200", "01", "none"},
-        {"INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeId) VALUES (100, 2)", "none", "01"},
+        {"INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeId) VALUES (100, 2)", "01", "01"},
         {"UPDATE VLAdvertDetailAttributes SET inputText = 'x' WHERE advertDetailId = 100", "none", "01"},
         {"DELETE FROM VLAdvertDetailAttributes WHERE advertDetailId = 100 AND attributeId = 2", "01", "01"},
         {"UPDATE VLUsers SET username = 'anna m.' WHERE id = 7", "none", "01"},
         {"DELETE FROM VLUsers WHERE id = 7", "01", "01"},  // the reader looks for the seller's row
-        {"INSERT INTO VLUsers (id, username) VALUES (7, 'anna')", "none", "01"},
+        {"INSERT INTO VLUsers (id, username) VALUES (7, 'anna')", "01", "01"},  // no seller an advert points at goes
         {"UPDATE VLUsers SET username = 'ben b.' WHERE id = 8", "01", "none"},
         {"UPDATE VLAddresses SET city = 'Thun' WHERE id = 5", "none", "01"},
         {"DELETE FROM VLAddresses WHERE id = 5", "01", "01"},  // and for the address's
-        {"INSERT INTO VLAddresses (id, city) VALUES (5, 'Bern')", "none", "01"},
+        // An address row added takes a new id: no advert points at it. (This one, put back under the id of
+        // the row deleted above by plain SQL, is not seen; the app never gives an address row its id.)
+        {"INSERT INTO VLAddresses (id, city) VALUES (5, 'Bern')", "01", "01"},
     };
     for (const auto& w : writes) {
       SCOPED_TRACE(w.write);

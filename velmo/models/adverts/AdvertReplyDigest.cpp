@@ -99,12 +99,18 @@ void AdvertReplyDigest::add(std::int64_t value) {
   appendNumber(bytes_, static_cast<std::uint64_t>(value));
 }
 
-kit::DVBlob AdvertReplyDigest::finish() const {
+kit::DVBlob AdvertReplyDigest::finish(const std::vector<std::int64_t>& more) const {
+  std::string tail;
+  for (auto value : more) {
+    tail += 'v';
+    appendNumber(tail, static_cast<std::uint64_t>(value));
+  }
   // The three steps, not the one-call form: that one goes through the provider interface too.
   unsigned char hash[SHA256_DIGEST_LENGTH];
   SHA256_CTX context;
   SHA256_Init(&context);
   SHA256_Update(&context, bytes_.data(), bytes_.size());
+  SHA256_Update(&context, tail.data(), tail.size());
   SHA256_Final(hash, &context);
   return kit::DVBlob(hash, hash + 16);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -20,8 +21,9 @@ class AdvertReplyDigest {
   // Starts a digest of `object`; `add` then mixes in a value the stored rows depend on beside the object.
   explicit AdvertReplyDigest(const nlohmann::json& object);
   void add(std::int64_t value);
-  // The 16 bytes to store; each call gives the digest of what was given so far.
-  kit::DVBlob finish() const;
+  // The 16 bytes to store: the digest of what was given so far and then of `more`, which is not kept (so
+  // that one walk of the object serves digests with different row ids).
+  kit::DVBlob finish(const std::vector<std::int64_t>& more = {}) const;
 
  private:
   std::string bytes_;

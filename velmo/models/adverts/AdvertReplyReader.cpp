@@ -384,24 +384,34 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     for (auto& value : *parsed->attributes) value->setAdvertDetailId(advertId);
 
   // A page element's rows are made from the object alone, but for a seller the object leaves out (taken
-  // from the record in hand or the row): the same object and seller id make the same rows. The schema's
-  // triggers clear a row's digest at any other write to the advert's rows, its seller or its address but a
-  // deletion (a purge deletes thousands of rows, a trigger for each cost as much as the deletion): the
-  // seller's and address's rows are looked for above, and the count of the picture and value ids shows a
-  // deleted one (ids are never used again). So a digest that still matches, with every row there, says the
-  // rows are what this object would write: none of them is read back.
-  kit::DVBlob digest;
+  // from the record in hand or the row) and the row ids its pictures and values took: the digest covers the
+  // three. The schema's triggers clear it when another writer changes the advert's row, a picture or value
+  // row, the seller or the address in place; an added or deleted picture or value shows in the ids (a new
+  // row takes a new id, as a new address row does), and the seller's and address's rows are looked for
+  // above (the app deletes them only when no advert points at them). A trigger on every insert and delete
+  // would cost as much as the reader's own rows, and a purge's. So a digest that still matches, with those
+  // rows there, says the rows are what this object would write: none of them is read back.
+  std::optional<AdvertReplyDigest> digesting;
   if (pageElement) {
-    AdvertReplyDigest digesting(object);
-    digesting.add(read.fields.userId);
-    digest = digesting.finish();
+    digesting.emplace(object);
+    digesting->add(read.fields.userId);
   }
-  if (!digest.empty() && storedDigest == digest && (!parsed->address || addressRowThere) &&
+  auto digestWith = [&](const std::vector<std::int32_t>& pictureIds, const std::vector<std::int32_t>* valueIds) {
+    std::vector<std::int64_t> ids{static_cast<std::int64_t>(pictureIds.size())};
+    ids.insert(ids.end(), pictureIds.begin(), pictureIds.end());
+    if (valueIds) {
+      ids.push_back(static_cast<std::int64_t>(valueIds->size()));
+      ids.insert(ids.end(), valueIds->begin(), valueIds->end());
+    }
+    return digesting->finish(ids);
+  };
+  if (digesting && storedDigest && !storedDigest->empty() && (!parsed->address || addressRowThere) &&
       (!parsed->user || sellerRowThere)) {
     auto pictureIds = storedChildIds<VLPicture>(db, advertId);
     std::optional<std::vector<std::int32_t>> valueIds;
     if (parsed->attributes) valueIds = storedChildIds<VLAdvertDetailAttribute>(db, advertId);
-    if (pictureIds.size() == pictures.size() && (!valueIds || valueIds->size() == parsed->attributes->size())) {
+    if (pictureIds.size() == pictures.size() && (!valueIds || valueIds->size() == parsed->attributes->size()) &&
+        digestWith(pictureIds, valueIds ? &*valueIds : nullptr) == *storedDigest) {
       auto keep = [](const std::vector<std::int32_t>& ids, const auto& records) {
         for (std::size_t i = 0; i < records.size(); ++i) {
           records[i]->setId(ids[i]);
@@ -532,7 +542,17 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
     }
   } else {
     std::optional<kit::DVBlob> keptDigest;
-    if (complete && !digest.empty()) keptDigest = std::move(digest);
+    if (complete && digesting) {
+      auto idsOf = [](const auto& records) {
+        std::vector<std::int32_t> ids;
+        for (const auto& record : records) ids.push_back(record->id());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+      };
+      const auto valueIds = parsed->attributes && read.attributes ? std::optional(idsOf(*read.attributes)) : std::nullopt;
+      keptDigest = digestWith(idsOf(read.pictures), valueIds ? &*valueIds : nullptr);
+      if (keptDigest->empty()) keptDigest.reset();
+    }
     // A row still equal to the object's only needs its digest: written alone, the update leaves the
     // row's other columns and the rows beside it as they are.
     if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
@@ -542,7 +562,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json&
         return refuse("the advert row could not be written: " + db.lastErrorMessage());
       }
     } else if (savepoint || keptDigest != storedDigest) {
-      // (After a write beside it, the triggers have cleared the digest read above.)
+      // (After a write beside it, a trigger may have cleared the digest read above.)
       if (!db.executeUpdate("UPDATE VLAdvertDetails SET replyDigest = ? WHERE id = ?",
                             kit::DVSqlArguments{kit::DVSqlValue(keptDigest), kit::DVSqlValue(advertId)})) {
         platform::log("Error: " + db.lastErrorMessage());

@@ -57,6 +57,15 @@ TEST(AdvertReplyDigest, TheSameObjectAndValuesDigestAlikeWhateverTheKeyOrder) {
   EXPECT_EQ(digestOf(R"({"Id":7})", {55}), digestOf(R"({"Id":7})", {55}));
   EXPECT_NE(digestOf(R"({"Id":7})", {55}), digestOf(R"({"Id":7})", {56}));
   EXPECT_NE(digestOf(R"({"Id":7})", {0}), digestOf(R"({"Id":7})"));
+
+  // Values given at the end are not kept: the same walk serves several digests.
+  AdvertReplyDigest digest(json::parse(R"({"Id":7})"));
+  digest.add(55);
+  const auto withIds = digest.finish({2, 901, 902});
+  EXPECT_NE(withIds, digest.finish({2, 901, 903}));
+  EXPECT_EQ(withIds, digest.finish({2, 901, 902}));
+  EXPECT_EQ(withIds, digestOf(R"({"Id":7})", {55, 2, 901, 902}));
+  EXPECT_EQ(digest.finish(), digestOf(R"({"Id":7})", {55}));
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ std::vector<std::string> storedPictures(std::int32_t advertId) {
 // they are. Every write is counted by triggers.
 //
 // The same holds for a list page's element read again; there an unchanged element is known by the digest
-// kept with its row and none of its rows is read back (only the row ids its records take), and a write
-// beside the advert's row clears that digest (one more update of the row) before the row takes the new one.
+// kept with its row and none of its rows is read back (only the row ids its records take). The row takes
+// the new digest (an update of its own when nothing else in it changed); a seller written clears the digest
+// of every advert of that seller first (one more update).
 TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
   struct Case {
     const char* name;
@@ -184,20 +185,20 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
       {"a picture more",
        [](json& a) { a["Pictures"].push_back(json::array({{{"Id", 903}, {"Size", 1}, {"SortOrder", 3}, {"FilePath", "x"}}})); },
        with(picturesReplaced, {"VLPictures:insert"}),
-       with(picturesReplaced, {"VLPictures:insert", advertUpdate, advertUpdate})},
+       with(picturesReplaced, {"VLPictures:insert", advertUpdate})},
       {"a picture fewer",
        [](json& a) { a["Pictures"][0].erase(1); },
        {"VLPictures:delete", "VLPictures:delete", "VLPictures:delete", "VLPictures:insert", "VLPictures:insert"},
-       {"VLAdvertDetails:update", "VLAdvertDetails:update", "VLPictures:delete", "VLPictures:delete",
-        "VLPictures:delete", "VLPictures:insert", "VLPictures:insert"}},
+       {"VLAdvertDetails:update", "VLPictures:delete", "VLPictures:delete", "VLPictures:delete",
+        "VLPictures:insert", "VLPictures:insert"}},
       {"the pictures in another order",
        [](json& a) { a["Pictures"] = json::array({a["Pictures"][1], a["Pictures"][0]}); },
        picturesReplaced,
-       with(picturesReplaced, {advertUpdate, advertUpdate})},
+       with(picturesReplaced, {advertUpdate})},
       {"another picture file",
        [](json& a) { a["Pictures"][1][0]["FilePath"] = "http://127.0.0.1:8080/img/902_1b.jpg"; },
        picturesReplaced,
-       with(picturesReplaced, {advertUpdate, advertUpdate})},
+       with(picturesReplaced, {advertUpdate})},
       {"the seller's roles",
        [](json& a) { a["User"]["Roles"] = "member"; },
        {"VLUsers:update"},
@@ -217,7 +218,7 @@ TEST_F(AdvertReplyReaderTest, AReplyReadAgainRewritesOnlyThePartsThatChanged) {
         "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert"},
        {"VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:delete",
         "VLAdvertDetailAttributes:delete", "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert",
-        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert", advertUpdate, advertUpdate}},
+        "VLAdvertDetailAttributes:insert", "VLAdvertDetailAttributes:insert", advertUpdate}},
   };
   countWrites();
   std::int32_t advertId = 100;
@@ -329,6 +330,13 @@ TEST_F(AdvertReplyReaderTest, APageElementIsComparedAgainAfterAnotherWriterChang
        [](std::int32_t id, const json&) {
          ASSERT_TRUE(userSql("DELETE FROM VLAdvertDetailAttributes WHERE id = (SELECT min(id) FROM "
                              "VLAdvertDetailAttributes WHERE advertDetailId = " + std::to_string(id) + ")"));
+       }},
+      {"a picture row replaced by another by plain SQL (as many rows)",
+       [](std::int32_t id, const json&) {
+         const std::string advert = std::to_string(id);
+         ASSERT_TRUE(userSql("DELETE FROM VLPictures WHERE id = (SELECT max(id) FROM VLPictures WHERE advertDetailId = " +
+                             advert + "); INSERT INTO VLPictures (size, filePath, advertDetailId, sortOrder) VALUES (1, 'x', " +
+                             advert + ", 2)"));
        }},
       {"a picture row added by plain SQL",
        [](std::int32_t id, const json&) {
