@@ -51,6 +51,14 @@ SectionCellMaker sectionCellMaker(DetailCellType type) {
   }
 }
 
+// The style the sections' heights are measured in: the environment's texts (the keys without one).
+DetailSectionStyle sectionStyle(ApplicationThemeDelegate& theme, const ui::TextMeasurer& measurer,
+                                const ScreenEnvironment* environment) {
+  std::function<std::string(const std::string&)> text;
+  if (environment) text = [environment](const std::string& key) { return environment->text(key); };
+  return DetailSectionStyle{theme, measurer, false, text};
+}
+
 }  // namespace
 
 AdvertDetailCollectionViewCell::AdvertDetailCollectionViewCell(ApplicationThemeDelegate& appTheme)
@@ -126,10 +134,8 @@ double AdvertDetailCollectionViewCell::heightOfSection(DetailCellType type,
                                                        ApplicationThemeDelegate& theme,
                                                        const ui::TextMeasurer& measurer,
                                                        const ScreenEnvironment* environment) {
-  std::function<std::string(const std::string&)> text;
-  if (environment) text = [environment](const std::string& key) { return environment->text(key); };
   const double sectionWidth = std::max(0.0, pageWidth - 16);
-  const DetailSectionStyle style{theme, measurer, false, text};
+  const DetailSectionStyle style = sectionStyle(theme, measurer, environment);
   switch (type) {
     case DetailCellTypeGallery:
       return DetailGalleryView::heightOfGalleryViewInDetail(advert, sectionWidth, false, theme, measurer);
@@ -159,6 +165,8 @@ void AdvertDetailCollectionViewCell::setAdvertDetail(std::shared_ptr<velmo::VLAd
   advert_ = std::move(advert);
   displayableCells_ = displayableCellsForAdvertDetail(advert_);
   tableView_->reloadData();
+  // Handed over within that reload only: later cells of the row lay the advert out as it is then.
+  attributeLayout_.reset();
   tableView_->setContentOffset(tableView_->minimumContentOffset(), false);
   tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   isPrestige_ = advert_ && AdvertDetailHelper::isPrestigeAdvertDetail(advert_);
@@ -255,6 +263,12 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
   if (auto* description = dynamic_cast<DetailDescriptionCell*>(cell.get())) {
     description->setDelegate(std::dynamic_pointer_cast<DetailDescriptionViewDelegate>(weak_from_this().lock()));
     description->setAdVertDetail(advert_, showAllDescription_);
+  } else if (auto* attributes = dynamic_cast<DetailAttributeCell*>(cell.get());
+             attributes && attributeLayout_ && attributeLayout_->advert == advert_) {
+    // The rows laid out for this row's height a moment ago, in this reload: the same rows and height.
+    auto kept = std::move(*attributeLayout_);
+    attributeLayout_.reset();
+    attributes->setAdVertDetail(advert_, std::move(kept.layout), kept.width);
   } else {
     cell->setAdVertDetail(advert_);
   }
@@ -266,6 +280,16 @@ ui::TableViewCellPtr AdvertDetailCollectionViewCell::cellForRow(ui::TableView& t
 
 double AdvertDetailCollectionViewCell::heightForRow(ui::TableView&, ui::IndexPath indexPath) {
   if (indexPath.section < 0 || indexPath.section >= static_cast<int>(displayableCells_.size())) return 0;
+  if (displayableCells_[static_cast<std::size_t>(indexPath.section)] == DetailCellTypeAttribute && environment_ &&
+      &environment_->theme() == theme()) {
+    // Laid out once for both the height and the table the row's cell shows (made right after, in the
+    // same reload): the rows read the advert's values and format its dates.
+    auto [layout, width] = DetailAttributeCell::layoutOfAttributeViewInDetail(
+        advert_, screenWidth(), sectionStyle(*theme(), ui::TextMeasurer::standard(), environment_.get()));
+    const double height = layout.height;
+    attributeLayout_ = KeptAttributeLayout{advert_, std::move(layout), width};
+    return height;
+  }
   return heightOfSection(displayableCells_[static_cast<std::size_t>(indexPath.section)], advert_, showAllDescription_,
                          screenWidth(), *theme(), ui::TextMeasurer::standard(), environment_.get());
 }

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/screens/detail/common/DetailAction.h"
 #include "app/screens/detail/DetailCellType.h"
+#include "app/screens/detail/sections/DetailAttributeView.h"
 #include "app/screens/detail/sections/DetailDescriptionViewDelegate.h"
 #include "app/shell/BaseCollectionViewCell.h"
 #include "app/shell/ScreenEnvironment.h"
@@ -91,6 +93,13 @@ class AdvertDetailCollectionViewCell : public BaseCollectionViewCell,
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<AdtechBannerView> banner_;
   std::shared_ptr<AdtechBannerDelegate> bannerDelegate_;
+  // The attribute table laid out for its row's height, handed to the row's cell when it is made next.
+  struct KeptAttributeLayout {
+    std::shared_ptr<velmo::VLAdvertDetail> advert;
+    DetailAttributeLayout layout;
+    double width = 0;
+  };
+  std::optional<KeptAttributeLayout> attributeLayout_;
 };
 
 }  // namespace app

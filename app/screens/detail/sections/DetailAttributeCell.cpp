@@ -18,6 +18,12 @@ double DetailAttributeCell::heightOfAttributeViewInDetail(const std::shared_ptr<
   return DetailAttributeView::heightOfAttributeViewInDetail(advert, std::max(0.0, pageWidth - 16), style);
 }
 
+std::pair<DetailAttributeLayout, double> DetailAttributeCell::layoutOfAttributeViewInDetail(
+    const std::shared_ptr<velmo::VLAdvertDetail>& advert, double pageWidth, const DetailSectionStyle& style) {
+  const double width = std::max(0.0, pageWidth - 16);
+  return {DetailAttributeView::layout(advert, width, style), width};
+}
+
 void DetailAttributeCell::setDetailViewController(std::weak_ptr<DetailActionHost> host) {
   CustomDetailCell::setDetailViewController(host);
   if (view_) view_->setDetailViewController(std::move(host));
@@ -25,14 +31,26 @@ void DetailAttributeCell::setDetailViewController(std::weak_ptr<DetailActionHost
 
 void DetailAttributeCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert) {
   CustomDetailCell::setAdVertDetail(advert);
-  if (!view_) {
-    view_ = std::make_shared<DetailAttributeView>(environment_);
-    view_->setDetailViewController(host_);
-    contentView().addSubview(view_);
-  }
+  ensureView();
   view_->setAdvertDetail(std::move(advert));
   layoutView();
   setNeedsDisplay();
+}
+
+void DetailAttributeCell::setAdVertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert, DetailAttributeLayout laidOut,
+                                          double width) {
+  CustomDetailCell::setAdVertDetail(advert);
+  ensureView();
+  view_->setAdvertDetail(std::move(advert), std::move(laidOut), width);
+  layoutView();
+  setNeedsDisplay();
+}
+
+void DetailAttributeCell::ensureView() {
+  if (view_) return;
+  view_ = std::make_shared<DetailAttributeView>(environment_);
+  view_->setDetailViewController(host_);
+  contentView().addSubview(view_);
 }
 
 void DetailAttributeCell::layoutSubviews() {

@@ -52,6 +52,13 @@ void DetailAttributeView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail>
   setNeedsDisplay();
 }
 
+void DetailAttributeView::setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert, DetailAttributeLayout laidOut,
+                                          double width) {
+  setAdvertDetail(std::move(advert));
+  laidOut_ = std::move(laidOut);
+  laidOutWidth_ = width;
+}
+
 const DetailAttributeLayout& DetailAttributeView::layoutAt(double width) const {
   if (!laidOut_ || laidOutWidth_ != width) {
     laidOut_ = environment_ ? layout(advert_, width, DetailSectionStyle::of(*environment_)) : DetailAttributeLayout{};

@@ -57,6 +57,9 @@ class DetailAttributeView : public CustomDetailContentView, public ui::PaintedTe
   explicit DetailAttributeView(ScreenEnvironmentPtr environment, const ui::Rect& frame = {});
 
   void setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert);
+  // As setAdvertDetail, with the rows already laid out at `width` for the height of the row that shows
+  // them (the page computes that height first): kept instead of laid out again.
+  void setAdvertDetail(std::shared_ptr<velmo::VLAdvertDetail> advert, DetailAttributeLayout laidOut, double width);
   const std::shared_ptr<velmo::VLAdvertDetail>& advertDetail() const { return advert_; }
 
   static double heightOfAttributeViewInDetail(const std::shared_ptr<velmo::VLAdvertDetail>& advert, double width,

@@ -13,6 +13,7 @@
 
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
+#include "app/screens/detail/sections/DetailAttributeCell.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/detail/common/DetailPhotoGallery.h"
@@ -237,6 +238,50 @@ TEST_F(DetailFromLists, TheSellersListOverThePagerLeavesThePagersAdvertWhole) {
   ASSERT_EQ(topOf<Pager>(homeStack()), pager);
   EXPECT_EQ(requestsTo("GET", "advertdetails/4001").size(), 1u) << "the pager's advert is not fetched again";
   EXPECT_FALSE(pager->selectedAdvertDetail()->attributes().empty());
+}
+
+// The attribute table of a page opened from the results, once the whole advert is there, and of the next
+// page reached by a swipe: the row is as tall as the table its cell shows, and the table holds the
+// advert's own values (which only the whole advert carries) under the fixed facts.
+TEST_F(DetailFromLists, ThePagesAttributeRowIsAsTallAsTheTableItShows) {
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  auto* pager = tapResult(*results, 4001);
+  ASSERT_NE(pager, nullptr);
+  const auto check = [&](int advertId, const std::vector<std::string>& expected, const char* snapshot) {
+    SCOPED_TRACE(advertId);
+    ASSERT_TRUE(pumpUntil([&] {
+      settleAll();
+      auto* page = pageShowing(*pager);
+      return page && page->advertDetail() && page->advertDetail()->id() == advertId &&
+             page->advertDetail()->isFullyPopulated();
+    }));
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    const auto& cells = page->displayableCells();
+    const auto section = std::find(cells.begin(), cells.end(), app::DetailCellTypeAttribute) - cells.begin();
+    ASSERT_LT(section, static_cast<long>(cells.size()));
+    auto* cell = dynamic_cast<app::DetailAttributeCell*>(page->tableView().cellForRow({static_cast<int>(section), 0}));
+    ASSERT_NE(cell, nullptr);
+    auto* view = cell->detailAttributeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(page->tableView().rectForRow({static_cast<int>(section), 0}).height(), view->frame().height());
+    EXPECT_EQ(view->frame().height(), view->layoutAt(view->frame().width()).height);
+    std::vector<std::string> texts;
+    for (const auto& text : view->paintedTexts()) texts.push_back(text.text);
+    for (const auto& want : expected) EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+    driver().snapshot(snapshot);
+  };
+  check(4001, {text("apps.advertid"), "4001", "Marke", "VW", "Modell", "Golf"}, "detail-pager-attributes-4001");
+  const auto first = positionOf(4001);
+  const auto ids = context().client()->advertDetailList()->searchParameters()->resultAdvertIds();
+  ASSERT_TRUE(ids && ids->size() > 1);
+  // The page beside it: the next one, or the one before for the last result.
+  const bool last = static_cast<std::size_t>(first + 1) == ids->size();
+  const int next = (*ids)[static_cast<std::size_t>(last ? first - 1 : first + 1)];
+  swipe(*pager, last ? 200 : -200);
+  check(next, {text("apps.advertid"), std::to_string(next)}, "detail-pager-attributes-next");
 }
 
 // ---- the phone's sharing section in each language ----
