@@ -1,13 +1,31 @@
 // Reading a page reply of 20 adverts (the stand-in's page shape: pictures in three sizes, seller,
 // contact address, no attribute values) into the user database with the advert reply reader, beside
-// parsing the same bytes and writing the same rows with raw sqlite3 statements on one connection.
-// The ratio model/raw is printed at exit.
+// parsing the same bytes and writing the same rows with raw sqlite3 statements on one connection of its
+// own copy of the file (WAL, synchronous NORMAL, as the app's connections; its copy has no triggers).
+// Each benchmark runs two cases (argument "changed"):
+//  - changed:0, the same page read again unchanged. The model keeps a digest of each advert object with
+//    its rows and, when it is unchanged, reads back only the advert row and its picture/value ids and
+//    writes nothing. The raw side does the plain equivalent: SHA-256 over the element's dump(), kept in
+//    the advert row's replyDigest column of its copy, one select to compare, nothing written when equal.
+//  - changed:1, every advert changed since the last read (title, hits, its pictures' files, its seller's
+//    name and its address's phone, altered the same way for both sides, untimed, before each step), so
+//    that both write: the model compares and rewrites the parts that changed, the raw side computes and
+//    compares the digest too, then deletes and inserts the advert's pictures and address and replaces its
+//    seller and advert rows with the new digest.
+// The ratio model/raw of each case is printed at exit.
+
+// The raw side hashes with the same low-level calls as the model's digest, so that both pay the same
+// SHA-256 (the one-shot SHA256() looks the algorithm up through the provider interface on every call).
+#define OPENSSL_API_COMPAT 10101
 
 #include <benchmark/benchmark.h>
+#include <openssl/sha.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -32,13 +50,19 @@ struct Timing {
   std::int64_t runs = 0;
   double perRun() const { return runs ? seconds / static_cast<double>(runs) : 0; }
 };
-Timing gModel, gRaw;
+// Indexed by the "changed" argument.
+Timing gModel[2], gRaw[2];
 
 struct RatioPrinter {
   ~RatioPrinter() {
-    if (gModel.runs && gRaw.runs) {
-      std::printf("\nratio model/raw (reading a 20-advert page reply): %.2f (target <= 2)\n",
-                  gModel.perRun() / gRaw.perRun());
+    const char* cases[2] = {"the same page read again (both skip every advert)",
+                            "every advert changed since the last read (both write)"};
+    bool header = false;
+    for (int changed : {0, 1}) {
+      if (!gModel[changed].runs || !gRaw[changed].runs) continue;
+      if (!header) std::printf("\nratio model/raw, reading a 20-advert page reply (target <= 2 in each case):\n");
+      header = true;
+      std::printf("  %-55s %.2f\n", cases[changed], gModel[changed].perRun() / gRaw[changed].perRun());
     }
   }
 } gRatioPrinter;
@@ -103,7 +127,9 @@ struct Installation {
     userPath = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath().string();
     rawPath = (dir / "raw.sqlite").string();
     std::filesystem::copy_file(userPath, rawPath);
+    dropTriggers(rawPath);
     bytes = pageBytes();
+    page = json::parse(bytes);
     // The app always has other connections on the user file open; without one, every page's queue
     // would be the last connection and its close would checkpoint the WAL, which the raw baseline
     // (one connection kept open) never pays.
@@ -122,7 +148,22 @@ struct Installation {
   }
   std::filesystem::path dir;
   std::string userPath, rawPath, bytes;
+  json page;
   std::shared_ptr<kit::DVDatabaseQueue> keepOpen;
+
+  // The schema's triggers keep the model's digests honest against the app's other writers; the raw
+  // side's copy has no other writer and does not carry them.
+  static void dropTriggers(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::vector<std::string> names;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    for (const auto& name : names) sqlite3_exec(db, ("DROP TRIGGER \"" + name + "\"").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
 };
 
 Installation& installation() {
@@ -130,10 +171,49 @@ Installation& installation() {
   return instance;
 }
 
-void BM_ModelReadPage(benchmark::State& state) {
-  const auto& bytes = installation().bytes;
+// The page with every advert changed in each part its rows are made from (the advert, its pictures,
+// its seller, its address); each round gives other values than the one before.
+std::string changedPageBytes(std::int64_t round) {
+  json page = installation().page;
+  const std::string tag = std::to_string(round);
+  for (auto& a : page) {
+    a["Title"] = a["Title"].get<std::string>() + " " + tag;
+    a["Hits"] = 1000 + round;
+    for (auto& group : a["Pictures"])
+      for (auto& p : group) p["FilePath"] = p["FilePath"].get<std::string>() + "?v=" + tag;
+    a["User"]["Username"] = "anna " + tag;
+    a["ContactAddress"]["PhonePrivate"] = "044 " + tag;
+  }
+  return page.dump();
+}
+
+// Times `read` over the page of the case state.range(0) names, into `timings[case]`. Unchanged: the
+// page is read once untimed first, so every timed step finds the rows and digests it left. Changed:
+// each step gets the next round's page (made untimed); `round` is the side's own, so both sides see the
+// same sequence of pages.
+template <class Read>
+void runCase(benchmark::State& state, Timing* timings, std::int64_t& round, Read&& read) {
+  const bool changed = state.range(0) != 0;
+  const std::string& same = installation().bytes;
+  if (!changed) read(same);
+  std::string bytes;
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      bytes = changedPageBytes(++round);
+      state.ResumeTiming();
+    }
     const auto start = std::chrono::steady_clock::now();
+    read(changed ? bytes : same);
+    timings[changed].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++timings[changed].runs;
+  }
+}
+
+std::int64_t gModelRound = 0, gRawRound = 0;
+
+void BM_ModelReadPage(benchmark::State& state) {
+  runCase(state, gModel, gModelRound, [](const std::string& bytes) {
     const json page = json::parse(bytes);
     auto queue = VLAdvertDetail::dbQueue();
     std::vector<AdvertReplyReader::Read> reads;
@@ -144,11 +224,9 @@ void BM_ModelReadPage(benchmark::State& state) {
     });
     for (auto& read : reads) AdvertReplyReader::apply(read);
     benchmark::DoNotOptimize(reads.size());
-    gModel.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++gModel.runs;
-  }
+  });
 }
-BENCHMARK(BM_ModelReadPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelReadPage)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The API date as seconds since 1970 (GMT), parsed as the records do it.
 double apiDate(const json& v) {
@@ -170,12 +248,25 @@ void bindText(sqlite3_stmt* s, int i, const json& v) {
   else sqlite3_bind_null(s, i);
 }
 
+using Digest = std::array<unsigned char, SHA256_DIGEST_LENGTH>;
+
+Digest digestOf(const std::string& text) {
+  Digest digest;
+  SHA256_CTX context;
+  SHA256_Init(&context);
+  SHA256_Update(&context, text.data(), text.size());
+  SHA256_Final(digest.data(), &context);
+  return digest;
+}
+
 void BM_RawReadPage(benchmark::State& state) {
-  const auto& bytes = installation().bytes;
   sqlite3* db = nullptr;
   sqlite3_open(installation().rawPath.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  sqlite3_stmt *delPictures, *insPicture, *upUser, *insAddress, *delAddress, *upAdvert;
+  // As the app's connections to the user file: no disk sync on every commit.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt *selDigest, *delPictures, *insPicture, *upUser, *insAddress, *delAddress, *upAdvert;
+  sqlite3_prepare_v2(db, "SELECT replyDigest FROM VLAdvertDetails WHERE id = ?", -1, &selDigest, nullptr);
   sqlite3_prepare_v2(db, "DELETE FROM VLPictures WHERE advertDetailId = ?", -1, &delPictures, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO VLPictures (size, filePath, advertDetailId, sortOrder, pictureId) VALUES (?,?,?,?,?)",
                      -1, &insPicture, nullptr);
@@ -189,17 +280,23 @@ void BM_RawReadPage(benchmark::State& state) {
   sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO VLAdvertDetails (id, addressId, externalUrl, isFullyPopulated, "
                      "abstractString, type, description, expiring, location, modified, title, posted, thumbnail, "
                      "categoryId, price, userId, productIds, advertDetailLinks, state, externalCode, language, "
-                     "contactType, hits) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &upAdvert, nullptr);
+                     "contactType, hits, replyDigest) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &upAdvert, nullptr);
   auto step = [](sqlite3_stmt* s) {
     sqlite3_step(s);
     sqlite3_reset(s);
   };
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  runCase(state, gRaw, gRawRound, [&](const std::string& bytes) {
     const json page = json::parse(bytes);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const auto& a : page) {
       const int advertId = a["Id"].get<int>();
+      const Digest digest = digestOf(a.dump());
+      sqlite3_bind_int(selDigest, 1, advertId);
+      const bool unchanged = sqlite3_step(selDigest) == SQLITE_ROW &&
+                             sqlite3_column_bytes(selDigest, 0) == static_cast<int>(digest.size()) &&
+                             std::memcmp(sqlite3_column_blob(selDigest, 0), digest.data(), digest.size()) == 0;
+      sqlite3_reset(selDigest);
+      if (unchanged) continue;
       sqlite3_bind_int(delPictures, 1, advertId);
       step(delPictures);
       for (const auto& group : a["Pictures"]) {
@@ -256,15 +353,14 @@ void BM_RawReadPage(benchmark::State& state) {
       bindText(upAdvert, 21, a["Language"]);
       sqlite3_bind_int(upAdvert, 22, a["ContactType"].get<int>());
       sqlite3_bind_int(upAdvert, 23, a["Hits"].get<int>());
+      sqlite3_bind_blob(upAdvert, 24, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
       step(upAdvert);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    gRaw.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++gRaw.runs;
-  }
-  for (auto* s : {delPictures, insPicture, upUser, insAddress, delAddress, upAdvert}) sqlite3_finalize(s);
+  });
+  for (auto* s : {selDigest, delPictures, insPicture, upUser, insAddress, delAddress, upAdvert}) sqlite3_finalize(s);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawReadPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawReadPage)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
