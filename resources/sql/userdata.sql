@@ -53,16 +53,27 @@ CREATE INDEX ix_VLSearchJobs_user ON VLSearchJobs (userId, created);
 -- the digest covers the picture and value row ids (a new row takes a new id, as a new address row does), the
 -- reader looks for the seller and address rows, and the app deletes a seller or address row only when no
 -- advert points at it; a trigger on each would cost as much as the rows the reader and the purge write.
--- A step that rebuilds one of these tables must make its triggers again.
-CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE ON VLAdvertDetails WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest
+-- A step that rebuilds one of these tables must make its triggers again. The advert row's own trigger names every
+-- column but the digest (a column added later must join the list): an UPDATE of the digest alone, as the other
+-- triggers make, then fires no trigger, and SQLite changes the row in one pass instead of collecting the rows in
+-- a temporary table first, whose page cache the C library handed back and took again at every firing.
+-- The old and the new owner are cleared in two statements for the same reason: a list ("IN (OLD.x, NEW.x)") is
+-- looked up through a temporary index.
+CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE OF advertDetailLinks, addressId, externalCode, externalUrl,
+  userId, isFullyPopulated, abstractString, categoryId, type, description, expiring, title, location, modified, posted,
+  thumbnail, productIds, state, price, id, hits, language, contactType ON VLAdvertDetails WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest
   BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.id; END;
 CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL;
+    UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END;
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL;
+    UPDATE VLAdvertDetails SET replyDigest = NULL WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId = OLD.id AND replyDigest IS NOT NULL;
+    UPDATE VLAdvertDetails SET replyDigest = NULL WHERE userId = NEW.id AND replyDigest IS NOT NULL; END;
 CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses
-  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END;
+  BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId = OLD.id AND replyDigest IS NOT NULL;
+    UPDATE VLAdvertDetails SET replyDigest = NULL WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END;
 
 CREATE TABLE Locations (id INTEGER PRIMARY KEY, hint VARCHAR, label VARCHAR, type VARCHAR);

@@ -95,6 +95,9 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion6() {
 // of that object kept with the advert's row, and triggers that clear it when another writer changes the
 // rows in place (rows added or deleted the reader finds by itself: no trigger for each row it or a purge
 // writes). A later step that rebuilds one of these tables must make its triggers again.
+// The advert row's trigger names every column but the digest: clearing the digest then fires no trigger and
+// SQLite updates the rows in one pass, without a temporary table at each firing; the old and the new owner
+// are cleared in two statements, as a list ("IN (OLD.x, NEW.x)") is looked up through a temporary index.
 std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
   return {
       "ALTER TABLE VLAdvertDetails ADD COLUMN replyDigest BLOB",
@@ -103,22 +106,32 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
       "advertDetailId INTEGER, attributeEntryId INTEGER, attributeId INTEGER, inputDate REAL, "
       "inputNumber DOUBLE PRECISION, inputText VARCHAR)",
       "CREATE INDEX IF NOT EXISTS ix_VLAdvertDetailAttributes_advert ON VLAdvertDetailAttributes (advertDetailId)",
-      "CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE ON VLAdvertDetails "
+      "CREATE TRIGGER VLAdvertDetails_digest_update AFTER UPDATE OF advertDetailLinks, addressId, externalCode, "
+      "externalUrl, userId, isFullyPopulated, abstractString, categoryId, type, description, expiring, title, location, "
+      "modified, posted, thumbnail, productIds, state, price, id, hits, language, contactType ON VLAdvertDetails "
       "WHEN OLD.replyDigest IS NOT NULL AND NEW.replyDigest IS OLD.replyDigest "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
       "WHERE id = NEW.id; END",
       "CREATE TRIGGER VLPictures_digest_update AFTER UPDATE ON VLPictures "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
+      "WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; "
+      "UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLAdvertDetailAttributes_digest_update AFTER UPDATE ON VLAdvertDetailAttributes "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE id IN (OLD.advertDetailId, NEW.advertDetailId) AND replyDigest IS NOT NULL; END",
+      "WHERE id = OLD.advertDetailId AND replyDigest IS NOT NULL; "
+      "UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE id = NEW.advertDetailId AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLUsers_digest_update AFTER UPDATE ON VLUsers "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE userId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",
+      "WHERE userId = OLD.id AND replyDigest IS NOT NULL; "
+      "UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE userId = NEW.id AND replyDigest IS NOT NULL; END",
       "CREATE TRIGGER VLAddresses_digest_update AFTER UPDATE ON VLAddresses "
       "BEGIN UPDATE VLAdvertDetails SET replyDigest = NULL "
-      "WHERE addressId IN (OLD.id, NEW.id) AND replyDigest IS NOT NULL; END",
+      "WHERE addressId = OLD.id AND replyDigest IS NOT NULL; "
+      "UPDATE VLAdvertDetails SET replyDigest = NULL "
+      "WHERE addressId = NEW.id AND replyDigest IS NOT NULL; END",
   };
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -360,6 +361,11 @@ TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteC
         // An address row added takes a new id: no advert points at it. (This one, put back under the id of
         // the row deleted above by plain SQL, is not seen; the app never gives an address row its id.)
         {"INSERT INTO VLAddresses (id, city) VALUES (5, 'Bern')", "01", "01"},
+        // A row moved to another owner clears the old owner's digest and the new one's.
+        {"UPDATE VLPictures SET advertDetailId = 200 WHERE advertDetailId = 100", "none", "none"},
+        {"UPDATE VLAdvertDetailAttributes SET advertDetailId = 100 WHERE advertDetailId = 200", "none", "none"},
+        {"UPDATE VLUsers SET id = 9 WHERE id = 8", "01", "none"},
+        {"UPDATE VLAdvertDetails SET userId = 7 WHERE id = 200", "01", "none"},
     };
     for (const auto& w : writes) {
       SCOPED_TRACE(w.write);
@@ -367,6 +373,20 @@ TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteC
       EXPECT_TRUE(db.executeUpdate(w.write));
       EXPECT_EQ(text("SELECT iif(replyDigest IS NULL, 'none', hex(replyDigest)) FROM VLAdvertDetails ORDER BY id"),
                 (std::vector<std::string>{w.digest100, w.digest200}));
+    }
+    // Clearing a digest adds no temporary table to a row's update: one made at each firing cost a page
+    // reader more than the rows it wrote.
+    for (const char* update : {"UPDATE VLAdvertDetails SET title = 'x' WHERE id = 100",
+                               "UPDATE VLPictures SET filePath = 'x' WHERE id = 1",
+                               "UPDATE VLAdvertDetailAttributes SET inputText = 'x' WHERE id = 1",
+                               "UPDATE VLUsers SET username = 'x' WHERE id = 7",
+                               "UPDATE VLAddresses SET city = 'x' WHERE id = 5"}) {
+      SCOPED_TRACE(update);
+      std::vector<std::string> opcodes;
+      auto program = db.executeQuery(std::string("EXPLAIN ") + update);
+      while (program && program->next()) opcodes.push_back(program->stringForColumnIndex(1).value_or(""));
+      EXPECT_FALSE(opcodes.empty());
+      EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), "OpenEphemeral"), 0);
     }
     return 0;
   });
