@@ -18,10 +18,12 @@
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
+#include "tools/cli/HeapOnHugePage.h"
 #include "tools/cli/StandinProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
+  cli::putHeapOnHugePage();
   platform::MainQueue::shared().bindToCurrentThread();
   // Ends the workers (network, reply and database threads) on every way out, before main's objects go.
   app::ShutDown shutDown;
