@@ -12,18 +12,18 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "app/startup/ShutDown.h"
 #include "app/startup/StartUp.h"
+#include "platform/HeapOnHugePage.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/http/CurlGlobal.h"
 #include "platform/http/HttpSession.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
-#include "tools/cli/HeapOnHugePage.h"
 #include "tools/cli/StandinProcess.h"
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
-  cli::putHeapOnHugePage();
+  platform::putHeapOnHugePage();
   platform::MainQueue::shared().bindToCurrentThread();
   // Ends the workers (network, reply and database threads) on every way out, before main's objects go.
   app::ShutDown shutDown;

@@ -11,6 +11,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/startup/ShutDown.h"
 #include "kit/db/DVDatabaseManager.h"
+#include "platform/HeapOnHugePage.h"
 #include "platform/MainQueue.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/Animator.h"
@@ -71,6 +72,7 @@ int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::putHeapOnHugePage();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = kivano::parseOptions(args, std::getenv("KIVANO_DEVICE"), error);

@@ -1,4 +1,4 @@
-#include "tools/cli/HeapOnHugePage.h"
+#include "platform/HeapOnHugePage.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ std::string smapsEntryHolding(std::uintptr_t address) {
 
 // Run in a child process: the call changes how this process's heap grows from then on.
 int checkTheHeapGrowsOnTheHugePage() {
-  const cli::HugePageHeap page = cli::putHeapOnHugePage();
+  const platform::HugePageHeap page = platform::putHeapOnHugePage();
   if (page.start == 0 || page.start % (2u << 20) != 0 || page.end - page.start != (2u << 20)) {
     std::fprintf(stderr, "no huge page: %lx-%lx\n", static_cast<unsigned long>(page.start),
                  static_cast<unsigned long>(page.end));
@@ -65,7 +65,7 @@ int checkTheHeapGrowsOnTheHugePage() {
   return 0;
 }
 
-TEST(HeapOnHugePage, TheCommandsHeapGrowsOnATransparentHugePage) {
+TEST(HeapOnHugePage, TheProgramsHeapGrowsOnATransparentHugePage) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's allocator has no heap to move";
 #endif

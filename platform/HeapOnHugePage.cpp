@@ -1,4 +1,4 @@
-#include "tools/cli/HeapOnHugePage.h"
+#include "platform/HeapOnHugePage.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -8,14 +8,14 @@
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KIVANO_CLI_SANITIZED 1
+#define KIVANO_SANITIZED 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KIVANO_CLI_SANITIZED 1
+#define KIVANO_SANITIZED 1
 #endif
 
-namespace cli {
+namespace platform {
 
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -27,12 +27,12 @@ void* gFillers[2] = {};
 }  // namespace
 
 HugePageHeap putHeapOnHugePage() {
-#ifdef KIVANO_CLI_SANITIZED
+#ifdef KIVANO_SANITIZED
   return {};
 #else
   // The fillers (up to 2 MB) must come from the heap, not from a mapping of their own, and so do the
-  // command's larger blocks (SQLite's page cache, transfer buffers, long replies), which would otherwise
-  // each get fresh 4 kB pages; the heap grows past the boundary by a whole huge page at once; and a free
+  // program's larger blocks (SQLite's page cache, transfer buffers, long replies, pictures), which would
+  // otherwise each get fresh 4 kB pages; the heap grows past the boundary by a whole huge page at once; and a free
   // never hands the page's tail back.
   void* const current = sbrk(0);
   if (current == reinterpret_cast<void*>(-1)) return {};
@@ -55,4 +55,4 @@ HugePageHeap putHeapOnHugePage() {
 #endif
 }
 
-}  // namespace cli
+}  // namespace platform
