@@ -20,6 +20,7 @@ namespace platform {
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr int kDefaultTopPad = 128 * 1024;  // the C library's own
+constexpr int kLargeBlock = 4 << 20;
 
 // The blocks that fill the room below the boundary: kept for the whole run (reachable, so that no leak
 // checker counts them).
@@ -30,15 +31,17 @@ HugePageHeap putHeapOnHugePage() {
 #ifdef KIVANO_SANITIZED
   return {};
 #else
-  // The fillers (up to 2 MB) must come from the heap, not from a mapping of their own, and so do the
-  // program's larger blocks (SQLite's page cache, transfer buffers, long replies, pictures), which would
-  // otherwise each get fresh 4 kB pages; the heap grows past the boundary by a whole huge page at once; and a free
-  // never hands the page's tail back.
+  // Setting any of these ends the C library's own rule, which raises the mapping threshold (and the trim
+  // threshold with it) to the largest block freed so far. The fillers (up to 2 MB) must come from the
+  // heap, and so do the program's larger blocks (SQLite's page cache, transfer buffers, long replies,
+  // decoded pictures) as under that rule once it has warmed up; blocks from 4 MB on (a large photo) still
+  // get a mapping of their own and give their memory back when freed, and the heap gives back what lies
+  // free at its top beyond 8 MB. The heap grows past the boundary by a whole huge page at once.
   void* const current = sbrk(0);
   if (current == reinterpret_cast<void*>(-1)) return {};
-  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1) return {};
-  mallopt(M_TOP_PAD, 4 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  if (mallopt(M_MMAP_THRESHOLD, kLargeBlock) != 1) return {};
+  mallopt(M_TRIM_THRESHOLD, 2 * kLargeBlock);
+  mallopt(M_TOP_PAD, 2 * kHugePage);
   const auto top = reinterpret_cast<std::uintptr_t>(current);
   const std::uintptr_t boundary = (top + kHugePage - 1) & ~(kHugePage - 1);
   gFillers[0] = std::malloc(boundary - top);
