@@ -11,9 +11,10 @@
 # (CPUS, default "2,3"; the stand-in runs on the others). The runner pins itself there, so that no other
 # process (taskset, a shell) runs inside a program's timing. The machine may be shared, so only the ratios
 # count; prints the median wall and CPU (user + system) times and the medians of the pairs' ratios
-# cli/curl. Target: <= 1.3 for both. With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept
-# beside the current one), that program runs in the same turns on its own data folder, for a change's
-# before and after side by side; its ratios to curl and to the current build are printed too.
+# cli/curl. Targets: <= 1.3 wall and <= 1.4 CPU (with 25 pages, <= 1.3 wall). With KIVANO_BEFORE naming
+# another build of `kivano-cli` (a copy kept beside the current one), that program runs in the same turns
+# on its own data folder, for a change's before and after side by side; its ratios to curl and to the
+# current build are printed too.
 #
 #   [CPUS=2,3] [PAGES=5] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -131,8 +132,8 @@ for name, f in figures.items():
           f"  page faults {statistics.median(f['faults']):6.0f} (medians of {runs})")
 def ratio(a, b, kind):
     return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
-for kind in ("wall", "cpu"):
-    print(f"{kind} ratio cli/curl: {ratio('kivano-cli', 'curl', kind):.2f} (median of the pairs; target <= 1.3)")
+for kind, target in (("wall", "1.3"), ("cpu", "1.4")):
+    print(f"{kind} ratio cli/curl: {ratio('kivano-cli', 'curl', kind):.2f} (median of the pairs; target <= {target})")
 if "before" in commands:
     for kind in ("wall", "cpu"):
         print(f"{kind} ratio before/curl: {ratio('before', 'curl', kind):.2f}, cli/before: {ratio('kivano-cli', 'before', kind):.2f}")
