@@ -113,19 +113,15 @@ std::int32_t VLAdvertDetailList::listPageSize() const {
 // ---- paging ----
 
 std::vector<std::int32_t> VLAdvertDetailList::nextPageIds() {
-  const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-  const std::int64_t start = std::max(0, offset());
-  const std::int64_t count =
-      std::max<std::int64_t>(0, std::min<std::int64_t>(listPageSize(), static_cast<std::int64_t>(held.size()) - start));
-  if (count == 0) return {};
-  return std::vector<std::int32_t>(held.begin() + start, held.begin() + start + count);
+  return searchParameters()->resultAdvertIdsFrom(static_cast<std::size_t>(std::max(0, offset())),
+                                                 static_cast<std::size_t>(listPageSize()));
 }
 
 bool VLAdvertDetailList::hasMoreUnfetchedAdverts() {
   auto search = searchParameters();
   const std::int32_t total = search->totalCount();
   const std::int32_t read = offset();
-  if (total == -1 || !search->resultAdvertIds()) return true;
+  if (total == -1 || !search->hasResultAdvertIds()) return true;
   if (isLoggedMemberList()) return read == 0;
   return total > read;
 }
@@ -282,14 +278,13 @@ void VLAdvertDetailList::startPageRequest(ReplyGeneration::Ticket ticket) {
   // The page after this one goes out as soon as this one's reply came, so that it is on its way while
   // this one's reply is read.
   if (readAhead_ && !isLoggedMemberList()) {
-    const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-    const std::int64_t start = static_cast<std::int64_t>(std::max(0, offset())) + static_cast<std::int64_t>(ids.size());
-    const std::int64_t count = std::max<std::int64_t>(
-        0, std::min<std::int64_t>(listPageSize(), static_cast<std::int64_t>(held.size()) - start));
-    if (!ids.empty() && count > 0) {
+    const std::size_t start = static_cast<std::size_t>(std::max(0, offset())) + ids.size();
+    auto aheadIds = ids.empty() ? std::vector<std::int32_t>{}
+                                : searchParameters()->resultAdvertIdsFrom(start, static_cast<std::size_t>(listPageSize()));
+    if (!aheadIds.empty()) {
       AheadPage ahead{.ticket = ticket,
                       .offset = static_cast<std::int32_t>(start),
-                      .ids = std::vector<std::int32_t>(held.begin() + start, held.begin() + start + count),
+                      .ids = std::move(aheadIds),
                       .operation = nullptr};
       ahead.operation = makePageRequest(ticket, ahead.ids);
       if (ahead.operation) {
@@ -506,11 +501,10 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
 std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::adverts() { return advertsFrom(0); }
 
 std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::advertsFrom(std::size_t first) {
-  auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-  const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, offset())), held.size());
-  if (first >= count) return {};
-  held.resize(count);
-  held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(first));
+  const auto read = static_cast<std::size_t>(std::max(0, offset()));
+  if (first >= read) return {};
+  const auto held = searchParameters()->resultAdvertIdsFrom(first, read - first);
+  if (held.empty()) return {};
   // One entry per result position, as advertAtIndex gives them: a screen that hands this array and a
   // tapped row to the pager opens that row's advert. An advert that is not stored leaves a null.
   auto found = VLAdvertDetail::advertsWithAdvertIds(held);
@@ -524,9 +518,9 @@ std::vector<VLAdvertDetail::Ptr> VLAdvertDetailList::advertsFrom(std::size_t fir
 }
 
 VLAdvertDetail::Ptr VLAdvertDetailList::advertAtIndex(std::int32_t index) {
-  const auto held = searchParameters()->resultAdvertIds().value_or(std::vector<std::int32_t>{});
-  if (index < 0 || static_cast<std::size_t>(index) >= held.size()) return nullptr;
-  return VLAdvertDetail::getById(held[static_cast<std::size_t>(index)]);
+  if (index < 0) return nullptr;
+  const auto held = searchParameters()->resultAdvertIdsFrom(static_cast<std::size_t>(index), 1);
+  return held.empty() ? nullptr : VLAdvertDetail::getById(held.front());
 }
 
 // ---- restarting and saving ----

@@ -105,6 +105,17 @@ void VLSearchParameters::setResultAdvertIds(std::optional<std::vector<std::int32
   fields_.resultAdvertIds = std::move(value);
   storedIdCount_ = -1;
 }
+bool VLSearchParameters::hasResultAdvertIds() const {
+  std::lock_guard lock(fieldsMutex());
+  return fields_.resultAdvertIds.has_value();
+}
+std::vector<std::int32_t> VLSearchParameters::resultAdvertIdsFrom(std::size_t start, std::size_t count) const {
+  std::lock_guard lock(fieldsMutex());
+  if (!fields_.resultAdvertIds || start >= fields_.resultAdvertIds->size()) return {};
+  const auto& ids = *fields_.resultAdvertIds;
+  const auto first = ids.begin() + static_cast<std::ptrdiff_t>(start);
+  return {first, first + static_cast<std::ptrdiff_t>(std::min(count, ids.size() - start))};
+}
 VL_SEARCH_GETTER(std::int32_t, searchDistance)
 VL_SEARCH_SETTER(std::int32_t, setSearchDistance, searchDistance)
 VL_SEARCH_GETTER(std::optional<std::string>, searchLocation)

@@ -61,6 +61,11 @@ class VLSearchParameters : public VLBaseUserDataEntity<VLSearchParameters>,
   void setLanguage(std::optional<std::string> value);
   std::optional<std::vector<std::int32_t>> resultAdvertIds() const;
   void setResultAdvertIds(std::optional<std::vector<std::int32_t>> value);
+  // Whether ids are held (null until a result-id reply or a stored row brought some).
+  bool hasResultAdvertIds() const;
+  // The held ids from position start on, at most count of them (none past the end or while null):
+  // a page's worth without copying a list that may hold thousands.
+  std::vector<std::int32_t> resultAdvertIdsFrom(std::size_t start, std::size_t count) const;
   std::int32_t searchDistance() const;
   void setSearchDistance(std::int32_t value);
   std::optional<std::string> searchLocation() const;
