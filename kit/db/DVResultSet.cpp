@@ -54,6 +54,7 @@ bool DVResultSet::next() {
   if (rc == SQLITE_ROW) return true;
   finished_ = true;
   if (rc != SQLITE_DONE) {
+    failed_ = true;
     sqlite3* db = sqlite3_db_handle(statement_->stmt);
     platform::log(fmt::format("DB Error: {} \"{}\"", sqlite3_errcode(db), sqlite3_errmsg(db)));
   }

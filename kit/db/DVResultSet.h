@@ -27,6 +27,8 @@ class DVResultSet {
 
   // Moves to the next row; false at the end or on an error (the error is logged).
   bool next();
+  // Whether a step ended in an error rather than at the last row (next() answers false either way).
+  bool failed() const { return failed_; }
   // Releases the statement early; next() then returns false.
   void close();
 
@@ -65,6 +67,7 @@ class DVResultSet {
 
   std::shared_ptr<detail::Statement> statement_;
   bool finished_ = false;  // SQLite would restart the statement on a step past the end
+  bool failed_ = false;
 };
 
 }  // namespace kit

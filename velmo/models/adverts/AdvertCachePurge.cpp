@@ -58,6 +58,17 @@ bool purge(kit::DVDatabase& db, const Statement& statement, const kit::DVSqlArgu
   return false;
 }
 
+// A list paged again mostly finds every stored advert among the ids it keeps itself: then none can go,
+// and what the other lists, favourites and histories keep need not be read. False when unsure.
+bool allStoredAdvertsAmong(kit::DVDatabase& db, const std::set<std::int32_t>& ids) {
+  auto rows = db.executeQuery("SELECT id FROM VLAdvertDetails");
+  if (!rows) return false;
+  while (rows->next()) {
+    if (!ids.contains(rows->intForColumnIndex(0))) return false;
+  }
+  return !rows->failed();
+}
+
 template <class T>
 void forgetRows(const std::vector<std::int32_t>& rowIds) {
   auto& cache = T::sharedCache();
@@ -114,19 +125,21 @@ bool AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(std::int32_t listId, co
   if (!queue) return false;
   std::vector<std::int32_t> attributes, pictures, adverts, addresses, users;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
-    auto keep = idsToKeep(listId, db);
-    keep.insert(alsoKeep.begin(), alsoKeep.end());
-    const kit::DVSqlArguments arguments{kit::DVSqlValue(json(keep).dump())};
-    std::vector<std::int32_t> going;
-    if (auto rows = db.executeQuery(kAdverts.collect, arguments)) {
-      while (rows->next()) going.push_back(rows->intForColumnIndex(0));
-    }
-    if (!going.empty()) {
-      // The advert rows go last: the statements before find their rows through them.
-      purge(db, kAdvertRows[0], arguments, attributes);
-      purge(db, kAdvertRows[1], arguments, pictures);
-      if (db.executeUpdate(kAdverts.remove, arguments)) adverts = std::move(going);
-      else platform::log("Error: " + db.lastErrorMessage());
+    if (!allStoredAdvertsAmong(db, alsoKeep)) {
+      auto keep = idsToKeep(listId, db);
+      keep.insert(alsoKeep.begin(), alsoKeep.end());
+      const kit::DVSqlArguments arguments{kit::DVSqlValue(json(keep).dump())};
+      std::vector<std::int32_t> going;
+      if (auto rows = db.executeQuery(kAdverts.collect, arguments)) {
+        while (rows->next()) going.push_back(rows->intForColumnIndex(0));
+      }
+      if (!going.empty()) {
+        // The advert rows go last: the statements before find their rows through them.
+        purge(db, kAdvertRows[0], arguments, attributes);
+        purge(db, kAdvertRows[1], arguments, pictures);
+        if (db.executeUpdate(kAdverts.remove, arguments)) adverts = std::move(going);
+        else platform::log("Error: " + db.lastErrorMessage());
+      }
     }
     purge(db, kUnreferenced[0], {}, addresses);
     purge(db, kUnreferenced[1], {}, users);

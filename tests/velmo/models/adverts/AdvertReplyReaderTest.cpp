@@ -651,6 +651,39 @@ TEST_F(AdvertReplyReaderTest, PurgeKeepsTheIdsOfResultPagesAnotherListAppended) 
   EXPECT_EQ(kept, (std::vector<std::int32_t>{1, 2, 3, 5})) << "the purging list's own pages and unnamed adverts go";
 }
 
+TEST_F(AdvertReplyReaderTest, PurgeThatKeepsEveryStoredAdvertStillSweepsRowsNoAdvertNames) {
+  // A list paged again: every stored advert is among the ids the caller keeps (and more ids that are not
+  // stored); no other list names any. Sellers and addresses nobody names go all the same.
+  for (std::int32_t advertId : {1, 2, 3}) {
+    ASSERT_TRUE(AdvertReplyReader::readReply(smallAdvert(advertId, 100 + advertId), nullptr)) << advertId;
+  }
+  auto held = VLAdvertDetail::getById(2);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(userSql("INSERT INTO VLAddresses (city) VALUES ('orphan'); INSERT INTO VLUsers (id, username) VALUES "
+                      "(200, 'orphan');"));
+
+  ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(1, {3, 1, 2, 4, 5}));
+
+  std::vector<std::int32_t> kept;
+  for (const auto& advert : VLAdvertDetail::advertsByAdvertIds({1, 2, 3})) kept.push_back(advert->id());
+  EXPECT_EQ(kept, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(rowsOf("VLPictures"), 3);
+  EXPECT_EQ(rowsOf("VLAdvertDetailAttributes"), 3);
+  EXPECT_EQ(rowsOf("VLAddresses"), 3) << "the orphan address goes";
+  EXPECT_EQ(userCount("SELECT group_concat(id) = '101,102,103' FROM (SELECT id FROM VLUsers ORDER BY id)"), 1);
+  EXPECT_TRUE(held->isFromDb());
+  EXPECT_EQ(VLAdvertDetail::sharedCache().objectForKey(2), held);
+
+  // One stored advert the caller does not keep: it goes, the rest stay.
+  ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(1, {1, 3}));
+  kept.clear();
+  for (const auto& advert : VLAdvertDetail::advertsByAdvertIds({1, 2, 3})) kept.push_back(advert->id());
+  EXPECT_EQ(kept, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_FALSE(held->isFromDb());
+  EXPECT_EQ(userCount("SELECT group_concat(id) = '101,103' FROM (SELECT id FROM VLUsers ORDER BY id)"), 1);
+  EXPECT_EQ(rowsOf("VLPictures"), 2);
+}
+
 TEST_F(AdvertReplyReaderTest, PurgeWithNothingNamedDeletesEveryAdvert) {
   for (std::int32_t advertId : {1, 2}) ASSERT_TRUE(AdvertReplyReader::readReply(smallAdvert(advertId, 100), nullptr));
   ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(1));
