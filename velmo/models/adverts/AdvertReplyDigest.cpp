@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 
 #include <cstring>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -17,29 +18,27 @@ namespace {
 // digest kept by an earlier reader then matches nothing and the rows are compared once more.
 constexpr char kFormat[] = "advert-reply-1";
 
-void appendNumber(std::string& out, std::uint64_t value) {
-  char raw[sizeof value];
-  std::memcpy(raw, &value, sizeof value);
-  out.append(raw, sizeof raw);
-}
+SHA256_CTX* context(unsigned char* storage) { return std::launder(reinterpret_cast<SHA256_CTX*>(storage)); }
+
+void appendNumber(AdvertReplyDigest& out, std::uint64_t value) { out.put(&value, sizeof value); }
 
 // Seven bits a byte, the last byte's top bit clear: a length takes one byte for most keys and texts.
-void appendLength(std::string& out, std::size_t length) {
+void appendLength(AdvertReplyDigest& out, std::size_t length) {
   while (length >= 0x80) {
-    out += static_cast<char>(0x80 | (length & 0x7f));
+    out.put(static_cast<char>(0x80 | (length & 0x7f)));
     length >>= 7;
   }
-  out += static_cast<char>(length);
+  out.put(static_cast<char>(length));
 }
 
-void appendText(std::string& out, const std::string& text) {
+void appendText(AdvertReplyDigest& out, const std::string& text) {
   appendLength(out, text.size());
-  out += text;
+  out.put(text.data(), text.size());
 }
 
-void walk(std::string& out, const nlohmann::json& value) {
+void walk(AdvertReplyDigest& out, const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
-  out += static_cast<char>(value.type());
+  out.put(static_cast<char>(value.type()));
   switch (value.type()) {
     case Type::object: {
       // Keys in their sorted order: the object is a sorted map.
@@ -61,7 +60,7 @@ void walk(std::string& out, const nlohmann::json& value) {
       appendText(out, value.get_ref<const std::string&>());
       break;
     case Type::boolean:
-      out += value.get<bool>() ? '\1' : '\0';
+      out.put(value.get<bool>() ? '\1' : '\0');
       break;
     case Type::number_integer:
       appendNumber(out, static_cast<std::uint64_t>(value.get<std::int64_t>()));
@@ -78,7 +77,7 @@ void walk(std::string& out, const nlohmann::json& value) {
     }
     case Type::binary:
       appendLength(out, value.get_binary().size());
-      out.append(reinterpret_cast<const char*>(value.get_binary().data()), value.get_binary().size());
+      out.put(value.get_binary().data(), value.get_binary().size());
       break;
     case Type::null:
     case Type::discarded:
@@ -89,29 +88,42 @@ void walk(std::string& out, const nlohmann::json& value) {
 }  // namespace
 
 AdvertReplyDigest::AdvertReplyDigest(const nlohmann::json& object) {
-  bytes_.reserve(2048);
-  bytes_.assign(kFormat, sizeof kFormat - 1);
-  walk(bytes_, object);
+  static_assert(sizeof(SHA256_CTX) <= sizeof context_ && alignof(SHA256_CTX) <= 8);
+  SHA256_Init(new (context_) SHA256_CTX);
+  put(kFormat, sizeof kFormat - 1);
+  walk(*this, object);
+}
+
+void AdvertReplyDigest::put(const void* data, std::size_t size) {
+  if (size > sizeof buffer_ - used_) {
+    flush();
+    if (size >= sizeof buffer_) {
+      SHA256_Update(context(context_), data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, data, size);
+  used_ += size;
+}
+
+void AdvertReplyDigest::flush() {
+  SHA256_Update(context(context_), buffer_, used_);
+  used_ = 0;
 }
 
 void AdvertReplyDigest::add(std::int64_t value) {
-  bytes_ += 'v';
-  appendNumber(bytes_, static_cast<std::uint64_t>(value));
+  put('v');
+  appendNumber(*this, static_cast<std::uint64_t>(value));
 }
 
 kit::DVBlob AdvertReplyDigest::finish(const std::vector<std::int64_t>& more) const {
-  std::string tail;
-  for (auto value : more) {
-    tail += 'v';
-    appendNumber(tail, static_cast<std::uint64_t>(value));
-  }
+  // On a copy of the state: the same walk serves digests with other values after it.
+  AdvertReplyDigest tail = *this;
+  for (auto value : more) tail.add(value);
+  tail.flush();
   // The three steps, not the one-call form: that one goes through the provider interface too.
   unsigned char hash[SHA256_DIGEST_LENGTH];
-  SHA256_CTX context;
-  SHA256_Init(&context);
-  SHA256_Update(&context, bytes_.data(), bytes_.size());
-  SHA256_Update(&context, tail.data(), tail.size());
-  SHA256_Final(hash, &context);
+  SHA256_Final(hash, context(tail.context_));
   return kit::DVBlob(hash, hash + 16);
 }
 

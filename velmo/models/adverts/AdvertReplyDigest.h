@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,19 @@ class AdvertReplyDigest {
   // that one walk of the object serves digests with different row ids).
   kit::DVBlob finish(const std::vector<std::int64_t>& more = {}) const;
 
+  // The canonical bytes go straight into the hash through a small buffer: no heap copy of the object.
+  void put(const void* data, std::size_t size);
+  void put(char byte) {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = static_cast<unsigned char>(byte);
+  }
+
  private:
-  std::string bytes_;
+  void flush();
+
+  alignas(8) unsigned char context_[112];  // the SHA-256 state (size checked where the type is known)
+  unsigned char buffer_[512];
+  std::size_t used_ = 0;
 };
 
 }  // namespace velmo

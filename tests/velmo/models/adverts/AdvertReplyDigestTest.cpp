@@ -68,4 +68,34 @@ TEST(AdvertReplyDigest, TheSameObjectAndValuesDigestAlikeWhateverTheKeyOrder) {
   EXPECT_EQ(digest.finish(), digestOf(R"({"Id":7})", {55}));
 }
 
+// Digests are stored with the adverts: the same object must keep its digest from one build to the next,
+// or every stored advert is compared and rewritten once more. Texts longer than the hash's buffer, lengths
+// of several bytes and every kind of value are in the object.
+TEST(AdvertReplyDigest, AnObjectKeepsItsStoredDigest) {
+  const json object = {{"Id", 4711},
+                       {"Price", -12.5},
+                       {"Hits", 18446744073709551615u},
+                       {"Offset", -3},
+                       {"Sold", false},
+                       {"Top", true},
+                       {"Gone", nullptr},
+                       {"Text", std::string(700, 'x') + "\u00e9"},
+                       {"Short", std::string(130, 'y')},
+                       {"Pictures", json::array({json::array({{{"Id", 1}, {"FilePath", "a/b.jpg"}}}), json::array()})},
+                       {"User", {{"Id", 9}, {"Username", "seller"}}}};
+  AdvertReplyDigest digest(object);
+  digest.add(55);
+  const auto hex = [](const kit::DVBlob& blob) {
+    std::string text;
+    for (auto byte : blob) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
+    return text;
+  };
+  EXPECT_EQ(hex(digest.finish()), "adee1aeeaab9dea870991dfcbb85812d");
+  EXPECT_EQ(hex(digest.finish({901, 902})), "ee8544997eb4ec5a991436a9003b7aa6");
+}
+
 }  // namespace
