@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -140,6 +141,22 @@ void WindowWidget::wheelEvent(QWheelEvent* e) {
 void WindowWidget::closeEvent(QCloseEvent* e) {
   e->accept();
   QApplication::quit();
+}
+
+bool WindowWidget::event(QEvent* e) {
+  // The repaint manager sends one update request and marks everything changed until it is handled: kept
+  // here, the changes gather and are drawn together when the hold ends.
+  if (e->type() == QEvent::UpdateRequest && paintHolds > 0) {
+    updateWaiting = true;
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void WindowWidget::releasePaintHold() {
+  if (paintHolds == 0 || --paintHolds > 0 || !updateWaiting) return;
+  updateWaiting = false;
+  QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 }  // namespace detail
@@ -280,6 +297,33 @@ void Window::afterFirstFrame(std::function<void()> work) {
   }
   native->installEventFilter(new FirstFrameWatcher(widget_, fire));
 }
+namespace {
+// One hold on a window's repaints; released once, by its owner or at its deadline, whichever comes first.
+class PaintHold {
+ public:
+  explicit PaintHold(detail::WindowWidget* widget) : widget_(widget) { ++widget_->paintHolds; }
+  ~PaintHold() { release(); }
+  PaintHold(const PaintHold&) = delete;
+  PaintHold& operator=(const PaintHold&) = delete;
+  void release() {
+    if (widget_) widget_->releasePaintHold();
+    widget_ = nullptr;
+  }
+
+ private:
+  QPointer<detail::WindowWidget> widget_;
+};
+}  // namespace
+
+std::shared_ptr<void> Window::holdPainting(double seconds) {
+  auto hold = std::make_shared<PaintHold>(widget_);
+  std::weak_ptr<PaintHold> weak = hold;
+  platform::MainQueue::shared().postAfter(seconds, [weak] {
+    if (auto h = weak.lock()) h->release();
+  });
+  return hold;
+}
+
 void Window::hide() { widget_->hide(); }
 bool Window::isVisible() const { return widget_->isVisible(); }
 

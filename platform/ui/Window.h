@@ -68,6 +68,12 @@ class Window {
   // queue, when it has already): for work the first frame should not wait for.
   void afterFirstFrame(std::function<void()> work);
 
+  // Keeps what the window shows as it is until the returned hold is dropped or `seconds` have passed on
+  // the main queue's clock, whichever comes first; what changed meanwhile is then drawn in one frame. For a
+  // screen whose complete content is a moment away: one frame of it instead of an incomplete one and then
+  // the complete one. Input, layout and snapshots go on as usual.
+  [[nodiscard]] std::shared_ptr<void> holdPainting(double seconds);
+
   // Runs pending layout passes in the whole window now.
   void layoutIfNeeded();
   // The window as it looks now, at the device scale (layout first).

@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Window.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailHistoryList.h"
@@ -128,6 +129,15 @@ void AdvertDetailCollectionViewController::viewWillAppear(bool animated) {
       if (auto self = weak.lock()) self->scrollToCurrentAdvert();
     });
   }
+  // Opening on an advert known from its list only: its full record is on its way (the list's page has no
+  // attribute values and no gallery), and when it comes the page is built again. The first frame waits for
+  // it, a frame at most, so that the page is drawn once, complete, instead of twice.
+  if (!hasAppeared_ && selectedIndexPath_ && !paintHold_)
+    if (const auto advert = advertDetailAtIndexPath(*selectedIndexPath_); advert && fullAdvertFetches_.count(advert->id()))
+      if (auto* window = view()->window()) {
+        paintHold_ = window->holdPainting(kFullAdvertFrameWait);
+        paintHoldAdvertId_ = advert->id();
+      }
   addObservers();
   addNotifications();
 }
@@ -360,6 +370,8 @@ void AdvertDetailCollectionViewController::asyncGetAdvertDetail(const AdvertPtr&
 
 void AdvertDetailCollectionViewController::fullAdvertFetchEnded(std::int32_t advertId, bool failed) {
   if (failed) failedFullAdvertIds_.insert(advertId);
+  // The frame is drawn after the callback (the page reloaded with the full advert by then).
+  if (paintHold_ && advertId == paintHoldAdvertId_) paintHold_.reset();
   // The observer is removed after the model's fan-out of this callback has finished.
   auto it = fullAdvertFetches_.find(advertId);
   if (it == fullAdvertFetches_.end()) return;

@@ -154,6 +154,8 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   // or log-out.
   static constexpr double kCloseAfterFavoriteChange = 0.2;
   static constexpr double kCloseAfterAccountChange = 0.3;
+  // How long the opening page's first frame waits for its full advert: one frame.
+  static constexpr double kFullAdvertFrameWait = 1.0 / 60;
 
  private:
   bool isPaging() const { return isPagingDetailOpening(openFromScreen_); }
@@ -193,6 +195,9 @@ class AdvertDetailCollectionViewController : public BaseViewController,
   platform::CallbackList<DetailSetCurrentIndexForGalleryNotification> galleryIndexes_;
   std::map<std::int32_t, kit::Observation> fullAdvertFetches_;
   std::set<std::int32_t> failedFullAdvertIds_;
+  // The window's repaints held while the opened advert's full record is on its way (at most a frame).
+  std::shared_ptr<void> paintHold_;
+  std::int32_t paintHoldAdvertId_ = 0;
 };
 
 }  // namespace app

@@ -14,6 +14,12 @@ class WindowWidget : public QWidget {
   explicit WindowWidget(Window* owner);
   void detachOwner() { owner_ = nullptr; }
 
+  // Repaints held back (see Window::holdPainting): while `paintHolds` > 0 the update requests are kept
+  // waiting; the last release sends one on.
+  int paintHolds = 0;
+  bool updateWaiting = false;
+  void releasePaintHold();
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -21,6 +27,7 @@ class WindowWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   Window* owner_;

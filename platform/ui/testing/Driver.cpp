@@ -21,6 +21,7 @@
 #include "platform/ui/detail/LineEdit.h"
 #include "platform/ui/detail/PlainEdit.h"
 #include <QPlainTextEdit>
+#include "platform/ui/detail/ViewWidget.h"
 #include "platform/ui/detail/WindowWidget.h"
 
 namespace ui::testing {
@@ -264,6 +265,36 @@ std::filesystem::path Driver::snapshot(View& view, const std::string& name) {
   auto path = snapshotDir() / (name + ".png");
   if (auto image = window_->snapshot(view)) image->writePng(path.string());
   return path;
+}
+
+class PaintWatch::Filter : public QObject {
+ public:
+  explicit Filter(QWidget* window) : window_(window) {}
+  int paints = 0;
+  const QWidget* view = nullptr;
+  std::function<void()> painted;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->window() != window_) return false;
+    ++paints;
+    if (view && painted && (widget == view || view->isAncestorOf(widget))) painted();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+PaintWatch::PaintWatch(Window& window) : filter_(std::make_unique<Filter>(window.widget())) {
+  qApp->installEventFilter(filter_.get());
+}
+PaintWatch::~PaintWatch() { qApp->removeEventFilter(filter_.get()); }
+int PaintWatch::paints() const { return filter_->paints; }
+void PaintWatch::onPaintOf(const View& view, std::function<void()> painted) {
+  filter_->view = view.widget();
+  filter_->painted = std::move(painted);
 }
 
 }  // namespace ui::testing

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,23 @@ class Driver {
   void sendKey(void* nativeWidget, int key, const std::string& text);
 
   Window* window_;
+};
+
+// Watches what a window draws on screen while it lives: its paint events (a snapshot draws the views again
+// and counts too: take none meanwhile), and a call at each paint of a view or one under it.
+class PaintWatch {
+ public:
+  explicit PaintWatch(Window& window);
+  ~PaintWatch();
+  PaintWatch(const PaintWatch&) = delete;
+  PaintWatch& operator=(const PaintWatch&) = delete;
+
+  int paints() const;
+  void onPaintOf(const View& view, std::function<void()> painted);
+
+ private:
+  class Filter;
+  std::unique_ptr<Filter> filter_;
 };
 
 }  // namespace ui::testing

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/services/ServicesTestSupport.h"
+#include "tests/support/backend/HeldReply.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/client/VLApiClient.h"
@@ -282,6 +284,72 @@ TEST_F(DetailFromLists, ThePagesAttributeRowIsAsTallAsTheTableItShows) {
   const int next = (*ids)[static_cast<std::size_t>(last ? first - 1 : first + 1)];
   swipe(*pager, last ? 200 : -200);
   check(next, {text("apps.advertid"), std::to_string(next)}, "detail-pager-attributes-next");
+}
+
+// A result opened while its whole advert is on its way: the window keeps its frame until the advert is
+// there and then draws the page once, complete (its attribute values and gallery come only with the whole
+// advert); when the advert takes longer than a frame, the page is drawn as the list knows it meanwhile.
+TEST_F(DetailFromLists, TheOpenedPageIsDrawnOnceItsWholeAdvertIsThereOrAfterAFrame) {
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  struct Case {
+    int advertId;
+    bool slowerThanAFrame;
+    const char* snapshot;
+  };
+  for (const Case c : {Case{4001, false, "detail-pager-drawn-complete-4001"},
+                       Case{4003, true, "detail-pager-drawn-after-a-frame-4003"}}) {
+    SCOPED_TRACE(c.advertId);
+    testsupport::HeldReply slow;
+    const auto body = standin().store().advertJson(c.advertId, true);
+    ASSERT_TRUE(body.has_value());
+    standin().script("GET", "advertdetails/" + std::to_string(c.advertId), slow.reply(body->dump()));
+    Pager* pager = nullptr;
+    const auto pageAdvert = [&]() -> std::shared_ptr<velmo::VLAdvertDetail> {
+      auto* page = pager ? pageShowing(*pager) : nullptr;
+      return page ? page->advertDetail() : nullptr;
+    };
+    const auto item = ui::IndexPath::forItem(positionOf(c.advertId), 0);
+    results->collectionView().scrollToItem(item, ui::ScrollPositionNone, false);
+    settle();
+    ui::testing::PaintWatch screen(window());
+    std::optional<bool> completeAtFirstPaint;  // of the page
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), item));
+    ASSERT_TRUE(pumpUntil([&] {
+      driver().runUntilIdle();
+      pager = topOf<Pager>(homeStack());
+      return pager && pageAdvert() && !requestsTo("GET", "advertdetails/" + std::to_string(c.advertId)).empty();
+    }));
+    screen.onPaintOf(*pager->view(), [&] {
+      if (completeAtFirstPaint) return;
+      const auto advert = pageAdvert();
+      completeAtFirstPaint = advert && advert->isFullyPopulated();
+    });
+    driver().runUntilIdle();
+    EXPECT_EQ(pageAdvert()->id(), c.advertId);
+    EXPECT_FALSE(pageAdvert()->isFullyPopulated()) << "the whole advert is held on its way";
+    EXPECT_EQ(screen.paints(), 0) << "the window keeps its frame meanwhile";
+    if (c.slowerThanAFrame) {
+      driver().advance(1.0 / 60);
+      EXPECT_GT(screen.paints(), 0) << "after a frame the page is drawn all the same";
+      EXPECT_EQ(completeAtFirstPaint, false) << "as the list knows the advert";
+    }
+    slow.release();
+    ASSERT_TRUE(pumpUntil([&] {
+      settle();
+      const auto advert = pageAdvert();
+      return advert && advert->isFullyPopulated();
+    }));
+    EXPECT_GT(screen.paints(), 0);
+    if (!c.slowerThanAFrame) {
+      EXPECT_EQ(completeAtFirstPaint, true) << "the first frame has the whole advert";
+    }
+    driver().snapshot(c.snapshot);
+    pager->backButtonTapped();
+    settleAll();
+    ASSERT_EQ(topOf<Results>(homeStack()), results);
+  }
 }
 
 // ---- the phone's sharing section in each language ----
