@@ -101,7 +101,10 @@ void AdvertDetailCollectionViewController::theming() {
   layout->setMinimumInteritemSpacing(0);
   const auto frame = frameOfView();
   layout->setItemSize({frame.width(), std::max(0.0, frame.height() - kBarsHeight)});
-  collectionView_ = std::make_shared<ui::CollectionView>(view()->bounds(), layout);
+  // Made at the size the page gets under the bars right after this loading (the pages' size), so that the
+  // layout of every result's page (thousands in a long list) is prepared once, not again at that size.
+  collectionView_ = std::make_shared<ui::CollectionView>(
+      frame.isEmpty() ? view()->bounds() : ui::Rect{{0, 0}, layout->itemSize()}, layout);
   collectionView_->setAccessibilityIdentifier("pager");
   collectionView_->setBackgroundColor(ui::Color::clear());
   collectionView_->setShowsHorizontalScrollIndicator(false);
