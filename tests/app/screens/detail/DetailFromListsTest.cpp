@@ -288,23 +288,31 @@ TEST_F(DetailFromLists, ThePagesAttributeRowIsAsTallAsTheTableItShows) {
 
 // A result opened while its whole advert is on its way: the window keeps its frame until the advert is
 // there and then draws the page once, complete (its attribute values and gallery come only with the whole
-// advert); when the advert takes longer than a frame, the page is drawn as the list knows it meanwhile.
+// advert); when the advert takes longer than a frame, the page is drawn as the list knows it meanwhile,
+// and when it fails, at once.
 TEST_F(DetailFromLists, TheOpenedPageIsDrawnOnceItsWholeAdvertIsThereOrAfterAFrame) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
+  enum class Reply { InTime, SlowerThanAFrame, Fails };
   struct Case {
     int advertId;
-    bool slowerThanAFrame;
+    Reply reply;
     const char* snapshot;
   };
-  for (const Case c : {Case{4001, false, "detail-pager-drawn-complete-4001"},
-                       Case{4003, true, "detail-pager-drawn-after-a-frame-4003"}}) {
+  for (const Case c : {Case{4001, Reply::InTime, "detail-pager-drawn-complete-4001"},
+                       Case{4003, Reply::SlowerThanAFrame, "detail-pager-drawn-after-a-frame-4003"},
+                       Case{4002, Reply::Fails, "detail-pager-drawn-without-its-full-advert-4002"}}) {
     SCOPED_TRACE(c.advertId);
+    const std::string route = "advertdetails/" + std::to_string(c.advertId);
     testsupport::HeldReply slow;
-    const auto body = standin().store().advertJson(c.advertId, true);
-    ASSERT_TRUE(body.has_value());
-    standin().script("GET", "advertdetails/" + std::to_string(c.advertId), slow.reply(body->dump()));
+    if (c.reply == Reply::Fails) {
+      standin().script("GET", route, slow.reply("{}", "text/plain"));
+    } else {
+      const auto body = standin().store().advertJson(c.advertId, true);
+      ASSERT_TRUE(body.has_value());
+      standin().script("GET", route, slow.reply(body->dump()));
+    }
     Pager* pager = nullptr;
     const auto pageAdvert = [&]() -> std::shared_ptr<velmo::VLAdvertDetail> {
       auto* page = pager ? pageShowing(*pager) : nullptr;
@@ -319,7 +327,7 @@ TEST_F(DetailFromLists, TheOpenedPageIsDrawnOnceItsWholeAdvertIsThereOrAfterAFra
     ASSERT_TRUE(pumpUntil([&] {
       driver().runUntilIdle();
       pager = topOf<Pager>(homeStack());
-      return pager && pageAdvert() && !requestsTo("GET", "advertdetails/" + std::to_string(c.advertId)).empty();
+      return pager && pageAdvert() && !requestsTo("GET", route).empty();
     }));
     screen.onPaintOf(*pager->view(), [&] {
       if (completeAtFirstPaint) return;
@@ -330,20 +338,29 @@ TEST_F(DetailFromLists, TheOpenedPageIsDrawnOnceItsWholeAdvertIsThereOrAfterAFra
     EXPECT_EQ(pageAdvert()->id(), c.advertId);
     EXPECT_FALSE(pageAdvert()->isFullyPopulated()) << "the whole advert is held on its way";
     EXPECT_EQ(screen.paints(), 0) << "the window keeps its frame meanwhile";
-    if (c.slowerThanAFrame) {
+    if (c.reply == Reply::SlowerThanAFrame) {
       driver().advance(1.0 / 60);
       EXPECT_GT(screen.paints(), 0) << "after a frame the page is drawn all the same";
       EXPECT_EQ(completeAtFirstPaint, false) << "as the list knows the advert";
     }
     slow.release();
-    ASSERT_TRUE(pumpUntil([&] {
-      settle();
-      const auto advert = pageAdvert();
-      return advert && advert->isFullyPopulated();
-    }));
-    EXPECT_GT(screen.paints(), 0);
-    if (!c.slowerThanAFrame) {
-      EXPECT_EQ(completeAtFirstPaint, true) << "the first frame has the whole advert";
+    if (c.reply == Reply::Fails) {
+      // No whole advert comes: the page is drawn as the list knows it, without waiting out the frame.
+      ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return screen.paints() > 0;
+      }));
+      EXPECT_EQ(completeAtFirstPaint, false);
+      EXPECT_EQ(pageAdvert()->id(), c.advertId);
+      EXPECT_FALSE(pageAdvert()->isFullyPopulated());
+    } else {
+      ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        const auto advert = pageAdvert();
+        return advert && advert->isFullyPopulated();
+      }));
+      EXPECT_GT(screen.paints(), 0);
+      EXPECT_EQ(completeAtFirstPaint, c.reply == Reply::InTime) << "the first frame has the whole advert";
     }
     driver().snapshot(c.snapshot);
     pager->backButtonTapped();
