@@ -17,6 +17,7 @@
 
 namespace platform {
 
+#ifndef KIVANO_SANITIZED
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr int kDefaultTopPad = 128 * 1024;  // the C library's own
@@ -26,6 +27,7 @@ constexpr int kLargeBlock = 4 << 20;
 // checker counts them).
 void* gFillers[2] = {};
 }  // namespace
+#endif
 
 HugePageHeap putHeapOnHugePage() {
 #ifdef KIVANO_SANITIZED
