@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <cstdlib>
@@ -181,6 +182,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   std::atomic<std::size_t> foreground{0};  // the active ones that are not background
   CURLM* multi = nullptr;
   std::thread thread;
+  bool threadStarted = false;  // at its first use: a program whose main thread drives alone needs none
   MainQueue* mainQueue = nullptr;
   Driver driver = Driver::None;
   bool mainDriving = false;     // the main thread is inside driveWhileIdle()
@@ -301,6 +303,17 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (multi) libcurl().multi_cleanup(multi);
   }
 
+  // Caller holds `mutex`. The thread waits for that lock before it looks at anything.
+  void startThreadLocked() {
+    if (threadStarted || stopped) return;
+    threadStarted = true;
+    thread = std::thread([this] { run(); });
+  }
+
+  // Whether the network thread takes the main thread's transfers over when it stays busy (an infinite
+  // delay: never, and no thread is started to watch).
+  bool takesOver() const { return std::isfinite(mainGraceSeconds.load()); }
+
   // `fromMainThread`: sent on the main queue's thread, which will wait for it (see Driver).
   void push(Command command, bool fromMainThread) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -315,9 +328,13 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
           driver = Driver::Main;
           mainSince = steadyNow();
           // The network thread watches (without taking part) in case the main thread blocks instead.
-          if (!networkWatching) networkWake.notify_one();
+          if (takesOver()) {
+            startThreadLocked();
+            if (!networkWatching) networkWake.notify_one();
+          }
         } else {
           driver = Driver::Network;
+          startThreadLocked();
           networkWake.notify_one();
         }
         break;
@@ -328,6 +345,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         } else {
           // The main thread is busy: another thread's request does not wait for it.
           driver = Driver::Network;
+          startThreadLocked();
           networkWake.notify_one();
         }
         break;
@@ -841,7 +859,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         if (ensureSetUp()) driveUntilIdle();
         lock.lock();
         if (ending) return;
-      } else if (driver == Driver::Main) {
+      } else if (driver == Driver::Main && std::isfinite(grace)) {
         networkWatching = true;
         networkWake.wait_for(lock, std::chrono::duration<double>(grace));
       } else {
@@ -944,7 +962,6 @@ HttpSession::HttpSession() : HttpSession(ReplyBudget{}) {}
 HttpSession::HttpSession(ReplyBudget budget) : impl_(std::make_shared<Impl>()) {
   impl_->replies.budget = budget;
   processSetUp();
-  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpSession::~HttpSession() { shutDown(); }
@@ -971,6 +988,8 @@ void HttpSession::setMainTakeOverDelay(double seconds) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->mainGraceSeconds = std::max(0.0, seconds);
+    // Transfers the main thread took while nothing watched them are watched from now on.
+    if (impl_->driver == Driver::Main && impl_->takesOver()) impl_->startThreadLocked();
   }
   // The network thread may be waiting out the old delay.
   impl_->networkWake.notify_all();
@@ -1014,6 +1033,7 @@ void HttpSession::prepare() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->multi) return;
     impl_->setUpWanted = true;
+    impl_->startThreadLocked();
   }
   impl_->networkWake.notify_one();
 }

@@ -79,7 +79,9 @@ class HttpSession {
   void attachToMainQueue(MainQueue& queue);
   // How long transfers the attached queue's thread took may wait while that thread is busy before the
   // network thread takes them over: 5 ms unless set. Tests that must not depend on how soon a loaded
-  // machine schedules the queue's thread set it long (or short).
+  // machine schedules the queue's thread set it long (or short). Infinite: never, for a program whose
+  // queue thread waits for every transfer it sends (the command-line program); the network thread is
+  // then started only when another thread sends, or for prepare().
   void setMainTakeOverDelay(double seconds);
   // The longest the network thread waits for its transfers when no time-out is due sooner: 1 s unless
   // set. Tests that prove a time-out wakes it by itself set it far longer, so that the proof does not
@@ -93,7 +95,7 @@ class HttpSession {
   void shutDown();
 
   // curl is loaded at the first transfer. A program that will send soon has the network thread load it
-  // now, while it does other work.
+  // now, while it does other work. The network thread starts at its first use, not with the session.
   void prepare();
 
   // Transfers queued or in flight, each counted until its completion returned.
