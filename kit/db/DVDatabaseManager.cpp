@@ -172,6 +172,7 @@ struct DVDatabaseManager::Pool {
   std::atomic<int> logPages{0};  // in the log after the last commit of this process
   std::atomic<std::int64_t> lastActivityNs{0};
   std::atomic<std::int64_t> checkpointIdleNs{std::chrono::nanoseconds(kDefaultCheckpointIdle).count()};
+  std::atomic<bool> checkpointWhenIdle{true};  // else only at the end of the run
   std::atomic<std::uint64_t> checkpoints{0};
 
   static std::int64_t nowNs() { return Clock::now().time_since_epoch().count(); }
@@ -665,6 +666,7 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::queueFor(fs::path Names::*me
         if (!pool) return;
         pool->touched();
         if (pages < kCheckpointPages || pool->checkpointWanted.exchange(true)) return;
+        if (!pool->checkpointWhenIdle.load()) return;  // pending for the end of the run
         if (auto reaper = pool->reaper.lock()) {
           reaper->start();
           reaper->leaseChanged();
@@ -734,6 +736,10 @@ std::uint64_t DVDatabaseManager::logCheckpointCount() const { return userPool_->
 void DVDatabaseManager::setLogCheckpointIdleDelay(std::chrono::milliseconds delay) {
   userPool_->checkpointIdleNs.store(std::chrono::nanoseconds(delay).count());
 }
+
+void DVDatabaseManager::setLogCheckpointWhenIdle(bool whenIdle) { userPool_->checkpointWhenIdle.store(whenIdle); }
+
+bool DVDatabaseManager::threadStarted() const { return reaper_->started.load(); }
 
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::masterDataDatabaseQueue() {
   return queueFor(&Names::masterPath, "master", false);

@@ -123,6 +123,13 @@ class DVDatabaseManager {
   std::uint64_t logCheckpointCount() const;
   // How long the file must be left alone before the manager's thread copies the log back (20 ms).
   void setLogCheckpointIdleDelay(std::chrono::milliseconds delay);
+  // Whether the manager's thread copies the log back once the file is left alone (yes unless set). A
+  // program whose runs are short (the command-line program) leaves it to checkpointPendingLog(): the
+  // thread's start and its wake-ups cost a command more than the copy it might make meanwhile.
+  void setLogCheckpointWhenIdle(bool whenIdle);
+  // Whether the manager's thread has been started (it starts at the first lease or log copy it has to
+  // watch).
+  bool threadStarted() const;
   // Ends the manager's thread (lease ends, log copies) for good, at the end of a run: the manager of the
   // process is never destroyed, and its thread must not run on while the process is torn down. The
   // databases stay usable; a connection lent afterwards just keeps its read lease.

@@ -435,6 +435,24 @@ TEST_F(DVDatabaseManagerTest, AReaderOfTheLogKeepsItAtTheEndOfARun) {
   EXPECT_EQ(fillerRows(manager), 460);
 }
 
+// A short-lived program: the commit that fills the log starts no thread to copy it while idle; the end
+// of the run still copies it back.
+TEST_F(DVDatabaseManagerTest, WithoutTheIdleCopyAFullLogWaitsForTheEndOfTheRun) {
+  setup();
+  manager.setLogCheckpointWhenIdle(false);
+  manager.setLogCheckpointIdleDelay(std::chrono::milliseconds(1));
+  writeLogPages(manager, 150);
+  EXPECT_TRUE(manager.hasPendingLogCheckpoint());
+  EXPECT_FALSE(manager.threadStarted());
+  writeLogPages(manager, 300);
+  EXPECT_FALSE(manager.threadStarted());
+  EXPECT_EQ(manager.logCheckpointCount(), 0u);
+  manager.checkpointPendingLog();
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  EXPECT_EQ(logFileSize(manager), 0u);
+  EXPECT_EQ(fillerRows(manager), 450);
+}
+
 TEST_F(DVDatabaseManagerTest, AFileLeftAloneHasItsLogCopiedBackByTheManagersThread) {
   setup();
   manager.setLogCheckpointIdleDelay(std::chrono::milliseconds(1));
