@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,15 +95,19 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The network thread makes its transfer handle while the start-up opens the databases; a command that
-  // sends nothing loads neither.
-  if (!offline) platform::http::HttpSession::shared().prepare();
+  // The main thread waits for every request a command sends, driving it meanwhile: nothing is left for a
+  // network thread to take over, and none is started (its start and its wake-ups cost a command more
+  // than the transfer handle it would have made beside the start-up). curl was loaded above.
+  if (!offline) platform::http::HttpSession::shared().setMainTakeOverDelay(std::numeric_limits<double>::infinity());
   // Commands whose output is data only (ids, titles, prices, places) ask for no interface text.
   static const std::set<std::string> kNoTexts = {"adverts", "seller", "search", "history", "viewed"};
   if (!cli::startUp(global, error, kNoTexts.count(name) == 0)) {
     std::cerr << "kivano-cli: start-up failed: " << error << "\n";
     return 1;
   }
+  // A command's log of the device's cache is copied back at its end (below), not by a thread of its own
+  // when the command waits for a moment.
+  kit::DVDatabaseManager::sharedDatabaseManager().setLogCheckpointWhenIdle(false);
 
   if (global.baseUrl && !offline) {
     std::cerr << "kivano-cli: back-end " << *global.baseUrl << "\n";
