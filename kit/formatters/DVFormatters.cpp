@@ -71,11 +71,14 @@ std::string DVDateFormatter::stringFromDate(DVDate date) const {
   std::lock_guard lock(mutex_);
   std::string localeName;
   auto& format = formatFor(localeName);
-  if (lastFormatted_ && lastFormatted_->date == date && lastFormatted_->locale == localeName) return lastFormatted_->text;
+  for (const auto& kept : recentlyFormatted_)
+    if (kept && kept->date == date && kept->locale == localeName) return kept->text;
   icu::UnicodeString out;
   format.format(toUDate(date), out);
-  lastFormatted_ = Formatted{date, std::move(localeName), toUtf8(out)};
-  return lastFormatted_->text;
+  auto& slot = recentlyFormatted_[nextKept_];
+  nextKept_ = (nextKept_ + 1) % kKeptFormatted;
+  slot = Formatted{date, std::move(localeName), toUtf8(out)};
+  return slot->text;
 }
 
 std::optional<DVDate> DVDateFormatter::dateFromString(std::string_view text) const {

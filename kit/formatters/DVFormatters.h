@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,14 +58,17 @@ class DVDateFormatter : public DVFormatter {
   mutable std::mutex mutex_;
   mutable std::string cachedLocale_;
   mutable std::unique_ptr<icu::DateFormat> cached_;
-  // The last date formatted, in the locale it was formatted in: a page formats one date for its height,
-  // its layout and each paint, and ICU copies its calendar for every formatting.
+  // The last dates formatted, each in the locale it was formatted in: a page formats its dates for its
+  // height, its layout and each paint, and ICU copies its calendar for every formatting. A few are kept,
+  // since one page shows several dates through one formatter (an advert's and its seller's).
   struct Formatted {
     DVDate date;
     std::string locale;
     std::string text;
   };
-  mutable std::optional<Formatted> lastFormatted_;
+  static constexpr std::size_t kKeptFormatted = 4;
+  mutable std::array<std::optional<Formatted>, kKeptFormatted> recentlyFormatted_;
+  mutable std::size_t nextKept_ = 0;
 };
 
 // The decimal style number formatter of a locale (ICU's default locale at the time of formatting

@@ -69,11 +69,22 @@ TEST(DVCommonFormattersProviderTest, LocalFormattersUseZoneOfCreationAndLocalize
   icu::Locale::setDefault(icu::Locale("fr_CH"), status);
   EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(kSample), "01. mars 2015");
   EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(kSample), "01.03.2015 18:05:00");
-  // Dates in turn on one formatter: each its own text.
+  // Dates in turn on one formatter: each its own text, also with more dates in turn than are kept.
   const auto dayAfter = kSample + std::chrono::hours(24);
   EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(dayAfter), "02.03.2015 18:05:00");
   EXPECT_EQ(provider.shortDateAndTimeFormatter()->stringFromDate(kSample), "01.03.2015 18:05:00");
   EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(dayAfter), "02. mars 2015");
+  for (int round = 0; round < 3; ++round) {
+    for (int day = 0; day < 7; ++day) {
+      const auto date = kSample + std::chrono::hours(24 * day);
+      EXPECT_EQ(provider.shortDateFormatter()->stringFromDate(date), "0" + std::to_string(day + 1) + ".03.2015");
+    }
+  }
+  // A kept text is not given back once the device's language has changed.
+  EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(kSample), "01. mars 2015");
+  icu::Locale::setDefault(icu::Locale("it_CH"), status);
+  EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(kSample), "01. marzo 2015");
+  EXPECT_EQ(provider.shortStyleDateFormatter()->stringFromDate(dayAfter), "02. marzo 2015");
 }
 
 TEST(DVCommonFormattersProviderTest, BooleanAndOtherFormatters) {
