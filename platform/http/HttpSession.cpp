@@ -181,8 +181,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   std::atomic<std::size_t> active{0};
   std::atomic<std::size_t> foreground{0};  // the active ones that are not background
   CURLM* multi = nullptr;
-  std::thread thread;
-  bool threadStarted = false;  // at its first use: a program whose main thread drives alone needs none
+  std::thread thread;  // started at its first use: a program whose main thread drives alone needs none
   MainQueue* mainQueue = nullptr;
   Driver driver = Driver::None;
   bool mainDriving = false;     // the main thread is inside driveWhileIdle()
@@ -303,10 +302,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (multi) libcurl().multi_cleanup(multi);
   }
 
-  // Caller holds `mutex`. The thread waits for that lock before it looks at anything.
+  // Caller holds `mutex`. The thread waits for that lock before it looks at anything; once stopped, the
+  // thread is never started (again), and stop() joins it outside the lock.
   void startThreadLocked() {
-    if (threadStarted || stopped) return;
-    threadStarted = true;
+    if (stopped || thread.joinable()) return;
     thread = std::thread([this] { run(); });
   }
 
