@@ -690,7 +690,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
     NetworkActivityIndicator::shared().decrement();
-    if (completion) completion(std::move(response));
+    // Released once it returned, so that what it holds is let go before the transfer counts as ended.
+    if (completion) std::exchange(completion, nullptr)(std::move(response));
     // The handle is kept and the transfer freed after the reply was handed over: the reader waits for
     // the reply, not for that.
     IdleHandle idle{std::exchange(t->easy, nullptr), std::nullopt, std::exchange(t->headerList, nullptr),
@@ -698,7 +699,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     if (t->configured) idle.shape = std::move(t->shape);
     t.reset();
     recycleHandle(std::move(idle));
-    // Counted until its completion returned, so "nothing active" also means no completion still runs.
+    // Counted until its completion returned, so "nothing active" also means no completion still runs
+    // or holds anything.
     if (!background) foreground.fetch_sub(1);
     active.fetch_sub(1);
   }
@@ -779,7 +781,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
     // After the transfers queued with them were handed to curl and sent as far as they could be.
     for (auto& call : calls) {
-      call();
+      std::exchange(call, nullptr)();
       foreground.fetch_sub(1);
       ++ended;
     }

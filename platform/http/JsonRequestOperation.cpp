@@ -64,7 +64,7 @@ void JsonRequestOperation::start() {
     HttpResponse response;
     response.url = request_->url;
     response.error = HttpError::make(kHttpErrorCancelled, "cancelled");
-    complete(std::move(response), false);
+    complete(shared_from_this(), std::move(response), false);
     return;
   }
   if (sentAhead_) {
@@ -75,7 +75,10 @@ void JsonRequestOperation::start() {
     lock.unlock();
     // Read by the driving thread as a reply that just came, once what the caller sent meanwhile (the
     // next request sent ahead) is on its way.
-    session_->callAfterSending([self = shared_from_this(), held] { self->complete(std::move(*held), true); });
+    session_->callAfterSending([self = shared_from_this(), held]() mutable {
+      auto& operation = *self;
+      operation.complete(std::move(self), std::move(*held), true);
+    });
     return;
   }
   state_ = State::Executing;
@@ -83,7 +86,10 @@ void JsonRequestOperation::start() {
   callbacks.uploadProgress = upload_;
   callbacks.downloadProgress = download_;
   // The session keeps the operation alive until its reply is handed over.
-  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->complete(std::move(response), true); };
+  callbacks.completion = [self = shared_from_this()](HttpResponse response) mutable {
+    auto& operation = *self;
+    operation.complete(std::move(self), std::move(response), true);
+  };
   // send() only queues a command, so holding the lock here cannot call back into us.
   task_ = session_->send(std::shared_ptr<const HttpRequest>(request_), std::move(callbacks));
 }
@@ -96,7 +102,10 @@ void JsonRequestOperation::sendAhead() {
   aheadInFlight.fetch_add(1);
   state_ = State::Executing;
   HttpSession::Callbacks callbacks;
-  callbacks.completion = [self = shared_from_this()](HttpResponse response) { self->arrivedAhead(std::move(response)); };
+  callbacks.completion = [self = shared_from_this()](HttpResponse response) mutable {
+    auto& operation = *self;
+    operation.arrivedAhead(std::move(self), std::move(response));
+  };
   task_ = session_->send(std::shared_ptr<const HttpRequest>(request_), std::move(callbacks));
 }
 
@@ -113,7 +122,7 @@ void JsonRequestOperation::sendAheadAfterReply(std::shared_ptr<JsonRequestOperat
   next->sendAhead();
 }
 
-void JsonRequestOperation::arrivedAhead(HttpResponse response) {
+void JsonRequestOperation::arrivedAhead(std::shared_ptr<JsonRequestOperation> self, HttpResponse response) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (std::exchange(countedAhead_, false)) aheadInFlight.fetch_sub(1);
@@ -125,7 +134,7 @@ void JsonRequestOperation::arrivedAhead(HttpResponse response) {
       return;
     }
   }
-  complete(std::move(response), true);
+  complete(std::move(self), std::move(response), true);
 }
 
 void JsonRequestOperation::cancel() {
@@ -197,7 +206,8 @@ bool JsonRequestOperation::isAcceptableContentType(const std::string& mimeType) 
   return mimeType == "application/json" || mimeType == "text/json" || mimeType == "text/javascript";
 }
 
-void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
+void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, HttpResponse reply,
+                                    bool fromSession) {
   const bool ok = !reply.error && reply.status >= 200 && reply.status <= 299;
   auto shared = std::make_shared<const HttpResponse>(std::move(reply));
   std::shared_ptr<JsonRequestOperation> next;
@@ -213,8 +223,7 @@ void JsonRequestOperation::complete(HttpResponse reply, bool fromSession) {
   } else {
     next.reset();
   }
-  auto self = shared_from_this();
-  auto handle = [self, shared = std::move(shared)]() {
+  auto handle = [self = std::move(self), shared = std::move(shared)]() {
     const HttpResponse& response = *shared;
     std::optional<nlohmann::json> json = parseJsonBody(response.body);
     std::optional<HttpError> error = response.error;

@@ -89,10 +89,12 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
  private:
   enum class State { Ready, Executing, Cancelled, Handling, Finished };
   // `fromSession`: called by the session with the reply, which then goes to an idle completion queue
-  // without a thread hop when no other transfer is in flight.
-  void complete(HttpResponse response, bool fromSession);
+  // without a thread hop when no other transfer is in flight. `self` is the caller's reference, handed
+  // on with the reply: the thread that drove the transfer keeps none, or it could release the last one
+  // (and with it what the completions hold) while the reply's reader is done with it.
+  void complete(std::shared_ptr<JsonRequestOperation> self, HttpResponse response, bool fromSession);
   // The reply of a transfer sent ahead: kept until start(), completed at once after it.
-  void arrivedAhead(HttpResponse response);
+  void arrivedAhead(std::shared_ptr<JsonRequestOperation> self, HttpResponse response);
 
   // Shared with the session's transfer after start, which only reads it.
   std::shared_ptr<HttpRequest> request_;

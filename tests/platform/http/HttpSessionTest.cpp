@@ -960,6 +960,41 @@ TEST_F(MainDrivenSessionTest, AQueueJoinedToAnOutsideLoopLeavesTheTransfersToThe
   ASSERT_TRUE(becomesIdle(attached_));
 }
 
+// While its reply is read, only the reading holds a JSON operation: the thread that drove the transfer
+// keeps no reference of its own, or it could let go of the last one (and of what the operation's
+// completions hold) after the reader was done and while the program tears down what those need.
+TEST_F(MainDrivenSessionTest, OnlyTheReaderOfAJsonReplyHoldsItsOperation) {
+  platform::SerialQueue replies("test.holders");
+  for (const bool networkDrives : {false, true}) {
+    SCOPED_TRACE(networkDrives ? "the network thread drives" : "the waiting thread drives");
+    if (networkDrives) {
+      queue_.setWakeHandler([] {});
+    } else {
+      attached_.setMainTakeOverDelay(kNeverTakenOver);
+    }
+    std::weak_ptr<JsonRequestOperation> weak;
+    std::atomic<long> holdersWhileRead{-1};
+    std::atomic<bool> read{false};
+    {
+      auto operation = std::make_shared<JsonRequestOperation>(get("json"), &attached_);
+      auto count = [&] {
+        holdersWhileRead = weak.use_count();
+        read = true;
+      };
+      operation->setCompletion([count](auto&, auto&, auto&, auto&) { count(); },
+                               [count](auto&, auto&, auto&, auto&, auto&) { count(); }, &replies);
+      weak = operation;
+      operation->start();
+    }
+    ASSERT_TRUE(queue_.runUntil([&] { return read.load() && attached_.activeCount() == 0; },
+                                testsupport::kPatienceSeconds));
+    replies.sync([] {});
+    EXPECT_EQ(holdersWhileRead, 1);
+    EXPECT_TRUE(weak.expired());
+    queue_.setWakeHandler({});
+  }
+}
+
 // What a JSON operation's completion heard, on the thread it ran on.
 struct JsonOutcome {
   std::mutex mutex;
