@@ -110,6 +110,7 @@ TEST_F(StandinTest, AdvertObjectCarriesServedPictures) {
   const std::string prefix = server().origin();
   ASSERT_EQ(url.compare(0, prefix.size(), prefix), 0) << url;
   httplib::Client plain("127.0.0.1", server().port());
+  bePatient(plain);
   plain.set_tcp_nodelay(true);
   auto picture = plain.Get(url.substr(prefix.size()).c_str());
   ASSERT_TRUE(picture);

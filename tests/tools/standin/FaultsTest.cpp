@@ -146,7 +146,7 @@ TEST_F(StandinTest, ScriptedFaults) {
     server().script("GET", "favorites", c.reply);
     httplib::Client plain("127.0.0.1", server().port());
     plain.set_tcp_nodelay(true);
-    plain.set_read_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
+    bePatient(plain);
     c.check(plain.Get("/v1/favorites?language=de"));
   }
   // The server keeps serving after every fault.
@@ -160,6 +160,7 @@ TEST_F(StandinTest, ScriptedDelayOutlastsAShortClientTimeout) {
   impatient.set_read_timeout(std::chrono::milliseconds(30));
   EXPECT_FALSE(impatient.Get("/v1/geo/locations?countryCode=ch&zip=6900"));
   httplib::Client patient("127.0.0.1", server().port());
+  bePatient(patient);
   auto r = patient.Get("/v1/geo/locations?countryCode=ch&zip=6900");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "[]");

@@ -11,6 +11,7 @@ namespace {
 httplib::Result sendAs(int port, const std::string& host, const std::string& method, const std::string& target,
                        const std::string& body = {}) {
   httplib::Client client("127.0.0.1", port);
+  bePatient(client);
   const httplib::Headers headers{{"Host", host}, {"User-Agent", "PingTest/1"}};
   if (method == "POST") return client.Post(target, headers, body, "application/json");
   return client.Get(target, headers);
@@ -74,6 +75,7 @@ TEST_F(StandinTest, ScriptedPingRepliesAnswerTheirCountThenFallBackTo200) {
 // However many pings arrive, only the latest are kept.
 TEST_F(StandinTest, KeepsOnlyTheLatestPings) {
   httplib::Client client("127.0.0.1", server().port());
+  bePatient(client);
   const httplib::Headers headers{{"Host", "stats.example.test"}};
   for (int i = 0; i < 1100; ++i) {
     auto hit = client.Get("/track?n=" + std::to_string(i), headers);

@@ -42,11 +42,13 @@ class StandinRequestLogTest : public StandinTest {
 TEST_F(StandinRequestLogTest, APingLargerThanAHitIsRefusedAndLoggedByItsSize) {
   const std::string large(200 * 1024, 'x');
   httplib::Client ping("127.0.0.1", server().port());
+  bePatient(ping);
   const httplib::Headers headers{{"Host", "stats.example.test"}};
   auto announced = ping.Post("/collect", headers, large, "text/plain");
   ASSERT_TRUE(announced);
   EXPECT_EQ(announced->status, 413);
   httplib::Client chunks("127.0.0.1", server().port());
+  bePatient(chunks);
   auto chunked = chunks.Post(
       "/collect", headers,
       [&large](std::size_t offset, httplib::DataSink& sink) {
@@ -58,6 +60,7 @@ TEST_F(StandinRequestLogTest, APingLargerThanAHitIsRefusedAndLoggedByItsSize) {
   ASSERT_TRUE(chunked);
   EXPECT_EQ(chunked->status, 413);
   httplib::Client small("127.0.0.1", server().port());
+  bePatient(small);
   auto hit = small.Post("/collect", headers, std::string(1000, 'y'), "text/plain");
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->status, 200);

@@ -216,6 +216,7 @@ TEST(StandinStartTest, TakesKeysFromTheConfigurationFile) {
   ASSERT_TRUE(server.start());
   EXPECT_EQ(server.apiKey(), "file-key");
   httplib::Client client("127.0.0.1", server.port());
+  bePatient(client);
   httplib::Headers headers;
   for (const auto& [name, value] : server.signedHeaders(kUdid, fixedNow())) headers.emplace(name, value);
   auto result = client.Get("/v1/categories", headers);

@@ -49,14 +49,20 @@ inline StandinOptions testOptions() {
   return options;
 }
 
+// A plain client's time-outs as guards against a hang, not limits: a reply ends the wait, and under a
+// sanitizer on a loaded machine one request can take seconds (httplib reads for 5 s by default).
+inline void bePatient(httplib::Client& client) {
+  const auto patience = std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
+  client.set_connection_timeout(patience);
+  client.set_read_timeout(patience);
+  client.set_write_timeout(patience);
+}
+
 class Client {
  public:
   explicit Client(int port) : client_("127.0.0.1", port) {
     client_.set_tcp_nodelay(true);
-    // Guards against a hang, not limits: a reply ends the wait, and under a sanitizer on a loaded machine
-    // one request can take seconds.
-    client_.set_connection_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
-    client_.set_read_timeout(std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds)));
+    bePatient(client_);
   }
 
   void setSigned(bool on) { signed_ = on; }
