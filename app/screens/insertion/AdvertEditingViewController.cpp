@@ -97,7 +97,10 @@ void AdvertEditingViewController::setupUI() {
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   v->addSubview(tableView_);
+  layoutRows();
+}
 
+void AdvertEditingViewController::layoutRows() {
   const auto state = advertDetail_ ? advertDetail_->state() : 0;
   if (state == velmo::VLAdvertStateDraft) {
     layout_ = {AdvertEditingTableViewCell::nameOfCell(), DraftButtonsCell::nameOfCell()};
@@ -105,6 +108,7 @@ void AdvertEditingViewController::setupUI() {
     layout_ = {AdvertEditingTableViewCell::nameOfCell(), kViewsCell, PromoteButtonCell::nameOfCell(),
                AdvertEditingButtonsCell::nameOfCell()};
   }
+  tableView_->setTableHeaderView(nullptr);
   visibleAdInfoHeaderView(true);
 }
 
@@ -132,6 +136,12 @@ void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
 void AdvertEditingViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   addObservers();
+  // Back from another screen or tab: the advert record may hold what the insertion form published since.
+  if (appeared_) {
+    layoutRows();
+    tableView_->reloadData();
+  }
+  appeared_ = true;
 }
 
 void AdvertEditingViewController::viewDidDisappear(bool animated) {

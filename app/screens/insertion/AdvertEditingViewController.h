@@ -17,7 +17,9 @@ namespace app {
 
 // One own advert and what can be done with it in its state: a draft is finished or deleted; any other
 // advert is edited, paused or activated, or deleted, with a views line and the promotion row; an
-// online advert also gets its online-until notice. The rows are fixed when the view loads. Main thread.
+// online advert also gets its online-until notice. The rows follow the advert's state when the view loads
+// and whenever the screen comes back into view (the advert may have been edited and published again on
+// the insertion tab meanwhile); a pause or activation on the screen only redraws them. Main thread.
 class AdvertEditingViewController : public BaseViewController,
                                     public AdvertEditingCellDelegate,
                                     public ui::TableViewDataSource,
@@ -55,6 +57,8 @@ class AdvertEditingViewController : public BaseViewController,
 
  private:
   void setupUI();
+  // The rows and the notice for the advert as it is now.
+  void layoutRows();
   void addObservers();
   void removeObservers();
   // The advert's new state after a pause or activation the back-end confirmed (its reply has no body).
@@ -63,6 +67,7 @@ class AdvertEditingViewController : public BaseViewController,
   std::shared_ptr<velmo::VLAdvertDetail> advertDetail_;
   std::vector<std::string> layout_;
   std::shared_ptr<ui::TableView> tableView_;
+  bool appeared_ = false;
   kit::Observation deleteObservation_;
   kit::Observation deactivateObservation_;
   kit::Observation activateObservation_;

@@ -64,6 +64,13 @@ void MyAdvertsViewController::viewDidAppear(bool animated) {
   asyncUpdateMyAdverts();
 }
 
+void MyAdvertsViewController::viewWillDisappear(bool animated) {
+  BaseTableViewController::viewWillDisappear(animated);
+  // A list being left fetches nothing more: the menu it goes back to refreshes the member as it appears,
+  // and that refresh may end before the way back does.
+  accountSubscription_.reset();
+}
+
 void MyAdvertsViewController::viewDidDisappear(bool animated) {
   BaseTableViewController::viewDidDisappear(animated);
   removeObservers();

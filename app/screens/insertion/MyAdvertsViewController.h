@@ -32,6 +32,7 @@ class MyAdvertsViewController : public BaseTableViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   int numberOfSections(ui::TableView& tableView) override;

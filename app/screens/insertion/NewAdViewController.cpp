@@ -19,6 +19,7 @@
 #include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
 #include "app/shell/MemberSession.h"
+#include "app/shell/Navigator.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertManagerHelper.h"
@@ -280,6 +281,10 @@ void NewAdViewController::openMyAds() {
   resetData();
   if (headerView_) buildMessageView(std::nullopt);
   env().state().setOpenMyAds(true);
+  // The menu opens the own list when it appears. A list or management screen left on the member area's
+  // stack would come up instead, with what it held before the publication: the stack goes back to the
+  // menu first, so that the tab shows the menu, which opens a fresh list over itself.
+  if (auto* area = env().navigator().memberArea()) area->popToRootViewController(false);
   // The rows are rebuilt the next time the form shows.
   if (auto* tabs = tabBarController()) tabs->setSelectedIndex(static_cast<size_t>(kTabBarIndexMyKivano));
 }
