@@ -24,7 +24,10 @@ std::string ErrorMessages::errorMessageKey(int status) {
 std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
   if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout)
     return errorMessageKey(correctedStatus);
-  return kind == Kind::Sending ? "apps.message.sendfail" : "apps.message.loginfail";
+  if (kind == Kind::Sending) return "apps.message.sendfail";
+  // Only the back-end's refusal of the credentials means a wrong user name or password; a server that
+  // failed or a reply that could not be read says what it says for any request.
+  return correctedStatus == 401 ? "apps.message.loginfail" : errorMessageKey(correctedStatus);
 }
 
 bool ErrorMessages::isDeviceClockOff(const std::optional<std::string>& replyDate,

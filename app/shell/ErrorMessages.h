@@ -24,8 +24,9 @@ struct ErrorMessages {
   static int updateStatus(int status, bool noInternet, std::optional<int> errorCode);
   // The key of the general text for a status (401, 500, 504, -1, anything else).
   static std::string errorMessageKey(int status);
-  // The key for an already corrected status: sending and log-in failures have their own text except
-  // for no internet and time-out.
+  // The key for an already corrected status: sending failures have their own text except for no
+  // internet and time-out; a log-in's own text (a wrong user name or password) is for a refusal (401)
+  // only, any other failure has the general text of its status.
   static std::string messageKey(Kind kind, int correctedStatus);
   // True when the reply's "Date" header (an HTTP date) lies kClockTolerance or more from `deviceNow`;
   // false without a readable date.

@@ -156,8 +156,11 @@ void AccountViewController::registerLoginObserver() {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
                     self.tableView().reloadData();
                   },
+              // The member typed nothing: a failed refresh tells what went wrong with the request (no
+              // connection, time-out, server error; a refused password as an expired log-in), never that
+              // the user name or password is wrong.
               .failure = [](AccountViewController& self, const auto&, std::int32_t status,
-                            const kit::DVOptionalError& error) { self.showLoginError(error, status); },
+                            const kit::DVOptionalError& error) { self.showError(error, status); },
               .cancellation =
                   [](AccountViewController& self) {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();

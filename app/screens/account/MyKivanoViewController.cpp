@@ -96,7 +96,10 @@ void MyKivanoViewController::refreshMember() {
                   [done](MyKivanoViewController& self, const auto&, std::int32_t status,
                          const kit::DVOptionalError& error) {
                     done(self);
-                    self.showLoginError(error, status);
+                    // The member typed nothing: the request's failure is told as such (no connection,
+                    // time-out, server error; a refused password as an expired log-in), never as a wrong
+                    // user name or password.
+                    self.showError(error, status);
                   },
               .cancellation =
                   [done](MyKivanoViewController& self) {

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"SendingWith400", false, std::nullopt, 400, K::Sending, "apps.message.sendfail"},
                       ErrorCase{"SendingOffline", true, std::nullopt, 400, K::Sending, "apps.message.nointernet"},
                       ErrorCase{"LoginWith401", false, std::nullopt, 401, K::Login, "apps.message.loginfail"},
+                      ErrorCase{"LoginWith500", false, std::nullopt, 500, K::Login, "apps.message.servernotavailable"},
+                      ErrorCase{"LoginRefusedReply", false, std::nullopt, 1000, K::Login, "apps.message.otherfail"},
                       ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"}),
     [](const auto& info) { return std::string(info.param.name); });
 

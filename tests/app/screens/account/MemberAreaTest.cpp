@@ -110,7 +110,7 @@ TEST_F(MemberArea, LoggedInTheMenuShowsTheCountsAndRefreshesTheMemberAtEachAppea
   EXPECT_EQ(notifications.count(), 2);
 }
 
-TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
+TEST_F(MemberArea, AFailedRefreshShowsItsErrorAndKeepsTheRows) {
   scriptMaxCounts(12, 3, 0);
   logIn();
   standin().script("GET", "members", {.status = 500, .body = "{}"});
@@ -118,7 +118,7 @@ TEST_F(MemberArea, AFailedRefreshShowsTheLogInErrorAndKeepsTheRows) {
   show(menu);
   settle();
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
-  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.loginfail"));
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.servernotavailable"));
   EXPECT_EQ(rowsOf(*menu)[0].value, "12");
 }
 
