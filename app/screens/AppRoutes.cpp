@@ -298,6 +298,8 @@ class AppRoutes final : public Routes {
     auto input = std::make_shared<NewAdFreeTextViewCtronller>(environment());
     input->setSearchParameters(std::move(request.search));
     input->setCategoryAttribute(std::move(request.row));
+    input->setRefusedText(std::move(request.refused));
+    input->setLeaveHandler(std::move(request.left));
     push(from, std::move(input));
   }
 

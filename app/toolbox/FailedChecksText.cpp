@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 
@@ -12,14 +13,33 @@ namespace app {
 
 namespace {
 
-std::optional<std::int64_t> attributeIdOf(std::string_view line) {
-  if (!line.starts_with(FailedChecksText::kAttributeLinePrefix)) return std::nullopt;
-  const auto digits = line.substr(FailedChecksText::kAttributeLinePrefix.size());
+std::optional<std::int64_t> idAfter(std::string_view line, std::string_view prefix) {
+  if (!line.starts_with(prefix)) return std::nullopt;
+  const auto digits = line.substr(prefix.size());
   std::int64_t id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return id;
 }
+
+// The lines that name an attribute by its id, each with the key of its sentence.
+struct AttributeLine {
+  std::string_view prefix;
+  bool number;  // a refused number
+};
+constexpr AttributeLine kAttributeLines[] = {{FailedChecksText::kAttributeLinePrefix, false},
+                                             {FailedChecksText::kNumberWholePrefix, true},
+                                             {FailedChecksText::kNumberRangePrefix, true},
+                                             {FailedChecksText::kNumberInvalidPrefix, true}};
+
+std::optional<std::pair<const AttributeLine*, std::int64_t>> attributeLineOf(std::string_view line) {
+  for (const auto& kind : kAttributeLines)
+    if (const auto id = idAfter(line, kind.prefix)) return std::make_pair(&kind, *id);
+  return std::nullopt;
+}
+
+constexpr std::int64_t kPriceAttributeId = 1;
+constexpr std::string_view kPriceLine = "#•ATTRIBUTE_PRICE";
 
 // The fields whose checks give more than one line, each with its lines from the most to the least
 // telling one; the first of them a validation holds stands for the field.
@@ -58,11 +78,18 @@ std::optional<std::string> FailedChecksText::onePerField(const std::optional<std
   int addressMisses = 0;
   for (auto line : kAddressLines) addressMisses += holds(line);
   const bool oneAddressLine = addressMisses >= 2;
+  // Attributes with a refused number: the refusal says more than the request to fill them in.
+  std::vector<std::int64_t> refused;
+  for (const auto& line : lines)
+    if (const auto named = attributeLineOf(line); named && named->first->number) refused.push_back(named->second);
+  auto isRefused = [&refused](std::int64_t id) { return std::find(refused.begin(), refused.end(), id) != refused.end(); };
   std::vector<std::string> kept;
   auto keep = [&kept](std::string_view line) {
     if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.emplace_back(line);
   };
   for (const auto& line : lines) {
+    if (const auto named = attributeLineOf(line); named && !named->first->number && isRefused(named->second)) continue;
+    if (line == kPriceLine && isRefused(kPriceAttributeId)) continue;
     if (oneAddressLine && std::find(std::begin(kAddressLines), std::end(kAddressLines), line) != std::end(kAddressLines)) {
       keep(kNoAddress);
       continue;
@@ -96,10 +123,14 @@ std::optional<std::string> FailedChecksText::shown(const std::optional<std::stri
     const std::string line(rest.substr(0, end));
     if (!first) out += '\n';
     first = false;
-    if (const auto id = attributeIdOf(line)) {
-      const auto name = attributeName ? attributeName(*id) : std::nullopt;
-      out += kit::DVLocalization::substitute(text(kAttributeLineKey),
-                                             {name && !name->empty() ? *name : std::to_string(*id)});
+    if (const auto named = attributeLineOf(line)) {
+      const auto [kind, id] = *named;
+      const auto name = attributeName ? attributeName(id) : std::nullopt;
+      std::vector<std::string> values{name && !name->empty() ? *name : std::to_string(id)};
+      if (kind->prefix == kNumberRangePrefix)
+        if (const auto bounds = TypedNumber::catalogueBounds(id))
+          values.insert(values.end(), {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
+      out += kit::DVLocalization::substitute(text(std::string(kind->prefix) + "%d"), values);
     } else {
       out += text(line);
     }

@@ -328,6 +328,13 @@ TEXTS = [
     # The number input of the insertion form, after a refused keystroke; "%s" is a sample number.
     ("apps.insertion.numberrefused", "Nur eine Zahl wie %s ist möglich.", "Seul un nombre comme %s est possible.",
      "È possibile solo un numero come %s.", "Only a number like %s is possible."),
+    # The number input, for a number it does not take: a fraction where a whole number is needed, a value
+    # outside the attribute's range ("%s" its lowest, then its highest value).
+    ("apps.insertion.numberwhole", "Bitte geben Sie eine ganze Zahl ein.", "Veuillez saisir un nombre entier.",
+     "Inserisca un numero intero.", "Please enter a whole number."),
+    ("apps.insertion.numberrange", "Bitte geben Sie eine Zahl von %s bis %s ein.",
+     "Veuillez saisir un nombre entre %s et %s.", "Inserisca un numero tra %s e %s.",
+     "Please enter a number from %s to %s."),
     # The insertion form's picture picker: why a picture was not taken.
     ("apps.picture.truncated", "Das Bild ist unvollständig und kann nicht verwendet werden.",
      "L'image est incomplète et ne peut pas être utilisée.", "L'immagine è incompleta e non può essere usata.",
@@ -613,6 +620,16 @@ FIXED = [
      "• Scelga il tipo d'annuncio.", "• Please choose the kind of listing."),
     ("#•AttributteId:%d", "• Bitte füllen Sie «%s» aus.", "• Veuillez remplir «%s».", "• Compili «%s».",
      "• Please fill in \u201c%s\u201d."),
+    # A number the form refused: the attribute's name, then for the range its lowest and highest value.
+    ("#•AttributeNumberWhole:%d", "• «%s»: Bitte geben Sie eine ganze Zahl ein.",
+     "• «%s» : veuillez saisir un nombre entier.", "• «%s»: inserisca un numero intero.",
+     "• \u201c%s\u201d: please enter a whole number."),
+    ("#•AttributeNumberRange:%d", "• «%s»: Bitte geben Sie eine Zahl von %s bis %s ein.",
+     "• «%s» : veuillez saisir un nombre entre %s et %s.", "• «%s»: inserisca un numero tra %s e %s.",
+     "• \u201c%s\u201d: please enter a number from %s to %s."),
+    ("#•AttributeNumberInvalid:%d", "• «%s»: Bitte geben Sie eine gültige Zahl ein.",
+     "• «%s» : veuillez saisir un nombre valable.", "• «%s»: inserisca un numero valido.",
+     "• \u201c%s\u201d: please enter a valid number."),
     # The phone's sharing buttons under the section title "apps.share": the channel's name alone.
     ("apps.action.sharesms.short", "SMS", "SMS", "SMS", "SMS"),
     ("apps.action.sharefacebook.short", "Facebook", "Facebook", "Facebook", "Facebook"),

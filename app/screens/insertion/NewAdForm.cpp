@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 
@@ -11,7 +10,9 @@
 #include "app/toolbox/AdvertManagerHelper.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/CategoryHelper.h"
+#include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/Helper.h"
+#include "app/toolbox/TypedNumber.h"
 #include "app/toolbox/KivanoDataFormatter.h"
 #include "app/toolbox/SearchHelper.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -58,7 +59,6 @@ bool containsEntry(const std::vector<NewAdForm::EntryPtr>& entries, const NewAdF
   return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e && entry && e->id() == entry->id(); });
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -148,6 +148,7 @@ void NewAdForm::clear(bool dropKept) {
   serverState_.reset();
   sentPictures_.clear();
   picked_.reset();
+  refusedNumbers_.clear();
   if (dropKept) dropLocalPictures();
 }
 
@@ -185,6 +186,7 @@ void NewAdForm::continueKept(const KeptInsertion::Content& content) {
   manager_ = KeptInsertion::restore(content, *search_);
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   sentPictures_.clear();
+  refusedNumbers_.clear();
   serverState_.reset();
   // Saved before: the next run updates that advert, in the state it was sent in.
   if (advert()->id() > 0) serverState_ = advert()->state();
@@ -302,8 +304,10 @@ const NewAdForm::Sections& NewAdForm::buildRows() {
           CategoryAttributeHelper::categoryAttributeWithName(text("apps.price"), velmo::VLAttributeTypeDecimal, "price");
     // Read as a double from the stored range: a text round trip would lose digits of large prices.
     const double price = priceFromSearchParameters();
-    // Shown as prices are shown everywhere in the app.
-    priceRows.push_back(row(nameOf(categoryAttributePrice_), price > 0 ? Helper::formattedPrice(price) : std::string(),
+    // Shown as prices are shown everywhere in the app; a refused one as it was typed.
+    const auto refused = refusedNumber(categoryAttributePrice_->attributeId());
+    priceRows.push_back(row(nameOf(categoryAttributePrice_),
+                            refused ? *refused : price > 0 ? Helper::formattedPrice(price) : std::string(),
                             InsertionRowTypePrice));
     manager_->setPrice(price);
   } else {
@@ -389,8 +393,10 @@ std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {
   if (!categoryAttribute) return {};
   auto attribute = categoryAttribute->attribute();
   const auto options = categoryAttribute->options();
-  // Numbers typed on the form are shown in full; the rooms keep their option names.
+  // Numbers typed on the form are shown in full (a refused one as it was typed); the rooms keep their
+  // option names.
   if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
+    if (auto refused = refusedNumber(attribute->id())) return *refused;
     const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);
     if (range.notFound || range.from == 0) return {};
     if (attribute->type() == velmo::VLAttributeTypeInteger)
@@ -421,44 +427,43 @@ std::string NewAdForm::decimalMark() {
   return sample.find(',') != std::string::npos ? "," : ".";
 }
 
-bool NewAdForm::acceptsTyping(std::string_view text, std::string_view decimalMark, bool whole) {
-  if (text.empty()) return true;
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  if (text[i] == '-' || text[i] == '+') ++i;
-  bool mark = false;
-  while (i < text.size()) {
-    if (isDigit(text[i])) {
-      ++i;
-    } else if (!whole && !mark && (text.substr(i, 1) == "." || (!decimalMark.empty() && text.substr(i, decimalMark.size()) == decimalMark))) {
-      mark = true;
-      i += text[i] == '.' ? 1 : decimalMark.size();
-    } else {
-      return false;
-    }
-  }
-  return true;
+void NewAdForm::setRefusedNumber(std::int32_t attributeId, std::optional<std::string> text) {
+  if (text)
+    refusedNumbers_[attributeId] = std::move(*text);
+  else
+    refusedNumbers_.erase(attributeId);
 }
 
-std::optional<double> NewAdForm::parseNumber(std::string_view text, std::string_view decimalMark, bool whole) {
-  if (text.empty()) return 0.0;
-  if (!acceptsTyping(text, decimalMark, whole)) return std::nullopt;
-  std::string plain;
-  for (std::size_t i = text.find_first_not_of(' '); i < text.size();) {
-    if (!decimalMark.empty() && decimalMark != "." && text.substr(i, decimalMark.size()) == decimalMark) {
-      plain += '.';
-      i += decimalMark.size();
-    } else {
-      plain += text[i++];
-    }
+std::optional<std::string> NewAdForm::refusedNumber(std::int32_t attributeId) const {
+  const auto found = refusedNumbers_.find(attributeId);
+  if (found == refusedNumbers_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> NewAdForm::refusedNumberChecks() const {
+  // Only the rows shown count: a number refused for another category's attribute is not sent either.
+  std::vector<std::shared_ptr<velmo::VLAttribute>> shown;
+  for (const auto& section : rows_)
+    for (const auto& pair : section)
+      if (pair->type() == InsertionRowTypePrice && categoryAttributePrice_)
+        shown.push_back(categoryAttributePrice_->attribute());
+  for (const auto& row : populateAttributes_)
+    if (auto attribute = row ? row->attribute() : nullptr; attribute && attribute->isNumericInputType())
+      shown.push_back(attribute);
+  std::string lines;
+  for (const auto& attribute : shown) {
+    if (!attribute) continue;
+    const auto refused = refusedNumber(attribute->id());
+    if (!refused) continue;
+    const auto reading = TypedNumber::read(*refused, attribute->type() == velmo::VLAttributeTypeInteger,
+                                           TypedNumber::catalogueBounds(attribute->id()));
+    std::string_view prefix = FailedChecksText::kNumberInvalidPrefix;
+    if (reading.verdict == TypedNumber::Verdict::NotWhole) prefix = FailedChecksText::kNumberWholePrefix;
+    if (reading.verdict == TypedNumber::Verdict::OutOfRange) prefix = FailedChecksText::kNumberRangePrefix;
+    lines += (lines.empty() ? "" : "\n") + std::string(prefix) + std::to_string(attribute->id());
   }
-  if (!plain.empty() && plain[0] == '+') plain.erase(0, 1);
-  if (!plain.empty() && plain.back() == '.') plain.pop_back();
-  if (plain.empty() || plain == "-") return 0.0;
-  double value = 0;
-  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
-  return value;
+  if (lines.empty()) return std::nullopt;
+  return lines;
 }
 
 std::string NewAdForm::numberText(double value, std::string_view decimalMark) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,15 +118,18 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
 
   // ---- numbers typed on the form ----
-  // The app language's decimal mark ("." or ",").
+  // The app language's decimal mark ("." or ","), in which the form writes numbers.
   static std::string decimalMark();
-  // The number a text means: digits with at most one decimal mark (the language's or "."), a leading sign
-  // allowed, no decimals for a whole number; nullopt for any other text. "" is 0.
-  static std::optional<double> parseNumber(std::string_view text, std::string_view decimalMark, bool whole);
-  // Whether a text may stand in the input while it is typed (a lone sign or a trailing mark included).
-  static bool acceptsTyping(std::string_view text, std::string_view decimalMark, bool whole);
   // The text of a number for the input: whole, or with up to two decimals and the given mark.
   static std::string numberText(double value, std::string_view decimalMark = ".");
+  // The text the member last left in an attribute's number input when the input did not take it (a
+  // fraction where a whole number is needed, a value outside the catalogue's range, not a number); none
+  // clears it. Row 16 then holds no value for the attribute: the row shows the text, and a publication
+  // lists it instead of sending the advert.
+  void setRefusedNumber(std::int32_t attributeId, std::optional<std::string> text);
+  std::optional<std::string> refusedNumber(std::int32_t attributeId) const;
+  // The failed-check lines (FailedChecksText) of the refused numbers on the rows shown; null for none.
+  std::optional<std::string> refusedNumberChecks() const;
 
  private:
   std::string text(const std::string& key) const;
@@ -149,6 +153,7 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // The local files of pictures already sent for the held advert: a new advert made when the back-end
   // lost it takes them again.
   std::vector<std::string> sentPictures_;
+  std::map<std::int32_t, std::string> refusedNumbers_;  // by attribute id
 
   Sections rows_;
   std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose

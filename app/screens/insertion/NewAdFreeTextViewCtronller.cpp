@@ -7,6 +7,7 @@
 
 #include "app/screens/insertion/NewAdForm.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -44,9 +45,22 @@ void NewAdFreeTextViewCtronller::setCategoryAttribute(std::shared_ptr<velmo::VLC
   categoryAttribute_ = std::move(categoryAttribute);
 }
 
-bool NewAdFreeTextViewCtronller::acceptsText(std::int32_t attributeType, const std::string& text,
-                                             const std::string& decimalMark) {
-  return NewAdForm::acceptsTyping(text, decimalMark, attributeType == velmo::VLAttributeTypeInteger);
+bool NewAdFreeTextViewCtronller::acceptsText(const std::string& text) { return TypedNumber::acceptsTyping(text); }
+
+std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text) const {
+  const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
+  const std::int64_t id = attribute ? attribute->id() : 0;
+  const auto bounds = TypedNumber::catalogueBounds(id);
+  switch (TypedNumber::read(text, isWhole(), bounds).verdict) {
+    case TypedNumber::Verdict::Number: return {};
+    case TypedNumber::Verdict::NotWhole: return this->text("apps.insertion.numberwhole");
+    case TypedNumber::Verdict::OutOfRange:
+      return kit::DVLocalization::substitute(this->text("apps.insertion.numberrange"),
+                                             {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
+    case TypedNumber::Verdict::Unreadable: break;
+  }
+  const std::string example = isWhole() ? "1250" : NewAdForm::numberText(12.5, NewAdForm::decimalMark()) + "0";
+  return kit::DVLocalization::substitute(this->text("apps.insertion.numberrefused"), {example});
 }
 
 bool NewAdFreeTextViewCtronller::isWhole() const {
@@ -80,33 +94,30 @@ void NewAdFreeTextViewCtronller::setupUI() {
   lblRefused_->setAccessibilityIdentifier("value.refused");
   txtValue_->delegate.didBeginEditing = [](ui::TextField& field) {
     // A shown 0 is not edited around.
-    if (!field.text().empty() && NewAdForm::parseNumber(field.text(), NewAdForm::decimalMark(), false) == 0.0)
-      field.setText("");
+    const auto shown = TypedNumber::read(field.text(), false, std::nullopt);
+    if (!field.text().empty() && shown.verdict == TypedNumber::Verdict::Number && shown.value == 0) field.setText("");
   };
   txtValue_->delegate.shouldChangeCharacters = [weak](ui::TextField& field, ui::TextRange range,
                                                       const std::string& replacement) {
     auto self = weak.lock();
     if (!self) return false;
-    const auto attribute = self->categoryAttribute_ ? self->categoryAttribute_->attribute() : nullptr;
-    const std::int32_t type = attribute ? attribute->type() : velmo::VLAttributeTypeDecimal;
     // The text after the change, in UTF-8 (the range counts UTF-16 units).
     const std::string before = field.text();
     const auto start = ui::utf8OffsetOfUtf16(before, range.location);
     const auto end = ui::utf8OffsetOfUtf16(before, range.location + range.length);
     std::string after = before;
     after.replace(start, end - start, replacement);
-    const std::string mark = NewAdForm::decimalMark();
-    const bool accepted = acceptsText(type, after, mark);
-    if (accepted) {
-      self->edited_ = true;
-      // The notice stays while the text goes on: the member sees why a mark did not come.
-      if (after.empty()) self->lblRefused_->setText("");
-    } else {
-      // A refused keystroke is said, never dropped unseen: "12,50" must not become 1250 unnoticed.
-      const std::string example = type == velmo::VLAttributeTypeInteger ? "1250" : NewAdForm::numberText(12.5, mark) + "0";
-      self->lblRefused_->setText(kit::DVLocalization::substitute(self->text("apps.insertion.numberrefused"), {example}));
+    if (!acceptsText(after)) {
+      // A refused keystroke is said, never dropped unseen.
+      self->lblRefused_->setText(self->refusalOf(after));
+      return false;
     }
-    return accepted;
+    self->edited_ = true;
+    // While the text is a number, why it would be refused (a fraction for a whole number, a value out of
+    // range) shows as it is typed; a beginning that is no number yet leaves the notice as it is.
+    const auto reading = TypedNumber::read(after, self->isWhole(), std::nullopt);
+    if (after.empty() || reading.verdict != TypedNumber::Verdict::Unreadable) self->lblRefused_->setText(self->refusalOf(after));
+    return true;
   };
   txtValue_->delegate.shouldReturn = [](ui::TextField& field) {
     field.resignFirstResponder();
@@ -165,6 +176,12 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
   if (unit.empty()) unit = name;
   navigationItem().setTitle(name);
   lblTitle_->setText(unit);
+  if (refusedText_) {
+    // What was refused stands again, with why, for the member to put right.
+    txtValue_->setText(*refusedText_);
+    lblRefused_->setText(refusalOf(*refusedText_));
+    return;
+  }
   auto search = searchParameters_.lock();
   if (!search) return;
   const auto range = search->attributeFilter()->selectedRangeForAttribute(attribute);
@@ -180,14 +197,17 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
 
 void NewAdFreeTextViewCtronller::storeValue() {
   if (!edited_) return;
+  edited_ = false;
   auto search = searchParameters_.lock();
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   if (!search || !attribute) return;
   const std::string text = txtValue_->text();
-  // The input refuses any other text: a text it cannot read is not stored.
-  const auto value = NewAdForm::parseNumber(text, NewAdForm::decimalMark(), isWhole());
-  if (!value) return;
-  search->attributeFilter()->numericRange(attribute->numericRange(), velmo::VLRange{*value, 0, false});
+  const auto reading = TypedNumber::read(text, isWhole(), TypedNumber::catalogueBounds(attribute->id()));
+  const bool taken = reading.verdict == TypedNumber::Verdict::Number;
+  // A refused text leaves no value behind: neither the one it replaced nor a changed one goes out.
+  search->attributeFilter()->numericRange(attribute->numericRange(), velmo::VLRange{taken ? reading.value : 0, 0, false});
+  refusedText_ = taken ? std::nullopt : std::optional<std::string>(text);
+  if (leaveHandler_) leaveHandler_(refusedText_);
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/BaseTableViewController.h"
@@ -20,7 +22,10 @@ namespace app {
 
 // The number input of the insertion form (the price and other number attributes without an option
 // list): the value goes into the opener's search as the from side of the attribute's range (to 0) when
-// the user edited it and leaves. It never writes the advert nor stores the search. Main thread.
+// the user edited it and leaves. A text that is no number the attribute takes (a fraction where a whole
+// number is needed, a value outside the catalogue's range, not a number) is refused as it stands: the
+// search then holds no value for the attribute and the opener is told the text. It never writes the
+// advert nor stores the search. Main thread.
 class NewAdFreeTextViewCtronller : public BaseTableViewController {
  public:
   explicit NewAdFreeTextViewCtronller(ScreenEnvironmentPtr environment);
@@ -30,6 +35,12 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
 
   void setSearchParameters(std::shared_ptr<velmo::VLSearchParameters> searchParameters);
   void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> categoryAttribute);
+  // The text refused when the member last left the input, shown instead of the number held.
+  void setRefusedText(std::optional<std::string> text) { refusedText_ = std::move(text); }
+  // Told, when the member leaves after editing, the text refused, or none when the search holds the number.
+  void setLeaveHandler(std::function<void(const std::optional<std::string>& refused)> handler) {
+    leaveHandler_ = std::move(handler);
+  }
   const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute() const { return categoryAttribute_; }
 
   void viewDidLoad() override;
@@ -40,20 +51,23 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
 
   void buttonBackTapped();
   void displayCategoryAttribute(const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute);
-  // Whether the text after an edit may stand: empty, or a number of the attribute's kind (an integer for
-  // type 6; otherwise with at most one decimal mark, the app language's or "."), leading blanks and a sign
-  // allowed.
-  static bool acceptsText(std::int32_t attributeType, const std::string& text, const std::string& decimalMark = ".");
+  // Whether the text after an edit may stand: empty, or the beginning of a number (TypedNumber), a decimal
+  // mark included for a whole number, so that a fraction is refused as a whole and never read as more
+  // digits.
+  static bool acceptsText(const std::string& text);
 
   ui::Label& lblTitle() { return *lblTitle_; }
   ui::TextField& txtValue() { return *txtValue_; }
-  // Says what the input takes after a refused keystroke; empty otherwise.
+  // Says what the input takes after a refused keystroke, and why the text as it stands would be refused;
+  // empty otherwise.
   ui::Label& lblRefused() { return *lblRefused_; }
 
  private:
   void setupUI();
   void storeValue();
   bool isWhole() const;
+  // Why the text would be refused as it stands; empty when it would be taken.
+  std::string refusalOf(const std::string& text) const;
 
   std::weak_ptr<velmo::VLSearchParameters> searchParameters_;  // the opener's, not owned
   std::shared_ptr<velmo::VLCategoryAttribute> categoryAttribute_;
@@ -62,6 +76,8 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
   std::shared_ptr<ui::Label> lblRefused_;
   // Only a value the user edited is written back: a shown value is never rewritten in another form.
   bool edited_ = false;
+  std::optional<std::string> refusedText_;
+  std::function<void(const std::optional<std::string>& refused)> leaveHandler_;
 };
 
 }  // namespace app

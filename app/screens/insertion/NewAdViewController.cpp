@@ -19,6 +19,7 @@
 #include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/shell/AppState.h"
 #include "app/shell/MemberSession.h"
+#include "app/shell/NoteView.h"
 #include "app/shell/Navigator.h"
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -47,6 +48,7 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/manager/VLAdvertValidation.h"
 #include "velmo/models/masterdata/Pair.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -360,8 +362,9 @@ void NewAdViewController::sendAdvert(bool draft) {
   platform::log("query: " + form_->searchParameters()->toString());
   form_->prepareToSend(draft);
   const bool valid = manager->validateLocally();
-  if (!draft && !valid) {
-    buildMessageView(manager->advertValidation().errorInfors());
+  // A number the form refused is not in the advert: a publication lists it; a draft goes without it.
+  if (!draft && (!valid || form_->refusedNumberChecks())) {
+    buildMessageView(failedChecks());
     return;
   }
   if (draft && !manager->validateMinimumRequirementsForDraft()) return;
@@ -440,6 +443,14 @@ void NewAdViewController::buildMessageView(const std::optional<std::string>& tex
   headerView_->buildMessageView(text);
 }
 
+std::optional<std::string> NewAdViewController::failedChecks() const {
+  if (!form_) return std::nullopt;
+  const auto& validation = form_->advertManager()->advertValidation();
+  auto lines = validation.isValid() ? std::nullopt : validation.errorInfors();
+  if (const auto refused = form_->refusedNumberChecks()) lines = lines ? *lines + "\n" + *refused : *refused;
+  return lines;
+}
+
 void NewAdViewController::selectedCategory(const CategoryPtr& category) {
   if (form_) form_->selectCategory(category);
 }
@@ -486,6 +497,9 @@ void NewAdViewController::buildLayout() {
   initAdvertDetail();
   headerView_->setAdvertManager(form_->advertManager());
   form_->buildRows();
+  // The box the header rebuilt from the validation keeps the lines of the numbers still refused.
+  if (const auto& box = headerView_->messageView(); box && box->superview() && form_->refusedNumberChecks())
+    buildMessageView(failedChecks());
   tableView().reloadData();
 }
 
@@ -621,6 +635,14 @@ ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::I
   }
   if (auto base = std::dynamic_pointer_cast<BaseTableViewCell>(cell)) base->setData(pair);
   if (cell) cell->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
+  // A number the input refused shows as it was typed, in red, as a title the manager refuses does.
+  if (auto selection = std::dynamic_pointer_cast<SelectionCell>(cell); selection && selection->detailTextLabel()) {
+    RowPtr numberRow;
+    if (pair->type() == InsertionRowTypePrice) numberRow = categoryAttributePrice();
+    if (pair->type() == InsertionRowTypeAttribute) numberRow = attributeAtRow(indexPath);
+    const bool refused = numberRow && form_ && form_->refusedNumber(numberRow->attributeId());
+    selection->detailTextLabel()->setTextColor(refused ? env().theme().redColor() : env().theme().subTitleColor());
+  }
   return cell;
 }
 
@@ -673,8 +695,18 @@ void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttri
     if (options && !options->empty())
       env().routes().showRangeOptions(
           *this, {.search = searchParameters(), .row = categoryAttribute, .anyEnabled = true, .isFrom = true});
-    else
-      env().routes().showNumberInput(*this, {.search = searchParameters(), .row = categoryAttribute});
+    else {
+      // What the input refuses stays with the form: shown on the row, never sent.
+      std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+      const auto attributeId = attribute->id();
+      env().routes().showNumberInput(*this, {.search = searchParameters(),
+                                             .row = categoryAttribute,
+                                             .refused = form_->refusedNumber(attributeId),
+                                             .left = [weak, attributeId](const std::optional<std::string>& refused) {
+                                               if (auto self = weak.lock(); self && self->form_)
+                                                 self->form_->setRefusedNumber(attributeId, refused);
+                                             }});
+    }
     return;
   }
   env().routes().showAttributeInput(*this, {.search = searchParameters(), .row = categoryAttribute});

@@ -110,6 +110,8 @@ class NewAdViewController : public BaseTableViewController,
 
   // The box under the picture strip listing what a publication found missing; empty removes it.
   void buildMessageView(const std::optional<std::string>& text);
+  // What the box lists for a publication: the validation's failed checks and the numbers refused.
+  std::optional<std::string> failedChecks() const;
   void visibleNewAdView(bool visible);
   // Empties the form, its member's kept publication and its local pictures with it.
   void resetData();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,10 @@ struct AttributeInputRequest {
 struct NumberInputRequest {
   std::shared_ptr<velmo::VLSearchParameters> search{};
   std::shared_ptr<velmo::VLCategoryAttribute> row{};
+  // The text the input refused when the member last left it, shown again instead of the number held.
+  std::optional<std::string> refused{};
+  // Told when the member leaves after editing: the text refused, or none when `search` holds the number.
+  std::function<void(const std::optional<std::string>& refused)> left{};
 };
 
 // The address form of the advert being built, presented over the tab bar (the tab column on the tablet).

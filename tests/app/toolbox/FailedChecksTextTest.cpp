@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "kit/localization/DVLocalization.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/context/FreshContext.h"
 #include "velmo/models/manager/VLAdvertValidation.h"
 
 namespace {
@@ -90,8 +93,28 @@ TEST(FailedChecksTextTest, OneLinePerFieldTheMemberFillsIn) {
        "#•ATTRIBUTE_PRICE_TYPE"},
       {"other fields keep a line each, in order", "#•ATTRIBUTE_PRICE\n#•AttributteId:37\n#•AttributteId:30",
        "#•ATTRIBUTE_PRICE\n#•AttributteId:37\n#•AttributteId:30"},
+      {"a refused number says why, not that the field is empty",
+       "#•ATTRIBUTE_PRICE\n#•AttributteId:29\n#•AttributteId:30\n#•AttributeNumberRange:1\n#•AttributeNumberWhole:29",
+       "#•AttributteId:30\n#•AttributeNumberRange:1\n#•AttributeNumberWhole:29"},
   };
   for (const auto& c : cases) EXPECT_EQ(FailedChecksText::onePerField(c.keys), c.kept) << c.what;
+}
+
+// A refused number's line names the attribute, and the range's line the catalogue's bounds in the app's
+// language.
+TEST(FailedChecksTextTest, ARefusedNumbersLineNamesTheAttributeAndItsBounds) {
+  testsupport::ScopedDataDir data;
+  testsupport::FreshContext context;
+  context.withDatabases().withLanguage(1);
+  auto text = [&context](const std::string& key) { return context->localization().localizedTextForKey(key); };
+  EXPECT_EQ(FailedChecksText::shown("#•AttributeNumberRange:1", text, FailedChecksText::catalogueAttributeName),
+            "• «Preis»: Bitte geben Sie eine Zahl von 0 bis 10\u2019000\u2019000 ein.");
+  EXPECT_EQ(FailedChecksText::shown("#•AttributeNumberWhole:29\n#•AttributeNumberInvalid:35", text,
+                                    FailedChecksText::catalogueAttributeName),
+            "• «Wohnfläche»: Bitte geben Sie eine ganze Zahl ein.\n• «Kilometerstand»: Bitte geben Sie eine gültige Zahl ein.");
+  context->localization().setCurrentLanguage(3);
+  EXPECT_EQ(FailedChecksText::shown("#•AttributeNumberRange:4", text, FailedChecksText::catalogueAttributeName),
+            "• «1re immatriculation» : veuillez saisir un nombre entre 1950 et 2025.");
 }
 
 }  // namespace

@@ -30,36 +30,6 @@ using app::NewAdForm;
 
 // ---- numbers ----
 
-struct ParseCase {
-  const char* text;
-  const char* mark;
-  bool whole;
-  std::optional<double> value;
-};
-
-TEST(NewAdFormNumbers, ATextIsReadWithTheLanguagesDecimalMarkOrAPointAndNeverChangedSilently) {
-  const ParseCase cases[] = {
-      {"12,50", ",", false, 12.5},       {"12.50", ",", false, 12.5},  {"12.50", ".", false, 12.5},
-      {"12,50", ".", false, std::nullopt},  // a comma where the language has none: refused, not 1250
-      {"1250", ",", false, 1250},         {"12,5,0", ",", false, std::nullopt}, {"12.5,0", ",", false, std::nullopt},
-      {"-3", ".", false, -3},             {" 7", ".", true, 7},        {"12.", ".", false, 12},
-      {"", ",", false, 0},                {"1e5", ".", false, std::nullopt},     {"inf", ".", false, std::nullopt},
-      {"0x1p3", ".", false, std::nullopt}, {"12.5", ".", true, std::nullopt},   {"12,5", ",", true, std::nullopt},
-      {"1'234", ".", false, std::nullopt}, {"1234567.89", ".", false, 1234567.89},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " with \"" + c.mark + "\"" + (c.whole ? " (whole)" : ""));
-    const auto value = NewAdForm::parseNumber(c.text, c.mark, c.whole);
-    ASSERT_EQ(value.has_value(), c.value.has_value());
-    if (value) {
-      EXPECT_DOUBLE_EQ(*value, *c.value);
-    }
-    EXPECT_EQ(NewAdForm::acceptsTyping(c.text, c.mark, c.whole), c.value.has_value());
-  }
-  // While typing: a lone sign and a trailing mark may stand.
-  for (const char* typing : {"-", "12,", "+"}) EXPECT_TRUE(NewAdForm::acceptsTyping(typing, ",", false)) << typing;
-}
-
 TEST(NewAdFormNumbers, NumbersShowInFullWithUpToTwoDecimalsAndTheLanguagesMark) {
   struct Case {
     double value;

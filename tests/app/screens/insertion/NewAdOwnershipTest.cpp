@@ -428,7 +428,8 @@ TEST_F(FormAndMemberArea, APriceTypedWithTheLanguagesDecimalCommaKeepsItsAmount)
       {kit::Language::French, "12,50", "12,50", 12.5, false},
       {kit::Language::French, "12.50", "12.50", 12.5, false},
       {kit::Language::German, "12.50", "12.50", 12.5, false},
-      {kit::Language::German, "12,50", "1250", 1250, true},
+      {kit::Language::German, "12,50", "12,50", 12.5, false},
+      {kit::Language::Italian, "12,50", "12,50", 12.5, false},
   };
   auto& localization = env()->context()->localization();
   for (const auto& c : cases) {
@@ -460,7 +461,7 @@ TEST_F(FormAndMemberArea, APriceTypedWithTheLanguagesDecimalCommaKeepsItsAmount)
   reappear();
   for (const auto& row : rowsOf(*form))
     if (row.type == app::InsertionRowTypePrice) {
-      EXPECT_EQ(row.value, "CHF 1\u202F250.-");
+      EXPECT_EQ(row.value, "CHF 12.50");
     }
   driver().snapshot("insertion-price-row-french-phone");
   localization.setCurrentLanguage(kit::Language::German);

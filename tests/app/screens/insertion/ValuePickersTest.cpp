@@ -33,25 +33,17 @@ using app::NewAdFreeTextViewCtronller;
 using app::NewAdViewController;
 using insertiontest::InsertionScreenTest;
 
-struct FilterCase {
-  std::int32_t type;
-  const char* text;
-  bool accepted;
-};
-
-TEST(NumericInputFilter, AcceptsEmptyTextOrAWholeNumberOfTheAttributesKind) {
-  const FilterCase cases[] = {
-      {velmo::VLAttributeTypeInteger, "12", true},    {velmo::VLAttributeTypeInteger, "-12", true},
-      {velmo::VLAttributeTypeInteger, "12.5", false}, {velmo::VLAttributeTypeInteger, "", true},
-      {velmo::VLAttributeTypeInteger, " 7", true},    {velmo::VLAttributeTypeInteger, "inf", false},
-      {velmo::VLAttributeTypeInteger, "0x1p3", false}, {velmo::VLAttributeTypeDecimal, "12.5", true},
-      {velmo::VLAttributeTypeDecimal, "1.2.3", false}, {velmo::VLAttributeTypeDecimal, "inf", false},
-      {velmo::VLAttributeTypeDecimal, "0x1p3", false},
-      {velmo::VLAttributeTypeDecimal, "-0.5", true},
+// The keystrokes the input takes: the beginning of a number in either decimal mark, a fraction of a whole
+// number included (refused as a whole when the member leaves, never read as more digits).
+TEST(NumericInputFilter, AcceptsEmptyTextOrTheBeginningOfANumber) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"12", true},   {"-12", true},  {"12.5", true},  {"12,5", true},   {"", true},      {" 7", true},
+      {"1'250", true}, {"inf", false}, {"0x1p3", false}, {"1.2.3", false}, {"-0.5", true}, {"12x", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(NewAdFreeTextViewCtronller::acceptsText(c.type, c.text), c.accepted)
-        << "type " << c.type << " \"" << c.text << "\"";
+  for (const auto& c : cases) EXPECT_EQ(NewAdFreeTextViewCtronller::acceptsText(c.text), c.accepted) << c.text;
 }
 
 class NumericInput : public InsertionScreenTest {
@@ -84,6 +76,19 @@ class NumericInput : public InsertionScreenTest {
           const auto* text = std::any_cast<std::string>(&value);
           return text ? *text : "<none>";
         }
+    return "<no row>";
+  }
+  // The value of the row of that accessibility name.
+  std::string namedRowValue(NewAdViewController& form, const std::string& identifier) {
+    for (int s = 0; s < static_cast<int>(form.layout().size()); ++s)
+      for (int r = 0; r < static_cast<int>(form.layout()[static_cast<size_t>(s)].size()); ++r) {
+        const ui::IndexPath path{s, r};
+        auto pair = form.pairAtIndexPath(path);
+        if (form.titleForAutomation(pair->type(), path) != identifier) continue;
+        const std::any value = pair->value();
+        const auto* text = std::any_cast<std::string>(&value);
+        return text ? *text : "<none>";
+      }
     return "<no row>";
   }
   velmo::VLRange priceRange(NewAdViewController& form) {
@@ -138,7 +143,7 @@ TEST_F(NumericInput, ALargePriceShowsInFullAndComesBackUnchangedWhenNotEdited) {
   EXPECT_EQ(rowValue(*form, app::InsertionRowTypePrice), "CHF 1\u2019234\u2019567.89");
 }
 
-TEST_F(NumericInput, AnIntegerAttributeRefusesADecimalPointAndShowsAStoredZeroAsEmpty) {
+TEST_F(NumericInput, AnIntegerAttributeRefusesAFractionAsAWholeAndShowsAStoredZeroAsEmpty) {
   auto form = showFormForMax();
   form->selectedCategory(velmo::VLCategory::getById(113));
   form->navigationController()->pushViewController(make<accounttest::AskingScreen>(), false);
@@ -150,14 +155,27 @@ TEST_F(NumericInput, AnIntegerAttributeRefusesADecimalPointAndShowsAStoredZeroAs
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->txtValue().text(), "");
   driver().type(input->txtValue(), "20.15");
-  EXPECT_EQ(input->txtValue().text(), "2015");
+  EXPECT_EQ(input->txtValue().text(), "20.15") << "the point is not dropped: 20.15 never becomes 2015";
+  EXPECT_EQ(input->lblRefused().text(), env()->text("apps.insertion.numberwhole"));
   form->navigationController()->popViewController(false);
   settle();
   auto year = app::CategoryAttributeHelper::categoryAttributeByAttributeId(velmo::AttributeId(4),
                                                                            form->populateAttributes());
   const auto range = form->searchParameters()->attributeFilter()->selectedRangeForAttribute(year->attribute());
-  EXPECT_DOUBLE_EQ(range.from, 2015);
-  EXPECT_DOUBLE_EQ(range.to, 0);
+  EXPECT_DOUBLE_EQ(range.from, 0) << "a refused number leaves no value";
+  EXPECT_EQ(namedRowValue(*form, "4"), "20.15") << "the row shows what was refused";
+
+  // Put right: the year is taken.
+  input = openInput(*form, "4");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtValue().text(), "20.15");
+  input->txtValue().setText("");
+  driver().type(input->txtValue(), "2015");
+  EXPECT_EQ(input->lblRefused().text(), "");
+  form->navigationController()->popViewController(false);
+  settle();
+  EXPECT_DOUBLE_EQ(form->searchParameters()->attributeFilter()->selectedRangeForAttribute(year->attribute()).from, 2015);
+  EXPECT_EQ(namedRowValue(*form, "4"), "2015");
 }
 
 TEST_F(NumericInput, LeavingAnEditedFieldEmptyStoresZero) {

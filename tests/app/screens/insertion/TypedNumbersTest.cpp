@@ -1,0 +1,232 @@
+// Numbers typed on the insertion form keep their value, in German, French and Italian alike: the member
+// taps the price row (or the living space's), types into the number input, goes back and publishes. What
+// the row shows and what the publication's request carries are checked for each text; a number the input
+// refuses shows on its row as typed, in red, and the publication lists it instead of sending anything.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "app/screens/common/SelectionCell.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/FailedChecksText.h"
+#include "app/toolbox/Helper.h"
+#include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "tests/app/screens/insertion/ScriptedSteps.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using app::NewAdViewController;
+
+constexpr int kRentOut = 6;
+constexpr int kFixedPrice = 15219;
+constexpr int kFlats = 4101;
+constexpr int kLivingSpace = 29;  // whole square metres, 0 to 1000
+
+// Missing: the field left empty where the category needs a value.
+enum class Outcome { Taken, Missing, NotWhole, OutOfRange, Unreadable };
+
+struct NumberCase {
+  const char* name;
+  const char* row;    // the row's accessibility name: "price", or the attribute's id
+  const char* typed;
+  Outcome outcome;
+  double value;       // what the advert is published with when the number is taken
+};
+
+const NumberCase kCases[] = {
+    {"DecimalComma", "price", "12,50", Outcome::Taken, 12.5},
+    {"DecimalPoint", "price", "12.50", Outcome::Taken, 12.5},
+    {"Apostrophe", "price", "1'250", Outcome::Taken, 1250},
+    {"TypographicApostropheAndDecimals", "price", "1\u2019250.50", Outcome::Taken, 1250.5},
+    {"HighestPrice", "price", "10'000'000", Outcome::Taken, 10000000},
+    {"AboveTheRange", "price", "10000001", Outcome::OutOfRange, 0},
+    {"TwentyDigits", "price", "12345678901234567890", Outcome::OutOfRange, 0},
+    {"Negative", "price", "-5", Outcome::OutOfRange, 0},
+    {"GroupOfTwo", "price", "12'50", Outcome::Unreadable, 0},
+    {"WholeSpace", "29", "85", Outcome::Taken, 85},
+    {"FractionInAWholeNumber", "29", "85.5", Outcome::NotWhole, 0},
+    {"FractionCommaInAWholeNumber", "29", "85,5", Outcome::NotWhole, 0},
+    {"SpaceAboveTheRange", "29", "1'001", Outcome::OutOfRange, 0},
+    {"EmptySpace", "29", "", Outcome::Taken, 0},
+    {"EmptyPrice", "price", "", Outcome::Missing, 0},
+};
+
+class TypedNumbers : public insertiontest::InsertionScreenTest,
+                     public ::testing::WithParamInterface<std::tuple<int, NumberCase>> {
+ protected:
+  void SetUp() override {
+    InsertionScreenTest::SetUp();
+    context()->localization().setCurrentLanguage(std::get<0>(GetParam()));
+    logIn("max", "max-secret");
+    form = make<NewAdViewController>();
+    bar = tabs(form);
+    settleAll();
+    fill();
+  }
+  std::string language() { return context()->localization().appLanguageIsoString().value_or("?"); }
+  const NumberCase& number() const { return std::get<1>(GetParam()); }
+
+  void reappear() {
+    auto* nav = form->navigationController();
+    nav->pushViewController(make<accounttest::AskingScreen>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
+  }
+  void choose(int categoryAttributeId, int entryId) {
+    app::SearchHelper::categoryAttribute(velmo::VLCategoryAttribute::getById(categoryAttributeId),
+                                         velmo::VLAttributeEntry::getById(entryId), form->searchParameters(), false);
+  }
+  // A flat for rent at a fixed price of 1'500 that passes every check.
+  void fill() {
+    auto manager = form->advertManager();
+    manager->setTitle("Helle Wohnung mit Balkon");
+    manager->setDescription("Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden.");
+    form->selectedCategory(velmo::VLCategory::getById(kFlats));
+    reappear();
+    choose(NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
+    choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
+    reappear();
+    auto price = form->categoryAttributePrice()->attribute();
+    form->searchParameters()->attributeFilter()->numericRange(price->numericRange(), {1500, 0, false});
+    manager->setZip("8001", "Zürich", "CH");
+    manager->setContactType(1);
+    reappear();
+  }
+
+  ui::IndexPath pathOf(const std::string& name) const {
+    for (int s = 0; s < static_cast<int>(form->layout().size()); ++s)
+      for (int r = 0; r < static_cast<int>(form->layout()[static_cast<size_t>(s)].size()); ++r)
+        if (form->titleForAutomation(form->pairAtIndexPath({s, r})->type(), {s, r}) == name) return {s, r};
+    return {-1, -1};
+  }
+  app::SelectionCell* rowCell(const std::string& name) {
+    const auto path = pathOf(name);
+    if (path.section < 0) return nullptr;
+    form->tableView().scrollToRow(path, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    return dynamic_cast<app::SelectionCell*>(form->tableView().cellForRow(path));
+  }
+  // The member taps the row, types the text into the number input and goes back.
+  void typeInto(const std::string& name, const std::string& typed) {
+    auto* cell = rowCell(name);
+    ASSERT_NE(cell, nullptr) << name;
+    driver().tap(*cell);
+    settleAll();
+    auto* input = dynamic_cast<app::NewAdFreeTextViewCtronller*>(form->navigationController()->topViewController());
+    ASSERT_NE(input, nullptr) << "the row opens the number input";
+    driver().pressBackspace(input->txtValue(), static_cast<int>(input->txtValue().text().size()));
+    driver().type(input->txtValue(), typed);
+    ASSERT_EQ(input->txtValue().text(), typed) << "no keystroke of a number is dropped";
+    if (snapshotted()) driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
+    ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
+    ASSERT_EQ(form->navigationController()->topViewController(), form.get());
+  }
+  // The cases a person looks at in each language.
+  bool snapshotted() const {
+    const std::string name = number().name;
+    return name == "TwentyDigits" || name == "FractionInAWholeNumber";
+  }
+  std::string box() const {
+    auto note = form->headerView()->messageView();
+    return note && note->superview() ? note->lblDescription->text() : std::string();
+  }
+  std::string sentence(const std::string& key) const {
+    auto lookup = [this](const std::string& k) { return env()->text(k); };
+    return app::FailedChecksText::shown(key, lookup, app::FailedChecksText::catalogueAttributeName).value_or("");
+  }
+
+  std::shared_ptr<NewAdViewController> form;
+  std::shared_ptr<ui::TabBarController> bar;
+};
+
+TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
+  const auto& c = number();
+  ASSERT_NO_FATAL_FAILURE(typeInto(c.row, c.typed));
+  const bool price = std::string(c.row) == "price";
+  const bool taken = c.outcome == Outcome::Taken || c.outcome == Outcome::Missing;
+
+  // The row: the number as the app writes it, or the text refused, in red.
+  auto* cell = rowCell(c.row);
+  ASSERT_NE(cell, nullptr);
+  const std::string shown = cell->detailTextLabel()->text();
+  if (!taken) {
+    EXPECT_EQ(shown, c.typed);
+  } else if (c.value == 0) {
+    EXPECT_EQ(shown, "");
+  } else if (price) {
+    EXPECT_EQ(shown, app::Helper::formattedPrice(c.value));
+    if (language() == "de" && c.value == 1250.5) {
+      EXPECT_EQ(shown, "CHF 1\u2019250.50");
+    }
+  } else {
+    EXPECT_EQ(shown, std::to_string(static_cast<long long>(c.value)));
+  }
+  EXPECT_EQ(cell->detailTextLabel()->textColor() == env()->theme().redColor(), !taken);
+  if (snapshotted()) driver().snapshot("insertion-number-refused-row-" + std::string(c.name) + "-" + language());
+
+  form->navigationItem().rightBarButtonItem()->trigger();
+  settleAll();
+  settleAll();
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  if (c.outcome == Outcome::Missing) {
+    EXPECT_TRUE(inserts.empty());
+    EXPECT_EQ(box(), sentence("#•ATTRIBUTE_PRICE"));
+    return;
+  }
+  if (!taken) {
+    EXPECT_TRUE(inserts.empty()) << "a refused number sends nothing";
+    const std::string id = price ? "1" : c.row;
+    const char* prefix = c.outcome == Outcome::NotWhole     ? "#•AttributeNumberWhole:"
+                         : c.outcome == Outcome::OutOfRange ? "#•AttributeNumberRange:"
+                                                            : "#•AttributeNumberInvalid:";
+    EXPECT_EQ(box(), sentence(prefix + id)) << "one line for the one field";
+    EXPECT_EQ(box().find("\u2022", 4), std::string::npos) << box();
+    if (snapshotted()) {
+      form->tableView().setContentOffset({0, 0});
+      settle();
+      driver().snapshot("insertion-number-refused-box-" + std::string(c.name) + "-" + language());
+    }
+    return;
+  }
+  EXPECT_EQ(box(), "");
+  ASSERT_EQ(inserts.size(), 1u) << box();
+  const auto body = nlohmann::json::parse(inserts.front().body);
+  const auto& attributes = body["Attributes"];
+  if (price) {
+    EXPECT_DOUBLE_EQ(body.value("Price", -1.0), c.value);
+    ASSERT_TRUE(attributes.contains("1")) << body.dump();
+    EXPECT_DOUBLE_EQ(std::stod(attributes.value("1", "")), c.value);
+  } else if (c.value == 0) {
+    EXPECT_FALSE(attributes.contains(c.row)) << body.dump();
+    EXPECT_DOUBLE_EQ(body.value("Price", -1.0), 1500);
+  } else {
+    EXPECT_EQ(attributes.value(c.row, ""), std::to_string(static_cast<long long>(c.value))) << body.dump();
+    EXPECT_DOUBLE_EQ(body.value("Price", -1.0), 1500);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TypedNumbers, ::testing::Combine(::testing::Values(1, 3, 4), ::testing::ValuesIn(kCases)),
+                         [](const auto& info) {
+                           const int language = std::get<0>(info.param);
+                           return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
