@@ -81,14 +81,18 @@ std::optional<std::string> FailedChecksText::onePerField(const std::optional<std
   // Attributes with a refused number: the refusal says more than the request to fill them in.
   std::vector<std::int64_t> refused;
   for (const auto& line : lines)
-    if (const auto named = attributeLineOf(line); named && named->first->number) refused.push_back(named->second);
-  auto isRefused = [&refused](std::int64_t id) { return std::find(refused.begin(), refused.end(), id) != refused.end(); };
+    if (const auto named = attributeLineOf(line); named && named->first->number)
+      refused.push_back(named->second);
+  auto isRefused = [&refused](std::int64_t id) {
+    return std::find(refused.begin(), refused.end(), id) != refused.end();
+  };
   std::vector<std::string> kept;
   auto keep = [&kept](std::string_view line) {
     if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.emplace_back(line);
   };
   for (const auto& line : lines) {
-    if (const auto named = attributeLineOf(line); named && !named->first->number && isRefused(named->second)) continue;
+    const auto named = attributeLineOf(line);
+    if (named && !named->first->number && isRefused(named->second)) continue;
     if (line == kPriceLine && isRefused(kPriceAttributeId)) continue;
     if (oneAddressLine && std::find(std::begin(kAddressLines), std::end(kAddressLines), line) != std::end(kAddressLines)) {
       keep(kNoAddress);
@@ -129,7 +133,8 @@ std::optional<std::string> FailedChecksText::shown(const std::optional<std::stri
       std::vector<std::string> values{name && !name->empty() ? *name : std::to_string(id)};
       if (kind->prefix == kNumberRangePrefix)
         if (const auto bounds = TypedNumber::catalogueBounds(id))
-          values.insert(values.end(), {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
+          values.insert(values.end(),
+                        {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
       out += kit::DVLocalization::substitute(text(std::string(kind->prefix) + "%d"), values);
     } else {
       out += text(line);

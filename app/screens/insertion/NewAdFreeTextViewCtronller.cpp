@@ -45,7 +45,9 @@ void NewAdFreeTextViewCtronller::setCategoryAttribute(std::shared_ptr<velmo::VLC
   categoryAttribute_ = std::move(categoryAttribute);
 }
 
-bool NewAdFreeTextViewCtronller::acceptsText(const std::string& text) { return TypedNumber::acceptsTyping(text); }
+bool NewAdFreeTextViewCtronller::acceptsText(const std::string& text) {
+  return TypedNumber::acceptsTyping(text);
+}
 
 std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text) const {
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
@@ -55,11 +57,13 @@ std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text) const
     case TypedNumber::Verdict::Number: return {};
     case TypedNumber::Verdict::NotWhole: return this->text("apps.insertion.numberwhole");
     case TypedNumber::Verdict::OutOfRange:
-      return kit::DVLocalization::substitute(this->text("apps.insertion.numberrange"),
-                                             {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
+      return kit::DVLocalization::substitute(
+          this->text("apps.insertion.numberrange"),
+          {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
     case TypedNumber::Verdict::Unreadable: break;
   }
-  const std::string example = isWhole() ? "1250" : NewAdForm::numberText(12.5, NewAdForm::decimalMark()) + "0";
+  const std::string example =
+      isWhole() ? "1250" : NewAdForm::numberText(12.5, NewAdForm::decimalMark()) + "0";
   return kit::DVLocalization::substitute(this->text("apps.insertion.numberrefused"), {example});
 }
 
@@ -95,7 +99,8 @@ void NewAdFreeTextViewCtronller::setupUI() {
   txtValue_->delegate.didBeginEditing = [](ui::TextField& field) {
     // A shown 0 is not edited around.
     const auto shown = TypedNumber::read(field.text(), false, std::nullopt);
-    if (!field.text().empty() && shown.verdict == TypedNumber::Verdict::Number && shown.value == 0) field.setText("");
+    if (!field.text().empty() && shown.verdict == TypedNumber::Verdict::Number && shown.value == 0)
+      field.setText("");
   };
   txtValue_->delegate.shouldChangeCharacters = [weak](ui::TextField& field, ui::TextRange range,
                                                       const std::string& replacement) {
@@ -116,7 +121,8 @@ void NewAdFreeTextViewCtronller::setupUI() {
     // While the text is a number, why it would be refused (a fraction for a whole number, a value out of
     // range) shows as it is typed; a beginning that is no number yet leaves the notice as it is.
     const auto reading = TypedNumber::read(after, self->isWhole(), std::nullopt);
-    if (after.empty() || reading.verdict != TypedNumber::Verdict::Unreadable) self->lblRefused_->setText(self->refusalOf(after));
+    if (after.empty() || reading.verdict != TypedNumber::Verdict::Unreadable)
+      self->lblRefused_->setText(self->refusalOf(after));
     return true;
   };
   txtValue_->delegate.shouldReturn = [](ui::TextField& field) {
@@ -205,7 +211,8 @@ void NewAdFreeTextViewCtronller::storeValue() {
   const auto reading = TypedNumber::read(text, isWhole(), TypedNumber::catalogueBounds(attribute->id()));
   const bool taken = reading.verdict == TypedNumber::Verdict::Number;
   // A refused text leaves no value behind: neither the one it replaced nor a changed one goes out.
-  search->attributeFilter()->numericRange(attribute->numericRange(), velmo::VLRange{taken ? reading.value : 0, 0, false});
+  search->attributeFilter()->numericRange(attribute->numericRange(),
+                                          velmo::VLRange{taken ? reading.value : 0, 0, false});
   refusedText_ = taken ? std::nullopt : std::optional<std::string>(text);
   if (leaveHandler_) leaveHandler_(refusedText_);
 }

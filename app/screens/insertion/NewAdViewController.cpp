@@ -636,12 +636,14 @@ ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::I
   if (auto base = std::dynamic_pointer_cast<BaseTableViewCell>(cell)) base->setData(pair);
   if (cell) cell->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
   // A number the input refused shows as it was typed, in red, as a title the manager refuses does.
-  if (auto selection = std::dynamic_pointer_cast<SelectionCell>(cell); selection && selection->detailTextLabel()) {
+  auto selection = std::dynamic_pointer_cast<SelectionCell>(cell);
+  if (selection && selection->detailTextLabel()) {
     RowPtr numberRow;
     if (pair->type() == InsertionRowTypePrice) numberRow = categoryAttributePrice();
     if (pair->type() == InsertionRowTypeAttribute) numberRow = attributeAtRow(indexPath);
     const bool refused = numberRow && form_ && form_->refusedNumber(numberRow->attributeId());
-    selection->detailTextLabel()->setTextColor(refused ? env().theme().redColor() : env().theme().subTitleColor());
+    auto& theme = env().theme();
+    selection->detailTextLabel()->setTextColor(refused ? theme.redColor() : theme.subTitleColor());
   }
   return cell;
 }
@@ -699,13 +701,13 @@ void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttri
       // What the input refuses stays with the form: shown on the row, never sent.
       std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
       const auto attributeId = attribute->id();
+      auto left = [weak, attributeId](const std::optional<std::string>& refused) {
+        if (auto self = weak.lock(); self && self->form_) self->form_->setRefusedNumber(attributeId, refused);
+      };
       env().routes().showNumberInput(*this, {.search = searchParameters(),
                                              .row = categoryAttribute,
                                              .refused = form_->refusedNumber(attributeId),
-                                             .left = [weak, attributeId](const std::optional<std::string>& refused) {
-                                               if (auto self = weak.lock(); self && self->form_)
-                                                 self->form_->setRefusedNumber(attributeId, refused);
-                                             }});
+                                             .left = std::move(left)});
     }
     return;
   }

@@ -51,7 +51,9 @@ class RefreshFailure : public accounttest::AccountScreenTest {
   void failNextRefresh(Failure failure) {
     switch (failure) {
       case Failure::ServerError: standin().script("GET", "members", {.status = 500, .body = "{}"}); break;
-      case Failure::ServiceUnavailable: standin().script("GET", "members", {.status = 503, .body = "{}"}); break;
+      case Failure::ServiceUnavailable:
+        standin().script("GET", "members", {.status = 503, .body = "{}"});
+        break;
       case Failure::Refused: standin().script("GET", "members", {.status = 401, .body = "{}"}); break;
       case Failure::NoConnection: {
         setNoInternet(true);
@@ -74,14 +76,16 @@ class RefreshFailure : public accounttest::AccountScreenTest {
     bar->setSelectedIndex(2);
     settleAll();
     if (where == Where::Account) {
-      ASSERT_NE(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error) << "the menu's refresh went well";
+      ASSERT_NE(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error)
+          << "the menu's refresh went well";
       failNextRefresh(failure);
       ASSERT_TRUE(driver().tapRow(menu->tableView(), {0, 3}));
       settle();
       account = dynamic_cast<AccountViewController*>(menu->navigationController()->topViewController());
       ASSERT_NE(account, nullptr) << "the account row pushes the account screen";
     }
-    ASSERT_TRUE(driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; }));
+    ASSERT_TRUE(
+        driver().runUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; }));
   }
 
   std::shared_ptr<MyKivanoViewController> menu;

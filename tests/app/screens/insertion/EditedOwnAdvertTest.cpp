@@ -60,7 +60,8 @@ class EditedOwnAdvert : public insertiontest::ScriptedForm {
       if ((*list.adverts())[i]->id() != kAudi) continue;
       list.tableView().scrollToRow({static_cast<int>(i), 0}, ui::TableViewScrollPosition::Middle, false);
       settle();
-      auto* cell = dynamic_cast<app::MyAdvertTableViewCell*>(list.tableView().cellForRow({static_cast<int>(i), 0}));
+      const ui::IndexPath path{static_cast<int>(i), 0};
+      auto* cell = dynamic_cast<app::MyAdvertTableViewCell*>(list.tableView().cellForRow(path));
       return cell ? cell->lblPrice().text() : "<no cell>";
     }
     return "<not listed>";

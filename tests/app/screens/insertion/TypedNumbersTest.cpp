@@ -90,8 +90,9 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
     settle();
   }
   void choose(int categoryAttributeId, int entryId) {
-    app::SearchHelper::categoryAttribute(velmo::VLCategoryAttribute::getById(categoryAttributeId),
-                                         velmo::VLAttributeEntry::getById(entryId), form->searchParameters(), false);
+    auto row = velmo::VLCategoryAttribute::getById(categoryAttributeId);
+    app::SearchHelper::categoryAttribute(row, velmo::VLAttributeEntry::getById(entryId), form->searchParameters(),
+                                         false);
   }
   // A flat for rent at a fixed price of 1'500 that passes every check.
   void fill() {
@@ -129,12 +130,14 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
     ASSERT_NE(cell, nullptr) << name;
     driver().tap(*cell);
     settleAll();
-    auto* input = dynamic_cast<app::NewAdFreeTextViewCtronller*>(form->navigationController()->topViewController());
+    auto* top = form->navigationController()->topViewController();
+    auto* input = dynamic_cast<app::NewAdFreeTextViewCtronller*>(top);
     ASSERT_NE(input, nullptr) << "the row opens the number input";
     driver().pressBackspace(input->txtValue(), static_cast<int>(input->txtValue().text().size()));
     driver().type(input->txtValue(), typed);
     ASSERT_EQ(input->txtValue().text(), typed) << "no keystroke of a number is dropped";
-    if (snapshotted()) driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
+    if (snapshotted())
+      driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
     ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
     ASSERT_EQ(form->navigationController()->topViewController(), form.get());
   }
@@ -179,7 +182,8 @@ TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
     EXPECT_EQ(shown, std::to_string(static_cast<long long>(c.value)));
   }
   EXPECT_EQ(cell->detailTextLabel()->textColor() == env()->theme().redColor(), !taken);
-  if (snapshotted()) driver().snapshot("insertion-number-refused-row-" + std::string(c.name) + "-" + language());
+  if (snapshotted())
+    driver().snapshot("insertion-number-refused-row-" + std::string(c.name) + "-" + language());
 
   form->navigationItem().rightBarButtonItem()->trigger();
   settleAll();
@@ -222,7 +226,8 @@ TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TypedNumbers, ::testing::Combine(::testing::Values(1, 3, 4), ::testing::ValuesIn(kCases)),
+INSTANTIATE_TEST_SUITE_P(Languages, TypedNumbers,
+                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::ValuesIn(kCases)),
                          [](const auto& info) {
                            const int language = std::get<0>(info.param);
                            return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +

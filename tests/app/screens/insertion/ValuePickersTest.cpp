@@ -174,7 +174,8 @@ TEST_F(NumericInput, AnIntegerAttributeRefusesAFractionAsAWholeAndShowsAStoredZe
   EXPECT_EQ(input->lblRefused().text(), "");
   form->navigationController()->popViewController(false);
   settle();
-  EXPECT_DOUBLE_EQ(form->searchParameters()->attributeFilter()->selectedRangeForAttribute(year->attribute()).from, 2015);
+  const auto filter = form->searchParameters()->attributeFilter();
+  EXPECT_DOUBLE_EQ(filter->selectedRangeForAttribute(year->attribute()).from, 2015);
   EXPECT_EQ(namedRowValue(*form, "4"), "2015");
 }
 
