@@ -43,7 +43,7 @@ class PictureSource : public insertiontest::ScriptedForm {
     auto& strip = form->headerView()->collectionView();
     EXPECT_TRUE(driver().tapItem(strip, ui::IndexPath::forItem(0, 0)));
     settle();
-    auto sheet = PhotoController::sharingPhotoController(*env())->actionSheet();
+    auto sheet = app::PhotoController::sharingPhotoController(*env())->actionSheet();
     return sheet && sheet->isVisible() ? sheet.get() : nullptr;
   }
   ui::Rect inWindow(const ui::View& view) { return view.convertRect(view.bounds(), nullptr); }
