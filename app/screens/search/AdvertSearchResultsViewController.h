@@ -133,7 +133,11 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   bool isSingleAdvertMode() const { return singleAdvertDetail_ != nullptr; }
   bool isSaveAsSearchJob();
   void loadNextPage();
-  void selectAdvertAtIndexPath(ui::IndexPath indexPath);
+  // Opens the advert of the item: on the tablet in the detail pane, on the phone in the pager. The list's
+  // own selection (`tapped` false) leaves an advert the pane still shows as it is.
+  void selectAdvertAtIndexPath(ui::IndexPath indexPath, bool tapped);
+  // "N hits", or "Search" while the search has not been answered.
+  void updateTitle();
   void openAddSearchJobView();
   void openSearchJobViewAfterLoggedIn();
   void updateDataAfterLogin();

@@ -309,6 +309,7 @@ TEST_P(AdvertNumberLookup, ShowsTheOneAdvertOrSaysThatThereIsNone) {
   } else {
     ASSERT_NE(driver().visibleAlert(), nullptr);
     EXPECT_EQ(driver().visibleAlert()->message(), "Es gibt kein Inserat mit dieser Nummer.");
+    EXPECT_EQ(screen->title(), "0 Treffer") << "the screen keeps a title";
     EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
     EXPECT_EQ(screen->singleAdvertDetail(), nullptr);
     const auto id = std::stoll(number);
@@ -332,6 +333,7 @@ TEST_F(SearchResultsTest, AFailedLookupOtherThanNotFoundShowsTheErrorAndNoRowSta
   standin().script("GET", "advertdetails/987655", {.status = 500, .body = "{}"});
   auto screen = open(app::ListOpenedFromSearchForm, "987655");
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(screen->title(), env()->text("apps.search")) << "not answered: no number of hits, but a title";
   EXPECT_EQ(driver().visibleAlert(), nullptr);
   EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
   ASSERT_NE(screen->noSearchResultsViewController(), nullptr);
