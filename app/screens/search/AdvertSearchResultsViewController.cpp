@@ -197,16 +197,22 @@ void AdvertSearchResultsViewController::registerObservers() {
                     }
                     if (self.advertCount() == 0) self.showNoResults({.kind = NoSearchResultsContent::Kind::NoHits});
                     self.trackPage();
+                    if (auto counts = std::exchange(self.pendingCountsFailure_, std::nullopt))
+                      self.showError(counts->error, counts->status);
                   },
               .failure =
                   [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.isErrorSearch_ = true;
-                    // Nothing to show: the no-results screen tells the error, without its offer to save the
-                    // search (nothing says the search has no hits). Held adverts stay.
+                    // The search failed: a hit-count failure of it says nothing more.
+                    self.pendingCountsFailure_.reset();
+                    // Nothing to show: the no-results screen tells the error once, without its offer to save
+                    // the search (nothing says the search has no hits), with a retry. Held adverts stay, and
+                    // the overlay tells why no further page came.
                     if (self.advertCount() == 0)
                       self.showNoResults({.kind = NoSearchResultsContent::Kind::Failed,
                                           .message = self.errorMessage(error, status)});
-                    self.showError(error, status);
+                    else
+                      self.showError(error, status);
                     self.updateCollectionView();
                   },
               .cancellation = [](Self& self) { self.updateCollectionView(); }}));
@@ -226,6 +232,7 @@ void AdvertSearchResultsViewController::startNewSearch() {
   restartSearch(*list);
 
   if (auto earlier = std::exchange(countsOperation_, nullptr)) earlier->cancel();
+  pendingCountsFailure_.reset();
   searchCounts_ = velmo::VLSearchCounts::create();
   auto adapter = kit::makeObserver(kit::Observation::bind(
       selfAs<Self>(), kit::OwnerCallbacks<Self>{
@@ -237,7 +244,15 @@ void AdvertSearchResultsViewController::startNewSearch() {
                               [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                                 self.countsOperation_.reset();
                                 self.updateHeaderTitle();
-                                if (status != 200) self.showError(error, status);
+                                if (status == 200) return;
+                                // Offline both requests fail: the search's own failure is told once, on
+                                // the no-results screen. While its first page is awaited, the counts wait.
+                                auto list = self.advertDetailList_.lock();
+                                if (self.isErrorSearch_) return;
+                                if (list && (list->getAdvertDetailsIdsOperation() || list->getAdvertDetailsOperation()))
+                                  self.pendingCountsFailure_ = CountsFailure{error, status};
+                                else
+                                  self.showError(error, status);
                               }}));
   countsOperation_ = searchCounts_->asyncGetSearchCountsForSearchParameters(list->searchParameters(), adapter);
 
@@ -433,13 +448,13 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
               .failure =
                   [dismissOverlay](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.singleObservation_.reset();
+                    dismissOverlay(self);
                     NoSearchResultsContent content{.kind = NoSearchResultsContent::Kind::NoAdvert};
                     if (status == 404) {
-                      dismissOverlay(self);
                       self.showAdvertNotFound();
                     } else {
+                      // Told once, on the no-results screen, with its retry.
                       self.isErrorSearch_ = true;
-                      self.showError(error, status);
                       content = {.kind = NoSearchResultsContent::Kind::Failed,
                                  .message = self.errorMessage(error, status)};
                     }
