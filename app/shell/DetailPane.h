@@ -31,6 +31,12 @@ class DetailPane {
     (void)advertId;
     return false;
   }
+  // The pane shows that advert but could not have it in full (its fetch failed): showing it again tries
+  // once more.
+  virtual bool lacksFullAdvert(std::int32_t advertId) const {
+    (void)advertId;
+    return false;
+  }
 };
 
 }  // namespace app

@@ -261,6 +261,8 @@ void PhotoBrowser::viewDidLoad() {
   auto add = [this](Icon icon, int tag, std::function<void()> action) {
     auto button = std::make_shared<IconButton>(icon);
     button->setTag(tag);
+    // The icon shows no text: a script and a screen reader name it.
+    if (icon == Icon::Action) button->setAccessibilityLabel(Application::systemText("apps.action.share", "Share"));
     button->addTarget(TouchUpInside, [action = std::move(action)](Control&) { action(); });
     toolbar_->addSubview(button);
   };
@@ -350,6 +352,8 @@ ImageView* PhotoBrowser::imageViewForPhotoAtIndex(std::size_t index) const {
     if (page->index == index) return page->imageView();
   return nullptr;
 }
+
+View* PhotoBrowser::actionButton() const { return toolbar_ ? toolbar_->viewWithTag(3) : nullptr; }
 
 double PhotoBrowser::zoomScale() const {
   auto page = currentPage();

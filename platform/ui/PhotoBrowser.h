@@ -85,6 +85,8 @@ class PhotoBrowser : public ViewController {
   // one of them (null when it has none).
   std::vector<std::size_t> pagedIndexes() const;
   ImageView* imageViewForPhotoAtIndex(std::size_t index) const;
+  // The toolbar's action button (what a choice it opens points at); null before the view loads.
+  View* actionButton() const;
 
   void loadView() override;
   void viewDidLoad() override;

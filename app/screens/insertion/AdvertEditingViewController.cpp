@@ -8,6 +8,7 @@
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingTableViewCell.h"
 #include "app/screens/insertion/DraftButtonsCell.h"
+#include "app/screens/insertion/OwnAdvertStatusText.h"
 #include "app/screens/insertion/PromoteButtonCell.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppState.h"
@@ -122,11 +123,14 @@ void AdvertEditingViewController::viewDidLayoutSubviews() {
 }
 
 void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
-  if (!visible || !advertDetail_ || advertDetail_->state() != velmo::VLAdvertStateActive) return;
+  if (!visible || !advertDetail_) return;
+  const auto now = env().hasContext() ? env().context()->now() : std::chrono::system_clock::now();
+  const auto notice =
+      OwnAdvertStatusText::notice(*advertDetail_, now, [this](const std::string& key) { return text(key); });
+  if (!notice) return;
   auto& theme = env().theme();
   const double w = view()->bounds().size.width - 2 * theme.smallPadding();
-  const auto date = Helper::stringFromDate(advertDetail_->expiring()).value_or(std::string());
-  const auto message = kit::DVLocalization::substitute(text("#Ihr Inserat ist noch bis am %@ online."), {date});
+  const auto& message = *notice;
   const double h = AdInfoHeaderView::heightForMessage(theme, message, AdInfoHeaderView::kButtonTypeExtend, w);
   auto header = std::make_shared<AdInfoHeaderView>(ui::Rect{0, 0, w, h}, theme);
   header->updateViewWithMessage(message, AdInfoHeaderView::kButtonTypeExtend);
@@ -210,6 +214,9 @@ void AdvertEditingViewController::stateChanged(const std::shared_ptr<kit::DVOper
   // The back-end answers a state change without the advert: the record takes the state it confirmed, so
   // the next pause-or-activate decision reads the state the server now holds.
   advertDetail_->setState(state);
+  // The online notice goes with the state it told: a paused advert is no longer online. (After an
+  // activation none comes: the reply tells no new date.)
+  if (state != velmo::VLAdvertStateActive && tableView_->tableHeaderView()) tableView_->setTableHeaderView(nullptr);
   tableView_->reloadData();
 }
 
@@ -222,6 +229,7 @@ ui::TableViewCellPtr AdvertEditingViewController::cellForRow(ui::TableView& tabl
   if (!cell) return cell;
   auto delegate = std::dynamic_pointer_cast<AdvertEditingCellDelegate>(shared_from_this());
   if (auto* summary = dynamic_cast<AdvertEditingTableViewCell*>(cell.get())) {
+    if (env().hasContext()) summary->setNow(env().context()->now());
     summary->setData(advertDetail_);
   } else if (auto* draft = dynamic_cast<DraftButtonsCell*>(cell.get())) {
     draft->setDelegate(delegate);

@@ -7,6 +7,7 @@
 #include "app/shell/ThemedCells.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/Button.h"
+#include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 
 namespace app {
@@ -140,7 +141,10 @@ int AdvertViewController::numberOfRows(ui::TableView&, int) { return static_cast
 ui::TableViewCellPtr AdvertViewController::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(layout_.size())) return nullptr;
   auto cell = table.dequeueReusableCell(layout_[static_cast<size_t>(indexPath.row)]);
-  if (auto* summary = dynamic_cast<AdvertEditingTableViewCell*>(cell.get())) summary->setData(advertDetail_);
+  if (auto* summary = dynamic_cast<AdvertEditingTableViewCell*>(cell.get())) {
+    if (env().hasContext()) summary->setNow(env().context()->now());
+    summary->setData(advertDetail_);
+  }
   return cell;
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "app/screens/insertion/OwnAdvertStatusText.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/ImageViewFading.h"
-#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
@@ -140,9 +140,8 @@ void BaseAdvertTableViewCell::setUI() {
   lblPrice_->setFont(premium || prestige ? t.regularFont14() : t.lightFont14());
 
   lblTitle_->setText(a->title().value_or(std::string()));
-  // A draft that was never online has no date: the line stays empty rather than reading "until ".
-  const auto expiring = Helper::stringFromDate(a->expiring());
-  lblDate_->setText(expiring ? kit::DVLocalization::substitute(t.localizedText("#Online bis: %@"), {*expiring}) : std::string());
+  lblDate_->setText(OwnAdvertStatusText::rowLine(*a, now_.value_or(std::chrono::system_clock::now()),
+                                                 [&t](const std::string& key) { return t.localizedText(key); }));
   t.setupButtonState(btnState_.get(), a->state());
 }
 

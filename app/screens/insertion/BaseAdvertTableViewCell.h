@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/BaseTableViewCell.h"
@@ -21,8 +23,8 @@ namespace app {
 class ApplicationThemeDelegate;
 
 // The common base of the two own-advert cells (the list row and the management summary): a card with the
-// thumbnail on the left, title, price, online-until date, the premium or prestige band and the state
-// badge. The row object handed by setData is a std::shared_ptr<velmo::VLAdvertDetail>. Built in code
+// thumbnail on the left, title, price, the status line (online until, expired on, a draft's or a paused
+// advert's line), the premium or prestige band and the state badge. The row object handed by setData is a std::shared_ptr<velmo::VLAdvertDetail>. Built in code
 // (construct() once made); main thread only.
 class BaseAdvertTableViewCell : public BaseTableViewCell {
  public:
@@ -42,6 +44,9 @@ class BaseAdvertTableViewCell : public BaseTableViewCell {
                                    double rowWidth, double height);
 
   std::shared_ptr<velmo::VLAdvertDetail> advert() const;
+  // "Now" of the status line, which tells a passed date as the day the advert expired; the system clock
+  // unless set (before setData).
+  void setNow(std::chrono::system_clock::time_point now) { now_ = now; }
   // The URL the thumbnail was asked to load (empty when it shows "ListNoImage").
   const std::string& thumbnailUrl() const { return thumbnailUrl_; }
 
@@ -61,6 +66,7 @@ class BaseAdvertTableViewCell : public BaseTableViewCell {
 
  private:
   std::string thumbnailUrl_;
+  std::optional<std::chrono::system_clock::time_point> now_;
   std::shared_ptr<ui::ImageView> backgroundImage_;
   std::shared_ptr<ui::ImageView> thumbView_;
   std::shared_ptr<ui::ImageView> topView_;

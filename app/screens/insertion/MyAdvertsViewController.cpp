@@ -149,6 +149,7 @@ ui::TableViewCellPtr MyAdvertsViewController::cellForRow(ui::TableView& table, u
   auto cell = table.dequeueReusableCell(MyAdvertTableViewCell::nameOfCell());
   auto* own = dynamic_cast<MyAdvertTableViewCell*>(cell.get());
   if (own && adverts_ && indexPath.section >= 0 && indexPath.section < static_cast<int>(adverts_->size())) {
+    if (env().hasContext()) own->setNow(env().context()->now());
     own->setData((*adverts_)[static_cast<size_t>(indexPath.section)]);
   }
   return cell;

@@ -56,4 +56,8 @@ void AdvertNoSearchResultsViewController::saveSearchJob() {
   if (auto delegate = delegate_.lock()) delegate->saveSearchJob();
 }
 
+void AdvertNoSearchResultsViewController::retrySearch() {
+  if (auto delegate = delegate_.lock()) delegate->retrySearch();
+}
+
 }  // namespace app

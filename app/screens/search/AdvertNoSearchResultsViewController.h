@@ -10,7 +10,8 @@
 namespace app {
 
 // Laid over the result list when a search finds nothing: one row that offers to save the search as a
-// search job or to change it; both buttons go to the delegate (the list). Sends no screen view of its own.
+// search job or to change it, or, when the search failed, to try it again or change it; the buttons go
+// to the delegate (the list). Sends no screen view of its own.
 // Main thread.
 class AdvertNoSearchResultsViewController : public BaseViewController,
                                             public ui::TableViewDataSource,
@@ -38,6 +39,7 @@ class AdvertNoSearchResultsViewController : public BaseViewController,
 
   void openNewSearch() override;
   void saveSearchJob() override;
+  void retrySearch() override;
 
  private:
   std::shared_ptr<ui::TableView> tableView_;

@@ -197,16 +197,22 @@ void AdvertSearchResultsViewController::registerObservers() {
                     }
                     if (self.advertCount() == 0) self.showNoResults({.kind = NoSearchResultsContent::Kind::NoHits});
                     self.trackPage();
+                    if (auto counts = std::exchange(self.pendingCountsFailure_, std::nullopt))
+                      self.showError(counts->error, counts->status);
                   },
               .failure =
                   [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.isErrorSearch_ = true;
-                    // Nothing to show: the no-results screen tells the error, without its offer to save the
-                    // search (nothing says the search has no hits). Held adverts stay.
+                    // The search failed: a hit-count failure of it says nothing more.
+                    self.pendingCountsFailure_.reset();
+                    // Nothing to show: the no-results screen tells the error once, without its offer to save
+                    // the search (nothing says the search has no hits), with a retry. Held adverts stay, and
+                    // the overlay tells why no further page came.
                     if (self.advertCount() == 0)
                       self.showNoResults({.kind = NoSearchResultsContent::Kind::Failed,
                                           .message = self.errorMessage(error, status)});
-                    self.showError(error, status);
+                    else
+                      self.showError(error, status);
                     self.updateCollectionView();
                   },
               .cancellation = [](Self& self) { self.updateCollectionView(); }}));
@@ -226,6 +232,7 @@ void AdvertSearchResultsViewController::startNewSearch() {
   restartSearch(*list);
 
   if (auto earlier = std::exchange(countsOperation_, nullptr)) earlier->cancel();
+  pendingCountsFailure_.reset();
   searchCounts_ = velmo::VLSearchCounts::create();
   auto adapter = kit::makeObserver(kit::Observation::bind(
       selfAs<Self>(), kit::OwnerCallbacks<Self>{
@@ -237,7 +244,15 @@ void AdvertSearchResultsViewController::startNewSearch() {
                               [](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                                 self.countsOperation_.reset();
                                 self.updateHeaderTitle();
-                                if (status != 200) self.showError(error, status);
+                                if (status == 200) return;
+                                // Offline both requests fail: the search's own failure is told once, on
+                                // the no-results screen. While its first page is awaited, the counts wait.
+                                auto list = self.advertDetailList_.lock();
+                                if (self.isErrorSearch_) return;
+                                if (list && (list->getAdvertDetailsIdsOperation() || list->getAdvertDetailsOperation()))
+                                  self.pendingCountsFailure_ = CountsFailure{error, status};
+                                else
+                                  self.showError(error, status);
                               }}));
   countsOperation_ = searchCounts_->asyncGetSearchCountsForSearchParameters(list->searchParameters(), adapter);
 
@@ -275,27 +290,36 @@ void AdvertSearchResultsViewController::loadMoreAdverts() {
 }
 
 void AdvertSearchResultsViewController::updateCollectionView() {
-  const std::int32_t total = reloadAfterPage();
+  reloadAfterPage();
   auto list = advertDetailList_.lock();
-  const std::int32_t shown = isSingleAdvertMode() ? 1 : total;
-  const auto language =
-      env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
-  const bool one = LocalizationHelper::countTakesSingular(shown, language.value_or(""));
-  if (isErrorSearch_ && !isSingleAdvertMode() && (!list || list->totalCount() < 0)) {
-    // Not answered: no number of hits to tell.
-    setTitle(text("apps.search"));
-  } else {
-    setTitle(kit::DVLocalization::substitute("%@ %@",
-                                             {Helper::formattedInt(shown), text(one ? "apps.hits.one" : "apps.hits")}));
-  }
+  updateTitle();
   if (headerSearchResultView_) headerSearchResultView_->setStatusForSaveAsSearcJobButton(isSaveAsSearchJob());
   if (sortButton_) sortButton_->setEnabled(list && list->totalCount() > 1);
-  if (advertCount_ && *advertCount_ <= pageSize()) {
+  // An advert number's advert goes to the pane as a tap on it would (see the lookup).
+  if (!isAdvertNumberLookup_ && advertCount_ && *advertCount_ <= pageSize()) {
     std::weak_ptr<Self> weak = selfAs<Self>();
     platform::MainQueue::shared().postAfter(kAutomaticSelectionDelay, [weak] {
       if (auto self = weak.lock()) self->didSelectedFirstAdvert();
     });
   }
+}
+
+void AdvertSearchResultsViewController::updateTitle() {
+  auto list = advertDetailList_.lock();
+  // Not answered: no number of hits to tell.
+  const bool unanswered =
+      isErrorSearch_ && (isAdvertNumberLookup_ ? !isSingleAdvertMode() : (!list || list->totalCount() < 0));
+  if (unanswered) {
+    setTitle(text("apps.search"));
+    return;
+  }
+  // An advert number finds its advert or nothing.
+  const std::int32_t shown = isAdvertNumberLookup_ ? (isSingleAdvertMode() ? 1 : 0) : listTotal();
+  const auto language =
+      env().hasContext() ? env().context()->localization().appLanguageIsoString() : std::nullopt;
+  const bool one = LocalizationHelper::countTakesSingular(shown, language.value_or(""));
+  setTitle(kit::DVLocalization::substitute("%@ %@",
+                                           {Helper::formattedInt(shown), text(one ? "apps.hits.one" : "apps.hits")}));
 }
 
 void AdvertSearchResultsViewController::updateHeaderTitle() {
@@ -372,6 +396,7 @@ bool AdvertSearchResultsViewController::isNoSearchResultsViewVisible() const {
 void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::string& advertNumber) {
   auto* window = env().window();
   if (window) window->statusOverlay().show(text("apps.loading"), ui::OverlayMask::Black);
+  isErrorSearch_ = false;
   const auto id = advertIdFromNumber(advertNumber);
   if (!id) {
     // No advert can have this number: no request.
@@ -380,6 +405,7 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
     showAdvertNotFound();
     showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
     updateHeaderTitle();
+    updateTitle();
     return;
   }
   singleAdvertRowMadeByLookup_ = velmo::VLAdvertDetail::getById(*id) == nullptr;
@@ -407,25 +433,34 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
                       self.dropSingleAdvert(true);
                       self.showAdvertNotFound();
                       self.showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
+                      self.updateTitle();
                     } else {
                       self.updateCollectionView();
+                      // On the tablet the pane shows the found advert, as a tap on it would.
+                      if (self.env().isPad()) {
+                        const auto first = ui::IndexPath::forItem(0, 0);
+                        self.selectAdvertAtIndexPath(first, true);
+                        self.collectionView_->selectItem(first, false, ui::ScrollPositionNone);
+                      }
                     }
                     self.updateHeaderTitle();
                   },
               .failure =
                   [dismissOverlay](Self& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     self.singleObservation_.reset();
+                    dismissOverlay(self);
                     NoSearchResultsContent content{.kind = NoSearchResultsContent::Kind::NoAdvert};
                     if (status == 404) {
-                      dismissOverlay(self);
                       self.showAdvertNotFound();
                     } else {
-                      self.showError(error, status);
+                      // Told once, on the no-results screen, with its retry.
+                      self.isErrorSearch_ = true;
                       content = {.kind = NoSearchResultsContent::Kind::Failed,
                                  .message = self.errorMessage(error, status)};
                     }
                     self.dropSingleAdvert(true);
                     self.showNoResults(std::move(content));
+                    self.updateTitle();
                   },
               .cancellation =
                   [dismissOverlay](Self& self) {
@@ -433,6 +468,7 @@ void AdvertSearchResultsViewController::asyncGetAdvertDetailById(const std::stri
                     dismissOverlay(self);
                     self.dropSingleAdvert(true);
                     self.showNoResults({.kind = NoSearchResultsContent::Kind::NoAdvert});
+                    self.updateTitle();
                   }}));
   singleAdvertDetail_->asyncGetAdvertDetail();
 }
@@ -537,20 +573,23 @@ ui::Size AdvertSearchResultsViewController::referenceSizeForFooter(ui::Collectio
 // ---- selection ----
 
 void AdvertSearchResultsViewController::didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) {
-  selectAdvertAtIndexPath(indexPath);
+  selectAdvertAtIndexPath(indexPath, true);
 }
 
-void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath indexPath) {
+void AdvertSearchResultsViewController::selectAdvertAtIndexPath(ui::IndexPath indexPath, bool tapped) {
   auto list = advertDetailList_.lock();
   const int index = paging().indexOf(indexPath);
   const bool single = isSingleAdvertMode();
   auto advert = single ? singleAdvertDetail_ : (list ? list->advertAtIndex(index) : nullptr);
   if (env().isPad()) {
-    if (!moveSelectionTo(indexPath, advertCount() > 0 && !single)) return;
     auto pane = env().state().advertDetailViewController();
-    // Selected again while the pane still shows it (the list reappearing after the gallery or a share
-    // sheet closed): no new opening, neither reloaded nor counted.
-    const bool shownAlready = pane && advert && pane->isShowingAdvert(advert->id());
+    // The selected advert tapped again opens nothing new, unless the pane could not load it in full: the
+    // tap tries again.
+    const bool retry = tapped && pane && advert && pane->lacksFullAdvert(advert->id());
+    if (!moveSelectionTo(indexPath, advertCount() > 0 && !single) && !retry) return;
+    // Selected again by the list itself while the pane still shows it (the list reappearing after the
+    // gallery or a share sheet closed): no new opening, neither reloaded nor counted. A tap opens it anew.
+    const bool shownAlready = !tapped && pane && advert && pane->isShowingAdvert(advert->id());
     if (pane) {
       if (!shownAlready) pane->setSelectedAdvertDetail(advert);
       pane->setOpenFromScreen(single ? DetailOpenedFromSingleAdvert : DetailOpenedFromSearchResults);
@@ -590,7 +629,7 @@ void AdvertSearchResultsViewController::didSelectedFirstAdvert() {
   }
   if (path.section >= collectionView_->numberOfSections() || path.item() >= collectionView_->numberOfItems(path.section))
     return;
-  selectAdvertAtIndexPath(path);
+  selectAdvertAtIndexPath(path, false);
   collectionView_->selectItem(path, false, ui::ScrollPositionNone);
 }
 

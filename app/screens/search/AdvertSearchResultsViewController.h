@@ -16,6 +16,7 @@
 #include "app/shell/AdvertDetailViewDelegate.h"
 #include "app/shell/DetailPane.h"
 #include "app/shell/SearchBarOpenSearchDelegate.h"
+#include "kit/operations/DVOperationTypes.h"
 
 namespace kit {
 class DVJsonRequestOperation;
@@ -96,6 +97,8 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   void openSearchView() override { openRefineSearchView(); }
   void saveSearchJob() override { saveAsSearchJob(); }
   void openNewSearch() override { searchBarOpenSearch(nullptr); }
+  // The no-results screen's retry of a failed search or advert-number lookup.
+  void retrySearch() override { startNewSearch(); }
   void searchBarOpenSearch(ui::ViewController* sender) override;
   void openRefineSearchView();
   void openSortView();
@@ -133,7 +136,11 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   bool isSingleAdvertMode() const { return singleAdvertDetail_ != nullptr; }
   bool isSaveAsSearchJob();
   void loadNextPage();
-  void selectAdvertAtIndexPath(ui::IndexPath indexPath);
+  // Opens the advert of the item: on the tablet in the detail pane, on the phone in the pager. The list's
+  // own selection (`tapped` false) leaves an advert the pane still shows as it is.
+  void selectAdvertAtIndexPath(ui::IndexPath indexPath, bool tapped);
+  // "N hits", or "Search" while the search has not been answered.
+  void updateTitle();
   void openAddSearchJobView();
   void openSearchJobViewAfterLoggedIn();
   void updateDataAfterLogin();
@@ -170,6 +177,13 @@ class AdvertSearchResultsViewController : public AdvertListScreen,
   std::shared_ptr<AdtechBannerView> banner_;
   std::shared_ptr<AdtechBannerDelegate> bannerDelegate_;
   bool shouldShowAdBanner_ = false;
+  // A failed hit-count request of a search whose first page is still on its way: told once that page
+  // came, dropped when the search failed (the no-results screen tells that).
+  struct CountsFailure {
+    kit::DVOptionalError error;
+    std::int32_t status = 0;
+  };
+  std::optional<CountsFailure> pendingCountsFailure_;
 };
 
 }  // namespace app

@@ -58,6 +58,15 @@ void NoSearchResultsCell::buildUI() {
     if (auto delegate = delegate_.lock()) delegate->saveSearchJob();
   });
   content.addSubview(btnSaveSJ_);
+  btnRetry_ = std::make_shared<ui::Button>();
+  btnRetry_->setAccessibilityIdentifier("btnRetrySearch");
+  t.setupButton(btnRetry_.get(), ButtonTypePrimary, ThemeStateNormal);
+  t.setupButton(btnRetry_.get(), ButtonTypePrimary, ThemeStateHighlighted);
+  btnRetry_->addTarget(ui::TouchUpInside, [this](ui::Control&) {
+    if (auto delegate = delegate_.lock()) delegate->retrySearch();
+  });
+  btnRetry_->setHidden(true);
+  content.addSubview(btnRetry_);
 }
 
 void NoSearchResultsCell::setTexts(const TextLookup& text, const NoSearchResultsContent& content) {
@@ -76,9 +85,16 @@ void NoSearchResultsCell::setTexts(const TextLookup& text, const NoSearchResults
       lblDescription_->setText(content.message);
       break;
   }
+  // A failure is told as an error: the search was not answered, it says nothing about hits.
+  const bool failed = content.kind == Kind::Failed;
+  auto& t = *theme();
+  groupImageView_->setImage(t.image(failed ? ImageTypeAlertError : ImageTypeAlertInfo));
+  lblTitle_->setTextColor(failed ? t.redColor() : t.titleInfoColor());
   btnSearch_->setTitle(text("apps.action.modifysearch"));
   btnSaveSJ_->setTitle(text("apps.action.savesearchjob"));
   btnSaveSJ_->setHidden(content.kind != Kind::NoHits);
+  btnRetry_->setTitle(text("Noch einmal probieren"));
+  btnRetry_->setHidden(!failed);
   setNeedsLayout();
 }
 
@@ -89,8 +105,10 @@ void NoSearchResultsCell::layoutSubviews() {
   lblTitle_->setFrame({32, 30, w - 52, 44});
   lblDescription_->setFrame({32, 78, w - 52, 68});
   btnSaveSJ_->setFrame({15, 176, w - 30, 40});
-  // Without the offer the change button takes its place.
-  btnSearch_->setFrame({15, btnSaveSJ_->isHidden() ? 176.0 : 226.0, w - 30, 40});
+  btnRetry_->setFrame({15, 176, w - 30, 40});
+  // Under the offer, or under the retry; else the change button takes their place.
+  const bool second = !btnSaveSJ_->isHidden() || !btnRetry_->isHidden();
+  btnSearch_->setFrame({15, second ? 226.0 : 176.0, w - 30, 40});
 }
 
 }  // namespace app

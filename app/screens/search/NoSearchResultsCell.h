@@ -19,6 +19,8 @@ class NoSearchResultsCellDelegate {
   virtual ~NoSearchResultsCellDelegate() = default;
   virtual void saveSearchJob() {}
   virtual void openNewSearch() {}
+  // The same search (or advert number) again, after it failed.
+  virtual void retrySearch() {}
 };
 
 // What the no-results screen tells: a search without hits (with the offer to save it as a search job),
@@ -32,7 +34,8 @@ struct NoSearchResultsContent {
 };
 
 // The only row of the no-results screen: an info picture, the offer to save the search as a search job,
-// and the buttons to change the search or save it. Main thread.
+// and the buttons to change the search or save it. A failed search is told as an error, with the
+// buttons to try it again or to change it. Main thread.
 class NoSearchResultsCell : public BaseTableViewCell {
  public:
   static constexpr double kHeight = 400;
@@ -54,11 +57,12 @@ class NoSearchResultsCell : public BaseTableViewCell {
   ui::Label& lblDescription() { return *lblDescription_; }
   ui::Button& btnSearch() { return *btnSearch_; }
   ui::Button& btnSaveSJ() { return *btnSaveSJ_; }
+  ui::Button& btnRetry() { return *btnRetry_; }
 
  private:
   std::shared_ptr<ui::ImageView> groupImageView_;
   std::shared_ptr<ui::Label> lblTitle_, lblDescription_;
-  std::shared_ptr<ui::Button> btnSearch_, btnSaveSJ_;
+  std::shared_ptr<ui::Button> btnSearch_, btnSaveSJ_, btnRetry_;
   std::weak_ptr<NoSearchResultsCellDelegate> delegate_;
 };
 

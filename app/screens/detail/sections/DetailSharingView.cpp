@@ -3,10 +3,10 @@
 #include <limits>
 #include <map>
 
+#include "app/screens/detail/common/DetailSharing.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
-#include "app/services/SharingClient.h"
 #include "app/services/SharingObject.h"
-#include "app/services/UiSharingPresenter.h"
+#include "app/services/SharingPresenter.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
@@ -168,28 +168,20 @@ std::int32_t DetailSharingView::channelOf(const ui::Button& sender) const {
 }
 
 void DetailSharingView::buttonSharingTapped(const ui::Button& sender) {
+  if (!environment_) return;
   const std::int32_t channel = channelOf(sender);
-  std::string language = "de";
-  if (environment_ && environment_->hasContext())
-    language = environment_->context()->localization().appLanguageIsoString().value_or(language);
-  auto object = SharingObject::sharingObjectFromAdvertDetail(advert_, channel, language);
-  const bool pad = environment_ && environment_->isPad();
-  shareWithSourceChannel(pad ? 1 : 0, std::move(object), channel);
+  shareWithSourceChannel(environment_->isPad() ? 1 : 0, DetailSharing::objectFor(*environment_, advert_, channel),
+                         channel);
 }
 
-void DetailSharingView::shareWithSourceChannel(std::int32_t source, std::shared_ptr<SharingObject> object,
+void DetailSharingView::shareWithSourceChannel(std::int32_t, std::shared_ptr<SharingObject> object,
                                                std::int32_t channel) {
-  if (!environment_ || !object) return;
-  auto sharing = environment_->sharingClient();
-  auto* window = environment_->window();
-  if (!sharing || !window) return;
-  // The share is shown over the window's root screen, with the window's status overlay (which lives as
-  // long as the window).
+  auto* window = environment_ ? environment_->window() : nullptr;
+  if (!window) return;
+  // The share is shown over the window's root screen.
   std::shared_ptr<ui::ViewController> root;
   if (auto* controller = window->rootViewController()) root = controller->weak_from_this().lock();
-  std::shared_ptr<ui::StatusOverlay> overlay(std::shared_ptr<void>(), &window->statusOverlay());
-  presenter_ = std::make_shared<UiSharingPresenter>(root, std::move(overlay));
-  sharing->shareWithSourceChannel(source, std::move(object), channel, presenter_);
+  presenter_ = DetailSharing::share(*environment_, std::move(object), channel, root);
 }
 
 void DetailSharingView::layoutSubviews() {

@@ -161,6 +161,10 @@ bool AdvertDetailViewController::isShowingAdvert(std::int32_t advertId) const {
   return shown_ && shown_->id() == advertId;
 }
 
+bool AdvertDetailViewController::lacksFullAdvert(std::int32_t advertId) const {
+  return isShowingAdvert(advertId) && !shown_->isFullyPopulated() && !fullAdvertFetch_.isActive();
+}
+
 void AdvertDetailViewController::setupModel() {
   if (favoriteToggle_) return;
   const auto& context = env().context();

@@ -58,6 +58,7 @@ class AdvertDetailViewController : public BaseViewController,
   // Empties the pane but keeps the selected advert for the favourite and log-in handling.
   void resetData() override;
   bool isShowingAdvert(std::int32_t advertId) const override;
+  bool lacksFullAdvert(std::int32_t advertId) const override;
 
   // ---- state ----
   const AdvertPtr& selectedAdvertDetail() const { return selectedAdvertDetail_; }

@@ -177,14 +177,15 @@ struct CellCase {
   bool expiring;
   bool pricedShown;
   bool premium;
+  const char* line;  // the status line's key: the online-until date's or the state's own
 };
 
 TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
   const CellCase cases[] = {
-      {"price 0 hidden", 0, {}, 10, true, false, false},
-      {"price 0.5 shown", 0.5, {}, 5, true, true, false},
-      {"premium", 1200, {19}, 2, true, true, true},
-      {"draft without date", 250, {}, 6, false, true, false},
+      {"price 0 hidden", 0, {}, 10, true, false, false, "#Online bis: %@"},
+      {"price 0.5 shown", 0.5, {}, 5, true, true, false, "#Online bis: %@"},
+      {"premium", 1200, {19}, 2, true, true, true, "apps.ownadvert.paused"},
+      {"draft without date", 250, {}, 6, false, true, false, "apps.ownadvert.draft"},
   };
   auto& theme = env()->theme();
   for (const auto& c : cases) {
@@ -212,13 +213,64 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
     }
     EXPECT_EQ(cell->lblPrice().font(), c.premium ? theme.regularFont14() : theme.lightFont14());
     EXPECT_EQ(cell->lblDate().text(),
-              c.expiring ? kit::DVLocalization::substitute(env()->text("#Online bis: %@"), {*app::Helper::stringFromDate(when)})
-                         : std::string());
+              kit::DVLocalization::substitute(env()->text(c.line), {*app::Helper::stringFromDate(when)}));
     ui::Button badge(ui::Rect{});
     theme.setupButtonState(&badge, c.state);
     EXPECT_EQ(cell->btnState().title(ui::StateNormal), badge.title(ui::StateNormal));
     EXPECT_EQ(cell->btnState().backgroundColor(), badge.backgroundColor());
   }
+}
+
+// The status line under an own advert's title never contradicts its state: a draft says it was never
+// published and a paused advert that buyers do not see it, whatever their dates; a date that has passed
+// is the day the advert expired.
+TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
+  enum class Date { None, Coming, Passed };
+  struct LineCase {
+    const char* name;
+    std::int32_t state;
+    Date date;
+    const char* key;  // null: no line
+  };
+  const LineCase cases[] = {
+      {"online", velmo::VLAdvertStateActive, Date::Coming, "#Online bis: %@"},
+      {"online, date passed", velmo::VLAdvertStateActive, Date::Passed, "apps.ownadvert.expired"},
+      {"online without date", velmo::VLAdvertStateActive, Date::None, nullptr},
+      {"in review", velmo::VLAdvertStateInReview, Date::Coming, "#Online bis: %@"},
+      {"draft with a date", velmo::VLAdvertStateDraft, Date::Coming, "apps.ownadvert.draft"},
+      {"draft without date", velmo::VLAdvertStateDraft, Date::None, "apps.ownadvert.draft"},
+      {"paused", velmo::VLAdvertStateInactive, Date::Coming, "apps.ownadvert.paused"},
+      {"paused, date passed", velmo::VLAdvertStateInactive, Date::Passed, "apps.ownadvert.paused"},
+      {"expired", velmo::VLAdvertStateExpired, Date::Passed, "apps.ownadvert.expired"},
+      {"expired, date to come", velmo::VLAdvertStateExpired, Date::Coming, nullptr},
+  };
+  // "Now" is the model's clock, not the machine's.
+  const auto now = std::chrono::system_clock::from_time_t(1800000000);  // 15.01.2027
+  env()->context()->setClock([now] { return now; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto advert = VLAdvertDetail::create();
+    advert->setTitle(std::string("Inserat"));
+    advert->setState(c.state);
+    const auto when = now + std::chrono::hours(c.date == Date::Passed ? -24 * 3 : 24 * 3);
+    if (c.date != Date::None) advert->setExpiring(when);
+    const std::string expected =
+        c.key ? kit::DVLocalization::substitute(env()->text(c.key), {*app::Helper::stringFromDate(when)}) : "";
+    // The list's row and the management screen's summary.
+    auto row = std::make_shared<MyAdvertTableViewCell>(env()->theme());
+    row->construct();
+    row->setNow(now);
+    row->setData(advert);
+    EXPECT_EQ(row->lblDate().text(), expected);
+    auto screen = make<AdvertEditingViewController>();
+    screen->setAdvertDetail(advert);
+    show(screen);
+    settleAll();
+    auto* summary = dynamic_cast<app::AdvertEditingTableViewCell*>(screen->tableView().cellForRow({0, 0}));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->lblDate().text(), expected);
+  }
+  EXPECT_EQ(env()->text("apps.ownadvert.draft"), "Entwurf – nicht veröffentlicht");
 }
 
 // The title of an own advert keeps clear of the premium band only when the band shows: without it the
@@ -259,6 +311,7 @@ struct RowsCase {
   std::vector<double> heights;
   bool notice;
   const char* pauseTitle;
+  bool datePassed = false;
 };
 
 TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
@@ -267,13 +320,15 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
       {10, {81, 44, 44, 133}, true, "#Pausieren"},
       {5, {81, 44, 44, 133}, false, "#Pausieren"},
       {2, {81, 44, 44, 133}, false, "#Aktivieren"},
+      // Online past its date: the notice tells the day it expired, not a day it is online until.
+      {10, {81, 44, 44, 133}, true, "#Pausieren", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     auto advert = VLAdvertDetail::create();
     advert->setTitle(std::string("Inserat"));
     advert->setState(c.state);
-    advert->setExpiring(std::chrono::system_clock::now() + std::chrono::hours(24 * 10));
+    advert->setExpiring(std::chrono::system_clock::now() + std::chrono::hours(c.datePassed ? -24 * 10 : 24 * 10));
     auto screen = make<AdvertEditingViewController>();
     screen->setAdvertDetail(advert);
     show(screen);
@@ -287,8 +342,9 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     EXPECT_EQ(header != nullptr, c.notice);
     if (header) {
       EXPECT_EQ(header->lblDescription().text(),
-                kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
-                                                {*app::Helper::stringFromDate(advert->expiring())}));
+                kit::DVLocalization::substitute(
+                    env()->text(c.datePassed ? "apps.ownadvert.expirednotice" : "#Ihr Inserat ist noch bis am %@ online."),
+                    {*app::Helper::stringFromDate(advert->expiring())}));
       EXPECT_EQ(header->button().title(ui::StateNormal), env()->text("#JetZt Verlangern"));
       EXPECT_FALSE(header->button().hasActionsFor(ui::TouchUpInside)) << "extending leads nowhere";
     }
@@ -336,8 +392,13 @@ TEST_F(OwnAdverts, TheViewsRowTakesTheSingularAsTheLanguageDoes) {
 }
 
 TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
-  auto screen = manageInState(velmo::VLAdvertStateActive);
+  auto list = openListAsMax();
+  ASSERT_TRUE(list && list->adverts() && !list->adverts()->empty());
+  (*list->adverts())[0]->setState(velmo::VLAdvertStateActive);
+  (*list->adverts())[0]->setExpiring(std::chrono::system_clock::now() + std::chrono::hours(24 * 20));
+  auto screen = openAdvert(*list, 0);
   ASSERT_TRUE(screen);
+  EXPECT_NE(screen->tableView().tableHeaderView(), nullptr) << "online: the online-until notice";
   auto* buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
   EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
@@ -349,6 +410,12 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
   buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
   EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Aktivieren"));
+  // Paused, the advert is no longer online: no notice says it is, and its line says buyers do not see it.
+  EXPECT_EQ(screen->tableView().tableHeaderView(), nullptr);
+  auto* summary = dynamic_cast<app::AdvertEditingTableViewCell*>(screen->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->lblDate().text(), env()->text("apps.ownadvert.paused"));
+  EXPECT_EQ(summary->btnState().title(ui::StateNormal), env()->text("#INAkTIV"));
   driver().snapshot("own-advert-paused-phone");
 
   // The next tap reads the state the reply left: it activates again.
@@ -468,40 +535,102 @@ TEST_F(OwnAdverts, FinishingADraftHandsItToTheInsertionTab) {
   EXPECT_EQ(bar_->selectedIndex(), 1u);
 }
 
-// Snapshots for a person: the list with all four states and a missing thumbnail, the management of a
-// draft and of an online advert, on the phone and the tablet.
-class OwnAdvertsSnapshots : public OwnAdverts, public ::testing::WithParamInterface<bool> {};
+// Snapshots for a person, in German, French and Italian on the phone and the tablet: the list with an
+// online, a draft, a paused, an expired and an in-review advert (and a missing thumbnail), and the
+// management of each. Each row's line and each notice says what its state badge says.
+struct SnapshotCase {
+  const char* name;
+  bool pad;
+  kit::Language language;
+  const char* code;
+};
 
-TEST_P(OwnAdvertsSnapshots, ListAndManagement) {
-  const bool pad = GetParam();
-  if (pad) {
+class OwnAdvertsSnapshots : public OwnAdverts, public ::testing::WithParamInterface<SnapshotCase> {
+ protected:
+  void TearDown() override {
+    env()->context()->localization().setCurrentLanguage(kit::Language::German);
+    OwnAdverts::TearDown();
+  }
+};
+
+TEST_P(OwnAdvertsSnapshots, ListAndManagementOfEachState) {
+  const auto& c = GetParam();
+  if (c.pad) {
     useDevice(ui::Device::pad());
   }
-  const std::string device = pad ? "pad" : "phone";
+  env()->context()->localization().setCurrentLanguage(c.language);
+  const std::string suffix = std::string(c.pad ? "pad" : "phone") + "-" + c.code;
   auto list = openListAsMax();
   ASSERT_TRUE(list);
-  ASSERT_GE(list->adverts()->size(), 4u);
-  const std::int32_t states[] = {10, 5, 2, 6};
-  for (size_t i = 0; i < 4; ++i) (*list->adverts())[i]->setState(states[i]);
+  ASSERT_GE(list->adverts()->size(), 5u);
+  const auto now = env()->context()->now();
+  const auto coming = now + std::chrono::hours(24 * 20), passed = now - std::chrono::hours(24 * 40);
+  struct Row {
+    const char* name;
+    std::int32_t state;
+    std::chrono::system_clock::time_point expiring;
+    const char* key;
+  };
+  const Row rows[] = {{"online", velmo::VLAdvertStateActive, coming, "#Online bis: %@"},
+                      {"draft", velmo::VLAdvertStateDraft, coming, "apps.ownadvert.draft"},
+                      {"paused", velmo::VLAdvertStateInactive, coming, "apps.ownadvert.paused"},
+                      {"expired", velmo::VLAdvertStateExpired, passed, "apps.ownadvert.expired"},
+                      {"review", velmo::VLAdvertStateInReview, coming, "#Online bis: %@"}};
+  for (size_t i = 0; i < 5; ++i) {
+    (*list->adverts())[i]->setState(rows[i].state);
+    (*list->adverts())[i]->setExpiring(rows[i].expiring);
+  }
   (*list->adverts())[1]->setPictures({});
   (*list->adverts())[1]->setThumbnail(std::nullopt);
   list->tableView().reloadData();
   settleAll();
-  driver().snapshot("own-adverts-list-" + device);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    list->tableView().scrollRectToVisible(list->tableView().rectForRow({i, 0}), false);
+    driver().runUntilIdle();
+    auto* cell = dynamic_cast<MyAdvertTableViewCell*>(list->tableView().cellForRow({i, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->lblDate().text(), kit::DVLocalization::substitute(env()->text(rows[i].key),
+                                                                      {*app::Helper::stringFromDate(rows[i].expiring)}));
+    EXPECT_LE(ui::TextMeasurer::standard().widthOf(cell->lblDate().text(), cell->lblDate().font()),
+              cell->lblDate().frame().width() + 0.5)
+        << "the line shows whole";
+  }
+  list->tableView().setContentOffset({0, 0}, false);
+  driver().runUntilIdle();
+  driver().snapshot("own-adverts-list-" + suffix);
 
-  auto online = openAdvert(*list, 0);
-  ASSERT_TRUE(online);
-  driver().snapshot("own-advert-online-" + device);
-  stack().popViewController(false);
-  settleAll();
-  (*list->adverts())[3]->setState(6);
-  auto draft = openAdvert(*list, 3);
-  ASSERT_TRUE(draft);
-  ASSERT_EQ(draft->layout().size(), 2u);
-  driver().snapshot("own-advert-draft-" + device);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    auto screen = openAdvert(*list, i);
+    ASSERT_TRUE(screen);
+    // Only an online advert has the notice.
+    auto* header = dynamic_cast<app::AdInfoHeaderView*>(screen->tableView().tableHeaderView().get());
+    EXPECT_EQ(header != nullptr, rows[i].state == velmo::VLAdvertStateActive);
+    EXPECT_EQ(screen->layout().size(), rows[i].state == velmo::VLAdvertStateDraft ? 2u : 4u);
+    driver().snapshot(std::string("own-advert-") + rows[i].name + "-" + suffix);
+    stack().popViewController(false);
+    settleAll();
+  }
+
+  // Online past its date: the notice says when it expired.
+  (*list->adverts())[0]->setExpiring(passed);
+  auto late = openAdvert(*list, 0);
+  ASSERT_TRUE(late);
+  auto* header = dynamic_cast<app::AdInfoHeaderView*>(late->tableView().tableHeaderView().get());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->lblDescription().text(), kit::DVLocalization::substitute(env()->text("apps.ownadvert.expirednotice"),
+                                                                            {*app::Helper::stringFromDate(passed)}));
+  driver().snapshot("own-advert-online-date-passed-" + suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, OwnAdvertsSnapshots, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Pad" : "Phone"; });
+INSTANTIATE_TEST_SUITE_P(DevicesAndLanguages, OwnAdvertsSnapshots,
+                         ::testing::Values(SnapshotCase{"PhoneGerman", false, kit::Language::German, "de"},
+                                           SnapshotCase{"PhoneFrench", false, kit::Language::French, "fr"},
+                                           SnapshotCase{"PhoneItalian", false, kit::Language::Italian, "it"},
+                                           SnapshotCase{"PadGerman", true, kit::Language::German, "de"},
+                                           SnapshotCase{"PadFrench", true, kit::Language::French, "fr"},
+                                           SnapshotCase{"PadItalian", true, kit::Language::Italian, "it"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -392,6 +392,87 @@ TEST_F(ResultsActions, OnThePadThePaneTakesTheAdvertItsPositionAndTheList) {
   EXPECT_EQ(pane->title(), "1 / 45");
 }
 
+// The pane could not have an advert in full (its fetch failed): a tap on it in the list tries again, the
+// first result as any other. An advert the pane has in full is not reloaded by a tap on it (the first
+// result excepted), nor by the list's own selection when the list shows again after a screen covered
+// the whole window (the gallery, a share sheet).
+TEST_F(ResultsActions, OnThePadATapRetriesAnAdvertThePaneCouldNotLoadInFullAndTheListsReturnDoesNot) {
+  const auto ids = standinIds(45);
+  const std::string first = "advertdetails/" + std::to_string(ids[0]);
+  const std::string third = "advertdetails/" + std::to_string(ids[2]);
+  standin().script("GET", first, servicestest::once(500));
+  standin().script("GET", third, servicestest::once(500));
+  auto screen = openFortyFiveInTheTabColumn();
+  auto pane = std::dynamic_pointer_cast<app::AdvertDetailViewController>(env()->state().advertDetailViewController());
+  ASSERT_NE(pane, nullptr);
+  auto tapItem = [&](int item) {
+    auto* cell = cellAt(screen->collectionView(), ui::IndexPath::forItem(item, 0));
+    ASSERT_NE(cell, nullptr);
+    driver().tap(*cell);
+    settle();
+  };
+  ASSERT_NE(pane->shownAdvert(), nullptr);
+  EXPECT_EQ(pane->shownAdvert()->id(), ids[0]) << "the first result goes to the pane";
+  EXPECT_EQ(requestsTo("GET", first).size(), 1u);
+  EXPECT_FALSE(pane->shownAdvert()->isFullyPopulated()) << "its fetch failed";
+  const auto opened = events("app_Detail_KPI-From_List").size();
+
+  // The first result again: fetched again, now in full, and counted.
+  tapItem(0);
+  EXPECT_EQ(requestsTo("GET", first).size(), 2u);
+  EXPECT_TRUE(pane->shownAdvert()->isFullyPopulated());
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 1);
+
+  // The third, whose fetch fails, then tapped again: tried again.
+  tapItem(2);
+  EXPECT_EQ(requestsTo("GET", third).size(), 1u);
+  EXPECT_FALSE(pane->shownAdvert()->isFullyPopulated());
+  tapItem(2);
+  EXPECT_EQ(requestsTo("GET", third).size(), 2u);
+  EXPECT_EQ(pane->shownAdvert()->id(), ids[2]);
+  EXPECT_TRUE(pane->shownAdvert()->isFullyPopulated());
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 3);
+  // Now in full: tapped again, nothing happens.
+  tapItem(2);
+  EXPECT_EQ(requestsTo("GET", third).size(), 2u);
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 3);
+
+  // A screen over the whole window closes: the list selects its advert again, which the pane shows.
+  auto cover = make<app::EmptyScreenViewController>("apps.search");
+  window().rootViewController()->presentViewController(cover, false);
+  settle();
+  driver().advance(1);
+  settle();
+  cover->dismissViewController(false);
+  driver().advance(1);
+  settle();
+  EXPECT_EQ(pane->shownAdvert()->id(), ids[2]);
+  EXPECT_EQ(requestsTo("GET", third).size(), 2u) << "not reloaded";
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), opened + 3) << "not counted";
+}
+
+// An advert number's advert goes to the tablet's pane as a tap on it would: title 1 / 1, opened as a
+// single advert, the list as the pane's delegate, and counted as an opening.
+TEST_F(ResultsActions, OnThePadAnAdvertNumberShowsItsAdvertInThePane) {
+  usePad();
+  auto pane = make<app::EmptyDetailViewController>();
+  pane->view();
+  const int id = standinIds(1).at(0);
+  auto screen = open(app::ListOpenedFromSearchForm, std::to_string(id));
+  driver().advance(1);
+  settle();
+  ASSERT_NE(pane->selectedAdvertDetail(), nullptr) << "the pane is not left empty";
+  EXPECT_EQ(pane->selectedAdvertDetail()->id(), id);
+  EXPECT_EQ(pane->title(), "1 / 1");
+  EXPECT_EQ(pane->openFromScreen(), app::DetailOpenedFromSingleAdvert);
+  EXPECT_EQ(pane->detailDelegate(), std::static_pointer_cast<app::AdvertDetailViewDelegate>(screen));
+  EXPECT_EQ(events("app_Detail_KPI-From_List").size(), 1u);
+  ASSERT_TRUE(screen->selectedIndexPath());
+  EXPECT_EQ(*screen->selectedIndexPath(), ui::IndexPath::forItem(0, 0));
+  EXPECT_EQ(screen->title(), "1 Treffer");
+  driver().snapshot("results-pad-advert-number-pane");
+}
+
 TEST_F(ResultsActions, BackFromTheAdvertAtThirtySevenShowsItemSeventeenOfTheSecondPage) {
   scriptIds(standinIds(40), 40);
   auto screen = open();

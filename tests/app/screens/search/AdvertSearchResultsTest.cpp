@@ -17,6 +17,12 @@
 #include "app/screens/search/HeaderSectionView.h"
 #include "app/shell/AppState.h"
 #include "app/shell/EmptyScreens.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/shell/theme/ThemeTypes.h"
+#include "app/screens/search/NoSearchResultsCell.h"
+#include "kit/localization/Language.h"
+#include "kit/operations/DVJsonRequestOperation.h"
+#include "platform/http/HttpSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
@@ -309,6 +315,7 @@ TEST_P(AdvertNumberLookup, ShowsTheOneAdvertOrSaysThatThereIsNone) {
   } else {
     ASSERT_NE(driver().visibleAlert(), nullptr);
     EXPECT_EQ(driver().visibleAlert()->message(), "Es gibt kein Inserat mit dieser Nummer.");
+    EXPECT_EQ(screen->title(), "0 Treffer") << "the screen keeps a title";
     EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
     EXPECT_EQ(screen->singleAdvertDetail(), nullptr);
     const auto id = std::stoll(number);
@@ -329,16 +336,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchResultsTest, AFailedLookupOtherThanNotFoundShowsTheErrorAndNoRowStays) {
-  standin().script("GET", "advertdetails/987655", {.status = 500, .body = "{}"});
-  auto screen = open(app::ListOpenedFromSearchForm, "987655");
-  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  const int id = standinIds(1).at(0);
+  const std::string path = "advertdetails/" + std::to_string(id);
+  standin().script("GET", path, {.status = 500, .body = "{}", .times = 1});
+  auto screen = open(app::ListOpenedFromSearchForm, std::to_string(id));
+  // Told once, on the no-results screen: no overlay says it again, and the loading overlay has gone.
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+  EXPECT_EQ(screen->title(), env()->text("apps.search")) << "not answered: no number of hits, but a title";
   EXPECT_EQ(driver().visibleAlert(), nullptr);
   EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
   ASSERT_NE(screen->noSearchResultsViewController(), nullptr);
   EXPECT_EQ(screen->noSearchResultsViewController()->content().kind, app::NoSearchResultsContent::Kind::Failed)
       << "the error, not the offer to save a search";
   EXPECT_EQ(screen->noSearchResultsViewController()->content().message, env()->text("apps.message.servernotavailable"));
-  EXPECT_EQ(velmo::VLAdvertDetail::getById(987655), nullptr);
+  EXPECT_EQ(velmo::VLAdvertDetail::getById(id), nullptr);
+
+  // Its retry asks again, and finds the advert now.
+  auto* cell = dynamic_cast<app::NoSearchResultsCell*>(
+      screen->noSearchResultsViewController()->tableView().cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(ui::testing::Driver::isShowing(cell->btnRetry()));
+  driver().tap(cell->btnRetry());
+  settle();
+  EXPECT_EQ(requestsTo("GET", path).size(), 2u);
+  EXPECT_FALSE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(screen->title(), "1 Treffer");
 }
 
 TEST_F(SearchResultsTest, AStoredAdvertKeepsItsRowWhenTheLookupFindsItOffline) {
@@ -417,6 +439,125 @@ TEST_F(SearchResultsTest, AFailedPageIsRetriedOnlyByATapOnTheFooter) {
   EXPECT_EQ(screen->collectionView().numberOfSections(), 2);
 }
 
+// Offline the search and its hit counts both fail: the results screen says so once, on the no-results
+// screen in the error style, with the buttons back (try again, change the search) in reach, and no
+// overlay says it a second time over them.
+struct OfflineSearchCase {
+  const char* name;
+  bool pad;
+  kit::Language language;
+  const char* code;
+};
+
+class OfflineSearch : public SearchResultsTest, public ::testing::WithParamInterface<OfflineSearchCase> {
+ protected:
+  void TearDown() override {
+    env()->context()->localization().setCurrentLanguage(kit::Language::German);
+    SearchResultsTest::TearDown();
+  }
+};
+
+TEST_P(OfflineSearch, TheErrorIsSaidOnceWithTheWayBackInReach) {
+  const auto& c = GetParam();
+  if (c.pad) usePad();
+  std::shared_ptr<app::EmptyDetailViewController> pane;
+  if (c.pad) {
+    pane = make<app::EmptyDetailViewController>();
+    pane->view();
+    pane->setSelectedAdvertDetail(velmo::VLAdvertDetail::create());
+  }
+  env()->context()->localization().setCurrentLanguage(c.language);
+  setNoInternet(true);
+  standin::ScriptedReply dropped;
+  dropped.fault = standin::Fault::CloseConnection;
+  standin().script("POST", "search", dropped);
+  standin().script("POST", "searchcounts", dropped);
+  auto screen = open();
+  pumpUntil([this] { return !requestsTo("POST", "searchcounts").empty(); });
+  settle();
+  driver().advance(1);
+  settle();
+
+  EXPECT_TRUE(screen->isErrorSearch());
+  ASSERT_TRUE(screen->isNoSearchResultsViewVisible());
+  auto* noResults = screen->noSearchResultsViewController();
+  EXPECT_EQ(noResults->content().kind, app::NoSearchResultsContent::Kind::Failed);
+  EXPECT_FALSE(window().statusOverlay().isVisible()) << "said once, not again in the overlay";
+  auto* cell = dynamic_cast<app::NoSearchResultsCell*>(noResults->tableView().cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->lblTitle().text(), env()->text("apps.search.failed"));
+  EXPECT_EQ(cell->lblDescription().text(), env()->text("apps.message.nointernet"));
+  auto& theme = env()->theme();
+  const auto shown = cell->groupImageView().image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pngData(), theme.image(app::ImageTypeAlertError)->pngData()) << "in the error style";
+  EXPECT_EQ(cell->lblTitle().textColor(), theme.redColor());
+  EXPECT_TRUE(ui::testing::Driver::isShowing(cell->btnRetry()));
+  EXPECT_TRUE(ui::testing::Driver::isShowing(cell->btnSearch()));
+  EXPECT_FALSE(ui::testing::Driver::isShowing(cell->btnSaveSJ())) << "nothing says the search has no hits";
+  EXPECT_EQ(cell->btnRetry().currentTitle(), env()->text("Noch einmal probieren"));
+  EXPECT_FALSE(cell->btnRetry().frame().intersects(cell->btnSearch().frame()));
+  EXPECT_EQ(screen->title(), env()->text("apps.search"));
+  if (pane) {
+    EXPECT_EQ(pane->selectedAdvertDetail(), nullptr) << "the pane shows nothing of an earlier list";
+  }
+  EXPECT_TRUE(layoutFaults().empty()) << ::testing::PrintToString(layoutFaults());
+  driver().snapshot(std::string("results-failed-search-") + (c.pad ? "pad" : "phone") + "-" + c.code);
+
+  // Changing the search: the refine form opens from the list.
+  driver().tap(cell->btnSearch());
+  settleAll();
+  ASSERT_FALSE(routeCalls().empty());
+  EXPECT_EQ(routeCalls().back(), (screentest::RouteCall{"showSearchForm", "AdvertSearchResultsViewController"}));
+  screen->dismissViewController();
+  settleAll();
+
+  // Back online, trying again searches again and shows the hits.
+  setNoInternet(false);
+  standin().clearScript("POST", "search");
+  standin().clearScript("POST", "searchcounts");
+  scriptIds(standinIds(3), 3);
+  ASSERT_TRUE(ui::testing::Driver::isShowing(cell->btnRetry()));
+  driver().tap(cell->btnRetry());
+  waitForList();
+  EXPECT_EQ(requestsTo("POST", "search").size(), 2u);
+  EXPECT_FALSE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(screen->collectionView().numberOfItems(0), 3);
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesAndLanguages, OfflineSearch,
+                         ::testing::Values(OfflineSearchCase{"PhoneGerman", false, kit::Language::German, "de"},
+                                           OfflineSearchCase{"PhoneFrench", false, kit::Language::French, "fr"},
+                                           OfflineSearchCase{"PhoneItalian", false, kit::Language::Italian, "it"},
+                                           OfflineSearchCase{"PadGerman", true, kit::Language::German, "de"},
+                                           OfflineSearchCase{"PadFrench", true, kit::Language::French, "fr"},
+                                           OfflineSearchCase{"PadItalian", true, kit::Language::Italian, "it"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A hit-count failure that arrives while the search's first page is still on its way waits for it: told
+// once the page came, never when the search itself failed.
+TEST_F(SearchResultsTest, AHitCountFailureWaitsForThePageAndIsToldOnlyWhenTheSearchSucceeded) {
+  testsupport::HeldReply held;
+  standin().script("POST", "search", held.reply(Json{{"ObjectIds", standinIds(3)}, {"TotalCount", 3}}.dump()));
+  standin().script("POST", "searchcounts", {.status = 500, .body = "{}"});
+  list()->save();
+  auto screen = make<AdvertSearchResultsViewController>();
+  stack_ = show(screen);
+  // The hit counts have failed while the search (held) is the one transfer still on its way.
+  ASSERT_TRUE(pumpUntil([this] {
+    return !requestsTo("POST", "searchcounts").empty() && platform::http::HttpSession::shared().activeCount() == 1;
+  }));
+  kit::DVJsonRequestOperation::responseQueue().sync([] {});
+  driver().runUntilIdle();
+  EXPECT_FALSE(window().statusOverlay().isVisible()) << "the search has not answered yet";
+  held.release();
+  ASSERT_TRUE(held.waitUntilAnswered());
+  waitForList();
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), env()->text("apps.message.servernotavailable"));
+}
+
 // A 200 without a body answers nothing: the list shows the failure once and does not ask again by
 // itself (before, each empty answer started the next search at once, hundreds a minute).
 TEST_F(SearchResultsTest, AnEmptySearchReplyIsShownAsAFailureOnceAndNotAskedAgain) {
@@ -424,7 +565,10 @@ TEST_F(SearchResultsTest, AnEmptySearchReplyIsShownAsAFailureOnceAndNotAskedAgai
   auto screen = open();
   EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
   EXPECT_TRUE(screen->isErrorSearch());
-  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  // Said once: on the no-results screen, not again in the overlay.
+  EXPECT_TRUE(screen->isNoSearchResultsViewVisible());
+  EXPECT_EQ(screen->noSearchResultsViewController()->content().kind, app::NoSearchResultsContent::Kind::Failed);
+  EXPECT_FALSE(window().statusOverlay().isVisible());
   driver().snapshot("results-phone-empty-search-reply-error");
 
   // Time passes and the list is laid out and scrolled again: nothing starts another search.
