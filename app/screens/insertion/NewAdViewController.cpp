@@ -655,7 +655,8 @@ void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath index
 void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
   form_->markPicked(categoryAttribute);
-  env().routes().showAttributeEntries(*this, {.search = searchParameters(), .row = categoryAttribute});
+  env().routes().showAttributeEntries(
+      *this, {.search = searchParameters(), .row = categoryAttribute, .advertValue = true});
 }
 
 void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttribute) {
@@ -672,7 +673,8 @@ void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttri
       env().routes().showNumberInput(*this, {.search = searchParameters(), .row = categoryAttribute});
     return;
   }
-  env().routes().showAttributeInput(*this, {.search = searchParameters(), .row = categoryAttribute});
+  env().routes().showAttributeInput(
+      *this, {.search = searchParameters(), .row = categoryAttribute, .advertValue = true});
 }
 
 void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {

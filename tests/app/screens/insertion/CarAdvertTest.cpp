@@ -25,6 +25,7 @@
 #include "tests/app/screens/insertion/ScriptedSteps.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 
 namespace {
 
