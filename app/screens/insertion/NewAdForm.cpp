@@ -1,6 +1,7 @@
 #include "app/screens/insertion/NewAdForm.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/KivanoDataFormatter.h"
 #include "app/toolbox/SearchHelper.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
@@ -143,7 +145,7 @@ void NewAdForm::memberWillLogOut(velmo::MemberId leaving) {
   // What the member typed waits for them; an offer they have not answered stays as it was kept.
   if (!isEmpty()) {
     // Only the pictures not yet sent: the others are the saved advert's already.
-    auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+    auto content = contentToKeep();
     content.leftAtLogout = true;
     kept_.keep(content);
   }
@@ -211,8 +213,7 @@ void NewAdForm::continueKept(const KeptInsertion::Content& content) {
   manager_ = KeptInsertion::restore(content, *search_);
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   sentPictures_.clear();
-  storedValues_.clear();
-  storedInRow16_.clear();
+  takeStoredValues(content.storedValues);
   serverState_.reset();
   // Saved before: the next run updates that advert, in the state it was sent in.
   if (advert()->id() > 0) serverState_ = advert()->state();
@@ -267,7 +268,7 @@ void NewAdForm::prepareToSend(bool draft) {
 
 KeptInsertion::Result NewAdForm::keep() {
   if (owner_ <= 0) return KeptInsertion::Result::Failed;
-  return kept_.keep(KeptInsertion::contentOf(*manager_, *search_, owner_));
+  return kept_.keep(contentToKeep());
 }
 
 void NewAdForm::sendEnded(bool saved, bool draft, bool finished) {
@@ -293,7 +294,7 @@ bool NewAdForm::releaseAdvert(std::int32_t advertId) {
   auto held = advert();
   if (!held || held->id() != advertId) return false;
   // A new advert with everything typed (the deleted one's record may be the own-adverts list's).
-  auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+  auto content = contentToKeep();
   content.advertId = 0;
   auto pictures = existingSentPictures();
   for (auto& file : content.pictures)
@@ -427,6 +428,55 @@ void NewAdForm::settlePicked() {
     filter->setAndAttributeEntry(chosen, true);
   filter->insertOrUpdate();
   search_->insertOrUpdate();
+}
+
+KeptInsertion::Content NewAdForm::contentToKeep() const {
+  auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+  content.storedValues = storedValuesText();
+  return content;
+}
+
+std::string NewAdForm::storedValuesText() const {
+  if (storedValues_.empty()) return {};
+  nlohmann::json values = nlohmann::json::array();
+  for (const auto& value : storedValues_) {
+    const auto f = value->fields();
+    // The reply's form of a value, which the reader takes back.
+    nlohmann::json object = {{"AttributeId", f.attributeId},
+                             {"AttributeEntryId", f.attributeEntryId},
+                             {"InputNumber", f.inputNumber}};
+    if (f.inputText) object["InputText"] = *f.inputText;
+    if (f.inputDate) object["InputDate"] = velmo::AdvertRowCoding::formatApiDate(*f.inputDate);
+    values.push_back(std::move(object));
+  }
+  nlohmann::json inRow16 = nlohmann::json::object();
+  for (const auto& [attributeId, text] : storedInRow16_) inRow16[std::to_string(attributeId)] = text;
+  return nlohmann::json{{"values", std::move(values)}, {"inRow16", std::move(inRow16)}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void NewAdForm::takeStoredValues(const std::string& text) {
+  storedValues_.clear();
+  storedInRow16_.clear();
+  const auto data = nlohmann::json::parse(text, nullptr, false);
+  if (!data.is_object()) return;
+  if (auto values = data.find("values"); values != data.end() && values->is_array())
+    for (const auto& object : *values) {
+      auto value = velmo::VLAdvertDetailAttribute::create();
+      if (object.is_object() && value->deserialize(object)) storedValues_.push_back(std::move(value));
+    }
+  if (auto inRow16 = data.find("inRow16"); inRow16 != data.end() && inRow16->is_object())
+    for (const auto& [key, value] : inRow16->items()) {
+      std::int32_t attributeId = 0;
+      const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), attributeId);
+      if (error == std::errc() && end == key.data() + key.size() && value.is_string())
+        storedInRow16_[attributeId] = value.get<std::string>();
+    }
+  // Half of it is of no use.
+  if (storedValues_.empty() || storedInRow16_.empty()) {
+    storedValues_.clear();
+    storedInRow16_.clear();
+  }
 }
 
 std::map<std::int32_t, std::string> NewAdForm::valuesInRow16() const {

@@ -138,6 +138,10 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   double priceFromSearchParameters() const;
   void settlePicked();
   std::vector<EntryPtr> chosenEntries(const std::shared_ptr<velmo::VLAttribute>& attribute) const;
+  // What the form holds now, to be kept: KeptInsertion's content with the taken-over advert's values.
+  KeptInsertion::Content contentToKeep() const;
+  std::string storedValuesText() const;
+  void takeStoredValues(const std::string& text);
   // Row 16's values of each attribute, in a form that compares.
   std::map<std::int32_t, std::string> valuesInRow16() const;
   // The advert's stored values of an attribute whose values in row 16 are still the ones taken over;
