@@ -268,6 +268,7 @@ class AppRoutes final : public Routes {
     entries->setSearchParameters(std::move(request.search));
     entries->setCategoryAttribute(std::move(request.row));
     entries->setIsAnyEnabled(request.anyEnabled);
+    entries->setAdvertValue(request.advertValue);
     push(from, std::move(entries));
   }
 
@@ -286,6 +287,7 @@ class AppRoutes final : public Routes {
     input->setDelegate(std::move(request.delegate));
     input->setCategoryAttribute(std::move(request.row));
     input->setAdvertNumber(std::move(request.advertNumber));
+    input->setAdvertValue(request.advertValue);
     push(from, std::move(input));
   }
 

@@ -132,6 +132,10 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
     }
     case 8:
       return Helper::stringFromDate(value.inputDate);
+    case 5:
+      // Shown by its entry; a value the back-end holds as a text alone shows that text.
+      if (!Helper::isEmptyText(value.entryName)) return value.entryName;
+      return value.inputText;
     case 9:
       // A yes is stored as the attribute's one entry (its "Ja"), or by older data as a number.
       if (!Helper::isEmptyText(value.entryName)) return value.entryName;

@@ -53,7 +53,8 @@ class AdvertDetailHelper {
   };
   // Text: the input; numbers: a year as a whole number, "CHF" units as a price, else the number (null
   // for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the chosen entry's name, else the
-  // localized yes (a number other than 0) or no; other types: the entry's name.
+  // localized yes (a number other than 0) or no; type 5: the entry's name, else its text; other types:
+  // the entry's name.
   static std::optional<std::string> valueOfAdvertDetailAttribute(const AttributeValue& value);
 
   // The localized "apps.sellerlanguage.<code>" when the seller's language is set and differs from the

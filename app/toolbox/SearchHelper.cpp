@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/toolbox/ArrayExtended.h"
+#include "app/toolbox/CalendarDate.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
 #include "velmo/client/VLApiClient.h"
@@ -388,12 +389,32 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
       case velmo::VLAttributeTypeSelectMultiSearchSingle:
         if (auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId)) filter->setAttributeEntry(entry, true);
         break;
+      case velmo::VLAttributeTypeSelectMulti:
+      case velmo::VLAttributeTypeSelectSingleSearchMulti:
+        if (auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId))
+          filter->setAndAttributeEntry(entry, true);
+        break;
+      case 5: {
+        auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId);
+        if (!entry && value.inputText) {
+          const std::string& text = *value.inputText;
+          const bool id =
+              !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+          if (id) entry = velmo::VLAttributeEntry::getById(std::stoi(text));
+        }
+        if (entry && entry->attributeId() == attribute->id()) filter->setAndAttributeEntry(entry, true);
+        break;
+      }
       case velmo::VLAttributeTypeInteger:
       case velmo::VLAttributeTypeDecimal:
         filter->numericRange(attribute->numericRange(), velmo::VLRange{value.inputNumber, 0, false});
         break;
       case velmo::VLAttributeTypeText:
         filter->attribute(attribute, value.inputText);
+        break;
+      case velmo::VLAttributeTypeDate:
+        if (value.inputDate && attribute->defaultSelectItemId() != 0)
+          filter->attribute(attribute, CalendarDate::isoText(*value.inputDate));
         break;
       case velmo::VLAttributeTypeCheckmark: {
         // A yes is stored as the attribute's entry (or a number other than 0); the switch reads it back
@@ -453,6 +474,11 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
       if (!text) continue;
       auto attribute = attributeWhere("defaultSelectItemId", text->id);
       if (!attribute) continue;
+      if (attribute->type() == velmo::VLAttributeTypeDate) {
+        if (auto day = CalendarDate::fromText(text->text))
+          values.push_back(AdvertAttributeValue{.attributeId = attribute->id(), .inputDate = day});
+        continue;
+      }
       values.push_back(AdvertAttributeValue{
           .attributeId = attribute->id(), .attributeEntryId = text->id, .inputNumber = 0, .inputText = text->text});
     }
@@ -468,7 +494,8 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertDetail(const std:
     values.push_back(AdvertAttributeValue{.attributeId = attribute->attributeId(),
                                           .attributeEntryId = attribute->attributeEntryId(),
                                           .inputNumber = attribute->inputNumber(),
-                                          .inputText = attribute->inputText()});
+                                          .inputText = attribute->inputText(),
+                                          .inputDate = attribute->inputDate()});
   }
   return searchParameterFromAdvertValues(velmo::CategoryId(advert->categoryId()), advert->type(), values);
 }
@@ -484,6 +511,7 @@ void SearchHelper::setAdvertDetailAttributesFrom(const SearchPtr& search,
     attribute->setAttributeEntryId(value.attributeEntryId);
     attribute->setInputNumber(value.inputNumber);
     attribute->setInputText(value.inputText);
+    attribute->setInputDate(value.inputDate);
     attributes.push_back(std::move(attribute));
   }
   advert->setAttributes(std::move(attributes));
@@ -508,6 +536,7 @@ AdvertAttributeValue SearchHelper::advertAttributeValueFromEntryId(velmo::EntryI
   if (!attribute) return value;
   value.attributeId = attribute->id();
   value.attributeEntryId = entry->id();
+  if (attribute->type() == 5) value.inputText = std::to_string(entry->id());
   return value;
 }
 

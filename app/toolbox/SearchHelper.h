@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kit/formatters/DVFormatters.h"
 #include "velmo/models/base/TypedId.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 
@@ -31,6 +32,7 @@ struct AdvertAttributeValue {
   std::int32_t attributeEntryId = 0;
   double inputNumber = 0;
   std::optional<std::string> inputText = std::nullopt;
+  std::optional<kit::DVDate> inputDate = std::nullopt;
   friend bool operator==(const AdvertAttributeValue&, const AdvertAttributeValue&) = default;
 };
 
@@ -95,15 +97,20 @@ class SearchHelper {
   static void setCategoryAttribute(const RowPtr& row, bool selected, SearchPtr search = nullptr);
 
   // Advert and search (insertion form). A new search in memory, never stored: the category, the values
-  // (selections, number ranges from the value, texts) and the entry of the advert type in the insertion
-  // type's attribute.
+  // (selections, number ranges from the value, texts, dates as "yyyy-MM-dd" texts) and the entry of the
+  // advert type in the insertion type's attribute. Every chosen entry of an advert is in the AND list,
+  // where publishing reads it: the several entries of a multiple choice, the one of type 11 (a multiple
+  // choice only in a search) and the one of type 5 (given by its entry, or by a text naming the entry's
+  // id). A type 5 text naming no entry, and a date of an attribute without a default entry, have no place.
   static SearchPtr searchParameterFromAdvertValues(velmo::CategoryId categoryId, std::int32_t advertType,
                                                    const std::vector<AdvertAttributeValue>& values);
   // The advert values a search stands for: selected entries, then ranges (resolved to the attribute
   // whose numeric range it is, the from value as number), then texts (resolved to the attribute whose
-  // default entry keys them). Ids that resolve to nothing are left out.
+  // default entry keys them; a date attribute's text read as its day, left out when it names none). Ids
+  // that resolve to nothing are left out.
   static std::vector<AdvertAttributeValue> advertAttributeValuesFromSearch(const SearchPtr& search);
-  // The value of an entry id: its attribute and the entry (both 0 when there is no such entry).
+  // The value of an entry id: its attribute and the entry (both 0 when there is no such entry); a type 5
+  // value also carries the entry's id as its text, the form in which it is sent.
   static AdvertAttributeValue advertAttributeValueFromEntryId(velmo::EntryId entryId);
 
   // The same over advert records: the insertion form edits the advert through a search in memory, and

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/CategoryHelper.h"
@@ -106,7 +109,8 @@ std::string attributeValueText(const std::shared_ptr<velmo::VLAdvertDetailAttrib
   if (fields.attributeEntryId != 0) {
     if (auto entry = velmo::VLAttributeEntry::getById(fields.attributeEntryId)) shown.entryName = entry->name();
   }
-  return app::AdvertDetailHelper::valueOfAdvertDetailAttribute(shown).value_or("-");
+  const auto text = app::AdvertDetailHelper::valueOfAdvertDetailAttribute(shown);
+  return app::Helper::isEmptyText(text) ? "-" : *text;
 }
 
 // Runs one of the advert's own operations (activate, deactivate, delete) and waits for it.
@@ -212,14 +216,28 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   out << advert->title().value_or("") << "\n";
   if (auto price = shownPrice(advert->price()); !price.empty()) out << text("apps.price") << ": " << price << "\n";
   if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << text("apps.category") << ": " << *path << "\n";
+  // One line per attribute, in the order of its first value; the several values of one attribute (the
+  // entries of a multiple choice) joined on it.
+  std::vector<std::pair<std::shared_ptr<velmo::VLAdvertDetailAttribute>, std::string>> lines;
   for (const auto& value : advert->attributes()) {
     // As on the advert page: the price has its line above (none without a price), the price type none.
     if (!value || value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId ||
         value->attributeId() == velmo::VLAdvertManager::kPriceTypeAttributeId)
       continue;
+    const std::string text = attributeValueText(value);
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const auto& l) { return l.first->attributeId() == value->attributeId(); });
+    if (line == lines.end())
+      lines.emplace_back(value, text);
+    else if (line->second == "-")
+      line->second = text;
+    else if (text != "-")
+      line->second += ", " + text;
+  }
+  for (const auto& [value, text] : lines) {
     auto attribute = value->attribute();
-    out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId)) << ": "
-        << attributeValueText(value) << "\n";
+    out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId))
+        << ": " << text << "\n";
   }
   out << "\n" << advert->description().value_or("") << "\n\n";
   if (auto seller = advert->user()) {

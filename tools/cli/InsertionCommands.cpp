@@ -140,8 +140,20 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
     return true;
   }
-  if (type == velmo::VLAttributeTypeText || type == 5) {
+  if (type == velmo::VLAttributeTypeText) {
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), std::optional<std::string>(value));
+    return true;
+  }
+  if (type == 5) {
+    // The id of one of its entries chooses that entry, as the app's list does; any other text is kept.
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), std::optional<std::string>(value));
+    auto entryId = Args::toInt(value, 1);
+    auto entry = entryId ? velmo::VLAttributeEntry::getById(*entryId) : nullptr;
+    if (entry && entry->attributeId() == id) {
+      auto held = manager.getAdvertDetailAttribute(velmo::AttributeId(id));
+      held->setAttributeEntry(entry);
+      held->setAttributeEntryId(entry->id());
+    }
     return true;
   }
   auto entryId = Args::toInt(value, 1);
@@ -153,6 +165,14 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
   if (id == VLAdvertManager::kPriceTypeAttributeId) return manager.setPriceType(entry), true;
   if (id == VLAdvertManager::kInsertionTypeAttributeId) return manager.setInsertionType(entry), true;
   auto held = manager.getAdvertDetailAttribute(velmo::AttributeId(id));
+  if (type == velmo::VLAttributeTypeSelectMulti && held->attributeEntryId() != 0 &&
+      held->attributeEntryId() != entry->id()) {
+    // A multiple choice takes every entry given ("--attribute 32=3201 --attribute 32=3202"), each a value.
+    for (const auto& value : manager.advert()->attributes())
+      if (value && value->attributeId() == id && value->attributeEntryId() == entry->id()) return true;
+    held = velmo::VLAdvertDetailAttribute::initWithAdvertDetailId(manager.advert()->id(), id);
+    manager.setAttribute(held);
+  }
   held->setAttributeEntry(entry);
   held->setAttributeEntryId(entry->id());
   return true;

@@ -1408,15 +1408,31 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
       if (!value.is_string()) return message(400, "attribute values must be texts");
       const std::string text = value.get<std::string>();
       const CatalogueAttribute* attribute = catalogue_.attribute(attributeId);
+      // The entry of this attribute that a text names by its id, if any.
+      auto entryNamed = [&](const std::string& id) {
+        const int entryId = (!id.empty() && id.size() <= 9 && std::all_of(id.begin(), id.end(), ::isdigit))
+                                ? std::stoi(id)
+                                : 0;
+        const CatalogueEntry* entry = catalogue_.entry(entryId);
+        return entry && entry->attributeId == attributeId ? entryId : 0;
+      };
+      std::vector<AdvertValue> read;
       AdvertValue v;
       v.attributeId = attributeId;
       bool valid = attribute != nullptr && text.size() <= 4000;
-      if (valid && attribute->isSelect()) {
-        const int entryId = (!text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), ::isdigit))
-                                ? std::stoi(text) : 0;
-        const CatalogueEntry* entry = catalogue_.entry(entryId);
-        valid = entry && entry->attributeId == attributeId;
-        v.entryId = entryId;
+      if (valid && attribute->type == 2) {
+        // A multiple choice: its entries' ids joined by ",", one value each.
+        std::set<int> named;
+        for (std::size_t start = 0; valid && start <= text.size();) {
+          const std::size_t end = std::min(text.find(',', start), text.size());
+          v.entryId = entryNamed(text.substr(start, end - start));
+          valid = v.entryId != 0;
+          if (valid && named.insert(v.entryId).second) read.push_back(v);
+          start = end + 1;
+        }
+      } else if (valid && attribute->isSelect()) {
+        v.entryId = entryNamed(text);
+        valid = v.entryId != 0;
       } else if (valid && attribute->isNumeric()) {
         char* end = nullptr;
         const double number = std::strtod(text.c_str(), &end);
@@ -1427,14 +1443,20 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
         v.date = text;
       } else if (valid) {
         v.text = text;
+        // A type 5 value chosen from the attribute's entries names the entry by its id; any other text
+        // is kept as it came.
+        if (attribute->type == 5) v.entryId = entryNamed(text);
       }
       if (!valid) {
         check.invalidValues.insert(attributeId);
         continue;
       }
+      if (read.empty()) read.push_back(std::move(v));
       check.given.insert(attributeId);
-      check.priceWithoutAmount = check.priceWithoutAmount || isPriceTypeWithoutAmount(v);
-      values.push_back(std::move(v));
+      for (auto& one : read) {
+        check.priceWithoutAmount = check.priceWithoutAmount || isPriceTypeWithoutAmount(one);
+        values.push_back(std::move(one));
+      }
     }
   }
   if (Json failure = validationFailure(catalogue_, check, draft); !failure.is_null()) return {400, std::move(failure)};

@@ -42,13 +42,10 @@ bool keptBool(const nlohmann::json& object, const char* key) {
 nlohmann::json KeptInsertion::contentToJson(const Content& content) {
   auto advert = nlohmann::json::parse(content.advert, nullptr, false);
   if (!advert.is_object()) advert = nlohmann::json::object();
-  return {{"memberId", content.memberId},
-          {"advertId", content.advertId},
-          {"advert", std::move(advert)},
-          {"search", content.search},
-          {"pictures", content.pictures},
-          {"leftAtLogout", content.leftAtLogout},
-          {"insertKey", content.insertKey}};
+  return {{"memberId", content.memberId},   {"advertId", content.advertId},
+          {"advert", std::move(advert)},    {"search", content.search},
+          {"pictures", content.pictures},   {"leftAtLogout", content.leftAtLogout},
+          {"insertKey", content.insertKey}, {"storedValues", content.storedValues}};
 }
 
 std::optional<KeptInsertion::Content> KeptInsertion::contentFromJson(const std::string& text) {
@@ -64,6 +61,7 @@ std::optional<KeptInsertion::Content> KeptInsertion::contentFromJson(const std::
       if (path.is_string()) content.pictures.push_back(path.get<std::string>());
   content.leftAtLogout = keptBool(data, "leftAtLogout");
   content.insertKey = keptText(data, "insertKey").value_or("");
+  content.storedValues = keptText(data, "storedValues").value_or("");
   return content;
 }
 

@@ -41,6 +41,10 @@ class KeptInsertion {
     // The key every insert of the advert carries (VLAdvertDetail::insertKey): an insert whose reply the
     // killed run never read, sent again, lands on the advert it made. Empty once the advert has an id.
     std::string insertKey;
+    // An advert taken over for editing: its values as the back-end held them and what row 16 made of
+    // them (JSON text, NewAdForm's), so that what the member leaves as it was is published as stored.
+    // Empty for a new advert.
+    std::string storedValues;
   };
 
   explicit KeptInsertion(std::shared_ptr<kit::DVDatabaseQueue> queue) : queue_(std::move(queue)) {}

@@ -1,13 +1,17 @@
 #include "app/screens/insertion/NewAdForm.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
 #include "app/screens/insertion/InsertionRowType.h"
+#include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/AdvertManagerHelper.h"
+#include "app/toolbox/CalendarDate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/FailedChecksText.h"
@@ -15,6 +19,7 @@
 #include "app/toolbox/TypedNumber.h"
 #include "app/toolbox/KivanoDataFormatter.h"
 #include "app/toolbox/SearchHelper.h"
+#include "velmo/models/adverts/AdvertRowCoding.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
@@ -59,6 +64,22 @@ bool containsEntry(const std::vector<NewAdForm::EntryPtr>& entries, const NewAdF
   return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e && entry && e->id() == entry->id(); });
 }
 
+
+// A value as it compares: its entry, number, text and date.
+std::string comparable(const AdvertAttributeValue& value) {
+  return fmt::format("{}|{}|{}|{};", value.attributeEntryId, value.inputNumber,
+                     value.inputText ? "t" + *value.inputText : std::string("-"),
+                     value.inputDate ? value.inputDate->time_since_epoch().count() : -1);
+}
+
+// A stored value the back-end can be sent again as it is: it has a request form, and a choice its entry
+// (a yes held as a number, without its entry, goes as row 16 has it).
+bool resendable(const std::shared_ptr<velmo::VLAdvertDetailAttribute>& value) {
+  if (!value || !value->requestPair()) return false;
+  auto attribute = value->attribute();
+  const auto type = attribute ? attribute->type() : 0;
+  return value->attributeEntryId() != 0 || velmo::isInputType(type) || type == 5;
+}
 
 }  // namespace
 
@@ -125,7 +146,7 @@ void NewAdForm::memberWillLogOut(velmo::MemberId leaving) {
   // What the member typed waits for them; an offer they have not answered stays as it was kept.
   if (!isEmpty()) {
     // Only the pictures not yet sent: the others are the saved advert's already.
-    auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+    auto content = contentToKeep();
     content.leftAtLogout = true;
     kept_.keep(content);
   }
@@ -147,6 +168,8 @@ void NewAdForm::clear(bool dropKept) {
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   serverState_.reset();
   sentPictures_.clear();
+  storedValues_.clear();
+  storedInRow16_.clear();
   picked_.reset();
   refusedNumbers_.clear();
   if (dropKept) dropLocalPictures();
@@ -170,15 +193,21 @@ void NewAdForm::refillFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& h
   target->setAttributeOrIds(source->attributeOrIds());
   target->setAttributeTexts(source->attributeTexts());
   target->setAttributeRanges(source->attributeRanges());
-  // The helper leaves the advert's multiple-choice values out; the form keeps them in the AND list that
-  // publishing reads, so taking an advert over loses none of them.
-  for (const auto& value : held->attributes())
-    if (value && isMultiSelect(value->attribute()))
-      if (auto entry = value->attributeEntry()) target->setAndAttributeEntry(entry, true);
   target->insertOrUpdate();
   search_->setCategoryId(filled->categoryId());
   search_->setAdvertType(filled->advertType());
   search_->insertOrUpdate();
+  storedValues_.clear();
+  for (const auto& value : held->attributes()) {
+    if (!value) continue;
+    auto copy = velmo::VLAdvertDetailAttribute::create();
+    copy->setFields(value->fields());
+    copy->setAttribute(value->attribute());
+    storedValues_.push_back(std::move(copy));
+  }
+  storedInRow16_ = valuesInRow16();
+  // An attribute row 16 holds nothing of is unchanged while it still holds nothing.
+  for (const auto& value : storedValues_) storedInRow16_.try_emplace(value->attributeId());
 }
 
 void NewAdForm::continueKept(const KeptInsertion::Content& content) {
@@ -187,6 +216,7 @@ void NewAdForm::continueKept(const KeptInsertion::Content& content) {
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   sentPictures_.clear();
   refusedNumbers_.clear();
+  takeStoredValues(content.storedValues);
   serverState_.reset();
   // Saved before: the next run updates that advert, in the state it was sent in.
   if (advert()->id() > 0) serverState_ = advert()->state();
@@ -202,6 +232,22 @@ bool NewAdForm::mayDraft() const {
 void NewAdForm::prepareToSend(bool draft) {
   auto held = advert();
   SearchHelper::setAdvertDetailAttributesFrom(search_, held);
+  if (!storedValues_.empty()) {
+    // What the member left as it was goes out as the back-end holds it.
+    const auto now = valuesInRow16();
+    auto values = held->attributes();
+    for (const auto& [attributeId, taken] : storedInRow16_) {
+      auto unchanged = unchangedStoredValues(attributeId, now);
+      if (unchanged.empty()) continue;
+      std::erase_if(values,
+                    [id = attributeId](const auto& value) { return value && value->attributeId() == id; });
+      for (auto& value : unchanged) {
+        value->setAdvertDetailId(held->id());
+        values.push_back(std::move(value));
+      }
+    }
+    held->setAttributes(std::move(values));
+  }
   // Row 16 keeps the amount typed before a no-amount price type was chosen: no amount is published.
   const auto priceType = SearchHelper::selectedAttributeEntryOfCategoryAttribute(
       velmo::VLCategoryAttribute::getById(kPriceTypeCategoryAttributeId), search_);
@@ -225,7 +271,7 @@ void NewAdForm::prepareToSend(bool draft) {
 
 KeptInsertion::Result NewAdForm::keep() {
   if (owner_ <= 0) return KeptInsertion::Result::Failed;
-  return kept_.keep(KeptInsertion::contentOf(*manager_, *search_, owner_));
+  return kept_.keep(contentToKeep());
 }
 
 void NewAdForm::sendEnded(bool saved, bool draft, bool finished) {
@@ -251,7 +297,7 @@ bool NewAdForm::releaseAdvert(std::int32_t advertId) {
   auto held = advert();
   if (!held || held->id() != advertId) return false;
   // A new advert with everything typed (the deleted one's record may be the own-adverts list's).
-  auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+  auto content = contentToKeep();
   content.advertId = 0;
   auto pictures = existingSentPictures();
   for (auto& file : content.pictures)
@@ -389,8 +435,98 @@ void NewAdForm::settlePicked() {
   search_->insertOrUpdate();
 }
 
+KeptInsertion::Content NewAdForm::contentToKeep() const {
+  auto content = KeptInsertion::contentOf(*manager_, *search_, owner_);
+  content.storedValues = storedValuesText();
+  return content;
+}
+
+std::string NewAdForm::storedValuesText() const {
+  if (storedValues_.empty()) return {};
+  nlohmann::json values = nlohmann::json::array();
+  for (const auto& value : storedValues_) {
+    const auto f = value->fields();
+    // The reply's form of a value, which the reader takes back.
+    nlohmann::json object = {{"AttributeId", f.attributeId},
+                             {"AttributeEntryId", f.attributeEntryId},
+                             {"InputNumber", f.inputNumber}};
+    if (f.inputText) object["InputText"] = *f.inputText;
+    if (f.inputDate) object["InputDate"] = velmo::AdvertRowCoding::formatApiDate(*f.inputDate);
+    values.push_back(std::move(object));
+  }
+  nlohmann::json inRow16 = nlohmann::json::object();
+  for (const auto& [attributeId, text] : storedInRow16_) inRow16[std::to_string(attributeId)] = text;
+  return nlohmann::json{{"values", std::move(values)}, {"inRow16", std::move(inRow16)}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void NewAdForm::takeStoredValues(const std::string& text) {
+  storedValues_.clear();
+  storedInRow16_.clear();
+  const auto data = nlohmann::json::parse(text, nullptr, false);
+  if (!data.is_object()) return;
+  if (auto values = data.find("values"); values != data.end() && values->is_array())
+    for (const auto& object : *values) {
+      auto value = velmo::VLAdvertDetailAttribute::create();
+      if (object.is_object() && value->deserialize(object)) storedValues_.push_back(std::move(value));
+    }
+  if (auto inRow16 = data.find("inRow16"); inRow16 != data.end() && inRow16->is_object())
+    for (const auto& [key, value] : inRow16->items()) {
+      std::int32_t attributeId = 0;
+      const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), attributeId);
+      if (error == std::errc() && end == key.data() + key.size() && value.is_string())
+        storedInRow16_[attributeId] = value.get<std::string>();
+    }
+  // Half of it is of no use.
+  if (storedValues_.empty() || storedInRow16_.empty()) {
+    storedValues_.clear();
+    storedInRow16_.clear();
+  }
+}
+
+std::map<std::int32_t, std::string> NewAdForm::valuesInRow16() const {
+  std::map<std::int32_t, std::string> values;
+  for (const auto& value : SearchHelper::advertAttributeValuesFromSearch(search_))
+    values[value.attributeId] += comparable(value);
+  return values;
+}
+
+std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> NewAdForm::unchangedStoredValues(
+    std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const {
+  const auto taken = storedInRow16_.find(attributeId);
+  if (taken == storedInRow16_.end()) return {};
+  const auto current = now.find(attributeId);
+  if ((current == now.end() ? std::string() : current->second) != taken->second) return {};
+  std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> values;
+  for (const auto& stored : storedValues_) {
+    if (stored->attributeId() != attributeId) continue;
+    // A value the back-end could not take again (a yes held as a number) goes as row 16 has it.
+    if (!resendable(stored)) return {};
+    auto copy = velmo::VLAdvertDetailAttribute::create();
+    copy->setFields(stored->fields());
+    copy->setAttribute(stored->attribute());
+    values.push_back(std::move(copy));
+  }
+  return values;
+}
+
 std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {
   if (!categoryAttribute) return {};
+  auto text = rowText(categoryAttribute);
+  if (!text.empty() || storedValues_.empty()) return text;
+  // A value row 16 cannot hold (a colour given as a text) shows as the advert page shows it while it is
+  // published as it is stored.
+  auto attribute = categoryAttribute->attribute();
+  if (!attribute) return text;
+  for (const auto& value : unchangedStoredValues(attribute->id(), valuesInRow16())) {
+    const auto shown = AdvertDetailHelper::valueOfAdvertDetailAttribute(value);
+    if (Helper::isEmptyText(shown)) continue;
+    text += (text.empty() ? "" : ", ") + *shown;
+  }
+  return text;
+}
+
+std::string NewAdForm::rowText(const RowPtr& categoryAttribute) const {
   auto attribute = categoryAttribute->attribute();
   const auto options = categoryAttribute->options();
   // Numbers typed on the form are shown in full (a refused one as it was typed); the rooms keep their
@@ -403,10 +539,19 @@ std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {
       return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
     return numberText(range.from, decimalMark());
   }
-  // A multiple choice is one entry of the AND list on the advert (the search keeps some in the OR list).
+  // A multiple choice holds its entries in the AND list on the advert (the search keeps some in the OR
+  // list): one picked on the form, or the several an advert taken over holds, all of which are sent.
   if (isMultiSelect(attribute)) {
-    const auto chosen = search_->attributeFilter()->selectedAndAttributeEntriesForAttribute(attribute);
-    return chosen.empty() ? std::string() : chosen.front()->name().value_or("");
+    std::string text;
+    for (const auto& entry : search_->attributeFilter()->selectedAndAttributeEntriesForAttribute(attribute))
+      if (entry && !Helper::isEmptyText(entry->name())) text += (text.empty() ? "" : ", ") + *entry->name();
+    return text;
+  }
+  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates.
+  if (attribute && attribute->type() == velmo::VLAttributeTypeDate) {
+    const auto kept = search_->attributeFilter()->selectedTextForAttribute(attribute).value_or("");
+    const auto day = CalendarDate::fromText(kept);
+    return day ? CalendarDate::shownText(*day) : kept;
   }
   return SearchHelper::selectionTextForCategoryAttribute(categoryAttribute, search_);
 }

@@ -20,6 +20,7 @@ namespace velmo {
 class AttributeOption;
 class Pair;
 class VLAdvertDetail;
+class VLAdvertDetailAttribute;
 class VLAdvertManager;
 class VLAttribute;
 class VLAttributeEntry;
@@ -135,9 +136,21 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   std::string text(const std::string& key) const;
   void dropLocalPictures();
   std::string selectionText(const RowPtr& categoryAttribute) const;
+  // The row's text from row 16 alone.
+  std::string rowText(const RowPtr& categoryAttribute) const;
   double priceFromSearchParameters() const;
   void settlePicked();
   std::vector<EntryPtr> chosenEntries(const std::shared_ptr<velmo::VLAttribute>& attribute) const;
+  // What the form holds now, to be kept: KeptInsertion's content with the taken-over advert's values.
+  KeptInsertion::Content contentToKeep() const;
+  std::string storedValuesText() const;
+  void takeStoredValues(const std::string& text);
+  // Row 16's values of each attribute, in a form that compares.
+  std::map<std::int32_t, std::string> valuesInRow16() const;
+  // The advert's stored values of an attribute whose values in row 16 are still the ones taken over;
+  // empty when the member changed them (or the advert was not taken over).
+  std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> unchangedStoredValues(
+      std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const;
   std::vector<std::string> existingSentPictures() const;
 
   Services services_;
@@ -154,6 +167,12 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // lost it takes them again.
   std::vector<std::string> sentPictures_;
   std::map<std::int32_t, std::string> refusedNumbers_;  // by attribute id
+  // An advert taken over: its values as the back-end holds them, and what row 16 made of each attribute's
+  // values then. An attribute the member leaves as it was is published with its stored values, so that
+  // an edit sends what it did not change as it was stored, also where row 16 holds it otherwise or not
+  // at all (a colour given as a text, a number 0, a date's time of day).
+  std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> storedValues_;
+  std::map<std::int32_t, std::string> storedInRow16_;
 
   Sections rows_;
   std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose

@@ -684,7 +684,8 @@ void NewAdViewController::didSelectRow(ui::TableView& table, ui::IndexPath index
 void NewAdViewController::openAttributeEntriesControllerForCategoryAttribute(const RowPtr& categoryAttribute) {
   if (!categoryAttribute) return;
   form_->markPicked(categoryAttribute);
-  env().routes().showAttributeEntries(*this, {.search = searchParameters(), .row = categoryAttribute});
+  env().routes().showAttributeEntries(
+      *this, {.search = searchParameters(), .row = categoryAttribute, .advertValue = true});
 }
 
 void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttribute) {
@@ -711,7 +712,8 @@ void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttri
     }
     return;
   }
-  env().routes().showAttributeInput(*this, {.search = searchParameters(), .row = categoryAttribute});
+  env().routes().showAttributeInput(
+      *this, {.search = searchParameters(), .row = categoryAttribute, .advertValue = true});
 }
 
 void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {

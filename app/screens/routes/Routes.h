@@ -110,6 +110,9 @@ struct AttributeEntriesRequest {
   std::shared_ptr<velmo::VLSearchParameters> search{};
   std::shared_ptr<velmo::VLCategoryAttribute> row{};
   bool anyEnabled = false;  // a first row that clears the choice
+  // The pick is a value of the advert being built (the insertion form's row 16), not a search criterion:
+  // an attribute without a search rule (type 5) takes the tapped entry as its one value.
+  bool advertValue = false;
 };
 
 // One side of a range, chosen among the attribute's options.
@@ -126,6 +129,9 @@ struct AttributeInputRequest {
   std::shared_ptr<velmo::VLCategoryAttribute> row{};
   std::weak_ptr<AttributeInputViewDelegate> delegate{};
   std::string advertNumber{};
+  // The text is a value of the advert being built (the insertion form's row 16): a date attribute's text
+  // must name a day, which is kept as "yyyy-MM-dd".
+  bool advertValue = false;
 };
 
 // The insertion form's number input for an attribute without options (the price, other numbers), pushed.

@@ -94,9 +94,18 @@ void AttributeEntriesViewController::didSelectRow(ui::TableView&, ui::IndexPath 
            left > 0 && SearchHelper::selectedAttributeEntryOfCategoryAttribute(categoryAttribute_, search); --left)
         SearchHelper::categoryAttribute(categoryAttribute_, EntryPtr(), search, true);
     } else if (index < entries_.size() && selectedIndex_ != index) {
-      // Single-choice types take the entry and multi-choice types (2, 11) add it to their list. Type 5 has
-      // no search rule: the helper leaves the filter as it is, so the row shows what the filter holds.
-      SearchHelper::categoryAttribute(categoryAttribute_, entries_[index], search, false);
+      auto attribute = categoryAttribute_->attribute();
+      if (advertValue_ && attribute && attribute->type() == 5) {
+        // An advert's type 5 value is the one entry chosen from its list.
+        auto filter = search->attributeFilter();
+        for (const auto& held : filter->selectedAndAttributeEntriesForAttribute(attribute))
+          filter->setAndAttributeEntry(held, false);
+        filter->setAndAttributeEntry(entries_[index], true);
+      } else {
+        // Single-choice types take the entry and multi-choice types (2, 11) add it to their list. Type 5
+        // has no search rule: the helper leaves a search's filter as it is.
+        SearchHelper::categoryAttribute(categoryAttribute_, entries_[index], search, false);
+      }
     }
   }
   popPicker();

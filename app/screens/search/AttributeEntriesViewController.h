@@ -26,6 +26,10 @@ class AttributeEntriesViewController : public AttributeRowPicker {
   explicit AttributeEntriesViewController(ScreenEnvironmentPtr environment);
   static const char* nameOfController() { return "AttributeEntriesViewController"; }
 
+  // The pick is a value of the advert being built: an attribute without a search rule (type 5) takes the
+  // tapped entry as its one value instead of being left as it is.
+  void setAdvertValue(bool advertValue) { advertValue_ = advertValue; }
+
   void didSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
  private:
@@ -38,6 +42,7 @@ class AttributeEntriesViewController : public AttributeRowPicker {
   // A general row lists options, a category attribute its entries.
   std::vector<EntryPtr> entries_;
   std::vector<OptionPtr> options_;
+  bool advertValue_ = false;
 };
 
 }  // namespace app

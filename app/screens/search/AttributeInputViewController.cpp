@@ -6,6 +6,7 @@
 #include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
+#include "app/toolbox/CalendarDate.h"
 #include "app/toolbox/SearchHelper.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
@@ -18,6 +19,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
@@ -47,6 +49,11 @@ bool AttributeInputViewController::acceptsAdvertNumber(const std::string& text) 
 
 bool AttributeInputViewController::isAdvertNumberRow() const {
   return categoryAttribute_ && categoryAttribute_->identifier() == std::string(kAdvertNumberIdentifier);
+}
+
+bool AttributeInputViewController::isAdvertDateRow() const {
+  auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
+  return advertValue_ && attribute && attribute->type() == velmo::VLAttributeTypeDate;
 }
 
 std::shared_ptr<velmo::VLSearchParameters> AttributeInputViewController::search() const {
@@ -128,7 +135,8 @@ void AttributeInputViewController::viewWillAppear(bool animated) {
 
 void AttributeInputViewController::viewDidAppear(bool animated) {
   BaseViewController::viewDidAppear(animated);
-  if (isAdvertNumberRow()) txtAttributeValue_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
+  if (isAdvertNumberRow() || isAdvertDateRow())
+    txtAttributeValue_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
   if (!txtAttributeValue_->isFirstResponder()) txtAttributeValue_->becomeFirstResponder();
 }
 
@@ -149,26 +157,44 @@ void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
   if (isAdvertNumberRow()) shownText_ = advertNumber_;
   else if (row) shownText_ = SearchHelper::inputtedTextForCategoryAttribute(row, search()).value_or("");
   else shownText_.clear();
+  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates.
+  if (isAdvertDateRow())
+    if (auto day = CalendarDate::fromText(shownText_)) shownText_ = CalendarDate::shownText(*day);
   txtAttributeValue_->setText(shownText_);
 }
 
 void AttributeInputViewController::valueChanged() {
+  // A date refused before is being corrected.
+  txtAttributeValue_->setTextColor(env().theme().mainTextColor());
   // Without a Done button the back button would be the only way out once the text changed; with one it stays.
   if (!btnDone_) navigationItem().setHidesBackButton(true);
 }
 
-void AttributeInputViewController::storeValue() {
-  if (!categoryAttribute_) return;
-  const std::string value = txtAttributeValue_->text();
+bool AttributeInputViewController::storeValue() {
+  if (!categoryAttribute_) return true;
+  std::string value = txtAttributeValue_->text();
   if (isAdvertNumberRow()) {
     advertNumber_ = value;
     if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(value);
-    return;
+    return true;
   }
   // Leaving a text as it was changes nothing: an attribute without text would otherwise get an empty one.
-  if (value == shownText_) return;
-  SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(value), search());
+  if (value == shownText_) return true;
+  std::string stored = value;
+  if (isAdvertDateRow() && !value.empty()) {
+    // Only a day is sent as a date; any other text would be shown on the form and never reach the advert.
+    const auto day = CalendarDate::fromText(value);
+    if (!day) {
+      txtAttributeValue_->setTextColor(env().theme().redColor());
+      return false;
+    }
+    stored = CalendarDate::isoText(*day);
+    value = CalendarDate::shownText(*day);
+    txtAttributeValue_->setText(value);
+  }
+  SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(stored), search());
   shownText_ = value;
+  return true;
 }
 
 void AttributeInputViewController::buttonBackTapped() {
@@ -176,6 +202,11 @@ void AttributeInputViewController::buttonBackTapped() {
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
-void AttributeInputViewController::buttonDoneTapped() { buttonBackTapped(); }
+void AttributeInputViewController::buttonDoneTapped() {
+  view()->endEditing(true);
+  // A refused date keeps the screen, red, until it names a day or the member goes back.
+  if (!storeValue()) return;
+  buttonBackTapped();
+}
 
 }  // namespace app

@@ -41,6 +41,10 @@ class AttributeInputViewController : public BaseViewController {
   void setDelegate(std::weak_ptr<AttributeInputViewDelegate> delegate) { delegate_ = std::move(delegate); }
   void setCategoryAttribute(RowPtr row) { categoryAttribute_ = std::move(row); }
   void setAdvertNumber(std::string advertNumber) { advertNumber_ = std::move(advertNumber); }
+  // The text is a value of the advert being built: a date attribute's text is read as a day (as the app
+  // shows dates, or "yyyy-MM-dd") and kept as "yyyy-MM-dd"; a text naming no day is refused (the field
+  // turns red, Done stays) and nothing is written.
+  void setAdvertValue(bool advertValue) { advertValue_ = advertValue; }
   const RowPtr& categoryAttribute() const { return categoryAttribute_; }
 
   void viewDidLoad() override;
@@ -63,13 +67,16 @@ class AttributeInputViewController : public BaseViewController {
 
  private:
   bool isAdvertNumberRow() const;
+  bool isAdvertDateRow() const;
   std::shared_ptr<velmo::VLSearchParameters> search() const;
-  void storeValue();
+  // False when the text could not be written (a date row's text names no day).
+  bool storeValue();
 
   std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
   std::weak_ptr<AttributeInputViewDelegate> delegate_;
   RowPtr categoryAttribute_;
   std::string advertNumber_;
+  bool advertValue_ = false;
   // The text the field holds as last shown or written.
   std::string shownText_;
   std::shared_ptr<ui::Label> lblAttributeName_;

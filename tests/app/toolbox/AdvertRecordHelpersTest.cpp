@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
 #include "app/toolbox/AdvertDetailHelper.h"
 #include "app/toolbox/AdvertManagerHelper.h"
 #include "app/toolbox/CategoryHelper.h"
@@ -134,6 +138,45 @@ TEST_F(AdvertRecordHelpersTest, InsertionFormRoundTripThroughASearchInMemory) {
   EXPECT_EQ(value->attributeId(), 33);
   EXPECT_EQ(value->attributeEntryId(), 3301);
   EXPECT_EQ(SearchHelper::advertDetailAttributeFromAttributeId(velmo::EntryId(424242))->attributeId(), 0);
+}
+
+// An advert handed to the insertion form comes back from its search with every value it held, of every
+// type, in the form the save sends: the entries of a multiple choice, a colour by its entry, a date.
+TEST_F(AdvertRecordHelpersTest, EveryTypeOfValueComesBackFromTheInsertionSearch) {
+  auto advert = VLAdvertDetail::create();
+  advert->setId(7002);
+  advert->setCategoryId(113);
+  advert->setType(1);
+  auto date = value(36, 0, 0);
+  date->setInputDate(kit::DVDate(std::chrono::sys_days(std::chrono::year(2027) / 3 / 1)));
+  advert->setAttributes({value(30, 3001, 0), value(32, 3202, 0), value(32, 3201, 0), value(33, 3302, 0),
+                         value(40, 0, 0, "Muster AG"), value(34, 3401, 0, "3401"), value(35, 0, 45000),
+                         value(28, 0, 3.5), date, value(37, 3701, 0), value(38, 3802, 0),
+                         value(39, 3902, 0)});
+  auto search = SearchHelper::searchParameterFromAdvertDetail(advert);
+  SearchHelper::setAdvertDetailAttributesFrom(search, advert);
+  EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes(advert->attributes()),
+            (nlohmann::json{{"208", "1"},
+                            {"30", "3001"},
+                            {"32", "3202,3201"},
+                            {"33", "3302"},
+                            {"40", "Muster AG"},
+                            {"34", "3401"},
+                            {"35", "45000"},
+                            {"28", "3.500000"},
+                            {"36", "2027-03-01T00:00:00"},
+                            {"37", "3701"},
+                            {"38", "3802"},
+                            {"39", "3902"}}));
+
+  // A colour given by a text naming its entry is that entry; a text naming none has no place in a search.
+  advert->setAttributes({value(34, 0, 0, "3402")});
+  SearchHelper::setAdvertDetailAttributesFrom(SearchHelper::searchParameterFromAdvertDetail(advert), advert);
+  EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes(advert->attributes()),
+            (nlohmann::json{{"208", "1"}, {"34", "3402"}}));
+  advert->setAttributes({value(34, 0, 0, "Blau")});
+  SearchHelper::setAdvertDetailAttributesFrom(SearchHelper::searchParameterFromAdvertDetail(advert), advert);
+  EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes(advert->attributes()), (nlohmann::json{{"208", "1"}}));
 }
 
 TEST_F(AdvertRecordHelpersTest, SenderWithoutAClientIsTheStoredValue) {

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AdvertValueTable.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
@@ -491,6 +494,173 @@ TEST_F(KivanoCliPosting, ACarAdvertIsPostedWithItsTitleAndEdited) {
   EXPECT_EQ(stored->price, 17900);
   EXPECT_EQ(stored->title, "Audi A4 Avant CLI");
   EXPECT_EQ(stored->state, 10);
+}
+
+// The values of one attribute as the back-end holds them.
+std::vector<testsupport::HeldValue> heldValues(const standin::Advert& advert, int attributeId) {
+  std::vector<testsupport::HeldValue> values;
+  for (const auto& v : advert.values)
+    if (v.attributeId == attributeId) values.push_back({v.entryId, v.number, v.text, v.date});
+  return values;
+}
+
+// Every value the back-end holds but the price's, in a fixed order.
+std::vector<
+    std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
+valuesButThePrice(const standin::Advert& advert) {
+  std::vector<
+      std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
+      values;
+  for (const auto& v : advert.values)
+    if (v.attributeId != 1) values.emplace_back(v.attributeId, v.entryId, v.number, v.text, v.date);
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// The body of the one request of that method and path the command sent.
+nlohmann::json onlyBody(const standin::BackendStandin& server, const std::string& path) {
+  std::vector<nlohmann::json> bodies;
+  for (const auto& request : server.requests())
+    if (request.method == "POST" && request.path == path)
+      bodies.push_back(nlohmann::json::parse(request.body));
+  EXPECT_EQ(bodies.size(), 1u) << path;
+  return bodies.empty() ? nlohmann::json::object() : bodies.front();
+}
+
+// One value of each attribute type, given with --attribute: sent, held and shown as the form does.
+TEST_F(KivanoCliPosting, EachAttributeTypeIsSentStoredAndShownAsGiven) {
+  login();
+  for (const auto& [categoryId, steps] : testsupport::advertValueCategories()) {
+    SCOPED_TRACE("category " + std::to_string(categoryId));
+    std::vector<std::string> words = {"--language",
+                                      "de",
+                                      "post",
+                                      "--category",
+                                      std::to_string(categoryId),
+                                      "--type",
+                                      categoryId == 410 ? "6" : "1",
+                                      "--title",
+                                      "Gepflegtes Angebot aus erster Hand",
+                                      "--description",
+                                      "Sofort verfugbar, Anfragen gerne per Formular.",
+                                      "--zip",
+                                      "8001",
+                                      "--city",
+                                      "Zürich"};
+    if (categoryId != 14) words.insert(words.end(), {"--price-type", "15219", "--price", "1500"});
+    std::vector<testsupport::AdvertValueCase> cases;
+    for (const auto& c : testsupport::advertValueCases()) {
+      if (c.categoryId != categoryId) continue;
+      cases.push_back(c);
+      words.insert(words.end(), {"--attribute", std::to_string(c.attributeId) + "=" + c.cliValue});
+    }
+    server_->clearRequests();
+    auto posted = run(words);
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    const int id = std::atoi(posted.out.c_str());
+    const auto body = onlyBody(*server_, "/v1/advertdetails/insert");
+    const auto stored = server_->store().advert(id);
+    ASSERT_TRUE(stored) << posted.out;
+    auto shown = run({"--language", "de", "show", std::to_string(id)});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const auto lines = linesOf(shown.out);
+    for (const auto& c : cases) {
+      SCOPED_TRACE("type " + std::to_string(c.type) + ", attribute " + std::to_string(c.attributeId));
+      EXPECT_EQ(body["Attributes"].value(std::to_string(c.attributeId), "<none>"), c.sent)
+          << body["Attributes"].dump();
+      EXPECT_EQ(heldValues(*stored, c.attributeId), c.held);
+      const std::string line = std::string(c.name) + ": " + c.shown;
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << shown.out;
+    }
+  }
+  // Several entries of a multiple choice, each given once, are one line of show.
+  auto both = run({"--language",
+                   "de",
+                   "post",
+                   "--category",
+                   "113",
+                   "--type",
+                   "1",
+                   "--title",
+                   "Audi A3 mit zwei Treibstoffen",
+                   "--description",
+                   "Gepflegter Wagen aus erster Hand.",
+                   "--price-type",
+                   "15219",
+                   "--price",
+                   "9000",
+                   "--attribute",
+                   "30=3001",
+                   "--attribute",
+                   "32=3202",
+                   "--attribute",
+                   "32=3201",
+                   "--attribute",
+                   "32=3202",
+                   "--zip",
+                   "8001",
+                   "--city",
+                   "Zürich"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  const auto twoFuels = server_->store().advert(std::atoi(both.out.c_str()));
+  ASSERT_TRUE(twoFuels);
+  EXPECT_EQ(heldValues(*twoFuels, 32), (std::vector<testsupport::HeldValue>{{3202}, {3201}}));
+  auto shown = run({"--language", "fr", "show", both.out.substr(0, both.out.find('\n'))});
+  EXPECT_NE(shown.out.find("\nCarburant: Diesel, Essence\n"), std::string::npos) << shown.out;
+}
+
+// An edit of the price alone sends every other value again as the back-end holds it.
+TEST_F(KivanoCliPosting, AnEditOfThePriceSendsEveryOtherValueAsStored) {
+  login();
+  for (const auto& c : testsupport::storedAdvertCases()) {
+    SCOPED_TRACE("category " + std::to_string(c.categoryId));
+    nlohmann::json attributes = nlohmann::json::object();
+    for (const auto& [key, value] : c.attributes) attributes[key] = value;
+    const nlohmann::json advert = {
+        {"Id", 0},
+        {"Title", c.title},
+        {"Description", "Gepflegt, aus erster Hand und sofort verfugbar."},
+        {"Price", 1500},
+        {"ContactType", 1},
+        {"CategoryId", c.categoryId},
+        {"Language", "de"},
+        {"Attributes", attributes},
+        {"UserId", standin::kMemberMax.id},
+        {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
+    const auto saved = server_->store().saveAdvert(standin::kMemberMax.id, advert, true);
+    ASSERT_EQ(saved.status, 201) << saved.body.dump();
+    const int id = saved.body.value("Id", 0);
+    ASSERT_EQ(server_->store().setAdvertState(standin::kMemberMax.id, id, true).status, 200);
+    const auto before = server_->store().advert(id);
+    ASSERT_TRUE(before);
+    server_->clearRequests();
+    auto edited = run({"edit", std::to_string(id), "--price", "19900"});
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    const auto body = onlyBody(*server_, "/v1/advertdetails/update");
+    EXPECT_EQ(body["Attributes"].value("1", "<none>"), "19900.000000");
+    for (const auto& value : c.values)
+      EXPECT_EQ(body["Attributes"].value(std::to_string(value.attributeId), "<none>"), value.sent)
+          << "attribute " << value.attributeId << ": " << body["Attributes"].dump();
+    EXPECT_EQ(body["Attributes"].size(), c.values.size() + 1) << body["Attributes"].dump();
+    const auto after = server_->store().advert(id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->price, 19900);
+    EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+  }
+  // Max's sample Audi: two fuels, and a colour the back-end holds as a text.
+  const auto audi = server_->store().advert(5013);
+  ASSERT_TRUE(audi);
+  ASSERT_EQ(heldValues(*audi, 32).size(), 2u);
+  auto edited = run({"edit", "5013", "--price", "21000"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  const auto after = server_->store().advert(5013);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 21000);
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*audi));
+  auto shown = run({"--language", "de", "show", "5013"});
+  const auto lines = linesOf(shown.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Treibstoff: Diesel, Benzin"), lines.end()) << shown.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Farbe: Blau"), lines.end()) << shown.out;
 }
 
 TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {

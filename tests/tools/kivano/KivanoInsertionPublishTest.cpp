@@ -92,9 +92,14 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
   EXPECT_EQ(inserts[1]["Attributes"].value("207", ""), "15220");
   EXPECT_FALSE(inserts[1]["Attributes"].contains("1")) << inserts[1].dump();
   EXPECT_EQ(inserts[0]["Attributes"].value("37", ""), "3701") << "the balcony switched on";
-  // Last a car, which takes its title like an advert of any other category.
+  EXPECT_EQ(inserts[0].value("CategoryId", 0), 410);
+  EXPECT_EQ(inserts[0]["Attributes"].value("36", ""), "2027-03-01T00:00:00")
+      << "the day the flat is free from";
+  // Last a car, which takes its title like an advert of any other category, with its fuel and colour.
   EXPECT_EQ(inserts[2].value("CategoryId", 0), 113);
   EXPECT_EQ(inserts[2].value("Title", ""), "Audi A4 Avant gepflegt");
+  EXPECT_EQ(inserts[2]["Attributes"].value("32", ""), "3202") << inserts[2].dump();
+  EXPECT_EQ(inserts[2]["Attributes"].value("34", ""), "3401") << inserts[2].dump();
 
   // The member's own adverts hold it online (kivano-cli shares the app's log-in on the same folder).
   auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
@@ -103,7 +108,17 @@ TEST_P(KivanoInsertionPublish, AFilledFormWithAPhotoIsPublishedAndAnotherAdvertS
     return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
   };
   ASSERT_EQ(cli({"own"}), 0) << readAll(scratch / "cli.err");
-  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::ContainsRegex("\tHelle Wohnung mit Balkon\tAKTIV"));
+  const std::string own = readAll(scratch / "cli.out");
+  EXPECT_THAT(own, ::testing::ContainsRegex("\tHelle Wohnung mit Balkon\tAKTIV"));
+  // The back-end holds what the rows showed: the car's fuel and colour, the flat's day.
+  std::smatch car, flat;
+  ASSERT_TRUE(std::regex_search(own, car, std::regex("(\\d+)\tAudi A4 Avant gepflegt\t"))) << own;
+  ASSERT_TRUE(std::regex_search(own, flat, std::regex("(\\d+)\tHelle Wohnung mit Balkon\t"))) << own;
+  ASSERT_EQ(cli({"--language", "de", "show", car[1].str()}), 0) << readAll(scratch / "cli.err");
+  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::HasSubstr("\nTreibstoff: Diesel\n"));
+  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::HasSubstr("\nFarbe: Schwarz\n"));
+  ASSERT_EQ(cli({"--language", "de", "show", flat[1].str()}), 0) << readAll(scratch / "cli.err");
+  EXPECT_THAT(readAll(scratch / "cli.out"), ::testing::HasSubstr("\nVerfügbar ab: 01.03.2027\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoInsertionPublish, ::testing::Values("phone", "pad"));

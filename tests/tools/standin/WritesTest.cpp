@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 #include "tools/standin/StandinMedia.h"
 
@@ -221,6 +224,58 @@ TEST_F(StandinTest, ACarAdvertWithItsTitleGoesOnlineAndOnlineAgain) {
   const Reply online = max.post("/v1/advertdetails/insert", car);
   ASSERT_EQ(online.status, 201) << online.body;
   EXPECT_EQ(online.json()["Title"], "Audi A4 Avant gepflegt");
+}
+
+// Each value as the advert's "Attributes" reply gives it back: attribute, entry, text.
+std::vector<std::tuple<int, int, std::string>> valuesOf(const Json& advert) {
+  std::vector<std::tuple<int, int, std::string>> values;
+  for (const auto& value : advert["Attributes"])
+    values.emplace_back(value["AttributeId"].get<int>(), value.value("AttributeEntryId", 0),
+                        value.value("InputText", ""));
+  return values;
+}
+
+// A multiple choice arrives as its entries' ids joined by "," and is held as one value per entry; a
+// colour (type 5) names its entry by the entry's id, or is a text of its own.
+TEST_F(StandinTest, AMultipleChoiceKeepsEveryEntryAndAColourItsEntryOrItsText) {
+  Client max = memberClient(kMemberMax);
+  Json car = validAdvert();
+  car["CategoryId"] = 113;
+  car["Title"] = "Audi A4 Avant gepflegt";
+  car["Attributes"] = {
+      {"208", "1"}, {"207", "15219"}, {"30", "3001"}, {"32", "3202,3201,3202"}, {"34", "3401"}};
+  const Reply inserted = max.post("/v1/advertdetails/insert", car);
+  ASSERT_EQ(inserted.status, 201) << inserted.body;
+  const int id = inserted.json()["Id"];
+  const auto fetched = client().get("/v1/advertdetails/" + std::to_string(id)).json();
+  const auto values = valuesOf(fetched);
+  const std::vector<std::tuple<int, int, std::string>> fuels = {{32, 3202, ""}, {32, 3201, ""}};
+  std::vector<std::tuple<int, int, std::string>> heldFuels;
+  std::copy_if(values.begin(), values.end(), std::back_inserter(heldFuels),
+               [](const auto& v) { return std::get<0>(v) == 32; });
+  EXPECT_EQ(heldFuels, fuels) << "one value per entry, the one named twice once";
+  EXPECT_NE(std::find(values.begin(), values.end(), std::tuple<int, int, std::string>{34, 3401, "3401"}),
+            values.end())
+      << fetched["Attributes"].dump();
+
+  car["Id"] = id;
+  car["Attributes"]["34"] = "Blau";
+  car["Attributes"]["32"] = "3203";
+  ASSERT_EQ(max.post("/v1/advertdetails/update", car).status, 200);
+  const auto updated = valuesOf(client().get("/v1/advertdetails/" + std::to_string(id)).json());
+  EXPECT_NE(std::find(updated.begin(), updated.end(), std::tuple<int, int, std::string>{34, 0, "Blau"}),
+            updated.end());
+  EXPECT_EQ(std::count_if(updated.begin(), updated.end(), [](const auto& v) { return std::get<0>(v) == 32; }),
+            1);
+
+  // A list naming something that is not an entry of the attribute is refused whole.
+  for (const char* list : {"3202,3301", "3202,", ",3202", "3202;3201", ""}) {
+    SCOPED_TRACE(list);
+    car["Attributes"]["32"] = list;
+    const Reply refused = max.post("/v1/advertdetails/update", car);
+    ASSERT_EQ(refused.status, 400) << refused.body;
+    EXPECT_EQ(refused.json()["AttributeGroupValidationErrors"], Json::array({32}));
+  }
 }
 
 TEST_F(StandinTest, FavouritesAndSearchJobs) {

@@ -626,11 +626,7 @@ VL_ADVERT_OBSERVERS(PostAdvert, postAdvert)
 nlohmann::json VLAdvertDetail::advertDetailToDictionary() {
   const Fields f = fields();
   auto text = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
-  nlohmann::json attributesBody = nlohmann::json::object();
-  for (const auto& value : attributes()) {
-    if (!value) continue;
-    if (auto pair = value->requestPair()) attributesBody[pair->first] = pair->second;
-  }
+  nlohmann::json attributesBody = VLAdvertDetailAttribute::requestAttributes(attributes());
   auto contact = address();
   std::int32_t memberId = 0;
   if (auto client = modelContext()->apiClient()) memberId = client->currentMemberId();

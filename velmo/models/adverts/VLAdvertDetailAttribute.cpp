@@ -1,5 +1,6 @@
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,14 +103,20 @@ bool VLAdvertDetailAttribute::deserializeInDb(const nlohmann::json& object, kit:
 std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t attributeType, const Fields& f) {
   switch (attributeType) {
     case VLAttributeTypeSelectSingle:
+    case VLAttributeTypeSelectMulti:
     case VLAttributeTypeSelectMultiSearchSingle:
     case VLAttributeTypeCheckmark:
     case VLAttributeTypeSelectSingleExt:
     case VLAttributeTypeSelectSingleSearchMulti:
       return std::to_string(f.attributeEntryId);
     case VLAttributeTypeText:
-    case 5:
       return f.inputText;
+    case 5:
+      // Chosen from the attribute's entries, the text is the entry's id; a value that came back with its
+      // entry alone still names that entry.
+      if (f.inputText) return f.inputText;
+      if (f.attributeEntryId != 0) return std::to_string(f.attributeEntryId);
+      return std::nullopt;
     case VLAttributeTypeInteger: {
       const double truncated = std::trunc(f.inputNumber);
       if (!std::isfinite(truncated)) return std::nullopt;
@@ -142,6 +149,32 @@ nlohmann::json VLAdvertDetailAttribute::serialize() {
   nlohmann::json object = nlohmann::json::object();
   if (auto pair = requestPair()) object[pair->first] = pair->second;
   return object;
+}
+
+nlohmann::json VLAdvertDetailAttribute::requestAttributes(const std::vector<Ptr>& values) {
+  nlohmann::json body = nlohmann::json::object();
+  for (const auto& value : values) {
+    if (!value) continue;
+    auto pair = value->requestPair();
+    if (!pair) continue;
+    auto definition = value->attribute();
+    auto held = body.find(pair->first);
+    if (held == body.end() || !definition || definition->type() != VLAttributeTypeSelectMulti) {
+      body[pair->first] = std::move(pair->second);
+      continue;
+    }
+    // The entries of a multiple choice travel as one text, their ids joined by "," as a search lists
+    // them, so that every entry reaches the back-end; an entry named twice goes once.
+    std::string joined = held->get<std::string>();
+    bool named = false;
+    for (std::size_t start = 0; start <= joined.size() && !named;) {
+      const std::size_t end = std::min(joined.find(',', start), joined.size());
+      named = joined.compare(start, end - start, pair->second) == 0;
+      start = end + 1;
+    }
+    if (!named) *held = joined + "," + pair->second;
+  }
+  return body;
 }
 
 std::vector<VLAdvertDetailAttribute::Ptr> VLAdvertDetailAttribute::attributesWithAdvertDetailId(std::int32_t advertDetailId) {

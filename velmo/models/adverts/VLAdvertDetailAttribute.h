@@ -66,12 +66,17 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
   // The pair of the save body's "Attributes", keyed by the attribute id, by the attribute's type:
-  // the entry id for 1, 3, 9, 10, 11; the text for 4 and 5; the number truncated toward zero for 6;
-  // six decimals with a "." for 7 (whatever the locale); the API date for 8. None for type 2, another
-  // type, an attribute missing from the master data, or a text or date type without its value.
+  // the entry id for 1, 2, 3, 9, 10, 11; the text for 4; for 5 the text (an entry chosen from the list has
+  // its id as text), else the entry id; the number truncated toward zero for 6; six decimals with a "."
+  // for 7 (whatever the locale); the API date for 8. None for another type, an attribute missing from the
+  // master data, or a text or date type without its value.
   std::optional<std::pair<std::string, std::string>> requestPair();
   // The same as a JSON object with at most that one pair.
   nlohmann::json serialize();
+  // The save body's "Attributes" for an advert's values: one pair per attribute, the later value's where
+  // two values share an attribute, except the several entries of a multiple choice (type 2), whose ids
+  // are joined by "," in the values' order ("3202,3201"); the back-end stores one value per entry.
+  static nlohmann::json requestAttributes(const std::vector<Ptr>& values);
   // The pair for a known attribute type (requestPair without the master-data look-up).
   static std::optional<std::string> requestValue(std::int32_t attributeType, const Fields& fields);
 

@@ -9,7 +9,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/screens/insertion/KeptInsertion.h"
 #include "app/screens/insertion/NewAdForm.h"
@@ -18,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/pictures/VLPictureList.h"
@@ -221,6 +225,37 @@ TEST_F(NewAdFormModel, ADeletedAdvertIsReleasedFromTheFormAndFromKeptForms) {
       EXPECT_NE(advert.get(), form->advert().get()) << "the deleted record is left alone";
     }
   }
+}
+
+// An edit left at log-out (or cut short) and continued later still publishes what the member left as it
+// was as the back-end holds it, also a value the form's rows cannot hold (a colour given as a text).
+TEST_F(NewAdFormModel, AKeptEditStillSendsTheValuesItDidNotChangeAsStored) {
+  auto form = makeForm();
+  form->memberArrives(kMax);
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(7004);
+  advert->setState(velmo::VLAdvertStateActive);
+  advert->setCategoryId(113);
+  advert->setTitle(std::string("Audi frisch ab Service"));
+  advert->setIsFullyPopulated(true);
+  velmo::VLAdvertDetail::AttributeList values;
+  for (const auto& [attributeId, entryId, text] : {std::tuple{32, 3202, std::optional<std::string>()},
+                                                   std::tuple{32, 3201, std::optional<std::string>()},
+                                                   std::tuple{34, 0, std::optional<std::string>("Blau")}}) {
+    auto value = velmo::VLAdvertDetailAttribute::initWithAdvertDetailId(7004, attributeId);
+    value->setAttributeEntryId(entryId);
+    value->setInputText(text);
+    values.push_back(value);
+  }
+  advert->setAttributes(values);
+  form->takeOver(advert);
+  form->memberWillLogOut(velmo::MemberId(kMax));
+  ASSERT_EQ(form->memberArrives(kMax), NewAdForm::Arrival::Restored);
+  EXPECT_EQ(form->advert()->id(), 7004);
+  form->prepareToSend(false);
+  const auto body = velmo::VLAdvertDetailAttribute::requestAttributes(form->advert()->attributes());
+  EXPECT_EQ(body.value("32", "<none>"), "3202,3201") << body.dump();
+  EXPECT_EQ(body.value("34", "<none>"), "Blau") << body.dump();
 }
 
 TEST_F(NewAdFormModel, ALiveAdvertIsNotDraftedButAReleasedOneIs) {

@@ -57,8 +57,8 @@ TEST_P(PictureSource, TheChoiceShowsAtThePictureBox) {
   auto* sheet = tapPictureBox();
   ASSERT_NE(sheet, nullptr);
   const ui::Rect box = inWindow(form->headerView()->collectionView());
-  const ui::Rect gallery = inWindow(*sheet->buttonAtIndex(PhotoController::kButtonGallery));
-  const ui::Rect camera = inWindow(*sheet->buttonAtIndex(PhotoController::kButtonCamera));
+  const ui::Rect gallery = inWindow(*sheet->buttonAtIndex(app::PhotoController::kButtonGallery));
+  const ui::Rect camera = inWindow(*sheet->buttonAtIndex(app::PhotoController::kButtonCamera));
   driver().snapshot("insertion-picture-source-" + device());
   if (GetParam()) {
     // At the box: beside its edge, over its width, within the form's column; the rest dimmed.
@@ -86,9 +86,9 @@ TEST_P(PictureSource, ALinkInTheLibraryIsNotOfferedAndThePictureIsTaken) {
   fs::create_symlink(elsewhere.path() / "outside.jpg", library.path() / "b-link.jpg");
   auto* sheet = tapPictureBox();
   ASSERT_NE(sheet, nullptr);
-  driver().tap(*sheet->buttonAtIndex(PhotoController::kButtonGallery));
+  driver().tap(*sheet->buttonAtIndex(app::PhotoController::kButtonGallery));
   finish();
-  auto picker = PhotoController::sharingPhotoController(*env())->picker();
+  auto picker = app::PhotoController::sharingPhotoController(*env())->picker();
   ASSERT_TRUE(picker);
   ASSERT_EQ(picker->files().size(), 1u);
   EXPECT_EQ(picker->files()[0].filename(), "a-beach.jpg");

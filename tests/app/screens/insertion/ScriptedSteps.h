@@ -23,15 +23,16 @@
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScriptRunner.h"
+#include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
 
 namespace insertiontest {
 
 // Runs script steps as a person does them (taps on what shows, typing), as the tour does: "@KEY" is the
-// text of KEY in the app's language, "@category:ID" and "@entry:ID" the catalogue's names. "wait" is the
-// fixture's `settle` (the test's manual clock moves on); "wait-for TEXT N" settles until TEXT shows, at
-// most N times. A failed step fails the test with the step and what was showing.
+// text of KEY in the app's language, "@category:ID", "@entry:ID" and "@attribute:ID" the catalogue's
+// names. "wait" is the fixture's `settle` (the test's manual clock moves on); "wait-for TEXT N" settles
+// until TEXT shows, at most N times. A failed step fails the test with the step and what was showing.
 inline void runSteps(ui::Window& window, const app::ScreenEnvironment& env, const std::string& script,
                      const std::function<void()>& settle) {
   std::string error;
@@ -44,6 +45,9 @@ inline void runSteps(ui::Window& window, const app::ScreenEnvironment& env, cons
       if (auto category = velmo::VLCategory::getById(std::stoi(key.substr(colon + 1)))) return category->name();
     if (key.starts_with("entry:"))
       if (auto entry = velmo::VLAttributeEntry::getById(std::stoi(key.substr(colon + 1)))) return entry->name();
+    if (key.starts_with("attribute:"))
+      if (auto attribute = velmo::VLAttribute::getById(std::stoi(key.substr(colon + 1))))
+        return attribute->name();
     const std::string text = env.text(key);
     if (text == key) return std::nullopt;
     return text;

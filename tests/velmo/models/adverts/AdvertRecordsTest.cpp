@@ -185,11 +185,12 @@ TEST_F(AdvertRecordsTest, AttributeValueRequestPairFollowsTheAttributeType) {
   withoutDate.inputDate.reset();
   const Case cases[] = {
       {30, "select single", base, "15219"},
-      {32, "select multi", base, std::nullopt},
+      {32, "select multi", base, "15219"},
       {33, "select multi, search single", base, "15219"},
       {40, "text", base, "Text"},
       {40, "text without a text", withoutText, std::nullopt},
       {34, "type 5", base, "Text"},
+      {34, "type 5 given by its entry alone", withoutText, "15219"},
       {4, "integer", base, "3"},
       {4, "negative integer", with(-3.9), "-3"},
       {1, "decimal", base, "3.900000"},
@@ -216,6 +217,21 @@ TEST_F(AdvertRecordsTest, AttributeValueRequestPairFollowsTheAttributeType) {
     EXPECT_EQ(pair->first, std::to_string(c.attributeId)) << c.typeName;
     EXPECT_EQ(pair->second, *c.expected) << c.typeName;
   }
+}
+
+// Several values of one attribute: a multiple choice sends every entry, joined by "," in the values' order
+// and each once; any other attribute sends its later value.
+TEST_F(AdvertRecordsTest, TheAttributesOfTheBodyJoinTheEntriesOfAMultipleChoice) {
+  auto value = [](std::int32_t attributeId, std::int32_t entryId) {
+    auto v = VLAdvertDetailAttribute::initWithAdvertDetailId(7, attributeId);
+    v->setAttributeEntryId(entryId);
+    return v;
+  };
+  const auto body =
+      VLAdvertDetailAttribute::requestAttributes({value(32, 3202), value(30, 3001), value(32, 3201), nullptr,
+                                                  value(32, 3202), value(30, 3002), value(999, 1)});
+  EXPECT_EQ(body, (json{{"32", "3202,3201"}, {"30", "3002"}}));
+  EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes({}), json::object());
 }
 
 // A numeric locale that writes a decimal comma, whatever locales the machine has installed.

@@ -1,0 +1,352 @@
+// Every value a member gives an advert on the insertion form reaches the back-end as the row shows it,
+// for each attribute type the form offers (1 to 11): in a new advert, and in an own advert edited by
+// changing only its price, which sends every other value again as the back-end holds it. Driven by taps
+// on what the screens show, against the stand-in; the rows are those of tests/support/AdvertValueTable.h,
+// which the kivano-cli tests run too.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/common/VLAttributeCheckmarkCell.h"
+#include "app/screens/insertion/AdvertEditingButtonsCell.h"
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/InsertionRowType.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
+#include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "tests/app/screens/insertion/InsertionTestSupport.h"
+#include "tests/app/screens/insertion/ScriptedSteps.h"
+#include "tests/support/AdvertValueTable.h"
+#include "tools/standin/BackendStandin.h"
+#include "tools/standin/StandinStore.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
+
+namespace {
+
+using testsupport::HeldValue;
+
+constexpr int kMax = 42;
+
+std::vector<HeldValue> heldValues(const standin::Advert& advert, int attributeId) {
+  std::vector<HeldValue> values;
+  for (const auto& v : advert.values)
+    if (v.attributeId == attributeId) values.push_back({v.entryId, v.number, v.text, v.date});
+  return values;
+}
+
+// Every value the back-end holds but the price's, in a fixed order.
+std::vector<
+    std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
+valuesButThePrice(const standin::Advert& advert) {
+  std::vector<
+      std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
+      values;
+  for (const auto& v : advert.values)
+    if (v.attributeId != 1) values.emplace_back(v.attributeId, v.entryId, v.number, v.text, v.date);
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+class AdvertValues : public insertiontest::InsertionScreenTest {
+ protected:
+  void SetUp() override {
+    InsertionScreenTest::SetUp();
+    logIn("max", "max-secret");
+    form = make<app::NewAdViewController>();
+    menu = make<app::MyKivanoViewController>();
+    bar = showTabs({.insertion = form, .memberArea = menu});
+    bar->setSelectedIndex(1);
+    settleAll();
+  }
+  void run(const std::string& script) {
+    insertiontest::runSteps(window(), *env(), script, [this] { settleAll(); });
+  }
+  std::string box() const {
+    auto note = form->headerView()->messageView();
+    return note && note->superview() ? note->lblDescription->text() : std::string();
+  }
+
+  // The row of an attribute: the insertion type's and the price type's rows, else the attribute's own.
+  std::optional<ui::IndexPath> rowOf(int attributeId) const {
+    for (int s = 0; s < static_cast<int>(form->layout().size()); ++s)
+      for (int r = 0; r < static_cast<int>(form->layout()[static_cast<size_t>(s)].size()); ++r) {
+        const ui::IndexPath path{s, r};
+        const auto type = form->pairAtIndexPath(path)->type();
+        if ((attributeId == 208 && type == app::InsertionRowTypeInsertionType) ||
+            (attributeId == 207 && type == app::InsertionRowTypePriceType) ||
+            (type == app::InsertionRowTypeAttribute &&
+             form->titleForAutomation(type, path) == std::to_string(attributeId)))
+          return path;
+      }
+    return std::nullopt;
+  }
+  std::string rowValue(int attributeId) const {
+    const auto path = rowOf(attributeId);
+    if (!path) return "<no row>";
+    const std::any value = form->pairAtIndexPath(*path)->value();
+    const auto* text = std::any_cast<std::string>(&value);
+    return text ? *text : "<none>";
+  }
+  // The balcony's switch, its row scrolled into view.
+  bool switchIsOn(int attributeId) {
+    const auto path = rowOf(attributeId);
+    if (!path) return false;
+    form->tableView().scrollToRow(*path, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    auto* cell = dynamic_cast<app::VLAttributeCheckmarkCell*>(form->tableView().cellForRow(*path));
+    return cell && cell->switcher().isOn();
+  }
+  void expectRow(int attributeId, const std::string& shown) {
+    if (attributeId == 37)
+      EXPECT_TRUE(switchIsOn(attributeId)) << "the balcony's switch";
+    else
+      EXPECT_EQ(rowValue(attributeId), shown) << "the row of attribute " << attributeId;
+  }
+
+  // An own advert of max's, online, as the back-end holds it.
+  int storeOwnAdvert(const testsupport::StoredAdvertCase& c) {
+    nlohmann::json attributes = nlohmann::json::object();
+    for (const auto& [key, value] : c.attributes) attributes[key] = value;
+    const nlohmann::json body = {
+        {"Id", 0},
+        {"Title", c.title},
+        {"Description", "Gepflegt, aus erster Hand und sofort verfugbar."},
+        {"Price", 1500},
+        {"ContactType", 1},
+        {"CategoryId", c.categoryId},
+        {"Language", "de"},
+        {"Attributes", attributes},
+        {"UserId", kMax},
+        {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
+    auto saved = standin().store().saveAdvert(kMax, body, true);
+    EXPECT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.dump();
+    const int id = saved.body.value("Id", 0);
+    EXPECT_EQ(standin().store().setAdvertState(kMax, id, true).status, 200);
+    return id;
+  }
+
+  // The member area's own adverts, the advert's management, "#Bearbeiten": the form holds it.
+  void editOwnAdvert(int id) {
+    bar->setSelectedIndex(2);
+    settleAll();
+    driver().tapRow(menu->tableView(), {0, 0});
+    settleAll();
+    auto* nav = menu->navigationController();
+    auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(list && list->adverts());
+    int section = -1;
+    for (std::size_t i = 0; i < list->adverts()->size(); ++i)
+      if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
+    ASSERT_GE(section, 0) << "advert " << id << " among the own adverts";
+    driver().tapRow(list->tableView(), {section, 0});
+    settleAll();
+    auto management =
+        std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(management);
+    auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
+    ASSERT_NE(buttons, nullptr);
+    driver().tap(buttons->btnEdit());
+    settleAll();
+    settleAll();
+    ASSERT_EQ(bar->selectedIndex(), 1u);
+    ASSERT_EQ(form->advert()->id(), id);
+    ASSERT_TRUE(pumpUntil([&] { return form->advert()->isFullyPopulated(); }));
+    settleAll();
+  }
+
+  // Replaces the amount in the price's input by a new one.
+  void changePrice(const std::string& amount) {
+    ASSERT_NO_FATAL_FAILURE(run("scroll-to price\ntap price\nwait\n"));
+    auto* field = ui::testing::Driver::find<ui::TextField>(window().rootView(), [](ui::TextField& f) {
+      return f.accessibilityIdentifier() == "value" && ui::testing::Driver::isShowing(f);
+    });
+    ASSERT_NE(field, nullptr);
+    driver().pressBackspace(*field, static_cast<int>(field->text().size()));
+    driver().type(*field, amount);
+    ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
+  }
+
+  nlohmann::json onlyBody(const char* path) {
+    const auto sent = requestsTo("POST", path);
+    EXPECT_EQ(sent.size(), 1u) << path;
+    return sent.empty() ? nlohmann::json::object() : nlohmann::json::parse(sent.front().body);
+  }
+
+  std::shared_ptr<app::NewAdViewController> form;
+  std::shared_ptr<app::MyKivanoViewController> menu;
+  std::shared_ptr<ui::TabBarController> bar;
+};
+
+// ---- a new advert ----
+
+class NewAdvertValues : public AdvertValues,
+                        public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(NewAdvertValues, EachTypeIsSentAndStoredAsItsRowShowsIt) {
+  const auto& [categoryId, categorySteps] = GetParam();
+  std::vector<testsupport::AdvertValueCase> cases;
+  for (const auto& c : testsupport::advertValueCases())
+    if (c.categoryId == categoryId) cases.push_back(c);
+  ASSERT_FALSE(cases.empty());
+  std::string steps = std::string(R"(
+tap "@#Title hinzufugen"
+type Gepflegtes Angebot aus erster Hand
+key return
+wait
+tap description
+type Sofort verfugbar, Anfragen gerne per Formular.
+wait
+tap adtype
+wait
+)") + (categoryId == 410 ? "tap @entry:6\n" : "tap @entry:1\n") +
+                      "wait\n" + categorySteps;
+  // Jobs have no price.
+  if (categoryId != 14)
+    steps +=
+        "scroll-to pricetype\ntap pricetype\nwait\ntap @entry:15219\nwait\n"
+        "scroll-to price\ntap price\nwait\ntype 1500\nback\nwait\n";
+  for (const auto& c : cases) steps += c.formSteps;
+  ASSERT_NO_FATAL_FAILURE(run(steps));
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type));
+    expectRow(c.attributeId, c.formRow);
+  }
+  ASSERT_NO_FATAL_FAILURE(run(std::string("scroll-to ") + std::to_string(cases.back().attributeId) + "\n"));
+  driver().snapshot("insertion-values-" + std::to_string(categoryId) + "-phone");
+  ASSERT_NO_FATAL_FAILURE(run(std::string(insertiontest::kAddressSteps) + R"(
+tap "@#Publish"
+wait-for "@#lhr Inserat ist live" 10
+)"));
+  EXPECT_EQ(box(), "") << "no failed check";
+
+  const auto body = onlyBody("advertdetails/insert");
+  const int id = form->advert()->id();
+  const auto stored = standin().store().advert(id);
+  ASSERT_TRUE(stored) << id;
+  EXPECT_EQ(stored->categoryId, categoryId);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", attribute " + std::to_string(c.attributeId));
+    EXPECT_EQ(body["Attributes"].value(std::to_string(c.attributeId), "<none>"), c.sent)
+        << body["Attributes"].dump();
+    EXPECT_EQ(heldValues(*stored, c.attributeId), c.held);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, NewAdvertValues,
+                         ::testing::ValuesIn(testsupport::advertValueCategories()),
+                         [](const auto& info) { return "Category" + std::to_string(info.param.first); });
+
+// ---- an edit that changes only the price ----
+
+class EditedAdvertValues : public AdvertValues,
+                           public ::testing::WithParamInterface<testsupport::StoredAdvertCase> {};
+
+TEST_P(EditedAdvertValues, EveryValueButThePriceIsSentAgainAsStored) {
+  const auto& c = GetParam();
+  const int id = storeOwnAdvert(c);
+  const auto before = standin().store().advert(id);
+  ASSERT_TRUE(before);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(id));
+  for (const auto& value : c.values) {
+    SCOPED_TRACE("attribute " + std::to_string(value.attributeId));
+    expectRow(value.attributeId, value.formRow);
+  }
+  ASSERT_NO_FATAL_FAILURE(changePrice("19900"));
+  // The rows of the category's own attributes, the price changed above them.
+  ASSERT_NO_FATAL_FAILURE(
+      run("scroll-to " +
+          std::to_string(c.values.back().attributeId == 37 ? 36 : c.values.back().attributeId) + "\n"));
+  driver().snapshot("insertion-values-edit-" + std::to_string(c.categoryId) + "-phone");
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  EXPECT_EQ(box(), "") << "no failed check";
+
+  const auto body = onlyBody("advertdetails/update");
+  EXPECT_EQ(body.value("Id", 0), id);
+  EXPECT_EQ(body["Attributes"].value("1", "<none>"), "19900.000000");
+  for (const auto& value : c.values) {
+    SCOPED_TRACE("attribute " + std::to_string(value.attributeId));
+    EXPECT_EQ(body["Attributes"].value(std::to_string(value.attributeId), "<none>"), value.sent)
+        << body["Attributes"].dump();
+  }
+  EXPECT_EQ(body["Attributes"].size(), c.values.size() + 1) << body["Attributes"].dump();
+  const auto after = standin().store().advert(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 19900);
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, EditedAdvertValues,
+                         ::testing::ValuesIn(testsupport::storedAdvertCases()),
+                         [](const auto& info) { return "Category" + std::to_string(info.param.categoryId); });
+
+// "Verfügbar ab" takes a day, typed as the app shows dates or as yyyy-mm-dd; a text that names no day
+// stays on the input, red, and going back leaves the row as it was: the row never shows what is not sent.
+TEST_F(AdvertValues, ADayIsTakenAsTypedAndATextNamingNoDayIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(run(testsupport::advertValueCategories()[1].second));
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\ntype 31.02.2027\ntap @apps.action.ok\nwait\n"));
+  auto* input =
+      dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+  ASSERT_NE(input, nullptr) << "the input stays";
+  EXPECT_EQ(input->txtAttributeValue().textColor(), env()->theme().redColor());
+  driver().snapshot("insertion-values-date-refused-phone");
+  ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
+  EXPECT_EQ(rowValue(36), "");
+  auto available = velmo::VLAttribute::getById(36);
+  ASSERT_NE(available, nullptr);
+  EXPECT_EQ(form->searchParameters()->attributeFilter()->selectedTextForAttribute(available), std::nullopt);
+
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\ntype 2027-03-01\ntap @apps.action.ok\nwait\n"));
+  EXPECT_EQ(form->navigationController()->topViewController(), form.get());
+  EXPECT_EQ(rowValue(36), "01.03.2027");
+  EXPECT_EQ(form->searchParameters()->attributeFilter()->selectedTextForAttribute(available), "2027-03-01");
+  // Opened again, the input shows the day as the row does.
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\n"));
+  input = dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtAttributeValue().text(), "01.03.2027");
+}
+
+// Max's "Audi frisch ab Service" holds two fuels and a colour the back-end keeps as a text: an edit of its
+// price shows and sends all three, and the back-end still holds them.
+TEST_F(AdvertValues, TheSampleAudisTwoFuelsAndItsColourSurviveAPriceChange) {
+  constexpr int kAudi = 5013;
+  const auto before = standin().store().advert(kAudi);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->title, "Audi frisch ab Service");
+  ASSERT_EQ(heldValues(*before, 32), (std::vector<HeldValue>{{3202}, {3201}}));
+  ASSERT_EQ(heldValues(*before, 34), (std::vector<HeldValue>{{0, std::nullopt, "Blau"}}));
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(kAudi));
+  EXPECT_EQ(rowValue(32), "Diesel, Benzin");
+  EXPECT_EQ(rowValue(34), "Blau");
+  ASSERT_NO_FATAL_FAILURE(changePrice("21000"));
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 34\n"));
+  driver().snapshot("insertion-values-edit-5013-phone");
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  const auto body = onlyBody("advertdetails/update");
+  EXPECT_EQ(body["Attributes"].value("32", "<none>"), "3202,3201") << body["Attributes"].dump();
+  EXPECT_EQ(body["Attributes"].value("34", "<none>"), "Blau") << body["Attributes"].dump();
+  const auto after = standin().store().advert(kAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 21000);
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+}
+
+}  // namespace

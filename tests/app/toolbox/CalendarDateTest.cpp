@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/toolbox/CalendarDate.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono;
+
+kit::DVDate day(int y, unsigned m, unsigned d) { return kit::DVDate(sys_days(year(y) / month(m) / d)); }
+
+TEST(CalendarDate, ADayIsReadAsTheAppShowsDatesOrAsIsoAndNothingElse) {
+  const struct {
+    const char* text;
+    std::optional<kit::DVDate> read;
+  } cases[] = {
+      {"01.03.2027", day(2027, 3, 1)},    {"1.3.2027", day(2027, 3, 1)},
+      {" 29.02.2028 ", day(2028, 2, 29)}, {"2027-03-01", day(2027, 3, 1)},
+      {"31.12.1999", day(1999, 12, 31)},  {"29.02.2027", std::nullopt},  // no leap year
+      {"31.04.2027", std::nullopt},       {"00.03.2027", std::nullopt},
+      {"01.13.2027", std::nullopt},       {"01.03.27", std::nullopt},
+      {"01/03/2027", std::nullopt},       {"2027-3-1", std::nullopt},
+      {"2027.03.01", std::nullopt},       {"01.03.2027.", std::nullopt},
+      {"01.03.-2027", std::nullopt},      {"1.3.0999", std::nullopt},
+      {"001.03.2027", std::nullopt},      {"", std::nullopt},
+      {"ab 1. März", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalendarDate::fromText(c.text), c.read) << '"' << c.text << '"';
+}
+
+TEST(CalendarDate, ADayIsKeptAsIsoAndShownAsTheAppShowsDatesWhateverItsTimeOfDay) {
+  const auto afternoon = day(2027, 3, 1) + hours(14) + minutes(30);
+  EXPECT_EQ(CalendarDate::isoText(afternoon), "2027-03-01");
+  EXPECT_EQ(CalendarDate::shownText(afternoon), "01.03.2027");
+  EXPECT_EQ(CalendarDate::fromText(CalendarDate::isoText(afternoon)), day(2027, 3, 1));
+  EXPECT_EQ(CalendarDate::fromText(CalendarDate::shownText(day(2028, 2, 29))), day(2028, 2, 29));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,235 @@
+#pragma once
+
+// One value of each attribute type the insertion form offers (1 to 11): how a member gives it on the form
+// and to kivano-cli, what the save body's "Attributes" carries for it, what the back-end holds then, and
+// how the form's row and `kivano-cli show` print it (in German). With the own adverts below, whose values
+// an edit that changes only the price must send again as they are stored. The screen tests and the CLI
+// tests run the same rows.
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A value as the back-end holds it: the entry, the number, the text, the date (API form).
+struct HeldValue {
+  int entryId = 0;
+  std::optional<double> number = std::nullopt;
+  std::optional<std::string> text = std::nullopt;
+  std::optional<std::string> date = std::nullopt;
+  friend bool operator==(const HeldValue&, const HeldValue&) = default;
+};
+
+struct AdvertValueCase {
+  int type;
+  int categoryId;
+  int attributeId;
+  const char* name;  // the attribute's German name
+  // Script steps on the insertion form: open the attribute's row, choose or type, back on the form.
+  const char* formSteps;
+  const char* cliValue;  // kivano-cli post --attribute ID=VALUE
+  const char* formRow;   // the row's value text on the form
+  const char* shown;     // the value of kivano-cli show's line
+  const char* sent;      // the save body's "Attributes" value
+  std::vector<HeldValue> held;
+};
+
+inline const std::vector<AdvertValueCase>& advertValueCases() {
+  static const std::vector<AdvertValueCase> cases = {
+      {1,
+       113,
+       30,
+       "Marke",
+       "scroll-to 30\ntap 30\nwait\ntap @entry:3002\nwait\n",
+       "3002",
+       "BMW",
+       "BMW",
+       "3002",
+       {{3002}}},
+      {2,
+       113,
+       32,
+       "Treibstoff",
+       "scroll-to 32\ntap 32\nwait\ntap @entry:3202\nwait\n",
+       "3202",
+       "Diesel",
+       "Diesel",
+       "3202",
+       {{3202}}},
+      {3,
+       113,
+       33,
+       "Getriebe",
+       "scroll-to 33\ntap 33\nwait\ntap @entry:3302\nwait\n",
+       "3302",
+       "Schaltgetriebe",
+       "Schaltgetriebe",
+       "3302",
+       {{3302}}},
+      {5,
+       113,
+       34,
+       "Farbe",
+       "scroll-to 34\ntap 34\nwait\ntap @entry:3401\nwait\n",
+       "3401",
+       "Schwarz",
+       "Schwarz",
+       "3401",
+       {{3401, std::nullopt, "3401"}}},
+      {6,
+       113,
+       35,
+       "Kilometerstand",
+       "scroll-to 35\ntap 35\nwait\ntype 45000\nback\nwait\n",
+       "45000",
+       "45000",
+       "45\u2019000 km",
+       "45000",
+       {{0, 45000.0}}},
+      {7,
+       410,
+       28,
+       "Zimmer",
+       "scroll-to 28\ntap 28\nwait\ntap \"3 \u00BD\"\nwait\n",
+       "3.5",
+       "3 \u00BD",
+       "3.5 Zimmer",
+       "3.500000",
+       {{0, 3.5}}},
+      {8,
+       410,
+       36,
+       "Verf\u00FCgbar ab",
+       "scroll-to 36\ntap 36\nwait\ntype 01.03.2027\ntap @apps.action.ok\nwait\n",
+       "2027-03-01",
+       "01.03.2027",
+       "01.03.2027",
+       "2027-03-01T00:00:00",
+       {{0, std::nullopt, std::nullopt, "2027-03-01T00:00:00"}}},
+      {9,
+       410,
+       37,
+       "Balkon",
+       "scroll-to \"{@attribute:37} switch\"\ntap \"{@attribute:37} switch\"\nwait\n",
+       "3701",
+       "",
+       "Ja",
+       "3701",
+       {{3701}}},
+      {4,
+       14,
+       40,
+       "Firma",
+       "scroll-to 40\ntap 40\nwait\ntype Muster AG\ntap @apps.action.ok\nwait\n",
+       "Muster AG",
+       "Muster AG",
+       "Muster AG",
+       "Muster AG",
+       {{0, std::nullopt, "Muster AG"}}},
+      {10,
+       14,
+       38,
+       "Anstellungsart",
+       "scroll-to 38\ntap 38\nwait\ntap @entry:3802\nwait\n",
+       "3802",
+       "Tempor\u00E4r",
+       "Tempor\u00E4r",
+       "3802",
+       {{3802}}},
+      {11,
+       14,
+       39,
+       "Arbeitspensum",
+       "scroll-to 39\ntap 39\nwait\ntap @entry:3902\nwait\n",
+       "3902",
+       "80%",
+       "80%",
+       "3902",
+       {{3902}}},
+  };
+  return cases;
+}
+
+// The categories of the rows above, each with the script steps that choose it on the form.
+inline const std::vector<std::pair<int, const char*>>& advertValueCategories() {
+  static const std::vector<std::pair<int, const char*>> categories = {
+      {113,
+       "scroll-to category_0\ntap category_0\nwait\ntap @category:4\nwait\n"
+       "scroll-to category_1\ntap category_1\nwait\ntap @category:113\nwait\n"},
+      {410,
+       "scroll-to category_0\ntap category_0\nwait\ntap @category:16\nwait\n"
+       "scroll-to category_1\ntap category_1\nwait\ntap @category:410\nwait\n"},
+      {14, "scroll-to category_0\ntap category_0\nwait\ntap @category:14\nwait\n"},
+  };
+  return categories;
+}
+
+// An own advert of max's, as the back-end holds it before an edit, and per attribute the value an edit
+// that changes only the price sends again and the form's row shows.
+struct StoredAdvertCase {
+  int categoryId;
+  const char* title;
+  std::vector<std::pair<std::string, std::string>> attributes;  // the "Attributes" it was saved with
+  struct Value {
+    int attributeId;
+    const char* sent;     // sent again by the edit
+    const char* formRow;  // the row shows ("" for the balcony's switch)
+  };
+  std::vector<Value> values;
+};
+
+inline const std::vector<StoredAdvertCase>& storedAdvertCases() {
+  static const std::vector<StoredAdvertCase> cases = {
+      {113,
+       "Audi A4 Avant mit zwei Treibstoffen",
+       {{"208", "1"},
+        {"207", "15219"},
+        {"1", "21500"},
+        {"30", "3001"},
+        {"31", "3102"},
+        {"4", "2019"},
+        {"35", "45000"},
+        {"32", "3202,3201"},
+        {"33", "3302"},
+        {"34", "3401"}},
+       {{208, "1", "Verkaufen"},
+        {207, "15219", "Festpreis"},
+        {30, "3001", "Audi"},
+        {31, "3102", "A4"},
+        {4, "2019", "2019"},
+        {35, "45000", "45000"},
+        {32, "3202,3201", "Diesel, Benzin"},
+        {33, "3302", "Schaltgetriebe"},
+        {34, "3401", "Schwarz"}}},
+      {410,
+       "Helle Wohnung ab dem ersten März",
+       {{"208", "6"},
+        {"207", "15219"},
+        {"1", "1500"},
+        {"28", "3.5"},
+        {"29", "85"},
+        {"36", "2027-03-01T14:30:00"},
+        {"37", "3701"}},
+       {{208, "6", "Vermieten"},
+        {207, "15219", "Festpreis"},
+        {28, "3.500000", "3 \u00BD"},
+        {29, "85", "85"},
+        {36, "2027-03-01T14:30:00", "01.03.2027"},
+        {37, "3701", ""}}},
+      {14,
+       "Pflegefachperson mit Erfahrung gesucht",
+       // A job has no price of its own; this one was given a price type and an amount all the same.
+       {{"208", "1"}, {"207", "15219"}, {"1", "5000"}, {"38", "3802"}, {"39", "3902"}, {"40", "Muster AG"}},
+       {{208, "1", "Verkaufen"},
+        {207, "15219", "Festpreis"},
+        {38, "3802", "Tempor\u00E4r"},
+        {39, "3902", "80%"},
+        {40, "Muster AG", "Muster AG"}}},
+  };
+  return cases;
+}
+
+}  // namespace testsupport
