@@ -65,7 +65,7 @@ void ScreenTest::SetUp() {
   standin::StandinOptions options;
   options.apiKey = kApiKey;
   options.sharedSecret = kSecret;
-  options.advertCount = 60;
+  options.advertCount = standinAdvertCount();
   options.threads = 8;
   standin_ = std::make_unique<standin::BackendStandin>(options);
   std::string error;
