@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
 #include "app/services/PingSender.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
@@ -12,12 +17,36 @@ namespace app {
 
 using Json = nlohmann::json;
 
+namespace {
+
+// A queue file past this size was not written by a bounded queue: it is replaced rather than parsed.
+constexpr std::size_t kMaxQueueFileBytes = 16u * 1024u * 1024u;
+// Room a batch keeps for its envelope around the hits (the container id and the keys): a hit larger than
+// a batch less this could never be sent.
+constexpr std::size_t kEnvelopeRoom = 512;
+
+// The collector will not take the batch however often it is sent: a client error other than a time-out
+// (408) or a request to slow down (429).
+bool refusedForGood(int status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
+
+}  // namespace
+
 struct LocalTagManager::State {
+  struct Hit {
+    std::uint64_t id;
+    std::string json;  // the hit's compact JSON, as it is sent and stored
+  };
   Json layer = Json::object();
-  Json hits = Json::array();
+  std::deque<Hit> hits;
+  std::size_t queuedBytes = 0;
+  std::uint64_t nextHitId = 1;
   double interval = 0;
-  std::uint64_t timerGeneration = 0;  // a new interval replaces the running timer
+  std::uint64_t timerGeneration = 0;  // a new schedule replaces the running timer
   bool dispatching = false;
+  int failures = 0;           // batches in a row that did not get through
+  bool dirty = false;         // the file lags behind the queue
+  std::size_t dropped = 0;    // hits dropped since that was last logged
+  std::size_t writes = 0;
   std::string containerId;
   std::string previewUrl;
 };
@@ -29,14 +58,23 @@ LocalTagManager::LocalTagManager(ServiceConfiguration::TagManager configuration,
       queueFile_(std::move(queueFile)),
       state_(std::make_unique<State>()) {
   state_->interval = configuration_.dispatchInterval;
+  if (std::error_code error; queueFile_.empty() || !std::filesystem::exists(queueFile_, error)) return;
   std::string content;
-  if (!queueFile_.empty() && platform::Paths::readFile(queueFile_, content)) {
-    const Json saved = platform::parseJson(content);
-    if (saved.is_array()) state_->hits = saved;
+  const Json saved = platform::Paths::readFile(queueFile_, content, kMaxQueueFileBytes) ? platform::parseJson(content)
+                                                                                         : Json();
+  if (saved.is_array()) {
+    for (const auto& hit : saved)
+      if (hit.is_object()) enqueue(platform::dumpJson(hit));
+    // What was read is on disk already; only a queue cut to its bounds is written again.
+    state_->dirty = state_->dropped > 0;
+  } else {
+    platform::log("Tag manager: the queue file " + queueFile_.string() + " is not a queue of hits; it is replaced");
+    state_->dirty = true;
   }
+  reportDropped();
 }
 
-LocalTagManager::~LocalTagManager() = default;
+LocalTagManager::~LocalTagManager() { flush(); }
 
 std::shared_ptr<LocalTagManager> LocalTagManager::create(ServiceConfiguration::TagManager configuration,
                                                          std::shared_ptr<PingSender> sender,
@@ -48,13 +86,37 @@ std::shared_ptr<LocalTagManager> LocalTagManager::create(ServiceConfiguration::T
 
 void LocalTagManager::schedule() {
   if (state_->interval <= 0) return;
+  // A collector that does not answer is asked again later and later, not every interval.
+  const double delay =
+      std::min(std::max(kMaxRetryInterval, state_->interval),
+               state_->interval * std::pow(2.0, std::min(state_->failures, 16)));
   const std::uint64_t generation = ++state_->timerGeneration;
   std::weak_ptr<LocalTagManager> weak = weak_from_this();
-  platform::MainQueue::shared().postAfter(state_->interval, [weak, generation] {
+  platform::MainQueue::shared().postAfter(delay, [weak, generation] {
     auto self = weak.lock();
     if (!self || self->state_->timerGeneration != generation) return;
-    self->dispatch();
-    self->schedule();
+    self->tick();
+  });
+}
+
+void LocalTagManager::tick() {
+  std::weak_ptr<LocalTagManager> weak = weak_from_this();
+  drain([weak] {
+    if (auto self = weak.lock()) {
+      self->flush();
+      self->schedule();
+    }
+  });
+}
+
+void LocalTagManager::drain(std::function<void()> done) {
+  std::weak_ptr<LocalTagManager> weak = weak_from_this();
+  sendBatch([weak, done = std::move(done)](Outcome outcome) mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    if ((outcome == Outcome::Sent || outcome == Outcome::Dropped) && !self->state_->hits.empty())
+      return self->drain(std::move(done));
+    done();
   });
 }
 
@@ -98,8 +160,36 @@ void LocalTagManager::push(const Json& update) {
   if (!update.is_object()) return;
   for (const auto& [key, value] : update.items()) state_->layer[key] = value;
   if (!update.contains("event")) return;
-  state_->hits.push_back(Json{{"event", update["event"]}, {"push", update}, {"dataLayer", state_->layer}});
-  save();
+  enqueue(platform::dumpJson(Json{{"event", update["event"]}, {"push", update}, {"dataLayer", state_->layer}}));
+}
+
+void LocalTagManager::enqueue(std::string hit) {
+  if (hit.size() + kEnvelopeRoom > kMaxBatchBytes) {
+    ++state_->dropped;  // no batch could carry it
+    return;
+  }
+  state_->queuedBytes += hit.size();
+  state_->hits.push_back({state_->nextHitId++, std::move(hit)});
+  state_->dirty = true;
+  trim();
+}
+
+void LocalTagManager::trim() {
+  auto& hits = state_->hits;
+  while (!hits.empty() && (hits.size() > kMaxQueuedHits || state_->queuedBytes > kMaxQueuedBytes)) {
+    state_->queuedBytes -= hits.front().json.size();
+    hits.pop_front();
+    ++state_->dropped;
+  }
+}
+
+void LocalTagManager::reportDropped() {
+  if (state_->dropped == 0) return;
+  platform::log("Tag manager: " + std::to_string(state_->dropped) +
+                " hits dropped, the oldest first (the queue keeps at most " + std::to_string(kMaxQueuedHits) +
+                " hits and " + std::to_string(kMaxQueuedBytes / 1024) + " kB, a hit at most a batch's " +
+                std::to_string(kMaxBatchBytes / 1024) + " kB)");
+  state_->dropped = 0;
 }
 
 Json LocalTagManager::get(const std::string& key) const {
@@ -109,16 +199,70 @@ Json LocalTagManager::get(const std::string& key) const {
 
 std::size_t LocalTagManager::queuedHitCount() const { return state_->hits.size(); }
 
-void LocalTagManager::save() const {
-  if (queueFile_.empty()) return;
+std::size_t LocalTagManager::queueFileWrites() const { return state_->writes; }
+
+void LocalTagManager::flush() {
+  reportDropped();
+  if (!state_->dirty || queueFile_.empty()) return;
+  std::string text;
+  text.reserve(state_->queuedBytes + state_->hits.size() + 2);
+  text += '[';
+  for (const auto& hit : state_->hits) {
+    if (text.size() > 1) text += ',';
+    text += hit.json;
+  }
+  text += ']';
   platform::Paths::ensurePrivateDirectory(queueFile_.parent_path());
-  platform::Paths::writeFileAtomically(queueFile_, platform::dumpJson(state_->hits));
+  if (platform::Paths::writeFileAtomically(queueFile_, text)) {
+    state_->dirty = false;
+    ++state_->writes;
+  }
+}
+
+void LocalTagManager::removeThrough(std::uint64_t lastHit) {
+  // Hits pushed while the batch was on its way stay queued for the next one; those the bound dropped
+  // meanwhile are gone already.
+  auto& hits = state_->hits;
+  while (!hits.empty() && hits.front().id <= lastHit) {
+    state_->queuedBytes -= hits.front().json.size();
+    hits.pop_front();
+  }
+  state_->dirty = true;
 }
 
 void LocalTagManager::dispatch(DispatchCompletion completion) {
-  const std::size_t count = state_->hits.size();
-  if (count == 0 || state_->dispatching || !sender_ || configuration_.endpoint.host.empty()) {
-    if (completion) completion(false);
+  std::weak_ptr<LocalTagManager> weak = weak_from_this();
+  sendBatch([weak, completion = std::move(completion)](Outcome outcome) {
+    // An explicit dispatch comes when the app may end soon (it goes to the background): what the batch
+    // changed is written at once.
+    if (auto self = weak.lock(); self && outcome != Outcome::NothingSent) self->flush();
+    if (completion) completion(outcome == Outcome::Sent);
+  });
+}
+
+void LocalTagManager::sendBatch(std::function<void(Outcome)> done) {
+  auto& hits = state_->hits;
+  if (hits.empty() || state_->dispatching || !sender_ || configuration_.endpoint.host.empty()) {
+    done(Outcome::NothingSent);
+    return;
+  }
+  std::string body = "{\"containerId\":" + platform::dumpJson(Json(state_->containerId)) + ",\"hits\":[";
+  const std::size_t closing = 2;  // "]}"
+  std::size_t count = 0;
+  std::uint64_t last = 0;
+  for (const auto& hit : hits) {
+    if (count > 0 && body.size() + 1 + hit.json.size() + closing > kMaxBatchBytes) break;
+    if (count > 0) body += ',';
+    body += hit.json;
+    last = hit.id;
+    ++count;
+  }
+  body += "]}";
+  if (body.size() > kMaxBatchBytes) {
+    // One hit with an envelope too large for any batch (a container id of hundreds of characters).
+    removeThrough(last);
+    ++state_->dropped;
+    done(Outcome::Dropped);
     return;
   }
   state_->dispatching = true;
@@ -126,24 +270,35 @@ void LocalTagManager::dispatch(DispatchCompletion completion) {
   request.method = "POST";
   request.url = configuration_.endpoint.url("/gtm/collect");
   request.headers["Content-Type"] = "application/json; charset=utf-8";
-  request.body = platform::dumpJson(Json{{"containerId", state_->containerId}, {"hits", state_->hits}});
+  request.body = std::move(body);
   request.timeoutInterval = 20;
   std::weak_ptr<LocalTagManager> weak = weak_from_this();
-  sender_->send(std::move(request), [weak, count, completion](const platform::http::HttpResponse& response) {
-    const bool sent = !response.error && response.status / 100 == 2;
-    platform::MainQueue::shared().post([weak, count, completion, sent] {
-      if (auto self = weak.lock()) {
-        self->state_->dispatching = false;
-        if (sent) {
-          // Hits pushed while the batch was on its way stay queued for the next one.
-          auto& hits = self->state_->hits;
-          hits.erase(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(std::min(count, hits.size())));
-          self->save();
-        }
-      }
-      if (completion) completion(sent);
-    });
-  });
+  sender_->send(std::move(request),
+                [weak, last, count, done = std::move(done)](const platform::http::HttpResponse& response) {
+                  const bool sent = !response.error && response.status / 100 == 2;
+                  const int status = response.status;
+                  platform::MainQueue::shared().post([weak, last, count, status, sent, done] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    auto& state = *self->state_;
+                    state.dispatching = false;
+                    Outcome outcome = Outcome::Kept;
+                    if (sent) {
+                      self->removeThrough(last);
+                      state.failures = 0;
+                      outcome = Outcome::Sent;
+                    } else if (refusedForGood(status)) {
+                      self->removeThrough(last);
+                      state.failures = 0;
+                      platform::log("Tag manager: a batch of " + std::to_string(count) +
+                                    " hits was refused with status " + std::to_string(status) + "; it is dropped");
+                      outcome = Outcome::Dropped;
+                    } else {
+                      ++state.failures;
+                    }
+                    done(outcome);
+                  });
+                });
 }
 
 }  // namespace app

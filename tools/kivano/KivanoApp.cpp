@@ -114,6 +114,8 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     standinOptions.configFile = configFile;
     standinOptions.dataDir = dataDir / "standin";
     standinOptions.requestLog = options_.standinLog;
+    // Nothing in the app reads the recorded requests, and any local process could fill them.
+    standinOptions.maxRecordedRequests = 0;
     // A worker serves one connection until it idles out, and the app keeps up to six connections to the
     // back-end and one to each service host (a dozen, all routed here): with fewer workers, requests
     // waited behind idle connections and some got no reply. A worker starts when a connection needs it.

@@ -114,11 +114,11 @@ std::string searchReplyText(const SearchResult& result) {
   return text;
 }
 
-// Closes the connection that carries this request without writing a reply: its socket is found by
-// the pair of ports and shut down, so the server's own write fails and the peer sees an empty reply.
-void abortConnection(const httplib::Request& req) {
+// The socket of the connection that carries this request, found by its pair of ports; -1 when gone.
+int connectionOf(const httplib::Request& req) {
+  int found = -1;
   DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return;
+  if (!dir) return found;
   while (dirent* entry = readdir(dir)) {
     const auto fd = parseId(entry->d_name);
     if (!fd) continue;
@@ -132,11 +132,31 @@ void abortConnection(const httplib::Request& req) {
     const auto* l = reinterpret_cast<sockaddr_in*>(&local);
     const auto* p = reinterpret_cast<sockaddr_in*>(&peer);
     if (ntohs(l->sin_port) == req.local_port && ntohs(p->sin_port) == req.remote_port) {
-      shutdown(*fd, SHUT_RDWR);
+      found = *fd;
       break;
     }
   }
   closedir(dir);
+  return found;
+}
+
+// Closes the connection without writing a reply: the server's own write fails and the peer sees an
+// empty reply.
+void abortConnection(const httplib::Request& req) {
+  if (const int fd = connectionOf(req); fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// Once its reply is written, the connection takes nothing more: what the peer sent meanwhile is dropped
+// and httplib, looking for a next request, finds the end instead of reading the rest of a body as one
+// (it reads a request line whole, however long). Not before the reply: httplib writes no reply on a
+// connection it cannot read from.
+void stopReading(const httplib::Request& req) {
+  const int fd = connectionOf(req);
+  if (fd < 0) return;
+  shutdown(fd, SHUT_RD);
+  char sink[16 * 1024];
+  while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  }
 }
 
 // httplib listens with a backlog of 5, so a burst of parallel clients sees refused or retried SYNs.
@@ -187,11 +207,37 @@ bool isOwnHost(const std::string& host) {
 // Longer search bodies are answered afresh every time, so that the kept keys stay small.
 constexpr std::size_t kMaxKeptSearchBody = 4096;
 
-// A service's hit (analytics, attribution, banner request) is a few kilobytes: a larger ping is
-// answered 413 and kept nowhere, and only the latest pings are kept, so that a flood of them from
-// any local process cannot grow the stand-in (and the app it is embedded in) without bound.
-constexpr std::size_t kMaxPingBodyBytes = 16u * 1024u;
+// The port is open to any local process, so what it reads and keeps of a body is decided from the
+// request's head, before the body is read: a signed request to the API may carry an upload (up to
+// options.maxBodyBytes); a ping for another host (a service's hit or batch of hits, tens of kilobytes),
+// an unsigned request and a request outside the API only a small body. A larger body is answered (413,
+// or 401 for a wrong signature) and kept nowhere, and only the latest pings are kept, so that a flood
+// cannot grow the stand-in (and the app it is embedded in) without bound.
+constexpr std::size_t kMaxPingBodyBytes = 64u * 1024u;
+constexpr std::size_t kMaxUnsignedBodyBytes = 64u * 1024u;
 constexpr std::size_t kMaxKeptPings = 1024;
+constexpr std::size_t kMaxKeptPingBytes = 8u * 1024u * 1024u;
+// Past its limit a body is still read, and dropped, up to this much more, so that a client a little over
+// gets its answer on a connection still in step; beyond that the stand-in stops reading and closes.
+constexpr std::size_t kLingerBytes = 1024u * 1024u;
+// What a multipart part's head counts towards the limit besides its name, file name and type.
+constexpr std::size_t kPartHeadBytes = 64;
+
+bool readsBody(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+// What the stand-in decided about the body of the request a worker is answering, from its head.
+struct BodyGate {
+  bool decided = false;
+  bool ping = false;             // for another host
+  bool api = false;              // below the API's base path
+  std::string signatureProblem;  // for the API: why its signature is wrong ("" when right or not checked)
+  std::size_t limit = 0;
+  std::optional<std::size_t> refusedBytes;  // a refused body: what it had or announced; kept nowhere
+  bool stopReading = false;                 // the rest of the body is not read: no request follows it
+};
+thread_local BodyGate t_gate;
 
 template <class Value>
 class RecentResults {
@@ -299,7 +345,8 @@ struct BackendStandin::Impl {
   // Whether any route or ping is scripted, so that an unscripted request takes no lock to find out.
   std::atomic<bool> anyScripts{false};
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
-  std::deque<RecordedPing> pings;  // the latest kMaxKeptPings
+  std::deque<RecordedPing> pings;  // the latest kMaxKeptPings, their bodies within kMaxKeptPingBytes
+  std::size_t keptPingBytes = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
   StandinRequestLog requestLog;
 
@@ -443,14 +490,17 @@ struct BackendStandin::Impl {
     entry.method = req.method;
     const auto question = req.target.find('?');
     entry.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
-    if (res.status == 413) {
+    if (t_gate.refusedBytes) {
       // What was refused is logged by its size, not kept.
+      entry.refusedBodyBytes = *t_gate.refusedBytes;
+    } else if (res.status == 413) {
       entry.refusedBodyBytes = req.body.empty() ? announcedBodyBytes(req) : req.body.size();
     } else {
-      entry.body = req.body;
+      if (req.body.size() <= StandinRequestLog::kMaxBodyBytes) entry.body = req.body;
+      entry.bodyBytes = req.body.size();
+      for (const auto& [name, file] : req.files)
+        entry.parts.push_back({file.name, file.filename, file.content_type, file.content.size()});
     }
-    for (const auto& [name, file] : req.files)
-      entry.parts.push_back({file.name, file.filename, file.content_type, file.content.size()});
     entry.status = res.status;
     entry.member = t_member;
     requestLog.write(entry);
@@ -472,18 +522,23 @@ struct BackendStandin::Impl {
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
-    // The whole request is here (httplib reads the body before it calls a handler): only now is the
-    // connection busy. Until then the deadline runs, so a body that trickles is cut like a slow head.
+    // The whole request is here (receive() has read its body): only now is the connection busy. Until
+    // then the deadline runs, so a body that trickles is cut like a slow head.
     if (guard) guard->requestStarted(req.remote_addr, req.remote_port);
+    decideBody(req);
     if (const std::string host = hostOf(req); !isOwnHost(host)) {
-      // A ping sent without a length is read whole first; it is refused all the same.
-      if (req.body.size() > kMaxPingBodyBytes) return refusePing(res);
       recorded->record(req);
       servePing(req, res, host);
       return;
     }
-    recorded->record(req);
     const std::string& base = options.basePath;
+    // A request the API refuses for its signature keeps no body, unless a script answers it whatever its
+    // signature.
+    if (!t_gate.signatureProblem.empty() && !answersUnsigned(req.method, req.path.substr(base.size()))) {
+      if (const std::size_t bytes = bodyBytes(req); bytes > 0) t_gate.refusedBytes = bytes;
+      dropBody(req);
+    }
+    recorded->record(req);
     // Adverts left for their first use are read before a request that may need them, so that adverts that
     // cannot be read are reported rather than answered as none. The counts read them when they need them.
     if (!store.advertsRead() && !isCountsPath(req.path) && !store.ensureAdverts()) {
@@ -496,20 +551,135 @@ struct BackendStandin::Impl {
     }
     const std::string path = req.path.substr(base.size());
     if (auto script = takeScript(req.method, path)) {
-      if (!script->requireSignature || !options.checkSignature || signatureProblem(req).empty()) {
+      if (!script->requireSignature || t_gate.signatureProblem.empty()) {
         if (script->afterOwnHandling) route(req, res, path);
         playScript(req, res, *script);
         return;
       }
     }
-    if (options.checkSignature) {
-      const std::string problem = signatureProblem(req);
-      if (!problem.empty()) {
-        sendJson(res, 401, Json{{"Message", "Unauthorized"}, {"Reason", problem}});
-        return;
-      }
+    if (!t_gate.signatureProblem.empty()) {
+      sendJson(res, 401, Json{{"Message", "Unauthorized"}, {"Reason", t_gate.signatureProblem}});
+      return;
     }
     route(req, res, path);
+  }
+
+  // Whether a script answers METHOD and PATH (below the base path) whatever the request's signature.
+  bool answersUnsigned(const std::string& method, const std::string& path) {
+    if (!anyScripts.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(recordMutex);
+    const auto it = scripts.find({method, path});
+    return it != scripts.end() && !it->second.requireSignature;
+  }
+
+  // How much of a body a request may bring, decided from its head once per request: see kMaxPingBodyBytes.
+  void decideBody(const httplib::Request& req) {
+    if (t_gate.decided) return;
+    t_gate.decided = true;
+    if (!isOwnHost(hostOf(req))) {
+      t_gate.ping = true;
+      t_gate.limit = kMaxPingBodyBytes;
+      return;
+    }
+    const std::string& base = options.basePath;
+    t_gate.api = req.path.compare(0, base.size(), base) == 0;
+    if (t_gate.api && options.checkSignature) t_gate.signatureProblem = signatureProblem(req);
+    const bool trusted = t_gate.api && t_gate.signatureProblem.empty();
+    t_gate.limit = trusted ? options.maxBodyBytes : std::min(options.maxBodyBytes, kMaxUnsignedBodyBytes);
+  }
+
+  static std::size_t bodyBytes(const httplib::Request& req) {
+    std::size_t bytes = req.body.size();
+    for (const auto& [name, file] : req.files) bytes += file.content.size();
+    return bytes;
+  }
+
+  // Lets go of what was read of a body; httplib hands a handler its request as const, though the request
+  // is its own (a local of the worker), and the body is kept nowhere once refused.
+  static void dropBody(const httplib::Request& req) {
+    auto& request = const_cast<httplib::Request&>(req);
+    std::string().swap(request.body);
+    request.files.clear();
+  }
+
+  // Answers a body that will not be read, or not kept: 401 for a request to the API with a wrong
+  // signature, else 413. `inStep`: the body was read to its end, so the connection may carry another
+  // request; otherwise nothing more is read from it.
+  void refuseBody(const httplib::Request& req, httplib::Response& res, std::size_t bytes, bool inStep) {
+    t_gate.refusedBytes = bytes;
+    dropBody(req);
+    if (t_gate.api && !t_gate.signatureProblem.empty()) {
+      sendJson(res, 401, Json{{"Message", "Unauthorized"}, {"Reason", t_gate.signatureProblem}});
+    } else if (t_gate.ping) {
+      sendError(res, 413, "a service ping's body is limited to " + std::to_string(t_gate.limit) + " bytes");
+    } else {
+      sendError(res, 413, "the body is limited to " + std::to_string(t_gate.limit) + " bytes");
+    }
+    recorded->record(req);
+    t_gate.stopReading = !inStep;
+  }
+
+  // Before a byte of the body is read: a body announced past what the request may bring is refused at
+  // once, as is any body on a method whose body httplib does not read (it would take it for the next
+  // request).
+  bool refuseAnnouncedBody(const httplib::Request& req, httplib::Response& res) {
+    const bool chunked = req.has_header("Transfer-Encoding");
+    if (!chunked && !req.has_header("Content-Length")) return false;
+    decideBody(req);
+    const std::size_t announced = announcedBodyBytes(req);
+    const bool reads = readsBody(req.method);
+    if (reads ? announced <= t_gate.limit + kLingerBytes : !chunked && announced <= t_gate.limit) return false;
+    refuseBody(req, res, announced, false);
+    return true;
+  }
+
+  // The body of a POST, PUT, PATCH or DELETE, read here rather than by httplib, within the request's limit.
+  void receive(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    decideBody(req);
+    auto& request = const_cast<httplib::Request&>(req);  // see dropBody
+    const std::size_t limit = t_gate.limit;
+    std::size_t received = 0;
+    bool over = false;
+    const auto take = [&](std::size_t n) {
+      received += n;
+      if (received > limit && !over) {
+        over = true;
+        dropBody(req);
+      }
+      return received <= limit + kLingerBytes;
+    };
+    bool whole = false;
+    if (req.is_multipart_form_data()) {
+      auto part = request.files.end();
+      whole = reader(
+          [&](const httplib::MultipartFormData& file) {
+            if (!take(kPartHeadBytes + file.name.size() + file.filename.size() + file.content_type.size())) return false;
+            if (!over) part = request.files.emplace(file.name, file);
+            return true;
+          },
+          [&](const char* data, std::size_t n) {
+            if (!take(n)) return false;
+            if (!over && part != request.files.end()) part->second.content.append(data, n);
+            return true;
+          });
+    } else {
+      whole = reader([&](const char* data, std::size_t n) {
+        if (!take(n)) return false;
+        if (!over) request.body.append(data, n);
+        return true;
+      });
+    }
+    if (over) return refuseBody(req, res, received, whole);
+    if (!whole) {
+      // Cut off, badly chunked, or a multipart body that does not parse.
+      dropBody(req);
+      sendError(res, 400, "the body could not be read");
+      t_gate.stopReading = true;
+      return;
+    }
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+      httplib::detail::parse_query_text(request.body, request.params);
+    handle(req, res);
   }
 
   bool isCountsPath(const std::string& path) const {
@@ -525,17 +695,6 @@ struct BackendStandin::Impl {
     return length.empty() || *end != '\0' ? 0 : static_cast<std::size_t>(bytes);
   }
 
-  // Before the body is read: a ping announcing more than a hit's size is refused at once, and the
-  // connection closed instead of reading what it still sends.
-  static bool pingTooLarge(const httplib::Request& req) {
-    return !isOwnHost(hostOf(req)) && announcedBodyBytes(req) > kMaxPingBodyBytes;
-  }
-
-  static void refusePing(httplib::Response& res) {
-    sendError(res, 413, "a service ping's body is limited to " + std::to_string(kMaxPingBodyBytes) + " bytes");
-    res.set_header("Connection", "close");
-  }
-
   void servePing(const httplib::Request& req, httplib::Response& res, const std::string& host) {
     RecordedPing ping;
     ping.host = host;
@@ -547,8 +706,12 @@ struct BackendStandin::Impl {
     ping.body = req.body;
     {
       std::lock_guard lock(recordMutex);
-      if (pings.size() >= kMaxKeptPings) pings.pop_front();
+      keptPingBytes += ping.body.size();
       pings.push_back(ping);
+      while (pings.size() > kMaxKeptPings || (keptPingBytes > kMaxKeptPingBytes && pings.size() > 1)) {
+        keptPingBytes -= pings.front().body.size();
+        pings.pop_front();
+      }
     }
     if (options.onPing) options.onPing(ping);
     if (auto script = takeScript(pingScripts, req.method, req.path)) {
@@ -917,7 +1080,8 @@ struct BackendStandin::Impl {
 
 BackendStandin::BackendStandin(StandinOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
-  impl_->recorded = std::make_unique<StandinRequestRing>(impl_->options.maxRecordedRequests);
+  impl_->recorded = std::make_unique<StandinRequestRing>(
+      impl_->options.maxRecordedRequests, impl_->options.maxRecordedBodyBytes, impl_->options.maxRecordedBytes);
 }
 
 BackendStandin::~BackendStandin() { stop(); }
@@ -976,34 +1140,42 @@ bool BackendStandin::start(std::string* error) {
     server.new_task_queue = [threads] { return new StandinWorkerPool(static_cast<std::size_t>(threads)); };
   else
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  server.set_payload_max_length(d.options.maxBodyBytes);
+  // The limits are the handlers' own (receive), by request; httplib's would read and drop a whole body.
+  server.set_payload_max_length(d.options.maxBodyBytes + kLingerBytes);
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(static_cast<time_t>(d.options.keepAliveTimeout.count()));
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   auto handler = [&d](const httplib::Request& req, httplib::Response& res) { d.handle(req, res); };
+  auto receiver = [&d](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    d.receive(req, res, reader);
+  };
   for (const char* pattern : {".*"}) {
     server.Get(pattern, handler);
-    server.Post(pattern, handler);
-    server.Put(pattern, handler);
-    server.Delete(pattern, handler);
-    server.Patch(pattern, handler);
+    server.Post(pattern, receiver);
+    server.Put(pattern, receiver);
+    server.Delete(pattern, receiver);
+    server.Patch(pattern, receiver);
     server.Options(pattern, [](const httplib::Request&, httplib::Response& res) {
       sendError(res, 405, "method not allowed");
     });
   }
   // The raw-reply mark belongs to one request; worker threads serve many, so clear it at both ends.
+  // A client that waits for leave to send its body (Expect: 100-continue) learns of a refusal before
+  // sending it.
+  server.set_expect_100_continue_handler([&d](const httplib::Request& req, httplib::Response& res) {
+    t_gate = {};
+    return d.refuseAnnouncedBody(req, res) ? res.status : 100;
+  });
   server.set_pre_routing_handler([&d](const httplib::Request& req, httplib::Response& res) {
     t_rawReply = false;
     t_member.reset();
+    t_gate = {};
     if (d.dataFailed.load()) {
       sendError(res, 503, "the stand-in's data could not be read: " + d.dataError);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (Impl::pingTooLarge(req)) {
-      Impl::refusePing(res);
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (d.refuseAnnouncedBody(req, res)) return httplib::Server::HandlerResponse::Handled;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   // Every reply tells the server's time, as a web server's does: a client refused for its signature's date
@@ -1013,8 +1185,10 @@ bool BackendStandin::start(std::string* error) {
   });
   server.set_logger([&d](const httplib::Request& req, const httplib::Response& res) {
     d.logRequest(req, res);
+    if (t_gate.stopReading) stopReading(req);
     t_rawReply = false;
     t_member.reset();
+    t_gate = {};
     if (d.guard) d.guard->requestFinished(req.remote_addr, req.remote_port);
   });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -1121,6 +1295,7 @@ std::vector<RecordedPing> BackendStandin::pings() const {
 void BackendStandin::clearPings() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->pings.clear();
+  impl_->keptPingBytes = 0;
 }
 void BackendStandin::scriptPing(const std::string& method, const std::string& path, ScriptedReply reply) {
   std::lock_guard lock(impl_->recordMutex);

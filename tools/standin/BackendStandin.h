@@ -32,7 +32,8 @@ struct RecordedPart {
   std::string name;
   std::string filename;
   std::string contentType;
-  std::string content;
+  std::string content;  // at most what the options keep of a request (maxRecordedBodyBytes)
+  std::size_t bytes = 0;  // the whole content's size
 };
 
 // One request as it arrived, before any check.
@@ -41,7 +42,8 @@ struct RecordedRequest {
   std::string path;    // decoded path, base path included ("/v1/favorites")
   std::string query;   // raw query text after "?" ("" when none)
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;    // raw body (empty for multipart; see parts)
+  std::string body;    // raw body (empty for multipart; see parts), at most maxRecordedBodyBytes of it
+  std::size_t bodyBytes = 0;  // the whole body's size
   std::vector<RecordedPart> parts;
 
   // First value of a header, compared case-insensitively; nullopt when absent.
@@ -104,6 +106,9 @@ struct StandinOptions {
   std::filesystem::path keyFile;
   int port = 0;                              // 0 = a free port chosen by the system
   std::string basePath = "/v1/";
+  // The largest body of a signed request to the API (an upload). Pings for other hosts, unsigned requests
+  // and requests outside the API bring 64 KiB at most; a larger body is refused unread, or as soon as it
+  // passes its limit when sent in chunks, and kept nowhere.
   std::size_t maxBodyBytes = 24u * 1024u * 1024u;
   int advertCount = 300;                     // adverts generated into an empty database
   std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
@@ -114,8 +119,12 @@ struct StandinOptions {
   std::chrono::milliseconds requestHeadDeadline{10000};
   // How long a kept-alive connection may wait for its next request.
   std::chrono::seconds keepAliveTimeout{2};
-  // The requests kept for requests(): the latest this many (a long-running stand-in stays flat).
+  // The requests kept for requests(): the latest this many (a long-running stand-in stays flat), each
+  // with at most maxRecordedBodyBytes of its body and parts, all of them within maxRecordedBytes (the
+  // oldest go first). 0 keeps none: a program whose requests() nobody reads.
   std::size_t maxRecordedRequests = 4096;
+  std::size_t maxRecordedBodyBytes = 1024u * 1024u;
+  std::size_t maxRecordedBytes = 64u * 1024u * 1024u;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
   std::function<void(const RecordedPing&)> onPing;
   // When set, every request answered is written to this file as one JSON line (StandinRequestLog);

@@ -84,6 +84,8 @@ std::string StandinRequestLog::line(const Entry& e) {
     for (const auto& p : e.parts)
       parts.push_back(Json{{"name", p.name}, {"filename", p.filename}, {"type", p.type}, {"bytes", p.bytes}});
     out["parts"] = std::move(parts);
+  } else if (e.body.size() > kMaxBodyBytes || (e.body.empty() && e.bodyBytes > 0)) {
+    out["bodyBytes"] = std::max(e.body.size(), e.bodyBytes);
   } else if (!e.body.empty()) {
     Json body = platform::parseJson(e.body);
     if (body.is_discarded()) {

@@ -13,8 +13,10 @@ namespace standin {
 // the process: "method", "path" (for the API the path below its base path, e.g. "search" or
 // "favorites/7"; anything else, such as a picture or a service ping, keeps its whole path, "/gtm/container"),
 // "host" (only for a ping that names another host), "query", "status" (as answered), "member" (the
-// authorized member's id, or null), and "body" (the JSON body; a body that is not JSON as text) or "parts"
-// (per multipart part: "name", "filename", "type", "bytes"). Signatures, the API key, passwords and tokens
+// authorized member's id, or null), and "body" (the JSON body; a body that is not JSON as text; past
+// kMaxBodyBytes only its size, as "bodyBytes") or "parts" (per multipart part: "name", "filename",
+// "type", "bytes"); a refused body is never written, only its size ("refusedBodyBytes"). So a line holds
+// at most some 64 KiB of a request, whatever it sent. Signatures, the API key, passwords and tokens
 // are never written: the headers are left out, and body keys and query parameters naming a password,
 // token, secret or key read "<redacted>".
 // Safe from any thread.
@@ -24,12 +26,16 @@ class StandinRequestLog {
     std::string name, filename, type;
     std::size_t bytes = 0;
   };
+  // The most of a body a line writes.
+  static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
   struct Entry {
     std::string method, path, host, query, body;
+    std::size_t bodyBytes = 0;  // the body's size (the body itself may be left out past kMaxBodyBytes)
     std::vector<Part> parts;
     int status = 0;
     std::optional<int> member;
-    // A body refused for its size (status 413): its size, while the body itself is not logged.
+    // A refused body (its size or its signature): its size, while the body itself is not logged.
     std::optional<std::size_t> refusedBodyBytes;
   };
 

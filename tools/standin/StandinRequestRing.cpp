@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kSmallestBuffer = 512;
 
 // A packed request: its fields one after another, each a 4-byte length and its bytes, in the order
-// method, path, query, body, header count, the headers' names and values, part count, each part's
-// name, file name, content type and content.
+// method, path, query, body (as kept), the body's whole size, header count, the headers' names and
+// values, part count, each part's name, file name, content type, content (as kept) and whole size.
 class Packer {
  public:
   Packer(std::string& into, std::size_t size) : bytes_(into) {
@@ -61,35 +61,58 @@ class Unpacker {
 
 constexpr std::size_t kLength = sizeof(std::uint32_t);
 constexpr std::size_t kLargestReusedBuffer = 64 * 1024;
+constexpr std::size_t kMaxKeptHeaderBytes = 64 * 1024;
 
 std::string_view queryOf(const httplib::Request& req) {
   const auto question = req.target.find('?');
   return question == std::string::npos ? std::string_view() : std::string_view(req.target).substr(question + 1);
 }
 
-void pack(const httplib::Request& req, std::string& into) {
+// Keeps at most `maxBody` bytes of the body and the parts' contents together, in their order, and the
+// headers up to kMaxKeptHeaderBytes.
+void pack(const httplib::Request& req, std::string& into, std::size_t maxBody) {
   const std::string_view query = queryOf(req);
-  std::size_t size = 6 * kLength + req.method.size() + req.path.size() + query.size() + req.body.size();
-  for (const auto& [key, value] : req.headers) size += 2 * kLength + key.size() + value.size();
+  std::size_t bodyLeft = maxBody;
+  const auto keep = [&bodyLeft](std::string_view content) {
+    const std::string_view kept = content.substr(0, std::min(content.size(), bodyLeft));
+    bodyLeft -= kept.size();
+    return kept;
+  };
+  const std::string_view body = keep(req.body);
+  std::size_t size = 7 * kLength + req.method.size() + req.path.size() + query.size() + body.size();
+  std::size_t headers = 0, headerBytes = 0;
+  for (const auto& [key, value] : req.headers) {
+    if (headerBytes + key.size() + value.size() > kMaxKeptHeaderBytes) break;
+    headerBytes += key.size() + value.size();
+    ++headers;
+  }
+  size += 2 * kLength * headers + headerBytes;
+  std::vector<std::string_view> contents;
+  contents.reserve(req.files.size());
   for (const auto& [name, file] : req.files) {
-    size += 4 * kLength + file.name.size() + file.filename.size() + file.content_type.size() + file.content.size();
+    contents.push_back(keep(file.content));
+    size += 5 * kLength + file.name.size() + file.filename.size() + file.content_type.size() + contents.back().size();
   }
   Packer packer(into, size);
   packer.field(req.method);
   packer.field(req.path);
   packer.field(query);
-  packer.field(req.body);
-  packer.number(req.headers.size());
-  for (const auto& [key, value] : req.headers) {
-    packer.field(key);
-    packer.field(value);
+  packer.field(body);
+  packer.number(req.body.size());
+  packer.number(headers);
+  auto header = req.headers.begin();
+  for (std::size_t i = 0; i < headers; ++i, ++header) {
+    packer.field(header->first);
+    packer.field(header->second);
   }
   packer.number(req.files.size());
+  auto content = contents.begin();
   for (const auto& [name, file] : req.files) {
     packer.field(file.name);
     packer.field(file.filename);
     packer.field(file.content_type);
-    packer.field(file.content);
+    packer.field(*content++);
+    packer.number(file.content.size());
   }
 }
 
@@ -100,6 +123,7 @@ RecordedRequest unpack(const std::string& packed) {
   r.path = in.field();
   r.query = in.field();
   r.body = in.field();
+  r.bodyBytes = in.number();
   r.headers.resize(in.number());
   for (auto& [key, value] : r.headers) {
     key = in.field();
@@ -111,6 +135,7 @@ RecordedRequest unpack(const std::string& packed) {
     part.filename = in.field();
     part.contentType = in.field();
     part.content = in.field();
+    part.bytes = in.number();
   }
   return r;
 }
@@ -127,15 +152,25 @@ void StandinRequestRing::record(const httplib::Request& req) {
   // storage it reuses for its next request: once the sizes settle nothing is allocated or freed (a
   // buffer freed on another thread than the one that made it goes back under the allocator's lock).
   thread_local std::string buffer;
-  pack(req, buffer);
+  pack(req, buffer, maxBodyBytes_);
   {
     std::lock_guard lock(mutex_);
     ++total_;
+    bytes_ += buffer.size();
     if (ring_.size() < capacity_) {
       ring_.push_back(std::move(buffer));  // with its rounded size; the next request makes another
     } else {
+      bytes_ -= ring_[oldest_].size();
       ring_[oldest_].swap(buffer);
       oldest_ = (oldest_ + 1) % ring_.size();
+      if (dropped_ > 0) --dropped_;  // the entry written over was one of them
+    }
+    // The newest stays whatever its size.
+    while (bytes_ > maxBytes_ && dropped_ + 1 < ring_.size()) {
+      std::string& entry = ring_[(oldest_ + dropped_) % ring_.size()];
+      bytes_ -= entry.size();
+      std::string().swap(entry);
+      ++dropped_;
     }
   }
   // An upload's storage is not carried on to every later request of this thread.
@@ -145,8 +180,8 @@ void StandinRequestRing::record(const httplib::Request& req) {
 std::vector<RecordedRequest> StandinRequestRing::requests() const {
   std::lock_guard lock(mutex_);
   std::vector<RecordedRequest> inOrder;
-  inOrder.reserve(ring_.size());
-  for (std::size_t i = 0; i < ring_.size(); ++i) inOrder.push_back(unpack(ring_[(oldest_ + i) % ring_.size()]));
+  inOrder.reserve(ring_.size() - dropped_);
+  for (std::size_t i = dropped_; i < ring_.size(); ++i) inOrder.push_back(unpack(ring_[(oldest_ + i) % ring_.size()]));
   return inOrder;
 }
 
@@ -159,6 +194,8 @@ void StandinRequestRing::clear() {
   std::lock_guard lock(mutex_);
   ring_.clear();
   oldest_ = 0;
+  dropped_ = 0;
+  bytes_ = 0;
   total_ = 0;
 }
 

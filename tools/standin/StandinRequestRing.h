@@ -20,8 +20,11 @@ namespace standin {
 
 class StandinRequestRing {
  public:
-  // Keeps the latest `capacity` requests; 0 only counts them.
-  explicit StandinRequestRing(std::size_t capacity) : capacity_(capacity) {}
+  // Keeps the latest `capacity` requests (0 only counts them), each with at most `maxBodyBytes` of its body
+  // and parts' contents (and 64 KiB of its headers), all of them packed within `maxBytes`: past that the
+  // oldest are let go before their turn.
+  StandinRequestRing(std::size_t capacity, std::size_t maxBodyBytes, std::size_t maxBytes)
+      : capacity_(capacity), maxBodyBytes_(maxBodyBytes), maxBytes_(maxBytes) {}
 
   void record(const httplib::Request& req);
 
@@ -33,9 +36,13 @@ class StandinRequestRing {
 
  private:
   const std::size_t capacity_;
+  const std::size_t maxBodyBytes_;
+  const std::size_t maxBytes_;
   mutable std::mutex mutex_;
-  std::vector<std::string> ring_;  // packed requests; once full, ring_[oldest_] is the oldest
+  std::vector<std::string> ring_;  // packed requests; ring_[oldest_] is the oldest
   std::size_t oldest_ = 0;
+  std::size_t dropped_ = 0;  // the oldest entries let go for the byte budget (emptied)
+  std::size_t bytes_ = 0;    // the packed entries' sizes together
   std::size_t total_ = 0;
 };
 

@@ -171,6 +171,35 @@ const char* kLastNames[] = {"Muster", "Meier", "Rossi", "Dubois", "Keller", "Bia
 const char* kDescriptionWords[] = {"Balkon", "Garage", "Seesicht", "Lift", "Garten", "Anhängerkupplung",
                                    "Winterräder", "Homeoffice", "Teamarbeit", "Abholung"};
 
+// The members' saved searches, in the query form the app writes (its keys sorted, its paging and sort
+// order in it), so that the app reads and runs each as the search it is named after.
+struct SampleJob {
+  int member;
+  const char *email, *name, *parameters, *created;
+  const char* formerParameters;  // what stores made before held, with keys the app does not read
+};
+constexpr SampleJob kSampleJobs[] = {
+    {42, "max@example.invalid", "Golf Diesel", "aidl=3104,3202&alng=de&cid=113&ps=1000&so=b", "2015-02-20T10:00:00",
+     nullptr},
+    {42, "max@example.invalid", "Wohnung Zürich", "alng=de&cid=410&loc=8001&ps=1000&sdc=10&so=b",
+     "2015-02-25T18:30:00", "alng=de&cid=410&sl=8001&sd=10"},
+    {55, "anna@example.invalid", "Velo", "alng=de&fts=Velo&ps=1000&so=b", "2015-02-27T07:15:00", "alng=de&st=Velo"},
+};
+
+// A store made before holds the sample jobs in their former form: they are written as they are now,
+// unless their member changed them since.
+bool mendSampleJobs(sqlite3* db) {
+  for (const auto& j : kSampleJobs) {
+    if (!j.formerParameters) continue;
+    Statement mend(db, "UPDATE searchjobs SET searchParameters = ? WHERE userId = ? AND name = ? AND searchParameters = ?");
+    if (!mend.bind(1, std::string(j.parameters)).bind(2, j.member).bind(3, std::string(j.name))
+             .bind(4, std::string(j.formerParameters)).run()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 StandinStore::StandinStore() = default;
@@ -210,6 +239,10 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
   if (!createSchema(error)) return false;
   if (isEmpty() && !generate(advertCount, seed, error)) return false;
   if (!ensureFixtures(error)) return false;
+  if (!mendSampleJobs(db_)) {
+    if (error) *error = "cannot mend the sample search jobs";
+    return false;
+  }
   Statement members(db_, "SELECT id, username, email, language, roles, registeredSince, lastLogin FROM members");
   while (members.step() == SQLITE_ROW) {
     MemberInfo m{members.integer(0), members.text(1), members.text(2), members.text(3),
@@ -622,13 +655,7 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
       ++added;
     }
   }
-  struct J { int member; const char *email, *name, *parameters, *created; };
-  const J jobs[] = {
-      {42, "max@example.invalid", "Golf Diesel", "aidl=3104,3202&alng=de&cid=113&ps=1000&so=b", "2015-02-20T10:00:00"},
-      {42, "max@example.invalid", "Wohnung Zürich", "alng=de&cid=410&sl=8001&sd=10", "2015-02-25T18:30:00"},
-      {55, "anna@example.invalid", "Velo", "alng=de&st=Velo", "2015-02-27T07:15:00"},
-  };
-  for (const auto& j : jobs) {
+  for (const auto& j : kSampleJobs) {
     Statement job(db_, "INSERT INTO searchjobs (userId, email, name, searchParameters, created, isEnabled) VALUES (?,?,?,?,?,1)");
     if (!job.bind(1, j.member).bind(2, std::string(j.email)).bind(3, std::string(j.name))
              .bind(4, std::string(j.parameters)).bind(5, std::string(j.created)).run()) {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/services/HttpPingSender.h"
+#include "app/services/LocalTagManager.h"
+#include "app/services/Services.h"
+#include "app/services/TrackerManager.h"
 #include "app/shell/AppState.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "app/shell/EmptyScreens.h"
@@ -15,12 +19,15 @@
 #include "kit/security/DVGuid.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/http/HttpSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBar.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/NotificationRecorder.h"
+#include "tests/support/Patience.h"
+#include "tools/standin/BackendStandin.h"
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
 
 namespace {
@@ -264,6 +271,56 @@ TEST_F(LifeCycle, BackgroundDispatchRepeatsWhileHitsAreSentAndEndsTheTaskOnce) {
   EXPECT_EQ(recorder_.log->countOf("tracker.dispatch"), 3);
   EXPECT_EQ(recorder_.backgroundTasks->ended, std::vector<app::BackgroundTasks::TaskId>{1});
   EXPECT_EQ(sent, true);
+}
+
+// With the app's own tag-manager client, whose dispatch sends one batch within the collector's limit: a
+// queue of several batches goes batch after batch until it is empty, then the task ends once.
+TEST_F(LifeCycle, BackgroundDispatchSendsAQueueOfSeveralBatchesWhole) {
+  standin::StandinOptions options;
+  options.apiKey = "test-key";
+  options.sharedSecret = "test-secret";
+  options.advertCount = 10;
+  options.threads = 8;
+  options.masterDatabase = "/nonexistent/velmo.sqlite";
+  standin::BackendStandin collector(options);
+  ASSERT_TRUE(collector.start());
+  const auto configuration = app::ServiceConfiguration::fromJsonText(
+      R"({"tagManager": {"containerId": "GTM-T3ST42", "scheme": "http", "host": "tags.example.test"}})");
+  auto sender = std::make_shared<app::HttpPingSender>(platform::http::HttpSession::shared(),
+                                                      "127.0.0.1:" + std::to_string(collector.port()));
+  auto tags = app::LocalTagManager::create(configuration.tagManager, sender, data_.path() / "TagManagerHits.json");
+  app::Services::Options serviceOptions;
+  serviceOptions.configuration = configuration;
+  serviceOptions.pingSender = sender;
+  serviceOptions.tagManager = tags;
+  auto services = std::make_shared<app::Services>(serviceOptions);
+  recorder_.services.tracker = services->tracker();
+  auto& delegate = launch();
+  for (int n = 0; n < 120; ++n) {
+    nlohmann::json hit = {{"event", "app_Interaction_PI-Home-View_Home"}, {"n", n}};
+    for (int key = 0; key < 24; ++key) hit["key" + std::to_string(key)] = "value of the data layer's key";
+    tags->push(hit);
+  }
+
+  std::optional<bool> sent;
+  delegate.sendHitsInBackground([&](bool s) { sent = s; });
+  ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return sent.has_value(); }, testsupport::kPatienceSeconds));
+  EXPECT_EQ(sent, true);
+  EXPECT_EQ(tags->queuedHitCount(), 0u);
+  EXPECT_EQ(recorder_.backgroundTasks->ended, std::vector<app::BackgroundTasks::TaskId>{1});
+  std::size_t batches = 0, hits = 0;
+  for (const auto& ping : collector.pings()) {
+    if (ping.path != "/gtm/collect") continue;
+    ++batches;
+    EXPECT_LE(ping.body.size(), app::LocalTagManager::kMaxBatchBytes);
+    const auto body = nlohmann::json::parse(ping.body);
+    for (const auto& hit : body["hits"]) hits += hit["push"].contains("n");
+  }
+  EXPECT_GE(batches, 4u);
+  EXPECT_EQ(hits, 120u) << "besides the launch's own";
+  delegate_.reset();
+  platform::MainQueue::shared().runUntil([] { return platform::http::HttpSession::shared().activeCount() == 0; },
+                                         testsupport::kPatienceSeconds);
 }
 
 // Expiry ends the task at once; the dispatch that returns later neither dispatches again nor ends twice.

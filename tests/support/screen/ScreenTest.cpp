@@ -65,7 +65,7 @@ void ScreenTest::SetUp() {
   standin::StandinOptions options;
   options.apiKey = kApiKey;
   options.sharedSecret = kSecret;
-  options.advertCount = 60;
+  options.advertCount = standinAdvertCount();
   options.threads = 8;
   standin_ = std::make_unique<standin::BackendStandin>(options);
   std::string error;
@@ -80,14 +80,20 @@ void ScreenTest::SetUp() {
   app::Services::Options services;
   services.dataDir = data_.path();
   services.configuration = serviceConfiguration();
-  services.tagManager = tagManager_;
+  const auto tags = makeTagManager();
+  services.tagManager = tags ? tags : std::shared_ptr<app::TagManager>(tagManager_);
   services.pingSender = pings_;
   attribution_ = std::make_shared<Attribution>(tagManager_);
   services.attribution = attribution_;
   services.configuration.attribution.eventTokens["search"] = "k7wpzu";
   services_ = std::make_shared<app::Services>(std::move(services));
-  services_->tracker()->enableGoogleTagManager(true, std::nullopt, [] {});
-  tagManager_->makeContainerAvailable();
+  auto containerReady = std::make_shared<bool>(false);
+  services_->tracker()->enableGoogleTagManager(true, std::nullopt, [containerReady] { *containerReady = true; });
+  if (tags) {
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return *containerReady; }, testsupport::kPatienceSeconds));
+  } else {
+    tagManager_->makeContainerAvailable();
+  }
   platform::MainQueue::shared().runPending();
   rebuildEnvironment();
 }

@@ -22,6 +22,7 @@ class RecordingPingSender;
 class Routes;
 class RecordingTagManager;
 class Services;
+class TagManager;
 }  // namespace app
 
 namespace standin {
@@ -60,6 +61,11 @@ class ScreenTest : public ::testing::Test {
   void TearDown() override;
   // The services' hosts and tokens (none by default: the tracker sends no pings).
   virtual app::ServiceConfiguration serviceConfiguration() const { return {}; }
+  // How many sample adverts the stand-in generates (few, so that it starts fast).
+  virtual int standinAdvertCount() const { return 60; }
+  // The tag manager the tracker pushes to, made once the stand-in runs; null (the default) keeps the
+  // recording one whose pushes tagPushes() lists.
+  virtual std::shared_ptr<app::TagManager> makeTagManager() { return nullptr; }
 
   // The device the window and the environment lay out for (phone by default); call before make/show.
   void useDevice(const ui::Device& device);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <sqlite3.h>
@@ -164,6 +165,43 @@ TEST(StandinDataTest, WritesSurviveARestartInTheDataFolder) {
     ASSERT_EQ(server.store().mails().size(), 1u);
     EXPECT_EQ(server.store().advertIds().size(), 300u + kFixtureAdverts);  // not generated a second time
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The members' sample jobs are written in the query form the app reads; a data folder made while they
+// had keys the app does not read is mended at its next start.
+TEST(StandinDataTest, SampleJobsTakeTheAppsQueryFormAlsoInAnOlderDataFolder) {
+  const auto dir = std::filesystem::temp_directory_path() / ("standin-jobs-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  StandinOptions options = testOptions();
+  options.dataDir = dir;
+  const auto jobsOf = [&options](const StandinMemberLogin& member) {
+    BackendStandin server(options);
+    EXPECT_TRUE(server.start());
+    Client client(server.port());
+    client.setCredentials(Credentials{member.username, member.password});
+    std::map<std::string, std::string> jobs;
+    for (const auto& job : client.get("/v1/searchjobs").json()) jobs[job["Name"]] = job["SearchParameters"];
+    return jobs;
+  };
+  const std::map<std::string, std::string> max = {
+      {"Golf Diesel", "aidl=3104,3202&alng=de&cid=113&ps=1000&so=b"},
+      {"Wohnung Zürich", "alng=de&cid=410&loc=8001&ps=1000&sdc=10&so=b"}};
+  const std::map<std::string, std::string> anna = {{"Velo", "alng=de&fts=Velo&ps=1000&so=b"}};
+  EXPECT_EQ(jobsOf(kMemberMax), max);
+  EXPECT_EQ(jobsOf(kMemberAnna), anna);
+
+  // As the stand-in wrote them before.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "standin.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE searchjobs SET searchParameters = 'alng=de&cid=410&sl=8001&sd=10' WHERE name = 'Wohnung Zürich';"
+                         "UPDATE searchjobs SET searchParameters = 'alng=de&st=Velo' WHERE name = 'Velo';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(jobsOf(kMemberMax), max);
+  EXPECT_EQ(jobsOf(kMemberAnna), anna);
   std::filesystem::remove_all(dir);
 }
 

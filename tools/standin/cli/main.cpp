@@ -32,6 +32,8 @@ bool parsePort(const char* text, int& port) {
 
 int main(int argc, char** argv) {
   standin::StandinOptions options;
+  // Nothing in this process reads the recorded requests: any local process could fill them.
+  options.maxRecordedRequests = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;

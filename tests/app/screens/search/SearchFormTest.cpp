@@ -51,6 +51,10 @@
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLRange.h"
 #include "velmo/models/search/VLSearchParameters.h"
+#include "app/services/HttpPingSender.h"
+#include "app/services/LocalTagManager.h"
+#include "app/services/TagManager.h"
+#include "platform/http/HttpSession.h"
 
 namespace {
 
@@ -949,5 +953,78 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"ClockADayOff", true, "apps.message.clockwrong"},
                       FailureCase{"EmptyReply", false, "apps.message.otherfail"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the tracking hits of a person's searches ----
+
+// The app's tag-manager client, counting the hits made (pushes with an event) on their way to it.
+class CountingTagManager final : public app::TagManager {
+ public:
+  explicit CountingTagManager(std::shared_ptr<app::TagManager> inner) : inner_(std::move(inner)) {}
+  void setDispatchInterval(double seconds) override { inner_->setDispatchInterval(seconds); }
+  void setPreviewUrl(const std::string& url) override { inner_->setPreviewUrl(url); }
+  void openContainer(const std::string& id, ContainerCallback available) override {
+    inner_->openContainer(id, std::move(available));
+  }
+  void push(const Json& update) override {
+    hits += update.is_object() && update.contains("event");
+    inner_->push(update);
+  }
+  Json get(const std::string& key) const override { return inner_->get(key); }
+  void dispatch(DispatchCompletion completion) override { inner_->dispatch(std::move(completion)); }
+  std::size_t hits = 0;
+
+ private:
+  std::shared_ptr<app::TagManager> inner_;
+};
+
+// The searches with the app's own tag-manager client, sending to the stand-in's ping recorder.
+class SearchFormTracking : public SearchFormTest {
+ protected:
+  app::ServiceConfiguration serviceConfiguration() const override {
+    return app::ServiceConfiguration::fromJsonText(
+        R"({"tagManager": {"containerId": "GTM-T3ST42", "scheme": "http", "host": "tags.example.test",
+                           "dispatchInterval": 12}})");
+  }
+  std::shared_ptr<app::TagManager> makeTagManager() override {
+    auto sender = std::make_shared<app::HttpPingSender>(platform::http::HttpSession::shared(),
+                                                        "127.0.0.1:" + std::to_string(standin().port()));
+    client_ = app::LocalTagManager::create(serviceConfiguration().tagManager, sender, queue_.path() / "TagManagerHits.json");
+    counting_ = std::make_shared<CountingTagManager>(client_);
+    return counting_;
+  }
+  testsupport::TempDir queue_;
+  std::shared_ptr<app::LocalTagManager> client_;
+  std::shared_ptr<CountingTagManager> counting_;
+};
+
+TEST_F(SearchFormTracking, TheHitsOfAPersonsSearchesReachTheCollectorInBatchesWithinItsLimit) {
+  for (int round = 0; round < 6; ++round) {
+    auto* form = formFromHome();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(searchFrom(*form), nullptr);
+  }
+  ASSERT_GT(counting_->hits, 20u);
+  // What is still queued goes at the next interval.
+  driver().advance(12);
+  ASSERT_TRUE(pumpUntil([&] { return client_->queuedHitCount() == 0; }));
+  settle();
+
+  std::size_t arrived = 0, batches = 0;
+  for (const auto& ping : standin().pings()) {
+    if (ping.path != "/gtm/collect") continue;
+    ++batches;
+    EXPECT_EQ(ping.host, "tags.example.test");
+    EXPECT_LE(ping.body.size(), app::LocalTagManager::kMaxBatchBytes);
+    const auto body = Json::parse(ping.body);
+    EXPECT_EQ(body.value("containerId", ""), "GTM-T3ST42");
+    arrived += body["hits"].size();
+  }
+  EXPECT_EQ(arrived, counting_->hits) << "every hit, once";
+  EXPECT_GE(batches, 2u) << counting_->hits << " hits";
+  for (const auto& request : standin().requests()) {
+    if (request.path != "/gtm/collect") continue;
+    EXPECT_FALSE(request.body.empty()) << "a batch the collector refused";
+  }
+}
 
 }  // namespace

@@ -21,6 +21,11 @@
 #include "app/screens/search/ListSearchJobViewController.h"
 #include "app/screens/search/SearchJobDetailViewController.h"
 #include "app/screens/search/SearchJobViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/SearchViewController.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "app/shell/AppState.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/shell/LoadingView.h"
@@ -742,6 +747,159 @@ TEST_F(SearchJobs, TheDetailOnThePadWithManyCriteria) {
   EXPECT_EQ(detail->criteriasView()->criteria().size(), 6u);
   EXPECT_FALSE(detail->btnSwitch().isOn());
   driver().snapshot("searchjob-detail-pad");
+}
+
+// ---- the stand-in's sample jobs ----
+
+// Each sample job as its member meets it: its detail's criteria rows, as the app reads the job, and its
+// run's hit count, equal to that of the same search made where a person makes it (the search form from
+// the home screen's row; for a text alone, the home screen's keyword field).
+class SampleJobs : public SearchJobs {
+ protected:
+  // The stand-in's own number, for which its members' jobs were chosen.
+  int standinAdvertCount() const override { return standin::StandinOptions().advertCount; }
+  ui::NavigationController& homeStack() { return *home_->navigationController(); }
+  void backToHome() {
+    bar_->setSelectedIndex(0);
+    homeStack().popToRootViewController(false);
+    settleAll();
+  }
+  // Until the results list on top of the home tab has its outcome; the number of hits then.
+  std::int32_t hitsShown() {
+    settleAll();
+    pumpUntil([&] {
+      auto list = context()->advertDetailList();
+      return !list->getAdvertDetailsIdsOperation() && !list->getAdvertDetailsOperation();
+    });
+    settleAll();
+    EXPECT_NE(dynamic_cast<app::AdvertSearchResultsViewController*>(homeStack().topViewController()), nullptr);
+    return defaultSearch()->totalCount();
+  }
+  // The search form the home screen's row for `category` pushes.
+  app::SearchViewController* formFor(std::int32_t category) {
+    backToHome();
+    const auto& rows = home_->layout().at(0);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row]->menuType != category) continue;
+      EXPECT_TRUE(driver().tapRow(*home_->tableView(), {0, static_cast<int>(row)}));
+      settleAll();
+      return dynamic_cast<app::SearchViewController*>(homeStack().topViewController());
+    }
+    ADD_FAILURE() << "no home row for " << category;
+    return nullptr;
+  }
+  // Taps the filter row (an attribute by its id, a general row by its identifier): the screen it pushed.
+  ui::ViewController* openRow(app::SearchViewController& form, const std::string& name) {
+    const auto& rows = form.populateAttributes();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& row = rows[i];
+      const std::string rowName =
+          row->isGeneralAttribute() ? row->identifier().value_or("") : std::to_string(row->attributeId());
+      if (rowName != name) continue;
+      const ui::IndexPath path{1, static_cast<int>(i)};
+      form.tableView().scrollToRow(path, ui::TableViewScrollPosition::Middle, false);
+      settle();
+      EXPECT_TRUE(driver().tapRow(form.tableView(), path)) << name;
+      settleAll();
+      return homeStack().topViewController();
+    }
+    ADD_FAILURE() << "no row " << name;
+    return nullptr;
+  }
+  // Picks the entry titled `title` in the row's list, then comes back to the form.
+  void pick(app::SearchViewController& form, const std::string& row, const std::string& title) {
+    auto* picker = dynamic_cast<app::AttributeEntriesViewController*>(openRow(form, row));
+    ASSERT_NE(picker, nullptr) << row;
+    int found = -1;
+    for (int i = 0; i < picker->rowCount() && found < 0; ++i)
+      if (picker->titleForRow(i) == title) found = i;
+    ASSERT_GE(found, 0) << title;
+    picker->tableView().scrollToRow({0, found}, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    ASSERT_TRUE(driver().tapRow(picker->tableView(), {0, found}));
+    settleAll();  // a single choice closes its list (and the picker with it)
+    if (homeStack().topViewController() != &form) {  // a list of several choices stays until left
+      homeStack().popViewController(false);
+      settleAll();
+    }
+    ASSERT_EQ(homeStack().topViewController(), &form);
+  }
+  void type(app::SearchViewController& form, const std::string& row, const std::string& value) {
+    auto* input = dynamic_cast<app::AttributeInputViewController*>(openRow(form, row));
+    ASSERT_NE(input, nullptr) << row;
+    driver().type(input->txtAttributeValue(), value);
+    driver().tap(*input->btnDone());
+    settleAll();
+    ASSERT_EQ(homeStack().topViewController(), &form);
+  }
+  std::int32_t searchFrom(app::SearchViewController& form) {
+    driver().tap(form.searchButton());
+    return hitsShown();
+  }
+  std::string categoryPath(std::int32_t id) {
+    std::string path;
+    for (auto category = velmo::VLCategory::getById(id); category; category = category->parent())
+      path = category->name().value_or("") + (path.empty() ? "" : " > " + path);
+    return path;
+  }
+};
+
+TEST_F(SampleJobs, EachSearchesWhatItsNameAndCriteriaSay) {
+  struct Job {
+    const char* name;
+    const char* snapshot;
+    standin::StandinMemberLogin owner;
+    std::map<std::string, std::string> rows;
+    std::function<std::int32_t()> sameSearch;  // the hits of the same search made by hand
+  };
+  const std::vector<Job> jobs = {
+      {"Golf Diesel", "searchjob-sample-golf-diesel", standin::kMemberMax,
+       {{text("apps.category"), categoryPath(113)}, {"Modell", "Golf"}, {"Treibstoff", "Diesel"}},
+       [&]() -> std::int32_t {
+         auto* form = formFor(113);
+         if (!form) return -2;
+         pick(*form, "30", "VW");
+         pick(*form, "31", "Golf");
+         pick(*form, "32", "Diesel");
+         return searchFrom(*form);
+       }},
+      {"Wohnung Zürich", "searchjob-sample-flat-zurich", standin::kMemberMax,
+       {{text("apps.category"), categoryPath(410)}, {text("apps.location"), "8001 (10 km)"}},
+       [&]() -> std::int32_t {
+         auto* form = formFor(410);
+         if (!form) return -2;
+         type(*form, "searchLocation", "8001");
+         pick(*form, "searchDistance", "10 km");
+         return searchFrom(*form);
+       }},
+      {"Velo", "searchjob-sample-velo", standin::kMemberAnna,
+       {{text("apps.category"), text("apps.inallcategories")}, {text("apps.search.term"), "Velo"}},
+       [&]() -> std::int32_t {
+         backToHome();
+         driver().type(*home_->txtKeyword(), "Velo");
+         driver().tap(*home_->btnSearch());
+         return hitsShown();
+       }},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.name);
+    logIn(job.owner.username, job.owner.password);
+    fetchMaxJobs();
+    tabs(true);
+    auto detail = openDetail(job.name);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(detail->criteriasView(), nullptr);
+    EXPECT_EQ(detail->criteriasView()->criteria(), job.rows);
+    driver().snapshot(job.snapshot);
+
+    driver().tap(detail->btnSearch());
+    const std::int32_t run = hitsShown();
+    const std::int32_t byHand = job.sameSearch();
+    EXPECT_GT(run, 0);
+    EXPECT_EQ(run, byHand);
+    member()->logout();
+    settleAll();
+  }
 }
 
 // ---- the criteria view ----
