@@ -70,7 +70,7 @@ TEST_F(KivanoCli, InitInstallsTheDatabasesOnceAndASecondRunCopiesNothing) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("velmo.sqlite"), std::string::npos);
   EXPECT_NE(first.out.find("userdata.sqlite"), std::string::npos);
-  EXPECT_NE(first.out.find("user version 7"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("user version 8"), std::string::npos) << first.out;
 
   struct stat before[3]{};
   const char* names[] = {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"};
@@ -282,7 +282,7 @@ TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
     c.spoil();
     auto init = command({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("userdata.sqlite       user version 7"), std::string::npos) << init.out;
+    EXPECT_NE(init.out.find("userdata.sqlite       user version 8"), std::string::npos) << init.out;
     EXPECT_NE(init.err.find("rebuilt from the shipped copy"), std::string::npos) << init.err;
     auto history = command({"history"});
     EXPECT_EQ(history.status, 0) << history.err;
@@ -426,7 +426,7 @@ TEST_F(KivanoCli, AFullDiskAtTheFirstInstallIsReportedAndRepairedByTheNextRun) {
     }
     auto init = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "init"}, scratch_.path());
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("user version 7"), std::string::npos) << init.out;
+    EXPECT_NE(init.out.find("user version 8"), std::string::npos) << init.out;
     auto history = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "history"},
                           scratch_.path());
     EXPECT_EQ(history.status, 0) << history.err;
