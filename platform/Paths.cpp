@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -113,19 +114,29 @@ bool Paths::writeFileAtomically(const fs::path& file, const std::string& content
 
 bool Paths::readFile(const fs::path& file, std::string& content, std::size_t maxBytes) {
   content.clear();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  // Opened without waiting: a FIFO nobody writes to would block the open itself for good. Then only a
+  // regular file is read (a FIFO, a device or a folder is no file of settings).
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > maxBytes - content.size()) {
-      content.clear();
-      return false;
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
     }
-    content.append(buffer, got);
+    if (static_cast<std::size_t>(got) > maxBytes - content.size()) {
+      ok = false;
+      break;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
   }
-  return !in.bad();
+  ::close(fd);
+  if (!ok) content.clear();
+  return ok;
 }
 
 bool Paths::readFile(const fs::path& file, std::string& content) {

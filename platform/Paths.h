@@ -32,7 +32,8 @@ class Paths {
                                   unsigned mode = 0600, bool synced = true);
   static bool readFile(const std::filesystem::path& file, std::string& content);
   // The same for a file that is small by nature (a configuration): false, with nothing kept, once it
-  // holds more than `maxBytes`, so that an endless one (/dev/zero, a pipe) ends the read.
+  // holds more than `maxBytes`, and for anything but a regular file (a FIFO, /dev/zero, a folder), which
+  // is neither waited for nor read.
   static bool readFile(const std::filesystem::path& file, std::string& content, std::size_t maxBytes);
 };
 

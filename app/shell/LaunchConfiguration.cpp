@@ -1,8 +1,9 @@
 #include "app/shell/LaunchConfiguration.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include "kit/settings/DVConfiguration.h"
+#include "platform/Paths.h"
 
 namespace app {
 
@@ -21,9 +22,10 @@ std::string LaunchConfiguration::abTestingProjectId() const {
 }
 
 std::optional<LaunchConfiguration> LaunchConfiguration::load(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  const auto root = nlohmann::json::parse(in, nullptr, false);
+  std::string content;
+  // A regular file of a configuration's size only: a FIFO named here must not hold the start for good.
+  if (!platform::Paths::readFile(file, content, kit::DVConfiguration::kMaxConfigurationBytes)) return std::nullopt;
+  const auto root = nlohmann::json::parse(content, nullptr, false);
   if (!root.is_object()) return std::nullopt;
   LaunchConfiguration c;
   if (const auto a = root.find("app"); a != root.end() && a->is_object()) {

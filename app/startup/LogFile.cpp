@@ -1,6 +1,7 @@
 #include "app/startup/LogFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -77,22 +78,38 @@ bool nothingToEscape(std::string_view line) {
 }  // namespace
 
 LogFile::LogFile(std::filesystem::path file, std::uintmax_t maxBytes) : file_(std::move(file)), maxBytes_(maxBytes) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file_, ec);
-  if (!ec && size >= maxBytes_) {
-    std::filesystem::rename(file_, previousPath(file_), ec);
-  } else if (!ec) {
-    size_ = size;
-  }
   openLocked();
+  if (fd_ >= 0 && size_ >= maxBytes_) rotateLocked();
 }
 
 LogFile::~LogFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// Appends to the log's own regular file only. A link in its place (whoever planted it) would have the
+// program write wherever it points: the link goes and the log begins anew. Something other than a file
+// there (a FIFO would block the open for good) is left alone, and nothing is logged.
+int openOwnFile(const std::filesystem::path& file) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(file.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == ELOOP && ::unlink(file.c_str()) == 0) fd = ::open(file.c_str(), kFlags | O_EXCL, 0666);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 void LogFile::openLocked() {
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  fd_ = openOwnFile(file_);
+  struct stat status {};
+  size_ = fd_ >= 0 && ::fstat(fd_, &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
 }
 
 bool LogFile::ok() const {
@@ -181,10 +198,10 @@ void LogFile::write(std::string_view line) {
 void LogFile::rotateLocked() {
   if (fd_ >= 0) ::close(fd_);
   std::error_code ec;
-  // Renamed over the older file in one step; a failed rename (a read-only folder) keeps appending.
+  // Renamed over the older file in one step (a link there is replaced, not followed); a failed rename
+  // (a read-only folder) keeps appending.
   std::filesystem::rename(file_, previousPath(file_), ec);
   openLocked();
-  size_ = ec ? size_ : 0;
 }
 
 }  // namespace app

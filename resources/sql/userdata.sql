@@ -1,4 +1,4 @@
--- user_version: 7
+-- user_version: 8
 -- The user database as shipped with the app: the device's cache of adverts, lists, searches,
 -- histories and search jobs. Every table used by an active record declares its id as the row id.
 
@@ -42,6 +42,9 @@ CREATE TABLE VLAttributeSearchParameters (id INTEGER PRIMARY KEY,
 
 CREATE TABLE VLHistoryEntries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, dateModified REAL, historyId VARCHAR);
 CREATE INDEX ix_VLHistoryEntries_history ON VLHistoryEntries (historyId, dateModified);
+-- A member's favourites hold each advert once.
+CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data)
+  WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_';
 
 CREATE TABLE VLSearchJobs (id INTEGER PRIMARY KEY, created REAL, email VARCHAR, searchParameters VARCHAR,
   name VARCHAR, isEnabled INTEGER, userId INTEGER);

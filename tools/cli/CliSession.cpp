@@ -75,6 +75,11 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+bool replyLost(std::int32_t status) {
+  return status == 0 || status == 504 || status == kit::DVOperationStatusRejected ||
+         (status >= 200 && status < 300);
+}
+
 std::string describeFailure(const Outcome& outcome) {
   if (!outcome.finished) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";

@@ -51,6 +51,10 @@ bool waitFor(const Outcome& outcome);
 // and the C1 range, which can rewrite a title or clear the screen) become "\xNN" / "\u00NN" escapes.
 std::string printable(std::string_view text);
 
+// A failed write that the back-end may have done all the same: no reply (0), the time-out (504), or an
+// accepted reply that could not be read (refused by the model, 1000, or cut off).
+bool replyLost(std::int32_t status);
+
 // One line naming what the model reported: no reply (0), time-out (504), refused reply (1000, with the
 // model's reason) or the HTTP status with the back-end's message.
 std::string describeFailure(const Outcome& outcome);

@@ -20,6 +20,7 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/adverts/VLPicture.h"
+#include "velmo/models/history/KeptInsertKeys.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -293,6 +294,10 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
   const std::string saved = "advert " + std::to_string(advertId) + " is saved, ";
   switch (sent.step) {
     case VLAdvertManager::SendStep::Save:
+      if (replyLost(sent.status))
+        return "the reply to the save was lost: " + describeFailure(outcome) +
+               "; the advert may have been saved (kivano-cli own lists yours), and the same command again "
+               "saves it once";
       return "the advert could not be saved: " + describeFailure(outcome);
     case VLAdvertManager::SendStep::Pictures:
       if (sent.error && sent.error->code == velmo::VLInsertionDataStateFailPictureNotFound)
@@ -389,7 +394,15 @@ int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostre
   manager->setContactType(changes.contactType.value_or(velmo::VLContactTypeForm));
   if (!applyPhotos(*manager, changes, err)) return 1;
   manager->advert()->setState(changes.draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
-  return send(manager, out, err);
+  // The same command carries the same insert key until it went through: run again after a lost reply
+  // (or a failed upload or publication), it finishes the advert the first run made instead of a second.
+  const velmo::MemberId member = velmo::VLContext::current()->currentMember()->memberId();
+  std::string what = "post";
+  for (const auto& word : words) what += "\n" + word;
+  manager->advert()->setInsertKey(velmo::KeptInsertKeys::keyFor(member, what));
+  const int status = send(manager, out, err);
+  if (status == 0) velmo::KeptInsertKeys::forget(member, what);
+  return status;
 }
 
 int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {

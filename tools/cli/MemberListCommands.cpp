@@ -164,6 +164,12 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     outcome = runOperation(jobs, &Jobs::addObserverForAddSearchJobOperation,
                            &Jobs::removeObserverForAddSearchJobOperation,
                            [&] { return jobs->asyncAddSearchJob(job) != nullptr; });
+    if (!outcome.succeeded && !outcome.cancelled && replyLost(outcome.status)) {
+      err << "kivano-cli: the reply to saving the search job was lost: " << describeFailure(outcome)
+          << "; it may have been saved (kivano-cli jobs sync lists yours), and the same command again saves "
+             "it once\n";
+      return 1;
+    }
     if (!outcome.succeeded) return failed(err, "saving the search job", outcome);
   } else if (action == "clear") {
     outcome = runOperation(jobs, &Jobs::addObserverForRemoveAllSearchJobsOperation,

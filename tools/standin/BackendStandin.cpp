@@ -933,7 +933,9 @@ struct BackendStandin::Impl {
       if (n == 1 && (m == "POST" || m == "PUT")) {
         Json body;
         if (!readJsonBody(req, res, body)) return;
-        return sendReply(res, m == "POST" ? store.addSearchJob(*who, body) : store.updateSearchJob(*who, body));
+        return sendReply(res, m == "POST"
+                                  ? store.addSearchJob(*who, body, req.get_header_value("Idempotency-Key"))
+                                  : store.updateSearchJob(*who, body));
       }
       if (n == 1 && m == "DELETE") return sendReply(res, store.removeAllSearchJobs(who->id));
       if (n == 2 && m == "DELETE") {

@@ -304,7 +304,10 @@ bool StandinStore::createSchema(std::string* error) {
       " email TEXT, name TEXT, searchParameters TEXT, created TEXT, isEnabled INTEGER);"
       "CREATE TABLE IF NOT EXISTS mails (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, memberId INTEGER, body TEXT);"
       "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT);"
-      "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, memberId INTEGER, created TEXT);";
+      "CREATE TABLE IF NOT EXISTS tokens (token TEXT PRIMARY KEY, memberId INTEGER, created TEXT);"
+      // Kept with the data: a client whose reply was lost may send its insert again after a restart.
+      "CREATE TABLE IF NOT EXISTS insert_keys (memberId INTEGER NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,"
+      " itemId INTEGER NOT NULL, PRIMARY KEY (memberId, kind, key));";
   if (!detail::exec(db_, schema)) {
     if (error) *error = std::string("cannot create the schema: ") + sqlite3_errmsg(db_);
     return false;
@@ -1348,15 +1351,28 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
 
 }  // namespace
 
+int StandinStore::keyedItem(int memberId, const char* kind, const std::string& key) const {
+  std::lock_guard lock(dbMutex_);
+  if (!db_) return 0;
+  Statement row(db_, "SELECT itemId FROM insert_keys WHERE memberId = ? AND kind = ? AND key = ?");
+  row.bind(1, memberId).bind(2, std::string(kind)).bind(3, key);
+  return row.step() == SQLITE_ROW ? row.integer(0) : 0;
+}
+
+bool StandinStore::keepInsertKey(int memberId, const char* kind, const std::string& key, int itemId) {
+  Statement keep(db_, "INSERT OR REPLACE INTO insert_keys (memberId, kind, key, itemId) VALUES (?,?,?,?)");
+  return keep.bind(1, memberId).bind(2, std::string(kind)).bind(3, key).bind(4, itemId).run();
+}
+
 StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert, const std::string& insertKey) {
   if (!body.is_object()) return message(400, "the advert must be a JSON object");
   if (!ensureAdverts()) return message(503, "the adverts cannot be read");
   std::unique_lock<std::mutex> keys;
   int keyedAdvert = 0;
   if (insert && !insertKey.empty()) {
-    if (insertKey.size() > 200) return message(400, "the insert key is too long");
+    if (insertKey.size() > kMaxInsertKeyBytes) return message(400, "the insert key is too long");
     keys = std::unique_lock(insertKeysMutex_);
-    if (auto it = insertKeys_.find({memberId, insertKey}); it != insertKeys_.end()) keyedAdvert = it->second;
+    keyedAdvert = keyedItem(memberId, kAdvertKeys, insertKey);
   }
   std::string error;
   int id = 0, contactType = 0, categoryId = 0, userId = 0;
@@ -1538,13 +1554,14 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
     a.stateCode.clear();
   }
   Transaction transaction(db_);
-  if (!transaction.isOpen() || !writeAdvert(a) || !transaction.commit()) return message(500, "the advert was not saved");
+  if (!transaction.isOpen() || !writeAdvert(a) ||
+      (keys.owns_lock() && !keepInsertKey(memberId, kAdvertKeys, insertKey, a.id)) || !transaction.commit())
+    return message(500, "the advert was not saved");
   auto stored = freeze(a);
   {
     std::unique_lock write(dataMutex_);
     putAdvert(stored);
   }
-  if (keys.owns_lock()) insertKeys_[{memberId, insertKey}] = stored->id;
   std::shared_lock read(dataMutex_);
   return {insert || repeatedInsert ? 201 : 200, advertToJson(*stored, true)};
 }
@@ -1807,8 +1824,10 @@ Json StandinStore::searchJobsJson(int memberId) const {
   return out;
 }
 
-StoreReply StandinStore::addSearchJob(const MemberInfo& member, const Json& body) { 
+StoreReply StandinStore::addSearchJob(const MemberInfo& member, const Json& body,
+                                      const std::string& insertKey) {
   if (!body.is_object()) return message(400, "the search job must be a JSON object");
+  if (insertKey.size() > kMaxInsertKeyBytes) return message(400, "the insert key is too long");
   std::string error;
   std::optional<std::string> name, parameters, email;
   bool enabled = true;
@@ -1818,15 +1837,28 @@ StoreReply StandinStore::addSearchJob(const MemberInfo& member, const Json& body
   }
   if (!name || name->empty() || !parameters) return message(400, "a search job needs \"Name\" and \"SearchParameters\"");
   if (name->size() > 200 || parameters->size() > 4000) return message(400, "the search job is too long");
+  // Held across the insert, so that two posts with one key make one job.
+  std::unique_lock<std::mutex> keys;
+  int keyedJob = 0;
+  if (!insertKey.empty()) {
+    keys = std::unique_lock(insertKeysMutex_);
+    keyedJob = keyedItem(member.id, kSearchJobKeys, insertKey);
+  }
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
+  if (keyedJob != 0) {
+    // A post sent again after its reply was lost: the job the first one made (unless deleted since).
+    Statement row(db_, (std::string(kJobColumns) + " WHERE id = ? AND userId = ?").c_str());
+    if (row.bind(1, keyedJob).bind(2, member.id).step() == SQLITE_ROW) return {200, jobJson(row)};
+  }
   Transaction transaction(db_);
   Statement insert(db_, "INSERT INTO searchjobs (userId, email, name, searchParameters, created, isEnabled) VALUES (?,?,?,?,?,?)");
   insert.bind(1, member.id).bind(2, email.value_or(member.email)).bind(3, *name).bind(4, *parameters);
   insert.bind(5, detail::apiDate(std::chrono::system_clock::now())).bind(6, enabled ? 1 : 0);
   if (!insert.run()) return message(500, "the search job was not stored");
   const int id = static_cast<int>(sqlite3_last_insert_rowid(db_));
-  if (!transaction.commit()) return message(500, "the search job was not stored");
+  if ((keys.owns_lock() && !keepInsertKey(member.id, kSearchJobKeys, insertKey, id)) || !transaction.commit())
+    return message(500, "the search job was not stored");
   Statement row(db_, (std::string(kJobColumns) + " WHERE id = ?").c_str());
   if (row.bind(1, id).step() != SQLITE_ROW) return message(500, "the search job was not stored");
   return {200, jobJson(row)};

@@ -195,7 +195,9 @@ class StandinStore {
 
   // Search jobs.
   Json searchJobsJson(int memberId) const;
-  StoreReply addSearchJob(const MemberInfo& member, const Json& body);
+  // A post with an insert key that this member's earlier post carried is answered with the job that one
+  // made, as for an advert's insert.
+  StoreReply addSearchJob(const MemberInfo& member, const Json& body, const std::string& insertKey = {});
   StoreReply updateSearchJob(const MemberInfo& member, const Json& body);
   StoreReply removeSearchJob(int memberId, int jobId);
   StoreReply removeAllSearchJobs(int memberId);
@@ -240,10 +242,17 @@ class StandinStore {
   sqlite3* db_ = nullptr;
   mutable std::shared_mutex dataMutex_;  // adverts_, orders_ and origin_
   std::map<int, std::shared_ptr<const Advert>> adverts_;
-  // The adverts made by keyed inserts, by member and key; held across a keyed save, so that two
-  // inserts with one key make one advert.
+  // Keyed inserts: the table "insert_keys" (kept with the data) names what each key's first insert made, by
+  // member, kind and key. The mutex is held across a keyed save, so that two inserts with one key make one
+  // item; it is taken before dbMutex_.
+  static constexpr const char* kAdvertKeys = "advert";
+  static constexpr const char* kSearchJobKeys = "searchjob";
+  static constexpr std::size_t kMaxInsertKeyBytes = 200;
   std::mutex insertKeysMutex_;
-  std::map<std::pair<int, std::string>, int> insertKeys_;
+  // The item the member's earlier insert with the key made; 0 when none. Takes dbMutex_.
+  int keyedItem(int memberId, const char* kind, const std::string& key) const;
+  // Inside the item's transaction (dbMutex_ held).
+  bool keepInsertKey(int memberId, const char* kind, const std::string& key, int itemId);
   std::atomic<std::uint64_t> generation_{0};  // bumped under dataMutex_ held exclusively
   AdvertOrders orders_;  // adverts_ in the order of each sort key
   std::map<int, MemberInfo> members_;

@@ -135,6 +135,22 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
   };
 }
 
+// Processes sharing a data folder each wrote favourites from a copy of the rows read once, and an advert
+// could get two rows in a member's list: each list keeps one row per advert (its newest), and an index
+// keeps it so.
+std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion8() {
+  return {
+      // A file from before the histories were kept has no table to clean.
+      "CREATE TABLE IF NOT EXISTS VLHistoryEntries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, "
+      "dateModified REAL, historyId VARCHAR)",
+      "DELETE FROM VLHistoryEntries WHERE id IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY "
+      "historyId, data ORDER BY dateModified DESC, id DESC) AS rank FROM VLHistoryEntries "
+      "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_') WHERE rank > 1)",
+      "CREATE UNIQUE INDEX IF NOT EXISTS ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data) "
+      "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'",
+  };
+}
+
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
   auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
@@ -149,7 +165,8 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue&
   // fail too and at worst stamp a version past the missing changes.
   return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
          applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
-         applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue);
+         applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue) &&
+         applyUpdates(updatesToVersion8(), 8, queue);
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,

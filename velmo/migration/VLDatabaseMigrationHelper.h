@@ -14,14 +14,14 @@ namespace velmo {
 // the whole step back, leaves the version as it was, and stops the migration there.
 class VLDatabaseMigrationHelper {
  public:
-  static constexpr std::int32_t kCurrentUserDatabaseVersion = 7;
+  static constexpr std::int32_t kCurrentUserDatabaseVersion = 8;
 
   static VLDatabaseMigrationHelper& sharedVLDatabaseMigrationHelper();
 
   // Migrates the manager's user database; call after the database set-up. False when the database
   // cannot be opened or a step failed: the caller must not carry on with a half-migrated file.
   bool updateDatabaseSchemasIfNeeded();
-  // Runs the steps to versions 2 to 7 in order, stopping at the first that fails. True when all succeed.
+  // Runs the steps to versions 2 to 8 in order, stopping at the first that fails. True when all succeed.
   bool updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue);
   // One step: does nothing when the database is already at `version` or later.
   bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, kit::DVDatabaseQueue& queue);
@@ -36,6 +36,7 @@ class VLDatabaseMigrationHelper {
   static std::vector<std::string> updatesToVersion5();
   static std::vector<std::string> updatesToVersion6();
   static std::vector<std::string> updatesToVersion7();
+  static std::vector<std::string> updatesToVersion8();
 };
 
 }  // namespace velmo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +110,46 @@ TEST(LogFile, AFileOverTheSizeAtTheStartIsMovedAside) {
   log.write("new run");
   EXPECT_EQ(testsupport::readAll(file), "new run\n");
   EXPECT_EQ(fs::file_size(app::LogFile::previousPath(file)), 150u);
+}
+
+// A link planted where the log goes is not written through, whether its target exists or not, nor at the
+// move aside: the link goes and the log is a file of its own. A FIFO there neither hangs the start nor
+// gets a line.
+TEST(LogFile, NeverWritesThroughALinkAndLeavesAFifoAlone) {
+  testsupport::TempDir dir;
+  testsupport::TempDir elsewhere;
+  const fs::path target = elsewhere / "target.txt";
+  const fs::path missing = elsewhere / "made.txt";
+  std::ofstream(target) << "untouched";
+  struct Case {
+    const char* name;
+    fs::path linkTo;
+  };
+  for (const auto& c : {Case{"existing", target}, Case{"dangling", missing}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / (std::string(c.name) + ".log");
+    fs::create_symlink(c.linkTo, file);
+    {
+      app::LogFile log(file, 100);
+      ASSERT_TRUE(log.ok());
+      log.write("a line");
+      fs::create_symlink(c.linkTo, app::LogFile::previousPath(file));
+      log.write(std::string(120, 'x'));  // past the size: moved aside over the planted older file
+    }
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(testsupport::readAll(file), std::string(120, 'x') + "\n");
+    EXPECT_FALSE(fs::is_symlink(app::LogFile::previousPath(file)));
+    EXPECT_EQ(testsupport::readAll(app::LogFile::previousPath(file)), "a line\n");
+  }
+  EXPECT_EQ(testsupport::readAll(target), "untouched");
+  EXPECT_FALSE(fs::exists(missing));
+
+  const fs::path fifo = dir / "fifo.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  app::LogFile log(fifo);
+  EXPECT_FALSE(log.ok());
+  log.write("nowhere");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
 // The start-up's log file is one: a reply's raw bytes logged by a model arrive escaped.

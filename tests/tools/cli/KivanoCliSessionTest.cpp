@@ -241,6 +241,32 @@ TEST_F(KivanoCliSession, ASavedSearchIsListedAndLoggingOutForgetsIt) {
   EXPECT_EQ(run({"jobs"}).status, 1);
 }
 
+// A saved search whose reply was lost: said so, and the same command again leaves one job.
+TEST_F(KivanoCliSession, ASearchJobWhoseReplyWasLostIsSaidAndTheSameCommandAgainLeavesOneJob) {
+  login();
+  auto golfJobs = [&] {
+    int n = 0;
+    for (const auto& job : server_->store().searchJobsJson(standin::kMemberMax.id))
+      n += job["Name"] == "Golf GTI";
+    return n;
+  };
+  ASSERT_EQ(golfJobs(), 0);
+  standin::ScriptedReply lost;
+  lost.fault = standin::Fault::CloseConnection;
+  lost.afterOwnHandling = true;
+  lost.times = 1;
+  server_->script("POST", "searchjobs", lost);
+  const std::vector<std::string> command = {"jobs", "add", "Golf GTI", "--text", "GTI", "--category", "113"};
+  auto first = run(command);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("the reply to saving the search job was lost"), std::string::npos) << first.err;
+  ASSERT_EQ(golfJobs(), 1) << "the back-end stored it";
+  auto again = run(command);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(golfJobs(), 1) << "no second job";
+  EXPECT_NE(again.out.find("Golf GTI"), std::string::npos) << again.out;
+}
+
 TEST_F(KivanoCliSession, MailAndFeedbackReachTheBackEnd) {
   auto mail = run({"mail", "us", "--name", "Eva", "--email", "eva@example.invalid", "--message", "Hallo"});
   ASSERT_EQ(mail.status, 0) << mail.err;
@@ -340,6 +366,72 @@ TEST_F(KivanoCliPosting, APostedAdvertWithAPhotoIsPublishedAndListedAsOwn) {
   for (const auto& line : linesOf(own.out))
     if (firstField(line) == std::to_string(id)) listed = line.find("Helle Wohnung mit Balkon") != std::string::npos;
   EXPECT_TRUE(listed) << own.out;
+}
+
+// The back-end stores the insert and its reply is lost on the way (the connection closes): the command
+// says so and names `own`; the same command again lands on the advert the first made and publishes it,
+// also when the stand-in was restarted between the two (its insert keys are kept with its data).
+TEST_F(KivanoCliPosting, AnInsertWhoseReplyWasLostIsSaidAndTheSameCommandAgainLeavesOneAdvert) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "the stand-in restarted between" : "the same stand-in");
+    testsupport::TempDir standinData;
+    auto startStandin = [&] {
+      if (server_) server_->stop();
+      standin::StandinOptions options;
+      options.dataDir = standinData.path();
+      options.advertCount = 40;
+      server_ = std::make_unique<standin::BackendStandin>(options);
+      std::string error;
+      ASSERT_TRUE(server_->start(&error)) << error;
+    };
+    startStandin();
+    if (!restart) login();
+    const std::string title = restart ? "Wohnung nach dem Neustart" : "Wohnung ohne Antwort";
+    const auto words = completeAdvert(title, writePhoto("lost.jpg", 7));
+    auto titled = [&] {
+      std::vector<int> ids;
+      for (const int id : server_->store().advertIds())
+        if (auto stored = server_->store().advert(id); stored && stored->title == title) ids.push_back(id);
+      return ids;
+    };
+    standin::ScriptedReply lost;
+    lost.fault = standin::Fault::CloseConnection;
+    lost.afterOwnHandling = true;
+    lost.times = 1;
+    server_->script("POST", "advertdetails/insert", lost);
+
+    auto first = run(words);
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.err.find("the reply to the save was lost"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find(
+                  "no reply from the back-end (status 0); the advert may have been saved (kivano-cli own "
+                  "lists yours)"),
+              std::string::npos)
+        << first.err;
+    EXPECT_EQ(first.err.find("could not be saved"), std::string::npos) << first.err;
+    const auto made = titled();
+    ASSERT_EQ(made.size(), 1u) << "the back-end stored it";
+    const auto firstKey = server_->requests().back().header("Idempotency-Key");
+    ASSERT_TRUE(firstKey);
+
+    if (restart) startStandin();
+    server_->clearRequests();
+    auto again = run(words);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(linesOf(again.out), std::vector<std::string>{std::to_string(made[0])});
+    EXPECT_EQ(titled(), made) << "no second advert";
+    EXPECT_EQ(server_->store().advert(made[0])->state, 10) << "published";
+    std::vector<std::string> keys;
+    for (const auto& request : server_->requests())
+      if (request.path == "/v1/advertdetails/insert")
+        keys.push_back(request.header("Idempotency-Key").value_or(""));
+    EXPECT_EQ(keys, std::vector<std::string>{*firstKey});
+
+    // Once through, the command has no key left: posting it again is a new advert.
+    ASSERT_EQ(run(words).status, 0);
+    EXPECT_EQ(titled().size(), 2u);
+    server_->stop();
+  }
 }
 
 TEST_F(KivanoCliPosting, ADraftIsSavedButNotPublished) {

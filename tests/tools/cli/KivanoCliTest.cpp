@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -69,7 +70,7 @@ TEST_F(KivanoCli, InitInstallsTheDatabasesOnceAndASecondRunCopiesNothing) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("velmo.sqlite"), std::string::npos);
   EXPECT_NE(first.out.find("userdata.sqlite"), std::string::npos);
-  EXPECT_NE(first.out.find("user version 7"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("user version 8"), std::string::npos) << first.out;
 
   struct stat before[3]{};
   const char* names[] = {"velmo.sqlite", "userdata.sqlite", "textresources.sqlite"};
@@ -281,7 +282,7 @@ TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
     c.spoil();
     auto init = command({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("userdata.sqlite       user version 7"), std::string::npos) << init.out;
+    EXPECT_NE(init.out.find("userdata.sqlite       user version 8"), std::string::npos) << init.out;
     EXPECT_NE(init.err.find("rebuilt from the shipped copy"), std::string::npos) << init.err;
     auto history = command({"history"});
     EXPECT_EQ(history.status, 0) << history.err;
@@ -425,7 +426,7 @@ TEST_F(KivanoCli, AFullDiskAtTheFirstInstallIsReportedAndRepairedByTheNextRun) {
     }
     auto init = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "init"}, scratch_.path());
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("user version 7"), std::string::npos) << init.out;
+    EXPECT_NE(init.out.find("user version 8"), std::string::npos) << init.out;
     auto history = runCli({"--data-dir", folder.string(), "--base-url", server_->baseUrl(), "history"},
                           scratch_.path());
     EXPECT_EQ(history.status, 0) << history.err;
@@ -483,6 +484,82 @@ TEST_F(KivanoCli, AnEndlessConfigurationIsRefusedInsteadOfReadForever) {
   auto run = clitest::runCliWithin(120, args, scratch_.path());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("cannot read the configuration /dev/zero"), std::string::npos) << run.err;
+}
+
+// The processes whose command line names `text`.
+std::vector<pid_t> processesNaming(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::string line = readAll(entry.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+// Waits until no process names `text`; those still there at the end are stopped for good, so that a
+// failing test leaves none behind.
+bool noProcessLeftNaming(const std::string& text) {
+  for (int i = 0; i < 1200; ++i) {
+    if (processesNaming(text).empty()) return true;
+    ::usleep(100 * 1000);
+  }
+  for (const pid_t pid : processesNaming(text)) ::kill(pid, SIGKILL);
+  return false;
+}
+
+// A --config naming a FIFO is no file of settings: refused at once, by the command and by the stand-in
+// child it starts with it, and neither waits for a writer that never comes; the child ends with the
+// command.
+TEST_F(KivanoCli, AConfigurationThatIsNoRegularFileIsRefusedAtOnceAndLeavesNoChild) {
+  const auto fifo = scratch_.path() / "config.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  testsupport::TempDir data;
+  // No --base-url: the command starts its embedded stand-in, whose data goes into the data folder.
+  auto run = clitest::runCliWithin(120, {"--data-dir", data.path().string(), "--config", fifo.string(), "counts"},
+                                   scratch_.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot read the configuration " + fifo.string()), std::string::npos) << run.err;
+  EXPECT_TRUE(noProcessLeftNaming((data.path() / "standin").string())) << "the stand-in child outlived the command";
+}
+
+// The stand-in program ends on SIGTERM also before it serves: a parent that ends while its child is still
+// starting takes the child with it. Here the start never ends: its certificate is a FIFO nobody writes.
+TEST(KivanoStandinProgram, EndsOnSigtermWhileItIsStillStarting) {
+  testsupport::TempDir dir;
+  const std::string data = (dir / "data").string();
+  const std::string cert = (dir / "cert.pem").string();
+  const std::string key = (dir / "key.pem").string();
+  ASSERT_EQ(::mkfifo(cert.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(KIVANO_STANDIN_PATH, KIVANO_STANDIN_PATH, "--port", "0", "--data", data.c_str(), "--adverts", "20",
+            "--cert", cert.c_str(), "--key", key.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Once the program has blocked the stop signals, a SIGTERM is its own to handle.
+  auto blocksSigterm = [&] {
+    std::istringstream status(readAll("/proc/" + std::to_string(child) + "/status"));
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return 0ULL;
+  };
+  bool blocked = false;
+  for (int i = 0; i < 1200 && !(blocked = blocksSigterm()); ++i) ::usleep(100 * 1000);
+  ASSERT_TRUE(blocked) << "the program did not reach its start";
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1200 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(100 * 1000);
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(ended, child) << "SIGTERM did not end the starting program";
 }
 
 TEST_F(KivanoCli, AnEmptyZipIsAUsageErrorAtOnce) {

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DVDatabase.h"
+#include "platform/ui/testing/Driver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/kivano/KivanoProgram.h"
 
@@ -80,5 +83,58 @@ TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FavouritesEndToEnd, ::testing::Values("phone", "pad"));
+
+// A data folder an earlier version left with favourites stored twice (the app and kivano-cli each added
+// them from a copy of the rows read once): kivano-cli's sync lists each favourite once, and so does the
+// app's favourites screen on the folder.
+TEST(FavouritesStoredTwice, TheSyncAndTheFavouritesScreenShowEachOnce) {
+  testsupport::TempDir scratch;
+  const fs::path data = scratch / "data";
+  auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
+    std::vector<std::string> args = {"--data-dir", data.string()};
+    args.insert(args.end(), words.begin(), words.end());
+    return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
+  };
+  ASSERT_EQ(cli({"login", "max"}, "max-secret\n"), 0) << readAll(scratch / "cli.err");
+  ASSERT_EQ(cli({"favourites", "clear"}), 0) << readAll(scratch / "cli.err");
+  for (const char* id : {"4001", "4006"}) {
+    ASSERT_EQ(cli({"show", id}), 0) << readAll(scratch / "cli.err");
+    ASSERT_EQ(cli({"favourites", "add", id}), 0) << readAll(scratch / "cli.err");
+  }
+  {
+    // The rows as such a version left them: each favourite a second time, in a file of its schema.
+    kit::DVDatabase db(data / "userdata.sqlite");
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("DROP INDEX IF EXISTS ux_VLHistoryEntries_favorite"));
+    ASSERT_TRUE(db.executeUpdate(
+        "INSERT INTO VLHistoryEntries (data, dateModified, historyId) SELECT data, dateModified - 1, historyId "
+        "FROM VLHistoryEntries WHERE historyId = 'advertdetailfavorites_42'"));
+    ASSERT_TRUE(db.setUserVersion(7));
+  }
+
+  ASSERT_EQ(cli({"favourites", "sync"}), 0) << readAll(scratch / "cli.err");
+  std::vector<std::string> listed;
+  std::istringstream lines(readAll(scratch / "cli.out"));
+  for (std::string line; std::getline(lines, line);) listed.push_back(line.substr(0, line.find('\t')));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"4001", "4006"})) << readAll(scratch / "cli.out");
+
+  const auto shown = scratch / "shown.txt";
+  ASSERT_EQ(run(KIVANO_APP_PATH,
+                {"--device", "phone", "--data-dir", data.string(), "--language", "de", "--no-animations",
+                 "--script-timeout", "120", "--script", "-"},
+                "tab 2\nwait\ntap Favoriten\nwait\ndump " + shown.string() + "\nscreenshot " +
+                    (ui::testing::Driver::snapshotDir() / "favourites-stored-twice-phone.png").string() + "\n",
+                scratch.path(), "app"),
+            0)
+      << readAll(scratch / "app.err");
+  const std::string dump = readAll(shown);
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"Favoriten (2)\""));
+  for (const char* title : {"label=\"Testinserat 1\"", "label=\"Testinserat 6\""}) {
+    const auto first = dump.find(title);
+    ASSERT_NE(first, std::string::npos) << title << "\n" << dump;
+    EXPECT_EQ(dump.find(title, first + 1), std::string::npos) << title << " shown twice\n" << dump;
+  }
+}
 
 }  // namespace

@@ -135,6 +135,11 @@ std::string schemaAtVersion(int version) {
     ASSERT_NE(at, std::string::npos) << text;
     schema.erase(at, text.size());
   };
+  if (version < 8) {
+    cut("-- A member's favourites hold each advert once.\n"
+        "CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data)\n"
+        "  WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_';\n");
+  }
   if (version < 7) {
     cut(" replyDigest BLOB,");
     for (auto at = schema.find("CREATE TRIGGER"); at != std::string::npos; at = schema.find("CREATE TRIGGER", at)) {
@@ -388,6 +393,50 @@ TEST_F(MigrationTest, FromVersion6TheAdvertsGainAReplyDigestThatEveryOtherWriteC
       EXPECT_FALSE(opcodes.empty());
       EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), "OpenEphemeral"), 0);
     }
+    return 0;
+  });
+}
+
+// A file of version 7 whose favourites hold an advert twice (two processes on one folder each added it
+// from a copy of the rows): each member's favourites keep one row per advert, the newest, and a second one
+// can no longer be stored. The other histories keep their rows as they are.
+TEST_F(MigrationTest, FromVersion7EachFavouriteKeepsOneRowAndCannotGetASecond) {
+  file = dir / "userdata-v7.sqlite";
+  auto row = [](const char* history, const char* data, double date) {
+    return std::string("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (CAST('") + data +
+           "' AS BLOB), " + std::to_string(date) + ", '" + history + "')";
+  };
+  {
+    kit::DVDatabase db(file);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeStatements(schemaAtVersion(7)));
+    for (const auto& sql : {row("advertdetailfavorites_42", "7", 10), row("advertdetailfavorites_42", "8", 15),
+                            row("advertdetailfavorites_42", "7", 20), row("advertdetailfavorites_42", "8", 5),
+                            row("advertdetailfavorites_42", "8", 5), row("advertdetailfavorites_43", "7", 30),
+                            row("advertdetailhistory_42", "7", 1), row("advertdetailhistory_42", "7", 2),
+                            row("insertionunfinished", "{}", 3), row("insertionunfinished", "{}", 4)})
+      ASSERT_TRUE(db.executeUpdate(sql)) << sql;
+    ASSERT_TRUE(db.setUserVersion(7));
+  }
+  auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
+  ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+  EXPECT_EQ(version(), kCurrent);
+  read([](kit::DVDatabase& db) {
+    std::vector<std::string> rows;
+    auto stored = db.executeQuery(
+        "SELECT historyId, CAST(data AS TEXT), dateModified FROM VLHistoryEntries ORDER BY historyId, dateModified, id");
+    while (stored && stored->next())
+      rows.push_back(*stored->stringForColumnIndex(0) + " " + *stored->stringForColumnIndex(1) + " " +
+                     std::to_string(stored->intForColumnIndex(2)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"advertdetailfavorites_42 8 15", "advertdetailfavorites_42 7 20",
+                                              "advertdetailfavorites_43 7 30", "advertdetailhistory_42 7 1",
+                                              "advertdetailhistory_42 7 2", "insertionunfinished {} 3",
+                                              "insertionunfinished {} 4"}));
+    const char* again =
+        "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (CAST('7' AS BLOB), 40, ?)";
+    EXPECT_FALSE(db.executeUpdate(again, {kit::DVSqlValue("advertdetailfavorites_42")})) << "a second row of 7";
+    EXPECT_TRUE(db.executeUpdate(again, {kit::DVSqlValue("advertdetailfavorites_44")})) << "another member's";
+    EXPECT_TRUE(db.executeUpdate(again, {kit::DVSqlValue("advertdetailhistory_42")})) << "another history";
     return 0;
   });
 }

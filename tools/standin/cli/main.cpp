@@ -1,11 +1,16 @@
 // kivano-standin: runs the back-end stand-in on 127.0.0.1 until SIGINT or SIGTERM.
 // The first line of output is the base URL, e.g. "http://127.0.0.1:40123/v1/".
 
+#include <unistd.h>
+
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/standin/BackendStandin.h"
 
@@ -19,6 +24,14 @@ void usage() {
                "--log-requests FILE writes each API request answered as one JSON line (no secrets)\n"
                "--adverts N generates N sample adverts into a new data folder (default 300)\n");
 }
+
+// Whether the server serves yet, and whether a stop signal came since (see main).
+struct StopRequest {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool serving = false;
+  bool asked = false;
+};
 
 bool parsePort(const char* text, int& port) {
   char* end = nullptr;
@@ -82,12 +95,23 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Block the stop signals before any thread starts so only sigwait below receives them.
-  sigset_t signals;
+  // Block the stop signals before any thread starts so only the waiter below receives them. It waits from
+  // now on: a stop asked for while the data is still being read (a parent that ended meanwhile, whose
+  // death signal this is) ends the program at once instead of waiting for a start that may never come.
+  static sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  static StopRequest stop;
+  std::thread([] {
+    int received = 0;
+    sigwait(&signals, &received);
+    std::unique_lock lock(stop.mutex);
+    if (!stop.serving) ::_exit(128 + received);
+    stop.asked = true;
+    stop.changed.notify_all();
+  }).detach();
 
   // One line per ping, so a person running the app against the stand-in sees what it reports.
   options.onPing = [](const standin::RecordedPing& ping) {
@@ -100,10 +124,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kivano-standin: %s\n", error.c_str());
     return 1;
   }
+  {
+    std::unique_lock lock(stop.mutex);
+    stop.serving = true;
+  }
   std::printf("%s\n", server.baseUrl().c_str());
   std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
+  {
+    std::unique_lock lock(stop.mutex);
+    stop.changed.wait(lock, [] { return stop.asked; });
+  }
   server.stop();
   return 0;
 }

@@ -28,6 +28,10 @@ class VLAdvertDetailFavoriteEntry : public VLBaseHistoryEntry {
   static std::vector<Ptr> getAllForHistoryId(const std::string& historyId) {
     return loadForHistoryId<VLAdvertDetailFavoriteEntry>(historyId);
   }
+  // The rows as they are now on the caller's connection (inside its transaction).
+  static std::vector<Ptr> getAllForHistoryId(const std::string& historyId, kit::DVDatabase& db) {
+    return loadForHistoryId<VLAdvertDetailFavoriteEntry>(historyId, db);
+  }
 };
 
 }  // namespace velmo

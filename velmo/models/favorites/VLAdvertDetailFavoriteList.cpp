@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataFolderLock.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
@@ -208,10 +209,15 @@ bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, kit:
 }
 
 bool VLAdvertDetailFavoriteList::removeFrom(Entries& entries, AdvertId advertId, kit::DVDatabase& db) {
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
-  if (it == entries.end()) return true;
-  if (!(*it)->deleteInDb(db)) return false;
-  entries.erase(it);
+  // Every row of the advert: a folder written before the rows were kept one per advert may hold two.
+  for (const auto& entry : Entries(entries))
+    if (entry->advertDetailId() == advertId && !removeEntry(entries, entry, db)) return false;
+  return true;
+}
+
+bool VLAdvertDetailFavoriteList::removeEntry(Entries& entries, const EntryPtr& entry, kit::DVDatabase& db) {
+  if (!entry->deleteInDb(db)) return false;
+  entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
   return true;
 }
 
@@ -239,22 +245,38 @@ void VLAdvertDetailFavoriteList::followOrder(Entries& entries, const std::vector
   entries = std::move(ordered);
 }
 
-// Every change runs on a copy that follows the rows step by step (a step changes the copy only after
-// its row was written), so the copy is swapped in whatever the outcome.
+// Every change starts from the rows as they are now, not from the list's copy: another process sharing
+// the data folder (the app beside kivano-cli) may have added or removed favourites since. The working
+// rows follow the stored ones step by step (a step changes them only after its row was written), so they
+// are swapped in whatever the outcome.
 template <class Change>
 bool VLAdvertDetailFavoriteList::changeInDb(kit::DVDatabase& db, Change change) {
-  Entries working = favoriteEntries();
+  Entries working = VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_, db);
   const bool ok = change(working, db);
   std::lock_guard lock(mutex_);
   entries_ = std::move(working);
   return ok;
 }
 
+// The rows are read and changed in one write transaction, under the data folder's lock that the
+// processes sharing the folder take for such a read-check-write.
 template <class Change>
 bool VLAdvertDetailFavoriteList::changeInOwnConnection(Change change) {
+  platform::DataFolderLock folder;
   auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
   if (!queue) return false;
-  return queue->withDatabase([&](kit::DVDatabase& db) { return changeInDb(db, change); });
+  bool ok = false;
+  const bool committed =
+      queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) { ok = changeInDb(db, change); });
+  if (!committed) reloadEntries(*queue);
+  return committed && ok;
+}
+
+void VLAdvertDetailFavoriteList::reloadEntries(kit::DVDatabaseQueue& queue) {
+  Entries stored;
+  queue.inDatabase([&](kit::DVDatabase& db) { stored = VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_, db); });
+  std::lock_guard lock(mutex_);
+  entries_ = std::move(stored);
 }
 
 bool VLAdvertDetailFavoriteList::addToFavorites(AdvertId advertId) {
@@ -264,6 +286,7 @@ bool VLAdvertDetailFavoriteList::removeFromFavorites(AdvertId advertId) {
   return changeInOwnConnection([&](Entries& e, kit::DVDatabase& db) { return removeFrom(e, advertId, db); });
 }
 bool VLAdvertDetailFavoriteList::clearFavorites() {
+  platform::DataFolderLock folder;
   auto queue = VLAdvertDetailFavoriteEntry::dbQueue();
   if (!queue) return false;
   return queue->withDatabase([&](kit::DVDatabase& db) { return clearFavoritesInDb(db); });
@@ -335,12 +358,19 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailFavoriteList::startPerAdvert(bool a
   auto self = shared_from_this();
   std::shared_ptr<kit::DVOperationTarget> target = advert ? std::move(advert) : std::static_pointer_cast<kit::DVOperationTarget>(self);
 
-  if (add && contains(advertId)) {
-    // Already a favourite: nothing to tell the server; it only moves to the front.
-    addToFavorites(advertId);
-    if (auto observers = collection->observersForOperationNamed(name))
-      for (const auto& observer : *observers) kit::DVJsonRequestOperation::notifyAboutSuccess(observer, target, 200);
-    return nullptr;
+  if (add) {
+    // Already a favourite in the stored rows (read now: another process may have removed it): nothing to
+    // tell the server; it only moves to the front.
+    bool stored = false;
+    changeInOwnConnection([&](Entries& rows, kit::DVDatabase& db) {
+      stored = std::any_of(rows.begin(), rows.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
+      return !stored || addTo(rows, advertId, db);
+    });
+    if (stored) {
+      if (auto observers = collection->observersForOperationNamed(name))
+        for (const auto& observer : *observers) kit::DVJsonRequestOperation::notifyAboutSuccess(observer, target, 200);
+      return nullptr;
+    }
   }
 
   auto& operation = perAdvertOperation(add, advertId);
@@ -493,12 +523,16 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   }
 
   bool leftBehind = false;
+  // The stored rows as they are now, under the lock and in the transaction every change takes: the
+  // back-end's list replaces them, each advert once.
+  platform::DataFolderLock folder;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
-    Entries working = favoriteEntries();
+    Entries working = VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_, db);
     progress(0);
+    std::unordered_set<std::int32_t> kept;
     for (const auto& entry : Entries(working)) {
-      const AdvertId id = entry->advertDetailId();
-      if (!replyIds.count(id.value())) removeFrom(working, id, db);
+      const std::int32_t id = entry->advertDetailId().value();
+      if (!replyIds.count(id) || !kept.insert(id).second) removeEntry(working, entry, db);
     }
     const double total = static_cast<double>(data.size());
     std::size_t done = 0;

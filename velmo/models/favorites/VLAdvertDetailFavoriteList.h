@@ -81,7 +81,8 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   // is missing is left out, and the next fetch repairs the store.
   std::vector<AdvertId> favoritesSortedByAdditionDateDesc() const;
 
-  // GET "favorites": starts the fetch or answers the running one.
+  // GET "favorites": starts the fetch or answers the running one. Its reply replaces the stored rows,
+  // each advert once, in the back-end's order.
   kit::DVJsonRequestOperationPtr asyncUpdateFavorites();
   void asyncCancelUpdateFavorites();
   // PUT "favorites/<id>". The observers hear `advert` (the list when null) as the target. An advert
@@ -97,11 +98,14 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   // Cancels every running operation and makes replies still on their way stale.
   void cancelAllOperations();
 
-  // Local changes on the device only; false when the row could not be written (entries unchanged).
+  // Local changes on the device only; false when the row could not be written (entries unchanged). Each
+  // starts from the stored rows as they are now (another process sharing the data folder may have changed
+  // them), under the data folder's lock and in one transaction, and leaves the list equal to them. An
+  // advert has one row at most.
   bool addToFavorites(AdvertId advertId);
   bool removeFromFavorites(AdvertId advertId);
   bool clearFavorites();
-  // The same on a connection the caller holds (inside its transaction).
+  // The same on a connection the caller holds (inside its transaction; the caller takes the folder's lock).
   bool addToFavoritesInDb(AdvertId advertId, kit::DVDatabase& db);
   bool removeFromFavoritesInDb(AdvertId advertId, kit::DVDatabase& db);
   bool clearFavoritesInDb(kit::DVDatabase& db);
@@ -134,6 +138,7 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   // The local changes on a working copy; the caller swaps the copy in when they succeed.
   bool addTo(Entries& entries, AdvertId advertId, kit::DVDatabase& db) const;
   static bool removeFrom(Entries& entries, AdvertId advertId, kit::DVDatabase& db);
+  static bool removeEntry(Entries& entries, const EntryPtr& entry, kit::DVDatabase& db);
   // Puts the entries in the order of `newestFirst` (the ids of a reply), rewriting the dates of their rows
   // when the order differs; entries it does not name keep their place after those it does.
   static void followOrder(Entries& entries, const std::vector<AdvertId>& newestFirst, kit::DVDatabase& db);
@@ -141,6 +146,7 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   bool changeInOwnConnection(Change change);
   template <class Change>
   bool changeInDb(kit::DVDatabase& db, Change change);
+  void reloadEntries(kit::DVDatabaseQueue& queue);
   void setMemberCount();
   OperationKind& perAdvertOperation(bool add, AdvertId advertId);
   bool readFavorites(const OperationReply& reply, kit::DVOptionalError& error);

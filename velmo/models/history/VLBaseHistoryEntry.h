@@ -72,42 +72,59 @@ class VLBaseHistoryEntry : public VLBaseUserDataEntity<VLBaseHistoryEntry> {
   // give new, uncached objects of kind T marked as stored.
   template <class T>
   static std::vector<std::shared_ptr<T>> loadForHistoryId(const std::string& historyId) {
-    return load<T>("SELECT * FROM VLHistoryEntries WHERE historyId = ? ORDER BY dateModified DESC, id DESC",
-                   {kit::DVSqlValue(historyId)});
+    std::vector<std::shared_ptr<T>> result;
+    if (auto queue = dbQueue()) {
+      queue->inDatabase(
+          [&](kit::DVDatabase& db) { result = load<T>(db, kHistorySql, {kit::DVSqlValue(historyId)}, false); });
+    }
+    return result;
+  }
+  // The same on a connection the caller holds (inside its transaction, the rows as they are now). A cached
+  // object takes the date its row has: another process sharing the data folder may have touched it.
+  template <class T>
+  static std::vector<std::shared_ptr<T>> loadForHistoryId(const std::string& historyId, kit::DVDatabase& db) {
+    return load<T>(db, kHistorySql, {kit::DVSqlValue(historyId)}, true);
   }
   template <class T>
   static std::vector<std::shared_ptr<T>> loadForHistoryPrefix(const std::string& prefix) {
-    // substr/length instead of LIKE: an exact, bound prefix without wildcards.
-    return load<T>("SELECT * FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 ORDER BY id",
-                   {kit::DVSqlValue(prefix)});
-  }
-
- private:
-  template <class T>
-  static std::vector<std::shared_ptr<T>> load(const char* sql, kit::DVSqlArguments arguments) {
     std::vector<std::shared_ptr<T>> result;
     auto queue = dbQueue();
     if (!queue) return result;
+    // substr/length instead of LIKE: an exact, bound prefix without wildcards.
     queue->inDatabase([&](kit::DVDatabase& db) {
-      auto rows = db.executeQuery(sql, arguments);
-      if (!rows) {
-        logLastError(db);
-        return;
-      }
-      auto& cache = sharedCache();
-      while (rows->next()) {
-        const std::int32_t id = rows->intForColumn("id");
-        if (auto cached = std::dynamic_pointer_cast<T>(cache.objectForKey(id))) {
-          result.push_back(std::move(cached));
-          continue;
-        }
-        auto object = std::make_shared<T>();
-        object->readFromResultSet(*rows);
-        object->setId(id);
-        object->setIsFromDb(true);
-        result.push_back(std::move(object));
-      }
+      result = load<T>(db, "SELECT * FROM VLHistoryEntries WHERE substr(historyId, 1, length(?1)) = ?1 ORDER BY id",
+                       {kit::DVSqlValue(prefix)}, false);
     });
+    return result;
+  }
+
+ private:
+  static constexpr const char* kHistorySql =
+      "SELECT * FROM VLHistoryEntries WHERE historyId = ? ORDER BY dateModified DESC, id DESC";
+  // `refreshCached`: a cached object of a row takes the row's fields too (it is not taken as it is).
+  template <class T>
+  static std::vector<std::shared_ptr<T>> load(kit::DVDatabase& db, const char* sql, kit::DVSqlArguments arguments,
+                                              bool refreshCached) {
+    std::vector<std::shared_ptr<T>> result;
+    auto rows = db.executeQuery(sql, arguments);
+    if (!rows) {
+      logLastError(db);
+      return result;
+    }
+    auto& cache = sharedCache();
+    while (rows->next()) {
+      const std::int32_t id = rows->intForColumn("id");
+      if (auto cached = std::dynamic_pointer_cast<T>(cache.objectForKey(id))) {
+        if (refreshCached) cached->readFromResultSet(*rows);
+        result.push_back(std::move(cached));
+        continue;
+      }
+      auto object = std::make_shared<T>();
+      object->readFromResultSet(*rows);
+      object->setId(id);
+      object->setIsFromDb(true);
+      result.push_back(std::move(object));
+    }
     return result;
   }
 

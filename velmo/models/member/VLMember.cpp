@@ -414,6 +414,17 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
       error = refusal(kDomain, "another log-in on this device's data folder came first");
       return false;
     }
+    // A log-out of this session that could not be written is finished here, not over this log-in at the
+    // next start: the earlier members' passwords go before this one is stored, and its mark once this
+    // member's profile is written.
+    std::error_code ec;
+    const bool logoutUnfinished = std::filesystem::exists(unfinishedLogoutMark(), ec);
+    if (logoutUnfinished) {
+      kit::DVKeyChainErrorSlot purgeError;
+      if (!kit::DVKeyChainUtils::purgeItemsForServiceName(std::string(kKeychainService), &purgeError) && purgeError &&
+          purgeError->code != kit::kDVKeyChainStatusItemNotFound)
+        platform::log("Error deleting passwords in keychain: " + describeKeychainError(*purgeError));
+    }
     if (accepted) {
       kit::DVKeyChainErrorSlot keychainError;
       if (!kit::DVKeyChainUtils::storeUsername(typed, accepted, std::string(kKeychainService), true, &keychainError))
@@ -423,7 +434,7 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
     const json map = profileToDictionary(read);
     auto& defaults = platform::UserDefaults::standard();
     defaults.setObject(kProfileKey, map);
-    defaults.synchronize();
+    if (defaults.synchronize() && logoutUnfinished) std::filesystem::remove(unfinishedLogoutMark(), ec);
     std::lock_guard lock(mutex_);
     lastSeenProfile_ = map.dump();
   }

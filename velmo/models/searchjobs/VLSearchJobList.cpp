@@ -8,6 +8,7 @@
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/modelcontext/ModelContext.h"
+#include "velmo/models/history/KeptInsertKeys.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace velmo {
@@ -43,7 +44,6 @@ VLSearchJobList::Ptr VLSearchJobList::create(std::weak_ptr<VLMember> member) {
     if (auto self = weak.lock()) self->setMemberCount();
   };
   list->fetch_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
-  list->add_.setHooks({.success = setCount, .failure = {}, .cancellation = {}});
   list->removeAll_.setHooks({.success =
                                  [weak](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
                                    if (auto self = weak.lock()) {
@@ -140,11 +140,29 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearch
   KIVANO_ASSERT_MAIN_THREAD();
   if (auto running = add_.operation()) return running;
   if (!job) return nullptr;
-  std::shared_ptr<kit::DVOperationTarget> self = shared_from_this();
+  auto list = shared_from_this();
+  std::shared_ptr<kit::DVOperationTarget> self = list;
   const json body = job->toDictionary();
+  // The post of the same search under the same name carries one key until one of them is known to have
+  // been saved: a retry after a lost reply gets the job the lost one made, not a second.
+  const MemberId member(currentMemberId());
+  const std::string what = "searchjob\n" + job->name().value_or("") + "\n" +
+                           VLSearchParameters::identityOf(job->searchParameters().value_or(""));
+  const platform::http::HeaderMap headers{{KeptInsertKeys::kHeader, KeptInsertKeys::keyFor(member, what)}};
+  std::weak_ptr<VLSearchJobList> weak = list;
+  add_.setHooks({.success =
+                     [weak, member, what](const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t) {
+                       KeptInsertKeys::forget(member, what);
+                       if (auto self = weak.lock()) self->setMemberCount();
+                     },
+                 .failure = {},
+                 .cancellation = {}});
   return add_
-      .start(job, {.request = {.parameters = &body},
-                   .adapter = [&](const kit::DVOperationObserverAdapterPtr& adapter) { return retargeted(adapter, self, self); }})
+      .start(job, {.request = {.parameters = &body, .headers = &headers},
+                   .adapter =
+                       [&](const kit::DVOperationObserverAdapterPtr& adapter) {
+                         return retargeted(adapter, self, self);
+                       }})
       .operation;
 }
 

@@ -46,7 +46,8 @@ class VLSearchJobList : public kit::DVDeserializationDelegate,
   // Exact comparison with the stored jobs' query strings.
   bool contains(const std::string& searchQueryString) const;
 
-  // Each answers the operation of its kind: the started one, or the one already running.
+  // Each answers the operation of its kind: the started one, or the one already running. A post carries
+  // the insert key kept for its name and search (KeptInsertKeys) until one such post succeeded.
   kit::DVJsonRequestOperationPtr asyncUpdateSearchJobs();
   kit::DVJsonRequestOperationPtr asyncAddSearchJob(const VLSearchJob::Ptr& job);
   kit::DVJsonRequestOperationPtr asyncUpdateSearchJob(const VLSearchJob::Ptr& job);

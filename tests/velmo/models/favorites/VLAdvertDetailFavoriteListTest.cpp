@@ -381,6 +381,71 @@ TEST_F(FavoriteListTest, LogOutCancelsTheFetchAndEmptiesTheList) {
   EXPECT_EQ(context_->advertDetailFavoriteList()->memberId(), MemberId(0));
 }
 
+// Another process sharing the data folder (kivano-cli beside the app) changes the favourites on the
+// back-end and in the stored rows while this list is made: every change of the list starts from the rows
+// as they are then, so no advert is stored twice and none it removed comes back; a fetch leaves the
+// back-end's list, each advert once.
+TEST_F(FavoriteListTest, ChangesStartFromTheRowsAnotherProcessChangedMeanwhile) {
+  const std::string history = "advertdetailfavorites_42";
+  auto queue = velmo::userDataDatabaseQueue();
+  auto otherProcessAdds = [&](int advert) {
+    ASSERT_EQ(server_->store().addFavorite(42, advert).status, 200);
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      ASSERT_TRUE(db.executeUpdate("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
+                                   kit::DVSqlArguments{kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(advert)),
+                                                       kit::DVSqlValue(kit::DVDate(std::chrono::system_clock::now())),
+                                                       kit::DVSqlValue(history)}));
+    });
+  };
+  auto otherProcessRemoves = [&](int advert) {
+    ASSERT_EQ(server_->store().removeFavorite(42, advert).status, 200);
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      ASSERT_TRUE(db.executeUpdate("DELETE FROM VLHistoryEntries WHERE historyId = ? AND data = ?",
+                                   kit::DVSqlArguments{kit::DVSqlValue(history),
+                                                       kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(advert))}));
+    });
+  };
+  auto add = [&](int advert) {
+    auto heard = watchAdds();
+    list_->asyncAddToFavorites(AdvertId(advert));
+    ASSERT_TRUE(pump([&] { return heard->finished(); }));
+    EXPECT_EQ(heard->events, std::vector<std::string>{"success"});
+  };
+  auto rowsOf = [&](int advert) {
+    return queue->withDatabase([&](kit::DVDatabase& db) {
+      auto rows = db.executeQuery("SELECT COUNT(*) FROM VLHistoryEntries WHERE historyId = ? AND data = ?",
+                                  kit::DVSqlArguments{kit::DVSqlValue(history),
+                                                      kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(advert))});
+      return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+    });
+  };
+  ASSERT_EQ(list_->count(), 0);
+
+  otherProcessAdds(freeIds_[0]);
+  add(freeIds_[0]);  // the member taps the same advert in the app
+  EXPECT_EQ(rowsOf(freeIds_[0]), 1) << "stored once";
+  EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>{freeIds_[0]});
+
+  add(freeIds_[1]);
+  otherProcessRemoves(freeIds_[1]);
+  add(freeIds_[2]);
+  EXPECT_EQ(rowsOf(freeIds_[1]), 0);
+  EXPECT_EQ(idsOf(*list_), (std::vector<std::int32_t>{freeIds_[2], freeIds_[0]})) << "the removed one is not shown";
+  EXPECT_EQ(member_->favoritesCount(), 2);
+
+  otherProcessRemoves(freeIds_[0]);
+  auto p = std::make_shared<Progress>();
+  list_->addObserverForGetAdvertDetailFavoritesOperation(progressAdapter(p));
+  ASSERT_TRUE(list_->asyncUpdateFavorites());
+  ASSERT_TRUE(pump([&] { return p->finished(); }));
+  EXPECT_EQ(p->events, std::vector<std::string>{"success"});
+  const auto server = server_->store().favoriteIds(42);
+  EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>(server.begin(), server.end()));
+  EXPECT_EQ(rowCount(history), static_cast<int>(server.size()));
+  EXPECT_NE(std::find(server.begin(), server.end(), freeIds_[2]), server.end());
+  for (int gone : {freeIds_[0], freeIds_[1]}) EXPECT_EQ(std::find(server.begin(), server.end(), gone), server.end());
+}
+
 TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
   const std::string history = "advertdetailfavorites_77";
   auto queue = velmo::userDataDatabaseQueue();

@@ -309,6 +309,27 @@ TEST_F(MemberTest, ALogOutThatCannotWriteSaysSoAndTheNextStartFinishesIt) {
   EXPECT_TRUE(next->logout()) << "a log-out that can write succeeds";
 }
 
+// A log-in after a log-out that could not write, in the same run, stands: the next start neither finishes
+// the log-out over it nor finds the earlier member's password.
+TEST_F(MemberTest, ALogInAfterALogOutThatCouldNotWriteSurvivesTheNextStart) {
+  auto member = makeMember();
+  ASSERT_TRUE(logIn(member, "max", "max-secret")->succeeded());
+  keychain_->failWrites = true;
+  EXPECT_FALSE(member->logout());
+  keychain_->failWrites = false;
+  ASSERT_TRUE(std::filesystem::exists(dataDir_.path() / ".logout-unfinished"));
+
+  ASSERT_TRUE(logIn(member, "anna", "anna-secret")->succeeded());
+  EXPECT_FALSE(std::filesystem::exists(dataDir_.path() / ".logout-unfinished")) << "the log-in finished it";
+  EXPECT_FALSE(keychainPassword("max")) << "the earlier member's password went with it";
+
+  auto next = makeMember();
+  EXPECT_TRUE(next->isLoggedIn());
+  EXPECT_EQ(next->id(), 55);
+  EXPECT_EQ(next->username(), "anna");
+  EXPECT_EQ(keychainPassword("anna"), "anna-secret");
+}
+
 // The member's roles are whole comma-separated words, case included: the rule of the seller record.
 // "member" inside "nonmember" gates nothing (posting asks isMember).
 TEST_F(MemberTest, RolesAreWholeWordsCaseIncluded) {

@@ -225,6 +225,53 @@ TEST_F(SearchJobListTest, AddDisableDeleteOneAndDeleteAll) {
   EXPECT_TRUE(serverJobIds(42).empty());
 }
 
+// The back-end stores a post whose reply is lost on its way: the member saves the search again (a new job
+// of the same name and search, as the save-search screen makes it), and the back-end answers with the job
+// the first post made. A later save of another search is a job of its own.
+TEST_F(SearchJobListTest, ASaveWhoseReplyWasLostRetriedLeavesOneJob) {
+  auto search = velmo::VLSearchParameters::create();
+  search->setCategoryId(2);
+  const auto before = serverJobIds(42);
+  auto save = [&](const std::string& name) {
+    auto job = VLSearchJob::searchJobWithName(name, search, MemberId(42));
+    job->setIsEnabled(true);
+    auto heard = std::make_shared<Outcome>();
+    auto adapter = outcomeAdapter(heard);
+    jobs_->addObserverForAddSearchJobOperation(adapter);
+    EXPECT_TRUE(jobs_->asyncAddSearchJob(job));
+    EXPECT_TRUE(pump([&] { return heard->finished(); }));
+    jobs_->removeObserverForAddSearchJobOperation(adapter);
+    return std::make_pair(job, heard);
+  };
+  standin::ScriptedReply lost;
+  lost.fault = standin::Fault::CloseConnection;
+  lost.afterOwnHandling = true;
+  lost.times = 1;
+  server_->script("POST", "searchjobs", lost);
+  const auto [first, failed] = save("Autos");
+  ASSERT_EQ(failed->events, std::vector<std::string>{"failure"});
+  EXPECT_EQ(failed->status, 0);
+  ASSERT_EQ(serverJobIds(42).size(), before.size() + 1) << "the back-end stored it";
+
+  const auto [again, succeeded] = save("Autos");
+  ASSERT_EQ(succeeded->events, std::vector<std::string>{"success"});
+  EXPECT_EQ(serverJobIds(42).size(), before.size() + 1) << "no second job";
+  const auto posts = requestsTo("POST", "searchjobs");
+  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_TRUE(posts[0].header("Idempotency-Key"));
+  EXPECT_EQ(posts[1].header("Idempotency-Key"), posts[0].header("Idempotency-Key"));
+  EXPECT_GT(again->id(), 0);
+  EXPECT_EQ(jobs_->count(), 1);
+
+  search->setCategoryId(3);
+  const auto [other, saved] = save("Autos");
+  ASSERT_EQ(saved->events, std::vector<std::string>{"success"});
+  EXPECT_NE(other->id(), again->id());
+  EXPECT_EQ(serverJobIds(42).size(), before.size() + 2);
+  EXPECT_NE(requestsTo("POST", "searchjobs").at(2).header("Idempotency-Key"),
+            posts[0].header("Idempotency-Key"));
+}
+
 TEST_F(SearchJobListTest, AFetchReplyForAMemberWhoLeftChangesNothing) {
   insertRow(900, 42, "mine");
   testsupport::HeldReply slow;
