@@ -960,25 +960,45 @@ TEST_F(MainDrivenSessionTest, AQueueJoinedToAnOutsideLoopLeavesTheTransfersToThe
   ASSERT_TRUE(becomesIdle(attached_));
 }
 
-// While its reply is read, only the reading holds a JSON operation: the thread that drove the transfer
-// keeps no reference of its own, or it could let go of the last one (and of what the operation's
-// completions hold) after the reader was done and while the program tears down what those need.
+// While its reply is read, only the reading holds a JSON operation, and the reading lets go of it last:
+// the thread that drove the transfer keeps no reference of its own, or it could let go of the last one
+// (and of what the operation's completions hold) after the reader was done and while the program tears
+// down what those need.
 TEST_F(MainDrivenSessionTest, OnlyTheReaderOfAJsonReplyHoldsItsOperation) {
-  platform::SerialQueue replies("test.holders");
-  for (const bool networkDrives : {false, true}) {
-    SCOPED_TRACE(networkDrives ? "the network thread drives" : "the waiting thread drives");
-    if (networkDrives) {
-      queue_.setWakeHandler([] {});
-    } else {
-      attached_.setMainTakeOverDelay(kNeverTakenOver);
-    }
+  // Tells on which thread its last reference went (shared: it may go after a failed test returned).
+  using EndedOn = std::shared_ptr<std::atomic<std::thread::id>>;
+  struct WatchedOperation : JsonRequestOperation {
+    WatchedOperation(HttpRequest request, HttpSession* session, EndedOn endedOn)
+        : JsonRequestOperation(std::move(request), session), endedOn(std::move(endedOn)) {}
+    ~WatchedOperation() override { *endedOn = std::this_thread::get_id(); }
+    EndedOn endedOn;
+  };
+  struct Case {
+    const char* name;
+    bool networkDrives;
+    bool queueBusy;  // the reply waits for the reply queue's own thread instead of being read at once
+  };
+  attached_.setMainTakeOverDelay(kNeverTakenOver);
+  for (const Case& c : {Case{"the waiting thread drives and reads", false, false},
+                        Case{"the waiting thread drives, the queue's thread reads", false, true},
+                        Case{"the network thread drives and reads", true, false},
+                        Case{"the network thread drives, the queue's thread reads", true, true}}) {
+    SCOPED_TRACE(c.name);
+    queue_.setWakeHandler(c.networkDrives ? std::function<void()>([] {}) : std::function<void()>());
+    server_.rearm();
     std::weak_ptr<JsonRequestOperation> weak;
     std::atomic<long> holdersWhileRead{-1};
+    std::atomic<std::thread::id> readOn;
+    std::atomic<std::thread::id> queueThread;
+    auto endedOn = std::make_shared<std::atomic<std::thread::id>>();
     std::atomic<bool> read{false};
+    // After what its tasks refer to, so that it is stopped first even when the case fails.
+    platform::SerialQueue replies("test.holders");
     {
-      auto operation = std::make_shared<JsonRequestOperation>(get("json"), &attached_);
+      auto operation = std::make_shared<WatchedOperation>(get("slow"), &attached_, endedOn);
       auto count = [&] {
         holdersWhileRead = weak.use_count();
+        readOn = std::this_thread::get_id();
         read = true;
       };
       operation->setCompletion([count](auto&, auto&, auto&, auto&) { count(); },
@@ -986,13 +1006,32 @@ TEST_F(MainDrivenSessionTest, OnlyTheReaderOfAJsonReplyHoldsItsOperation) {
       weak = operation;
       operation->start();
     }
+    if (c.queueBusy) {
+      // Busy until the transfer has ended, so that the reply queued behind is read after the driving
+      // thread is done with it.
+      replies.async([&] {
+        queueThread = std::this_thread::get_id();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::kPatienceSeconds);
+        while (attached_.activeCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    }
+    // Answered only once the test's own reference is gone: the network thread reads a reply as soon as
+    // it comes, which on a loaded machine can be before this thread has left the block above.
+    server_.release();
     ASSERT_TRUE(queue_.runUntil([&] { return read.load() && attached_.activeCount() == 0; },
                                 testsupport::kPatienceSeconds));
     replies.sync([] {});
     EXPECT_EQ(holdersWhileRead, 1);
-    EXPECT_TRUE(weak.expired());
-    queue_.setWakeHandler({});
+    ASSERT_TRUE(weak.expired());
+    EXPECT_EQ(endedOn->load(), readOn.load());
+    if (c.queueBusy) {
+      EXPECT_EQ(readOn.load(), queueThread.load());
+    }
   }
+  queue_.setWakeHandler({});
 }
 
 // What a JSON operation's completion heard, on the thread it ran on.
