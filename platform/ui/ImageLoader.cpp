@@ -141,7 +141,10 @@ std::map<std::filesystem::path, std::uintmax_t>& diskTotals() {
   return *totals;
 }
 
-// Keeps the cache folder's files within `limit` bytes by removing the oldest written first. Decoding thread.
+// Once the cache folder's files are over `limit` bytes, removes the oldest written first until they are at
+// most three quarters of it: a full cache is listed again only after a quarter of its size was written,
+// not at each picture (a folder of thousands of files listed at every thumbnail a page stored). Decoding
+// thread.
 void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -165,9 +168,10 @@ void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
     total += size;
   }
   if (total > limit) {
+    const std::uintmax_t lowWater = limit - limit / 4;
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.written < b.written; });
     for (const auto& file : files) {
-      if (total <= limit) break;
+      if (total <= lowWater) break;
       std::error_code e;
       if (std::filesystem::remove(file.path, e)) total -= file.size;
     }

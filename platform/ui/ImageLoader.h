@@ -22,10 +22,11 @@ enum class ImageCacheType { None, Memory, Disk };
 // for them show them (never more than kMaxDecodedPixels, the whole picture when a view has no size yet),
 // kept in a memory cache (least recently used, bounded by pixel bytes; a view that shows a picture larger
 // than the cached decode gets it decoded again) and a disk cache (the downloaded bytes, one file per URL,
-// written only once they decoded). A load into an image view shows the placeholder at once and replaces
-// the view's earlier load, so a reused cell never shows the picture of its previous row. A broken download (an error
-// status, a truncated or undecodable body, one over the size limit, one past the idle time-out or the
-// overall deadline) leaves the placeholder, writes one log line and stores nothing.
+// written only once they decoded; once past its limit, trimmed oldest first to three quarters of it). A
+// load into an image view shows the placeholder at once and replaces the view's earlier load, so a reused
+// cell never shows the picture of its previous row. A broken download (an error status, a truncated or
+// undecodable body, one over the size limit, one past the idle time-out or the overall deadline) leaves
+// the placeholder, writes one log line and stores nothing.
 // A URL is a web address (http, https): addresses come from replies and services, and none of them makes
 // the loader read anything on this device. The app's own picture files go through setLocalImage. Main
 // thread only; completions run on the main thread.
@@ -102,8 +103,8 @@ class ImageLoader {
   ImagePtr diskImage(const std::string& url, Size fitPixels = {}) const;
   std::filesystem::path diskPath(const std::string& url) const;
   void clearMemory();
-  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache its oldest
-  // files (on the decoding thread, after the writes already queued there).
+  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache, when over
+  // its new limit, its oldest files (on the decoding thread, after the writes already queued there).
   void setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes);
   // Empties the disk cache on the decoding thread; a picture being written there goes as well.
   void clearDisk();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -446,8 +447,8 @@ TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
 
-// New limits shrink both caches at once, the disk cache by its oldest files; later writes keep within the
-// disk limit the same way; clearing the disk leaves no file.
+// New limits shrink both caches at once, the disk cache by its oldest files down to three quarters of its
+// limit; later writes keep within the disk limit the same way; clearing the disk leaves no file.
 TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpties) {
   auto loadPicture = [&](std::size_t index) {
     auto outcome = std::make_shared<Outcome>();
@@ -459,31 +460,82 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   for (std::size_t i = 0; i < 3; ++i) loadPicture(i);
   ASSERT_EQ(filesIn(cacheDir()), 3u);
   const auto size = [&](std::size_t i) { return std::filesystem::file_size(loader_->diskPath(pictureUrl(i))); };
-  // Room on disk for the two newest files, both now (1 and 2) and after picture 0 comes back (2 and 0), yet
-  // never for all three: the files differ in size, so the limit takes the larger of the two pairs.
-  const std::size_t twoFiles = size(2) + std::max(size(0), size(1));
+  const auto bytesOnDisk = [&] {
+    std::uintmax_t total = 0;
+    for (auto& entry : std::filesystem::directory_iterator(cacheDir())) total += entry.file_size();
+    return total;
+  };
+  // Just too little room on disk for all three.
+  const std::size_t diskLimit = size(0) + size(1) + size(2) - 1;
 
   const auto latest = expectedPicture(2, 2, {});
   ASSERT_TRUE(latest);
   // Room in memory for the latest picture alone.
   const std::size_t onePicture =
       static_cast<std::size_t>(latest->pixelWidth()) * static_cast<std::size_t>(latest->pixelHeight()) * 4;
-  loader_->setCacheLimits(onePicture, twoFiles);
+  loader_->setCacheLimits(onePicture, diskLimit);
   ImageLoader::waitForDiskWork();
   EXPECT_LE(loader_->memoryCost(), onePicture);
   EXPECT_TRUE(loader_->memoryImage(pictureUrl(2))) << "the most recently used stays";
   EXPECT_FALSE(loader_->memoryImage(pictureUrl(1)));
   EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(0)))) << "the oldest file went first";
-  EXPECT_EQ(filesIn(cacheDir()), 2u);
+  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(2)))) << "the newest stays";
+  EXPECT_LE(bytesOnDisk(), diskLimit - diskLimit / 4) << "down to three quarters of the limit";
 
-  loadPicture(0);  // from the network again; its write pushes out the now oldest file
-  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(1))));
+  loadPicture(0);  // from the network again; the folder stays within the limit, the now oldest file going first
   EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(0))));
-  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(2))));
+  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(1))));
+  EXPECT_LE(bytesOnDisk(), diskLimit);
 
   loader_->clearDisk();
   ImageLoader::waitForDiskWork();
   EXPECT_EQ(filesIn(cacheDir()), 0u);
+}
+
+// A cache folder full from earlier runs (thousands of files a member browsing a while leaves) is listed
+// once every quarter of its limit written, not again at each picture stored: a full cache is trimmed to
+// three quarters of its limit, and the loader counts what it writes meanwhile.
+TEST_F(ImageLoaderTest, AFullDiskCacheIsListedOnceEveryQuarterOfItsLimitWrittenNotAtEachPicture) {
+  constexpr std::size_t kFiles = 1000;
+  constexpr std::size_t kLimit = kFiles * 2048;
+  std::filesystem::create_directories(cacheDir());
+  const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const auto file = cacheDir() / ("earlier-" + std::to_string(i) + ".img");
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, std::string(2048, 'x'), 0600, false));
+    std::filesystem::last_write_time(file, earlier + std::chrono::seconds(i));
+  }
+  ImageLoader full(ImageLoader::Options{.cacheDir = cacheDir(), .diskLimitBytes = kLimit});
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(cacheDir()));
+
+  // Every size of every picture of the stand-in's adverts that is not the original: some dozens.
+  std::vector<std::string> urls;
+  for (std::size_t i = 0; i < pictureIds_.size() && urls.size() < 40; ++i)
+    for (int size : {3, 5}) urls.push_back(pictureUrl(i, size));
+  ASSERT_GE(urls.size(), 20u);
+  for (const auto& url : urls) {
+    auto outcome = std::make_shared<Outcome>();
+    full.load(url, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image) << outcome->result.error;
+    ImageLoader::waitForDiskWork();
+  }
+  std::uintmax_t written = 0;
+  for (const auto& url : urls) written += std::filesystem::file_size(full.diskPath(url));
+  ASSERT_LT(written, kLimit / 4) << "the test stores less than a quarter of the limit";
+
+  // The first write of the run lists the folder to learn what it holds (and trims it); no other does.
+  EXPECT_EQ(opens.opens(cacheDir()), 1) << urls.size() << " pictures stored";
+  std::uintmax_t total = 0;
+  std::size_t earlierLeft = 0;
+  for (auto& entry : std::filesystem::directory_iterator(cacheDir())) {
+    total += entry.file_size();
+    earlierLeft += entry.path().filename().string().rfind("earlier-", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_LE(total, kLimit);
+  EXPECT_LT(earlierLeft, kFiles * 3 / 4 + 1) << "the oldest quarter went";
+  for (const auto& url : urls) EXPECT_TRUE(std::filesystem::exists(full.diskPath(url))) << url;
 }
 
 // A picture named under a service's host (the ad banner's creative) comes from the local stand-in that
