@@ -97,10 +97,11 @@ bool liesWithin(const std::filesystem::path& path, const std::vector<std::filesy
 std::string readOwnPicture(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders,
                            const std::function<void(const std::filesystem::path&)>& onOpen, std::string& bytes) {
   bytes.clear();
-  if (!file.is_absolute() || file.filename().empty()) return "not a file path";
+  const auto name = file.filename();
+  if (!file.is_absolute() || name.empty() || name == "." || name == "..") return "not a file path";
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::weakly_canonical(file.parent_path(), ec);
-  const std::filesystem::path path = parent / file.filename();
+  const std::filesystem::path path = parent / name;
   if (ec || !liesWithin(path, folders)) return "not one of the app's own files";
   if (onOpen) onOpen(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

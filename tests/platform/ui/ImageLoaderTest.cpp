@@ -701,6 +701,7 @@ TEST_F(ImageLoaderTest, TheAppsOwnPicturesAreReadOnlyAsRegularFilesInsideItsFold
       {"a device", "/dev/zero", false},
       {"a FIFO in the folder", photosDir() / "fifo.jpg", false},
       {"a folder", photosDir() / "folder.jpg", false},
+      {"a path that ends in a folder's parent", photosDir() / "folder.jpg" / "..", false},
       {"a file over the size cap", photosDir() / "huge.jpg", false},
       {"a relative path", "photos/Ad_0.jpg", false},
   };
