@@ -116,7 +116,8 @@ std::string readOwnPicture(const std::filesystem::path& file, const std::vector<
   char real[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), real, sizeof real - 1);
-  if (length <= 0 || !liesWithin(std::filesystem::path(std::string(real, static_cast<std::size_t>(length))), folders))
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof real - 1) ||
+      !liesWithin(std::filesystem::path(std::string(real, static_cast<std::size_t>(length))), folders))
     return "not one of the app's own files";
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxPictureFileBytes) return "the picture is larger than the limit";
   char buffer[64 * 1024];
