@@ -8,8 +8,10 @@
 #include "app/services/SharingObject.h"
 #include "app/services/SharingPresenter.h"
 #include "kit/encoding/DVBase64.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
+#include "platform/http/Redactor.h"
 #include "platform/SafeJson.h"
 
 namespace app {
@@ -111,6 +113,13 @@ void SharingClient::withImage(const std::shared_ptr<SharingObject>& object,
                               std::function<void(std::optional<std::string>)> then) {
   // The picture never holds up the main thread: it comes asynchronously, or the share goes on without.
   if (!object->imageLink || !d_.loadImage) {
+    then(std::nullopt);
+    return;
+  }
+  // The link comes from the advert's reply: only a web address is fetched, never a file of the device.
+  if (!isWebLink(*object->imageLink)) {
+    platform::log("Sharing: the picture is left out, not a web address: " +
+                  platform::http::Redactor::url(*object->imageLink));
     then(std::nullopt);
     return;
   }

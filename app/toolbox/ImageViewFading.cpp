@@ -43,6 +43,12 @@ void ImageViewFading::setImageWithURL(ui::ImageView& view, const std::string& ur
   });
 }
 
+void ImageViewFading::setImageWithLocalFile(ui::ImageView& view, const std::filesystem::path& file,
+                                            ui::ImagePtr placeholder) {
+  ui::ImageLoader::shared().setLocalImage(view, file, std::move(placeholder),
+                                          [](const ui::ImageLoader::Result& r) { logLoad(r); });
+}
+
 void ImageViewFading::fadeImageBeforeDisplay(ui::ImageView& view, ui::ImagePtr image) {
   view.transitionToImage(std::move(image), fadeDuration());
 }

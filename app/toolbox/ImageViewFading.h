@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/ui/Image.h"
@@ -17,6 +18,8 @@ class ImageViewFading {
  public:
   static void setImageWithURL(ui::ImageView& view, const std::string& url, bool fading);
   static void setImageWithURL(ui::ImageView& view, const std::string& url, ui::ImagePtr placeholder, bool fading);
+  // One of the app's own picture files (a picked photo), read where it lies and shown at once.
+  static void setImageWithLocalFile(ui::ImageView& view, const std::filesystem::path& file, ui::ImagePtr placeholder);
   // Ends the view's running transition, sets the image and cross-fades to it.
   static void fadeImageBeforeDisplay(ui::ImageView& view, ui::ImagePtr image);
   // Cells call it when they are reused.

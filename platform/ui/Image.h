@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,5 +65,9 @@ using ImagePtr = std::shared_ptr<const Image>;
 // The most pixels a picture from outside the program (a download, a chosen photo) is decoded at: 16 MiB of
 // pixels, far under the decoder's own limit, and more than any screen of the app shows.
 inline constexpr long long kMaxDecodedPixels = 4LL * 1024 * 1024;
+
+// The largest picture file read from this device (a photo the member chooses, one of the app's own picture
+// files; a photo of some 50 megapixels): the file is held whole while it is decoded, as a download is.
+inline constexpr std::size_t kMaxPictureFileBytes = 32u * 1024u * 1024u;
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -49,15 +54,86 @@ std::shared_ptr<ImageLoader>& sharedSlot() {
   return loader;
 }
 
-bool isHttpUrl(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+// "http://" or "https://" (any case) and a host.
+bool isWebAddress(const std::string& url) {
+  auto startsWith = [&url](std::string_view prefix) {
+    if (url.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  const std::size_t hostAt = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+  return hostAt != 0 && url.find_first_of("/?#", hostAt) != hostAt;
 }
 
-// A local picture ("file://" and an absolute path) is read where it lies: no download, no disk cache, and
-// no memory cache either, since a file may be replaced under the same name.
-bool isFileUrl(const std::string& url) { return url.rfind("file:///", 0) == 0; }
+// The key of a local picture among the loads: "file://" and the path as given (never a web address, so
+// never one of a download). It is read where it lies: no download, no disk cache, and no memory cache
+// either, since a file may be replaced under the same name.
+constexpr std::string_view kLocalKeyPrefix = "file://";
+bool isLocalKey(const std::string& key) { return key.rfind(kLocalKeyPrefix, 0) == 0; }
+std::string localKey(const std::filesystem::path& file) { return std::string(kLocalKeyPrefix) + file.string(); }
+std::filesystem::path localPathOf(const std::string& key) { return key.substr(kLocalKeyPrefix.size()); }
 
-bool isLoadableUrl(const std::string& url) { return isHttpUrl(url) || isFileUrl(url); }
+// Whether `path` (absolute, without "." or "..") lies below one of `folders` (as they are spelled and as
+// their links resolve).
+bool liesWithin(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders) {
+  const std::string& p = path.native();
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    for (const auto& root : {folder.lexically_normal(), std::filesystem::weakly_canonical(folder, ec)}) {
+      std::string r = root.native();
+      while (r.size() > 1 && r.back() == '/') r.pop_back();
+      if (r.empty() || !root.is_absolute()) continue;
+      if (p.size() > r.size() + 1 && p.compare(0, r.size(), r) == 0 && (r == "/" || p[r.size()] == '/')) return true;
+    }
+  }
+  return false;
+}
+
+// Reads one of the app's own picture files into `bytes`; why not, otherwise. Nothing outside `folders` is
+// opened: the path and the folders it lies in (their links resolved) are checked first; the file is opened
+// without following a link in its place and without waiting for a FIFO's writer, must be a regular file
+// whose real path still lies there, and is read to at most kMaxPictureFileBytes. Decoding thread.
+std::string readOwnPicture(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders,
+                           const std::function<void(const std::filesystem::path&)>& onOpen, std::string& bytes) {
+  bytes.clear();
+  const auto name = file.filename();
+  if (!file.is_absolute() || name.empty() || name == "." || name == "..") return "not a file path";
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::weakly_canonical(file.parent_path(), ec);
+  const std::filesystem::path path = parent / name;
+  if (ec || !liesWithin(path, folders)) return "not one of the app's own files";
+  if (onOpen) onOpen(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? "a link, not a file" : "no file";
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+  // Where the open landed, should a folder on the way have been swapped for a link meanwhile.
+  char real[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), real, sizeof real - 1);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof real - 1) ||
+      !liesWithin(std::filesystem::path(std::string(real, static_cast<std::size_t>(length))), folders))
+    return "not one of the app's own files";
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxPictureFileBytes) return "the picture is larger than the limit";
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return "the file cannot be read";
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxPictureFileBytes) {
+      bytes.clear();
+      return "the picture is larger than the limit";
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return {};
+}
 
 // The bytes each cache folder holds, as its last scan counted them plus what was written since. Decoding
 // thread only; left to the process's end like that thread. Scanning a folder of thousands of files after
@@ -67,7 +143,10 @@ std::map<std::filesystem::path, std::uintmax_t>& diskTotals() {
   return *totals;
 }
 
-// Keeps the cache folder's files within `limit` bytes by removing the oldest written first. Decoding thread.
+// Once the cache folder's files are over `limit` bytes, removes the oldest written first until they are at
+// most three quarters of it: a full cache is listed again only after a quarter of its size was written,
+// not at each picture (a folder of thousands of files listed at every thumbnail a page stored). Decoding
+// thread.
 void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -91,9 +170,10 @@ void trimDisk(const std::filesystem::path& dir, std::size_t limit) {
     total += size;
   }
   if (total > limit) {
+    const std::uintmax_t lowWater = limit - limit / 4;
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.written < b.written; });
     for (const auto& file : files) {
-      if (total <= limit) break;
+      if (total <= lowWater) break;
       std::error_code e;
       if (std::filesystem::remove(file.path, e)) total -= file.size;
     }
@@ -191,6 +271,21 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     std::vector<Token> tokens;
   };
   std::map<std::string, Load> loads;
+
+  // The refused addresses already logged: a list that shows the same hostile address in every cell and at
+  // every reload writes it once. Bounded: forgotten all at once when full.
+  std::set<std::string> refusedLogged;
+
+  // Not loaded, with why: the placeholder stays and the completion hears of it. Main thread.
+  void refuse(const std::string& url, const std::string& why, const Completion& completion) {
+    if (url.empty()) {
+      logFailure(url, why);
+    } else if (refusedLogged.insert(url).second) {
+      if (refusedLogged.size() > 256) refusedLogged = {url};
+      logFailure(url, why);
+    }
+    if (completion) completion({nullptr, ImageCacheType::None, url, why});
+  }
 
   static std::size_t costOf(const Image& image) {
     return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
@@ -299,13 +394,13 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
   // the waiting views show them, and the outcome goes back to the main queue.
   void fetch(const std::string& url, const std::shared_ptr<Flight>& flight) {
     std::weak_ptr<Impl> weak = weak_from_this();
-    if (isFileUrl(url)) {
-      const std::filesystem::path local = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
-      decodeQueue().async([weak, url, flight, local] {
+    if (isLocalKey(url)) {
+      decodeQueue().async([weak, url, flight, folders = options.localFolders, onOpen = options.onOpen] {
         if (flight->cancelled) return;
         auto bytes = std::make_shared<std::string>();
-        if (!platform::Paths::readFile(local, *bytes)) {
-          deliver(weak, url, flight, {}, ImageCacheType::Disk, "no file");
+        const std::string why = readOwnPicture(localPathOf(url), folders, onOpen, *bytes);
+        if (!why.empty()) {
+          deliver(weak, url, flight, {}, ImageCacheType::Disk, why);
           return;
         }
         decodeFor(weak, url, flight, std::move(bytes), BytesSource::LocalFile, {}, {});
@@ -318,7 +413,9 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
       if (flight->cancelled) return;
       auto bytes = std::make_shared<std::string>();
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec) && platform::Paths::readFile(file, *bytes)) {
+      const bool cached = std::filesystem::is_regular_file(file, ec);
+      if (cached && opts.onOpen) opts.onOpen(file);
+      if (cached && platform::Paths::readFile(file, *bytes, opts.maxDownloadBytes)) {
         decodeFor(weak, url, flight, std::move(bytes), BytesSource::DiskCache, file, opts);
         return;
       }
@@ -445,7 +542,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     const std::vector<Token> tokens = std::move(it->second.tokens);
     loads.erase(it);
     if (!image) logFailure(url, why);
-    else if (!isFileUrl(url)) remember(url, decoded);
+    else if (!isLocalKey(url)) remember(url, decoded);
     for (const Token token : tokens) {
       auto found = requests.find(token);
       if (found == requests.end()) continue;  // cancelled meanwhile
@@ -493,7 +590,11 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
 ImageLoader& ImageLoader::shared() {
   KIVANO_ASSERT_MAIN_THREAD();
   auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<ImageLoader>(Options{.cacheDir = platform::Paths::dataDir() / "ImageCache"});
+  if (!slot) {
+    const auto data = platform::Paths::dataDir();
+    slot = std::make_shared<ImageLoader>(
+        Options{.cacheDir = data / "ImageCache", .localFolders = {data, platform::Paths::resourcesDir()}});
+  }
   return *slot;
 }
 
@@ -510,10 +611,8 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr pla
   KIVANO_ASSERT_MAIN_THREAD();
   cancel(view);
   view.setImage(std::move(placeholder));
-  if (url.empty() || !isLoadableUrl(url)) {
-    const std::string why = url.empty() ? "no URL" : "not an http(s) or file URL";
-    logFailure(url, why);
-    if (completion) completion({nullptr, ImageCacheType::None, url, why});
+  if (!isWebAddress(url)) {
+    impl_->refuse(url, url.empty() ? "no URL" : "not a web address", completion);
     return;
   }
   const bool whole = decode == Decode::Whole;
@@ -541,6 +640,18 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, ImagePtr pla
   impl_->start(url, std::move(completion), &view, whole);
 }
 
+void ImageLoader::setLocalImage(ImageView& view, const std::filesystem::path& file, ImagePtr placeholder,
+                                Completion completion, Decode decode) {
+  KIVANO_ASSERT_MAIN_THREAD();
+  cancel(view);
+  view.setImage(std::move(placeholder));
+  if (file.empty()) {
+    impl_->refuse({}, "no file", completion);
+    return;
+  }
+  impl_->start(localKey(file), std::move(completion), &view, decode == Decode::Whole);
+}
+
 void ImageLoader::routeHosts(std::vector<std::string> hosts, std::string connectTo) {
   KIVANO_ASSERT_MAIN_THREAD();
   for (auto& host : hosts)
@@ -556,10 +667,8 @@ void ImageLoader::cancel(const View& view) {
 
 ImageLoader::Token ImageLoader::load(const std::string& url, Completion completion) {
   KIVANO_ASSERT_MAIN_THREAD();
-  if (!isLoadableUrl(url)) {
-    const std::string why = url.empty() ? "no URL" : "not an http(s) or file URL";
-    logFailure(url, why);
-    if (completion) completion({nullptr, ImageCacheType::None, url, why});
+  if (!isWebAddress(url)) {
+    impl_->refuse(url, url.empty() ? "no URL" : "not a web address", completion);
     return 0;
   }
   if (auto image = impl_->memoryLookup(url, {})) {
@@ -580,6 +689,7 @@ ImagePtr ImageLoader::memoryImage(const std::string& url) const {
 }
 
 ImagePtr ImageLoader::diskImage(const std::string& url, Size fitPixels) const {
+  if (!isWebAddress(url)) return nullptr;
   std::error_code ec;
   const auto file = impl_->pathFor(url);
   if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
@@ -589,7 +699,8 @@ ImagePtr ImageLoader::diskImage(const std::string& url, Size fitPixels) const {
   if (whole)
     if (const auto* entry = impl_->memoryEntry(url, {}, true); entry && !entry->reduced) return entry->image;
   std::string bytes;
-  if (!platform::Paths::readFile(file, bytes)) return nullptr;
+  if (impl_->options.onOpen) impl_->options.onOpen(file);
+  if (!platform::Paths::readFile(file, bytes, impl_->options.maxDownloadBytes)) return nullptr;
   if (!whole) return decode(bytes, nullptr, fitPixels);
   auto decoded = decodeBytes(bytes, {}, nullptr);
   if (decoded.image && !decoded.reduced) impl_->remember(url, decoded);

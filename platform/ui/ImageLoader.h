@@ -22,10 +22,14 @@ enum class ImageCacheType { None, Memory, Disk };
 // for them show them (never more than kMaxDecodedPixels, the whole picture when a view has no size yet),
 // kept in a memory cache (least recently used, bounded by pixel bytes; a view that shows a picture larger
 // than the cached decode gets it decoded again) and a disk cache (the downloaded bytes, one file per URL,
-// written only once they decoded). A load into an image view shows the placeholder at once and replaces the view's
-// earlier load, so a reused cell never shows the picture of its previous row. A broken download (an error
-// status, a truncated or undecodable body, one over the size limit, one past the idle time-out or the
-// overall deadline) leaves the placeholder, writes one log line and stores nothing. Main thread only; completions run on the main thread.
+// written only once they decoded; once past its limit, trimmed oldest first to three quarters of it). A
+// load into an image view shows the placeholder at once and replaces the view's earlier load, so a reused
+// cell never shows the picture of its previous row. A broken download (an error status, a truncated or
+// undecodable body, one over the size limit, one past the idle time-out or the overall deadline) leaves
+// the placeholder, writes one log line and stores nothing.
+// A URL is a web address (http, https): addresses come from replies and services, and none of them makes
+// the loader read anything on this device. The app's own picture files go through setLocalImage. Main
+// thread only; completions run on the main thread.
 class ImageLoader {
  public:
   struct Result {
@@ -51,9 +55,15 @@ class ImageLoader {
     // host as named.
     std::vector<std::string> routedHosts{};
     std::string connectTo{};
+    // The folders of the app's own picture files (setLocalImage); no file elsewhere is ever opened.
+    std::vector<std::filesystem::path> localFolders{};
+    // Told of each file the loader opens to read a picture (a cache file, a local picture), before it is
+    // opened, on the thread that opens it: for tests that watch what is read.
+    std::function<void(const std::filesystem::path& file)> onOpen{};
   };
 
-  // The loader of the process, caching under "<data folder>/ImageCache"; setShared replaces it (tests).
+  // The loader of the process, caching under "<data folder>/ImageCache", its local pictures in the data
+  // folder and the shipped resources; setShared replaces it (tests).
   static ImageLoader& shared();
   static void setShared(std::shared_ptr<ImageLoader> loader);
 
@@ -69,24 +79,32 @@ class ImageLoader {
   // cap) for a view that zooms into it.
   enum class Decode { ForTheView, Whole };
   // Cancels the view's earlier load, shows the placeholder and loads the URL into the view. A picture in the
-  // memory cache is set (and the completion called) before this returns. The view is held weakly.
+  // memory cache is set (and the completion called) before this returns. The view is held weakly. Anything
+  // but a web address is no picture: the placeholder stays, the completion hears why and the address is
+  // logged once.
   void setImage(ImageView& view, const std::string& url, ImagePtr placeholder, Completion completion = {},
                 Decode decode = Decode::ForTheView);
+  // The same for one of the app's own picture files (a photo the member picked), read where it lies each
+  // time (a file may be replaced under its name; nothing is cached): only a regular file inside one of
+  // Options::localFolders, not a link, FIFO or device, at most kMaxPictureFileBytes, decoded within the
+  // bounds of a download. Anything else leaves the placeholder (logged).
+  void setLocalImage(ImageView& view, const std::filesystem::path& file, ImagePtr placeholder,
+                     Completion completion = {}, Decode decode = Decode::ForTheView);
   // Cancels the view's load; its completion is not called.
   void cancel(const View& view);
 
-  // A load without a view; 0 when answered from memory before returning.
+  // A load without a view (web addresses only, as setImage); 0 when answered before returning.
   Token load(const std::string& url, Completion completion);
   void cancel(Token token);
 
   // What the caches hold for the URL, without touching the network (the disk lookup reads and decodes here,
-  // to cover `fitPixels` when given, else whole up to the cap).
+  // to cover `fitPixels` when given, else whole up to the cap); null for anything but a web address.
   ImagePtr memoryImage(const std::string& url) const;
   ImagePtr diskImage(const std::string& url, Size fitPixels = {}) const;
   std::filesystem::path diskPath(const std::string& url) const;
   void clearMemory();
-  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache its oldest
-  // files (on the decoding thread, after the writes already queued there).
+  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache, when over
+  // its new limit, its oldest files (on the decoding thread, after the writes already queued there).
   void setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes);
   // Empties the disk cache on the decoding thread; a picture being written there goes as well.
   void clearDisk();

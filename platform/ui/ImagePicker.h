@@ -21,10 +21,6 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
 // The platform's orientation values of a picture's pixels (EXIF orientations 1, 3, 8, 6, 2, 4, 5, 7).
 enum class ImageOrientation { Up = 0, Down = 1, Left = 2, Right = 3, UpMirrored = 4, DownMirrored = 5, LeftMirrored = 6, RightMirrored = 7 };
 
-// The largest picture file the picker reads (a photo of some 50 megapixels): the file is held whole while
-// it is decoded, as a download is.
-inline constexpr std::size_t kMaxPictureFileBytes = 32u * 1024u * 1024u;
-
 struct PickedImage {
   ImagePtr originalImage;  // the pixels as stored (at most kMaxDecodedPixels), not yet turned upright
   ImageOrientation orientation = ImageOrientation::Up;

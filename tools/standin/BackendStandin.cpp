@@ -348,6 +348,8 @@ struct BackendStandin::Impl {
   std::deque<RecordedPing> pings;  // the latest kMaxKeptPings, their bodies within kMaxKeptPingBytes
   std::size_t keptPingBytes = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
+  // The rewrites of own replies by method and path prefix (rewriteReplies).
+  std::map<std::pair<std::string, std::string>, std::function<std::string(const std::string&)>> rewrites;
   StandinRequestLog requestLog;
 
   std::chrono::system_clock::time_point now() const {
@@ -374,7 +376,18 @@ struct BackendStandin::Impl {
   }
 
   // Under recordMutex, after a script was added or removed.
-  void scriptsChanged() { anyScripts.store(!scripts.empty() || !pingScripts.empty(), std::memory_order_release); }
+  void scriptsChanged() {
+    anyScripts.store(!scripts.empty() || !pingScripts.empty() || !rewrites.empty(), std::memory_order_release);
+  }
+
+  // The rewrite of the reply to METHOD and PATH (relative to the base path), if any.
+  std::function<std::string(const std::string&)> rewriteFor(const std::string& method, const std::string& path) {
+    if (!anyScripts.load(std::memory_order_acquire)) return {};
+    std::lock_guard lock(recordMutex);
+    for (const auto& [key, rewrite] : rewrites)
+      if (key.first == method && path.rfind(key.second, 0) == 0) return rewrite;
+    return {};
+  }
 
   void pause(std::chrono::milliseconds duration) const {
     const auto until = std::chrono::steady_clock::now() + duration;
@@ -562,6 +575,7 @@ struct BackendStandin::Impl {
       return;
     }
     route(req, res, path);
+    if (auto rewrite = rewriteFor(req.method, path); rewrite && !res.body.empty()) res.body = rewrite(res.body);
   }
 
   // Whether a script answers METHOD and PATH (below the base path) whatever the request's signature.
@@ -1326,6 +1340,18 @@ void BackendStandin::clearScript(const std::string& method, const std::string& p
 void BackendStandin::clearScripts() {
   std::lock_guard lock(impl_->recordMutex);
   impl_->scripts.clear();
+  impl_->rewrites.clear();
+  impl_->scriptsChanged();
+}
+
+void BackendStandin::rewriteReplies(const std::string& method, const std::string& prefix,
+                                    std::function<std::string(const std::string& body)> rewrite) {
+  std::lock_guard lock(impl_->recordMutex);
+  if (rewrite) {
+    impl_->rewrites[{method, prefix}] = std::move(rewrite);
+  } else {
+    impl_->rewrites.erase({method, prefix});
+  }
   impl_->scriptsChanged();
 }
 

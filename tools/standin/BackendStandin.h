@@ -181,7 +181,14 @@ class BackendStandin {
   // "favorites/7", "Members/42/Adverts"). A later script for the same route replaces the earlier one.
   void script(const std::string& method, const std::string& path, ScriptedReply reply);
   void clearScript(const std::string& method, const std::string& path);
+  // Clears the rewrites below too.
   void clearScripts();
+  // The stand-in answers METHOD and every path that starts with PREFIX (relative to the base path, without
+  // query: "advertdetails" takes "advertdetails/4001" too) as usual, and `rewrite` turns the body of its
+  // reply into the one sent: a back-end that answers with fields of its own choosing. A later rewrite for
+  // the same method and prefix replaces the earlier one; a null one removes it.
+  void rewriteReplies(const std::string& method, const std::string& prefix,
+                      std::function<std::string(const std::string& body)> rewrite);
 
   // Requests for other hosts (see RecordedPing), in arrival order; they also appear in requests().
   // Each is answered 200 with an empty body unless scripted or served by a service route below.

@@ -41,6 +41,11 @@ void ImageCell::setImageURL(const std::optional<std::string>& url) {
   imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
 }
 
+void ImageCell::setLocalImage(const std::filesystem::path& file) {
+  ImageViewFading::setImageWithLocalFile(*imageView_, file, nullptr);
+  imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+}
+
 void ImageCell::setImage(ui::ImagePtr image) {
   ImageViewFading::cancelImageRequestOperation(*imageView_);
   if (image) {

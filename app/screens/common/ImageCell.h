@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ class ImageCell : public BaseCollectionViewCell {
   explicit ImageCell(ApplicationThemeDelegate& theme);
   explicit ImageCell(ApplicationThemeDelegate& theme, const ui::Rect& frame);
 
-  // Loads the picture (fading in once it arrives); without an address, the no-picture image.
+  // Loads the picture of a web address (fading in once it arrives); without one, the no-picture image.
   void setImageURL(const std::optional<std::string>& url);
+  // Shows one of the app's own picture files (a picked photo).
+  void setLocalImage(const std::filesystem::path& file);
   // Shows the image; null shows the empty-picture image unscaled in the middle.
   void setImage(ui::ImagePtr image);
   ui::ImageView& imageView() { return *imageView_; }

@@ -53,12 +53,13 @@ std::string addPercentEscapes(const std::string& text) {
   return out;
 }
 
-// A back-end picture's address as a web URL, a local picture's path as a file URL.
-std::optional<std::string> urlOfPicture(const velmo::VLPicture& picture) {
+// A picked photo from its file in the picker's folder; any other path is a back-end picture's address,
+// shown only when it is a web address (a reply never makes the form read a file of the device).
+void showPicture(ImageCell& cell, const velmo::VLPicture& picture, const PhotoController* photos) {
   const auto path = picture.filePath();
-  if (!path || path->empty()) return std::nullopt;
-  if (path->find("http") != std::string::npos) return addPercentEscapes(*path);
-  return "file://" + addPercentEscapes(*path);
+  if (!path || path->empty()) return cell.setImageURL(std::nullopt);
+  if (photos && photos->isLocalImagePath(*path)) return cell.setLocalImage(*path);
+  cell.setImageURL(addPercentEscapes(*path));
 }
 
 }  // namespace
@@ -346,7 +347,7 @@ ui::CollectionViewCellPtr NewAdHeaderView::cellForItem(ui::CollectionView& colle
   if (!cell) return cell;
   const auto item = static_cast<std::size_t>(indexPath.item());
   if (item < images_.size()) {
-    cell->setImageURL(urlOfPicture(*images_[item]));
+    showPicture(*cell, *images_[item], photoController_.get());
     cell->setAccessibilityIdentifier("picture");
   } else {
     cell->setImage(nullptr);

@@ -251,11 +251,15 @@ std::vector<std::string> PhotoController::getAllLocalImages() const {
   return names;
 }
 
-void PhotoController::deleteImageWithPath(const std::string& path) const {
+bool PhotoController::isLocalImagePath(const std::string& path) const {
   const std::filesystem::path file(path);
+  return file.is_absolute() && isPlainName(file.filename().string()) &&
+         file.parent_path().lexically_normal() == folder_.lexically_normal();
+}
+
+void PhotoController::deleteImageWithPath(const std::string& path) const {
   // Only this folder's own files: a back-end address or a path elsewhere is never removed.
-  if (!file.is_absolute() || file.parent_path().lexically_normal() != folder_.lexically_normal()) return;
-  deleteImageInLocal(file.filename().string());
+  if (isLocalImagePath(path)) deleteImageInLocal(std::filesystem::path(path).filename().string());
 }
 
 void PhotoController::deleteImageInLocal(const std::string& name) const {

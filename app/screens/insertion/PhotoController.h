@@ -87,6 +87,9 @@ class PhotoController : public ui::ImagePickerDelegate, public std::enable_share
   const std::filesystem::path& documentsPath() const { return folder_; }
   // The names of the files in the folder ending in ".png" or ".jpg" (as written, case counts).
   std::vector<std::string> getAllLocalImages() const;
+  // Whether the path names a file directly in this folder (a picked photo), not a back-end address or any
+  // other path.
+  bool isLocalImagePath(const std::string& path) const;
   // Removes the file when it is one of this folder's (a back-end address or any other path is left).
   void deleteImageWithPath(const std::string& path) const;
   // Removes the folder's file of that name (a plain name only).

@@ -736,6 +736,25 @@ struct PlainPageFigures {
 
 constexpr int kPlainPictureHeight = 218;
 
+// A grab made an image in the steps ui::Window::snapshot takes: an opaque window kept in RGB32 (its alphas
+// checked, the pixels not copied), anything translucent converted to the premultiplied format.
+QImage grabbedAsTheAppGrabs(QPixmap pixmap) {
+  QImage image = pixmap.toImage();
+  pixmap = QPixmap();
+  if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      std::uint32_t all = 0xff000000u;
+      for (int x = 0; x < image.width(); ++x) all &= line[x];
+      opaque = (all >> 24) == 0xff;
+    }
+    if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
+  }
+  if (image.format() == QImage::Format_RGB32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // The request headers the app sent, less the ones libcurl writes itself; the date and token signed now.
 std::vector<std::string> plainHeaders(const standin::RecordedRequest& request, std::string& encodings) {
   std::string udid;
@@ -877,7 +896,7 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
     }
     const double grab0 = threadCpuSeconds();
     gTapPaints.begin(true, TapPaints::Phase::grab);
-    shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shot = grabbedAsTheAppGrabs(window->grab());
     benchmark::DoNotOptimize(shot);
     gTapPaints.phase = TapPaints::Phase::none;
     grabCpu = threadCpuSeconds() - grab0;
@@ -902,8 +921,8 @@ PlainPageFigures plainPage(PlainHttp& http, const std::string& origin, const sta
   return figures;
 }
 
-// A tap on a result of a list paged to `state.range(0)` results (500, 5000: the stored adverts, the list's
-// layout and the pager grow with it) beside the plain peer for the same advert, the two taking turns going
+// A tap on a result of a list paged to `state.range(0)` results (500, 5000, 20000: the stored adverts, the
+// list's layout and the pager grow with it, and from some thousands on the picture cache on disk is full) beside the plain peer for the same advert, the two taking turns going
 // first. Both sides' figures include the network, the JSON, the picture's decode, the page painted on screen
 // (each into its own exposed window) and the same grab; the paint events of each are counted.
 void BM_TapToAdvertPage(benchmark::State& state) {
@@ -1048,7 +1067,7 @@ void BM_TapToAdvertPage(benchmark::State& state) {
               c["plain_repaint_cpu_ms"].value, c["plain_grab_paints"].value, c["stray_paints"].value,
               c["app_faults"].value, c["plain_faults"].value);
 }
-BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapToAdvertPage)->Arg(kResults)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(kAdvertsOpened)->Unit(benchmark::kMillisecond);
 
 // ---- memory: the same work on both sides, each in a process of its own ----
 

@@ -194,6 +194,25 @@ TEST_F(SharingClientTest, FacebookGoesOnWithoutAPictureThatCannotBeLoaded) {
   EXPECT_EQ(tracked_, std::vector<std::string>{"app_Share_PI/Share_Facebook"});
 }
 
+// The picture link comes from the advert's reply: anything but a web address is left out unfetched (a file
+// of the device never reaches the loader), and the Facebook post and the mail go on without a picture.
+TEST_F(SharingClientTest, APictureLinkThatIsNotAWebAddressIsNeverFetched) {
+  for (const std::int32_t channel : {SharingChannelFacebook, SharingChannelEmail}) {
+    for (const char* link : {"file:///dev/zero", "/home/member/private.jpg", "ftp://img.kivano.test/77.jpg"}) {
+      SCOPED_TRACE(std::to_string(channel) + " " + link);
+      presenter_ = std::make_shared<RecordingSharingPresenter>();
+      imageUrls_.clear();
+      auto object = advert();
+      object->imageLink = link;
+      auto sharing = client(everything());
+      sharing->shareWithSourceChannel(0, object, channel, presenter_);
+      ASSERT_TRUE(waitFor([&] { return !presenter_->drafts.empty(); }));
+      EXPECT_TRUE(imageUrls_.empty());
+      EXPECT_FALSE(presenter_->drafts[0].png);
+    }
+  }
+}
+
 TEST_F(SharingClientTest, CancelledComposersAndUnknownChannelsLeaveNoTrace) {
   auto sharing = client(everything());
   sharing->shareSms(advert(), presenter_);

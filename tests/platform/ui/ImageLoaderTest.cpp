@@ -4,12 +4,17 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstring>
+#include <fstream>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -19,6 +24,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/FileOpens.h"
 #include "tests/support/TestSupport.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinMedia.h"
@@ -87,9 +93,25 @@ class ImageLoaderTest : public uitest::UiTest {
   }
 
   std::unique_ptr<ImageLoader> makeLoader() {
-    return std::make_unique<ImageLoader>(ImageLoader::Options{.cacheDir = cacheDir()});
+    return std::make_unique<ImageLoader>(ImageLoader::Options{
+        .cacheDir = cacheDir(), .localFolders = {photosDir()}, .onOpen = [opened = opened_](const std::filesystem::path& file) {
+          std::lock_guard lock(opened->mutex);
+          opened->files.push_back(file);
+        }});
   }
   std::filesystem::path cacheDir() const { return dir_ / "ImageCache"; }
+  // The fixture loader's one folder of local pictures.
+  std::filesystem::path photosDir() const { return dir_ / "photos"; }
+
+  // The files the fixture loader opened to read a picture, from whichever thread opened them.
+  struct Opened {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> files;
+  };
+  std::vector<std::filesystem::path> openedFiles() const {
+    std::lock_guard lock(opened_->mutex);
+    return opened_->files;
+  }
 
   std::string pictureUrl(std::size_t index, int size = 2) const {
     return server_->origin() + "/img/" + std::to_string(pictureIds_.at(index)) + "_" + std::to_string(size) + ".jpg";
@@ -141,6 +163,7 @@ class ImageLoaderTest : public uitest::UiTest {
 
   static inline standin::BackendStandin* server_ = nullptr;
   testsupport::TempDir dir_;
+  std::shared_ptr<Opened> opened_ = std::make_shared<Opened>();
   std::vector<int> pictureIds_;
   std::unique_ptr<ImageLoader> loader_;
   ui::ImagePtr placeholder_;
@@ -424,8 +447,8 @@ TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsLimit) {
   EXPECT_TRUE(small.memoryImage(pictureUrl(2)));
 }
 
-// New limits shrink both caches at once, the disk cache by its oldest files; later writes keep within the
-// disk limit the same way; clearing the disk leaves no file.
+// New limits shrink both caches at once, the disk cache by its oldest files down to three quarters of its
+// limit; later writes keep within the disk limit the same way; clearing the disk leaves no file.
 TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpties) {
   auto loadPicture = [&](std::size_t index) {
     auto outcome = std::make_shared<Outcome>();
@@ -437,31 +460,82 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
   for (std::size_t i = 0; i < 3; ++i) loadPicture(i);
   ASSERT_EQ(filesIn(cacheDir()), 3u);
   const auto size = [&](std::size_t i) { return std::filesystem::file_size(loader_->diskPath(pictureUrl(i))); };
-  // Room on disk for the two newest files, both now (1 and 2) and after picture 0 comes back (2 and 0), yet
-  // never for all three: the files differ in size, so the limit takes the larger of the two pairs.
-  const std::size_t twoFiles = size(2) + std::max(size(0), size(1));
+  const auto bytesOnDisk = [&] {
+    std::uintmax_t total = 0;
+    for (auto& entry : std::filesystem::directory_iterator(cacheDir())) total += entry.file_size();
+    return total;
+  };
+  // Just too little room on disk for all three.
+  const std::size_t diskLimit = size(0) + size(1) + size(2) - 1;
 
   const auto latest = expectedPicture(2, 2, {});
   ASSERT_TRUE(latest);
   // Room in memory for the latest picture alone.
   const std::size_t onePicture =
       static_cast<std::size_t>(latest->pixelWidth()) * static_cast<std::size_t>(latest->pixelHeight()) * 4;
-  loader_->setCacheLimits(onePicture, twoFiles);
+  loader_->setCacheLimits(onePicture, diskLimit);
   ImageLoader::waitForDiskWork();
   EXPECT_LE(loader_->memoryCost(), onePicture);
   EXPECT_TRUE(loader_->memoryImage(pictureUrl(2))) << "the most recently used stays";
   EXPECT_FALSE(loader_->memoryImage(pictureUrl(1)));
   EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(0)))) << "the oldest file went first";
-  EXPECT_EQ(filesIn(cacheDir()), 2u);
+  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(2)))) << "the newest stays";
+  EXPECT_LE(bytesOnDisk(), diskLimit - diskLimit / 4) << "down to three quarters of the limit";
 
-  loadPicture(0);  // from the network again; its write pushes out the now oldest file
-  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(1))));
+  loadPicture(0);  // from the network again; the folder stays within the limit, the now oldest file going first
   EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(0))));
-  EXPECT_TRUE(std::filesystem::exists(loader_->diskPath(pictureUrl(2))));
+  EXPECT_FALSE(std::filesystem::exists(loader_->diskPath(pictureUrl(1))));
+  EXPECT_LE(bytesOnDisk(), diskLimit);
 
   loader_->clearDisk();
   ImageLoader::waitForDiskWork();
   EXPECT_EQ(filesIn(cacheDir()), 0u);
+}
+
+// A cache folder full from earlier runs (thousands of files a member browsing a while leaves) is listed
+// once every quarter of its limit written, not again at each picture stored: a full cache is trimmed to
+// three quarters of its limit, and the loader counts what it writes meanwhile.
+TEST_F(ImageLoaderTest, AFullDiskCacheIsListedOnceEveryQuarterOfItsLimitWrittenNotAtEachPicture) {
+  constexpr std::size_t kFiles = 1000;
+  constexpr std::size_t kLimit = kFiles * 2048;
+  std::filesystem::create_directories(cacheDir());
+  const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const auto file = cacheDir() / ("earlier-" + std::to_string(i) + ".img");
+    ASSERT_TRUE(platform::Paths::writeFileAtomically(file, std::string(2048, 'x'), 0600, false));
+    std::filesystem::last_write_time(file, earlier + std::chrono::seconds(i));
+  }
+  ImageLoader full(ImageLoader::Options{.cacheDir = cacheDir(), .diskLimitBytes = kLimit});
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(cacheDir()));
+
+  // Every size of every picture of the stand-in's adverts that is not the original: some dozens.
+  std::vector<std::string> urls;
+  for (std::size_t i = 0; i < pictureIds_.size() && urls.size() < 40; ++i)
+    for (int size : {3, 5}) urls.push_back(pictureUrl(i, size));
+  ASSERT_GE(urls.size(), 20u);
+  for (const auto& url : urls) {
+    auto outcome = std::make_shared<Outcome>();
+    full.load(url, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    ASSERT_TRUE(outcome->result.image) << outcome->result.error;
+    ImageLoader::waitForDiskWork();
+  }
+  std::uintmax_t written = 0;
+  for (const auto& url : urls) written += std::filesystem::file_size(full.diskPath(url));
+  ASSERT_LT(written, kLimit / 4) << "the test stores less than a quarter of the limit";
+
+  // The first write of the run lists the folder to learn what it holds (and trims it); no other does.
+  EXPECT_EQ(opens.opens(cacheDir()), 1) << urls.size() << " pictures stored";
+  std::uintmax_t total = 0;
+  std::size_t earlierLeft = 0;
+  for (auto& entry : std::filesystem::directory_iterator(cacheDir())) {
+    total += entry.file_size();
+    earlierLeft += entry.path().filename().string().rfind("earlier-", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_LE(total, kLimit);
+  EXPECT_LT(earlierLeft, kFiles * 3 / 4 + 1) << "the oldest quarter went";
+  for (const auto& url : urls) EXPECT_TRUE(std::filesystem::exists(full.diskPath(url))) << url;
 }
 
 // A picture named under a service's host (the ad banner's creative) comes from the local stand-in that
@@ -491,15 +565,14 @@ TEST_F(ImageLoaderTest, APictureOfARoutedHostComesFromTheStandinThatAnswersForIt
 }
 
 TEST_F(ImageLoaderTest, ALocalFileIsReadWhereItLiesEveryTimeAndNeverCached) {
-  const auto file = dir_ / "photos" / "Ad_0.jpg";
+  const auto file = photosDir() / "Ad_0.jpg";
   std::filesystem::create_directories(file.parent_path());
   auto red = ui::Image::filled(ui::Color::rgb(250, 0, 0), {30, 20});
   auto blue = ui::Image::filled(ui::Color::rgb(0, 0, 250), {20, 30});
   ASSERT_TRUE(platform::Paths::writeFileAtomically(file, red->jpegData(0.9)));
-  const std::string url = "file://" + file.string();
   auto view = std::make_shared<ui::ImageView>();
   std::vector<ImageLoader::Result> results;
-  loader_->setImage(*view, url, placeholder_, [&](const ImageLoader::Result& r) { results.push_back(r); });
+  loader_->setLocalImage(*view, file, placeholder_, [&](const ImageLoader::Result& r) { results.push_back(r); });
   drain();
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0].image) << results[0].error;
@@ -510,17 +583,143 @@ TEST_F(ImageLoaderTest, ALocalFileIsReadWhereItLiesEveryTimeAndNeverCached) {
 
   // The same name with new content shows the new picture.
   ASSERT_TRUE(platform::Paths::writeFileAtomically(file, blue->jpegData(0.9)));
-  loader_->setImage(*view, url, placeholder_);
+  loader_->setLocalImage(*view, file, placeholder_);
   drain();
   EXPECT_EQ(view->image()->pixelWidth(), 20);
 
   // A file that is gone leaves the placeholder.
   std::filesystem::remove(file);
   platform::LogCapture log;
-  loader_->setImage(*view, url, placeholder_);
+  loader_->setLocalImage(*view, file, placeholder_);
   drain();
   EXPECT_EQ(view->image(), placeholder_);
   EXPECT_TRUE(log.contains("Ad_0.jpg"));
+}
+
+// Files a hostile reply's picture address could name: one outside every folder of the app, a FIFO (an
+// open for reading waits for a writer) and one of the app's own local pictures.
+struct PlantedFiles {
+  std::filesystem::path outside, fifo, own;
+};
+PlantedFiles plantFiles(const std::filesystem::path& dir, const std::filesystem::path& photos) {
+  std::filesystem::create_directories(photos);
+  PlantedFiles files{dir / "outside.jpg", dir / "fifo.jpg", photos / "Ad_0.jpg"};
+  const std::string jpeg = ui::Image::filled(ui::Color::rgb(20, 160, 20), {30, 20})->jpegData(0.9);
+  EXPECT_TRUE(platform::Paths::writeFileAtomically(files.outside, jpeg));
+  EXPECT_TRUE(platform::Paths::writeFileAtomically(files.own, jpeg));
+  EXPECT_EQ(::mkfifo(files.fifo.c_str(), 0600), 0);
+  return files;
+}
+
+// A picture's address comes from a reply or a service: only a web address is loaded. Anything else (a
+// file of the device, however it is written, another scheme) is no picture at once, logged once, and
+// opens nothing: not /dev/zero (read for ever), not a FIFO (waits for ever), not a file outside the app's
+// folders, and not even one of the app's own pictures.
+TEST_F(ImageLoaderTest, AnAddressThatIsNotAWebAddressIsNoPictureAndOpensNothing) {
+  const auto files = plantFiles(dir_.path(), photosDir());
+  testsupport::FileOpens opens;
+  for (const auto& file : {files.outside, files.fifo, files.own}) ASSERT_TRUE(opens.watch(file));
+  const std::vector<std::string> addresses = {
+      "file:///dev/zero", "file://" + files.fifo.string(), "file://" + files.outside.string(),
+      "file://" + files.own.string(), "FILE://" + files.outside.string(), "file:" + files.outside.string(),
+      "file://localhost" + files.outside.string(), files.outside.string(), "/dev/zero", "../outside.jpg",
+      "ftp://127.0.0.1/a.jpg", "data:image/jpeg;base64,/9j/4AAQ", "javascript:alert(1)", "http://", "https:///dev/zero",
+      "http:" + files.outside.string()};
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
+    platform::LogCapture capture;
+    for (int time = 0; time < 2; ++time) {
+      auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+      auto outcome = std::make_shared<Outcome>();
+      loader_->setImage(*view, address, placeholder_, recordInto(outcome));
+      ASSERT_EQ(outcome->calls, 1) << "answered at once";
+      EXPECT_FALSE(outcome->result.image);
+      EXPECT_EQ(outcome->result.error, "not a web address");
+      EXPECT_EQ(view->image(), placeholder_);
+      auto loaded = std::make_shared<Outcome>();
+      EXPECT_EQ(loader_->load(address, recordInto(loaded)), 0u);
+      EXPECT_EQ(loaded->calls, 1);
+      EXPECT_FALSE(loader_->diskImage(address));
+    }
+    EXPECT_EQ(loader_->pendingCount(), 0u);
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u) << "logged once: " << capture.joined();
+    EXPECT_NE(lines[0].find("not a web address"), std::string::npos) << lines[0];
+  }
+  drain();
+  ImageLoader::waitForDiskWork();
+  EXPECT_EQ(opens.opens(files.outside), 0);
+  EXPECT_EQ(opens.opens(files.fifo), 0);
+  EXPECT_EQ(opens.opens(files.own), 0);
+  EXPECT_TRUE(openedFiles().empty());
+  EXPECT_EQ(pictureRequests(), 0u);
+
+  // The watch sees an open: the app's own picture, asked for as one.
+  auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+  auto outcome = std::make_shared<Outcome>();
+  loader_->setLocalImage(*view, files.own, placeholder_, recordInto(outcome));
+  ASSERT_TRUE(waitFor(outcome));
+  EXPECT_TRUE(outcome->result.image) << outcome->result.error;
+  EXPECT_EQ(opens.opens(files.own), 1);
+}
+
+// The app's own pictures are read only inside its folders, only as regular files, and within the size cap:
+// a link out of a folder, a FIFO, a device, a folder, a path that climbs out or a file over the cap is no
+// picture, and nothing outside the folders is opened. The run ends (no open waits for a FIFO's writer).
+TEST_F(ImageLoaderTest, TheAppsOwnPicturesAreReadOnlyAsRegularFilesInsideItsFolders) {
+  const auto files = plantFiles(dir_.path(), photosDir());
+  std::filesystem::create_directories(dir_.path() / "elsewhere");
+  std::filesystem::copy_file(files.outside, dir_.path() / "elsewhere" / "Ad_1.jpg");
+  std::filesystem::create_symlink(files.outside, photosDir() / "link.jpg");
+  std::filesystem::create_symlink("/dev/zero", photosDir() / "zero.jpg");
+  std::filesystem::create_directory_symlink(dir_.path() / "elsewhere", photosDir() / "linked");
+  std::filesystem::create_directory(photosDir() / "folder.jpg");
+  ASSERT_EQ(::mkfifo((photosDir() / "fifo.jpg").c_str(), 0600), 0);
+  {
+    std::ofstream(photosDir() / "huge.jpg").put('x');
+    std::filesystem::resize_file(photosDir() / "huge.jpg", ui::kMaxPictureFileBytes + 1);
+  }
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(files.outside));
+  ASSERT_TRUE(opens.watch(files.fifo));
+  ASSERT_TRUE(opens.watch(dir_.path() / "elsewhere" / "Ad_1.jpg"));
+
+  struct Case {
+    std::string name;
+    std::filesystem::path file;
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {"a picture in the folder", files.own, true},
+      {"the same through a path that stays inside", photosDir() / "." / "Ad_0.jpg", true},
+      {"a file outside the folders", files.outside, false},
+      {"a FIFO outside the folders", files.fifo, false},
+      {"a path that climbs out", photosDir() / ".." / "outside.jpg", false},
+      {"a link in the folder to a file outside", photosDir() / "link.jpg", false},
+      {"a link in the folder to a device", photosDir() / "zero.jpg", false},
+      {"a picture in a linked folder that leads out", photosDir() / "linked" / "Ad_1.jpg", false},
+      {"a device", "/dev/zero", false},
+      {"a FIFO in the folder", photosDir() / "fifo.jpg", false},
+      {"a folder", photosDir() / "folder.jpg", false},
+      {"a path that ends in a folder's parent", photosDir() / "folder.jpg" / "..", false},
+      {"a file over the size cap", photosDir() / "huge.jpg", false},
+      {"a relative path", "photos/Ad_0.jpg", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 80, 80});
+    auto outcome = std::make_shared<Outcome>();
+    loader_->setLocalImage(*view, c.file, placeholder_, recordInto(outcome));
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_EQ(outcome->result.image != nullptr, c.shows) << outcome->result.error;
+    EXPECT_EQ(view->image() != placeholder_, c.shows);
+  }
+  EXPECT_EQ(opens.opens(files.outside), 0);
+  EXPECT_EQ(opens.opens(files.fifo), 0);
+  EXPECT_EQ(opens.opens(dir_.path() / "elsewhere" / "Ad_1.jpg"), 0);
+  for (const auto& file : openedFiles())
+    EXPECT_EQ(file.parent_path(), std::filesystem::weakly_canonical(photosDir())) << file;
+  EXPECT_EQ(loader_->memoryCost(), 0u);
 }
 
 TEST_F(ImageLoaderTest, SnapshotOfViewsWithPlaceholderAndPicture) {

@@ -62,6 +62,9 @@ ScreenTest::~ScreenTest() = default;
 
 void ScreenTest::SetUp() {
   platform::MainQueue::shared().clear();
+  // A loader made after the last test's teardown (a view of that test let go of its picture) would cache
+  // into that test's data folder and take its pictures from there: this test's starts in its own.
+  ui::ImageLoader::setShared(nullptr);
   standin::StandinOptions options;
   options.apiKey = kApiKey;
   options.sharedSecret = kSecret;

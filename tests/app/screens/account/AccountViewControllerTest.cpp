@@ -123,6 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
                                false}),
     [](const auto& info) { return "Section" + std::to_string(info.param.section); });
 
+// The token comes from a reply: whatever it holds stays inside the link's one parameter, so the page opened
+// is the one the link text names, on its host.
+TEST_F(AccountScreen, ATokenThatLooksLikeALinkStaysInsideItsParameter) {
+  auto& account = openAccount(4);
+  const std::string hostile = "x/../../evil?next=file:///etc/passwd#&a=b c";
+  standin().script("POST", "members", {.body = R"({"token":"x/../../evil?next=file:///etc/passwd#&a=b c"})"});
+  ASSERT_TRUE(driver().tapRow(account.tableView(), {0, 0}));
+  settle();
+  ASSERT_EQ(links.opened.size(), 1u);
+  std::string expected = text("apps.links.viewlistings.phone");
+  expected.replace(expected.find("%@"), 2, "x%2F..%2F..%2Fevil%3Fnext%3Dfile%3A%2F%2F%2Fetc%2Fpasswd%23%26a%3Db+c");
+  EXPECT_EQ(links.opened[0], app::Helper::urlForTesting(expected));
+  EXPECT_EQ(links.opened[0].find(hostile), std::string::npos);
+}
+
 // Token replies that carry no token, or no reply: the error shows and nothing opens.
 struct TokenFailureCase {
   const char* name;

@@ -422,8 +422,10 @@ TEST_F(SellerSections, PhoneNumbersAreCalledWithTheirDigitsAndALeadingPlus) {
     const char* number;
     const char* called;
   };
+  // The number comes from the reply: only its digits reach the "tel:" link, whatever else it holds.
   for (const auto& c : {Case{kPhone4001, "+410441234567"}, Case{"031 555 00 00", "0315550000"}, Case{"+", ""},
-                        Case{"", ""}, Case{"0+41", "041"}})
+                        Case{"", ""}, Case{"0+41", "041"},
+                        Case{"044 123 45 67,https://evil.example/x?file:///etc/passwd#", "0441234567"}})
     EXPECT_EQ(app::DetailPhoneNumberView::toPhoneNumberString(c.number), c.called) << c.number;
 }
 

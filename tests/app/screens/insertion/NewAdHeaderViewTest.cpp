@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/screens/Screens.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
@@ -14,6 +18,10 @@
 #include "app/toolbox/FailedChecksText.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/testing/Driver.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
@@ -23,7 +31,10 @@
 #include "platform/ui/TableView.h"
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tests/app/screens/insertion/PictureTestSupport.h"
+#include "tests/support/FileOpens.h"
 #include "tests/support/Patience.h"
+#include "tests/support/TestSupport.h"
+#include "tools/standin/BackendStandin.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLPicture.h"
@@ -378,6 +389,60 @@ TEST_P(Header, AnOwnAdvertsBackEndPicturesShowFromTheWebAndDeletingOneTouchesNoF
   EXPECT_EQ(header->images().size(), count - 1);
   EXPECT_EQ(form->advertManager()->getPictures().size(), count - 1);
   EXPECT_TRUE(localFiles().empty());
+}
+
+// An own advert whose reply names files of the device as its pictures (a bare path, a FIFO, a file outside
+// the app's folders): the form shows them as pictures without an image, opens none of them, and a photo the
+// member picks afterwards shows from its file as before.
+TEST_P(Header, AnOwnAdvertsPicturesNamingFilesOfTheDeviceOpenNothingAndAPickedPhotoStillShows) {
+  testsupport::TempDir elsewhere;
+  const auto outside = elsewhere.path() / "outside.jpg";
+  const auto fifo = elsewhere.path() / "fifo.jpg";
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(
+      outside, ui::Image::filled(ui::Color::rgb(20, 160, 20), {320, 240})->jpegData(0.9)));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(outside));
+  ASSERT_TRUE(opens.watch(fifo));
+  // Picture i of the reply, in all its sizes, names address i.
+  const std::vector<std::string> addresses = {"/dev/zero", "file://" + fifo.string(), outside.string()};
+  standin().rewriteReplies("GET", "advertdetails", [addresses](const std::string& body) {
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object() || !json.contains("Pictures") || !json["Pictures"].is_array()) return body;
+    std::size_t i = 0;
+    for (auto& sizes : json["Pictures"]) {
+      for (auto& picture : sizes) picture["FilePath"] = addresses[i % addresses.size()];
+      ++i;
+    }
+    return json.dump();
+  });
+
+  auto advert = velmo::VLAdvertDetail::create();
+  advert->setId(4001);
+  advert->setIsFullyPopulated(false);
+  env()->state().setAdvertDetail(advert);
+  form->viewWillAppear(false);
+  finish();
+  ASSERT_EQ(header->images().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(header->images()[i]->filePath(), addresses[i]);
+  ASSERT_TRUE(pumpUntil([] { return ui::ImageLoader::shared().pendingCount() == 0; }));
+  settle();
+  for (auto* view : ui::testing::Driver::findAll<ui::ImageView>(header->collectionView())) {
+    if (view->image()) {
+      EXPECT_NE(view->image()->pixelWidth(), 320) << "the planted picture does not show";
+    }
+  }
+  driver().snapshot("insertion_header_hostile_pictures_" + device());
+
+  addPicture(1);
+  ASSERT_EQ(header->images().size(), 4u);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* view : ui::testing::Driver::findAll<ui::ImageView>(header->collectionView()))
+      if (view->image() && view->image()->pixelWidth() == 64) return true;
+    return false;
+  })) << "the picked photo shows from its file";
+  EXPECT_EQ(opens.opens(outside), 0);
+  EXPECT_EQ(opens.opens(fifo), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(InsertionHeader, Header, ::testing::Bool(),

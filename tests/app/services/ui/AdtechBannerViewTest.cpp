@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "app/services/LocalAdBannerClient.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/Paths.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/FileOpens.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Patience.h"
 
@@ -166,6 +171,29 @@ TEST_F(AdtechBannerViewTest, ABrokenPictureKeepsTheSlotHidden) {
   EXPECT_EQ(heard_, (std::vector<std::string>{"ad", "size 375x50"}));
   ASSERT_TRUE(driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds));
   expectHidden();
+}
+
+// The creative's address comes from the ad server's reply: a file of the device is never read for it, and
+// the slot stays hidden as for a broken picture.
+TEST_F(AdtechBannerViewTest, ACreativeThatIsAFileOfTheDeviceIsNeverReadAndTheSlotStaysHidden) {
+  const auto planted = dir_ / "outside.jpg";
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(
+      planted, ui::Image::filled(ui::Color::rgb(20, 160, 20), {320, 50})->jpegData(0.9)));
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(planted));
+  makeBanner();
+  for (const std::string& address : {"file://" + planted.string(), planted.string()}) {
+    SCOPED_TRACE(address);
+    standin::ScriptedReply reply = servicestest::once(200);
+    reply.body = nlohmann::json{{"imageUrl", address}, {"width", 320}, {"height", 50},
+                                {"landingUrl", "https://www.kivano.example.test/promo"}}
+                     .dump();
+    server_->scriptPing("GET", "/ads/request", reply);
+    load();
+    ASSERT_TRUE(driver->runUntil([&] { return loader_->pendingCount() == 0; }, testsupport::kPatienceSeconds));
+    expectHidden();
+  }
+  EXPECT_EQ(opens.opens(planted), 0);
 }
 
 TEST_F(AdtechBannerViewTest, AViewOnTheProcessLoaderOutlivesThatLoaderBeingReplaced) {
