@@ -35,6 +35,11 @@ std::shared_ptr<velmo::VLContext> context() { return velmo::VLContext::current()
 
 std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
 
+// "label: value" with the language's colon.
+std::string labelled(std::string_view label, std::string_view value) {
+  return kit::DVLocalization::sharedLocalization().labelAndValue(label, value);
+}
+
 // One advert as a line of the lists: id, title, price text, location, separated by tabs.
 void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
   out << advert.id() << '\t' << advert.title().value_or("") << '\t' << shownPrice(advert.price())
@@ -210,20 +215,21 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
 
   out << advert->title().value_or("") << "\n";
-  if (auto price = shownPrice(advert->price()); !price.empty()) out << text("apps.price") << ": " << price << "\n";
-  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << text("apps.category") << ": " << *path << "\n";
+  if (auto price = shownPrice(advert->price()); !price.empty()) out << labelled(text("apps.price"), price) << "\n";
+  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << labelled(text("apps.category"), *path) << "\n";
   for (const auto& value : advert->attributes()) {
     // As on the advert page: the price has its line above (none without a price), the price type none.
     if (!value || value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId ||
         value->attributeId() == velmo::VLAdvertManager::kPriceTypeAttributeId)
       continue;
     auto attribute = value->attribute();
-    out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId)) << ": "
-        << attributeValueText(value) << "\n";
+    out << labelled(attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId),
+                    attributeValueText(value))
+        << "\n";
   }
   out << "\n" << advert->description().value_or("") << "\n\n";
   if (auto seller = advert->user()) {
-    out << text("apps.seller") << ": " << seller->username().value_or("-");
+    out << labelled(text("apps.seller"), seller->username().value_or("-"));
     if (auto since = seller->registeredSince())
       out << " (" << kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().shortDateFormatter()->stringFromDate(*since)
           << ")";
