@@ -462,7 +462,7 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
        {"did not pass the validation", "• Bitte geben Sie eine gültige Postleitzahl ein.",
         "• Bitte geben Sie einen Ort ein.", "• Bitte wählen Sie ein Land."}},
       {"a mandatory attribute missing", without(complete, "--type"),
-       {"did not pass the validation", "• Bitte wählen Sie die Inseratart."}},
+       {"did not pass the validation", "• Bitte wählen Sie den Inseratetyp."}},
       {"no category", without(complete, "--category"),
        {"did not pass the validation", "• Bitte wählen Sie eine Rubrik."}},
       {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),
