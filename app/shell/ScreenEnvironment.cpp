@@ -82,6 +82,11 @@ std::string ScreenEnvironment::text(const std::string& key) const {
   return parts_.context->localization().localizedTextForKey(key);
 }
 
+std::string ScreenEnvironment::labelAndValue(const std::string& label, const std::string& value) const {
+  if (!parts_.context) return label + ": " + value;
+  return parts_.context->localization().labelAndValue(label, value);
+}
+
 const ScreenEnvironmentPtr& requireEnvironment(const ScreenEnvironmentPtr& environment, const char* screen) {
   if (!environment) programmingError(std::string("Screen ") + screen + " made without a screen environment");
   return environment;

@@ -99,6 +99,8 @@ class ScreenEnvironment : public std::enable_shared_from_this<ScreenEnvironment>
   void setConfiguration(std::shared_ptr<const LaunchConfiguration> configuration);
   // The text of a localization key in the app's language (the key itself before the texts are there).
   std::string text(const std::string& key) const;
+  // "label: value" with the app language's colon (French: a narrow no-break space before it).
+  std::string labelAndValue(const std::string& label, const std::string& value) const;
 
   // The insertion screens' one picture picker: made by its own class on first use, kept for the run.
   const std::shared_ptr<PhotoController>& photoController() const { return photoController_; }

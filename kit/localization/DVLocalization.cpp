@@ -173,6 +173,22 @@ void DVLocalization::setTextDatabaseProvider(TextDatabaseProvider provider) {
   provider_ = std::move(provider);
 }
 
+std::string DVLocalization::highPunctuation(char mark, std::string_view languageCode) {
+  return (languageCode == "fr" ? std::string("\u202F") : std::string()) + mark;
+}
+
+std::string DVLocalization::highPunctuation(char mark) const {
+  return highPunctuation(mark, appLanguageIsoString().value_or(""));
+}
+
+std::string DVLocalization::labelAndValue(std::string_view label, std::string_view value) const {
+  std::string out(label);
+  out += highPunctuation(':');
+  out += ' ';
+  out += value;
+  return out;
+}
+
 std::string DVLocalization::substitute(std::string_view text, const std::vector<std::string>& values) {
   std::string out;
   out.reserve(text.size());

@@ -63,6 +63,14 @@ class DVLocalization {
 
   void setTextDatabaseProvider(TextDatabaseProvider provider);
 
+  // A high punctuation mark (':', ';', '?' or '!') as it follows a word in the current language: French puts
+  // a narrow no-break space (U+202F) before it, which also keeps the mark from starting a line; the other
+  // languages put nothing. For code that writes such a mark next to a database text.
+  std::string highPunctuation(char mark) const;
+  static std::string highPunctuation(char mark, std::string_view languageCode);
+  // "label: value" with the current language's colon.
+  std::string labelAndValue(std::string_view label, std::string_view value) const;
+
   // Safe substitution for texts from the database, which are never used as printf formats: "%@" (or
   // "%s") takes the next value in order, "%N$@" (N from 1) takes value N; "%%" and every other "%" are copied as they
   // are; a placeholder without a value stays as it is; substituted values are not scanned again.

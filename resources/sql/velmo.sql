@@ -51,7 +51,7 @@ CREATE INDEX ix_VLCategoryAttributes_attr ON VLCategoryAttributes(attributeId);
 CREATE TABLE VLSettings (id TEXT PRIMARY KEY, key TEXT, module TEXT, value TEXT);
 
 -- Categories
-INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (12, 'Diverses', 'Miscellaneous', 'Divers', 'Diversi', NULL, 0, 0);
+INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (12, 'Diverses', 'Miscellaneous', 'Divers', 'Varie', NULL, 0, 0);
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (4, 'Autos', 'Cars', 'Voitures', 'Auto', NULL, 0, 1);
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (113, 'Personenwagen', 'Passenger cars', 'Voitures de tourisme', 'Automobili', 4, 3, 1);
 INSERT INTO VLCategories (id, nameDe, nameEn, nameFr, nameIt, parentId, topSortOrder, sortNumber) VALUES (114, 'Nutzfahrzeuge', 'Utility vehicles', 'Véhicules utilitaires', 'Veicoli commerciali', 4, 0, 2);
@@ -93,7 +93,7 @@ INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameF
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3, NULL, 208, 'Verschenken', 'Give away', 'Donner', 'Regalare', 3);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (4, NULL, 208, 'Gratis gesucht', 'Wanted for free', 'Cherche gratuitement', 'Cerco gratis', 4);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (5, NULL, 208, 'Tauschen', 'Swap', 'Échanger', 'Scambiare', 5);
-INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (6, NULL, 208, 'Vermieten', 'Offer for rent', 'Louer', 'Affittare', 6);
+INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (6, NULL, 208, 'Vermieten', 'Offer for rent', 'Mettre en location', 'Dare in affitto', 6);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (7, NULL, 208, 'Mieten gesucht', 'Wanted for rent', 'Cherche à louer', 'Cerco in affitto', 7);
 INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (28, 2800, 2800, 'Zimmer', 'Rooms', 'Pièces', 'Locali', NULL, 7, 'Zimmer', 'Rooms', 'Pièces', 'Locali');
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (2800, NULL, 28, 'Zimmer', 'Rooms', 'Pièces', 'Locali', 0);
@@ -103,8 +103,8 @@ INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameE
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (404, NULL, 4, 'Erstzulassung', 'First registration', '1re immatriculation', 'Prima immatricolazione', 0);
 INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (82, 8200, 8200, 'Baujahr', 'Year built', 'Année de construction', 'Anno di costruzione', NULL, 6, NULL, NULL, NULL, NULL);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (8200, NULL, 82, 'Baujahr', 'Year built', 'Année de construction', 'Anno di costruzione', 0);
-INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (108, 10800, 10800, 'Modelljahr', 'Model year', 'Année modèle', 'Anno del modello', NULL, 6, NULL, NULL, NULL, NULL);
-INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (10800, NULL, 108, 'Modelljahr', 'Model year', 'Année modèle', 'Anno del modello', 0);
+INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (108, 10800, 10800, 'Modelljahr', 'Model year', 'Année-modèle', 'Anno del modello', NULL, 6, NULL, NULL, NULL, NULL);
+INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (10800, NULL, 108, 'Modelljahr', 'Model year', 'Année-modèle', 'Anno del modello', 0);
 INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (155, 15500, 15500, 'Renovationsjahr', 'Year renovated', 'Année de rénovation', 'Anno di ristrutturazione', NULL, 6, NULL, NULL, NULL, NULL);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (15500, NULL, 155, 'Renovationsjahr', 'Year renovated', 'Année de rénovation', 'Anno di ristrutturazione', 0);
 INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (30, 0, 0, 'Marke', 'Make', 'Marque', 'Marca', NULL, 1, NULL, NULL, NULL, NULL);
@@ -135,7 +135,7 @@ INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameF
 INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (38, 0, 0, 'Anstellungsart', 'Employment type', 'Type d''emploi', 'Tipo d''impiego', NULL, 10, NULL, NULL, NULL, NULL);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3801, NULL, 38, 'Festanstellung', 'Permanent', 'Poste fixe', 'Impiego fisso', 1);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3802, NULL, 38, 'Temporär', 'Temporary', 'Temporaire', 'Temporaneo', 2);
-INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (39, 0, 0, 'Arbeitspensum', 'Workload', 'Taux d''occupation', 'Grado d''occupazione', NULL, 11, NULL, NULL, NULL, NULL);
+INSERT INTO VLAttributes (id, defaultSelectItemId, numericRangeId, nameDe, nameEn, nameFr, nameIt, parentId, type, unitDe, unitEn, unitFr, unitIt) VALUES (39, 0, 0, 'Arbeitspensum', 'Workload', 'Taux d''occupation', 'Grado di occupazione', NULL, 11, NULL, NULL, NULL, NULL);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3901, NULL, 39, '100%', '100%', '100%', '100%', 1);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3902, NULL, 39, '80%', '80%', '80%', '80%', 2);
 INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) VALUES (3903, NULL, 39, '50%', '50%', '50%', '50%', 3);

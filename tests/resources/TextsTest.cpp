@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/resources/SqliteReader.h"
@@ -228,6 +230,128 @@ TEST_F(TextsTest, GermanTextsAreWrittenTheSwissWay) {
       EXPECT_EQ(de->second.find("\xC3\x9F"), std::string::npos) << key << ": " << de->second;
     }
   }
+}
+
+TEST_F(TextsTest, EveryTextIsThereInGermanFrenchAndItalian) {
+  // The one text that exists in German only is the localization's row for a key without a text in the
+  // other languages.
+  const std::set<std::string> germanOnly = {"apps.greeting.swissgerman"};
+  for (const auto& [key, byLanguage] : allTexts()) {
+    if (germanOnly.count(key)) continue;
+    for (const char* lang : kRequiredLanguages) EXPECT_TRUE(byLanguage.count(lang)) << key << " has no " << lang << " text";
+  }
+}
+
+// A translation takes the German text's placeholders in the same order (a numbered one may move) and
+// keeps its line breaks, which the screens lay out for.
+TEST_F(TextsTest, EachLanguageKeepsTheGermanPlaceholdersAndLines) {
+  auto placeholders = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '%') continue;
+      size_t j = i + 1;
+      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+      if (j > i + 1 && j < text.size() && text[j] == '$') ++j;
+      if (j < text.size() && std::string_view("@sd").find(text[j]) != std::string_view::npos) {
+        found.push_back(text.substr(i, j + 1 - i));
+        i = j;
+      }
+    }
+    return found;
+  };
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  for (const auto& [key, byLanguage] : allTexts()) {
+    auto de = byLanguage.find("de");
+    if (de == byLanguage.end()) continue;
+    const auto expected = placeholders(de->second);
+    const bool numbered = std::any_of(expected.begin(), expected.end(), [](const auto& p) { return p.find('$') != std::string::npos; });
+    for (const auto& [lang, text] : byLanguage) {
+      const auto got = placeholders(text);
+      if (numbered) {
+        EXPECT_EQ(sorted(got), sorted(expected)) << key << " " << lang << ": " << text;
+      } else {
+        EXPECT_EQ(got, expected) << key << " " << lang << ": " << text;
+      }
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(de->second.begin(), de->second.end(), '\n'))
+          << key << " " << lang << " breaks its lines differently from the German text";
+    }
+  }
+}
+
+// French sets a narrow no-break space (U+202F) before "?", ":", ";" and "!" and inside « »: it keeps the
+// mark's gap and never lets the mark start a line of its own. No space comes before a full stop or a comma.
+// Web links are addresses, not prose.
+TEST_F(TextsTest, FrenchPunctuationTakesItsNarrowNoBreakSpace) {
+  const std::string narrow = "\u202F";
+  auto narrowBefore = [&](const std::string& text, size_t at) {
+    return at >= narrow.size() && text.compare(at - narrow.size(), narrow.size(), narrow) == 0;
+  };
+  int marks = 0;
+  for (const auto& [key, byLanguage] : allTexts()) {
+    auto fr = byLanguage.find("fr");
+    if (fr == byLanguage.end() || key.rfind("apps.links.", 0) == 0) continue;
+    const std::string& text = fr->second;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '?' || c == ':' || c == ';' || c == '!') {
+        ++marks;
+        EXPECT_TRUE(narrowBefore(text, i)) << key << ": \"" << c << "\" without a narrow no-break space before it: " << text;
+      }
+      if (c == '.' || c == ',') {
+        EXPECT_FALSE(i > 0 && text[i - 1] == ' ') << key << ": a space before \"" << c << "\": " << text;
+      }
+    }
+    for (size_t at = text.find("\u00AB"); at != std::string::npos; at = text.find("\u00AB", at + 1))
+      EXPECT_EQ(text.compare(at + 2, narrow.size(), narrow), 0) << key << ": \u00AB without a narrow space after it: " << text;
+    for (size_t at = text.find("\u00BB"); at != std::string::npos; at = text.find("\u00BB", at + 1))
+      EXPECT_TRUE(narrowBefore(text, at)) << key << ": \u00BB without a narrow space before it: " << text;
+  }
+  EXPECT_GT(marks, 10);
+}
+
+// Italian addresses the reader formally ("Lei": "Inserisca", "il Suo"); a command on a button or a link
+// takes the infinitive ("Salvare"), which a formal sentence beside it reads with. So no text begins with an
+// informal imperative, and none says "tu".
+TEST_F(TextsTest, ItalianAddressesTheReaderFormally) {
+  const std::set<std::string> informalImperatives = {
+      "Accedi", "Affina", "Aggiungi", "Annulla", "Applica", "Apri", "Attiva", "Avvia", "Azzera", "Carica", "Cerca",
+      "Chiama", "Compila", "Condividi", "Contatta", "Crea", "Disattiva", "Elimina", "Esci", "Gestisci", "Imposta",
+      "Inserisci", "Invia", "Modifica", "Mostra", "Ordina", "Prolunga", "Promuovi", "Pubblica", "Registrati",
+      "Reimposta", "Ricevi", "Rimuovi", "Riprova", "Salva", "Scegli", "Segnala", "Seleziona", "Sospendi", "Tocca",
+      "Usa", "Valuta", "Vai"};
+  const std::set<std::string> informalWords = {"ti", "tu", "tuo", "tua", "tuoi", "tue", "te", "puoi", "vuoi", "hai"};
+  auto words = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80)) {
+        word += c;
+      } else if (!word.empty()) {
+        out.push_back(word);
+        word.clear();
+      }
+    }
+    return out;
+  };
+  int checked = 0;
+  for (const auto& [key, byLanguage] : allTexts()) {
+    auto it = byLanguage.find("it");
+    if (it == byLanguage.end() || key.rfind("apps.links.", 0) == 0) continue;
+    ++checked;
+    const auto all = words(it->second);
+    if (!all.empty()) {
+      EXPECT_FALSE(informalImperatives.count(all.front())) << key << ": " << it->second;
+    }
+    for (const auto& word : all) {
+      std::string lower = word;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      EXPECT_FALSE(informalWords.count(lower)) << key << ": \"" << word << "\" in " << it->second;
+    }
+  }
+  EXPECT_GT(checked, 200);
 }
 
 TEST_F(TextsTest, EdgeRowsForTheLocalizationExist) {

@@ -38,6 +38,11 @@ std::shared_ptr<velmo::VLContext> context() { return velmo::VLContext::current()
 
 std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
 
+// "label: value" with the language's colon.
+std::string labelled(std::string_view label, std::string_view value) {
+  return kit::DVLocalization::sharedLocalization().labelAndValue(label, value);
+}
+
 // One advert as a line of the lists: id, title, price text, location, separated by tabs.
 void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
   out << advert.id() << '\t' << advert.title().value_or("") << '\t' << shownPrice(advert.price())
@@ -214,8 +219,8 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
 
   out << advert->title().value_or("") << "\n";
-  if (auto price = shownPrice(advert->price()); !price.empty()) out << text("apps.price") << ": " << price << "\n";
-  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << text("apps.category") << ": " << *path << "\n";
+  if (auto price = shownPrice(advert->price()); !price.empty()) out << labelled(text("apps.price"), price) << "\n";
+  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << labelled(text("apps.category"), *path) << "\n";
   // One line per attribute, in the order of its first value; the several values of one attribute (the
   // entries of a multiple choice) joined on it.
   std::vector<std::pair<std::shared_ptr<velmo::VLAdvertDetailAttribute>, std::string>> lines;
@@ -236,12 +241,13 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
   for (const auto& [value, text] : lines) {
     auto attribute = value->attribute();
-    out << (attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId))
-        << ": " << text << "\n";
+    out << labelled(attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId),
+                    text)
+        << "\n";
   }
   out << "\n" << advert->description().value_or("") << "\n\n";
   if (auto seller = advert->user()) {
-    out << text("apps.seller") << ": " << seller->username().value_or("-");
+    out << labelled(text("apps.seller"), seller->username().value_or("-"));
     if (auto since = seller->registeredSince())
       out << " (" << kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().shortDateFormatter()->stringFromDate(*since)
           << ")";

@@ -24,6 +24,9 @@ std::string text(std::string_view key) {
   return kit::DVLocalization::sharedLocalization().localizedTextForKey(key);
 }
 
+// ':' or ';' as it follows a word in the language.
+std::string mark(char c) { return kit::DVLocalization::sharedLocalization().highPunctuation(c); }
+
 std::string categoryName(const std::shared_ptr<velmo::VLCategory>& category, std::int32_t id) {
   if (category) {
     if (auto name = category->name()) return printable(*name);
@@ -234,17 +237,17 @@ int runDemo(std::ostream& out, std::ostream& err) {
 
   SearchOptions keyword;
   keyword.text = "Wohnung";
-  out << "\n" << text("apps.keyword") << ": \"" << *keyword.text << "\"\n";
+  out << "\n" << text("apps.keyword") << mark(':') << " \"" << *keyword.text << "\"\n";
   std::ostringstream ids;
   if (int status = runSearch(keyword, ids, err); status != 0) return status;
   auto search = defaultSearch();
-  out << "  " << search->totalCount() << " " << text("apps.hits") << "; " << text("apps.advertid") << ":";
+  out << "  " << search->totalCount() << " " << text("apps.hits") << mark(';') << " " << text("apps.advertid") << mark(':');
   const auto held = search->resultAdvertIds().value_or(std::vector<std::int32_t>{});
   for (size_t i = 0; i < held.size() && i < 10; ++i) out << " " << held[i];
   if (held.size() > 10) out << " …";
   out << "\n";
 
-  out << "\n" << text("apps.location") << " 80:\n";
+  out << "\n" << text("apps.location") << " 80" << mark(':') << "\n";
   return runPlaces("80", out, err);
 }
 

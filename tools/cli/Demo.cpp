@@ -22,6 +22,9 @@ namespace {
 
 std::string text(std::string_view key) { return kit::DVLocalization::sharedLocalization().localizedTextForKey(key); }
 
+// ':' as it follows a word in the language.
+std::string colon() { return kit::DVLocalization::sharedLocalization().highPunctuation(':'); }
+
 // Runs one command of the program into a buffer; on failure its message goes to `err`.
 bool step(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
           const std::vector<std::string>& words, std::ostringstream& captured, std::ostream& err) {
@@ -45,7 +48,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   // The results list: the first page of adverts of the same keyword.
   std::ostringstream page;
   if (!step(&runAdverts, {"--text", "Wohnung"}, page, err)) return 1;
-  out << "\n" << text("apps.hits") << ":\n";
+  out << "\n" << text("apps.hits") << colon() << "\n";
   std::optional<std::string> firstId;
   for (const auto& line : lines(page.str(), 5)) {
     std::istringstream fields(line);
@@ -61,7 +64,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   // The advert page of the first hit.
   std::ostringstream detail;
   if (!step(&runShow, {*firstId}, detail, err)) return 1;
-  out << "\n" << text("apps.advertid") << " " << *firstId << ":\n";
+  out << "\n" << text("apps.advertid") << " " << *firstId << colon() << "\n";
   for (const auto& line : lines(detail.str(), 4)) out << "  " << line << "\n";
 
   if (!login) {

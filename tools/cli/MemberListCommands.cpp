@@ -4,6 +4,7 @@
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
 #include "tools/cli/Commands.h"
+#include "kit/localization/DVLocalization.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -194,7 +195,8 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
   // Each job with the rows that describe its search, as the saved-search list shows them.
   for (const auto& job : jobs->searchJobsSortedByDateCreatedDesc()) {
     out << job->id() << '\t' << job->name().value_or("") << '\t' << (job->isEnabled() ? "on" : "off") << "\n";
-    for (const auto& [label, value] : job->createSearchCriteriaDictionary()) out << "  " << label << ": " << value << "\n";
+    for (const auto& [label, value] : job->createSearchCriteriaDictionary())
+      out << "  " << kit::DVLocalization::sharedLocalization().labelAndValue(label, value) << "\n";
   }
   return 0;
 }

@@ -27,7 +27,7 @@ def q(value):
 
 # id, parentId, sortNumber, topSortOrder, names
 CATEGORIES = [
-    (12, None, 0, 0, ("Diverses", "Divers", "Diversi", "Miscellaneous")),
+    (12, None, 0, 0, ("Diverses", "Divers", "Varie", "Miscellaneous")),
     (4, None, 1, 0, ("Autos", "Voitures", "Auto", "Cars")),
     (113, 4, 1, 3, ("Personenwagen", "Voitures de tourisme", "Automobili", "Passenger cars")),
     (114, 4, 2, 0, ("Nutzfahrzeuge", "Véhicules utilitaires", "Veicoli commerciali", "Utility vehicles")),
@@ -79,7 +79,7 @@ ATTRIBUTES = [
       (3, None, 3, ("Verschenken", "Donner", "Regalare", "Give away")),
       (4, None, 4, ("Gratis gesucht", "Cherche gratuitement", "Cerco gratis", "Wanted for free")),
       (5, None, 5, ("Tauschen", "Échanger", "Scambiare", "Swap")),
-      (6, None, 6, ("Vermieten", "Louer", "Affittare", "Offer for rent")),
+      (6, None, 6, ("Vermieten", "Mettre en location", "Dare in affitto", "Offer for rent")),
       (7, None, 7, ("Mieten gesucht", "Cherche à louer", "Cerco in affitto", "Wanted for rent"))]),
     (28, 7, ROOMS, ROOMS, 2800, 2800, None, [(2800, None, 0, ROOMS)]),
     (29, 6, ("Wohnfläche", "Surface habitable", "Superficie abitabile", "Living space"), ("m²",) * 4, 31, 31, None,
@@ -88,8 +88,8 @@ ATTRIBUTES = [
      None, [(404, None, 0, ("Erstzulassung", "1re immatriculation", "Prima immatricolazione", "First registration"))]),
     (82, 6, ("Baujahr", "Année de construction", "Anno di costruzione", "Year built"), None, 8200, 8200, None,
      [(8200, None, 0, ("Baujahr", "Année de construction", "Anno di costruzione", "Year built"))]),
-    (108, 6, ("Modelljahr", "Année modèle", "Anno del modello", "Model year"), None, 10800, 10800, None,
-     [(10800, None, 0, ("Modelljahr", "Année modèle", "Anno del modello", "Model year"))]),
+    (108, 6, ("Modelljahr", "Année-modèle", "Anno del modello", "Model year"), None, 10800, 10800, None,
+     [(10800, None, 0, ("Modelljahr", "Année-modèle", "Anno del modello", "Model year"))]),
     (155, 6, ("Renovationsjahr", "Année de rénovation", "Anno di ristrutturazione", "Year renovated"), None, 15500,
      15500, None,
      [(15500, None, 0, ("Renovationsjahr", "Année de rénovation", "Anno di ristrutturazione", "Year renovated"))]),
@@ -119,7 +119,7 @@ ATTRIBUTES = [
     (38, 10, ("Anstellungsart", "Type d'emploi", "Tipo d'impiego", "Employment type"), None, 0, 0, None,
      [(3801, None, 1, ("Festanstellung", "Poste fixe", "Impiego fisso", "Permanent")),
       (3802, None, 2, ("Temporär", "Temporaire", "Temporaneo", "Temporary"))]),
-    (39, 11, ("Arbeitspensum", "Taux d'occupation", "Grado d'occupazione", "Workload"), None, 0, 0, None,
+    (39, 11, ("Arbeitspensum", "Taux d'occupation", "Grado di occupazione", "Workload"), None, 0, 0, None,
      [(3901, None, 1, ("100%",) * 4), (3902, None, 2, ("80%",) * 4), (3903, None, 3, ("50%",) * 4)]),
     # A free-text filter on the company is keyed by entry 77.
     (40, 4, ("Firma", "Entreprise", "Azienda", "Company"), None, 0, 77, None,

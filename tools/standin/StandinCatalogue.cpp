@@ -109,7 +109,7 @@ void Catalogue::loadBuiltIn() {
   builtIn_ = true;
   struct C { int id, parent, sort; const char *de, *fr, *it, *en; };
   const C cats[] = {
-      {12, 0, 0, "Diverses", "Divers", "Diversi", "Miscellaneous"},
+      {12, 0, 0, "Diverses", "Divers", "Varie", "Miscellaneous"},
       {4, 0, 1, "Autos", "Voitures", "Auto", "Cars"},
       {113, 4, 1, "Personenwagen", "Voitures de tourisme", "Automobili", "Passenger cars"},
       {114, 4, 2, "Nutzfahrzeuge", "Véhicules utilitaires", "Veicoli commerciali", "Utility vehicles"},

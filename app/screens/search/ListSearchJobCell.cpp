@@ -20,18 +20,14 @@ void ListSearchJobCell::buildUI() {
   setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
 }
 
-std::string ListSearchJobCell::infoText(bool isEnabled, const std::string& status, const std::string& activated,
-                                        const std::string& deactivated) {
-  return status + ": " + (isEnabled ? activated : deactivated);
-}
-
 void ListSearchJobCell::setSearchJob(std::shared_ptr<velmo::VLSearchJob> job, const ScreenEnvironment& env) {
   searchJob_ = std::move(job);
   if (!searchJob_) return;
   const std::string name = searchJob_->name().value_or("");
   textLabel()->setText(name);
-  detailTextLabel()->setText(infoText(searchJob_->isEnabled(), env.text("apps.searchjobstatus"),
-                                      env.text("apps.activated"), env.text("apps.deactivated")));
+  // "status: activated" or "status: deactivated".
+  detailTextLabel()->setText(env.labelAndValue(env.text("apps.searchjobstatus"),
+                                               env.text(searchJob_->isEnabled() ? "apps.activated" : "apps.deactivated")));
   setAccessibilityIdentifier(name);
   setNeedsLayout();
 }

@@ -26,10 +26,6 @@ class ListSearchJobCell : public BaseTableViewCell {
   void setSearchJob(std::shared_ptr<velmo::VLSearchJob> job, const ScreenEnvironment& env);
   const std::shared_ptr<velmo::VLSearchJob>& searchJob() const { return searchJob_; }
 
-  // "status: activated" or "status: deactivated" in the app's language.
-  static std::string infoText(bool isEnabled, const std::string& status, const std::string& activated,
-                              const std::string& deactivated);
-
  private:
   std::shared_ptr<velmo::VLSearchJob> searchJob_;
 };

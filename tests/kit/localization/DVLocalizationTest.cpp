@@ -136,6 +136,31 @@ TEST_F(DVLocalizationTest, KeyEchoTogglesAtEveryExchange) {
   EXPECT_EQ(localization_.localizedTextForKey("apps.message.otherfail"), "Ein Fehler ist aufgetreten");
 }
 
+// Code that writes a colon or a question mark next to a text gives French its narrow no-break space before
+// the mark; the other languages, and no language yet, none.
+TEST_F(DVLocalizationTest, HighPunctuationFollowsTheCurrentLanguage) {
+  const struct {
+    int language;
+    const char* labelled;
+    const char* question;
+  } cases[] = {
+      {0, "Status: on", "Status?"},
+      {1, "Status: on", "Status?"},
+      {2, "Status: on", "Status?"},
+      {3, "Status\u202F: on", "Status\u202F?"},
+      {4, "Status: on", "Status?"},
+  };
+  for (const auto& c : cases) {
+    if (c.language) localization_.setCurrentLanguage(c.language);
+    EXPECT_EQ(localization_.labelAndValue("Status", "on"), c.labelled) << c.language;
+    EXPECT_EQ("Status" + localization_.highPunctuation('?'), c.question) << c.language;
+  }
+  for (char mark : {':', ';', '?', '!'}) {
+    EXPECT_EQ(DVLocalization::highPunctuation(mark, "fr"), std::string("\u202F") + mark);
+    EXPECT_EQ(DVLocalization::highPunctuation(mark, "de"), std::string(1, mark));
+  }
+}
+
 TEST(DVLocalizationSubstituteTest, ReplacesOnlyObjectPlaceholders) {
   const struct {
     const char* text;

@@ -278,6 +278,26 @@ TEST(TextMeasurer, QtMetricsMeasureTheLoadedRobotoFaces) {
   EXPECT_GT(m.widthOf("äöü½👍", ui::Font::system(14)), 0);
 }
 
+// French texts set a narrow no-break space (U+202F) before "?", ":", ";" and "!": the loaded faces have its
+// glyph and draw it as a blank no wider than a word space (Roboto gives it a word space's width), and a line
+// never breaks there, so the mark stays on the line of its word.
+TEST(TextMeasurer, ANarrowNoBreakSpaceIsDrawnNarrowAndHoldsItsMarkToTheWord) {
+  const auto& m = ui::TextMeasurer::standard();
+  const std::string narrow = "\u202F";
+  for (const char* face : {"HelveticaNeue-Light", "HelveticaNeue", "HelveticaNeue-Medium"}) {
+    SCOPED_TRACE(face);
+    const ui::Font font = ui::Font::named(face, 14);
+    EXPECT_TRUE(QFontMetricsF(ui::detail::qfont(font)).inFont(QChar(0x202F))) << "the face has the glyph";
+    const double mark = m.widthOf("?", font);
+    EXPECT_GT(m.widthOf(narrow + "?", font), mark);
+    EXPECT_LE(m.widthOf(narrow + "?", font), m.widthOf(" ?", font));
+    const std::string text = "Mot de passe oubli\u00E9" + narrow + "?";
+    const double upToTheWord = m.widthOf("Mot de passe oubli\u00E9", font);
+    EXPECT_THAT(texts(m.layout(text, font, upToTheWord + 1, 0, ui::LineBreakMode::WordWrap)),
+                ElementsAre("Mot de passe", "oubli\u00E9" + narrow + "?"));
+  }
+}
+
 TEST(Font, SameRequestSameIdentityAndUnknownFamiliesAreLogged) {
   EXPECT_EQ(ui::Font::named("HelveticaNeue-Light", 14), ui::Font::named("HelveticaNeue-Light", 14));
   EXPECT_NE(ui::Font::named("HelveticaNeue-Light", 14), ui::Font::named("HelveticaNeue-Light", 13));

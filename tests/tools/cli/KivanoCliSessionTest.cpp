@@ -316,6 +316,38 @@ TEST_F(KivanoCliSession, PricesAreGroupedInTheLanguageOfTheAppWhateverTheLocaleO
   EXPECT_EQ(shown.out.find("CHF"), std::string::npos) << shown.out;
 }
 
+// The advert's lines join a name and its value with the language's colon: French sets a narrow no-break
+// space before it.
+TEST_F(KivanoCliSession, AnAdvertsLinesTakeTheColonOfTheLanguage) {
+  int id = 0;
+  for (int candidate : server_->store().advertIds()) {
+    if (server_->store().advert(candidate)->price > 0) {
+      id = candidate;
+      break;
+    }
+  }
+  ASSERT_GT(id, 0);
+  const struct {
+    const char* language;
+    const char* price;
+    const char* seller;
+  } cases[] = {
+      {"de", "\nPreis: CHF ", "\nVerk\u00E4ufer: "},
+      {"fr", "\nPrix\u202F: CHF ", "\nVendeur\u202F: "},
+      {"it", "\nPrezzo: CHF ", "\nVenditore: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    auto shown = run({"--language", c.language, "show", std::to_string(id)});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(c.price), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(c.seller), std::string::npos) << shown.out;
+    if (std::string(c.language) == "fr") {
+      EXPECT_EQ(shown.out.find(" : "), std::string::npos) << shown.out;
+    }
+  }
+}
+
 // A complete advert for category 4101 (flats to rent), whose mandatory attributes are the listing type,
 // the price type and the price.
 std::vector<std::string> completeAdvert(const std::string& title, const std::string& photo) {
@@ -525,7 +557,7 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
        {"did not pass the validation", "• Bitte geben Sie eine gültige Postleitzahl ein.",
         "• Bitte geben Sie einen Ort ein.", "• Bitte wählen Sie ein Land."}},
       {"a mandatory attribute missing", without(complete, "--type"),
-       {"did not pass the validation", "• Bitte wählen Sie die Inseratart."}},
+       {"did not pass the validation", "• Bitte wählen Sie den Inseratetyp."}},
       {"no category", without(complete, "--category"),
        {"did not pass the validation", "• Bitte wählen Sie eine Rubrik."}},
       {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),

@@ -34,6 +34,7 @@
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivFunctionButton.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -235,6 +236,23 @@ TEST_F(SearchJobs, TheServersJobsOfTheMemberShowNewestFirstAndAreCounted) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->detailTextLabel()->text(), text("apps.searchjobstatus") + ": " + text("apps.activated"));
   driver().snapshot("searchjobs-list-phone");
+}
+
+// French sets its narrow no-break space before the colon that joins the status and its value.
+TEST_F(SearchJobs, AFrenchRowSetsANarrowNoBreakSpaceBeforeTheColon) {
+  logIn();
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  auto& localization = context()->localization();
+  localization.setCurrentLanguage(kit::Language::French);
+  list->tableView().reloadData();
+  driver().runUntilIdle();
+  auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->detailTextLabel()->text(), "Notification par e-mail\u202F: Activ\u00E9e");
+  driver().snapshot("searchjobs-list-phone-french");
+  localization.setCurrentLanguage(kit::Language::German);
 }
 
 TEST_F(SearchJobs, StoredRowsShowAtOnceAndGiveWayToTheServersAnswer) {
