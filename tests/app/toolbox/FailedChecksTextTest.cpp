@@ -114,7 +114,7 @@ TEST(FailedChecksTextTest, ARefusedNumbersLineNamesTheAttributeAndItsBounds) {
             "• «Wohnfläche»: Bitte geben Sie eine ganze Zahl ein.\n• «Kilometerstand»: Bitte geben Sie eine gültige Zahl ein.");
   context->localization().setCurrentLanguage(3);
   EXPECT_EQ(FailedChecksText::shown("#•AttributeNumberRange:4", text, FailedChecksText::catalogueAttributeName),
-            "• «1re immatriculation» : veuillez saisir un nombre entre 1950 et 2025.");
+            "• «\u202f1re immatriculation\u202f»\u202f: veuillez saisir un nombre entre 1950 et 2025.");
 }
 
 }  // namespace

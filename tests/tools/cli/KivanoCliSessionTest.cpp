@@ -730,7 +730,7 @@ TEST_F(KivanoCliPosting, EachAttributeTypeIsSentStoredAndShownAsGiven) {
   ASSERT_TRUE(twoFuels);
   EXPECT_EQ(heldValues(*twoFuels, 32), (std::vector<testsupport::HeldValue>{{3202}, {3201}}));
   auto shown = run({"--language", "fr", "show", both.out.substr(0, both.out.find('\n'))});
-  EXPECT_NE(shown.out.find("\nCarburant: Diesel, Essence\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nCarburant\u202F: Diesel, Essence\n"), std::string::npos) << shown.out;
 }
 
 // An edit of the price alone sends every other value again as the back-end holds it.
