@@ -2,22 +2,31 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
 
 constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
 
-// The child's exit code that is not a failure: the machine cannot show what the test is about.
+// The child's exit codes that are not failures: the machine cannot show what the test is about.
 constexpr int kKernelGaveNoHugePage = 90;
+constexpr int kNoSystemCallFilter = 91;
 
 bool hugePagesSwitchedOff() {
   std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -47,7 +56,8 @@ std::string smapsEntryHolding(std::uintptr_t address) {
 unsigned long anonHugeKb(const std::string& entry) {
   unsigned long kb = 0;
   const auto field = entry.find("AnonHugePages:");
-  if (field == std::string::npos || std::sscanf(entry.c_str() + field, "AnonHugePages: %lu kB", &kb) != 1) return 0;
+  if (field == std::string::npos || std::sscanf(entry.c_str() + field, "AnonHugePages: %lu kB", &kb) != 1)
+    return 0;
   return kb;
 }
 
@@ -93,7 +103,8 @@ int checkTheHeapGrowsOnTheHugePage() {
     auto* block = static_cast<char*>(std::malloc(size));
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     if (at < page.start || at + size > page.end) {
-      std::fprintf(stderr, "a block of %zu bytes at %lx, outside the page\n", size, static_cast<unsigned long>(at));
+      std::fprintf(stderr, "a block of %zu bytes at %lx, outside the page\n", size,
+                   static_cast<unsigned long>(at));
       return 2;
     }
     block[0] = block[size - 1] = 1;
@@ -103,7 +114,7 @@ int checkTheHeapGrowsOnTheHugePage() {
   const std::string entry = smapsEntryHolding(page.start);
   if (anonHugeKb(entry) < 2048) {
     // The kernel may have had none to give (memory fragmented, or held by other programs): then a fresh
-    // region advised alike gets none either, or the kernel counted the heap's fault as one it could not serve.
+    // region advised alike gets none either, or the kernel counted the heap's fault as one it failed.
     if (fallbacksAfter > fallbacksBefore || !freshRegionGetsAHugePage()) return kKernelGaveNoHugePage;
     std::fprintf(stderr, "the page's mapping is not on a huge page:\n%s", entry.c_str());
     return 3;
@@ -116,6 +127,7 @@ const char* skipReasonOfChild(int code) {
   if (code == kKernelGaveNoHugePage)
     return "the kernel gave no huge page (memory fragmented or taken by other programs): a fresh region "
            "advised alike got none either, or the kernel counted a fault it could not serve";
+  if (code == kNoSystemCallFilter) return "this process may not install a system call filter";
   return nullptr;
 }
 
@@ -138,5 +150,103 @@ TEST(HeapOnHugePage, TheProgramsHeapGrowsOnATransparentHugePage) {
   EXPECT_EXIT(std::_Exit(checkTheHeapGrowsOnTheHugePage()), passedOrSkipped(code), "");
   if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
 }
+
+// ---- a set-up that gives up leaves malloc's settings alone ----
+
+// A page mapped a megabyte above the heap's end: the heap cannot grow past it.
+void* gHeapBlocker = nullptr;
+
+bool blockTheHeap() {
+  const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  const auto at = ((top + 4095) & ~std::uintptr_t{4095}) + (std::uintptr_t{1} << 20);
+  gHeapBlocker = ::mmap(reinterpret_cast<void*>(at), 4096, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (gHeapBlocker != MAP_FAILED) return true;
+  std::perror("a page above the heap");
+  return false;
+}
+void unblockTheHeap() { ::munmap(gHeapBlocker, 4096); }
+
+// The kernel answers the huge-page advice as one built without huge pages does (EINVAL).
+bool refuseTheAdvice() {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the advice's low half");
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_madvise, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MADV_HUGEPAGE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+void nothingToUndo() {}
+
+struct GiveUpCase {
+  const char* name;
+  bool (*arrange)();
+  void (*undo)();
+  int codeWhenUnarranged;
+};
+
+const GiveUpCase kGiveUpCases[] = {
+    {"HeapCannotGrow", blockTheHeap, unblockTheHeap, 4},
+    {"AdviceRefused", refuseTheAdvice, nothingToUndo, kNoSystemCallFilter},
+};
+
+// Whether the C library's own sliding mapping threshold still holds: a block above its starting 128 kB
+// gets a mapping of its own, and once freed, the next block of that size comes from the heap. Setting
+// any threshold or the top pad through mallopt ends that rule for the rest of the run.
+int checkMallocsOwnRuleHolds() {
+  constexpr std::size_t kBlock = 1 << 20;
+  const std::size_t mappedBefore = mallinfo2().hblks;
+  // Volatile: the compiler may leave out a block that is only freed.
+  void* volatile first = std::malloc(kBlock);
+  if (mallinfo2().hblks != mappedBefore + 1) {
+    std::fprintf(stderr, "a block of 1 MB came from the heap: the mapping threshold was changed\n");
+    return 5;
+  }
+  std::free(first);
+  void* volatile second = std::malloc(kBlock);
+  if (mallinfo2().hblks != mappedBefore) {
+    std::fprintf(stderr, "a freed 1 MB block did not raise the mapping threshold: its sliding rule is off\n");
+    return 6;
+  }
+  std::free(second);
+  return 0;
+}
+
+class HeapOnHugePageGivingUp : public testing::TestWithParam<GiveUpCase> {};
+
+const GiveUpCase* gGiveUpCase = nullptr;
+
+int giveUpAndCheckTheSettings() {
+  if (!gGiveUpCase->arrange()) return gGiveUpCase->codeWhenUnarranged;
+  const platform::HugePageHeap page = platform::putHeapOnHugePage();
+  gGiveUpCase->undo();
+  if (page.start != 0) {
+    std::fprintf(stderr, "the set-up went through: %lx\n", static_cast<unsigned long>(page.start));
+    return 7;
+  }
+  return checkMallocsOwnRuleHolds();
+}
+
+TEST_P(HeapOnHugePageGivingUp, LeavesMallocsSettingsAsTheyWere) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator has no heap to move";
+#endif
+  gGiveUpCase = &GetParam();
+  int code = -1;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(giveUpAndCheckTheSettings()), passedOrSkipped(code), "");
+  if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeapOnHugePage, HeapOnHugePageGivingUp, testing::ValuesIn(kGiveUpCases),
+                         [](const testing::TestParamInfo<GiveUpCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
