@@ -18,6 +18,8 @@ struct HugePageHeap {
 // room skipped below the boundary is kept allocated and never touched. Call it first in main, on the only
 // thread. Nothing is done under a sanitizer (its allocator has no such heap) or when the C library's
 // heap is not where it expects; where huge pages are switched off, the kernel gives 4 kB pages as before.
+// Whether the heap can grow there and the kernel takes the advice is tried before malloc's settings are
+// changed: a set-up that gives up leaves them as they were.
 HugePageHeap putHeapOnHugePage();
 
 }  // namespace platform

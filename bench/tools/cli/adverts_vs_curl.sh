@@ -10,11 +10,11 @@
 # The two run in pairs, each pair in turn starting with the other program, both pinned to the same CPUs
 # (CPUS, default "2,3"; the stand-in runs on the others). The runner pins itself there, so that no other
 # process (taskset, a shell) runs inside a program's timing. The machine may be shared, so only the ratios
-# count; prints the median wall and CPU (user + system) times and the medians of the pairs' ratios
-# cli/curl. Targets: <= 1.3 wall and <= 1.4 CPU (with 25 pages, <= 1.3 wall). With KIVANO_BEFORE naming
-# another build of `kivano-cli` (a copy kept beside the current one), that program runs in the same turns
-# on its own data folder, for a change's before and after side by side; its ratios to curl and to the
-# current build are printed too.
+# count; prints the median wall and CPU (user + system) times, page faults and peak resident memory, and
+# the medians of the pairs' ratios cli/curl. Targets: <= 1.3 wall and <= 1.4 CPU (with 25 pages, <= 1.3
+# wall). With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept beside the current one), that
+# program runs in the same turns on its own data folder, for a change's before and after side by side; its
+# ratios to curl and to the current build are printed too.
 #
 #   [CPUS=2,3] [PAGES=5] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -106,7 +106,7 @@ def words(name):
 commands = {"kivano-cli": words("cli_args"), "curl": ["curl"] + words("curl_args")}
 if os.path.exists(os.path.join(work, "before_args")):
     commands["before"] = words("before_args")
-figures = {name: {"wall": [], "cpu": [], "sys": [], "faults": []} for name in commands}
+figures = {name: {"wall": [], "cpu": [], "sys": [], "faults": [], "rss": []} for name in commands}
 def run(name):
     start = time.perf_counter()
     child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -118,9 +118,10 @@ def run(name):
     figures[name]["cpu"].append(usage.ru_utime + usage.ru_stime)
     figures[name]["sys"].append(usage.ru_stime)
     figures[name]["faults"].append(usage.ru_minflt + usage.ru_majflt)
+    figures[name]["rss"].append(usage.ru_maxrss)
 load0 = " ".join(f"{x:.1f}" for x in os.getloadavg())
 run("curl")  # warms the page cache for curl as the first run above did for the program
-figures["curl"] = {"wall": [], "cpu": [], "sys": [], "faults": []}
+figures["curl"] = {"wall": [], "cpu": [], "sys": [], "faults": [], "rss": []}
 order = list(commands)
 for i in range(runs):
     for name in (order if i % 2 == 0 else order[::-1]):
@@ -129,12 +130,13 @@ print(f"load average before/after: {load0} / {' '.join(f'{x:.1f}' for x in os.ge
 for name, f in figures.items():
     print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms"
           f" (system {statistics.median(f['sys'])*1e3:5.1f})"
-          f"  page faults {statistics.median(f['faults']):6.0f} (medians of {runs})")
+          f"  page faults {statistics.median(f['faults']):6.0f}  peak rss {statistics.median(f['rss'])/1024:5.1f} MB"
+          f" (medians of {runs})")
 def ratio(a, b, kind):
     return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
 for kind, target in (("wall", "1.3"), ("cpu", "1.4")):
     print(f"{kind} ratio cli/curl: {ratio('kivano-cli', 'curl', kind):.2f} (median of the pairs; target <= {target})")
 if "before" in commands:
-    for kind in ("wall", "cpu"):
+    for kind in ("wall", "cpu", "rss"):
         print(f"{kind} ratio before/curl: {ratio('before', 'curl', kind):.2f}, cli/before: {ratio('kivano-cli', 'before', kind):.2f}")
 PY

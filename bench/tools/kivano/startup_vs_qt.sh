@@ -10,12 +10,12 @@
 #   embedded  the app starts its own stand-in in-process (`kivano` without --base-url); the peer still
 #             asks the separate stand-in
 # A first run of each mode installs the databases; the runs measured find them in place. Prints, per mode,
-# the medians of wall time, CPU time (user + system), peak resident memory and exit time (from the
-# screenshot file's last write to the end of the process) of each program, and the medians of the pairs'
-# ratios. Targets: separate <= 1.15x wall, <= 1.25x CPU; embedded <= 1.3x wall, <= 1.4x CPU; peak memory
-# <= 1.2x. With KIVANO_BEFORE naming another build of `kivano` (a copy kept beside the current one, so
-# that it finds the same resources), that program runs in the same turns, for a change's before and after
-# side by side.
+# the medians of wall time, CPU time (user + system), peak resident memory, page faults and exit time
+# (from the screenshot file's last write to the end of the process) of each program, and the medians of
+# the pairs' ratios. Targets: separate <= 1.15x wall, <= 1.25x CPU; embedded <= 1.3x wall, <= 1.4x CPU;
+# peak memory <= 1.2x. With KIVANO_BEFORE naming another build of `kivano` (a copy kept beside the current
+# one, so that it finds the same resources), that program runs in the same turns, for a change's before
+# and after side by side.
 #
 #   [CPUS=2,3] bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]   MODES: "separate embedded"
 set -euo pipefail
@@ -80,7 +80,7 @@ commands = {
 if os.environ.get("KIVANO_BEFORE"):
     commands["before"] = ([os.environ["KIVANO_BEFORE"]] + app_command[1:] + ["--screenshot", work + "/before.png"],
                           work + "/before.png")
-figures = {name: {"wall": [], "cpu": [], "rss": [], "exit": []} for name in commands}
+figures = {name: {"wall": [], "cpu": [], "rss": [], "faults": [], "exit": []} for name in commands}
 # The app queues a tracking hit at each start and sends the queue every 12 s; runs this short never send
 # it, so without this each run would read and rewrite a queue one hit longer than the run before.
 queued_hits = os.path.join(app_command[app_command.index("--data-dir") + 1], "TagManagerHits.json")
@@ -100,6 +100,7 @@ def run(name):
     f["wall"].append(wall)
     f["cpu"].append(usage.ru_utime + usage.ru_stime)
     f["rss"].append(usage.ru_maxrss)
+    f["faults"].append(usage.ru_minflt + usage.ru_majflt)
     # The file's last write is the screenshot's end; the kernel stamps it on the same clock.
     f["exit"].append((end_ns - os.stat(picture).st_mtime_ns) / 1e9)
 order = list(commands)
@@ -108,11 +109,12 @@ for i in range(runs):
         run(name)
 for name, f in figures.items():
     print(f"{name:9s} wall {statistics.median(f['wall'])*1e3:7.1f} ms  cpu {statistics.median(f['cpu'])*1e3:7.1f} ms  "
-          f"peak rss {statistics.median(f['rss'])/1024:6.1f} MB  exit {statistics.median(f['exit'])*1e3:5.1f} ms "
+          f"peak rss {statistics.median(f['rss'])/1024:6.1f} MB  page faults {statistics.median(f['faults']):5.0f}  "
+          f"exit {statistics.median(f['exit'])*1e3:5.1f} ms "
           f"(max {max(f['exit'])*1e3:5.1f})")
 def ratio(a, b, kind):
     return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
-for kind in ("wall", "cpu", "rss"):
+for kind in ("wall", "cpu", "rss", "faults"):
     print(f"{kind} ratio (median of pairs): {ratio('kivano', 'plain Qt', kind):.2f}x")
     if "before" in figures:
         print(f"  before: {ratio('before', 'plain Qt', kind):.2f}x; kivano / before: {ratio('kivano', 'before', kind):.3f}")
