@@ -6,6 +6,7 @@
 // an edit that changes only the price must send again as they are stored. The screen tests and the CLI
 // tests run the same rows.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,6 +23,27 @@ struct HeldValue {
   std::optional<std::string> date = std::nullopt;
   friend bool operator==(const HeldValue&, const HeldValue&) = default;
 };
+
+// The values of one attribute as the back-end (the stand-in's advert) holds them.
+template <class Advert>
+std::vector<HeldValue> heldValues(const Advert& advert, int attributeId) {
+  std::vector<HeldValue> values;
+  for (const auto& v : advert.values)
+    if (v.attributeId == attributeId) values.push_back({v.entryId, v.number, v.text, v.date});
+  return values;
+}
+
+// Every value the back-end holds but the price's, in a fixed order.
+using StoredValue =
+    std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>;
+template <class Advert>
+std::vector<StoredValue> valuesButThePrice(const Advert& advert) {
+  std::vector<StoredValue> values;
+  for (const auto& v : advert.values)
+    if (v.attributeId != 1) values.emplace_back(v.attributeId, v.entryId, v.number, v.text, v.date);
+  std::sort(values.begin(), values.end());
+  return values;
+}
 
 struct AdvertValueCase {
   int type;

@@ -620,26 +620,10 @@ TEST_F(KivanoCliPosting, ACarAdvertIsPostedWithItsTitleAndEdited) {
   EXPECT_EQ(stored->state, 10);
 }
 
-// The values of one attribute as the back-end holds them.
-std::vector<testsupport::HeldValue> heldValues(const standin::Advert& advert, int attributeId) {
-  std::vector<testsupport::HeldValue> values;
-  for (const auto& v : advert.values)
-    if (v.attributeId == attributeId) values.push_back({v.entryId, v.number, v.text, v.date});
-  return values;
-}
 
-// Every value the back-end holds but the price's, in a fixed order.
-std::vector<
-    std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
-valuesButThePrice(const standin::Advert& advert) {
-  std::vector<
-      std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
-      values;
-  for (const auto& v : advert.values)
-    if (v.attributeId != 1) values.emplace_back(v.attributeId, v.entryId, v.number, v.text, v.date);
-  std::sort(values.begin(), values.end());
-  return values;
-}
+
+using testsupport::heldValues;
+using testsupport::valuesButThePrice;
 
 // The body of the one request of that method and path the command sent.
 nlohmann::json onlyBody(const standin::BackendStandin& server, const std::string& path) {

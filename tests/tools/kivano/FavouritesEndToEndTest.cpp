@@ -27,7 +27,6 @@ using kivanotest::readAll;
 using kivanotest::quote;
 using kivanotest::run;
 
-// The program with the arguments and `input` on standard input; its exit status (-1 when it did not exit).
 // The top edge of the drawn title named `title` in a dump; -1 when it is not there.
 double titleTop(const std::string& dump, const std::string& title) {
   const std::regex line(R"re(AdvertListBackgroundTitleView \([-\d.]+, ([-\d.]+), [^)]*\) label="([^"]*)")re");
@@ -36,23 +35,32 @@ double titleTop(const std::string& dump, const std::string& title) {
   return -1;
 }
 
+// kivano-cli on the data folder with `words` and `input` on standard input; its exit status. What it
+// writes goes to scratch/cli.out and cli.err.
+int cli(const testsupport::TempDir& scratch, const std::string& data, const std::vector<std::string>& words,
+        const std::string& input = {}) {
+  std::vector<std::string> args = {"--data-dir", data};
+  args.insert(args.end(), words.begin(), words.end());
+  return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
+}
+
+// max logged in by kivano-cli on the folder, his favourites 4001 then 4006, each looked at first as from
+// its advert page.
+void markTwoFavourites(const testsupport::TempDir& scratch, const std::string& data) {
+  ASSERT_EQ(cli(scratch, data, {"login", "max"}, "max-secret\n"), 0) << readAll(scratch / "cli.err");
+  ASSERT_EQ(cli(scratch, data, {"favourites", "clear"}), 0) << readAll(scratch / "cli.err");
+  for (const char* id : {"4001", "4006"}) {
+    ASSERT_EQ(cli(scratch, data, {"show", id}), 0) << readAll(scratch / "cli.err");
+    ASSERT_EQ(cli(scratch, data, {"favourites", "add", id}), 0) << readAll(scratch / "cli.err");
+  }
+}
+
 class FavouritesEndToEnd : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughItsConfirmation) {
   testsupport::TempDir scratch;
   const std::string data = (scratch / "data").string();
-  auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
-    std::vector<std::string> args = {"--data-dir", data};
-    args.insert(args.end(), words.begin(), words.end());
-    return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
-  };
-  ASSERT_EQ(cli({"login", "max"}, "max-secret\n"), 0) << readAll(scratch / "cli.err");
-  ASSERT_EQ(cli({"favourites", "clear"}), 0) << readAll(scratch / "cli.err");
-  for (const char* id : {"4001", "4006"}) {
-    // Looked at, then marked, as from its advert page.
-    ASSERT_EQ(cli({"show", id}), 0) << readAll(scratch / "cli.err");
-    ASSERT_EQ(cli({"favourites", "add", id}), 0) << readAll(scratch / "cli.err");
-  }
+  ASSERT_NO_FATAL_FAILURE(markTwoFavourites(scratch, data));
 
   const auto before = scratch / "before.txt", after = scratch / "after.txt", log = scratch / "requests.jsonl";
   const std::string script = "tab 2\nwait\ntap Favoriten\nwait\ndump " + before.string() +
@@ -90,17 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, FavouritesEndToEnd, ::testing::Values("phone",
 TEST(FavouritesStoredTwice, TheSyncAndTheFavouritesScreenShowEachOnce) {
   testsupport::TempDir scratch;
   const fs::path data = scratch / "data";
-  auto cli = [&](const std::vector<std::string>& words, const std::string& input = {}) {
-    std::vector<std::string> args = {"--data-dir", data.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    return run(KIVANO_CLI_PATH, args, input, scratch.path(), "cli");
-  };
-  ASSERT_EQ(cli({"login", "max"}, "max-secret\n"), 0) << readAll(scratch / "cli.err");
-  ASSERT_EQ(cli({"favourites", "clear"}), 0) << readAll(scratch / "cli.err");
-  for (const char* id : {"4001", "4006"}) {
-    ASSERT_EQ(cli({"show", id}), 0) << readAll(scratch / "cli.err");
-    ASSERT_EQ(cli({"favourites", "add", id}), 0) << readAll(scratch / "cli.err");
-  }
+  ASSERT_NO_FATAL_FAILURE(markTwoFavourites(scratch, data.string()));
   {
     // The rows as such a version left them: each favourite a second time, in a file of its schema.
     kit::DVDatabase db(data / "userdata.sqlite");
@@ -112,7 +110,7 @@ TEST(FavouritesStoredTwice, TheSyncAndTheFavouritesScreenShowEachOnce) {
     ASSERT_TRUE(db.setUserVersion(7));
   }
 
-  ASSERT_EQ(cli({"favourites", "sync"}), 0) << readAll(scratch / "cli.err");
+  ASSERT_EQ(cli(scratch, data.string(), {"favourites", "sync"}), 0) << readAll(scratch / "cli.err");
   std::vector<std::string> listed;
   std::istringstream lines(readAll(scratch / "cli.out"));
   for (std::string line; std::getline(lines, line);) listed.push_back(line.substr(0, line.find('\t')));

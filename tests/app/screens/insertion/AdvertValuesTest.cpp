@@ -40,28 +40,12 @@
 namespace {
 
 using testsupport::HeldValue;
+using testsupport::heldValues;
+using testsupport::valuesButThePrice;
 
 constexpr int kMax = 42;
 
-std::vector<HeldValue> heldValues(const standin::Advert& advert, int attributeId) {
-  std::vector<HeldValue> values;
-  for (const auto& v : advert.values)
-    if (v.attributeId == attributeId) values.push_back({v.entryId, v.number, v.text, v.date});
-  return values;
-}
 
-// Every value the back-end holds but the price's, in a fixed order.
-std::vector<
-    std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
-valuesButThePrice(const standin::Advert& advert) {
-  std::vector<
-      std::tuple<int, int, std::optional<double>, std::optional<std::string>, std::optional<std::string>>>
-      values;
-  for (const auto& v : advert.values)
-    if (v.attributeId != 1) values.emplace_back(v.attributeId, v.entryId, v.number, v.text, v.date);
-  std::sort(values.begin(), values.end());
-  return values;
-}
 
 class AdvertValues : public insertiontest::InsertionScreenTest {
  protected:
@@ -141,34 +125,7 @@ class AdvertValues : public insertiontest::InsertionScreenTest {
     return id;
   }
 
-  // The member area's own adverts, the advert's management, "#Bearbeiten": the form holds it.
-  void editOwnAdvert(int id) {
-    bar->setSelectedIndex(2);
-    settleAll();
-    driver().tapRow(menu->tableView(), {0, 0});
-    settleAll();
-    auto* nav = menu->navigationController();
-    auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
-    ASSERT_TRUE(list && list->adverts());
-    int section = -1;
-    for (std::size_t i = 0; i < list->adverts()->size(); ++i)
-      if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
-    ASSERT_GE(section, 0) << "advert " << id << " among the own adverts";
-    driver().tapRow(list->tableView(), {section, 0});
-    settleAll();
-    auto management =
-        std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
-    ASSERT_TRUE(management);
-    auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
-    ASSERT_NE(buttons, nullptr);
-    driver().tap(buttons->btnEdit());
-    settleAll();
-    settleAll();
-    ASSERT_EQ(bar->selectedIndex(), 1u);
-    ASSERT_EQ(form->advert()->id(), id);
-    ASSERT_TRUE(pumpUntil([&] { return form->advert()->isFullyPopulated(); }));
-    settleAll();
-  }
+  void editOwnAdvert(int id) { InsertionScreenTest::editOwnAdvert(*bar, *menu, *form, id); }
 
   // Replaces the amount in the price's input by a new one.
   void changePrice(const std::string& amount) {

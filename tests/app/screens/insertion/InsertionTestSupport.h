@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/insertion/AdvertEditingButtonsCell.h"
+#include "app/screens/insertion/AdvertEditingViewController.h"
+#include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/shell/AppState.h"
 #include "platform/ui/NavigationController.h"
@@ -14,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/support/screen/TestDoubles.h"
+#include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/masterdata/Pair.h"
 
 namespace insertiontest {
@@ -26,6 +31,37 @@ class InsertionScreenTest : public accounttest::AccountScreenTest {
     bar->setSelectedIndex(1);
     settle();
     return bar;
+  }
+
+  // The member area's own adverts, the advert's management, "#Bearbeiten": the form holds the advert,
+  // fully read.
+  void editOwnAdvert(ui::TabBarController& bar, app::MyKivanoViewController& menu, app::NewAdViewController& form,
+                     int id) {
+    bar.setSelectedIndex(2);
+    settleAll();
+    driver().tapRow(menu.tableView(), {0, 0});
+    settleAll();
+    auto* nav = menu.navigationController();
+    auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(list && list->adverts());
+    int section = -1;
+    for (std::size_t i = 0; i < list->adverts()->size(); ++i)
+      if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
+    ASSERT_GE(section, 0) << "advert " << id << " among the own adverts";
+    driver().tapRow(list->tableView(), {section, 0});
+    settleAll();
+    auto management =
+        std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(management);
+    auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
+    ASSERT_NE(buttons, nullptr);
+    driver().tap(buttons->btnEdit());
+    settleAll();
+    settleAll();
+    ASSERT_EQ(bar.selectedIndex(), 1u);
+    ASSERT_EQ(form.advert()->id(), id);
+    ASSERT_TRUE(pumpUntil([&] { return form.advert()->isFullyPopulated(); }));
+    settleAll();
   }
 
   struct Row {

@@ -75,31 +75,7 @@ class NewAdHandOver : public insertiontest::InsertionScreenTest, public ::testin
     return id;
   }
 
-  // The member area's own adverts, the advert's management, "#Bearbeiten": the form shows it.
-  void editOwnAdvert(int id) {
-    bar->setSelectedIndex(2);
-    settleAll();
-    driver().tapRow(menu->tableView(), {0, 0});
-    settleAll();
-    auto* nav = menu->navigationController();
-    auto list = std::dynamic_pointer_cast<app::MyAdvertsViewController>(nav->viewControllers().back());
-    ASSERT_TRUE(list && list->adverts());
-    int section = -1;
-    for (std::size_t i = 0; i < list->adverts()->size(); ++i)
-      if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
-    ASSERT_GE(section, 0);
-    driver().tapRow(list->tableView(), {section, 0});
-    settleAll();
-    auto management = std::dynamic_pointer_cast<app::AdvertEditingViewController>(nav->viewControllers().back());
-    ASSERT_TRUE(management);
-    auto* buttons = dynamic_cast<app::AdvertEditingButtonsCell*>(management->tableView().cellForRow({0, 3}));
-    ASSERT_NE(buttons, nullptr);
-    driver().tap(buttons->btnEdit());
-    settleAll();
-    settleAll();
-    ASSERT_EQ(bar->selectedIndex(), 1u);
-    ASSERT_EQ(form->advert()->id(), id);
-  }
+  void editOwnAdvert(int id) { InsertionScreenTest::editOwnAdvert(*bar, *menu, *form, id); }
 
   std::string rowValue(int type) const {
     for (const auto& row : rowsOf(*form))
