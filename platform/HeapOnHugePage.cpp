@@ -30,6 +30,8 @@ constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
 // The blocks that fill the room below the boundary: kept for the whole run (reachable, so that no leak
 // checker counts them).
 void* gFillers[2] = {};
+// Whether the set-up went through (its settings are in force).
+bool gDone = false;
 
 // Whether the break can move from `top` as far as the filler's growth takes it (the filler, the top pad
 // and the page rounding), and the kernel takes the advice for the page there. Tried by moving the break
@@ -95,7 +97,14 @@ HugePageHeap putHeapOnHugePage() {
   // takes what the first left, so that the next block lies above the boundary.
   const auto end = reinterpret_cast<std::uintptr_t>(gFillers[0]) + malloc_usable_size(gFillers[0]);
   if (end + sizeof(std::size_t) < boundary) gFillers[1] = std::malloc(boundary - end);
+  gDone = true;
   return {boundary, boundary + kHugePage};
+#endif
+}
+
+void endHeapStartUp() {
+#ifndef KIVANO_SANITIZED
+  if (gDone) mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
 #endif
 }
 

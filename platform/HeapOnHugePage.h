@@ -22,4 +22,10 @@ struct HugePageHeap {
 // changed: a set-up that gives up leaves them as they were.
 HugePageHeap putHeapOnHugePage();
 
+// For a program that runs on after its start (the app): from now on the heap gives back what lies free at
+// its top beyond 128 kB, the C library's own trim threshold, instead of keeping up to 8 MB there. Keeping
+// it spares the start the faults of growing the heap again; over a long session it held 1-2 MB more
+// resident for good. Blocks under 4 MB still come from the heap. Does nothing when the set-up was not done.
+void endHeapStartUp();
+
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
 // The child's exit codes that are not failures: the machine cannot show what the test is about.
 constexpr int kKernelGaveNoHugePage = 90;
 constexpr int kNoSystemCallFilter = 91;
+constexpr int kSetUpNotDone = 92;
 
 bool hugePagesSwitchedOff() {
   std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -128,6 +130,7 @@ const char* skipReasonOfChild(int code) {
     return "the kernel gave no huge page (memory fragmented or taken by other programs): a fresh region "
            "advised alike got none either, or the kernel counted a fault it could not serve";
   if (code == kNoSystemCallFilter) return "this process may not install a system call filter";
+  if (code == kSetUpNotDone) return "the heap could not be put on a huge page here";
   return nullptr;
 }
 
@@ -148,6 +151,51 @@ TEST(HeapOnHugePage, TheProgramsHeapGrowsOnATransparentHugePage) {
   int code = -1;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(checkTheHeapGrowsOnTheHugePage()), passedOrSkipped(code), "");
+  if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
+}
+
+// ---- the start's end: the heap gives its free top back ----
+
+// The break while a block of `size` bytes is held, and after it is freed again.
+std::pair<std::uintptr_t, std::uintptr_t> breakWhileHeldAndFreed(std::size_t size) {
+  // Volatile: the compiler may leave out a block that is only freed.
+  char* volatile block = static_cast<char*>(std::malloc(size));
+  block[0] = block[size - 1] = 1;
+  const auto held = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  std::free(block);
+  return {held, reinterpret_cast<std::uintptr_t>(::sbrk(0))};
+}
+
+// Run in a child process. A block under the 4 MB mapping threshold comes from the heap's top: during the
+// start its memory stays with the heap when it is freed (the next growth costs no faults), after
+// endHeapStartUp it is given back to the system, as without the set-up.
+int checkTheStartsEndGivesTheFreeTopBack() {
+  if (platform::putHeapOnHugePage().start == 0) return kSetUpNotDone;
+  constexpr std::size_t kBlock = std::size_t{3} << 20;
+  const auto [heldAtStart, freedAtStart] = breakWhileHeldAndFreed(kBlock);
+  if (freedAtStart < heldAtStart) {
+    std::fprintf(stderr, "during the start a freed 3 MB block was given back (%lu bytes)\n",
+                 static_cast<unsigned long>(heldAtStart - freedAtStart));
+    return 8;
+  }
+  platform::endHeapStartUp();
+  const auto [held, freed] = breakWhileHeldAndFreed(kBlock);
+  if (held - freed < kBlock - (std::size_t{1} << 20)) {
+    std::fprintf(stderr, "after the start the heap kept a freed 3 MB block (the break moved %lu bytes)\n",
+                 static_cast<unsigned long>(held - freed));
+    return 9;
+  }
+  return 0;
+}
+
+TEST(HeapOnHugePage, AfterTheStartTheHeapGivesItsFreeTopBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator has no heap to move";
+#endif
+  if (hugePagesSwitchedOff()) GTEST_SKIP() << "transparent huge pages are switched off on this machine";
+  int code = -1;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(checkTheStartsEndGivesTheFreeTopBack()), passedOrSkipped(code), "");
   if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
 }
 

@@ -26,6 +26,9 @@
 
 namespace {
 
+// How long after the first frame the start's heap settings hold.
+constexpr double kHeapStartUpSeconds = 5;
+
 // The app from its window to its end; the workers stop before the shell and the window go.
 int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& scripts, bool unattended, char** argv) {
   int qtArgc = 1;
@@ -51,6 +54,11 @@ int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& s
     return 1;
   }
   std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
+  // The start keeps the heap's free top for its own growth; a few seconds after the first frame the app
+  // gives it back as it goes, so that a long session holds no more than without the huge page.
+  application.window().afterFirstFrame([] {
+    platform::MainQueue::shared().postAfter(kHeapStartUpSeconds, [] { platform::endHeapStartUp(); });
+  });
   // Another program taking the focus stands for the phone's resign-active (the insertion form drafts).
   application.setOnDeactivated([&shell] {
     if (auto* delegate = shell.delegate()) delegate->applicationWillResignActive();
