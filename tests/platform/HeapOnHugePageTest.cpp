@@ -143,16 +143,20 @@ auto passedOrSkipped(int& code) {
   };
 }
 
-TEST(HeapOnHugePage, TheProgramsHeapGrowsOnATransparentHugePage) {
+// Runs `check` in a child process (what it changes holds for the rest of that process) and takes its
+// exit: a pass, a skip with its reason, or a failure with the child's output.
+void expectInAChild(int (*check)()) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's allocator has no heap to move";
 #endif
   if (hugePagesSwitchedOff()) GTEST_SKIP() << "transparent huge pages are switched off on this machine";
   int code = -1;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(checkTheHeapGrowsOnTheHugePage()), passedOrSkipped(code), "");
+  EXPECT_EXIT(std::_Exit(check()), passedOrSkipped(code), "");
   if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
 }
+
+TEST(HeapOnHugePage, TheProgramsHeapGrowsOnATransparentHugePage) { expectInAChild(checkTheHeapGrowsOnTheHugePage); }
 
 // ---- the start's end: the heap gives its free top back ----
 
@@ -188,16 +192,7 @@ int checkTheStartsEndGivesTheFreeTopBack() {
   return 0;
 }
 
-TEST(HeapOnHugePage, AfterTheStartTheHeapGivesItsFreeTopBack) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's allocator has no heap to move";
-#endif
-  if (hugePagesSwitchedOff()) GTEST_SKIP() << "transparent huge pages are switched off on this machine";
-  int code = -1;
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(checkTheStartsEndGivesTheFreeTopBack()), passedOrSkipped(code), "");
-  if (const char* why = skipReasonOfChild(code)) GTEST_SKIP() << why;
-}
+TEST(HeapOnHugePage, AfterTheStartTheHeapGivesItsFreeTopBack) { expectInAChild(checkTheStartsEndGivesTheFreeTopBack); }
 
 // ---- a set-up that gives up leaves malloc's settings alone ----
 

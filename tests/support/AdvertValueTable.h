@@ -6,6 +6,8 @@
 // an edit that changes only the price must send again as they are stored. The screen tests and the CLI
 // tests run the same rows.
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -252,6 +254,22 @@ inline const std::vector<StoredAdvertCase>& storedAdvertCases() {
         {40, "Muster AG", "Muster AG"}}},
   };
   return cases;
+}
+
+// The save body of a stored case as the member `userId` published it, for the back-end's store.
+inline nlohmann::json storedAdvertBody(const StoredAdvertCase& c, int userId) {
+  nlohmann::json attributes = nlohmann::json::object();
+  for (const auto& [key, value] : c.attributes) attributes[key] = value;
+  return {{"Id", 0},
+          {"Title", c.title},
+          {"Description", "Gepflegt, aus erster Hand und sofort verfugbar."},
+          {"Price", 1500},
+          {"ContactType", 1},
+          {"CategoryId", c.categoryId},
+          {"Language", "de"},
+          {"Attributes", attributes},
+          {"UserId", userId},
+          {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
 }
 
 }  // namespace testsupport

@@ -722,19 +722,7 @@ TEST_F(KivanoCliPosting, AnEditOfThePriceSendsEveryOtherValueAsStored) {
   login();
   for (const auto& c : testsupport::storedAdvertCases()) {
     SCOPED_TRACE("category " + std::to_string(c.categoryId));
-    nlohmann::json attributes = nlohmann::json::object();
-    for (const auto& [key, value] : c.attributes) attributes[key] = value;
-    const nlohmann::json advert = {
-        {"Id", 0},
-        {"Title", c.title},
-        {"Description", "Gepflegt, aus erster Hand und sofort verfugbar."},
-        {"Price", 1500},
-        {"ContactType", 1},
-        {"CategoryId", c.categoryId},
-        {"Language", "de"},
-        {"Attributes", attributes},
-        {"UserId", standin::kMemberMax.id},
-        {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
+    const nlohmann::json advert = testsupport::storedAdvertBody(c, standin::kMemberMax.id);
     const auto saved = server_->store().saveAdvert(standin::kMemberMax.id, advert, true);
     ASSERT_EQ(saved.status, 201) << saved.body.dump();
     const int id = saved.body.value("Id", 0);

@@ -105,19 +105,7 @@ class AdvertValues : public insertiontest::InsertionScreenTest {
 
   // An own advert of max's, online, as the back-end holds it.
   int storeOwnAdvert(const testsupport::StoredAdvertCase& c) {
-    nlohmann::json attributes = nlohmann::json::object();
-    for (const auto& [key, value] : c.attributes) attributes[key] = value;
-    const nlohmann::json body = {
-        {"Id", 0},
-        {"Title", c.title},
-        {"Description", "Gepflegt, aus erster Hand und sofort verfugbar."},
-        {"Price", 1500},
-        {"ContactType", 1},
-        {"CategoryId", c.categoryId},
-        {"Language", "de"},
-        {"Attributes", attributes},
-        {"UserId", kMax},
-        {"ContactAddress", {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}}}};
+    const nlohmann::json body = testsupport::storedAdvertBody(c, kMax);
     auto saved = standin().store().saveAdvert(kMax, body, true);
     EXPECT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.dump();
     const int id = saved.body.value("Id", 0);
