@@ -295,3 +295,75 @@ TEST_F(AdvertValues, TheSampleAudisTwoFuelsAndItsColourSurviveAPriceChange) {
 }
 
 }  // namespace
+
+// ---- values the form cannot send back as they are held ----
+
+namespace {
+
+// A back-end whose replies give some of max's Audi's values in a form the client cannot send back as they
+// are held (tests/support/AdvertValueTable.h): "Meine Inserate" lists the advert, the form shows what it
+// can read, and "#Publish" names what a publication would delete before anything goes; cancelled, nothing
+// is sent; let go ahead, every other value goes back as the back-end holds it.
+class HostileAdvertValues : public AdvertValues,
+                            public ::testing::WithParamInterface<testsupport::HostileValuesCase> {};
+
+TEST_P(HostileAdvertValues, TheFormShowsWhatItReadsAndAPublicationNamesWhatItDeletes) {
+  const auto& c = GetParam();
+  const auto before = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(before);
+  auto rewrite = [rewrite = c.rewrite](const std::string& body) {
+    return testsupport::rewriteAdvertValues(body, testsupport::kSampleAudi, rewrite);
+  };
+  standin().rewriteReplies("GET", "advertdetails", rewrite);
+  standin().rewriteReplies("GET", "Members", rewrite);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(testsupport::kSampleAudi));
+  EXPECT_EQ(rowValue(c.attributeId), c.formRow);
+  if (c.attributeId != 32) {
+    EXPECT_EQ(rowValue(32), "Diesel, Benzin");
+  }
+  if (c.attributeId != 34) {
+    EXPECT_EQ(rowValue(34), "Blau");
+  }
+  EXPECT_EQ(rowValue(30), "Audi");
+  ASSERT_NO_FATAL_FAILURE(changePrice("21000"));
+
+  standin().clearRequests();
+  const std::string named = "\"@apps.insertion.unreadablevalues|" + std::string(c.attributeName) + "\"";
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named + "\n"));
+  driver().snapshot(std::string("insertion-unreadable-values-") + c.name + "-phone");
+  ASSERT_NO_FATAL_FAILURE(run("alert 0\nwait\n"));
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/update").empty()) << "cancelled: nothing sent";
+  EXPECT_EQ(box(), "");
+
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named +
+                              "\nalert 1\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  const auto body = onlyBody("advertdetails/update");
+  const auto attributes = body["Attributes"];
+  const auto key = std::to_string(c.attributeId);
+  if (c.sent) {
+    EXPECT_EQ(attributes.value(key, "<none>"), c.sent) << attributes.dump();
+  } else {
+    EXPECT_FALSE(attributes.contains(key)) << attributes.dump();
+  }
+  EXPECT_EQ(attributes.value("1", "<none>"), "21000.000000");
+  EXPECT_LT(body.dump().size(), 2000u) << "nothing the advert did not hold";
+  const auto after = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 21000);
+  // The member let the value go; every other one is held as before.
+  auto without = [&](const auto& advert) {
+    auto values = valuesButThePrice(advert);
+    if (!c.sent)
+      std::erase_if(values, [&](const auto& value) { return std::get<0>(value) == c.attributeId; });
+    return values;
+  };
+  EXPECT_EQ(without(*after), without(*before));
+  if (!c.sent) {
+    EXPECT_TRUE(heldValues(*after, c.attributeId).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileAdvertValues, ::testing::ValuesIn(testsupport::hostileValuesCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
