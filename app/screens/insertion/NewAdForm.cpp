@@ -413,7 +413,7 @@ std::vector<NewAdForm::EntryPtr> NewAdForm::chosenEntries(const std::shared_ptr<
 void NewAdForm::markPicked(const RowPtr& categoryAttribute) {
   picked_.reset();
   auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
-  if (!attribute || !isMultiSelect(attribute)) return;
+  if (!attribute || attribute->type() != velmo::VLAttributeTypeSelectSingleSearchMulti) return;
   picked_ = Picked{categoryAttribute, chosenEntries(attribute)};
 }
 

@@ -115,9 +115,10 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   const std::vector<CategoryPtr>& categoriesHierarchy() const { return categoriesHierarchy_; }
   const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
   const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
-  // The search form's pickers write multiple choices and texts where the user's search keeps them; the
-  // advert has one choice per attribute in the AND list of row 16. The form notes the value before a
-  // picker opens and puts it right when the rows are built again.
+  // The search form's pickers write a type 11 choice where a search keeps it, as one entry more in the OR
+  // list; the advert has one entry of it, in the AND list of row 16. The form notes the value before a
+  // picker opens and puts it right when the rows are built again. A multiple choice (type 2) holds every
+  // entry the picker left ticked, in the AND list where the picker toggles them.
   void markPicked(const RowPtr& categoryAttribute);
   void forgetPicked() { picked_.reset(); }
   void selectCategory(const CategoryPtr& category);

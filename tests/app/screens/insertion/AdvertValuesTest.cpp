@@ -3,6 +3,7 @@
 // changing only its price, which sends every other value again as the back-end holds it. Driven by taps
 // on what the screens show, against the stand-in; the rows are those of tests/support/AdvertValueTable.h,
 // which the kivano-cli tests run too.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/NavigationController.h"
@@ -365,5 +367,56 @@ TEST_P(HostileAdvertValues, TheFormShowsWhatItReadsAndAPublicationNamesWhatItDel
 
 INSTANTIATE_TEST_SUITE_P(Replies, HostileAdvertValues, ::testing::ValuesIn(testsupport::hostileValuesCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The list of a multiple choice ticks every entry the advert holds, and a tap adds or takes away that one
+// entry: max's Audi holds Diesel and Benzin; Diesel tapped away and Elektro added, it holds Benzin and
+// Elektro.
+TEST_F(AdvertValues, TheFuelListTicksEveryHeldEntryAndATapTogglesOne) {
+  const auto before = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(before);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(testsupport::kSampleAudi));
+  auto openFuels = [&]() -> app::AttributeEntriesViewController* {
+    run("scroll-to 32\ntap 32\nwait\n");
+    return dynamic_cast<app::AttributeEntriesViewController*>(
+        form->navigationController()->topViewController());
+  };
+  auto ticked = [](app::AttributeEntriesViewController& list) {
+    std::vector<std::string> titles;
+    for (const int row : list.checkedRows()) titles.push_back(list.titleForRow(row));
+    return titles;
+  };
+  auto shownTicks = [](app::AttributeEntriesViewController& list) {
+    std::vector<std::string> titles;
+    auto& table = list.tableView();
+    for (const auto& path : table.indexPathsForVisibleRows())
+      if (auto* cell = table.cellForRow(path); cell && cell->accessoryView())
+        titles.push_back(list.titleForRow(path.row));
+    return titles;
+  };
+  auto* list = openFuels();
+  ASSERT_NE(list, nullptr);
+  EXPECT_THAT(ticked(*list), ::testing::ElementsAre("Diesel", "Benzin"));
+  EXPECT_THAT(shownTicks(*list), ::testing::ElementsAre("Diesel", "Benzin"));
+  driver().snapshot("insertion-fuel-list-two-ticked-phone");
+  ASSERT_NO_FATAL_FAILURE(run("tap @entry:3202\nwait\n"));
+  EXPECT_EQ(form->navigationController()->topViewController(), form.get());
+  EXPECT_EQ(rowValue(32), "Benzin") << "only Diesel went";
+
+  list = openFuels();
+  ASSERT_NE(list, nullptr);
+  EXPECT_THAT(ticked(*list), ::testing::ElementsAre("Benzin"));
+  ASSERT_NO_FATAL_FAILURE(run("tap @entry:3203\nwait\n"));
+  EXPECT_EQ(rowValue(32), "Benzin, Elektro");
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 34\n"));
+  driver().snapshot("insertion-fuel-row-two-entries-phone");
+
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  const auto body = onlyBody("advertdetails/update");
+  EXPECT_EQ(body["Attributes"].value("32", "<none>"), "3201,3203") << body["Attributes"].dump();
+  const auto after = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(heldValues(*after, 32), (std::vector<HeldValue>{{3201}, {3203}}));
+}
 
 }  // namespace
