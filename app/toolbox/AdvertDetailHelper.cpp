@@ -202,7 +202,8 @@ std::optional<std::string> AdvertDetailHelper::sellerLanguageTextForAdvertDetail
 }
 
 std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(const AttributePtr& value) {
-  if (!value) return std::nullopt;
+  // A value the reply held but that could not be read shows nothing.
+  if (!value || value->isUnreadable()) return std::nullopt;
   auto attribute = value->attribute();
   AttributeValue plain;
   plain.attributeId = value->attributeId();
@@ -212,8 +213,12 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
   plain.inputNumber = value->inputNumber();
   plain.inputDate = value->inputDate();
   if (!attribute || attribute->isSelectType()) {
-    auto entry = value->attributeEntry();
+    // Another attribute's entry, or one the catalogue does not hold, names nothing of this attribute.
+    auto entry = value->ownEntry();
     plain.entryName = entry ? entry->name() : std::nullopt;
+    // Nor is it read as a yes/no's "no".
+    if (!entry && value->attributeEntryId() != 0 && !(plain.attributeType == 5 && plain.inputText))
+      return std::nullopt;
   }
   return valueOfAdvertDetailAttribute(plain);
 }

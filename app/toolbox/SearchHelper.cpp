@@ -383,26 +383,30 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
   for (const auto& value : values) {
     auto attribute = VLAttribute::getById(value.attributeId);
     if (!attribute) continue;
+    // Only an entry of the value's own attribute: another attribute's would show and be sent as that one's.
+    auto ownEntry = [&](std::int32_t entryId) -> EntryPtr {
+      auto entry = entryId > 0 ? velmo::VLAttributeEntry::getById(entryId) : nullptr;
+      return entry && entry->attributeId() == attribute->id() ? entry : nullptr;
+    };
     switch (attribute->type()) {
       case velmo::VLAttributeTypeSelectSingle:
       case velmo::VLAttributeTypeSelectSingleExt:
       case velmo::VLAttributeTypeSelectMultiSearchSingle:
-        if (auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId)) filter->setAttributeEntry(entry, true);
+        if (auto entry = ownEntry(value.attributeEntryId)) filter->setAttributeEntry(entry, true);
         break;
       case velmo::VLAttributeTypeSelectMulti:
       case velmo::VLAttributeTypeSelectSingleSearchMulti:
-        if (auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId))
-          filter->setAndAttributeEntry(entry, true);
+        if (auto entry = ownEntry(value.attributeEntryId)) filter->setAndAttributeEntry(entry, true);
         break;
       case 5: {
-        auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId);
+        auto entry = ownEntry(value.attributeEntryId);
         if (!entry && value.inputText) {
           const std::string& text = *value.inputText;
           const bool id =
               !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
-          if (id) entry = velmo::VLAttributeEntry::getById(std::stoi(text));
+          if (id) entry = ownEntry(std::stoi(text));
         }
-        if (entry && entry->attributeId() == attribute->id()) filter->setAndAttributeEntry(entry, true);
+        if (entry) filter->setAndAttributeEntry(entry, true);
         break;
       }
       case velmo::VLAttributeTypeInteger:
@@ -419,8 +423,8 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
       case velmo::VLAttributeTypeCheckmark: {
         // A yes is stored as the attribute's entry (or a number other than 0); the switch reads it back
         // as a selected entry, as it writes it.
-        auto entry = velmo::VLAttributeEntry::getById(value.attributeEntryId);
-        if (!entry && value.inputNumber != 0) {
+        auto entry = ownEntry(value.attributeEntryId);
+        if (!entry && value.attributeEntryId == 0 && value.inputNumber != 0) {
           const auto entries = attribute->entries();
           if (!entries.empty()) entry = entries.front();
         }
@@ -490,7 +494,8 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertDetail(const std:
   if (!advert) return searchParameterFromAdvertValues(velmo::CategoryId(), 0, {});
   std::vector<AdvertAttributeValue> values;
   for (const auto& attribute : advert->attributes()) {
-    if (!attribute) continue;
+    // A value the reply held but that could not be read has no place on the form.
+    if (!attribute || attribute->isUnreadable()) continue;
     values.push_back(AdvertAttributeValue{.attributeId = attribute->attributeId(),
                                           .attributeEntryId = attribute->attributeEntryId(),
                                           .inputNumber = attribute->inputNumber(),

@@ -2016,3 +2016,13 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.fr', 'Cette annonce n''existe plus.', 'fr', 400, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.it', 'Questo annuncio non esiste più.', 'it', 400, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.en', 'This listing no longer exists.', 'en', 400, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (401, 'apps.insertion.unreadablevalues');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.de', 'Die App kann diese gespeicherten Angaben nicht lesen: %s. Beim Publizieren werden sie gelöscht.', 'de', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.fr', 'L''app ne peut pas lire ces données enregistrées : %s. La publication les supprimera.', 'fr', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.it', 'L''app non riesce a leggere questi dati salvati: %s. Pubblicando verranno eliminati.', 'it', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.en', 'The app cannot read these stored details: %s. Publishing will delete them.', 'en', 401, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (402, 'apps.insertion.unnamedvalue');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.de', 'eine weitere Angabe', 'de', 402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.fr', 'une autre donnée', 'fr', 402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.it', 'un altro dato', 'it', 402, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.en', 'another detail', 'en', 402, 0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -252,8 +253,118 @@ inline const std::vector<StoredAdvertCase>& storedAdvertCases() {
         {38, "3802", "Tempor\u00E4r"},
         {39, "3902", "80%"},
         {40, "Muster AG", "Muster AG"}}},
+      {4101,
+       "Wohnung mit Parkplatz ab dem ersten März",
+       // A date and a fuel the flats' category does not have: the back-end holds them all the same, and an
+       // edit that does not touch them sends them again, though the form shows no row for them.
+       {{"208", "6"},
+        {"207", "15219"},
+        {"1", "1800"},
+        {"36", "2027-03-01T00:00:00"},
+        {"32", "3202"},
+        {"29", "70"}},
+       {{208, "6", "Vermieten"},
+        {207, "15219", "Festpreis"},
+        {36, "2027-03-01T00:00:00", "<no row>"},
+        {32, "3202", "<no row>"},
+        {29, "70", "70"}}},
   };
   return cases;
+}
+
+// Max's sample Audi (5013, "Audi frisch ab Service"): Audi A4, two fuels (Diesel and Benzin, 3202 and
+// 3201), a colour held as the text "Blau", and more. The cases below are replies of a back-end that gives
+// some of its values in a form the client cannot send back as they are held; a rewrite changes the
+// advert's "Attributes" in every reply that carries it (its detail, the member's own adverts).
+constexpr int kSampleAudi = 5013;
+
+struct HostileValuesCase {
+  const char* name;
+  void (*rewrite)(nlohmann::json& values);
+  int attributeId;            // the attribute whose values cannot go back as they are held
+  const char* attributeName;  // its German name
+  const char* formRow;        // what the form's row of the attribute shows
+  const char* shown;          // the value of kivano-cli show's line; nullptr: no line
+  const char* sent;           // what an edit the member lets go ahead sends for it; nullptr: nothing
+};
+
+// GoogleTest names a parameter by this.
+inline void PrintTo(const HostileValuesCase& c, std::ostream* out) { *out << c.name; }
+
+inline void eraseValuesOf(nlohmann::json& values, int attributeId) {
+  values.erase(
+      std::remove_if(values.begin(), values.end(),
+                     [&](const nlohmann::json& v) { return v.value("AttributeId", 0) == attributeId; }),
+      values.end());
+}
+
+inline const std::vector<HostileValuesCase>& hostileValuesCases() {
+  static const std::vector<HostileValuesCase> cases = {
+      {"TenThousandFuelEntries",
+       // The two fuels held, then 9,998 ids of other attributes' entries (the colour's "Schwarz" and
+       // "Weiss" among them) and of none.
+       [](nlohmann::json& values) {
+         int added = 0;
+         for (int id = 3001; added < 9998; ++id)
+           if (id < 3201 || id > 3203)
+             values.push_back({{"Id", 1000 + added++}, {"AttributeId", 32}, {"AttributeEntryId", id}});
+       },
+       32, "Treibstoff", "Diesel, Benzin", "Diesel, Benzin", "3202,3201"},
+      {"AColourEntryTheCatalogueDoesNotHold",
+       [](nlohmann::json& values) {
+         eraseValuesOf(values, 34);
+         values.push_back({{"Id", 900}, {"AttributeId", 34}, {"AttributeEntryId", 3499}});
+       },
+       34, "Farbe", "", nullptr, nullptr},
+      {"AMultipleChoiceHeldAsAText",
+       [](nlohmann::json& values) {
+         eraseValuesOf(values, 32);
+         values.push_back({{"Id", 900}, {"AttributeId", 32}, {"InputText", "3202,abc"}});
+       },
+       32, "Treibstoff", "", "-", nullptr},
+      {"AChoiceWithoutItsEntry",
+       [](nlohmann::json& values) {
+         eraseValuesOf(values, 32);
+         values.push_back({{"Id", 900}, {"AttributeId", 32}});
+       },
+       32, "Treibstoff", "", "-", nullptr},
+      {"AnEntryIdAsAText",
+       [](nlohmann::json& values) {
+         for (auto& v : values)
+           if (v.value("AttributeId", 0) == 33)
+             v["AttributeEntryId"] = std::to_string(v.value("AttributeEntryId", 0));
+       },
+       33, "Getriebe", "", nullptr, nullptr},
+      {"ANestedObject",
+       [](nlohmann::json& values) {
+         for (auto& v : values)
+           if (v.value("AttributeId", 0) == 34) v["InputText"] = {{"de", "Blau"}};
+       },
+       34, "Farbe", "", nullptr, nullptr},
+      {"ANumberAsAText",
+       [](nlohmann::json& values) {
+         for (auto& v : values)
+           if (v.value("AttributeId", 0) == 35) v["InputNumber"] = "235000";
+       },
+       35, "Kilometerstand", "", nullptr, nullptr},
+  };
+  return cases;
+}
+
+// The reply body with the case's rewrite applied to advert `advertId` (the reply an object or a list).
+inline std::string rewriteAdvertValues(const std::string& body, int advertId,
+                                       void (*rewrite)(nlohmann::json&)) {
+  auto json = nlohmann::json::parse(body, nullptr, false);
+  auto change = [&](nlohmann::json& advert) {
+    if (advert.is_object() && advert.value("Id", 0) == advertId && advert.contains("Attributes") &&
+        advert["Attributes"].is_array())
+      rewrite(advert["Attributes"]);
+  };
+  if (json.is_array())
+    for (auto& advert : json) change(advert);
+  else
+    change(json);
+  return json.is_discarded() ? body : json.dump();
 }
 
 // The save body of a stored case as the member `userId` published it, for the back-end's store.

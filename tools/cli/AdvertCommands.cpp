@@ -25,7 +25,6 @@
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
-#include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/member/VLMember.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -99,22 +98,10 @@ std::optional<std::int32_t> advertIdArgument(const std::vector<std::string>& wor
   return id;
 }
 
+// As the advert page shows it: a value that could not be read, or an entry that is not one of its
+// attribute's own, shows nothing ("-").
 std::string attributeValueText(const std::shared_ptr<velmo::VLAdvertDetailAttribute>& value) {
-  auto attribute = value->attribute();
-  const auto fields = value->fields();
-  app::AdvertDetailHelper::AttributeValue shown;
-  shown.attributeId = fields.attributeId;
-  shown.inputText = fields.inputText;
-  shown.inputNumber = fields.inputNumber;
-  shown.inputDate = fields.inputDate;
-  if (attribute) {
-    shown.attributeType = attribute->type();
-    shown.unit = attribute->unit();
-  }
-  if (fields.attributeEntryId != 0) {
-    if (auto entry = velmo::VLAttributeEntry::getById(fields.attributeEntryId)) shown.entryName = entry->name();
-  }
-  const auto text = app::AdvertDetailHelper::valueOfAdvertDetailAttribute(shown);
+  const auto text = app::AdvertDetailHelper::valueOfAdvertDetailAttribute(value);
   return app::Helper::isEmptyText(text) ? "-" : *text;
 }
 
@@ -228,6 +215,9 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
     // As on the advert page: the price has its line above (none without a price), the price type none.
     if (!value || value->attributeId() == velmo::VLAdvertManager::kPriceAttributeId ||
         value->attributeId() == velmo::VLAdvertManager::kPriceTypeAttributeId)
+      continue;
+    // A value that could not be read, and an entry that is not one of its attribute's own, are left out.
+    if (value->isUnreadable() || (value->attributeEntryId() > 0 && !value->inputText() && !value->ownEntry()))
       continue;
     const std::string text = attributeValueText(value);
     auto line = std::find_if(lines.begin(), lines.end(),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/toolbox/FailedChecksText.h"
@@ -26,6 +27,7 @@
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/member/VLMember.h"
 
 namespace cli {
@@ -146,11 +148,14 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
     return true;
   }
   if (type == 5) {
-    // The id of one of its entries chooses that entry, as the app's list does; any other text is kept.
-    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), std::optional<std::string>(value));
+    // The id of one of its entries chooses that entry, as the app's list does; any other text is kept. The
+    // id of another attribute's entry is refused: the back-end would keep it as a text.
     auto entryId = Args::toInt(value, 1);
     auto entry = entryId ? velmo::VLAttributeEntry::getById(*entryId) : nullptr;
-    if (entry && entry->attributeId() == id) {
+    if (entry && entry->attributeId() != id)
+      return err << "kivano-cli: " << *entryId << " is not a value of attribute " << id << "\n", false;
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), std::optional<std::string>(value));
+    if (entry) {
       auto held = manager.getAdvertDetailAttribute(velmo::AttributeId(id));
       held->setAttributeEntry(entry);
       held->setAttributeEntryId(entry->id());
@@ -177,6 +182,21 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
   held->setAttributeEntry(entry);
   held->setAttributeEntryId(entry->id());
   return true;
+}
+
+// The attributes the insertion form offers for the category: its own, and the listing type, the price
+// type and the price, which every category shows.
+std::set<std::int32_t> offeredAttributes(velmo::CategoryId categoryId) {
+  std::set<std::int32_t> ids = {VLAdvertManager::kPriceAttributeId, VLAdvertManager::kPriceTypeAttributeId,
+                                VLAdvertManager::kInsertionTypeAttributeId};
+  for (const auto& link : velmo::VLCategoryAttribute::getByCategoryId(categoryId))
+    if (link) ids.insert(link->attributeId());
+  return ids;
+}
+
+std::string attributeName(std::int32_t id) {
+  auto attribute = velmo::VLAttribute::getById(id);
+  return attribute && attribute->name() ? *attribute->name() : "#" + std::to_string(id);
 }
 
 // Why the manager did not take a photo, from the states its check recorded.
@@ -385,8 +405,19 @@ int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostre
     manager->setInsertionType(entry);
   }
   if (!applyFields(*manager, changes, err)) return 1;
-  for (const auto& [id, value] : changes.attributes)
+  const auto offered = changes.category
+                           ? std::optional(offeredAttributes(velmo::CategoryId(*changes.category)))
+                           : std::nullopt;
+  for (const auto& [id, value] : changes.attributes) {
+    // A value of an attribute the category does not have would be stored with the advert, never shown
+    // on its form.
+    if (offered && !offered->contains(id) && velmo::VLAttribute::getById(id)) {
+      err << "kivano-cli: category " << *changes.category << " has no attribute " << id << " ("
+          << printable(attributeName(id)) << ")\n";
+      return 1;
+    }
     if (!applyAttribute(*manager, id, value, err)) return 1;
+  }
   if (changes.zip || changes.city || changes.country)
     manager->setZip(changes.zip, changes.city, changes.country.value_or("CH"));
   if (changes.street) manager->setStreet(changes.street);
@@ -442,11 +473,32 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
     return 1;
   }
 
+  // Every value the command does not change goes back as the back-end holds it, also one of an attribute
+  // the category does not show. A value that cannot go back as it is held (unreadable, or an entry that
+  // is not its attribute's own) would be deleted: the command stops and names it instead.
+  std::set<std::int32_t> changed;
+  if (changes.price || changes.priceType) changed.insert(VLAdvertManager::kPriceAttributeId);
+  if (changes.priceType) changed.insert(VLAdvertManager::kPriceTypeAttributeId);
+  std::vector<std::int32_t> lost;
+  for (const auto& value : advert->attributes())
+    if (value && !value->requestPair() && !changed.contains(value->attributeId()) &&
+        std::find(lost.begin(), lost.end(), value->attributeId()) == lost.end())
+      lost.push_back(value->attributeId());
+  if (!lost.empty()) {
+    err << "kivano-cli: advert " << *id
+        << " holds values that kivano-cli cannot read or send back as they are"
+        << " held, which an edit would delete:";
+    for (std::size_t i = 0; i < lost.size(); ++i)
+      err << (i == 0 ? " " : ", ") << printable(lost[i] > 0 ? attributeName(lost[i]) : "?") << " (" << lost[i]
+          << ")";
+    err << "; nothing was sent\n";
+    return 1;
+  }
+
   auto manager = VLAdvertManager::initWithAdvert(advert);
   manager->setLanguage(kit::DVLocalization::sharedLocalization().appLanguageIsoString());
   if (!applyFields(*manager, changes, err) || !applyPhotos(*manager, changes, err)) return 1;
-  // As a publication of the form: the advert's own category again, then published.
-  manager->setCategory(advert->category());
+  // Published in its own category (not set again: that would drop the values the category does not show).
   advert->setState(velmo::VLAdvertStateActive);
   return send(manager, out, err);
 }

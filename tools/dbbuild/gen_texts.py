@@ -666,6 +666,15 @@ FIXED = [
      "Kivano non ha accettato l'annuncio.", "Kivano did not accept the listing."),
     ("apps.message.advertgone", "Dieses Inserat gibt es nicht mehr.", "Cette annonce n'existe plus.",
      "Questo annuncio non esiste più.", "This listing no longer exists."),
+    # Before an edit is published: the stored values it cannot send back as they are held ("%s" their
+    # attributes' names), which the back-end then deletes.
+    ("apps.insertion.unreadablevalues",
+     "Die App kann diese gespeicherten Angaben nicht lesen: %s. Beim Publizieren werden sie gelöscht.",
+     "L'app ne peut pas lire ces données enregistrées\u202f: %s. La publication les supprimera.",
+     "L'app non riesce a leggere questi dati salvati: %s. Pubblicando verranno eliminati.",
+     "The app cannot read these stored details: %s. Publishing will delete them."),
+    # Such a value whose attribute could not be read either.
+    ("apps.insertion.unnamedvalue", "eine weitere Angabe", "une autre donnée", "un altro dato", "another detail"),
 ]
 
 

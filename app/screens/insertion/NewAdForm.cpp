@@ -72,13 +72,10 @@ std::string comparable(const AdvertAttributeValue& value) {
                      value.inputDate ? value.inputDate->time_since_epoch().count() : -1);
 }
 
-// A stored value the back-end can be sent again as it is: it has a request form, and a choice its entry
-// (a yes held as a number, without its entry, goes as row 16 has it).
+// A stored value the back-end can be sent again as it is: it has a request form that the back-end stores
+// as it holds it (a choice its own entry; not a value the reply held but that could not be read).
 bool resendable(const std::shared_ptr<velmo::VLAdvertDetailAttribute>& value) {
-  if (!value || !value->requestPair()) return false;
-  auto attribute = value->attribute();
-  const auto type = attribute ? attribute->type() : 0;
-  return value->attributeEntryId() != 0 || velmo::isInputType(type) || type == 5;
+  return value && value->requestPair().has_value();
 }
 
 }  // namespace
@@ -170,6 +167,7 @@ void NewAdForm::clear(bool dropKept) {
   sentPictures_.clear();
   storedValues_.clear();
   storedInRow16_.clear();
+  storedCategoryId_ = 0;
   picked_.reset();
   refusedNumbers_.clear();
   if (dropKept) dropLocalPictures();
@@ -198,6 +196,7 @@ void NewAdForm::refillFromAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& h
   search_->setAdvertType(filled->advertType());
   search_->insertOrUpdate();
   storedValues_.clear();
+  storedCategoryId_ = held->categoryId();
   for (const auto& value : held->attributes()) {
     if (!value) continue;
     auto copy = velmo::VLAdvertDetailAttribute::create();
@@ -232,15 +231,23 @@ bool NewAdForm::mayDraft() const {
 void NewAdForm::prepareToSend(bool draft) {
   auto held = advert();
   SearchHelper::setAdvertDetailAttributesFrom(search_, held);
+  const auto fromRow16 = held->attributes();
+  // The category keeps only its own attributes (and price, price type, insertion type): values of another
+  // category that row 16 still holds are not sent.
+  manager_->setCategory(search_->category());
   if (!storedValues_.empty()) {
-    // What the member left as it was goes out as the back-end holds it.
+    // What the member left as it was goes out as the back-end holds it, in the category it was stored in
+    // also where the category shows no row for it.
     const auto now = valuesInRow16();
     auto values = held->attributes();
-    for (const auto& [attributeId, taken] : storedInRow16_) {
-      auto unchanged = unchangedStoredValues(attributeId, now);
-      if (unchanged.empty()) continue;
+    for (const auto attributeId : keptStoredAttributes(now)) {
       std::erase_if(values,
                     [id = attributeId](const auto& value) { return value && value->attributeId() == id; });
+      auto unchanged = unchangedStoredValues(attributeId, now);
+      // Nothing to send as stored: row 16's reading of the value goes (a yes held as a number).
+      if (unchanged.empty())
+        for (const auto& value : fromRow16)
+          if (value && value->attributeId() == attributeId) unchanged.push_back(value);
       for (auto& value : unchanged) {
         value->setAdvertDetailId(held->id());
         values.push_back(std::move(value));
@@ -259,8 +266,6 @@ void NewAdForm::prepareToSend(bool draft) {
     held->setAttributes(std::move(values));
     held->setPrice(0);
   }
-  // After the copy: the category keeps only its own attributes (and price, price type, insertion type).
-  manager_->setCategory(search_->category());
   held->setState(draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
   // The new pictures' files: once sent they are the advert's pictures, and a new advert made when the
   // back-end lost this one takes them again.
@@ -408,7 +413,7 @@ std::vector<NewAdForm::EntryPtr> NewAdForm::chosenEntries(const std::shared_ptr<
 void NewAdForm::markPicked(const RowPtr& categoryAttribute) {
   picked_.reset();
   auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
-  if (!attribute || !isMultiSelect(attribute)) return;
+  if (!attribute || attribute->type() != velmo::VLAttributeTypeSelectSingleSearchMulti) return;
   picked_ = Picked{categoryAttribute, chosenEntries(attribute)};
 }
 
@@ -456,15 +461,20 @@ std::string NewAdForm::storedValuesText() const {
   }
   nlohmann::json inRow16 = nlohmann::json::object();
   for (const auto& [attributeId, text] : storedInRow16_) inRow16[std::to_string(attributeId)] = text;
-  return nlohmann::json{{"values", std::move(values)}, {"inRow16", std::move(inRow16)}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json{
+      {"values", std::move(values)}, {"inRow16", std::move(inRow16)}, {"categoryId", storedCategoryId_}}
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void NewAdForm::takeStoredValues(const std::string& text) {
   storedValues_.clear();
   storedInRow16_.clear();
+  storedCategoryId_ = 0;
   const auto data = nlohmann::json::parse(text, nullptr, false);
   if (!data.is_object()) return;
+  // Kept before the category was: 0, which keeps only the values of the category's own attributes.
+  if (auto category = data.find("categoryId"); category != data.end() && category->is_number_integer())
+    storedCategoryId_ = category->get<std::int32_t>();
   if (auto values = data.find("values"); values != data.end() && values->is_array())
     for (const auto& object : *values) {
       auto value = velmo::VLAdvertDetailAttribute::create();
@@ -491,23 +501,66 @@ std::map<std::int32_t, std::string> NewAdForm::valuesInRow16() const {
   return values;
 }
 
+bool NewAdForm::isUnchanged(std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const {
+  const auto taken = storedInRow16_.find(attributeId);
+  if (taken == storedInRow16_.end()) return false;
+  const auto current = now.find(attributeId);
+  return (current == now.end() ? std::string() : current->second) == taken->second;
+}
+
+std::vector<std::int32_t> NewAdForm::keptStoredAttributes(
+    const std::map<std::int32_t, std::string>& now) const {
+  // In another category only the attributes that category has: the member moved the advert.
+  std::optional<std::set<std::int32_t>> offered;
+  if (search_->categoryId() != storedCategoryId_ || storedCategoryId_ <= 0) {
+    offered.emplace(std::set<std::int32_t>{velmo::VLAdvertManager::kPriceAttributeId,
+                                           velmo::VLAdvertManager::kPriceTypeAttributeId,
+                                           velmo::VLAdvertManager::kInsertionTypeAttributeId});
+    for (const auto& link :
+         velmo::VLCategoryAttribute::getByCategoryId(velmo::CategoryId(search_->categoryId())))
+      if (link) offered->insert(link->attributeId());
+  }
+  std::vector<std::int32_t> kept;
+  for (const auto& [attributeId, taken] : storedInRow16_)
+    if (isUnchanged(attributeId, now) && (!offered || offered->contains(attributeId)))
+      kept.push_back(attributeId);
+  return kept;
+}
+
 std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> NewAdForm::unchangedStoredValues(
     std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const {
-  const auto taken = storedInRow16_.find(attributeId);
-  if (taken == storedInRow16_.end()) return {};
-  const auto current = now.find(attributeId);
-  if ((current == now.end() ? std::string() : current->second) != taken->second) return {};
+  if (!isUnchanged(attributeId, now)) return {};
   std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> values;
   for (const auto& stored : storedValues_) {
-    if (stored->attributeId() != attributeId) continue;
-    // A value the back-end could not take again (a yes held as a number) goes as row 16 has it.
-    if (!resendable(stored)) return {};
+    // A value the back-end would not store as it holds it is not sent (lostStoredValues names it).
+    if (stored->attributeId() != attributeId || !resendable(stored)) continue;
     auto copy = velmo::VLAdvertDetailAttribute::create();
     copy->setFields(stored->fields());
     copy->setAttribute(stored->attribute());
     values.push_back(std::move(copy));
   }
   return values;
+}
+
+std::vector<std::string> NewAdForm::lostStoredValues() const {
+  std::vector<std::string> names;
+  if (storedValues_.empty()) return names;
+  const auto now = valuesInRow16();
+  for (const auto attributeId : keptStoredAttributes(now)) {
+    bool sent = false, lost = false;
+    for (const auto& stored : storedValues_) {
+      if (stored->attributeId() != attributeId) continue;
+      (resendable(stored) ? sent : lost) = true;
+    }
+    if (!lost) continue;
+    // Nothing sendable as stored, but row 16 read it (a yes held as a number): that reading goes.
+    const auto reading = now.find(attributeId);
+    if (!sent && reading != now.end() && !reading->second.empty()) continue;
+    auto attribute = attributeId > 0 ? velmo::VLAttribute::getById(attributeId) : nullptr;
+    auto name = attribute ? attribute->name() : std::nullopt;
+    names.push_back(!Helper::isEmptyText(name) ? *name : text("apps.insertion.unnamedvalue"));
+  }
+  return names;
 }
 
 std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {

@@ -91,8 +91,13 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   bool mayDraft() const;
 
   // ---- publishing ----
-  // Copies row 16's values into the advert (no amount with a no-amount price type) and its category.
+  // Copies row 16's values into the advert (no amount with a no-amount price type) and its category; of
+  // an advert taken over, what the member left as it was goes as the back-end holds it.
   void prepareToSend(bool draft);
+  // The names of the attributes whose values the advert taken over holds but that cannot go back as they
+  // are held (unreadable, an entry that is not the attribute's own, a multiple choice held as a text),
+  // while the member left them as they were: a publication deletes them at the back-end.
+  std::vector<std::string> lostStoredValues() const;
   // Kept before anything is sent and again with the back-end's id.
   KeptInsertion::Result keep();
   // A run ended; `saved` once the back-end holds the advert (in the state that run sent).
@@ -110,9 +115,10 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   const std::vector<CategoryPtr>& categoriesHierarchy() const { return categoriesHierarchy_; }
   const std::vector<RowPtr>& populateAttributes() const { return populateAttributes_; }
   const RowPtr& categoryAttributePrice() const { return categoryAttributePrice_; }
-  // The search form's pickers write multiple choices and texts where the user's search keeps them; the
-  // advert has one choice per attribute in the AND list of row 16. The form notes the value before a
-  // picker opens and puts it right when the rows are built again.
+  // The search form's pickers write a type 11 choice where a search keeps it, as one entry more in the OR
+  // list; the advert has one entry of it, in the AND list of row 16. The form notes the value before a
+  // picker opens and puts it right when the rows are built again. A multiple choice (type 2) holds every
+  // entry the picker left ticked, in the AND list where the picker toggles them.
   void markPicked(const RowPtr& categoryAttribute);
   void forgetPicked() { picked_.reset(); }
   void selectCategory(const CategoryPtr& category);
@@ -147,8 +153,13 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   void takeStoredValues(const std::string& text);
   // Row 16's values of each attribute, in a form that compares.
   std::map<std::int32_t, std::string> valuesInRow16() const;
-  // The advert's stored values of an attribute whose values in row 16 are still the ones taken over;
-  // empty when the member changed them (or the advert was not taken over).
+  // Row 16 still holds for the attribute what it made of the advert's values when it was taken over.
+  bool isUnchanged(std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const;
+  // The attributes whose stored values go back as stored: unchanged, and in the category the advert was
+  // stored in (any attribute) or in the one it moves to (only that category's).
+  std::vector<std::int32_t> keptStoredAttributes(const std::map<std::int32_t, std::string>& now) const;
+  // The advert's stored values of an unchanged attribute that can go back as they are held; empty when
+  // the member changed them (or the advert was not taken over).
   std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> unchangedStoredValues(
       std::int32_t attributeId, const std::map<std::int32_t, std::string>& now) const;
   std::vector<std::string> existingSentPictures() const;
@@ -173,6 +184,7 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // at all (a colour given as a text, a number 0, a date's time of day).
   std::vector<std::shared_ptr<velmo::VLAdvertDetailAttribute>> storedValues_;
   std::map<std::int32_t, std::string> storedInRow16_;
+  std::int32_t storedCategoryId_ = 0;  // the category the advert taken over was stored in
 
   Sections rows_;
   std::vector<CategoryPtr> categoriesHierarchy_;  // may end in null: a further level to choose

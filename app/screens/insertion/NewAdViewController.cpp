@@ -351,7 +351,7 @@ void NewAdViewController::appWillResignActive() {
 
 void NewAdViewController::appWillTerminate() { removeApplicationObservers(); }
 
-void NewAdViewController::sendAdvert(bool draft) {
+void NewAdViewController::sendAdvert(bool draft, bool lossAccepted) {
   if (!form_ || form_->advertManager()->isSending()) return;
   // Only the member the form belongs to sends it: a form another member typed waits for that member.
   auto m = member();
@@ -368,6 +368,12 @@ void NewAdViewController::sendAdvert(bool draft) {
     return;
   }
   if (draft && !manager->validateMinimumRequirementsForDraft()) return;
+  // Stored values that cannot go back as they are held would be deleted at the back-end: never by a draft
+  // saved unasked, and by a publication only once the member was told.
+  if (const auto lost = form_->lostStoredValues(); !lost.empty() && (draft || !lossAccepted)) {
+    if (!draft) askBeforeDeleting(lost);
+    return;
+  }
   if (!draft) buildMessageView(std::nullopt);
 
   // Kept before anything is sent: a run cut short is continued at the next start, never sent twice.
@@ -390,6 +396,19 @@ void NewAdViewController::sendAdvert(bool draft) {
   isDraft_ = draft;
   // The mask keeps the form from being edited while the run is under way.
   if (auto* window = duties().window()) window->statusOverlay().show(text(kProcessingText), ui::OverlayMask::Black);
+}
+
+void NewAdViewController::askBeforeDeleting(const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+  auto alert = std::make_shared<ui::AlertView>(
+      "", kit::DVLocalization::substitute(text("apps.insertion.unreadablevalues"), {list}),
+      text("apps.action.cancel"), std::vector<std::string>{text("#Publish")});
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  alert->onClicked = [weak](ui::AlertView&, int index) {
+    if (auto self = weak.lock(); self && index == 1) self->sendAdvert(false, true);
+  };
+  alert->show(duties().window());
 }
 
 void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft) {

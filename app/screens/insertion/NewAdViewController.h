@@ -165,7 +165,10 @@ class NewAdViewController : public BaseTableViewController,
   kit::Observation getAdvertDetailObservation_;
 
   // One run of the send chain (save, pictures, activation unless a draft) and its end.
-  void sendAdvert(bool draft);
+  // `lossAccepted`: the member was told which stored values the publication deletes and went ahead.
+  void sendAdvert(bool draft, bool lossAccepted = false);
+  // Names the stored values a publication deletes; "#Publish" sends all the same, cancel sends nothing.
+  void askBeforeDeleting(const std::vector<std::string>& names);
   void sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft);
   void removeApplicationObservers();
   KeptInsertion::Result keepAdvert();

@@ -7,6 +7,7 @@
 #include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -24,6 +25,11 @@ bool AttributeEntriesViewController::isGeneral() const {
   return categoryAttribute_ && categoryAttribute_->isGeneralAttribute();
 }
 
+bool AttributeEntriesViewController::isAdvertMultipleChoice() const {
+  auto attribute = categoryAttribute_ && advertValue_ ? categoryAttribute_->attribute() : nullptr;
+  return attribute && attribute->type() == velmo::VLAttributeTypeSelectMulti;
+}
+
 std::string AttributeEntriesViewController::pickerTitle() const {
   auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   return attribute ? attribute->name().value_or("") : "";
@@ -33,6 +39,7 @@ void AttributeEntriesViewController::loadData() {
   entries_.clear();
   options_.clear();
   selectedIndex_.reset();
+  alsoChecked_.clear();
   auto search = this->search();
   if (!categoryAttribute_) return;
   if (isGeneral()) {
@@ -57,6 +64,14 @@ void AttributeEntriesViewController::loadData() {
     std::erase_if(entries_, [&](const EntryPtr& entry) {
       return !entry || std::find(parentIds.begin(), parentIds.end(), entry->parentId()) == parentIds.end();
     });
+  }
+  if (isAdvertMultipleChoice()) {
+    // Every entry the advert holds is ticked; the first of them in the list is brought into view.
+    for (const auto& held : filter->selectedAndAttributeEntriesForAttribute(attribute))
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (held && entries_[i]->id() == held->id()) alsoChecked_.insert(i);
+    if (!alsoChecked_.empty()) selectedIndex_ = *alsoChecked_.begin();
+    return;
   }
   if (auto chosen = SearchHelper::selectedAttributeEntryOfCategoryAttribute(categoryAttribute_, search)) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -93,6 +108,10 @@ void AttributeEntriesViewController::didSelectRow(ui::TableView&, ui::IndexPath 
       for (std::size_t left = attribute ? attribute->entries().size() + 1 : 1;
            left > 0 && SearchHelper::selectedAttributeEntryOfCategoryAttribute(categoryAttribute_, search); --left)
         SearchHelper::categoryAttribute(categoryAttribute_, EntryPtr(), search, true);
+    } else if (index < entries_.size() && isAdvertMultipleChoice()) {
+      // A tap adds the entry to the advert's choice, or takes a ticked one away.
+      auto filter = search->attributeFilter();
+      filter->setAndAttributeEntry(entries_[index], !alsoChecked_.contains(index));
     } else if (index < entries_.size() && selectedIndex_ != index) {
       auto attribute = categoryAttribute_->attribute();
       if (advertValue_ && attribute && attribute->type() == 5) {

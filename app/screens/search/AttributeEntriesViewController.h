@@ -17,7 +17,8 @@ namespace app {
 
 // Picks one entry of a selection attribute, or one option of a general row (radius, canton), for the
 // search it is handed; an optional first "All" row clears the choice. The pick is written at once and
-// the picker pops. Opened by the search form and the insertion form. Main thread.
+// the picker pops. Opened by the search form and the insertion form. An advert's multiple choice (type 2)
+// ticks every entry it holds, and a tap on an entry adds it or takes it away. Main thread.
 class AttributeEntriesViewController : public AttributeRowPicker {
  public:
   using EntryPtr = std::shared_ptr<velmo::VLAttributeEntry>;
@@ -34,6 +35,8 @@ class AttributeEntriesViewController : public AttributeRowPicker {
 
  private:
   bool isGeneral() const;
+  // The list edits the several entries of an advert's multiple choice.
+  bool isAdvertMultipleChoice() const;
   void loadData() override;
   std::size_t itemCount() const override;
   std::string itemTitle(std::size_t index) const override;

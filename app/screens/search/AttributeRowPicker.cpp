@@ -1,5 +1,7 @@
 #include "app/screens/search/AttributeRowPicker.h"
 
+#include <algorithm>
+
 #include "app/shell/CustomSearchCell.h"
 #include "app/shell/DUTableView.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -82,6 +84,13 @@ std::optional<int> AttributeRowPicker::checkedRow() const {
   return std::nullopt;
 }
 
+std::vector<int> AttributeRowPicker::checkedRows() const {
+  std::set<int> rows;
+  if (auto first = checkedRow()) rows.insert(*first);
+  for (const auto index : alsoChecked_) rows.insert(static_cast<int>(index) + firstItemRow());
+  return {rows.begin(), rows.end()};
+}
+
 int AttributeRowPicker::numberOfRows(ui::TableView&, int) { return rowCount(); }
 
 ui::TableViewCellPtr AttributeRowPicker::cellForRow(ui::TableView& table, ui::IndexPath indexPath) {
@@ -93,7 +102,8 @@ ui::TableViewCellPtr AttributeRowPicker::cellForRow(ui::TableView& table, ui::In
   cell->textLabel()->setTextColor(theme.mainTextColor());
   cell->textLabel()->setText(title);
   cell->setAccessibilityLabel(title);
-  tableViewCell(*cell, checkedRow() == indexPath.row);
+  const auto checked = checkedRows();
+  tableViewCell(*cell, std::find(checked.begin(), checked.end(), indexPath.row) != checked.end());
   return cell;
 }
 

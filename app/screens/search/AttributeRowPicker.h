@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/shell/BaseSelectionViewController.h"
 #include "platform/ui/TableView.h"
@@ -19,8 +21,9 @@ class DUTableView;
 
 // What the pickers of one search-form row share (an attribute's entries, a range's bounds): the row and
 // the search they write into (the default list's search when none is handed over), a table of plain
-// rows with an optional first row that clears the choice, the checkmark on the chosen row, brought into
-// view when the picker shows. Each picker loads its items and writes the pick. Main thread.
+// rows with an optional first row that clears the choice, the checkmark on the chosen row (on each of
+// the several an advert's multiple choice holds), the first brought into view when the picker shows.
+// Each picker loads its items and writes the pick. Main thread.
 class AttributeRowPicker : public BaseSelectionViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate {
@@ -43,10 +46,12 @@ class AttributeRowPicker : public BaseSelectionViewController,
   int numberOfRows(ui::TableView& tableView, int section) override;
   ui::TableViewCellPtr cellForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
-  // What the rows show, and which one carries the checkmark.
+  // What the rows show, and which one carries the checkmark (the first of several).
   int rowCount() const;
   std::string titleForRow(int row) const;
   std::optional<int> checkedRow() const;
+  // Every row that carries the checkmark, top to bottom.
+  std::vector<int> checkedRows() const;
   ui::TableView& tableView() const;
 
  protected:
@@ -73,6 +78,8 @@ class AttributeRowPicker : public BaseSelectionViewController,
   RowPtr categoryAttribute_;
   bool isAnyEnabled_ = false;
   std::optional<std::size_t> selectedIndex_;
+  // Items checked beside selectedIndex_ (the further entries of an advert's multiple choice).
+  std::set<std::size_t> alsoChecked_;
 
  private:
   void bringSelectionIntoView();

@@ -550,26 +550,41 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
   const auto complete = completeAdvert("Helle Wohnung mit Balkon", photo);
   std::vector<Case> cases = {
       {"a one-word title and a short description",
-       with(without(without(complete, "--title"), "--description"), {"--title", "Kurz", "--description", "zu kurz"}),
+       with(without(without(complete, "--title"), "--description"),
+            {"--title", "Kurz", "--description", "zu kurz"}),
        {"did not pass the validation", "  • Der Titel ist zu kurz oder zu lang.\n",
-        "  • Der Titel braucht mindestens drei Wörter.\n", "  • Die Beschreibung braucht mindestens drei Wörter"}},
-      {"no address", without(without(complete, "--zip"), "--city"),
+        "  • Der Titel braucht mindestens drei Wörter.\n",
+        "  • Die Beschreibung braucht mindestens drei Wörter"}},
+      {"no address",
+       without(without(complete, "--zip"), "--city"),
        {"did not pass the validation", "• Bitte geben Sie eine gültige Postleitzahl ein.",
         "• Bitte geben Sie einen Ort ein.", "• Bitte wählen Sie ein Land."}},
-      {"a mandatory attribute missing", without(complete, "--type"),
+      {"a mandatory attribute missing",
+       without(complete, "--type"),
        {"did not pass the validation", "• Bitte wählen Sie den Inseratetyp."}},
-      {"no category", without(complete, "--category"),
+      {"no category",
+       without(complete, "--category"),
        {"did not pass the validation", "• Bitte wählen Sie eine Rubrik."}},
-      {"the back-end's verdict: a price without a price type", without(complete, "--price-type"),
+      {"a price without a price type",
+       without(complete, "--price-type"),
+       {"did not pass the validation", "  • Bitte wählen Sie die Preisart.\n"}},
+      {"the back-end's verdict: a company name longer than it keeps",
+       {"post", "--category", "14", "--type", "1", "--title", "Pflegefachperson mit Erfahrung gesucht",
+        "--description", "Wir suchen eine Pflegefachperson ab sofort.", "--attribute", "38=3801",
+        "--attribute", "40=" + std::string(4001, 'x'), "--zip", "8001", "--city", "Zürich"},
        {"the back-end refused the advert (HTTP 400):\n", "  • Kivano hat das Inserat nicht angenommen.\n",
-        "  • Bitte wählen Sie eine Preisart.\n", "  • Bitte wählen Sie die Preisart.\n"}},
-      {"a photo that does not exist", with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
+        "  • Bitte füllen Sie «Firma» aus.\n"}},
+      {"a photo that does not exist",
+       with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
-      {"a photo that is not a picture", with(complete, {"--photo", notAPicture}),
+      {"a photo that is not a picture",
+       with(complete, {"--photo", notAPicture}),
        {"cannot be posted: not a picture"}},
-      {"an unknown category", with(without(complete, "--category"), {"--category", "99999"}),
+      {"an unknown category",
+       with(without(complete, "--category"), {"--category", "99999"}),
        {"there is no category 99999"}},
-      {"a value of another attribute", with(without(complete, "--price-type"), {"--price-type", "1"}),
+      {"a value of another attribute",
+       with(without(complete, "--price-type"), {"--price-type", "1"}),
        {"1 is not a value of attribute 207"}},
   };
   for (const auto& c : cases) {
@@ -758,6 +773,116 @@ TEST_F(KivanoCliPosting, AnEditOfThePriceSendsEveryOtherValueAsStored) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Treibstoff: Diesel, Benzin"), lines.end()) << shown.out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Farbe: Blau"), lines.end()) << shown.out;
 }
+
+// An attribute the category does not have, and the id of another attribute's entry, are refused before
+// anything is sent: the back-end would keep the one where no form shows it, the other as another value or
+// as a text.
+TEST_F(KivanoCliPosting, PostRefusesAnAttributeOfAnotherCategoryAndAnEntryOfAnotherAttribute) {
+  login();
+  const auto flat = completeAdvert("Helle Wohnung mit Parkplatz", writePhoto("flat.jpg", 4));
+  const std::vector<std::string> car = {"post",
+                                        "--category",
+                                        "113",
+                                        "--type",
+                                        "1",
+                                        "--title",
+                                        "Audi A4 Avant zu verkaufen",
+                                        "--description",
+                                        "Gepflegter Kombi aus erster Hand.",
+                                        "--price-type",
+                                        "15219",
+                                        "--price",
+                                        "18000",
+                                        "--attribute",
+                                        "30=3001",
+                                        "--zip",
+                                        "8001",
+                                        "--city",
+                                        "Zürich"};
+  auto with = [](std::vector<std::string> words, const std::string& attribute) {
+    words.insert(words.end(), {"--attribute", attribute});
+    return words;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    const char* message;
+  } cases[] = {
+      {"a date the flats do not have", with(flat, "36=2027-03-01"),
+       "category 4101 has no attribute 36 (Verfügbar ab)"},
+      {"a fuel the flats do not have", with(flat, "32=3202"),
+       "category 4101 has no attribute 32 (Treibstoff)"},
+      {"a colour given the fuel's Diesel", with(car, "34=3202"), "3202 is not a value of attribute 34"},
+      {"a fuel given the colour's Schwarz", with(car, "32=3401"), "3401 is not a value of attribute 32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = advertCount();
+    server_->clearRequests();
+    std::vector<std::string> words = {"--language", "de"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    auto r = run(words);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(advertCount(), before);
+    for (const auto& request : server_->requests()) EXPECT_NE(request.method, "POST") << request.path;
+  }
+  // Its own entry, or a text, the colour takes.
+  auto colour = run(with(car, "34=3401"));
+  EXPECT_EQ(colour.status, 0) << colour.err;
+}
+
+// A back-end whose reply gives some of an own advert's values in a form kivano-cli cannot send back as
+// they are held: `show` prints the advert without them, and an edit names them and sends nothing, as the
+// save would delete them.
+class KivanoCliHostileValues : public KivanoCliPosting,
+                               public ::testing::WithParamInterface<testsupport::HostileValuesCase> {};
+
+TEST_P(KivanoCliHostileValues, ShowLeavesThemOutAndAnEditNamesThemAndSendsNothing) {
+  const auto& c = GetParam();
+  login();
+  const auto before = server_->store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(before);
+  server_->rewriteReplies("GET", "advertdetails", [rewrite = c.rewrite](const std::string& body) {
+    return testsupport::rewriteAdvertValues(body, testsupport::kSampleAudi, rewrite);
+  });
+  auto shown = run({"--language", "de", "show", std::to_string(testsupport::kSampleAudi)});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto lines = linesOf(shown.out);
+  const std::string label = std::string(c.attributeName) + ": ";
+  const auto line =
+      std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(label, 0) == 0; });
+  if (c.shown) {
+    EXPECT_TRUE(line != lines.end() && *line == label + c.shown) << shown.out;
+  } else {
+    EXPECT_EQ(line, lines.end()) << shown.out;
+  }
+  // The rest of the advert as the back-end holds it.
+  for (const char* other : {"Marke: Audi", "Treibstoff: Diesel, Benzin", "Farbe: Blau"}) {
+    if (std::string(other).rfind(label, 0) != 0) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), other), lines.end()) << other << "\n" << shown.out;
+    }
+  }
+
+  server_->clearRequests();
+  auto edited =
+      run({"--language", "de", "edit", std::to_string(testsupport::kSampleAudi), "--price", "21000"});
+  EXPECT_EQ(edited.status, 1) << edited.out << edited.err;
+  EXPECT_NE(edited.err.find(std::string(c.attributeName) + " (" + std::to_string(c.attributeId) + ")"),
+            std::string::npos)
+      << edited.err;
+  EXPECT_NE(edited.err.find("nothing was sent"), std::string::npos) << edited.err;
+  for (const auto& request : server_->requests()) EXPECT_NE(request.method, "POST") << request.path;
+  const auto after = server_->store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, before->price);
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, KivanoCliHostileValues,
+                         ::testing::ValuesIn(testsupport::hostileValuesCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {
   auto loggedOut = run(completeAdvert("Helle Wohnung mit Balkon", writePhoto("a.jpg", 2)));

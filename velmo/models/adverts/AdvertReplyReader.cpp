@@ -270,14 +270,32 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
   }
   if (const json* values = reader.array("Attributes")) {
     parsed.attributes.emplace();
+    // One value of the wrong type leaves out that value, not the advert: its row says that the advert
+    // holds a value of that attribute which cannot be shown nor sent back, so that an edit names it
+    // instead of deleting it unasked.
+    std::vector<std::int32_t> unreadable;
     for (const auto& element : *values) {
+      if (element.is_null()) continue;
       auto value = VLAdvertDetailAttribute::create();
       value->setAdvertDetailId(parsed.advertId);
       if (!value->deserialize(element)) {
-        reader.fail("Attributes");
-        break;
+        std::int32_t attributeId = 0;
+        if (element.is_object())
+          if (auto id = element.contains("AttributeId") ? JsonReader::toInt32(element["AttributeId"])
+                                                        : std::nullopt)
+            attributeId = std::max(*id, 0);
+        value = VLAdvertDetailAttribute::unreadable(parsed.advertId, attributeId);
+        unreadable.push_back(attributeId);
       }
       parsed.attributes->push_back(std::move(value));
+    }
+    if (!unreadable.empty()) {
+      std::string ids;
+      for (std::size_t i = 0; i < unreadable.size() && i < 10; ++i)
+        ids += (i == 0 ? "" : ", ") + (unreadable[i] > 0 ? std::to_string(unreadable[i]) : std::string("?"));
+      if (unreadable.size() > 10) ids += " and " + std::to_string(unreadable.size() - 10) + " more";
+      platform::log("Advert " + std::to_string(parsed.advertId) +
+                    ": values of the wrong type left out (attributes " + ids + ")");
     }
   } else if (reader.contains("Attributes") && !reader.has("Attributes")) {
     // "Attributes": null says the advert has none.

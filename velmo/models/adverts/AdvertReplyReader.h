@@ -47,7 +47,8 @@ class AdvertReplyReader {
   // new one). A page element (`pageElement`) starts not fully populated, except that one whose "Modified"
   // is not later than that of a record held whole leaves that record as it is. Nullopt, and no row of this
   // object left, when the object is refused: not an object, a value of the wrong type, no positive
-  // "Id", or an advert row that cannot be written. `why` receives the reason.
+  // "Id", or an advert row that cannot be written. `why` receives the reason. An attribute value of the
+  // wrong type refuses only itself: it is kept as an unreadable value (logged once per object).
   static std::optional<Read> readIntoDb(const nlohmann::json& object, const VLAdvertDetail::Ptr& target,
                                         kit::DVDatabase& db, bool pageElement, std::string* why = nullptr);
   // After the commit: the record (and the cached seller, address, picture and value records) take

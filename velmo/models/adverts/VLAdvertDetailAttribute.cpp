@@ -24,6 +24,13 @@ VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::initWithAdvertDetailId(std
   return value;
 }
 
+VLAdvertDetailAttribute::Ptr VLAdvertDetailAttribute::unreadable(std::int32_t advertDetailId,
+                                                                 std::int32_t attributeId) {
+  auto value = initWithAdvertDetailId(advertDetailId, attributeId);
+  value->fields_.attributeEntryId = kUnreadableEntryId;
+  return value;
+}
+
 VLAdvertDetailAttribute::Fields VLAdvertDetailAttribute::fields() const {
   std::lock_guard lock(fieldsMutex());
   return fields_;
@@ -69,7 +76,7 @@ std::shared_ptr<VLAttributeEntry> VLAdvertDetailAttribute::attributeEntry() {
     if (attributeEntry_) return attributeEntry_;
   }
   const std::int32_t entryId = attributeEntryId();
-  auto loaded = entryId != 0 ? VLAttributeEntry::getById(entryId) : nullptr;
+  auto loaded = entryId > 0 ? VLAttributeEntry::getById(entryId) : nullptr;
   std::lock_guard lock(objectsMutex_);
   if (!attributeEntry_) attributeEntry_ = std::move(loaded);
   return attributeEntry_;
@@ -78,6 +85,15 @@ std::shared_ptr<VLAttributeEntry> VLAdvertDetailAttribute::attributeEntry() {
 void VLAdvertDetailAttribute::setAttributeEntry(std::shared_ptr<VLAttributeEntry> entry) {
   std::lock_guard lock(objectsMutex_);
   attributeEntry_ = std::move(entry);
+}
+
+std::shared_ptr<VLAttributeEntry> VLAdvertDetailAttribute::ownEntry() {
+  const Fields f = fields();
+  if (f.attributeEntryId <= 0) return nullptr;
+  auto entry = attributeEntry();
+  // The record handed over may be another id's (the ids changed since): the id decides.
+  if (!entry || entry->id() != f.attributeEntryId) entry = VLAttributeEntry::getById(f.attributeEntryId);
+  return entry && entry->attributeId() == f.attributeId ? entry : nullptr;
 }
 
 bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
@@ -101,6 +117,7 @@ bool VLAdvertDetailAttribute::deserializeInDb(const nlohmann::json& object, kit:
 }
 
 std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t attributeType, const Fields& f) {
+  if (f.attributeEntryId == kUnreadableEntryId) return std::nullopt;
   switch (attributeType) {
     case VLAttributeTypeSelectSingle:
     case VLAttributeTypeSelectMulti:
@@ -108,6 +125,8 @@ std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t at
     case VLAttributeTypeCheckmark:
     case VLAttributeTypeSelectSingleExt:
     case VLAttributeTypeSelectSingleSearchMulti:
+      // Without its entry there is nothing to send: an id 0 would be a value the advert never held.
+      if (f.attributeEntryId <= 0) return std::nullopt;
       return std::to_string(f.attributeEntryId);
     case VLAttributeTypeText:
       return f.inputText;
@@ -142,6 +161,9 @@ std::optional<std::pair<std::string, std::string>> VLAdvertDetailAttribute::requ
   const Fields f = fields();
   auto value = requestValue(definition->type(), f);
   if (!value) return std::nullopt;
+  // A value sent as an entry id names one of the attribute's own entries, or it is not sent.
+  const bool sentAsEntry = definition->isSelectType() && !(definition->type() == 5 && f.inputText);
+  if (sentAsEntry && !ownEntry()) return std::nullopt;
   return std::make_pair(std::to_string(f.attributeId), std::move(*value));
 }
 

@@ -25,6 +25,11 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
  public:
   using Ptr = std::shared_ptr<VLAdvertDetailAttribute>;
 
+  // The entry id of a value the reply held but that could not be read (a field of the wrong JSON type):
+  // its row says that the advert holds a value of the attribute (0 when even that could not be read)
+  // which this client can neither show nor send back. No entry has a negative id.
+  static constexpr std::int32_t kUnreadableEntryId = -1;
+
   struct Fields {
     std::int32_t advertDetailId = 0;
     std::int32_t attributeId = 0;
@@ -38,6 +43,8 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   static Ptr create() { return std::make_shared<VLAdvertDetailAttribute>(); }
   // A new value, not stored, with every other field empty.
   static Ptr initWithAdvertDetailId(std::int32_t advertDetailId, std::int32_t attributeId);
+  // The row of a value the reply held but that could not be read (kUnreadableEntryId).
+  static Ptr unreadable(std::int32_t advertDetailId, std::int32_t attributeId);
 
   Fields fields() const;
   void setFields(Fields fields);
@@ -59,6 +66,10 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   void setAttribute(std::shared_ptr<VLAttribute> attribute);
   std::shared_ptr<VLAttributeEntry> attributeEntry();
   void setAttributeEntry(std::shared_ptr<VLAttributeEntry> entry);
+  // The entry when the catalogue holds it as one of this value's attribute's own; null otherwise (none, an
+  // id the catalogue does not hold, another attribute's entry).
+  std::shared_ptr<VLAttributeEntry> ownEntry();
+  bool isUnreadable() const { return attributeEntryId() == kUnreadableEntryId; }
 
   // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type.
   bool deserialize(const nlohmann::json& object);
@@ -68,8 +79,11 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // The pair of the save body's "Attributes", keyed by the attribute id, by the attribute's type:
   // the entry id for 1, 2, 3, 9, 10, 11; the text for 4; for 5 the text (an entry chosen from the list has
   // its id as text), else the entry id; the number truncated toward zero for 6; six decimals with a "."
-  // for 7 (whatever the locale); the API date for 8. None for another type, an attribute missing from the
-  // master data, or a text or date type without its value.
+  // for 7 (whatever the locale); the API date for 8. None, so that nothing is sent that the back-end
+  // would store as something else, for another type, an attribute missing from the master data, a text
+  // or date type without its value, an unreadable value, and an entry that is not one of the attribute's
+  // own in the catalogue (none, unknown, another attribute's): sent as an id the back-end would refuse it
+  // or, for type 5, keep it as a text.
   std::optional<std::pair<std::string, std::string>> requestPair();
   // The same as a JSON object with at most that one pair.
   nlohmann::json serialize();
@@ -77,7 +91,8 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // two values share an attribute, except the several entries of a multiple choice (type 2), whose ids
   // are joined by "," in the values' order ("3202,3201"); the back-end stores one value per entry.
   static nlohmann::json requestAttributes(const std::vector<Ptr>& values);
-  // The pair for a known attribute type (requestPair without the master-data look-up).
+  // The pair for a known attribute type (requestPair without the master-data look-ups): none for an
+  // unreadable value and for a selection type without an entry.
   static std::optional<std::string> requestValue(std::int32_t attributeType, const Fields& fields);
 
   // The advert's values in row order (the order of the reply's "Attributes"); cached objects are taken

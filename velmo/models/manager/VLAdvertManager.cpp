@@ -480,8 +480,10 @@ bool VLAdvertManager::canSetCategory() const { return !advert_->isFromDb() && ad
 
 VLAdvertManager::AttributeValuePtr VLAdvertManager::getAdvertDetailAttribute(AttributeId attributeId) {
   auto values = advert_->attributes();
+  // A value the reply held but that could not be read takes no new value: it stays what it is (never
+  // sent), and the value set goes beside it.
   for (const auto& value : values)
-    if (value && value->attributeId() == attributeId.value()) return value;
+    if (value && value->attributeId() == attributeId.value() && !value->isUnreadable()) return value;
   auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(advert_->id(), attributeId.value());
   values.push_back(value);
   advert_->setAttributes(std::move(values));
@@ -563,7 +565,9 @@ void VLAdvertManager::validateAttributes() {
   auto missing = getMandatoryAttributes(category);
   if (missing.empty()) return;
   for (const auto& value : advert_->attributes()) {
-    if (!value) continue;
+    // A value that sends nothing gives the attribute nothing: one that could not be read, a choice
+    // without its entry (the setters leave one where nothing was chosen).
+    if (!value || !value->requestPair()) continue;
     missing.erase(value->attributeId());
     // "Free" and "on request" are the price: such an advert has no amount to give.
     if (value->attributeId() == kPriceTypeAttributeId && isPriceTypeWithoutAmount(value->attributeEntryId()))

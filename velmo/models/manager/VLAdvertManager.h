@@ -125,7 +125,7 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
 
   // --- category and attribute helpers ---
   bool canSetCategory() const;
-  // The advert's first value of the attribute; a new one is appended when there is none.
+  // The advert's first readable value of the attribute; a new one is appended when there is none.
   AttributeValuePtr getAdvertDetailAttribute(AttributeId attributeId);
   std::set<std::int32_t> getMandatoryAttributes(const CategoryPtr& category) const;
   bool isMandatory(const CategoryPtr& category, AttributeId attributeId) const;

@@ -227,42 +227,62 @@ const DetailAttributeRow kNumber{"Inserate-Nr.", "4001"};
 INSTANTIATE_TEST_SUITE_P(
     Adverts, AttributeRows,
     ::testing::Values(
-        RowsCase{"PriceLabelledByTheNameOfAttributeOne", 1250,
+        RowsCase{"PriceLabelledByTheNameOfAttributeOne",
+                 1250,
                  [] { return std::vector<AttributePtr>{value(1, 7, "Verkaufspreis", std::nullopt, 1250)}; },
                  {{"Verkaufspreis", app::Helper::formattedPrice(1250)}, kType, kNumber}},
-        RowsCase{"PriceWithoutAttributeOneLabelledByThePriceText", 1250, [] { return std::vector<AttributePtr>{}; },
+        RowsCase{"PriceWithoutAttributeOneLabelledByThePriceText",
+                 1250,
+                 [] { return std::vector<AttributePtr>{}; },
                  {{"Preis", app::Helper::formattedPrice(1250)}, kType, kNumber}},
-        RowsCase{"APriceOfAFewThousandthsIsNoPrice", 0.0005,
+        RowsCase{"APriceOfAFewThousandthsIsNoPrice",
+                 0.0005,
                  [] { return std::vector<AttributePtr>{value(1, 7, "Verkaufspreis", std::nullopt, 0.0005)}; },
                  {kType, kNumber}},
-        RowsCase{"RepeatedIdsGroupInFirstOccurrenceOrder", 0,
+        RowsCase{"RepeatedIdsGroupInFirstOccurrenceOrder",
+                 0,
                  [] {
                    return std::vector<AttributePtr>{value(5, kText, "Fünf", "a"), value(3, kText, "Drei", "c"),
                                                     value(5, kText, "Fünf", "b")};
                  },
                  {kType, kNumber, {"Fünf", "a\nb"}, {"Drei", "c"}}},
-        RowsCase{"ThePriceTypeIsNeverShown", 0,
-                 [] { return std::vector<AttributePtr>{value(207, kText, "Preisart", "VB")}; }, {kType, kNumber}},
-        RowsCase{"TheListingTypeShowsOnceInTheTypeRow", 0,
+        RowsCase{"ThePriceTypeIsNeverShown",
+                 0,
+                 [] { return std::vector<AttributePtr>{value(207, kText, "Preisart", "VB")}; },
+                 {kType, kNumber}},
+        RowsCase{"TheListingTypeShowsOnceInTheTypeRow",
+                 0,
                  [] {
                    return std::vector<AttributePtr>{value(208, kText, "Inseratetyp", "Verkaufen"),
                                                     value(40, kText, "Firma", "Muster AG")};
                  },
                  {kType, kNumber, {"Firma", "Muster AG"}}},
-        RowsCase{"AGroupOfBlanksIsLeftOutAndItsBlankMembersToo", 0,
+        RowsCase{"AGroupOfBlanksIsLeftOutAndItsBlankMembersToo",
+                 0,
                  [] {
                    return std::vector<AttributePtr>{value(34, kText, "Farbe", " "), value(34, kText, "Farbe", "\n"),
                                                     value(40, kText, "Firma", ""), value(40, kText, "Firma", "Muster AG")};
                  },
                  {kType, kNumber, {"Firma", "Muster AG"}}},
-        RowsCase{"WithoutAttributesTheNumberStays", 0, [] { return std::vector<AttributePtr>{}; }, {kType, kNumber}},
-        RowsCase{"OnlyAYesNoAttributeThatSaysYesShowsTheCheckMark", 0,
+        RowsCase{"WithoutAttributesTheNumberStays",
+                 0,
+                 [] { return std::vector<AttributePtr>{}; },
+                 {kType, kNumber}},
+        // A yes by its entry: one of the attribute's own in the catalogue (3600 is 36's).
+        RowsCase{"OnlyAYesNoAttributeThatSaysYesShowsTheCheckMark",
+                 0,
                  [] {
-                   return std::vector<AttributePtr>{value(37, kYesNo, "Balkon", std::nullopt, 1), entry(value(36, kYesNo, "Garage", std::nullopt), 3601),
+                   return std::vector<AttributePtr>{value(37, kYesNo, "Balkon", std::nullopt, 1),
+                                                    entry(value(36, kYesNo, "Garage", std::nullopt), 3600),
                                                     value(38, kYesNo, "Lift", std::nullopt, 0),
                                                     value(40, kText, "Firma", "YES")};
                  },
-                 {kType, kNumber, {"Balkon", "Ja", true}, {"Garage", "Ja", true}, {"Lift", "Nein", false}, {"Firma", "YES", false}}}),
+                 {kType,
+                  kNumber,
+                  {"Balkon", "Ja", true},
+                  {"Garage", "Ja", true},
+                  {"Lift", "Nein", false},
+                  {"Firma", "YES", false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DetailSections, TheAdvertPageShowsEachRowOnce) {

@@ -3,6 +3,7 @@
 // changing only its price, which sends every other value again as the back-end holds it. Driven by taps
 // on what the screens show, against the stand-in; the rows are those of tests/support/AdvertValueTable.h,
 // which the kivano-cli tests run too.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/search/AttributeEntriesViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "platform/ui/NavigationController.h"
@@ -292,6 +294,129 @@ TEST_F(AdvertValues, TheSampleAudisTwoFuelsAndItsColourSurviveAPriceChange) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->price, 21000);
   EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+}
+
+}  // namespace
+
+// ---- values the form cannot send back as they are held ----
+
+namespace {
+
+// A back-end whose replies give some of max's Audi's values in a form the client cannot send back as they
+// are held (tests/support/AdvertValueTable.h): "Meine Inserate" lists the advert, the form shows what it
+// can read, and "#Publish" names what a publication would delete before anything goes; cancelled, nothing
+// is sent; let go ahead, every other value goes back as the back-end holds it.
+class HostileAdvertValues : public AdvertValues,
+                            public ::testing::WithParamInterface<testsupport::HostileValuesCase> {};
+
+TEST_P(HostileAdvertValues, TheFormShowsWhatItReadsAndAPublicationNamesWhatItDeletes) {
+  const auto& c = GetParam();
+  const auto before = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(before);
+  auto rewrite = [rewrite = c.rewrite](const std::string& body) {
+    return testsupport::rewriteAdvertValues(body, testsupport::kSampleAudi, rewrite);
+  };
+  standin().rewriteReplies("GET", "advertdetails", rewrite);
+  standin().rewriteReplies("GET", "Members", rewrite);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(testsupport::kSampleAudi));
+  EXPECT_EQ(rowValue(c.attributeId), c.formRow);
+  if (c.attributeId != 32) {
+    EXPECT_EQ(rowValue(32), "Diesel, Benzin");
+  }
+  if (c.attributeId != 34) {
+    EXPECT_EQ(rowValue(34), "Blau");
+  }
+  EXPECT_EQ(rowValue(30), "Audi");
+  ASSERT_NO_FATAL_FAILURE(changePrice("21000"));
+
+  standin().clearRequests();
+  const std::string named = "\"@apps.insertion.unreadablevalues|" + std::string(c.attributeName) + "\"";
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named + "\n"));
+  driver().snapshot(std::string("insertion-unreadable-values-") + c.name + "-phone");
+  ASSERT_NO_FATAL_FAILURE(run("alert 0\nwait\n"));
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/update").empty()) << "cancelled: nothing sent";
+  EXPECT_EQ(box(), "");
+
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named +
+                              "\nalert 1\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  const auto body = onlyBody("advertdetails/update");
+  const auto attributes = body["Attributes"];
+  const auto key = std::to_string(c.attributeId);
+  if (c.sent) {
+    EXPECT_EQ(attributes.value(key, "<none>"), c.sent) << attributes.dump();
+  } else {
+    EXPECT_FALSE(attributes.contains(key)) << attributes.dump();
+  }
+  EXPECT_EQ(attributes.value("1", "<none>"), "21000.000000");
+  EXPECT_LT(body.dump().size(), 2000u) << "nothing the advert did not hold";
+  const auto after = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 21000);
+  // The member let the value go; every other one is held as before.
+  auto without = [&](const auto& advert) {
+    auto values = valuesButThePrice(advert);
+    if (!c.sent)
+      std::erase_if(values, [&](const auto& value) { return std::get<0>(value) == c.attributeId; });
+    return values;
+  };
+  EXPECT_EQ(without(*after), without(*before));
+  if (!c.sent) {
+    EXPECT_TRUE(heldValues(*after, c.attributeId).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileAdvertValues, ::testing::ValuesIn(testsupport::hostileValuesCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The list of a multiple choice ticks every entry the advert holds, and a tap adds or takes away that one
+// entry: max's Audi holds Diesel and Benzin; Diesel tapped away and Elektro added, it holds Benzin and
+// Elektro.
+TEST_F(AdvertValues, TheFuelListTicksEveryHeldEntryAndATapTogglesOne) {
+  const auto before = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(before);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(testsupport::kSampleAudi));
+  auto openFuels = [&]() -> app::AttributeEntriesViewController* {
+    run("scroll-to 32\ntap 32\nwait\n");
+    return dynamic_cast<app::AttributeEntriesViewController*>(
+        form->navigationController()->topViewController());
+  };
+  auto ticked = [](app::AttributeEntriesViewController& list) {
+    std::vector<std::string> titles;
+    for (const int row : list.checkedRows()) titles.push_back(list.titleForRow(row));
+    return titles;
+  };
+  auto shownTicks = [](app::AttributeEntriesViewController& list) {
+    std::vector<std::string> titles;
+    auto& table = list.tableView();
+    for (const auto& path : table.indexPathsForVisibleRows())
+      if (auto* cell = table.cellForRow(path); cell && cell->accessoryView())
+        titles.push_back(list.titleForRow(path.row));
+    return titles;
+  };
+  auto* list = openFuels();
+  ASSERT_NE(list, nullptr);
+  EXPECT_THAT(ticked(*list), ::testing::ElementsAre("Diesel", "Benzin"));
+  EXPECT_THAT(shownTicks(*list), ::testing::ElementsAre("Diesel", "Benzin"));
+  driver().snapshot("insertion-fuel-list-two-ticked-phone");
+  ASSERT_NO_FATAL_FAILURE(run("tap @entry:3202\nwait\n"));
+  EXPECT_EQ(form->navigationController()->topViewController(), form.get());
+  EXPECT_EQ(rowValue(32), "Benzin") << "only Diesel went";
+
+  list = openFuels();
+  ASSERT_NE(list, nullptr);
+  EXPECT_THAT(ticked(*list), ::testing::ElementsAre("Benzin"));
+  ASSERT_NO_FATAL_FAILURE(run("tap @entry:3203\nwait\n"));
+  EXPECT_EQ(rowValue(32), "Benzin, Elektro");
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 34\n"));
+  driver().snapshot("insertion-fuel-row-two-entries-phone");
+
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  const auto body = onlyBody("advertdetails/update");
+  EXPECT_EQ(body["Attributes"].value("32", "<none>"), "3201,3203") << body["Attributes"].dump();
+  const auto after = standin().store().advert(testsupport::kSampleAudi);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(heldValues(*after, 32), (std::vector<HeldValue>{{3201}, {3203}}));
 }
 
 }  // namespace

@@ -138,9 +138,10 @@ TEST_P(NewAdMultiSelect, IsOneChoiceInTheAndListOfRow16) {
       << "the user's search is untouched";
 }
 
+// Type 11 is a multiple choice only in a search; an advert holds one of its entries. (An advert's multiple
+// choice, type 2, holds every entry its list leaves ticked: AdvertValuesTest.)
 INSTANTIATE_TEST_SUITE_P(Types, NewAdMultiSelect,
-                         ::testing::Values(MultiCase{"fuelType2", 113, 32, 3202, 3201, "Diesel", "Benzin"},
-                                           MultiCase{"workloadType11", 14, 39, 3902, 3901, "80%", "100%"}),
+                         ::testing::Values(MultiCase{"workloadType11", 14, 39, 3902, 3901, "80%", "100%"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NewAdPickers, AHandedOverAdvertKeepsItsMultipleChoiceValue) {

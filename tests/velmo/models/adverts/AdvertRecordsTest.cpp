@@ -183,23 +183,44 @@ TEST_F(AdvertRecordsTest, AttributeValueRequestPairFollowsTheAttributeType) {
   withoutText.inputText.reset();
   auto withoutDate = base;
   withoutDate.inputDate.reset();
+  // A choice is sent by its entry only when that is one of its attribute's own: another attribute's, one
+  // the catalogue does not hold and none at all would reach the back-end as another value or a text.
+  auto entry = [&](std::int32_t id, bool withText = false) {
+    auto f = base;
+    f.attributeEntryId = id;
+    if (!withText) f.inputText.reset();
+    return f;
+  };
+  auto unreadable = entry(VLAdvertDetailAttribute::kUnreadableEntryId, true);
   const Case cases[] = {
-      {30, "select single", base, "15219"},
-      {32, "select multi", base, "15219"},
-      {33, "select multi, search single", base, "15219"},
+      {30, "select single", entry(3001), "3001"},
+      {30, "select single, another attribute's entry", entry(15219), std::nullopt},
+      {30, "select single without its entry", entry(0), std::nullopt},
+      {32, "select multi", entry(3202), "3202"},
+      {32, "select multi, an entry the catalogue does not hold", entry(3299), std::nullopt},
+      {32, "select multi, another attribute's entry", entry(3401), std::nullopt},
+      {32, "select multi held as a text", entry(0, true), std::nullopt},
+      {33, "select multi, search single", entry(3301), "3301"},
       {40, "text", base, "Text"},
       {40, "text without a text", withoutText, std::nullopt},
+      {40, "unreadable text", unreadable, std::nullopt},
       {34, "type 5", base, "Text"},
-      {34, "type 5 given by its entry alone", withoutText, "15219"},
+      {34, "type 5 given by its entry alone", entry(3401), "3401"},
+      {34, "type 5 given by an entry the catalogue does not hold", entry(3499), std::nullopt},
+      {34, "type 5 given by another attribute's entry", entry(3202), std::nullopt},
+      {34, "unreadable type 5", unreadable, std::nullopt},
+      {4, "unreadable integer", unreadable, std::nullopt},
       {4, "integer", base, "3"},
       {4, "negative integer", with(-3.9), "-3"},
       {1, "decimal", base, "3.900000"},
       {1, "negative decimal", with(-0.5), "-0.500000"},
       {36, "date", base, "2015-05-01T00:00:00"},
       {36, "date without a date", withoutDate, std::nullopt},
-      {37, "checkmark", base, "15219"},
-      {38, "select single ext", base, "15219"},
-      {39, "select single, search multi", base, "15219"},
+      {36, "unreadable date", unreadable, std::nullopt},
+      {37, "checkmark", entry(3701), "3701"},
+      {37, "checkmark held as a number", entry(0), std::nullopt},
+      {38, "select single ext", entry(3802), "3802"},
+      {39, "select single, search multi", entry(3902), "3902"},
       {999, "attribute missing from the master data", base, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -227,10 +248,10 @@ TEST_F(AdvertRecordsTest, TheAttributesOfTheBodyJoinTheEntriesOfAMultipleChoice)
     v->setAttributeEntryId(entryId);
     return v;
   };
-  const auto body =
-      VLAdvertDetailAttribute::requestAttributes({value(32, 3202), value(30, 3001), value(32, 3201), nullptr,
-                                                  value(32, 3202), value(30, 3002), value(999, 1)});
-  EXPECT_EQ(body, (json{{"32", "3202,3201"}, {"30", "3002"}}));
+  const auto body = VLAdvertDetailAttribute::requestAttributes(
+      {value(32, 3202), value(30, 3001), value(32, 3201), nullptr, value(32, 3202), value(30, 3002),
+       value(999, 1), value(32, 3401), value(32, 0), value(32, 3299)});
+  EXPECT_EQ(body, (json{{"32", "3202,3201"}, {"30", "3002"}})) << "only the fuel's own entries";
   EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes({}), json::object());
 }
 

@@ -437,6 +437,64 @@ TEST_F(AdvertReplyReaderTest, OtherStatusesAndBodiesWriteNothing) {
   }
 }
 
+// One attribute value of the wrong type leaves out that value, not the advert: the advert and its other
+// values are read and stored, and the value's row says that the advert holds a value of its attribute that
+// cannot be shown nor sent back. One log line says why.
+TEST_F(AdvertReplyReaderTest, AnAttributeValueOfTheWrongTypeLeavesOutOnlyThatValue) {
+  const struct {
+    const char* label;
+    std::size_t index;  // of the value in the sample's "Attributes"
+    std::function<void(json&)> change;
+    std::int32_t attributeId;  // of the unreadable row: 0 when that could not be read either
+  } cases[] = {
+      {"an entry id as a text", 0, [](json& v) { v["AttributeEntryId"] = "15219"; }, 207},
+      {"a number as a text", 1, [](json& v) { v["InputNumber"] = "1850"; }, 1},
+      {"a nested object", 2,
+       [](json& v) {
+         v["InputText"] = json{{"de", "x"}};
+       },
+       183},
+      {"a number as a date", 3, [](json& v) { v["InputDate"] = 20150501; }, 302},
+      {"an attribute id as a text", 3, [](json& v) { v["AttributeId"] = "302"; }, 0},
+      {"not an object", 3, [](json& v) { v = json::array({302}); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    json reply = sampleAdvert();
+    c.change(reply["Attributes"][c.index]);
+    auto advert = VLAdvertDetail::create();
+    advert->setId(7);
+    platform::LogCapture log;
+    ASSERT_TRUE(readAs(advert, kFetch, 200, reply));
+    EXPECT_EQ(advert->title(), "Helle Wohnung am See");
+    const auto values = advert->attributes();
+    ASSERT_EQ(values.size(), 4u);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i]->isUnreadable(), i == c.index) << i;
+    EXPECT_EQ(values[c.index]->attributeId(), c.attributeId);
+    EXPECT_FALSE(values[c.index]->requestPair()) << "never sent";
+    EXPECT_EQ(rowsOf("VLAdvertDetailAttributes"), 4);
+    EXPECT_EQ(
+        userCount(
+            "SELECT count(*) FROM VLAdvertDetailAttributes WHERE attributeEntryId = -1 AND attributeId = " +
+            std::to_string(c.attributeId)),
+        1)
+        << "the row keeps the mark";
+    const auto lines = log.lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("wrong type") != std::string::npos; }),
+        1)
+        << log.joined();
+    // The same rows read back from the database.
+    dropAdvertCaches();
+    auto stored = VLAdvertDetail::advertDetailWithId(AdvertId(7));
+    ASSERT_TRUE(stored);
+    const auto reread = stored->attributes();
+    ASSERT_EQ(reread.size(), 4u);
+    EXPECT_TRUE(reread[c.index]->isUnreadable());
+  }
+}
+
 TEST_F(AdvertReplyReaderTest, AdvertRowThatCannotBeWrittenLeavesNoPartialRows) {
   ASSERT_TRUE(userSql("CREATE TRIGGER refuse_adverts BEFORE INSERT ON VLAdvertDetails BEGIN "
                       "SELECT RAISE(ABORT, 'refused'); END;"));

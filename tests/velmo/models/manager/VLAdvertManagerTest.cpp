@@ -635,7 +635,11 @@ TEST_F(VLAdvertManagerTest, MandatoryAttributeHelpers) {
   ASSERT_TRUE(m->setCategory(bikes));
   m->validateAttributes();
   EXPECT_EQ(m->advertValidation().attributeGroupValidationErrors, (Codes{1, 207, 208}));
+  // A value that sends nothing (the empty one a setter leaves, before an entry is chosen) gives nothing.
   m->getAdvertDetailAttribute(AttributeId(208));
+  m->validateAttributes();
+  EXPECT_EQ(m->advertValidation().attributeGroupValidationErrors, (Codes{1, 207, 208}));
+  ASSERT_TRUE(m->setInsertionType(entry(1)));
   m->validateAttributes();
   EXPECT_EQ(m->advertValidation().attributeGroupValidationErrors, (Codes{1, 207}));
 }
