@@ -364,7 +364,7 @@ void NewAdViewController::sendAdvert(bool draft) {
   const bool valid = manager->validateLocally();
   // A number the form refused is not in the advert: a publication lists it; a draft goes without it.
   if (!draft && (!valid || form_->refusedNumberChecks())) {
-    buildMessageView(failedChecks());
+    showFailedChecks(failedChecks());
     return;
   }
   if (draft && !manager->validateMinimumRequirementsForDraft()) return;
@@ -423,11 +423,11 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
   if (diskFull) {
     showDiskFull();
   } else if (failed == Step::Validation) {
-    buildMessageView(advertManager->advertValidation().errorInfors());
+    showFailedChecks(advertManager->advertValidation().errorInfors());
   } else if ((failed == Step::Save || failed == Step::Activation) &&
              advertManager->getServerValidationOnFailure(nullptr, status, error)) {
     // The back-end's verdict on the advert: its lines in the box.
-    buildMessageView(advertManager->advertValidation().errorInfors());
+    showFailedChecks(advertManager->advertValidation().errorInfors());
   } else {
     duties().showAdvertError(error, status, true);
   }
@@ -441,6 +441,20 @@ void NewAdViewController::openAdvertEditingForAdvertDetail(const std::shared_ptr
 
 void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
   headerView_->buildMessageView(text);
+}
+
+void NewAdViewController::showFailedChecks(const std::optional<std::string>& text) {
+  buildMessageView(text);
+  const auto& box = headerView_->messageView();
+  if (!box || !box->superview()) return;
+  // The box lies at the top of the form, in its header: a member who published from further down would
+  // see none of it, or its lines without their heading under the bar. The table's top edge lies at the
+  // bar's bottom; the table's rows follow the box's height first.
+  auto& table = tableView();
+  table.layoutIfNeeded();
+  const double top = headerView_->frame().minY() + box->frame().minY();
+  const double y = std::clamp(top, table.minimumContentOffset().y, table.maximumContentOffset().y);
+  table.setContentOffset({table.contentOffset().x, y}, true);
 }
 
 std::optional<std::string> NewAdViewController::failedChecks() const {
