@@ -31,6 +31,7 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HomeViewController.h"
 #include "app/services/SharingComposerViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/services/ServicesTestSupport.h"
@@ -475,11 +477,20 @@ TEST_F(DetailFromLists, OnThePadClosingTheGalleryOrAShareSheetOpensTheShownAdver
   page->detailSharingView()->buttonSharingTapped(*twitter);
   settleAll();
   driver().snapshot("detail-pad-share-sheet-over-results");
-  auto* sheet = dynamic_cast<app::SharingComposerViewController*>(window().rootViewController()->presentedViewController());
+  // A popup over the dimmed window, as every modal screen on the tablet, not a page covering it.
+  EXPECT_EQ(window().rootViewController()->presentedViewController(), nullptr);
+  auto* popup = window().popupPresenter().top();
+  ASSERT_NE(popup, nullptr) << "the share sheet shows as a popup";
+  auto* sheet = dynamic_cast<app::SharingComposerViewController*>(popup->controller.get());
   ASSERT_NE(sheet, nullptr) << "the share sheet shows";
+  const auto frame = popup->view->convertRect(popup->view->bounds(), nullptr);
+  const double width = env()->theme().popupWidth();
+  EXPECT_EQ(frame, (ui::Rect{(window().bounds().width() - width) / 2, 20, width, frame.height()}));
+  EXPECT_LT(frame.height(), window().bounds().height() / 2);
   driver().tap(sheet->cancelButton());
   driver().advance(1);
   settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "Cancel closes the popup";
   EXPECT_EQ(attributions(), attributionsBefore);
   EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore);
   EXPECT_EQ(page->backgroundScrollView().contentOffset().y, 120);
