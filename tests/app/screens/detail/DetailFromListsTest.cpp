@@ -491,6 +491,25 @@ TEST_F(DetailFromLists, OnThePadClosingTheGalleryOrAShareSheetOpensTheShownAdver
   driver().advance(1);
   settleAll();
   EXPECT_EQ(window().popupPresenter().count(), 0u) << "Cancel closes the popup";
+  // A tap beside the popup closes it as Cancel does: nothing is shared, and the next share comes up.
+  page->detailSharingView()->buttonSharingTapped(*twitter);
+  settleAll();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  ASSERT_TRUE(tapBesideThePopup());
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+  page->detailSharingView()->buttonSharingTapped(*twitter);
+  settleAll();
+  ASSERT_NE(window().popupPresenter().top(), nullptr);
+  auto* again = dynamic_cast<app::SharingComposerViewController*>(window().popupPresenter().top()->controller.get());
+  ASSERT_NE(again, nullptr);
+  driver().tap(again->cancelButton());
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_EQ(eventCount("app_Share_PI-Share_Twitter"), 0) << "nothing was shared";
   EXPECT_EQ(attributions(), attributionsBefore);
   EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore);
   EXPECT_EQ(page->backgroundScrollView().contentOffset().y, 120);
