@@ -2016,3 +2016,8 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.fr', 'Cette annonce n''existe plus.', 'fr', 400, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.it', 'Questo annuncio non esiste più.', 'it', 400, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('400.en', 'This listing no longer exists.', 'en', 400, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (401, 'apps.insertion.edittitle');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.de', 'Inserat bearbeiten', 'de', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.fr', 'Modifier l''annonce', 'fr', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.it', 'Modifica annuncio', 'it', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.en', 'Edit listing', 'en', 401, 0);

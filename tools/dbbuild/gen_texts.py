@@ -666,6 +666,8 @@ FIXED = [
      "Kivano non ha accettato l'annuncio.", "Kivano did not accept the listing."),
     ("apps.message.advertgone", "Dieses Inserat gibt es nicht mehr.", "Cette annonce n'existe plus.",
      "Questo annuncio non esiste più.", "This listing no longer exists."),
+    # The insertion form's title while it edits an own advert (a new advert's is "New Advert").
+    ("apps.insertion.edittitle", "Inserat bearbeiten", "Modifier l'annonce", "Modifica annuncio", "Edit listing"),
 ]
 
 

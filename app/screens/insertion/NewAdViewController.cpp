@@ -73,6 +73,8 @@ constexpr double kFooterHeight = 60;
 constexpr std::int32_t kPublishButtonType = 9;
 constexpr std::int32_t kTabBarIndexMyKivano = 2;
 constexpr const char* kProcessingText = "#Processing ...";
+constexpr const char* kNewAdvertTitle = "New Advert";
+constexpr const char* kEditAdvertTitle = "apps.insertion.edittitle";
 
 }  // namespace
 
@@ -225,7 +227,7 @@ void NewAdViewController::visibleNewAdView(bool visible) {
 void NewAdViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
   // The tab bar makes the form before the app's texts are loaded: the captions are set on every appearance.
-  navigationItem().setTitle(text("New Advert"));
+  updateTitle();
   leftBarButton_->setTitle(text("apps.action.cancel"));
   loadModel();
   if (isSmsValidatedMember()) {
@@ -269,8 +271,13 @@ void NewAdViewController::resetData() {
   if (form_) form_->clear(true);
 }
 
+void NewAdViewController::updateTitle() {
+  navigationItem().setTitle(text(form_ && form_->editsOwnAdvert() ? kEditAdvertTitle : kNewAdvertTitle));
+}
+
 void NewAdViewController::createNewAd() {
   resetData();
+  updateTitle();
   if (headerView_) buildMessageView(std::nullopt);
   if (isSmsValidatedMember()) buildLayout();
   // A new advert starts at the top, with the picture strip in view.
@@ -281,6 +288,7 @@ void NewAdViewController::cancelNewAd() { createNewAd(); }
 
 void NewAdViewController::openMyAds() {
   resetData();
+  updateTitle();
   if (headerView_) buildMessageView(std::nullopt);
   env().state().setOpenMyAds(true);
   // The menu opens the own list when it appears. A list or management screen left on the member area's
@@ -509,6 +517,7 @@ void NewAdViewController::initAdvertDetail() {
 void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
   initAdvertDetail();
+  updateTitle();
   headerView_->setAdvertManager(form_->advertManager());
   form_->buildRows();
   // The box the header rebuilt from the validation keeps the lines of the numbers still refused.
