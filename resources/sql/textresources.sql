@@ -2019,5 +2019,5 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (401, 'apps.insertion.edittitle');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.de', 'Inserat bearbeiten', 'de', 401, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.fr', 'Modifier l''annonce', 'fr', 401, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.it', 'Modifica annuncio', 'it', 401, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.it', 'Modificare l''annuncio', 'it', 401, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('401.en', 'Edit listing', 'en', 401, 0);

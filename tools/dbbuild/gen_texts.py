@@ -667,7 +667,8 @@ FIXED = [
     ("apps.message.advertgone", "Dieses Inserat gibt es nicht mehr.", "Cette annonce n'existe plus.",
      "Questo annuncio non esiste più.", "This listing no longer exists."),
     # The insertion form's title while it edits an own advert (a new advert's is "New Advert").
-    ("apps.insertion.edittitle", "Inserat bearbeiten", "Modifier l'annonce", "Modifica annuncio", "Edit listing"),
+    ("apps.insertion.edittitle", "Inserat bearbeiten", "Modifier l'annonce", "Modificare l'annuncio",
+     "Edit listing"),
 ]
 
 

@@ -85,7 +85,7 @@ TimePoint sampleExpiring(TimePoint posted, int state, TimePoint today) {
 }
 
 // Stores made before counted the sample dates from 1 March 2015, 09:05 GMT.
-const TimePoint kFormerBase = std::chrono::system_clock::from_time_t(1425200700);
+TimePoint formerBase() { return std::chrono::system_clock::from_time_t(1425200700); }
 
 std::optional<std::chrono::system_clock::time_point> parseApiDate(const std::string& text) {
   int y, mo, d, h, mi, s, consumed = 0;
@@ -237,7 +237,7 @@ bool mendSampleDates(sqlite3* db, TimePoint today) {
   {
     // No posting of a former store's sample lies after its base and the fixed adverts' hours.
     Statement read(db, "SELECT id, state, posted, modified, expiring FROM adverts WHERE id >= ? AND posted <= ?");
-    read.bind(1, kFirstFixtureAdvertId).bind(2, detail::apiDate(fixturePosted(kFirstFixtureAdvertId, kFormerBase)));
+    read.bind(1, kFirstFixtureAdvertId).bind(2, detail::apiDate(fixturePosted(kFirstFixtureAdvertId, formerBase())));
     int step = SQLITE_DONE;
     while ((step = read.step()) == SQLITE_ROW)
       rows.push_back({read.integer(0), read.integer(1), read.text(2), read.text(3), read.text(4)});
@@ -249,7 +249,7 @@ bool mendSampleDates(sqlite3* db, TimePoint today) {
   for (const auto& row : rows) {
     const bool fixture = row.id <= kLastFixtureAdvertId;
     if (!fixture && row.id < 5001) continue;
-    const TimePoint formerPosted = fixture ? fixturePosted(row.id, kFormerBase) : samplePosted(row.id - 5001, kFormerBase);
+    const TimePoint formerPosted = fixture ? fixturePosted(row.id, formerBase()) : samplePosted(row.id - 5001, formerBase());
     if (row.posted != detail::apiDate(formerPosted) || row.expiring != detail::apiDate(formerPosted + kRun)) continue;
     const TimePoint posted = fixture ? fixturePosted(row.id, base) : samplePosted(row.id - 5001, base);
     const TimePoint formerModified = fixture ? formerPosted : formerPosted + std::chrono::hours(20);

@@ -245,7 +245,7 @@ TEST_P(NewAdHandOver, AnEditIsTitledAsOneInEveryLanguageAndANewAdvertAsNew) {
   };
   const Case cases[] = {{kit::Language::German, "de", "Inserat bearbeiten", "Neues Inserat"},
                         {kit::Language::French, "fr", "Modifier l'annonce", "Nouvelle annonce"},
-                        {kit::Language::Italian, "it", "Modifica annuncio", "Nuovo annuncio"}};
+                        {kit::Language::Italian, "it", "Modificare l'annuncio", "Nuovo annuncio"}};
   auto& localization = env()->context()->localization();
   auto shown = [&] {
     auto* title = form->navigationController()->navigationBar().titleLabel();
