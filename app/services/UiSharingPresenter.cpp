@@ -8,7 +8,8 @@
 namespace app {
 
 UiSharingPresenter::UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting,
-                                       std::shared_ptr<ui::StatusOverlay> overlay, std::optional<ComposerPopup> popup)
+                                       std::shared_ptr<ui::StatusOverlay> overlay,
+                                       std::optional<ComposerPopup> popup)
     : presenting_(presenting), overlay_(std::move(overlay)), popup_(std::move(popup)) {}
 
 void UiSharingPresenter::showProgress(const std::string& text) {

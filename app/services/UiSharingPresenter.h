@@ -26,7 +26,8 @@ class UiSharingPresenter final : public SharingPresenter {
   };
 
   // Without `popup` the composer covers the window.
-  UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting, std::shared_ptr<ui::StatusOverlay> overlay,
+  UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting,
+                     std::shared_ptr<ui::StatusOverlay> overlay,
                      std::optional<ComposerPopup> popup = std::nullopt);
 
   void showProgress(const std::string& text) override;

@@ -236,8 +236,10 @@ bool mendSampleDates(sqlite3* db, TimePoint today) {
   std::vector<Row> rows;
   {
     // No posting of a former store's sample lies after its base and the fixed adverts' hours.
-    Statement read(db, "SELECT id, state, posted, modified, expiring FROM adverts WHERE id >= ? AND posted <= ?");
-    read.bind(1, kFirstFixtureAdvertId).bind(2, detail::apiDate(fixturePosted(kFirstFixtureAdvertId, formerBase())));
+    Statement read(db,
+                   "SELECT id, state, posted, modified, expiring FROM adverts WHERE id >= ? AND posted <= ?");
+    read.bind(1, kFirstFixtureAdvertId)
+        .bind(2, detail::apiDate(fixturePosted(kFirstFixtureAdvertId, formerBase())));
     int step = SQLITE_DONE;
     while ((step = read.step()) == SQLITE_ROW)
       rows.push_back({read.integer(0), read.integer(1), read.text(2), read.text(3), read.text(4)});
@@ -249,16 +251,21 @@ bool mendSampleDates(sqlite3* db, TimePoint today) {
   for (const auto& row : rows) {
     const bool fixture = row.id <= kLastFixtureAdvertId;
     if (!fixture && row.id < 5001) continue;
-    const TimePoint formerPosted = fixture ? fixturePosted(row.id, formerBase()) : samplePosted(row.id - 5001, formerBase());
-    if (row.posted != detail::apiDate(formerPosted) || row.expiring != detail::apiDate(formerPosted + kRun)) continue;
+    const TimePoint formerPosted =
+        fixture ? fixturePosted(row.id, formerBase()) : samplePosted(row.id - 5001, formerBase());
+    if (row.posted != detail::apiDate(formerPosted) || row.expiring != detail::apiDate(formerPosted + kRun))
+      continue;
     const TimePoint posted = fixture ? fixturePosted(row.id, base) : samplePosted(row.id - 5001, base);
     const TimePoint formerModified = fixture ? formerPosted : formerPosted + std::chrono::hours(20);
     const std::string modified = row.modified != detail::apiDate(formerModified)
                                      ? row.modified
                                      : detail::apiDate(fixture ? posted : posted + std::chrono::hours(20));
     Statement mend(db, "UPDATE adverts SET posted = ?, modified = ?, expiring = ? WHERE id = ?");
-    if (!mend.bind(1, detail::apiDate(posted)).bind(2, modified)
-             .bind(3, detail::apiDate(sampleExpiring(posted, row.state, today))).bind(4, row.id).run())
+    if (!mend.bind(1, detail::apiDate(posted))
+             .bind(2, modified)
+             .bind(3, detail::apiDate(sampleExpiring(posted, row.state, today)))
+             .bind(4, row.id)
+             .run())
       return false;
   }
   return transaction.commit();
@@ -1659,7 +1666,8 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
   if (active) a.expiring = detail::apiDate(now + kRun);
   Transaction transaction(db_);
   Statement update(db_, "UPDATE adverts SET state = ?, modified = ?, expiring = ? WHERE id = ?");
-  if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.expiring).bind(4, a.id).run() || !transaction.commit()) {
+  if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.expiring).bind(4, a.id).run() ||
+      !transaction.commit()) {
     return message(500, "the advert was not changed");
   }
   auto stored = freeze(std::move(a));

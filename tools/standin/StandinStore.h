@@ -241,7 +241,9 @@ class StandinStore {
   int countSearchJobs(int memberId) const;
   int countActiveAdverts(int memberId) const;
 
-  std::chrono::system_clock::time_point now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
+  std::chrono::system_clock::time_point now() const {
+    return clock_ ? clock_() : std::chrono::system_clock::now();
+  }
 
   Catalogue catalogue_;
   std::function<std::chrono::system_clock::time_point()> clock_;

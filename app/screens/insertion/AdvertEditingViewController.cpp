@@ -124,7 +124,8 @@ void AdvertEditingViewController::viewDidLayoutSubviews() {
 
 void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
   if (!visible || !advertDetail_) return;
-  const auto notice = OwnAdvertStatusText::notice(*advertDetail_, [this](const std::string& key) { return text(key); });
+  const auto notice =
+      OwnAdvertStatusText::notice(*advertDetail_, [this](const std::string& key) { return text(key); });
   if (!notice) return;
   auto& theme = env().theme();
   const double w = view()->bounds().size.width - 2 * theme.smallPadding();

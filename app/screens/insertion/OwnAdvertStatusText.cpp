@@ -16,11 +16,13 @@ std::string OwnAdvertStatusText::rowLine(const velmo::VLAdvertDetail& advert, Ti
   const auto date = Helper::stringFromDate(expiring);
   if (!expiring || !date) return {};
   if (advert.state() == velmo::VLAdvertStateExpired)
-    return *expiring > now ? std::string() : kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
+    return *expiring > now ? std::string()
+                           : kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
   return kit::DVLocalization::substitute(text("#Online bis: %@"), {*date});
 }
 
-std::optional<std::string> OwnAdvertStatusText::notice(const velmo::VLAdvertDetail& advert, const TextLookup& text) {
+std::optional<std::string> OwnAdvertStatusText::notice(const velmo::VLAdvertDetail& advert,
+                                                       const TextLookup& text) {
   if (advert.state() != velmo::VLAdvertStateActive) return std::nullopt;
   const auto date = Helper::stringFromDate(advert.expiring()).value_or(std::string());
   return kit::DVLocalization::substitute(text("#Ihr Inserat ist noch bis am %@ online."), {date});
