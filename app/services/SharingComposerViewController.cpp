@@ -22,6 +22,7 @@ constexpr double kButtonMinWidth = 44;
 constexpr double kPicture = 72;
 constexpr double kTextMinHeight = 60;
 constexpr double kTextMaxHeight = 160;
+constexpr double kLinkHeight = 20;
 
 // The sheets are the platform's own: their texts follow the app's language through the application.
 std::string channelTitle(std::int32_t channel) {
@@ -131,11 +132,21 @@ void SharingComposerViewController::viewDidLoad() {
   }
 }
 
+void SharingComposerViewController::setPopup(std::function<void(ui::ViewController& composer)> close) {
+  closePopup_ = std::move(close);
+}
+
+double SharingComposerViewController::popupHeight(const SharingDraft& draft) {
+  const double subject = draft.channel == SharingChannelEmail ? 30 + kMargin : 0;
+  return kBarHeight + kMargin + subject + kTextMaxHeight + (draft.url ? kLinkHeight : 0) + kMargin;
+}
+
 void SharingComposerViewController::viewDidLayoutSubviews() {
   const auto bounds = view()->bounds();
   const double width = bounds.width();
-  // The bar's background runs under the status bar; its content sits below it.
-  const double top = ui::Window::kStatusBarHeight;
+  // Full screen, the bar's background runs under the status bar and its content sits below it; a popup
+  // lies below the status bar already.
+  const double top = closePopup_ ? 0 : ui::Window::kStatusBarHeight;
   bar_->setFrame({0, 0, width, top + kBarHeight});
   // Each button is as wide as its title ("Abbrechen" is wider than "Cancel"); the title keeps the
   // middle, clear of the wider of the two.
@@ -165,7 +176,7 @@ void SharingComposerViewController::viewDidLayoutSubviews() {
   const double textHeight = std::clamp(text_->contentHeight(), kTextMinHeight, kTextMaxHeight);
   text_->setFrame({kMargin, y, textWidth, textHeight});
   y += textHeight;
-  if (link_) link_->setFrame({column, y, textWidth - inset.left - inset.right, 20});
+  if (link_) link_->setFrame({column, y, textWidth - inset.left - inset.right, kLinkHeight});
 }
 
 void SharingComposerViewController::finish(SharingResult result) {
@@ -175,7 +186,21 @@ void SharingComposerViewController::finish(SharingResult result) {
   auto finished = std::move(finished_);
   finished_ = nullptr;
   const SharingDraft draft = draft_;
+  if (closePopup_) {
+    closePopup_(*this);
+    finished(result, draft);
+    return;
+  }
   dismissViewController(true, [finished, result, draft] { finished(result, draft); });
+}
+
+void SharingComposerViewController::viewDidDisappear(bool animated) {
+  ui::ViewController::viewDidDisappear(animated);
+  // Closed without Send or Cancel (a tap beside the popup): the share ends as cancelled.
+  if (!finished_) return;
+  auto finished = std::move(finished_);
+  finished_ = nullptr;
+  finished(SharingResult::Cancelled, draft_);
 }
 
 }  // namespace app

@@ -8,8 +8,9 @@
 namespace app {
 
 UiSharingPresenter::UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting,
-                                       std::shared_ptr<ui::StatusOverlay> overlay)
-    : presenting_(presenting), overlay_(std::move(overlay)) {}
+                                       std::shared_ptr<ui::StatusOverlay> overlay,
+                                       std::optional<ComposerPopup> popup)
+    : presenting_(presenting), overlay_(std::move(overlay)), popup_(std::move(popup)) {}
 
 void UiSharingPresenter::showProgress(const std::string& text) {
   if (overlay_) overlay_->show(text, ui::OverlayMask::Clear);
@@ -41,6 +42,13 @@ void UiSharingPresenter::presentComposer(const SharingDraft& draft, std::functio
     return;
   }
   auto composer = std::make_shared<SharingComposerViewController>(draft, std::move(finished));
+  if (popup_ && popup_->present && popup_->close) {
+    composer->setPopup(popup_->close);
+    composer->view()->setFrame({0, 0, popup_->width, SharingComposerViewController::popupHeight(draft)});
+    popup_->present(*presenting, composer);
+    if (presented) presented();
+    return;
+  }
   presenting->presentViewController(composer, true, std::move(presented));
 }
 

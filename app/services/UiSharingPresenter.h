@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/services/SharingPresenter.h"
 
@@ -11,11 +13,22 @@ class ViewController;
 
 namespace app {
 
-// Sharing in the window: the status overlay, alerts, and composer sheets presented full screen from
-// the given controller (held weakly, as the presenting controller of a share).
+// Sharing in the window: the status overlay, alerts, and composer sheets presented from the given
+// controller (held weakly, as the presenting controller of a share): full screen, or as a popup.
 class UiSharingPresenter final : public SharingPresenter {
  public:
-  UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting, std::shared_ptr<ui::StatusOverlay> overlay);
+  // How the tablet shows the composer: `present` puts it up as a popup over the presenting controller,
+  // `close` takes it away again; the composer has the popup's width and its own height by then.
+  struct ComposerPopup {
+    double width = 320;
+    std::function<void(ui::ViewController& presenting, std::shared_ptr<ui::ViewController> composer)> present;
+    std::function<void(ui::ViewController& composer)> close;
+  };
+
+  // Without `popup` the composer covers the window.
+  UiSharingPresenter(const std::shared_ptr<ui::ViewController>& presenting,
+                     std::shared_ptr<ui::StatusOverlay> overlay,
+                     std::optional<ComposerPopup> popup = std::nullopt);
 
   void showProgress(const std::string& text) override;
   void dismissProgress() override;
@@ -28,6 +41,7 @@ class UiSharingPresenter final : public SharingPresenter {
  private:
   std::weak_ptr<ui::ViewController> presenting_;
   std::shared_ptr<ui::StatusOverlay> overlay_;
+  std::optional<ComposerPopup> popup_;
 };
 
 }  // namespace app

@@ -2026,3 +2026,8 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.fr', 'une autre donnée', 'fr', 402, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.it', 'un altro dato', 'it', 402, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('402.en', 'another detail', 'en', 402, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (403, 'apps.insertion.edittitle');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.de', 'Inserat bearbeiten', 'de', 403, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.fr', 'Modifier l''annonce', 'fr', 403, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.it', 'Modificare l''annuncio', 'it', 403, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.en', 'Edit listing', 'en', 403, 0);

@@ -675,6 +675,9 @@ FIXED = [
      "The app cannot read these stored details: %s. Publishing will delete them."),
     # Such a value whose attribute could not be read either.
     ("apps.insertion.unnamedvalue", "eine weitere Angabe", "une autre donnée", "un altro dato", "another detail"),
+    # The insertion form's title while it edits an own advert (a new advert's is "New Advert").
+    ("apps.insertion.edittitle", "Inserat bearbeiten", "Modifier l'annonce", "Modificare l'annuncio",
+     "Edit listing"),
 ]
 
 

@@ -328,6 +328,7 @@ struct BackendStandin::Impl {
     const auto master = options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
                                                       : options.masterDatabase;
     if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
+    store.setClock(options.today);
     return store.open(file, std::move(catalogue), options.advertCount, options.seed, why,
                       options.readAdvertsAtFirstUse);
   }

@@ -101,6 +101,11 @@ struct StandinOptions {
   std::chrono::seconds allowedClockSkew{300};
   // "Now" for the date check; system clock when empty.
   std::function<std::chrono::system_clock::time_point()> clock;
+  // "Now" for the adverts' dates: the sample adverts are counted from its day (posted in the weeks before,
+  // online until days after it, the expired ones ended before it), a new advert is posted and an
+  // activation runs its fresh period from it. System clock when empty; tests give a fixed day so that no
+  // result depends on the day they run.
+  std::function<std::chrono::system_clock::time_point()> today;
   // Both set: serve HTTPS with this certificate and key (PEM files).
   std::filesystem::path certFile;
   std::filesystem::path keyFile;
@@ -111,7 +116,8 @@ struct StandinOptions {
   // passes its limit when sent in chunks, and kept nowhere.
   std::size_t maxBodyBytes = 24u * 1024u * 1024u;
   int advertCount = 300;                     // adverts generated into an empty database
-  std::uint64_t seed = 20150301;             // the generated data depends only on this and the catalogue
+  std::uint64_t seed = 20150301;             // the generated data depends only on this, the catalogue and
+                                             // the day of `today`
   int threads = 64;                          // worker threads (parallel connections served)
   bool startWorkersAsNeeded = false;         // a worker starts when a connection finds none idle (embedded)
   // A connection must deliver a whole request, head and body, within this time (since it opened or

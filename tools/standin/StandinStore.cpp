@@ -58,9 +58,34 @@ std::size_t wordCount(const std::string& text) {
   return n;
 }
 
-std::chrono::system_clock::time_point baseTime() {
-  return std::chrono::system_clock::from_time_t(1425200700);  // 2015-03-01 09:05:00 GMT
+using TimePoint = std::chrono::system_clock::time_point;
+
+// The sample adverts' dates, counted from the day the data is made ("today", the store's clock): the
+// newest posted at the start of the day before, each next one five hours earlier; a fixed advert some
+// hours after the newest. An online (or paused) advert runs in periods of kRunDays from its posting, up to
+// the first period that ends more than a day after today; an expired one ended by the start of the day
+// before today at the latest. A day, not the hour: data made on one day is the same all day.
+constexpr int kRunDays = 30;
+constexpr auto kRun = std::chrono::hours(24 * kRunDays);
+
+TimePoint sampleBase(TimePoint today) {
+  return std::chrono::floor<std::chrono::days>(today) - std::chrono::days(1);
 }
+TimePoint samplePosted(int index, TimePoint base) { return base - std::chrono::hours(index * 5); }
+// The fixed adverts 4001 to 4006: six hours after the base down to one.
+TimePoint fixturePosted(int id, TimePoint base) {
+  return base + std::chrono::hours(kLastFixtureAdvertId + 1 - id);
+}
+TimePoint sampleExpiring(TimePoint posted, int state, TimePoint today) {
+  const TimePoint base = sampleBase(today);
+  if (state == kStateExpired) return std::min(posted + kRun, base);
+  const TimePoint after = std::chrono::floor<std::chrono::days>(today) + std::chrono::days(2);
+  if (posted + kRun >= after) return posted + kRun;
+  return posted + kRun * ((after - posted) / kRun + 1);
+}
+
+// Stores made before counted the sample dates from 1 March 2015, 09:05 GMT.
+TimePoint formerBase() { return std::chrono::system_clock::from_time_t(1425200700); }
 
 std::optional<std::chrono::system_clock::time_point> parseApiDate(const std::string& text) {
   int y, mo, d, h, mi, s, consumed = 0;
@@ -200,6 +225,52 @@ bool mendSampleJobs(sqlite3* db) {
   return true;
 }
 
+// A store made before holds its sample adverts with the dates counted from 1 March 2015 (every online
+// one long past its end): those whose posting and end are still the ones they were made with get the
+// dates counted from today, by the state they have now; a change date the member's own change set stays.
+bool mendSampleDates(sqlite3* db, TimePoint today) {
+  struct Row {
+    int id, state;
+    std::string posted, modified, expiring;
+  };
+  std::vector<Row> rows;
+  {
+    // No posting of a former store's sample lies after its base and the fixed adverts' hours.
+    Statement read(db,
+                   "SELECT id, state, posted, modified, expiring FROM adverts WHERE id >= ? AND posted <= ?");
+    read.bind(1, kFirstFixtureAdvertId)
+        .bind(2, detail::apiDate(fixturePosted(kFirstFixtureAdvertId, formerBase())));
+    int step = SQLITE_DONE;
+    while ((step = read.step()) == SQLITE_ROW)
+      rows.push_back({read.integer(0), read.integer(1), read.text(2), read.text(3), read.text(4)});
+    if (step != SQLITE_DONE) return false;
+  }
+  if (rows.empty()) return true;
+  const TimePoint base = sampleBase(today);
+  Transaction transaction(db);
+  for (const auto& row : rows) {
+    const bool fixture = row.id <= kLastFixtureAdvertId;
+    if (!fixture && row.id < 5001) continue;
+    const TimePoint formerPosted =
+        fixture ? fixturePosted(row.id, formerBase()) : samplePosted(row.id - 5001, formerBase());
+    if (row.posted != detail::apiDate(formerPosted) || row.expiring != detail::apiDate(formerPosted + kRun))
+      continue;
+    const TimePoint posted = fixture ? fixturePosted(row.id, base) : samplePosted(row.id - 5001, base);
+    const TimePoint formerModified = fixture ? formerPosted : formerPosted + std::chrono::hours(20);
+    const std::string modified = row.modified != detail::apiDate(formerModified)
+                                     ? row.modified
+                                     : detail::apiDate(fixture ? posted : posted + std::chrono::hours(20));
+    Statement mend(db, "UPDATE adverts SET posted = ?, modified = ?, expiring = ? WHERE id = ?");
+    if (!mend.bind(1, detail::apiDate(posted))
+             .bind(2, modified)
+             .bind(3, detail::apiDate(sampleExpiring(posted, row.state, today)))
+             .bind(4, row.id)
+             .run())
+      return false;
+  }
+  return transaction.commit();
+}
+
 }  // namespace
 
 StandinStore::StandinStore() = default;
@@ -241,6 +312,10 @@ bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, 
   if (!ensureFixtures(error)) return false;
   if (!mendSampleJobs(db_)) {
     if (error) *error = "cannot mend the sample search jobs";
+    return false;
+  }
+  if (!mendSampleDates(db_, now())) {
+    if (error) *error = "cannot mend the sample adverts' dates";
     return false;
   }
   Statement members(db_, "SELECT id, username, email, language, roles, registeredSince, lastLogin FROM members");
@@ -499,6 +574,7 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
   if (leaves.empty()) leaves.push_back(0);
   const int firstBlocked = advertCount - static_cast<int>(blockedLeaves.size());
   const auto& places = swissPlaces();
+  const TimePoint today = now(), base = sampleBase(today);
   int pictureCounter = 0;
   std::vector<Advert> made;
   for (int i = 0; i < advertCount; ++i) {
@@ -527,10 +603,10 @@ bool StandinStore::generate(int advertCount, std::uint64_t seed, std::string* er
                      " " + std::to_string(10 + random.below(90)) + " " + std::to_string(10 + random.below(90));
     a.contactType = random.chance(70) ? 3 : 1;
     a.hits = random.below(500);
-    const auto posted = baseTime() - std::chrono::hours(i * 5);
+    const auto posted = samplePosted(i, base);
     a.posted = detail::apiDate(posted);
     a.modified = detail::apiDate(posted + std::chrono::hours(20));
-    a.expiring = detail::apiDate(posted + std::chrono::hours(24 * 30));
+    a.expiring = detail::apiDate(sampleExpiring(posted, a.state, today));
     a.externalCode = "";
     if (i % 9 == 0) a.productIds = {1, 4};
 
@@ -695,17 +771,18 @@ bool StandinStore::ensureFixtures(std::string* error) {
       return false;
     }
   }
-  auto base = [](int id, int userId, int categoryId, int hoursAfterBase) {
+  const TimePoint today = now();
+  auto base = [today](int id, int userId, int categoryId) {
     Advert a;
     a.id = id;
     a.userId = userId;
     a.categoryId = categoryId;
     a.type = 1;
     a.language = "de";
-    const auto posted = baseTime() + std::chrono::hours(hoursAfterBase);
+    const auto posted = fixturePosted(id, sampleBase(today));
     a.posted = detail::apiDate(posted);
     a.modified = a.posted;
-    a.expiring = detail::apiDate(posted + std::chrono::hours(24 * 30));
+    a.expiring = detail::apiDate(sampleExpiring(posted, a.state, today));
     a.title = "Testinserat " + std::to_string(id - kFirstFixtureAdvertId + 1);
     a.description = a.title + " zum Prüfen der Anzeige. Abholung nach Absprache, Anfragen gerne per Formular.";
     a.abstractText = "Testinserat";
@@ -724,7 +801,7 @@ bool StandinStore::ensureFixtures(std::string* error) {
   };
   std::vector<Advert> fixtures;
   {
-    Advert a = base(4001, kFixtureSellerId, 113, 6);
+    Advert a = base(4001, kFixtureSellerId, 113);
     a.price = 1250;
     a.contactType = 3;
     a.externalCode = "V-4001";
@@ -758,27 +835,27 @@ bool StandinStore::ensureFixtures(std::string* error) {
     fixtures.push_back(std::move(a));
   }
   {
-    Advert a = base(4002, kFixtureSellerId, 12, 5);
+    Advert a = base(4002, kFixtureSellerId, 12);
     a.contactType = 4;
     a.externalUrl = "https://www.example.com/inserate/4002";
     a.pictures = {{400201, 1}};
     fixtures.push_back(std::move(a));
   }
   {
-    Advert a = base(4003, kFixtureSellerId, 12, 4);
+    Advert a = base(4003, kFixtureSellerId, 12);
     a.contactType = 2;
     a.phonePrivate = "031 555 00 00";
     fixtures.push_back(std::move(a));
   }
   {
-    Advert a = base(4004, 101, 12, 3);
+    Advert a = base(4004, 101, 12);
     a.contactType = 4;
     a.phonePrivate = "031 555 00 00";
     a.pictures = {{400401, 1}};
     fixtures.push_back(std::move(a));
   }
   {
-    Advert a = base(4005, 101, 12, 2);
+    Advert a = base(4005, 101, 12);
     a.title = " ";
     a.description = "Testinserat 5 ohne Titel: ein Prestige-Inserat zum Prüfen der Seite ohne Werbung.";
     a.productIds = {84};
@@ -786,7 +863,7 @@ bool StandinStore::ensureFixtures(std::string* error) {
     fixtures.push_back(std::move(a));
   }
   {
-    Advert a = base(4006, 101, 12, 1);
+    Advert a = base(4006, 101, 12);
     a.price = 0.0005;
     a.pictures = {{400601, 1}};
     fixtures.push_back(std::move(a));
@@ -1507,7 +1584,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
   std::lock_guard lock(dbMutex_);
   if (!db_) return message(503, "the store is closed");
   Advert a;
-  const auto now = std::chrono::system_clock::now();
+  const auto now = this->now();
   if (!insert) {
     std::shared_lock read(dataMutex_);
     auto it = adverts_.find(id);
@@ -1520,7 +1597,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
     a.userId = memberId;
     a.state = kStateDraft;
     a.posted = detail::apiDate(now);
-    a.expiring = detail::apiDate(now + std::chrono::hours(24 * 30));
+    a.expiring = detail::apiDate(now + kRun);
   }
   a.title = t;
   a.description = d;
@@ -1583,15 +1660,25 @@ StoreReply StandinStore::setAdvertState(int memberId, int advertId, bool active)
     if (Json failure = validationFailure(catalogue_, checkOf(a), false); !failure.is_null()) return {400, std::move(failure)};
   }
   a.state = active ? kStateActive : kStateInactive;
-  a.modified = detail::apiDate(std::chrono::system_clock::now());
+  const auto now = this->now();
+  a.modified = detail::apiDate(now);
+  // An activation runs the advert for a fresh period from now, as a new advert's first one.
+  if (active) a.expiring = detail::apiDate(now + kRun);
   Transaction transaction(db_);
-  Statement update(db_, "UPDATE adverts SET state = ?, modified = ? WHERE id = ?");
-  if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.id).run() || !transaction.commit()) {
+  Statement update(db_, "UPDATE adverts SET state = ?, modified = ?, expiring = ? WHERE id = ?");
+  if (!update.bind(1, a.state).bind(2, a.modified).bind(3, a.expiring).bind(4, a.id).run() ||
+      !transaction.commit()) {
     return message(500, "the advert was not changed");
   }
-  std::unique_lock write(dataMutex_);
-  putAdvert(freeze(std::move(a)));
-  return {200, nullptr};
+  auto stored = freeze(std::move(a));
+  {
+    std::unique_lock write(dataMutex_);
+    putAdvert(stored);
+  }
+  // The activation's reply tells the advert as it now stands, its new end with it.
+  if (!active) return {200, nullptr};
+  std::shared_lock read(dataMutex_);
+  return {200, advertToJson(*stored, true)};
 }
 
 StoreReply StandinStore::deleteAdvert(int memberId, int advertId) {

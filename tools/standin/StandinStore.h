@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -145,6 +147,9 @@ class StandinStore {
   bool open(const std::filesystem::path& file, Catalogue catalogue, int advertCount, std::uint64_t seed,
             std::string* error, bool advertsAtFirstUse = false);
   void close();
+  // "Now" for the adverts' dates: the sample data is counted from its day, a new advert is posted and an
+  // activation runs from it. The system clock unless set; set it before open().
+  void setClock(std::function<std::chrono::system_clock::time_point()> clock) { clock_ = std::move(clock); }
   // Reads the adverts if open() left them for their first use; false if they cannot be read (every call
   // that needs them then finds none). Every call below that needs them reads them first by itself.
   bool ensureAdverts() const;
@@ -236,7 +241,12 @@ class StandinStore {
   int countSearchJobs(int memberId) const;
   int countActiveAdverts(int memberId) const;
 
+  std::chrono::system_clock::time_point now() const {
+    return clock_ ? clock_() : std::chrono::system_clock::now();
+  }
+
   Catalogue catalogue_;
+  std::function<std::chrono::system_clock::time_point()> clock_;
   std::string origin_ = "http://127.0.0.1";
   mutable std::mutex dbMutex_;          // the one connection; taken before dataMutex_
   sqlite3* db_ = nullptr;

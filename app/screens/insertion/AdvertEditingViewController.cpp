@@ -124,9 +124,8 @@ void AdvertEditingViewController::viewDidLayoutSubviews() {
 
 void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
   if (!visible || !advertDetail_) return;
-  const auto now = env().hasContext() ? env().context()->now() : std::chrono::system_clock::now();
   const auto notice =
-      OwnAdvertStatusText::notice(*advertDetail_, now, [this](const std::string& key) { return text(key); });
+      OwnAdvertStatusText::notice(*advertDetail_, [this](const std::string& key) { return text(key); });
   if (!notice) return;
   auto& theme = env().theme();
   const double w = view()->bounds().size.width - 2 * theme.smallPadding();
@@ -211,11 +210,12 @@ void AdvertEditingViewController::removeObservers() {
 void AdvertEditingViewController::stateChanged(const std::shared_ptr<kit::DVOperationTarget>& target,
                                                std::int32_t state) {
   if (auto advert = std::dynamic_pointer_cast<velmo::VLAdvertDetail>(target)) advertDetail_ = advert;
-  // The back-end answers a state change without the advert: the record takes the state it confirmed, so
-  // the next pause-or-activate decision reads the state the server now holds.
+  // A state change may be answered without the advert: the record takes the state it confirmed, so the
+  // next pause-or-activate decision reads the state the server now holds. (An activation answered with the
+  // advert has also given the record its new end date, which the summary's line then tells.)
   advertDetail_->setState(state);
   // The online notice goes with the state it told: a paused advert is no longer online. (After an
-  // activation none comes: the reply tells no new date.)
+  // activation none comes until the screen is opened again.)
   if (state != velmo::VLAdvertStateActive && tableView_->tableHeaderView()) tableView_->setTableHeaderView(nullptr);
   tableView_->reloadData();
 }

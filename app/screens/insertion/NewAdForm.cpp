@@ -164,6 +164,7 @@ void NewAdForm::clear(bool dropKept) {
   search_->clear();
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   serverState_.reset();
+  editsOwnAdvert_ = false;
   sentPictures_.clear();
   storedValues_.clear();
   storedInRow16_.clear();
@@ -178,6 +179,7 @@ void NewAdForm::takeOver(const std::shared_ptr<velmo::VLAdvertDetail>& handed) {
   manager_ = velmo::VLAdvertManager::initWithAdvert(handed);
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   serverState_ = handed->state();
+  editsOwnAdvert_ = true;
   refillFromAdvert(advert());
 }
 
@@ -219,6 +221,8 @@ void NewAdForm::continueKept(const KeptInsertion::Content& content) {
   serverState_.reset();
   // Saved before: the next run updates that advert, in the state it was sent in.
   if (advert()->id() > 0) serverState_ = advert()->state();
+  // Only an advert taken over keeps its stored values.
+  editsOwnAdvert_ = advert()->id() > 0 && !storedValues_.empty();
 }
 
 bool NewAdForm::mayDraft() const {

@@ -64,6 +64,9 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   std::int32_t owner() const { return owner_; }
   // Nothing typed, chosen or saved.
   bool isEmpty() const;
+  // The form edits an own advert handed over from the member area (edited or, a draft, finished), also
+  // when kept and given back; a new advert, also once saved, is not one.
+  bool editsOwnAdvert() const { return editsOwnAdvert_; }
 
   // ---- whose form ----
   // The member `memberId` uses the form now. A form another member typed is kept for that member and the
@@ -174,6 +177,7 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   std::optional<KeptInsertion::Content> offer_;
   // The state the back-end holds for the advert (none: never saved by this form nor taken over).
   std::optional<std::int32_t> serverState_;
+  bool editsOwnAdvert_ = false;
   // The local files of pictures already sent for the held advert: a new advert made when the back-end
   // lost it takes them again.
   std::vector<std::string> sentPictures_;

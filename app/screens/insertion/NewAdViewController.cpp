@@ -73,6 +73,8 @@ constexpr double kFooterHeight = 60;
 constexpr std::int32_t kPublishButtonType = 9;
 constexpr std::int32_t kTabBarIndexMyKivano = 2;
 constexpr const char* kProcessingText = "#Processing ...";
+constexpr const char* kNewAdvertTitle = "New Advert";
+constexpr const char* kEditAdvertTitle = "apps.insertion.edittitle";
 
 }  // namespace
 
@@ -225,7 +227,7 @@ void NewAdViewController::visibleNewAdView(bool visible) {
 void NewAdViewController::viewWillAppear(bool animated) {
   BaseTableViewController::viewWillAppear(animated);
   // The tab bar makes the form before the app's texts are loaded: the captions are set on every appearance.
-  navigationItem().setTitle(text("New Advert"));
+  updateTitle();
   leftBarButton_->setTitle(text("apps.action.cancel"));
   loadModel();
   if (isSmsValidatedMember()) {
@@ -269,8 +271,13 @@ void NewAdViewController::resetData() {
   if (form_) form_->clear(true);
 }
 
+void NewAdViewController::updateTitle() {
+  navigationItem().setTitle(text(form_ && form_->editsOwnAdvert() ? kEditAdvertTitle : kNewAdvertTitle));
+}
+
 void NewAdViewController::createNewAd() {
   resetData();
+  updateTitle();
   if (headerView_) buildMessageView(std::nullopt);
   if (isSmsValidatedMember()) buildLayout();
   // A new advert starts at the top, with the picture strip in view.
@@ -281,6 +288,7 @@ void NewAdViewController::cancelNewAd() { createNewAd(); }
 
 void NewAdViewController::openMyAds() {
   resetData();
+  updateTitle();
   if (headerView_) buildMessageView(std::nullopt);
   env().state().setOpenMyAds(true);
   // The menu opens the own list when it appears. A list or management screen left on the member area's
@@ -364,7 +372,7 @@ void NewAdViewController::sendAdvert(bool draft, bool lossAccepted) {
   const bool valid = manager->validateLocally();
   // A number the form refused is not in the advert: a publication lists it; a draft goes without it.
   if (!draft && (!valid || form_->refusedNumberChecks())) {
-    buildMessageView(failedChecks());
+    showFailedChecks(failedChecks());
     return;
   }
   if (draft && !manager->validateMinimumRequirementsForDraft()) return;
@@ -442,11 +450,11 @@ void NewAdViewController::sendEnded(int step, int status, const kit::DVOptionalE
   if (diskFull) {
     showDiskFull();
   } else if (failed == Step::Validation) {
-    buildMessageView(advertManager->advertValidation().errorInfors());
+    showFailedChecks(advertManager->advertValidation().errorInfors());
   } else if ((failed == Step::Save || failed == Step::Activation) &&
              advertManager->getServerValidationOnFailure(nullptr, status, error)) {
     // The back-end's verdict on the advert: its lines in the box.
-    buildMessageView(advertManager->advertValidation().errorInfors());
+    showFailedChecks(advertManager->advertValidation().errorInfors());
   } else {
     duties().showAdvertError(error, status, true);
   }
@@ -460,6 +468,20 @@ void NewAdViewController::openAdvertEditingForAdvertDetail(const std::shared_ptr
 
 void NewAdViewController::buildMessageView(const std::optional<std::string>& text) {
   headerView_->buildMessageView(text);
+}
+
+void NewAdViewController::showFailedChecks(const std::optional<std::string>& text) {
+  buildMessageView(text);
+  const auto& box = headerView_->messageView();
+  if (!box || !box->superview()) return;
+  // The box lies at the top of the form, in its header: a member who published from further down would
+  // see none of it, or its lines without their heading under the bar. The table's top edge lies at the
+  // bar's bottom; the table's rows follow the box's height first.
+  auto& table = tableView();
+  table.layoutIfNeeded();
+  const double top = headerView_->frame().minY() + box->frame().minY();
+  const double y = std::clamp(top, table.minimumContentOffset().y, table.maximumContentOffset().y);
+  table.setContentOffset({table.contentOffset().x, y}, true);
 }
 
 std::optional<std::string> NewAdViewController::failedChecks() const {
@@ -514,6 +536,7 @@ void NewAdViewController::initAdvertDetail() {
 void NewAdViewController::buildLayout() {
   if (!loadModel()) return;
   initAdvertDetail();
+  updateTitle();
   headerView_->setAdvertManager(form_->advertManager());
   form_->buildRows();
   // The box the header rebuilt from the validation keeps the lines of the numbers still refused.

@@ -153,6 +153,11 @@ class NewAdViewController : public BaseTableViewController,
   RowPtr attributeAtRow(ui::IndexPath indexPath) const;
   // The advert the form held is gone from the back-end: the form keeps what was typed as a new advert.
   void advertGone(std::int32_t advertId, bool tell);
+  // The navigation bar's title: the edit's while the form edits an own advert, else the new advert's.
+  void updateTitle();
+  // The box of a publication's failed checks, the form scrolled so that the box's top lies just below
+  // the navigation bar (or as near as the form scrolls), wherever the member published from.
+  void showFailedChecks(const std::optional<std::string>& text);
 
   std::shared_ptr<InsertionView> insertionView_;
   std::shared_ptr<NewAdHeaderView> headerView_;

@@ -15,18 +15,16 @@ std::string OwnAdvertStatusText::rowLine(const velmo::VLAdvertDetail& advert, Ti
   const auto expiring = advert.expiring();
   const auto date = Helper::stringFromDate(expiring);
   if (!expiring || !date) return {};
-  if (*expiring < now) return kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
-  // An expired advert is online until no day to come.
-  if (advert.state() == velmo::VLAdvertStateExpired) return {};
+  if (advert.state() == velmo::VLAdvertStateExpired)
+    return *expiring > now ? std::string()
+                           : kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
   return kit::DVLocalization::substitute(text("#Online bis: %@"), {*date});
 }
 
-std::optional<std::string> OwnAdvertStatusText::notice(const velmo::VLAdvertDetail& advert, TimePoint now,
+std::optional<std::string> OwnAdvertStatusText::notice(const velmo::VLAdvertDetail& advert,
                                                        const TextLookup& text) {
   if (advert.state() != velmo::VLAdvertStateActive) return std::nullopt;
-  const auto expiring = advert.expiring();
-  const auto date = Helper::stringFromDate(expiring).value_or(std::string());
-  if (expiring && *expiring < now) return kit::DVLocalization::substitute(text("apps.ownadvert.expirednotice"), {date});
+  const auto date = Helper::stringFromDate(advert.expiring()).value_or(std::string());
   return kit::DVLocalization::substitute(text("#Ihr Inserat ist noch bis am %@ online."), {date});
 }
 

@@ -57,6 +57,10 @@ class ScreenTest::Attribution final : public app::AttributionClient {
   std::shared_ptr<app::RecordingTagManager> tags_;
 };
 
+std::chrono::system_clock::time_point ScreenTest::standinToday() {
+  return std::chrono::system_clock::from_time_t(1772445600);  // 2026-03-02 10:00:00 GMT
+}
+
 ScreenTest::ScreenTest() : theme_(std::make_shared<app::KivanoTheme>()) {}
 ScreenTest::~ScreenTest() = default;
 
@@ -70,6 +74,9 @@ void ScreenTest::SetUp() {
   options.sharedSecret = kSecret;
   options.advertCount = standinAdvertCount();
   options.threads = 8;
+  options.today = [start = std::chrono::system_clock::now()] {
+    return standinToday() + (std::chrono::system_clock::now() - start);
+  };
   standin_ = std::make_unique<standin::BackendStandin>(options);
   std::string error;
   ASSERT_TRUE(standin_->start(&error)) << error;

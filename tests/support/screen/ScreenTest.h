@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,10 @@ class ScreenTest : public ::testing::Test {
   virtual app::ServiceConfiguration serviceConfiguration() const { return {}; }
   // How many sample adverts the stand-in generates (few, so that it starts fast).
   virtual int standinAdvertCount() const { return 60; }
+  // The stand-in's "today" when the test starts (Monday 2 March 2026, 10:00 GMT), from which its clock for
+  // the adverts' dates runs on: the sample adverts' dates, a new advert's posting and an activation's
+  // period never depend on the day a test runs.
+  static std::chrono::system_clock::time_point standinToday();
   // The tag manager the tracker pushes to, made once the stand-in runs; null (the default) keeps the
   // recording one whose pushes tagPushes() lists.
   virtual std::shared_ptr<app::TagManager> makeTagManager() { return nullptr; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
@@ -202,6 +203,71 @@ TEST(StandinDataTest, SampleJobsTakeTheAppsQueryFormAlsoInAnOlderDataFolder) {
   sqlite3_close(db);
   EXPECT_EQ(jobsOf(kMemberMax), max);
   EXPECT_EQ(jobsOf(kMemberAnna), anna);
+  std::filesystem::remove_all(dir);
+}
+
+// A data folder made while the sample dates counted from 1 March 2015 (every online advert long past its
+// end) gets them counted from the day of its next start, by each advert's state then; a change date the
+// member's own change set stays, and an advert the member posted keeps its dates.
+TEST(StandinDataTest, AnOlderDataFoldersSampleDatesCountFromTheDayOfItsStart) {
+  const auto dir = std::filesystem::temp_directory_path() / ("standin-dates-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  StandinOptions options = testOptions();
+  options.dataDir = dir;
+  options.advertCount = 60;
+  using Dates = std::map<int, std::tuple<int, std::string, std::string, std::string>>;  // state, posted, modified, expiring
+  const auto datesAfterStart = [&options] {
+    BackendStandin server(options);
+    EXPECT_TRUE(server.start());
+    Dates dates;
+    for (const int id : server.store().advertIds()) {
+      const auto a = server.store().advert(id);
+      dates[id] = {a->state, a->posted, a->modified, a->expiring};
+    }
+    return dates;
+  };
+  const Dates made = datesAfterStart();
+  ASSERT_EQ(made.size(), 66u);
+
+  // As the stand-in made them before, counted from 2015-03-01 09:05:00: a sample advert 5001 + i posted i
+  // times five hours before, changed 20 hours after its posting; a fixed advert 4001 + k posted 6 - k
+  // hours after; each ending 30 days after its posting. Advert 5002 was changed since by its member, the
+  // expired 5023 activated (before an activation gave a fresh period), and 5060 posted anew.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "standin.sqlite").c_str(), &db), SQLITE_OK);
+  const char* former =
+      "UPDATE adverts SET posted = strftime('%Y-%m-%dT%H:%M:%S', CASE WHEN id >= 5001 THEN 1425200700 - (id - 5001) * "
+      "18000 ELSE 1425200700 + (4007 - id) * 3600 END, 'unixepoch') WHERE id <= 5060;"
+      "UPDATE adverts SET modified = CASE WHEN id >= 5001 THEN strftime('%Y-%m-%dT%H:%M:%S', posted, '+20 hours') "
+      "ELSE posted END, expiring = strftime('%Y-%m-%dT%H:%M:%S', posted, '+30 days') WHERE id <= 5060;"
+      "UPDATE adverts SET modified = '2015-03-04T08:00:00' WHERE id = 5002;"
+      "UPDATE adverts SET state = 10 WHERE id = 5023;"
+      "UPDATE adverts SET posted = '2026-02-20T08:00:00', modified = '2026-02-20T08:00:00',"
+      " expiring = '2026-03-22T08:00:00' WHERE id = 5060;";
+  ASSERT_EQ(sqlite3_exec(db, former, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  const Dates mended = datesAfterStart();
+  ASSERT_EQ(mended.size(), 66u);
+  for (const auto& [id, dates] : mended) {
+    SCOPED_TRACE(id);
+    if (id == 5060) {
+      EXPECT_EQ(dates, (std::tuple<int, std::string, std::string, std::string>{
+                           std::get<0>(made.at(5060)), "2026-02-20T08:00:00", "2026-02-20T08:00:00", "2026-03-22T08:00:00"}));
+      continue;
+    }
+    if (id == 5023) {
+      ASSERT_EQ(std::get<0>(made.at(id)), 1) << "made expired";
+      // Online now: its period runs from its posting past today, as a sample that was made online.
+      EXPECT_EQ(std::get<0>(dates), 10);
+      EXPECT_EQ(std::get<1>(dates), std::get<1>(made.at(id)));
+      EXPECT_GT(std::get<3>(dates), "2026-03-03");
+      continue;
+    }
+    EXPECT_EQ(std::get<1>(dates), std::get<1>(made.at(id))) << "posted";
+    EXPECT_EQ(std::get<2>(dates), id == 5002 ? "2015-03-04T08:00:00" : std::get<2>(made.at(id))) << "changed";
+    EXPECT_EQ(std::get<3>(dates), std::get<3>(made.at(id))) << "ending";
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -26,6 +26,8 @@ inline const std::string kApiKey = "test-key";
 inline const std::string kSecret = "test-secret";
 // 2015-03-01 09:05:00 GMT
 inline std::chrono::system_clock::time_point fixedNow() { return std::chrono::system_clock::from_time_t(1425200700); }
+// The day the sample adverts' dates count from: 2026-03-02 10:00:00 GMT.
+inline std::chrono::system_clock::time_point fixedToday() { return std::chrono::system_clock::from_time_t(1772445600); }
 
 struct Reply {
   int status = 0;  // 0: no reply at all
@@ -44,6 +46,7 @@ inline StandinOptions testOptions() {
   options.apiKey = kApiKey;
   options.sharedSecret = kSecret;
   options.clock = fixedNow;
+  options.today = fixedToday;
   options.allowedClockSkew = std::chrono::seconds(300);
   options.masterDatabase = "/nonexistent/velmo.sqlite";  // the built-in catalogue: same ids, no build dependency
   return options;

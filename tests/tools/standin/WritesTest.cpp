@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <ctime>
 #include <iterator>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -57,9 +59,14 @@ TEST_F(StandinTest, InsertUpdateActivateDeactivateDelete) {
   EXPECT_FALSE(found());
   const Reply activated = max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(id));
   EXPECT_EQ(activated.status, 200);
-  EXPECT_TRUE(activated.body.empty());
+  // The advert as it now stands: online for 30 days from now.
+  EXPECT_EQ(activated.json().value("Id", 0), id);
+  EXPECT_EQ(activated.json().value("State", 0), 10);
+  EXPECT_EQ(activated.json().value("Expiring", ""), "2026-04-01T10:00:00");
   EXPECT_TRUE(found());
-  EXPECT_EQ(max.send("POST", "/v1/advertdetails/deactivate?advertId=" + std::to_string(id)).status, 200);
+  const Reply deactivated = max.send("POST", "/v1/advertdetails/deactivate?advertId=" + std::to_string(id));
+  EXPECT_EQ(deactivated.status, 200);
+  EXPECT_TRUE(deactivated.body.empty());
   EXPECT_FALSE(found());
   EXPECT_EQ(store().advert(id)->state, 2);
 
@@ -70,6 +77,50 @@ TEST_F(StandinTest, InsertUpdateActivateDeactivateDelete) {
   const auto favourites = store().favoriteIds(42);
   EXPECT_EQ(std::count(favourites.begin(), favourites.end(), id), 0);
   EXPECT_EQ(max.send("DELETE", "/v1/advertdetails?advertId=" + std::to_string(id)).status, 404);
+}
+
+// The sample adverts' dates count from the day the data is made: posted in the weeks before it, the
+// online and paused ones online until days after it, the expired ones ended before it. An activation,
+// also of an expired advert, runs the advert for 30 days from then.
+TEST_F(StandinTest, SampleDatesCountFromTodayAndAnActivationRunsThirtyDays) {
+  using std::chrono::hours;
+  const auto today = fixedToday();
+  const auto date = [](const std::string& text) {
+    std::tm tm{};
+    EXPECT_TRUE(strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) << text;
+    return std::chrono::system_clock::from_time_t(timegm(&tm));
+  };
+  std::map<int, int> states;
+  int expiredOfMax = 0;
+  for (const int id : store().advertIds()) {
+    const auto advert = store().advert(id);
+    ASSERT_TRUE(advert);
+    SCOPED_TRACE(id);
+    ++states[advert->state];
+    const auto posted = date(advert->posted), expiring = date(advert->expiring);
+    EXPECT_LT(posted, today - hours(24));
+    EXPECT_GT(posted, today - hours(24 * 70));
+    EXPECT_LE(date(advert->modified), today) << "changed before the day";
+    if (advert->state == 1) {
+      EXPECT_LT(expiring, today - hours(24)) << "expired before the day";
+      EXPECT_GT(expiring, posted);
+      if (advert->userId == kMemberMax.id) expiredOfMax = id;
+    } else {
+      EXPECT_GT(expiring, today + hours(24)) << "online until days after the day";
+      EXPECT_LE(expiring, today + hours(24 * 32));
+    }
+  }
+  EXPECT_EQ(states, (std::map<int, int>{{1, 13}, {2, 17}, {10, 276}})) << "the fixed adverts online too";
+  ASSERT_GT(expiredOfMax, 0);
+
+  Client max = memberClient(kMemberMax);
+  const Reply activated = max.send("POST", "/v1/advertdetails/activate?advertId=" + std::to_string(expiredOfMax));
+  ASSERT_EQ(activated.status, 200) << activated.body;
+  EXPECT_EQ(activated.json().value("State", 0), 10);
+  EXPECT_EQ(activated.json().value("Expiring", ""), "2026-04-01T10:00:00");
+  EXPECT_EQ(store().advert(expiredOfMax)->expiring, "2026-04-01T10:00:00");
+  EXPECT_EQ(client().get("/v1/advertdetails/" + std::to_string(expiredOfMax)).json().value("Expiring", ""),
+            "2026-04-01T10:00:00");
 }
 
 struct ValidationCase {

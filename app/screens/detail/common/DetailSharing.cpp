@@ -1,9 +1,14 @@
 #include "app/screens/detail/common/DetailSharing.h"
 
+#include <optional>
+
 #include "app/services/SharingClient.h"
 #include "app/services/SharingObject.h"
 #include "app/services/UiSharingPresenter.h"
+#include "app/shell/Navigator.h"
+#include "app/shell/PopvaneViewController.h"
 #include "app/shell/ScreenEnvironment.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -43,7 +48,26 @@ std::shared_ptr<SharingPresenter> DetailSharing::share(const ScreenEnvironment& 
   if (!object || !sharing || !window) return nullptr;
   // The window's status overlay lives as long as the window.
   std::shared_ptr<ui::StatusOverlay> overlay(std::shared_ptr<void>(), &window->statusOverlay());
-  auto presenter = std::make_shared<UiSharingPresenter>(presenting, std::move(overlay));
+  // On the tablet the composer is a popup, as every screen the phone shows modally.
+  std::optional<UiSharingPresenter::ComposerPopup> popup;
+  if (environment.isPad()) {
+    std::weak_ptr<const ScreenEnvironment> weak = environment.weak_from_this();
+    popup = UiSharingPresenter::ComposerPopup{
+        .width = environment.theme().popupWidth(),
+        .present =
+            [weak](ui::ViewController& presenter, std::shared_ptr<ui::ViewController> composer) {
+              auto env = weak.lock();
+              if (!env) return;
+              env->navigator().popups().setFullScreen(false);
+              env->navigator().popups().resetYPositionForPopup();
+              env->navigator().present(presenter, std::move(composer));
+            },
+        .close =
+            [weak](ui::ViewController& composer) {
+              if (auto env = weak.lock()) env->navigator().close(composer);
+            }};
+  }
+  auto presenter = std::make_shared<UiSharingPresenter>(presenting, std::move(overlay), std::move(popup));
   sharing->shareWithSourceChannel(environment.isPad() ? 1 : 0, std::move(object), channel, presenter);
   return presenter;
 }

@@ -31,12 +31,14 @@
 #include "app/screens/search/AdvertSearchResultsViewController.h"
 #include "app/screens/search/HomeViewController.h"
 #include "app/services/SharingComposerViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -475,11 +477,39 @@ TEST_F(DetailFromLists, OnThePadClosingTheGalleryOrAShareSheetOpensTheShownAdver
   page->detailSharingView()->buttonSharingTapped(*twitter);
   settleAll();
   driver().snapshot("detail-pad-share-sheet-over-results");
-  auto* sheet = dynamic_cast<app::SharingComposerViewController*>(window().rootViewController()->presentedViewController());
+  // A popup over the dimmed window, as every modal screen on the tablet, not a page covering it.
+  EXPECT_EQ(window().rootViewController()->presentedViewController(), nullptr);
+  auto* popup = window().popupPresenter().top();
+  ASSERT_NE(popup, nullptr) << "the share sheet shows as a popup";
+  auto* sheet = dynamic_cast<app::SharingComposerViewController*>(popup->controller.get());
   ASSERT_NE(sheet, nullptr) << "the share sheet shows";
+  const auto frame = popup->view->convertRect(popup->view->bounds(), nullptr);
+  const double width = env()->theme().popupWidth();
+  EXPECT_EQ(frame, (ui::Rect{(window().bounds().width() - width) / 2, 20, width, frame.height()}));
+  EXPECT_LT(frame.height(), window().bounds().height() / 2);
   driver().tap(sheet->cancelButton());
   driver().advance(1);
   settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "Cancel closes the popup";
+  // A tap beside the popup closes it as Cancel does: nothing is shared, and the next share comes up.
+  page->detailSharingView()->buttonSharingTapped(*twitter);
+  settleAll();
+  ASSERT_EQ(window().popupPresenter().count(), 1u);
+  ASSERT_TRUE(tapBesideThePopup());
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_FALSE(window().statusOverlay().isVisible());
+  page->detailSharingView()->buttonSharingTapped(*twitter);
+  settleAll();
+  ASSERT_NE(window().popupPresenter().top(), nullptr);
+  auto* again = dynamic_cast<app::SharingComposerViewController*>(window().popupPresenter().top()->controller.get());
+  ASSERT_NE(again, nullptr);
+  driver().tap(again->cancelButton());
+  driver().advance(1);
+  settleAll();
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_EQ(eventCount("app_Share_PI-Share_Twitter"), 0) << "nothing was shared";
   EXPECT_EQ(attributions(), attributionsBefore);
   EXPECT_EQ(eventCount("app_Detail_KPI-From_List"), openingsBefore);
   EXPECT_EQ(page->backgroundScrollView().contentOffset().y, 120);

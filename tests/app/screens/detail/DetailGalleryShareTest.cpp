@@ -13,6 +13,7 @@
 #include "app/screens/detail/common/DetailPhotoGallery.h"
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
 #include "app/services/SharingComposerViewController.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/BaseNavigationController.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/detail/DetailActionsTestSupport.h"
@@ -130,8 +132,14 @@ TEST_P(GalleryShare, TheActionButtonSharesTheAdvertOnAChannelOfTheDeviceOverTheG
   ASSERT_NE(sheet->buttonAtIndex(twitter), nullptr);
   driver().tap(*sheet->buttonAtIndex(twitter));
   driver().advance(0.2);  // the sharing service's short wait behind its progress overlay
+  // Presented over the gallery on the phone, a popup on the tablet.
   auto composer = [&]() -> app::SharingComposerViewController* {
-    return dynamic_cast<app::SharingComposerViewController*>(gallery->navigationController()->presentedViewController());
+    if (auto* sheet = dynamic_cast<app::SharingComposerViewController*>(
+            gallery->navigationController()->presentedViewController()))
+      return sheet;
+    auto* popup = window().popupPresenter().top();
+    return popup && !popup->leaving ? dynamic_cast<app::SharingComposerViewController*>(popup->controller.get())
+                                    : nullptr;
   };
   ASSERT_TRUE(pumpUntil([&] { return composer() != nullptr; }));
   driver().advance(1);
@@ -139,12 +147,30 @@ TEST_P(GalleryShare, TheActionButtonSharesTheAdvertOnAChannelOfTheDeviceOverTheG
   ASSERT_NE(composer(), nullptr);
   EXPECT_EQ(presentedOverDetail(), gallery->navigationController().get()) << "the gallery stays under the sheet";
   EXPECT_FALSE(window().statusOverlay().isVisible());
+  // The phone's sheet covers the window; the tablet's is a popup as every modal screen there: as wide as
+  // the theme's popups, as high as the sheet needs, centred with its top 20 points below the window's.
+  auto* composerView = composer()->viewIfLoaded();
+  ASSERT_NE(composerView, nullptr);
+  const auto frame = composerView->convertRect(composerView->bounds(), nullptr);
+  const auto bounds = window().bounds();
+  if (GetParam().pad) {
+    const double width = env()->theme().popupWidth();
+    EXPECT_EQ(frame, (ui::Rect{(bounds.width() - width) / 2, 20, width, frame.height()}));
+    EXPECT_LT(frame.height(), bounds.height() / 2);
+    EXPECT_EQ(window().popupPresenter().count(), 1u);
+    EXPECT_GE(composer()->cancelButton().convertRect(composer()->cancelButton().bounds(), nullptr).minY(), frame.minY())
+        << "the bar's buttons lie in the popup";
+  } else {
+    EXPECT_EQ(frame, bounds);
+    EXPECT_EQ(window().popupPresenter().count(), 0u);
+  }
   driver().snapshot(snapshotName("composer"));
 
   driver().tap(composer()->sendButton());
   driver().advance(1);
   settle();
   EXPECT_EQ(composer(), nullptr);
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "the popup went";
   EXPECT_EQ(presentedOverDetail(), gallery->navigationController().get()) << "back in the gallery";
   EXPECT_EQ(eventCount("app_Share_PI-Share_Twitter"), 1) << "the sharing service tracks the share";
   std::vector<std::filesystem::path> written;

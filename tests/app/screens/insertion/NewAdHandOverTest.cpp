@@ -13,6 +13,7 @@
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingViewController.h"
 #include "app/screens/insertion/AdvertViewController.h"
+#include "app/screens/insertion/DraftButtonsCell.h"
 #include "app/screens/insertion/InsertionRowType.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdHeaderView.h"
@@ -20,6 +21,10 @@
 #include "app/screens/common/VLAttributeCheckmarkCell.h"
 #include "app/shell/Navigator.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
+#include "kit/localization/Language.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "app/shell/NoteView.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
@@ -227,6 +232,90 @@ TEST_P(NewAdHandOver, AGiftWithoutAnAmountIsPublishedWithNoValueForThePrice) {
   EXPECT_FALSE(updates[0]["Attributes"].contains("1")) << updates[0].dump();
   EXPECT_EQ(updates[0].value("Price", -1.0), 0);
   EXPECT_EQ(requestsTo("POST", "advertdetails/activate").size(), 1u);
+}
+
+// An own advert handed to the form, edited or (a draft) finished, is titled as an edit in the member's
+// language; once the edit is cancelled or published and a new advert begins, the form is titled as new.
+TEST_P(NewAdHandOver, AnEditIsTitledAsOneInEveryLanguageAndANewAdvertAsNew) {
+  struct Case {
+    kit::Language language;
+    const char* code;
+    const char* edit;
+    const char* created;
+  };
+  const Case cases[] = {{kit::Language::German, "de", "Inserat bearbeiten", "Neues Inserat"},
+                        {kit::Language::French, "fr", "Modifier l'annonce", "Nouvelle annonce"},
+                        {kit::Language::Italian, "it", "Modificare l'annuncio", "Nuovo annuncio"}};
+  auto& localization = env()->context()->localization();
+  auto shown = [&] {
+    auto* title = form->navigationController()->navigationBar().titleLabel();
+    return title && ui::testing::Driver::isShowing(*title) ? title->text() : std::string("<no title>");
+  };
+  EXPECT_EQ(shown(), "Neues Inserat");
+  const int id = storeOwnFlat();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.created);
+    localization.setCurrentLanguage(c.language);
+    menu->navigationController()->popToRootViewController(false);
+    editOwnAdvert(id);
+    EXPECT_EQ(shown(), c.edit);
+    driver().snapshot(std::string("insertion-edit-title-") + device() + "-" + c.code);
+    form->cancelNewAd();
+    settleAll();
+    EXPECT_EQ(shown(), c.created) << "cancelled: a new advert";
+  }
+  localization.setCurrentLanguage(kit::Language::German);
+
+  // Published, the edit keeps its title under the published screen; its new-advert button begins a new one.
+  menu->navigationController()->popToRootViewController(false);
+  editOwnAdvert(id);
+  tapPublish();
+  ASSERT_EQ(requestsTo("POST", "advertdetails/update").size(), 1u) << box();
+  EXPECT_EQ(form->navigationItem().title(), "Inserat bearbeiten");
+  app::AdvertViewController* published = nullptr;
+  for (ui::ViewController* c = form.get(); c && !published; c = c->parentViewController())
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(c->presentedViewController()))
+      published = dynamic_cast<app::AdvertViewController*>(nav->topViewController());
+  ASSERT_NE(published, nullptr) << "the published screen";
+  driver().tap(published->btnCreateAd());
+  settleAll();
+  EXPECT_EQ(shown(), "Neues Inserat");
+
+  // A draft finished from the member area is edited as well.
+  const nlohmann::json draft = {{"Id", 0},
+                                {"Title", "Velo mit drei Gängen"},
+                                {"Description", "Ein gutes Velo, wenig gefahren, mit Licht."},
+                                {"CategoryId", kHandedFlats},
+                                {"Language", "de"},
+                                {"UserId", 42}};
+  const auto saved = standin().store().saveAdvert(42, draft, true);
+  ASSERT_EQ(saved.status, 201) << saved.body.dump();
+  const int draftId = saved.body.value("Id", 0);
+  bar->setSelectedIndex(2);
+  menu->navigationController()->popToRootViewController(false);
+  settleAll();
+  driver().tapRow(menu->tableView(), {0, 0});
+  settleAll();
+  auto list =
+      std::dynamic_pointer_cast<app::MyAdvertsViewController>(menu->navigationController()->viewControllers().back());
+  ASSERT_TRUE(list && list->adverts());
+  int section = -1;
+  for (size_t i = 0; i < list->adverts()->size(); ++i)
+    if ((*list->adverts())[i]->id() == draftId) section = static_cast<int>(i);
+  ASSERT_GE(section, 0);
+  list->tableView().scrollRectToVisible(list->tableView().rectForRow({section, 0}), false);
+  driver().runUntilIdle();
+  driver().tapRow(list->tableView(), {section, 0});
+  settleAll();
+  auto* management = dynamic_cast<app::AdvertEditingViewController*>(menu->navigationController()->topViewController());
+  ASSERT_NE(management, nullptr);
+  auto* finish = dynamic_cast<app::DraftButtonsCell*>(management->tableView().cellForRow({0, 1}));
+  ASSERT_NE(finish, nullptr) << "a draft's buttons";
+  driver().tap(finish->btnFinish());
+  settleAll();
+  ASSERT_EQ(bar->selectedIndex(), 1u);
+  ASSERT_EQ(form->advert()->id(), draftId);
+  EXPECT_EQ(shown(), "Inserat bearbeiten");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NewAdHandOver, ::testing::Bool(),

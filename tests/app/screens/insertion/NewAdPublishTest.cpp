@@ -271,6 +271,50 @@ TEST_P(NewAdPublish, OnlyAMissingAttributeListsItsLineWithoutTheSuccessState) {
   driver().snapshot("insertion-publish-only-type-missing-" + device());
 }
 
+// After a publication that fails the check the form scrolls to the box: its top lies just below the
+// navigation bar, its heading and every line in view, whether the member published from the top, the
+// middle or the end of the form, with one line (only the price missing) or with seven (only the category
+// chosen).
+TEST_P(NewAdPublish, TheFailedChecksBoxComesIntoViewJustBelowTheBar) {
+  struct Fill {
+    const char* name;
+    std::function<void()> fill;
+    std::size_t lines;
+  };
+  const Fill fills[] = {{"price missing", [&] { fillAll(kFixedPrice, 0); }, 1},
+                        {"category only",
+                         [&] {
+                           form->selectedCategory(velmo::VLCategory::getById(kFlats));
+                           reappear();
+                         },
+                         7}};
+  auto& table = form->tableView();
+  auto& bar = form->navigationController()->navigationBar();
+  const double barBottom = bar.convertRect(bar.bounds(), nullptr).maxY();
+  for (const auto& f : fills) {
+    for (const double position : {0.0, 0.5, 1.0}) {
+      SCOPED_TRACE(std::string(f.name) + " from " + std::to_string(position));
+      form->cancelNewAd();
+      settleAll();
+      f.fill();
+      table.setContentOffset({0, position * table.maximumContentOffset().y});
+      settle();
+      tapPublish();
+      settleAll();
+      const auto lines = box();
+      EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1, f.lines) << lines;
+      auto note = form->headerView()->messageView();
+      ASSERT_TRUE(note && note->superview());
+      const auto shown = note->convertRect(note->bounds(), nullptr);
+      EXPECT_NEAR(shown.minY(), barBottom, 0.5) << "the box's top just below the bar";
+      EXPECT_LE(shown.maxY(), table.convertRect(table.bounds(), nullptr).maxY()) << "every line in view";
+      ASSERT_NE(note->lblTitle, nullptr);
+      EXPECT_TRUE(ui::testing::Driver::isShowing(*note->lblTitle)) << "the heading shows";
+      if (position == 0.5) driver().snapshot("insertion-publish-box-in-view-" + std::to_string(f.lines) + "-" + device());
+    }
+  }
+}
+
 // ---- publishing ----
 
 TEST_P(NewAdPublish, APublicationSavesUploadsActivatesAndPresentsThePublishedScreen) {

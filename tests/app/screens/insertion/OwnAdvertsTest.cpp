@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
+#include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 
@@ -221,9 +223,10 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
   }
 }
 
-// The status line under an own advert's title never contradicts its state: a draft says it was never
-// published and a paused advert that buyers do not see it, whatever their dates; a date that has passed
-// is the day the advert expired.
+// The status line under an own advert's title never contradicts its state, which decides it as it
+// decides the badge: a draft says it was never published and a paused advert that buyers do not see it,
+// whatever their dates; an online advert is online until its date, also one the device's clock has
+// passed; an expired advert expired on its date, unless that date has not come.
 TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
   enum class Date { None, Coming, Passed };
   struct LineCase {
@@ -234,7 +237,7 @@ TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
   };
   const LineCase cases[] = {
       {"online", velmo::VLAdvertStateActive, Date::Coming, "#Online bis: %@"},
-      {"online, date passed", velmo::VLAdvertStateActive, Date::Passed, "apps.ownadvert.expired"},
+      {"online, date passed", velmo::VLAdvertStateActive, Date::Passed, "#Online bis: %@"},
       {"online without date", velmo::VLAdvertStateActive, Date::None, nullptr},
       {"in review", velmo::VLAdvertStateInReview, Date::Coming, "#Online bis: %@"},
       {"draft with a date", velmo::VLAdvertStateDraft, Date::Coming, "apps.ownadvert.draft"},
@@ -320,7 +323,7 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
       {10, {81, 44, 44, 133}, true, "#Pausieren"},
       {5, {81, 44, 44, 133}, false, "#Pausieren"},
       {2, {81, 44, 44, 133}, false, "#Aktivieren"},
-      // Online past its date: the notice tells the day it expired, not a day it is online until.
+      // Online past its date by the device's clock: the state decides, the notice tells it online.
       {10, {81, 44, 44, 133}, true, "#Pausieren", true},
   };
   for (const auto& c : cases) {
@@ -342,9 +345,8 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     EXPECT_EQ(header != nullptr, c.notice);
     if (header) {
       EXPECT_EQ(header->lblDescription().text(),
-                kit::DVLocalization::substitute(
-                    env()->text(c.datePassed ? "apps.ownadvert.expirednotice" : "#Ihr Inserat ist noch bis am %@ online."),
-                    {*app::Helper::stringFromDate(advert->expiring())}));
+                kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
+                                                {*app::Helper::stringFromDate(advert->expiring())}));
       EXPECT_EQ(header->button().title(ui::StateNormal), env()->text("#JetZt Verlangern"));
       EXPECT_FALSE(header->button().hasActionsFor(ui::TouchUpInside)) << "extending leads nowhere";
     }
@@ -535,6 +537,127 @@ TEST_F(OwnAdverts, FinishingADraftHandsItToTheInsertionTab) {
   EXPECT_EQ(bar_->selectedIndex(), 1u);
 }
 
+// Max's adverts as the stand-in makes them, its dates counted from its "today" (a fixed day): 22 online
+// adverts posted in the weeks before and online until days after it, two paused, one expired before it.
+class OwnAdvertsOfTheStandin : public OwnAdverts, public ::testing::WithParamInterface<bool> {
+ protected:
+  int standinAdvertCount() const override { return 300; }
+  void SetUp() override {
+    OwnAdverts::SetUp();
+    if (GetParam()) useDevice(ui::Device::pad());
+    // The app's clock on the stand-in's day.
+    env()->context()->setClock([] { return standinToday(); });
+  }
+  std::string date(std::chrono::system_clock::time_point when) const { return *app::Helper::stringFromDate(when); }
+  std::string line(const char* key, std::chrono::system_clock::time_point when) const {
+    return kit::DVLocalization::substitute(env()->text(key), {date(when)});
+  }
+  // The row of the list's section, scrolled into view.
+  MyAdvertTableViewCell* row(MyAdvertsViewController& list, int section) {
+    list.tableView().scrollRectToVisible(list.tableView().rectForRow({section, 0}), false);
+    driver().runUntilIdle();
+    return dynamic_cast<MyAdvertTableViewCell*>(list.tableView().cellForRow({section, 0}));
+  }
+  int sectionIn(const MyAdvertsViewController& list, std::int32_t state) const {
+    for (size_t i = 0; i < list.adverts()->size(); ++i)
+      if ((*list.adverts())[i]->state() == state) return static_cast<int>(i);
+    return -1;
+  }
+  // The state badge's title for the state.
+  std::string badge(std::int32_t state) {
+    ui::Button button(ui::Rect{});
+    env()->theme().setupButtonState(&button, state);
+    return button.title(ui::StateNormal);
+  }
+};
+
+TEST_P(OwnAdvertsOfTheStandin, EachRowAndNoticeSaysWhatItsBadgeSaysAndAnActivationRunsAFreshPeriod) {
+  using std::chrono::hours;
+  const auto today = standinToday();
+  auto list = openListAsMax();
+  ASSERT_TRUE(list && list->adverts());
+  ASSERT_EQ(list->adverts()->size(), 25u) << "max owns every twelfth of the stand-in's 300 adverts";
+  std::map<std::int32_t, int> states;
+  for (int i = 0; i < static_cast<int>(list->adverts()->size()); ++i) {
+    const auto& advert = (*list->adverts())[static_cast<size_t>(i)];
+    SCOPED_TRACE(std::to_string(advert->id()));
+    ++states[advert->state()];
+    ASSERT_TRUE(advert->posted() && advert->expiring());
+    EXPECT_LT(*advert->posted(), today - hours(24)) << "posted before the day";
+    EXPECT_GT(*advert->posted(), today - hours(24 * 70)) << "in the weeks before";
+    auto* cell = row(*list, i);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->btnState().title(ui::StateNormal), badge(advert->state()));
+    switch (advert->state()) {
+      case velmo::VLAdvertStateActive:
+        EXPECT_GT(*advert->expiring(), today + hours(24)) << "online until days ahead";
+        EXPECT_LE(*advert->expiring(), today + hours(24 * 32));
+        EXPECT_EQ(cell->lblDate().text(), line("#Online bis: %@", *advert->expiring()));
+        break;
+      case velmo::VLAdvertStateExpired:
+        EXPECT_LT(*advert->expiring(), today - hours(10)) << "ended before the day";
+        EXPECT_EQ(cell->lblDate().text(), line("apps.ownadvert.expired", *advert->expiring()));
+        break;
+      default:
+        EXPECT_EQ(cell->lblDate().text(), env()->text("apps.ownadvert.paused"));
+    }
+  }
+  EXPECT_EQ(states, (std::map<std::int32_t, int>{{velmo::VLAdvertStateExpired, 1},
+                                                 {velmo::VLAdvertStateInactive, 2},
+                                                 {velmo::VLAdvertStateActive, 22}}));
+  driver().snapshot(std::string("own-adverts-of-the-standin-") + (GetParam() ? "pad" : "phone"));
+
+  // An online advert's management: the notice says until when, the buttons pause it.
+  const int online = sectionIn(*list, velmo::VLAdvertStateActive);
+  auto screen = openAdvert(*list, online);
+  ASSERT_TRUE(screen);
+  auto* header = dynamic_cast<app::AdInfoHeaderView*>(screen->tableView().tableHeaderView().get());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->lblDescription().text(),
+            line("#Ihr Inserat ist noch bis am %@ online.", *screen->advertDetail()->expiring()));
+  EXPECT_EQ(buttonsOf(*screen)->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
+  stack().popViewController(false);
+  settleAll();
+
+  // The expired advert, activated: online for a fresh period of 30 days from the stand-in's now.
+  const int expired = sectionIn(*list, velmo::VLAdvertStateExpired);
+  const auto id = (*list->adverts())[static_cast<size_t>(expired)]->id();
+  screen = openAdvert(*list, expired);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->tableView().tableHeaderView(), nullptr) << "no notice";
+  auto* buttons = buttonsOf(*screen);
+  ASSERT_TRUE(buttons);
+  EXPECT_EQ(buttons->btnPause().title(ui::StateNormal), env()->text("#Aktivieren"));
+  driver().tap(buttons->btnPause());
+  settleAll();
+  ASSERT_EQ(requestsTo("POST", "advertdetails/activate").size(), 1u);
+  const auto until = line("#Online bis: %@", today + hours(24 * 30));
+  auto* summary = dynamic_cast<app::AdvertEditingTableViewCell*>(screen->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->btnState().title(ui::StateNormal), badge(velmo::VLAdvertStateActive));
+  EXPECT_EQ(summary->lblDate().text(), until);
+  EXPECT_EQ(buttonsOf(*screen)->btnPause().title(ui::StateNormal), env()->text("#Pausieren"));
+  driver().snapshot(std::string("own-advert-activated-") + (GetParam() ? "pad" : "phone"));
+  const auto stored = standin().store().advert(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->expiring.substr(0, 10), "2026-04-01") << "30 days from 2 March 2026";
+
+  // Back in the list, fetched again: the row reads as its badge.
+  stack().popViewController(false);
+  settleAll();
+  int section = -1;
+  for (size_t i = 0; i < list->adverts()->size(); ++i)
+    if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
+  ASSERT_GE(section, 0);
+  auto* cell = row(*list, section);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->btnState().title(ui::StateNormal), badge(velmo::VLAdvertStateActive));
+  EXPECT_EQ(cell->lblDate().text(), until);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OwnAdvertsOfTheStandin, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Pad" : "Phone"); });
+
 // Snapshots for a person, in German, French and Italian on the phone and the tablet: the list with an
 // online, a draft, a paused, an expired and an in-review advert (and a missing thumbnail), and the
 // management of each. Each row's line and each notice says what its state badge says.
@@ -613,14 +736,15 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagementOfEachState) {
     settleAll();
   }
 
-  // Online past its date: the notice says when it expired.
+  // Online past its date by the device's clock: the back-end's state decides, the notice says online.
   (*list->adverts())[0]->setExpiring(passed);
   auto late = openAdvert(*list, 0);
   ASSERT_TRUE(late);
   auto* header = dynamic_cast<app::AdInfoHeaderView*>(late->tableView().tableHeaderView().get());
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->lblDescription().text(), kit::DVLocalization::substitute(env()->text("apps.ownadvert.expirednotice"),
-                                                                            {*app::Helper::stringFromDate(passed)}));
+  EXPECT_EQ(header->lblDescription().text(),
+            kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
+                                            {*app::Helper::stringFromDate(passed)}));
   driver().snapshot("own-advert-online-date-passed-" + suffix);
 }
 

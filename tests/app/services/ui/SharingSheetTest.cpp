@@ -17,8 +17,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,6 +156,56 @@ TEST_F(SharingSheetTest, FacebookUnavailableShowsTheAlert) {
   driver->advance(1);
   EXPECT_TRUE(outbox().empty());
   EXPECT_TRUE(tracked_.empty());
+}
+
+// The tablet's composer is a popup: it has the popup's width and its own height, its bar at its top with
+// no status strip above; Send closes the popup, and a popup closed by a tap beside it ends the share as
+// cancelled.
+TEST_F(SharingSheetTest, APopupComposerClosesThroughThePopupAndATapBesideItCancels) {
+  UiSharingPresenter::ComposerPopup popup{
+      .width = 300,
+      .present =
+          [this](ui::ViewController&, std::shared_ptr<ui::ViewController> composer) {
+            window().popupPresenter().present(std::move(composer), ui::PopupAnimation::SlideUpThrough,
+                                              {.backgroundDismisses = true});
+          },
+      .close =
+          [this](ui::ViewController& composer) {
+            window().popupPresenter().dismiss(&composer, ui::PopupAnimation::SlideUpAndBack);
+          }};
+  auto inPopup = std::make_shared<UiSharingPresenter>(root_, overlay_, popup);
+  SharingDraft draft;
+  draft.channel = SharingChannelTwitter;
+  draft.text = "Ledersofa, CHF 1'250.-";
+  draft.url = "https://www.kivano.example.test/de/77";
+  std::vector<SharingResult> results;
+  const auto show = [&] {
+    bool presented = false;
+    inPopup->presentComposer(draft, [&presented] { presented = true; },
+                             [&results](SharingResult result, const SharingDraft&) { results.push_back(result); });
+    driver->advance(1);
+    EXPECT_TRUE(presented);
+    auto* shown = window().popupPresenter().top();
+    return shown ? dynamic_cast<SharingComposerViewController*>(shown->controller.get()) : nullptr;
+  };
+  auto* sheet = show();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(root_->presentedViewController(), nullptr) << "not a full-screen sheet";
+  const auto frame = sheet->view()->convertRect(sheet->view()->bounds(), nullptr);
+  EXPECT_EQ(frame, (ui::Rect{(window().bounds().width() - 300) / 2, 20, 300,
+                             SharingComposerViewController::popupHeight(draft)}));
+  EXPECT_EQ(sheet->cancelButton().frame().minY(), 0) << "the bar at the popup's top";
+  driver->snapshot("sharing-twitter-popup");
+  driver->tap(sheet->sendButton());
+  driver->advance(1);
+  EXPECT_EQ(window().popupPresenter().count(), 0u);
+  EXPECT_EQ(results, std::vector<SharingResult>{SharingResult::Sent});
+
+  ASSERT_TRUE(show());
+  driver->tapAt(ui::Point{frame.midX(), frame.maxY() + 40});
+  driver->advance(1);
+  EXPECT_EQ(window().popupPresenter().count(), 0u) << "closed beside";
+  EXPECT_EQ(results, (std::vector<SharingResult>{SharingResult::Sent, SharingResult::Cancelled}));
 }
 
 }  // namespace
