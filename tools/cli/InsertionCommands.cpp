@@ -136,8 +136,13 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
     return true;
   }
   if (type == velmo::VLAttributeTypeDate) {
-    auto date = velmo::AdvertRowCoding::parseApiDate(value + "T00:00:00");
-    if (!date) return err << "kivano-cli: attribute " << id << " needs a date (yyyy-mm-dd)\n", false;
+    // A day of the years 0001 to 9999, kept as the day it names (the API's form carries no other year).
+    auto date = value.size() == 10 ? velmo::AdvertRowCoding::parseApiDay(value) : std::nullopt;
+    if (!date)
+      return err << "kivano-cli: attribute " << id
+                 << " needs a day as yyyy-mm-dd, from 0001-01-01 to 9999-12-31, not \"" << printable(value)
+                 << "\"\n",
+             false;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
     return true;
   }

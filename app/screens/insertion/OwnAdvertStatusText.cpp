@@ -15,7 +15,9 @@ std::string OwnAdvertStatusText::rowLine(const velmo::VLAdvertDetail& advert, Ti
   const auto expiring = advert.expiring();
   const auto date = Helper::stringFromDate(expiring);
   if (!expiring || !date) return {};
-  if (*expiring < now) return kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
+  // Compared as dates: the clock's nanoseconds would wrap a date beyond 2262 into the past.
+  if (*expiring < kit::DVDateOf(now))
+    return kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
   // An expired advert is online until no day to come.
   if (advert.state() == velmo::VLAdvertStateExpired) return {};
   return kit::DVLocalization::substitute(text("#Online bis: %@"), {*date});
@@ -26,7 +28,8 @@ std::optional<std::string> OwnAdvertStatusText::notice(const velmo::VLAdvertDeta
   if (advert.state() != velmo::VLAdvertStateActive) return std::nullopt;
   const auto expiring = advert.expiring();
   const auto date = Helper::stringFromDate(expiring).value_or(std::string());
-  if (expiring && *expiring < now) return kit::DVLocalization::substitute(text("apps.ownadvert.expirednotice"), {date});
+  if (expiring && *expiring < kit::DVDateOf(now))
+    return kit::DVLocalization::substitute(text("apps.ownadvert.expirednotice"), {date});
   return kit::DVLocalization::substitute(text("#Ihr Inserat ist noch bis am %@ online."), {date});
 }
 
