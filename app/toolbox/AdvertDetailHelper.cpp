@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/toolbox/CalendarDate.h"
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -131,7 +132,9 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
       return text;
     }
     case 8:
-      return Helper::stringFromDate(value.inputDate);
+      // The day the value names (its day in GMT, as the form shows it), whatever the machine's time zone.
+      if (!value.inputDate) return std::nullopt;
+      return CalendarDate::shownText(*value.inputDate);
     case 5:
       // Shown by its entry; a value the back-end holds as a text alone shows that text.
       if (!Helper::isEmptyText(value.entryName)) return value.entryName;

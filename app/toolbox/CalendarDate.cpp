@@ -36,7 +36,8 @@ std::optional<std::chrono::year_month_day> day(std::string_view text) {
   if (!y || !m || !d) return std::nullopt;
   const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*m)),
                                         std::chrono::day(static_cast<unsigned>(*d))};
-  if (!ymd.ok() || *y < 1900) return std::nullopt;
+  // Year 0 is no year of the calendar the app and the back-end write.
+  if (!ymd.ok() || *y < 1) return std::nullopt;
   return ymd;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 #include "app/toolbox/Helper.h"
 #include "velmo/models/masterdata/VLAttribute.h"
@@ -14,73 +15,130 @@ namespace app {
 
 namespace {
 
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+constexpr std::string_view kNarrowNoBreakSpace = "\u202F";
 constexpr std::string_view kTypographicApostrophe = "\u2019";
+constexpr std::string_view kEnDash = "\u2013";
 
-// One pass over the text: whether it is the beginning of a number, whether it is a whole one, and its
-// digits with "." as the decimal mark.
+// The length of the character at `at` when it is one of `forms`, else 0.
+std::size_t formAt(std::string_view text, std::size_t at, std::initializer_list<std::string_view> forms) {
+  for (const auto form : forms)
+    if (text.substr(at, form.size()) == form) return form.size();
+  return 0;
+}
+std::size_t blankAt(std::string_view text, std::size_t at) {
+  return formAt(text, at, {" ", kNoBreakSpace, kNarrowNoBreakSpace});
+}
+std::size_t apostropheAt(std::string_view text, std::size_t at) {
+  return formAt(text, at, {"'", kTypographicApostrophe});
+}
+std::size_t dashAt(std::string_view text, std::size_t at) { return formAt(text, at, {"-", kEnDash}); }
+
+// One pass over the text: whether it is a number as it stands, whether it may still become one, and its
+// sign, digits and "." for the decimal mark.
 struct Scan {
   bool beginning = false;
   bool complete = false;
-  bool fraction = false;  // a decimal mark was typed
   std::string plain;
 };
 
 Scan scan(std::string_view text) {
+  enum class State {
+    Start,            // blanks only so far
+    Sign,             // after the sign
+    Whole,            // in the digits of the whole part
+    AfterBlank,       // a blank after whole digits: a thousands mark if digits follow, else the number's end
+    AfterApostrophe,  // a thousands mark: digits must follow
+    Fraction,         // after the decimal mark
+    Dash,             // "12.-"
+    Trailing,         // blanks after the number: nothing else may follow
+  };
+  enum class Grouping { None, Blank, Apostrophe };
   Scan out;
+  State state = State::Start;
+  Grouping grouping = Grouping::None;
+  int group = 0;  // digits of the whole part since its start or its last thousands mark
+  int wholeDigits = 0, fractionDigits = 0;
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    if (text[i] == '-') out.plain += '-';
-    ++i;
-  }
-  int firstGroup = 0;   // digits before the first apostrophe (or all of the whole part without one)
-  int group = 0;        // digits of the current group of thousands
-  bool grouped = false;
-  int digits = 0;
-  bool trailing = false;  // blanks after the number: nothing else may follow
   while (i < text.size()) {
     const char c = text[i];
-    if (trailing) {
-      if (c != ' ') return out;
-      ++i;
-      continue;
-    }
+    const std::size_t blank = blankAt(text, i);
     if (c >= '0' && c <= '9') {
-      ++digits;
-      out.plain += c;
-      if (!out.fraction) {
-        if (grouped && ++group > 3) return out;
-        if (!grouped) ++firstGroup;
+      if (state == State::Fraction) {
+        ++fractionDigits;
+      } else if (state == State::Start || state == State::Sign || state == State::Whole ||
+                 state == State::AfterBlank || state == State::AfterApostrophe) {
+        if (state == State::AfterBlank) grouping = Grouping::Blank;
+        if (state == State::AfterBlank || state == State::AfterApostrophe) group = 0;
+        // After a thousands mark a group has three digits, never more.
+        if (++group > 3 && grouping != Grouping::None) return out;
+        ++wholeDigits;
+        state = State::Whole;
+      } else {
+        return out;
       }
+      out.plain += c;
       ++i;
-    } else if (c == '\'' || text.substr(i, kTypographicApostrophe.size()) == kTypographicApostrophe) {
-      // Between digits of the whole part only, after one to three digits, then after groups of three.
-      if (out.fraction || digits == 0 || (grouped ? group != 3 : firstGroup > 3)) return out;
-      grouped = true;
-      group = 0;
-      i += c == '\'' ? 1 : kTypographicApostrophe.size();
+    } else if (blank) {
+      if (state == State::Start || state == State::Trailing) {
+        // Blanks before or after the number.
+      } else if (state == State::Whole && grouping != Grouping::Apostrophe &&
+                 (grouping == Grouping::None ? group <= 3 : group == 3)) {
+        state = State::AfterBlank;
+      } else if (state == State::Whole || state == State::AfterBlank || state == State::Fraction ||
+                 state == State::Dash) {
+        state = State::Trailing;
+      } else {
+        return out;
+      }
+      i += blank;
+    } else if (const std::size_t apostrophe = apostropheAt(text, i)) {
+      // Between digits of the whole part only: after one to three digits, then after groups of three.
+      if (state != State::Whole || grouping == Grouping::Blank ||
+          (grouping == Grouping::None ? group > 3 : group != 3))
+        return out;
+      grouping = Grouping::Apostrophe;
+      state = State::AfterApostrophe;
+      i += apostrophe;
     } else if (c == ',' || c == '.') {
-      if (out.fraction || (grouped && group != 3)) return out;
-      out.fraction = true;
+      if (state != State::Start && state != State::Sign && state != State::Whole) return out;
+      if (grouping != Grouping::None && group != 3) return out;
+      state = State::Fraction;
       out.plain += '.';
       ++i;
-    } else if (c == ' ') {
-      trailing = true;
+    } else if (const std::size_t dash = dashAt(text, i);
+               dash && state == State::Fraction && fractionDigits == 0 && wholeDigits > 0) {
+      // A whole amount written as the app writes prices: "12.-".
+      state = State::Dash;
+      i += dash;
+    } else if ((c == '-' || c == '+') && state == State::Start) {
+      if (c == '-') out.plain += '-';
+      state = State::Sign;
       ++i;
     } else {
       return out;
     }
   }
-  out.beginning = true;
-  out.complete = digits > 0 && !(grouped && !out.fraction && group != 3);
-  if (trailing && !out.complete) out.beginning = false;
+  out.complete = wholeDigits + fractionDigits > 0 && !(grouping != Grouping::None && group != 3) &&
+                 state != State::AfterApostrophe;
+  // Only blanks may follow the end of a number.
+  out.beginning = out.complete || state != State::Trailing;
   return out;
+}
+
+bool onlyBlanks(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t blank = blankAt(text, i);
+    if (!blank) return false;
+    i += blank;
+  }
+  return true;
 }
 
 }  // namespace
 
 TypedNumber::Reading TypedNumber::read(std::string_view text, bool whole, std::optional<Bounds> bounds) {
-  if (text.find_first_not_of(' ') == std::string_view::npos) return {Verdict::Number, 0};
+  if (onlyBlanks(text)) return {Verdict::Number, 0};
   const Scan scanned = scan(text);
   if (!scanned.beginning || !scanned.complete) return {Verdict::Unreadable, 0};
   std::string plain = scanned.plain;
@@ -95,7 +153,7 @@ TypedNumber::Reading TypedNumber::read(std::string_view text, bool whole, std::o
   return {Verdict::Number, value};
 }
 
-bool TypedNumber::acceptsTyping(std::string_view text) { return text.empty() || scan(text).beginning; }
+bool TypedNumber::isBeginning(std::string_view text) { return text.empty() || scan(text).beginning; }
 
 std::optional<TypedNumber::Bounds> TypedNumber::catalogueBounds(std::int64_t attributeId) {
   if (attributeId <= 0 || attributeId > INT32_MAX) return std::nullopt;

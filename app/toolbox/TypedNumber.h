@@ -7,10 +7,18 @@
 
 namespace app {
 
-// A number a member types into a form's number field, read so that it keeps the value the member meant.
-// "," and "." are both the decimal mark, whatever the app's language; the apostrophe (' or ’) groups the
-// thousands ("1'250.50"). Nothing is dropped or guessed: a text that is not such a number, a fraction
-// where a whole number is needed and a value outside the attribute's range are refused as they stand.
+// A number a member types into a form's number field or gives to kivano-cli, read so that it keeps the
+// value the member meant, in every language alike:
+// - "," and "." are both the decimal mark;
+// - the thousands are grouped by threes with one mark, the same all through: a blank (a space, a no-break
+//   space U+00A0 or a narrow no-break space U+202F, as French writes "1 250") or an apostrophe (' or ’,
+//   as Swiss German writes "1'250");
+// - a whole amount may end in ".-" or ",-" (also with the dash "–"), as the app itself writes prices
+//   ("CHF 12.-"): "12.-" is 12;
+// - a sign and blanks around the number are allowed.
+// Nothing is dropped or guessed: any other text ("ca. 500", "500 CHF", "1,250.50", "1e3", "12 50"), a
+// fraction where a whole number is needed and a value outside the attribute's range are refused as they
+// stand.
 struct TypedNumber {
   enum class Verdict { Number, Unreadable, NotWhole, OutOfRange };
   struct Bounds {
@@ -24,9 +32,9 @@ struct TypedNumber {
 
   // The text as the member finishes it: "" (or blanks) is 0; `whole` for an integer attribute.
   static Reading read(std::string_view text, bool whole, std::optional<Bounds> bounds);
-  // Whether the text may stand in the field while it is typed: the beginning of a number (a lone sign,
-  // a trailing mark or apostrophe, an unfinished group of thousands).
-  static bool acceptsTyping(std::string_view text);
+  // Whether the text may still become a number as more is typed (a lone sign, a trailing mark or blank,
+  // an unfinished group of thousands): while it may, a form does not yet say it is refused.
+  static bool isBeginning(std::string_view text);
   // The catalogue's range of the attribute, when it has one.
   static std::optional<Bounds> catalogueBounds(std::int64_t attributeId);
   // A bound as the member reads it: grouped in the app's language, a year without grouping.

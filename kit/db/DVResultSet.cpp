@@ -178,9 +178,8 @@ std::optional<DVBlob> DVResultSet::dataForColumn(std::string_view name) const {
 
 std::optional<DVDate> DVResultSet::dateForColumnIndex(int index) const {
   if (columnIndexIsNull(index)) return std::nullopt;
-  const double seconds = sqlite3_column_double(statement_->stmt, index);
-  if (!std::isfinite(seconds)) return std::nullopt;
-  return DVDateFromSeconds(seconds);
+  // A number beyond what a date holds is no date, never another one.
+  return DVDateFromSeconds(sqlite3_column_double(statement_->stmt, index));
 }
 std::optional<DVDate> DVResultSet::dateForColumn(std::string_view name) const {
   return dateForColumnIndex(indexOrLog(name));

@@ -9,7 +9,10 @@ double DVDateToSeconds(DVDate date) {
   return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
 
-DVDate DVDateFromSeconds(double secondsSince1970) {
+std::optional<DVDate> DVDateFromSeconds(double secondsSince1970) {
+  // Within the microseconds a 64-bit count holds, with room to spare for rounding.
+  constexpr double kLimit = 9.0e12;
+  if (!std::isfinite(secondsSince1970) || std::abs(secondsSince1970) > kLimit) return std::nullopt;
   return DVDate(std::chrono::duration_cast<DVDate::duration>(std::chrono::duration<double>(secondsSince1970)));
 }
 

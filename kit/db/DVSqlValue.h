@@ -15,11 +15,20 @@ namespace kit {
 
 // Bytes of a BLOB column.
 using DVBlob = std::vector<std::uint8_t>;
-// A point in time; stored as a REAL number of seconds since 1970-01-01 00:00 UTC.
-using DVDate = std::chrono::system_clock::time_point;
+// A point in time; stored as a REAL number of seconds since 1970-01-01 00:00 UTC. Counted in microseconds,
+// not in the system clock's nanoseconds, whose 64 bits end in 1677 and 2262: every day of the years 1 to
+// 9999 (and far beyond) is a date, so that a day an advert names is never wrapped into another.
+using DVDate = std::chrono::sys_time<std::chrono::microseconds>;
+
+// A system clock time (`std::chrono::system_clock::now()`) as a date.
+inline DVDate DVDateOf(std::chrono::system_clock::time_point time) {
+  return std::chrono::floor<DVDate::duration>(time);
+}
 
 double DVDateToSeconds(DVDate date);
-DVDate DVDateFromSeconds(double secondsSince1970);
+// The date of a number of seconds; null for one that is not finite or lies beyond what a date holds
+// (about 290,000 years either side of 1970).
+std::optional<DVDate> DVDateFromSeconds(double secondsSince1970);
 
 // One value bound to a statement or read from a row. Booleans are stored as integers, dates as
 // REAL seconds since 1970, an empty std::optional as NULL. An empty blob stays a (zero-length) blob.

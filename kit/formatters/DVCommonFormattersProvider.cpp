@@ -160,7 +160,9 @@ std::string DVCommonFormattersProvider::toPhoneNumberString(std::string_view tex
 
 std::string DVCommonFormattersProvider::base64Encode(std::string_view text) { return DVBase64::encode(text); }
 
-std::int32_t DVCommonFormattersProvider::calendarWeek() { return calendarWeek(std::chrono::system_clock::now()); }
+std::int32_t DVCommonFormattersProvider::calendarWeek() {
+  return calendarWeek(std::chrono::floor<DVDate::duration>(std::chrono::system_clock::now()));
+}
 
 std::int32_t DVCommonFormattersProvider::calendarWeek(DVDate date) {
   UErrorCode status = U_ZERO_ERROR;

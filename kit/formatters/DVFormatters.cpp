@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
@@ -17,10 +18,15 @@ UDate toUDate(DVDate date) {
   return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
 }
 
-DVDate fromUDate(UDate value) {
-  return DVDate(std::chrono::duration_cast<DVDate::duration>(
-      std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(value)))));
+// Null for a time beyond what a date holds (ICU's reach is wider), never a wrapped one.
+std::optional<DVDate> fromUDate(UDate value) {
+  constexpr double kLimitMilliseconds = 9.0e15;
+  if (!std::isfinite(value) || std::abs(value) > kLimitMilliseconds) return std::nullopt;
+  return DVDate(std::chrono::milliseconds(std::llround(value)));
 }
+
+// A change to the Gregorian calendar earlier than any date: the Gregorian calendar throughout.
+constexpr UDate kProlepticChange = -1.0e18;
 
 std::string toUtf8(const icu::UnicodeString& text) {
   std::string out;
@@ -55,6 +61,14 @@ icu::DateFormat& DVDateFormatter::formatFor(std::string& localeName) const {
       status = U_ZERO_ERROR;
       format = std::make_unique<icu::SimpleDateFormat>(status);
     }
+    // The calendar a date names, the Gregorian one, for every year: ICU's default switches to the Julian
+    // calendar before October 1582, which would write 0001-01-01 as 0001-01-03 and read it back as
+    // another day.
+    if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(format->getCalendar()->clone())) {
+      gregorian->setGregorianChange(kProlepticChange, status);
+      format->adoptCalendar(gregorian);
+    }
+    status = U_ZERO_ERROR;
     if (!zone_) {
       zone_.reset(zoneId_ ? icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*zoneId_))
                           : icu::TimeZone::createDefault());

@@ -20,7 +20,8 @@ U_NAMESPACE_END
 
 namespace kit {
 
-using DVDate = std::chrono::system_clock::time_point;
+// The same as kit/db's: microseconds of the system clock, every day of the years 1 to 9999 included.
+using DVDate = std::chrono::sys_time<std::chrono::microseconds>;
 
 // A value given to a formatter: nothing, an integer, a floating-point number or a date.
 using DVFormattable = std::variant<std::monostate, std::int64_t, double, DVDate>;

@@ -1,8 +1,8 @@
 #include "tools/cli/InsertionCommands.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/toolbox/FailedChecksText.h"
+#include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
@@ -50,13 +51,33 @@ struct Changes {
   bool draft = false;
 };
 
-// An amount as typed ("3300", "12.50"), whatever the process locale; at least 0.
-std::optional<double> parseAmount(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (ec != std::errc() || stop != end || !std::isfinite(value) || value < 0) return std::nullopt;
-  return value;
+// A bound as given: "10000000", "0.5".
+std::string plainNumber(double value) {
+  return value == std::trunc(value) ? fmt::format("{:.0f}", value) : fmt::format("{}", value);
+}
+
+// Why a number given for an attribute (the price's is 1) is refused, as the insertion form refuses it
+// (app::TypedNumber: "1 250", "1'250.50", "12,50" and "12.-" are numbers in every language, "ca. 500" or
+// "1e3" none); empty when it is taken, with `value` set. Nothing is cut or guessed: "85.5" for a whole
+// number is refused, never sent as 85.
+std::string numberRefusal(std::int32_t attributeId, bool whole, const std::string& text, double& value) {
+  const auto bounds = app::TypedNumber::catalogueBounds(attributeId);
+  // At least 0 where the catalogue gives no range, as before: no attribute counts below nothing.
+  const auto reading = app::TypedNumber::read(
+      text, whole, bounds ? bounds : std::optional(app::TypedNumber::Bounds{0, 1e300}));
+  value = reading.value;
+  switch (reading.verdict) {
+    case app::TypedNumber::Verdict::Number:
+      return {};
+    case app::TypedNumber::Verdict::NotWhole:
+      return "a whole number";
+    case app::TypedNumber::Verdict::OutOfRange:
+      if (!bounds) return "a number of 0 or more";
+      return fmt::format("a number from {} to {}", plainNumber(bounds->min), plainNumber(bounds->max));
+    case app::TypedNumber::Verdict::Unreadable:
+      break;
+  }
+  return whole ? "a number, e.g. 1250 or 1 250" : "a number, e.g. 3300, 1 250 or 12.50";
 }
 
 std::optional<std::int32_t> parseContactType(const std::string& text) {
@@ -71,8 +92,11 @@ bool readChanges(const Args& args, bool post, Changes& changes, std::string& err
   changes.title = args.value("--title");
   changes.description = args.value("--description");
   if (auto price = args.value("--price")) {
-    changes.price = parseAmount(*price);
-    if (!changes.price) return error = "--price needs an amount of 0 or more, e.g. 3300 or 12.50", false;
+    double value = 0;
+    const auto refusal = numberRefusal(VLAdvertManager::kPriceAttributeId, false, *price, value);
+    if (!refusal.empty())
+      return error = "--price needs " + refusal + ", not \"" + printable(*price) + "\"", false;
+    changes.price = value;
   }
   if (!args.intValue("--price-type", changes.priceType, error, 1)) return false;
   changes.photos = args.values("--photo");
@@ -129,17 +153,24 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
   if (!attribute) return err << "kivano-cli: there is no attribute " << id << "\n", false;
   const std::int32_t type = attribute->type();
   if (id == VLAdvertManager::kPriceAttributeId || velmo::isNumericInputType(type)) {
-    auto number = parseAmount(value);
-    if (!number)
-      return err << "kivano-cli: attribute " << id << " needs a number, not \"" << printable(value) << "\"\n",
+    double number = 0;
+    const auto refusal = numberRefusal(id, type == velmo::VLAttributeTypeInteger, value, number);
+    if (!refusal.empty())
+      return err << "kivano-cli: attribute " << id << " needs " << refusal << ", not \"" << printable(value)
+                 << "\"\n",
              false;
-    if (id == VLAdvertManager::kPriceAttributeId) return manager.setPrice(*number), true;
-    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), *number);
+    if (id == VLAdvertManager::kPriceAttributeId) return manager.setPrice(number), true;
+    manager.setAdvertDetailAttributeId(velmo::AttributeId(id), number);
     return true;
   }
   if (type == velmo::VLAttributeTypeDate) {
-    auto date = velmo::AdvertRowCoding::parseApiDate(value + "T00:00:00");
-    if (!date) return err << "kivano-cli: attribute " << id << " needs a date (yyyy-mm-dd)\n", false;
+    // A day of the years 0001 to 9999, kept as the day it names (the API's form carries no other year).
+    auto date = value.size() == 10 ? velmo::AdvertRowCoding::parseApiDay(value) : std::nullopt;
+    if (!date)
+      return err << "kivano-cli: attribute " << id
+                 << " needs a day as yyyy-mm-dd, from 0001-01-01 to 9999-12-31, not \"" << printable(value)
+                 << "\"\n",
+             false;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), date);
     return true;
   }

@@ -87,21 +87,28 @@ TimePoint sampleExpiring(TimePoint posted, int state, TimePoint today) {
 // Stores made before counted the sample dates from 1 March 2015, 09:05 GMT.
 TimePoint formerBase() { return std::chrono::system_clock::from_time_t(1425200700); }
 
-std::optional<std::chrono::system_clock::time_point> parseApiDate(const std::string& text) {
-  int y, mo, d, h, mi, s, consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) != 6 ||
-      static_cast<std::size_t>(consumed) != text.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
-      mi > 59 || s > 60) {
-    return std::nullopt;
-  }
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return std::chrono::system_clock::from_time_t(timegm(&tm));
+// Whether a text is a date in the API's form, "yyyy-MM-ddTHH:mm:ss", of a day of the years 0001 to 9999.
+// Checked on the calendar, never through a clock: a time_t or the system clock's nanoseconds would wrap a
+// far year into another instead of keeping or refusing it.
+bool isApiDate(const std::string& text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':')
+    return false;
+  auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+            s = number(17, 2);
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    return false;
+  return std::chrono::year_month_day{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
+                                     std::chrono::day(static_cast<unsigned>(d))}
+      .ok();
 }
 
 // Type-checked readers: a missing key or JSON null gives the fallback; a wrong type sets `error`.
@@ -1559,7 +1566,7 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
         valid = !text.empty() && end && *end == '\0' && std::isfinite(number);
         v.number = number;
       } else if (valid && attribute->type == 8) {
-        valid = parseApiDate(text).has_value();
+        valid = isApiDate(text);
         v.date = text;
       } else if (valid) {
         v.text = text;

@@ -103,12 +103,13 @@ KeptInsertion::Result KeptInsertion::keep(const Content& content) {
     for (const auto rowId : replaced)
       written = written && db.executeUpdate("DELETE FROM VLHistoryEntries WHERE id = ? AND historyId = ?",
                                             kit::DVSqlArguments{kit::DVSqlValue(rowId), kit::DVSqlValue(kHistoryId)});
-    written = written &&
-              db.executeUpdate("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
-                               {kit::DVSqlValue(std::vector<std::uint8_t>(text.begin(), text.end())),
-                                kit::DVSqlValue(kit::DVDate(std::chrono::system_clock::now())),
-                                kit::DVSqlValue(kHistoryId)}) &&
-              db.commit();
+    written =
+        written &&
+        db.executeUpdate("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
+                         {kit::DVSqlValue(std::vector<std::uint8_t>(text.begin(), text.end())),
+                          kit::DVSqlValue(kit::DVDateOf(std::chrono::system_clock::now())),
+                          kit::DVSqlValue(kHistoryId)}) &&
+        db.commit();
     if (written) return true;
     failure = db.lastErrorCode();
     if (db.isInTransaction()) db.rollback();

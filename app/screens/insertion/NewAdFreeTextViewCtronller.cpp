@@ -45,10 +45,6 @@ void NewAdFreeTextViewCtronller::setCategoryAttribute(std::shared_ptr<velmo::VLC
   categoryAttribute_ = std::move(categoryAttribute);
 }
 
-bool NewAdFreeTextViewCtronller::acceptsText(const std::string& text) {
-  return TypedNumber::acceptsTyping(text);
-}
-
 std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text) const {
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   const std::int64_t id = attribute ? attribute->id() : 0;
@@ -106,23 +102,22 @@ void NewAdFreeTextViewCtronller::setupUI() {
                                                       const std::string& replacement) {
     auto self = weak.lock();
     if (!self) return false;
-    // The text after the change, in UTF-8 (the range counts UTF-16 units).
+    // Every keystroke stands: a character dropped would let the ones after it make another number
+    // ("1 250" read as 1, "ca. 500" as 0.5). The text after the change, in UTF-8 (the range counts UTF-16
+    // units), is read for the notice only.
     const std::string before = field.text();
     const auto start = ui::utf8OffsetOfUtf16(before, range.location);
     const auto end = ui::utf8OffsetOfUtf16(before, range.location + range.length);
     std::string after = before;
     after.replace(start, end - start, replacement);
-    if (!acceptsText(after)) {
-      // A refused keystroke is said, never dropped unseen.
-      self->lblRefused_->setText(self->refusalOf(after));
-      return false;
-    }
     self->edited_ = true;
-    // While the text is a number, why it would be refused (a fraction for a whole number, a value out of
-    // range) shows as it is typed; a beginning that is no number yet leaves the notice as it is.
-    const auto reading = TypedNumber::read(after, self->isWhole(), std::nullopt);
-    if (after.empty() || reading.verdict != TypedNumber::Verdict::Unreadable)
-      self->lblRefused_->setText(self->refusalOf(after));
+    // Why the text would be refused shows as it is typed, once it can no longer become a number or while it
+    // is one the attribute does not take (a fraction for a whole number, a value out of range); a beginning
+    // of a number ("1 25", "-") says nothing yet.
+    const bool unfinished =
+        TypedNumber::isBeginning(after) &&
+        TypedNumber::read(after, self->isWhole(), std::nullopt).verdict == TypedNumber::Verdict::Unreadable;
+    self->lblRefused_->setText(unfinished ? std::string() : self->refusalOf(after));
     return true;
   };
   txtValue_->delegate.shouldReturn = [](ui::TextField& field) {

@@ -51,15 +51,10 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
 
   void buttonBackTapped();
   void displayCategoryAttribute(const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute);
-  // Whether the text after an edit may stand: empty, or the beginning of a number (TypedNumber), a decimal
-  // mark included for a whole number, so that a fraction is refused as a whole and never read as more
-  // digits.
-  static bool acceptsText(const std::string& text);
-
   ui::Label& lblTitle() { return *lblTitle_; }
   ui::TextField& txtValue() { return *txtValue_; }
-  // Says what the input takes after a refused keystroke, and why the text as it stands would be refused;
-  // empty otherwise.
+  // Says why the text as it stands would be refused, once it can no longer become a number the attribute
+  // takes; empty otherwise.
   ui::Label& lblRefused() { return *lblRefused_; }
 
  private:

@@ -15,9 +15,10 @@ std::string OwnAdvertStatusText::rowLine(const velmo::VLAdvertDetail& advert, Ti
   const auto expiring = advert.expiring();
   const auto date = Helper::stringFromDate(expiring);
   if (!expiring || !date) return {};
+  // Compared as dates: the clock's nanoseconds would wrap a date beyond 2262 into the past.
   if (advert.state() == velmo::VLAdvertStateExpired)
-    return *expiring > now ? std::string()
-                           : kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
+    return *expiring > kit::DVDateOf(now) ? std::string()
+                                          : kit::DVLocalization::substitute(text("apps.ownadvert.expired"), {*date});
   return kit::DVLocalization::substitute(text("#Online bis: %@"), {*date});
 }
 

@@ -86,7 +86,7 @@ TEST_F(AdvertTextsTest, TypeTitlesStatesAndSellerLanguage) {
 
 TEST_F(AdvertTextsTest, AttributeValueTexts) {
   using Value = AdvertDetailHelper::AttributeValue;
-  const auto date = std::chrono::system_clock::now();
+  const auto date = kit::DVDateOf(std::chrono::system_clock::now());
   const struct {
     const char* name;
     Value value;

@@ -199,7 +199,7 @@ TEST(HelperTest, YearAttributes) {
 TEST(HelperTest, DateIsShortSwissForm) {
   testsupport::ScopedDataDir data;
   EXPECT_EQ(Helper::stringFromDate(std::nullopt), std::nullopt);
-  const auto date = Helper::stringFromDate(std::chrono::system_clock::now());
+  const auto date = Helper::stringFromDate(kit::DVDateOf(std::chrono::system_clock::now()));
   ASSERT_TRUE(date);
   EXPECT_EQ(date->size(), 10u);
   EXPECT_EQ((*date)[2], '.');

@@ -42,7 +42,7 @@ struct RoundTrip {
 };
 
 TEST_F(DVDatabaseTest, BoundValuesComeBackWithTheirStorageClass) {
-  const kit::DVDate date = kit::DVDateFromSeconds(1700000000.25);
+  const kit::DVDate date = *kit::DVDateFromSeconds(1700000000.25);
   const RoundTrip cases[] = {
       {"null", kit::DVSqlValue(), "null"},
       {"empty blob", kit::DVSqlValue(kit::DVBlob{}), "blob"},
@@ -72,7 +72,7 @@ TEST_F(DVDatabaseTest, BoundValuesComeBackWithTheirStorageClass) {
 }
 
 TEST_F(DVDatabaseTest, TypedReadersConvertAndTreatNullAsZeroOrAbsent) {
-  const kit::DVDate date = kit::DVDateFromSeconds(1234567890.5);
+  const kit::DVDate date = *kit::DVDateFromSeconds(1234567890.5);
   ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (:id, :v, :n)",
                                kit::DVSqlParameters{{"id", 1}, {"v", date}, {"n", nullptr}}));
   ASSERT_TRUE(db.executeUpdate("INSERT INTO t (id, v, n) VALUES (?, ?, ?)", {2, kit::DVBlob{}, true}));

@@ -48,6 +48,35 @@ TEST(DVCommonFormattersProviderTest, HttpAndApiDatesIgnoreDeviceLocaleAndZone) {
   EXPECT_EQ(provider.rfc3339DateFormatter()->dateFromString("2015-03-01 09:05:00"), std::nullopt);
 }
 
+// A date of any year from 1 to 9999 is written and read as the day it is: the date's microseconds never
+// wrap (the clock's nanoseconds end in 1677 and 2262) and every year is Gregorian (ICU's default calendar
+// counts the days before 15 October 1582 as Julian ones).
+TEST(DVCommonFormattersProviderTest, DatesOfEveryYearFrom1To9999KeepTheirDay) {
+  using namespace std::chrono;
+  ScopedIcuDefaults defaults("de_CH", "GMT");
+  DVCommonFormattersProvider provider;
+  const struct {
+    DVDate date;
+    const char* api;
+    const char* shown;
+  } cases[] = {
+      {DVDate(sys_days(year(1) / 1 / 1)), "0001-01-01T00:00:00", "01.01.0001"},
+      {DVDate(sys_days(year(1582) / 10 / 4)), "1582-10-04T00:00:00", "04.10.1582"},
+      {DVDate(sys_days(year(1600) / 2 / 29)) + hours(12), "1600-02-29T12:00:00", "29.02.1600"},
+      {DVDate(sys_days(year(1677) / 1 / 1)), "1677-01-01T00:00:00", "01.01.1677"},
+      {DVDate(sys_days(year(2262) / 4 / 12)), "2262-04-12T00:00:00", "12.04.2262"},
+      {DVDate(sys_days(year(2300) / 1 / 1)), "2300-01-01T00:00:00", "01.01.2300"},
+      {DVDate(sys_days(year(9999) / 12 / 31)) + hours(23) + minutes(59) + seconds(59), "9999-12-31T23:59:59",
+       "31.12.9999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.api);
+    EXPECT_EQ(provider.rfc3339DateFormatter()->stringFromDate(c.date), c.api);
+    EXPECT_EQ(provider.rfc3339DateFormatter()->dateFromString(c.api), c.date);
+    EXPECT_EQ(provider.shortDateFormatter()->stringFromDate(c.date), c.shown);
+  }
+}
+
 TEST(DVCommonFormattersProviderTest, LocalFormattersUseZoneOfCreationAndLocalizedMonths) {
   ScopedIcuDefaults defaults("de_CH", "Asia/Tokyo");
   DVCommonFormattersProvider provider;  // zone read now: Tokyo, UTC+9

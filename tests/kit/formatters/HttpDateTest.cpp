@@ -24,9 +24,9 @@ class HttpDateTest : public ::testing::TestWithParam<DateCase> {};
 TEST_P(HttpDateTest, MatchesTheLocaleFormatter) {
   const auto& c = GetParam();
   EXPECT_EQ(kit::formatHttpDate(c.instant), c.expected);
-  const auto icu =
-      kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().httpHeaderDateFormatter()->stringFromDate(
-          c.instant);
+  const auto icu = kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider()
+                       .httpHeaderDateFormatter()
+                       ->stringFromDate(std::chrono::floor<kit::DVDate::duration>(c.instant));
   EXPECT_EQ(kit::formatHttpDate(c.instant), icu);
 }
 

@@ -884,6 +884,152 @@ INSTANTIATE_TEST_SUITE_P(Replies, KivanoCliHostileValues,
                          ::testing::ValuesIn(testsupport::hostileValuesCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// Prices, numbers and days as a member writes them, in each language the CLI speaks: a blank or an
+// apostrophe between groups of three, either decimal mark, "12.-", a day of any year from 0001 to 9999.
+// Each is sent and held as the value it names; any other text is refused whole with a line naming what
+// the value needs, and nothing is sent (a price once had to be "1250", "85.5" went out as 85 and
+// 9999-12-31 was held as 1816-03-29).
+TEST_F(KivanoCliPosting, NumbersAndDaysAreSentAsWrittenOrRefusedWhole) {
+  login();
+  auto flat = [](const std::string& language, const std::string& price, std::vector<std::string> attributes) {
+    std::vector<std::string> words = {"--language",
+                                      language,
+                                      "post",
+                                      "--category",
+                                      "410",
+                                      "--type",
+                                      "6",
+                                      "--title",
+                                      "Helle Wohnung mit Balkon",
+                                      "--description",
+                                      "Drei Zimmer, hell und ruhig gelegen.",
+                                      "--price-type",
+                                      "15219",
+                                      "--price",
+                                      price,
+                                      "--zip",
+                                      "8001",
+                                      "--city",
+                                      "Zürich"};
+    for (auto& attribute : attributes) words.insert(words.end(), {"--attribute", std::move(attribute)});
+    return words;
+  };
+  const struct {
+    const char* language;
+    const char* price;
+    std::vector<std::string> attributes;
+    double sentPrice;
+    std::vector<std::pair<const char*, const char*>> sent;  // the insert's "Attributes"
+    const char* shownDay;                                   // show's "Verfügbar ab" line
+  } taken[] = {
+      {"de",
+       "1 250",
+       {"29=1 000", "28=3,5", "36=9999-12-31"},
+       1250,
+       {{"29", "1000"}, {"28", "3.500000"}, {"36", "9999-12-31T00:00:00"}},
+       "Verfügbar ab: 31.12.9999"},
+      {"fr",
+       "1 250,50",
+       {"29=85.-", "28=4.5", "36=0001-01-01"},
+       1250.5,
+       {{"29", "85"}, {"28", "4.500000"}, {"36", "0001-01-01T00:00:00"}},
+       "Disponible dès\u202F: 01.01.0001"},
+      {"it",
+       "1\u202F250,50",
+       {"36=2300-01-01"},
+       1250.5,
+       {{"36", "2300-01-01T00:00:00"}},
+       "Disponibile dal: 01.01.2300"},
+      {"de",
+       "1'250.50",
+       {"29= 85 ", "36=1600-02-29"},
+       1250.5,
+       {{"29", "85"}, {"36", "1600-02-29T00:00:00"}},
+       "Verfügbar ab: 29.02.1600"},
+      {"fr",
+       "12.-",
+       {"36=2262-04-12"},
+       12,
+       {{"36", "2262-04-12T00:00:00"}},
+       "Disponible dès\u202F: 12.04.2262"},
+      {"it", " 12,50 ", {}, 12.5, {}, nullptr},
+  };
+  int farthest = 0;
+  for (const auto& c : taken) {
+    SCOPED_TRACE(std::string(c.language) + " \"" + c.price + "\"");
+    server_->clearRequests();
+    auto posted = run(flat(c.language, c.price, c.attributes));
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    const int id = std::atoi(posted.out.c_str());
+    if (!farthest) farthest = id;
+    const auto body = onlyBody(*server_, "/v1/advertdetails/insert");
+    EXPECT_DOUBLE_EQ(body.value("Price", -1.0), c.sentPrice) << body.dump();
+    for (const auto& [attribute, value] : c.sent)
+      EXPECT_EQ(body["Attributes"].value(attribute, "<none>"), value) << body["Attributes"].dump();
+    const auto stored = server_->store().advert(id);
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->price, c.sentPrice);
+    for (const auto& [attribute, value] : c.sent) {
+      if (std::string(attribute) == "36") {
+        EXPECT_EQ(heldValues(*stored, 36),
+                  (std::vector<testsupport::HeldValue>{{0, std::nullopt, std::nullopt, value}}));
+      }
+    }
+    if (c.shownDay) {
+      auto shown = run({"--language", c.language, "show", std::to_string(id)});
+      const auto lines = linesOf(shown.out);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.shownDay), lines.end()) << shown.out;
+    }
+  }
+  // An edit of the price sends the far day back as it is held.
+  server_->clearRequests();
+  auto edited = run({"edit", std::to_string(farthest), "--price", "1 300"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  const auto update = onlyBody(*server_, "/v1/advertdetails/update");
+  EXPECT_DOUBLE_EQ(update.value("Price", -1.0), 1300);
+  EXPECT_EQ(update["Attributes"].value("36", "<none>"), "9999-12-31T00:00:00") << update["Attributes"].dump();
+  EXPECT_EQ(heldValues(*server_->store().advert(farthest), 36),
+            (std::vector<testsupport::HeldValue>{{0, std::nullopt, std::nullopt, "9999-12-31T00:00:00"}}));
+
+  const struct {
+    const char* price;
+    std::vector<std::string> attributes;
+    int status;
+    const char* said;
+  } refused[] = {
+      {"ca. 500", {}, 2, "--price needs a number, e.g. 3300, 1 250 or 12.50, not \"ca. 500\""},
+      {"1,250.50", {}, 2, "--price needs a number"},
+      {"1e3", {}, 2, "--price needs a number"},
+      {"500 CHF", {}, 2, "--price needs a number"},
+      {"CHF 1 250.-", {}, 2, "--price needs a number"},
+      {"12 50", {}, 2, "--price needs a number"},
+      {"1  250", {}, 2, "--price needs a number"},
+      {",", {}, 2, "--price needs a number"},
+      {"-5", {}, 2, "--price needs a number from 0 to 10000000, not \"-5\""},
+      {"1500", {"29=85.5"}, 1, "attribute 29 needs a whole number, not \"85.5\""},
+      {"1500", {"29=1 250"}, 1, "attribute 29 needs a number from 0 to 1000, not \"1 250\""},
+      {"1500", {"29=ca. 85"}, 1, "attribute 29 needs a number, e.g. 1250 or 1 250, not \"ca. 85\""},
+      {"1500", {"28=3 \u00BD"}, 1, "attribute 28 needs a number"},
+      {"1500", {"36=0000-01-01"}, 1, "attribute 36 needs a day as yyyy-mm-dd, from 0001-01-01 to 9999-12-31"},
+      {"1500", {"36=10000-01-01"}, 1, "attribute 36 needs a day as yyyy-mm-dd"},
+      {"1500", {"36=2027-02-29"}, 1, "attribute 36 needs a day as yyyy-mm-dd"},
+      {"1500", {"36=01.03.2027"}, 1, "attribute 36 needs a day as yyyy-mm-dd"},
+      {"1500", {"36=2027-03-01T00:00:00"}, 1, "attribute 36 needs a day as yyyy-mm-dd"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string("\"") + c.price + "\" " + (c.attributes.empty() ? "" : c.attributes.front()));
+    const std::size_t before = advertCount();
+    server_->clearRequests();
+    auto r = run(flat("de", c.price, c.attributes));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(advertCount(), before);
+    for (const auto& request : server_->requests())
+      EXPECT_EQ(request.path.find("advertdetails/insert"), std::string::npos) << "nothing is sent";
+  }
+}
+
 TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {
   auto loggedOut = run(completeAdvert("Helle Wohnung mit Balkon", writePhoto("a.jpg", 2)));
   EXPECT_EQ(loggedOut.status, 1);

@@ -290,7 +290,7 @@ TEST_F(VLApiClientTest, DeviceIdIsStableForTheSameDataFolderAndNewForAFreshOne) 
 
 TEST_F(VLApiClientTest, ApiDateFormatterWritesAndReadsTheApiForm) {
   const auto& formatter = VLApiClient::sharedApiDateFormatter();
-  EXPECT_EQ(formatter.stringFromDate(march1st2015At0905()), "2015-03-01T09:05:00");
+  EXPECT_EQ(formatter.stringFromDate(kit::DVDateOf(march1st2015At0905())), "2015-03-01T09:05:00");
   EXPECT_EQ(formatter.dateFromString("2015-03-01T09:05:00"), march1st2015At0905());
 }
 

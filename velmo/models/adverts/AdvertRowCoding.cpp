@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
 
 namespace velmo {
@@ -157,12 +157,20 @@ std::optional<std::map<std::string, std::string>> AdvertRowCoding::decodeTextMap
 
 namespace {
 
-// The exact form "yyyy-MM-ddTHH:mm:ss" read directly: a page holds a hundred dates, and the formatter
-// costs far more per date than the rest of the reader. Anything else goes to the formatter.
-std::optional<kit::DVDate> fastApiDate(std::string_view text) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
-    return std::nullopt;
+// A date of the API as written: its day, its time of day, and the offset from GMT its writer named.
+struct WrittenDate {
+  std::chrono::sys_days day;
+  std::chrono::seconds time;
+  std::chrono::minutes offset;  // east of GMT; 0 for none and for "Z"
+};
+
+// "yyyy-MM-ddTHH:mm:ss" (years 0001 to 9999), also as a day alone ("yyyy-MM-dd", its midnight) and with
+// "Z" or an offset "+HH:MM" / "-HH:MM" after the time. Read by hand: a page holds a hundred dates, and a
+// formatter costs far more per date than the rest of the reader; a calendar library would also count the
+// days before 1582 in another calendar. Null for any other text.
+std::optional<WrittenDate> readWritten(std::string_view text) {
   auto number = [&](std::size_t at, std::size_t length) -> int {
+    if (at + length > text.size()) return -1;
     int value = 0;
     for (std::size_t i = at; i < at + length; ++i) {
       if (text[i] < '0' || text[i] > '9') return -1;
@@ -170,26 +178,61 @@ std::optional<kit::DVDate> fastApiDate(std::string_view text) {
     }
     return value;
   };
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59)
-    return std::nullopt;
+  if (year < 1 || month < 1 || month > 12 || day < 1) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok()) return std::nullopt;
-  return kit::DVDate(std::chrono::sys_days(date)) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-         std::chrono::seconds(second);
+  WrittenDate written{std::chrono::sys_days(date), std::chrono::seconds(0), std::chrono::minutes(0)};
+  if (text.size() == 10) return written;
+  if (text.size() < 19 || text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
+  written.time = std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+  const std::string_view zone = text.substr(19);
+  if (zone.empty() || zone == "Z") return written;
+  if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return std::nullopt;
+  const int offsetHours = number(20, 2), offsetMinutes = number(23, 2);
+  if (offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) return std::nullopt;
+  written.offset = std::chrono::hours(offsetHours) + std::chrono::minutes(offsetMinutes);
+  if (zone[0] == '-') written.offset = -written.offset;
+  return written;
 }
 
 }  // namespace
 
 std::optional<kit::DVDate> AdvertRowCoding::parseApiDate(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  if (auto fast = fastApiDate(*text)) return fast;
-  return VLApiClient::sharedApiDateFormatter().dateFromString(*text);
+  const auto written = readWritten(*text);
+  if (!written) return std::nullopt;
+  return kit::DVDate(written->day) + written->time - written->offset;
 }
 
-std::string AdvertRowCoding::formatApiDate(kit::DVDate date) { return VLApiClient::sharedApiDateFormatter().stringFromDate(date); }
+std::optional<kit::DVDate> AdvertRowCoding::parseApiDay(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto written = readWritten(*text);
+  if (!written) return std::nullopt;
+  return kit::DVDate(written->day) + written->time;
+}
+
+bool AdvertRowCoding::isApiDate(kit::DVDate date) {
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(date)};
+  return day.year() >= std::chrono::year(1) && day.year() <= std::chrono::year(9999);
+}
+
+std::string AdvertRowCoding::formatApiDate(kit::DVDate date) {
+  const auto midnight = std::chrono::floor<std::chrono::days>(date);
+  const std::chrono::year_month_day day{midnight};
+  const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::seconds>(date - midnight)};
+  const int year = static_cast<int>(day.year());
+  // A year the form cannot carry keeps its sign and every digit, so that the back-end refuses it instead of
+  // reading another year.
+  const std::string yearText =
+      year >= 1 && year <= 9999 ? fmt::format("{:04}", year) : fmt::format("{:+05}", year);
+  return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}", yearText, static_cast<unsigned>(day.month()),
+                     static_cast<unsigned>(day.day()), time.hours().count(), time.minutes().count(),
+                     time.seconds().count());
+}
 
 }  // namespace velmo

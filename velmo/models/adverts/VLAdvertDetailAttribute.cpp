@@ -102,7 +102,8 @@ bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
   Fields read = fields();
   read.attributeEntryId = reader.int32("AttributeEntryId");
   read.attributeId = reader.int32("AttributeId");
-  read.inputDate = reader.has("InputDate") ? AdvertRowCoding::parseApiDate(reader.text("InputDate")) : std::nullopt;
+  read.inputDate =
+      reader.has("InputDate") ? AdvertRowCoding::parseApiDay(reader.text("InputDate")) : std::nullopt;
   read.inputNumber = reader.number("InputNumber");
   read.inputText = reader.text("InputText");
   if (!reader.ok()) return false;

@@ -184,7 +184,7 @@ std::vector<AdvertId> VLAdvertDetailFavoriteList::favoritesSortedByAdditionDateD
 // ---- local changes ----
 
 bool VLAdvertDetailFavoriteList::addTo(Entries& entries, AdvertId advertId, kit::DVDatabase& db) const {
-  const kit::DVDate now = std::chrono::system_clock::now();
+  const kit::DVDate now = kit::DVDateOf(std::chrono::system_clock::now());
   auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
   if (it != entries.end()) {
     EntryPtr entry = *it;
@@ -233,7 +233,7 @@ void VLAdvertDetailFavoriteList::followOrder(Entries& entries, const std::vector
     if (std::find(ordered.begin(), ordered.end(), entry) == ordered.end()) ordered.push_back(entry);
   if (ordered == entries) return;
   // A millisecond apart, newest first: the rows are read back in the order of their dates.
-  const kit::DVDate now = std::chrono::system_clock::now();
+  const kit::DVDate now = kit::DVDateOf(std::chrono::system_clock::now());
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     const auto before = ordered[i]->dateModified();
     ordered[i]->setDateModified(now - std::chrono::milliseconds(static_cast<std::int64_t>(i)));

@@ -73,7 +73,7 @@ std::string KeptInsertKeys::keyFor(MemberId member, const std::string& what) {
       bool written = db.executeUpdate(
           "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
           kit::DVSqlArguments{kit::DVSqlValue(std::vector<std::uint8_t>(text.begin(), text.end())),
-                              kit::DVSqlValue(kit::DVDate(std::chrono::system_clock::now())),
+                              kit::DVSqlValue(kit::DVDateOf(std::chrono::system_clock::now())),
                               kit::DVSqlValue(history)});
       // The oldest go beyond the bound: an insert nobody sent again for that long is not coming back.
       for (std::size_t i = kMaximumPerMember - 1; written && i < kept.size(); ++i)

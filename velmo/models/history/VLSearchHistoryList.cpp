@@ -9,7 +9,7 @@
 
 namespace velmo {
 
-kit::DVDate VLSearchHistoryList::now() { return modelContext()->now(); }
+kit::DVDate VLSearchHistoryList::now() { return kit::DVDateOf(modelContext()->now()); }
 
 VLSearchHistoryList::VLSearchHistoryList(MemberId memberId)
     : memberId_(memberId),

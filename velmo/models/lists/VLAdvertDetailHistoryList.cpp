@@ -33,7 +33,7 @@ bool VLAdvertDetailHistoryList::contains(AdvertId advertId) const { return find(
 
 bool VLAdvertDetailHistoryList::addToHistory(AdvertId advertId) {
   KIVANO_ASSERT_MAIN_THREAD();
-  const auto now = std::chrono::system_clock::now();
+  const auto now = kit::DVDateOf(std::chrono::system_clock::now());
   if (auto entry = find(advertId.value())) {
     const auto previous = entry->dateModified();
     entry->setDateModified(now);

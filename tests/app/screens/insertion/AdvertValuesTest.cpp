@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -269,6 +272,116 @@ TEST_F(AdvertValues, ADayIsTakenAsTypedAndATextNamingNoDayIsRefused) {
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->txtAttributeValue().text(), "01.03.2027");
 }
+
+// ---- days far ahead and far back, and the forms a reply writes a day in ----
+
+// "Verfügbar ab" of a flat for rent as the back-end holds it (and, rewritten, as its reply writes it), what
+// the member types over it (nothing: only the price is changed), and then the row, what the edit sends and
+// what the back-end holds. A day is kept as the day it names in every year from 0001 to 9999: never
+// wrapped into another century through the clock's nanoseconds (9999-12-31 became 1816-03-29, a typed
+// 01.01.2300 showed as 1715-06-13 and deleted the day held), never read as no day.
+struct DateCase {
+  const char* name;
+  const char* held;     // the back-end's "InputDate"
+  const char* written;  // how its reply writes it (nullptr: as held)
+  const char* typed;    // typed over it on the form (nullptr: left alone)
+  const char* row;      // the form's row after that
+  const char* sent;     // the update's "36"
+};
+
+const DateCase kDateCases[] = {
+    {"FirstDayOfYear1", "0001-01-01T00:00:00", nullptr, nullptr, "01.01.0001", "0001-01-01T00:00:00"},
+    {"LeapDay1600", "1600-02-29T00:00:00", nullptr, nullptr, "29.02.1600", "1600-02-29T00:00:00"},
+    {"Year2262", "2262-04-12T00:00:00", nullptr, nullptr, "12.04.2262", "2262-04-12T00:00:00"},
+    {"Year2300", "2300-01-01T00:00:00", nullptr, nullptr, "01.01.2300", "2300-01-01T00:00:00"},
+    {"LastDayOfYear9999", "9999-12-31T00:00:00", nullptr, nullptr, "31.12.9999", "9999-12-31T00:00:00"},
+    // The reply's other ways of writing the day name that day (an offset the writer's calendar day).
+    {"WrittenAsADay", "2027-03-01T00:00:00", "2027-03-01", nullptr, "01.03.2027", "2027-03-01T00:00:00"},
+    {"WrittenInUtc", "2027-03-01T00:00:00", "2027-03-01T00:00:00Z", nullptr, "01.03.2027",
+     "2027-03-01T00:00:00"},
+    {"WrittenWithAnOffset", "2027-03-01T00:00:00", "2027-03-01T00:00:00+01:00", nullptr, "01.03.2027",
+     "2027-03-01T00:00:00"},
+    {"Typed2300", "2027-03-01T00:00:00", nullptr, "01.01.2300", "01.01.2300", "2300-01-01T00:00:00"},
+    {"Typed9999", "2027-03-01T00:00:00", nullptr, "9999-12-31", "31.12.9999", "9999-12-31T00:00:00"},
+    {"TypedYear1", "2027-03-01T00:00:00", nullptr, "1.1.0001", "01.01.0001", "0001-01-01T00:00:00"},
+    // Year 0 is no year: refused on the input, the day held stays and goes back as it was.
+    {"TypedYear0", "2027-03-01T00:00:00", nullptr, "01.01.0000", "01.03.2027", "2027-03-01T00:00:00"},
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
+
+class EditedDates : public AdvertValues, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(EditedDates, ADayIsShownSentAndHeldAsTheDayItNames) {
+  const auto& c = GetParam();
+  testsupport::StoredAdvertCase flat = testsupport::storedAdvertCases()[1];
+  ASSERT_EQ(flat.categoryId, 410);
+  for (auto& [key, value] : flat.attributes)
+    if (key == "36") value = c.held;
+  const int id = storeOwnAdvert(flat);
+  const auto before = standin().store().advert(id);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(heldValues(*before, 36), (std::vector<HeldValue>{{0, std::nullopt, std::nullopt, c.held}}));
+  auto rewritten = std::make_shared<std::atomic<int>>(0);
+  if (c.written) {
+    // A back-end that writes the day its own way in every reply.
+    standin().rewriteReplies(
+        "GET", "",
+        [held = std::string(c.held), written = std::string(c.written), rewritten](const std::string& body) {
+          auto reply = nlohmann::json::parse(body, nullptr, false);
+          if (reply.is_discarded()) return body;
+          std::function<void(nlohmann::json&)> rewrite = [&](nlohmann::json& node) {
+            if (node.is_object() && node.value("AttributeId", 0) == 36 &&
+                node.value("InputDate", "") == held) {
+              node["InputDate"] = written;
+              ++*rewritten;
+            }
+            if (node.is_structured())
+              for (auto& child : node) rewrite(child);
+          };
+          rewrite(reply);
+          return reply.dump();
+        });
+  }
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(id));
+  if (c.written) {
+    EXPECT_GT(rewritten->load(), 0) << "the form read the day as the reply wrote it";
+  }
+  if (c.typed) {
+    ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\n"));
+    auto* input =
+        dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+    ASSERT_NE(input, nullptr);
+    driver().pressBackspace(input->txtAttributeValue(),
+                            static_cast<int>(input->txtAttributeValue().text().size()));
+    driver().type(input->txtAttributeValue(), c.typed);
+    ASSERT_NO_FATAL_FAILURE(run("tap @apps.action.ok\nwait\n"));
+    if (form->navigationController()->topViewController() != form.get()) {
+      // Refused: the input stays, red, and going back leaves the row as it was.
+      EXPECT_EQ(input->txtAttributeValue().textColor(), env()->theme().redColor());
+      ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
+    }
+  }
+  EXPECT_EQ(rowValue(36), c.row);
+  ASSERT_NO_FATAL_FAILURE(changePrice("19900"));
+  if (std::string(c.name) == "LastDayOfYear9999" || std::string(c.name) == "Typed2300") {
+    ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\n"));
+    driver().snapshot(std::string("insertion-values-edit-date-") + c.name + "-phone");
+  }
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait-for \"@#lhr Inserat ist live\" 10\n"));
+  EXPECT_EQ(box(), "") << "no failed check";
+  const auto body = onlyBody("advertdetails/update");
+  EXPECT_EQ(body["Attributes"].value("36", "<none>"), c.sent) << body["Attributes"].dump();
+  EXPECT_EQ(body["Attributes"].value("1", "<none>"), "19900.000000");
+  const auto after = standin().store().advert(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(heldValues(*after, 36), (std::vector<HeldValue>{{0, std::nullopt, std::nullopt, c.sent}}));
+  EXPECT_EQ(after->price, 19900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, EditedDates, ::testing::ValuesIn(kDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Max's "Audi frisch ab Service" holds two fuels and a colour the back-end keeps as a text: an edit of its
 // price shows and sends all three, and the back-end still holds them.

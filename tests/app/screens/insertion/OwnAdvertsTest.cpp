@@ -197,7 +197,7 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
     advert->setPrice(c.price);
     advert->setProductIds(c.products);
     advert->setState(c.state);
-    const auto when = std::chrono::system_clock::now() + std::chrono::hours(24 * 30);
+    const auto when = kit::DVDateOf(std::chrono::system_clock::now() + std::chrono::hours(24 * 30));
     if (c.expiring) advert->setExpiring(when);
     auto cell = std::make_shared<MyAdvertTableViewCell>(env()->theme());
     cell->construct();
@@ -255,7 +255,7 @@ TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
     auto advert = VLAdvertDetail::create();
     advert->setTitle(std::string("Inserat"));
     advert->setState(c.state);
-    const auto when = now + std::chrono::hours(c.date == Date::Passed ? -24 * 3 : 24 * 3);
+    const auto when = kit::DVDateOf(now + std::chrono::hours(c.date == Date::Passed ? -24 * 3 : 24 * 3));
     if (c.date != Date::None) advert->setExpiring(when);
     const std::string expected =
         c.key ? kit::DVLocalization::substitute(env()->text(c.key), {*app::Helper::stringFromDate(when)}) : "";
@@ -331,7 +331,8 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     auto advert = VLAdvertDetail::create();
     advert->setTitle(std::string("Inserat"));
     advert->setState(c.state);
-    advert->setExpiring(std::chrono::system_clock::now() + std::chrono::hours(c.datePassed ? -24 * 10 : 24 * 10));
+    advert->setExpiring(kit::DVDateOf(std::chrono::system_clock::now() +
+                                      std::chrono::hours(c.datePassed ? -24 * 10 : 24 * 10)));
     auto screen = make<AdvertEditingViewController>();
     screen->setAdvertDetail(advert);
     show(screen);
@@ -397,7 +398,8 @@ TEST_F(OwnAdverts, PausingAnOnlineAdvertDeactivatesItAndTheButtonsFollow) {
   auto list = openListAsMax();
   ASSERT_TRUE(list && list->adverts() && !list->adverts()->empty());
   (*list->adverts())[0]->setState(velmo::VLAdvertStateActive);
-  (*list->adverts())[0]->setExpiring(std::chrono::system_clock::now() + std::chrono::hours(24 * 20));
+  (*list->adverts())[0]->setExpiring(
+      kit::DVDateOf(std::chrono::system_clock::now() + std::chrono::hours(24 * 20)));
   auto screen = openAdvert(*list, 0);
   ASSERT_TRUE(screen);
   EXPECT_NE(screen->tableView().tableHeaderView(), nullptr) << "online: the online-until notice";
@@ -687,11 +689,12 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagementOfEachState) {
   ASSERT_TRUE(list);
   ASSERT_GE(list->adverts()->size(), 5u);
   const auto now = env()->context()->now();
-  const auto coming = now + std::chrono::hours(24 * 20), passed = now - std::chrono::hours(24 * 40);
+  const auto coming = kit::DVDateOf(now + std::chrono::hours(24 * 20)),
+             passed = kit::DVDateOf(now - std::chrono::hours(24 * 40));
   struct Row {
     const char* name;
     std::int32_t state;
-    std::chrono::system_clock::time_point expiring;
+    kit::DVDate expiring;
     const char* key;
   };
   const Row rows[] = {{"online", velmo::VLAdvertStateActive, coming, "#Online bis: %@"},

@@ -1,7 +1,8 @@
 // Numbers typed on the insertion form keep their value, in German, French and Italian alike: the member
-// taps the price row (or the living space's), types into the number input, goes back and publishes. What
-// the row shows and what the publication's request carries are checked for each text; a number the input
-// refuses shows on its row as typed, in red, and the publication lists it instead of sending anything.
+// taps the price row (a decimal number) or the living space's (a whole one), types into the number input,
+// goes back and publishes. The field keeps every keystroke; what the row shows and what the publication's
+// request carries are checked for each text; a text the input refuses shows on its row as typed, in red,
+// and the publication lists it instead of sending anything.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
+#include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -65,6 +67,32 @@ const NumberCase kCases[] = {
     {"SpaceAboveTheRange", "29", "1'001", Outcome::OutOfRange, 0},
     {"EmptySpace", "29", "", Outcome::Taken, 0},
     {"EmptyPrice", "price", "", Outcome::Missing, 0},
+    // A blank between groups of three is a thousands mark in every language: a space, the no-break space
+    // and the narrow one French sets ("1 250,50" once went out as 1).
+    {"SpaceGroups", "price", "1 250", Outcome::Taken, 1250},
+    {"SpaceGroupsAndDecimalComma", "price", "1 250,50", Outcome::Taken, 1250.5},
+    {"NarrowNoBreakSpaceGroups", "price", "1\u202F250,50", Outcome::Taken, 1250.5},
+    {"NoBreakSpaceGroups", "price", "1\u00A0250", Outcome::Taken, 1250},
+    {"ApostropheAndDecimalPoint", "price", "1'250.50", Outcome::Taken, 1250.5},
+    {"BlanksAround", "price", "  1 250 ", Outcome::Taken, 1250},
+    {"PlusSign", "price", "+5", Outcome::Taken, 5},
+    // The app writes a whole amount "CHF 12.-": the member may too.
+    {"WholeAmountDash", "price", "12.-", Outcome::Taken, 12},
+    // Any other text stays as typed and is refused whole, never read as another number.
+    {"Approximately", "price", "ca. 500", Outcome::Unreadable, 0},
+    {"EnglishGrouping", "price", "1,250.50", Outcome::Unreadable, 0},
+    {"Exponent", "price", "1e3", Outcome::Unreadable, 0},
+    {"CurrencyAfter", "price", "500 CHF", Outcome::Unreadable, 0},
+    {"CurrencyBefore", "price", "CHF 1 250.-", Outcome::Unreadable, 0},
+    {"TwoBlanks", "price", "1  250", Outcome::Unreadable, 0},
+    {"BlankNotBeforeThree", "price", "12 50", Outcome::Unreadable, 0},
+    {"LonePoint", "price", ".", Outcome::Unreadable, 0},
+    {"LoneComma", "price", ",", Outcome::Unreadable, 0},
+    {"SpaceGroupsInAWholeNumber", "29", "1 000", Outcome::Taken, 1000},
+    {"SpaceGroupsAboveTheRange", "29", "1 250", Outcome::OutOfRange, 0},
+    {"WholeDashInAWholeNumber", "29", "85.-", Outcome::Taken, 85},
+    {"ApproximatelyInAWholeNumber", "29", "ca. 85", Outcome::Unreadable, 0},
+    {"ExponentInAWholeNumber", "29", "1e3", Outcome::Unreadable, 0},
 };
 
 class TypedNumbers : public insertiontest::InsertionScreenTest,
@@ -135,7 +163,13 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
     ASSERT_NE(input, nullptr) << "the row opens the number input";
     driver().pressBackspace(input->txtValue(), static_cast<int>(input->txtValue().text().size()));
     driver().type(input->txtValue(), typed);
-    ASSERT_EQ(input->txtValue().text(), typed) << "no keystroke of a number is dropped";
+    ASSERT_EQ(input->txtValue().text(), typed) << "no keystroke is dropped";
+    if (number().outcome == Outcome::Taken || number().outcome == Outcome::Missing) {
+      EXPECT_EQ(input->lblRefused().text(), "") << "a number taken says nothing";
+    } else if (!app::TypedNumber::isBeginning(typed)) {
+      EXPECT_NE(input->lblRefused().text(), "")
+          << "a text that can no longer be a number says so as it is typed";
+    }
     if (snapshotted())
       driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
     ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
@@ -144,7 +178,8 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
   // The cases a person looks at in each language.
   bool snapshotted() const {
     const std::string name = number().name;
-    return name == "TwentyDigits" || name == "FractionInAWholeNumber";
+    return name == "TwentyDigits" || name == "FractionInAWholeNumber" || name == "Approximately" ||
+           name == "SpaceGroupsAndDecimalComma";
   }
   std::string box() const {
     auto note = form->headerView()->messageView();

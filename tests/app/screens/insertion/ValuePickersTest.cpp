@@ -33,19 +33,6 @@ using app::NewAdFreeTextViewCtronller;
 using app::NewAdViewController;
 using insertiontest::InsertionScreenTest;
 
-// The keystrokes the input takes: the beginning of a number in either decimal mark, a fraction of a whole
-// number included (refused as a whole when the member leaves, never read as more digits).
-TEST(NumericInputFilter, AcceptsEmptyTextOrTheBeginningOfANumber) {
-  const struct {
-    const char* text;
-    bool accepted;
-  } cases[] = {
-      {"12", true},   {"-12", true},  {"12.5", true},  {"12,5", true},   {"", true},      {" 7", true},
-      {"1'250", true}, {"inf", false}, {"0x1p3", false}, {"1.2.3", false}, {"-0.5", true}, {"12x", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NewAdFreeTextViewCtronller::acceptsText(c.text), c.accepted) << c.text;
-}
-
 class NumericInput : public InsertionScreenTest {
  protected:
   std::shared_ptr<NewAdViewController> showFormForMax() {
@@ -104,8 +91,14 @@ TEST_F(NumericInput, LeavingWith250StoresItAsTheFromSideAndTheFormShowsIt) {
   EXPECT_EQ(input->navigationItem().title(), "Preis");
   EXPECT_EQ(input->lblTitle().text(), "CHF") << "the unit";
   EXPECT_TRUE(input->txtValue().isFirstResponder());
+  // A letter is never dropped to let the digits after it make another number: the text stands and is
+  // said to be refused.
   driver().type(input->txtValue(), "25x0");
-  EXPECT_EQ(input->txtValue().text(), "250") << "the letter is refused";
+  EXPECT_EQ(input->txtValue().text(), "25x0");
+  EXPECT_NE(input->lblRefused().text(), "");
+  driver().pressBackspace(input->txtValue(), 4);
+  driver().type(input->txtValue(), "250");
+  EXPECT_EQ(input->lblRefused().text(), "");
   driver().snapshot("insertion-numeric-input-phone");
   form->navigationController()->popViewController(false);
   settle();

@@ -308,6 +308,65 @@ TEST_F(AdvertRecordsTest, AttributeValueReaderAndRowKeepEveryField) {
   EXPECT_TRUE(VLAdvertDetailAttribute::attributesWithAdvertDetailId(7).empty());
 }
 
+// A date attribute's value keeps the day it names in every year the API's form carries (0001 to 9999): the
+// reply's text, the row of the user database and the save body all hold that day, never one wrapped
+// through the clock's nanoseconds (9999-12-31 once became 1816-03-29) nor counted in the Julian calendar.
+// The forms a reply may use for the day are read as the day written.
+TEST_F(AdvertRecordsTest, ADateValueKeepsItsDayInTheReplyTheRowAndTheSaveBody) {
+  const struct {
+    const char* reply;  // "InputDate" of the reply
+    const char* sent;   // the save body's value for it
+  } cases[] = {
+      {"0001-01-01T00:00:00", "0001-01-01T00:00:00"},
+      {"1582-10-04T00:00:00", "1582-10-04T00:00:00"},
+      {"1600-02-29T00:00:00", "1600-02-29T00:00:00"},
+      {"1677-09-21T00:00:00", "1677-09-21T00:00:00"},
+      {"2262-04-12T00:00:00", "2262-04-12T00:00:00"},
+      {"2300-01-01T00:00:00", "2300-01-01T00:00:00"},
+      {"9999-12-31T23:59:59", "9999-12-31T23:59:59"},
+      {"2027-03-01T14:30:00", "2027-03-01T14:30:00"},
+      {"2027-03-01", "2027-03-01T00:00:00"},
+      {"2027-03-01T00:00:00Z", "2027-03-01T00:00:00"},
+      // An offset names the writer's clock: its day is the value's, never the day before in GMT.
+      {"2027-03-01T00:00:00+01:00", "2027-03-01T00:00:00"},
+      {"2027-03-01T23:30:00-05:00", "2027-03-01T23:30:00"},
+  };
+  int advert = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(++advert, 36);
+    ASSERT_TRUE(value->deserialize(json{{"Id", 0}, {"AttributeId", 36}, {"InputDate", c.reply}}));
+    ASSERT_TRUE(value->inputDate());
+    ASSERT_TRUE(value->requestPair());
+    EXPECT_EQ(value->requestPair()->second, c.sent);
+    auto queue = VLAdvertDetailAttribute::dbQueue();
+    ASSERT_TRUE(queue->withDatabase([&](kit::DVDatabase& db) { return value->insertOrUpdateInDb(db); }));
+    dropAdvertCaches();
+    auto loaded = VLAdvertDetailAttribute::attributesWithAdvertDetailId(advert);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->inputDate(), value->inputDate());
+    ASSERT_TRUE(loaded[0]->requestPair());
+    EXPECT_EQ(loaded[0]->requestPair()->second, c.sent);
+  }
+  // A text that names no day of those years is no date, never another one.
+  for (const char* reply :
+       {"0000-01-01T00:00:00", "10000-01-01T00:00:00", "2027-02-29T00:00:00", "1700-02-29",
+        "2027-03-01T24:00:00", "2027-03-01T00:00", "2027-03-01 00:00:00", "2027-3-1",
+        "2027-03-01T00:00:00+0100", "2027-03-01T00:00:00.000Z", "01.03.2027", ""}) {
+    auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(7, 36);
+    ASSERT_TRUE(value->deserialize(json{{"AttributeId", 36}, {"InputDate", reply}})) << reply;
+    EXPECT_FALSE(value->inputDate()) << reply;
+  }
+  // A row whose number of seconds no date holds reads as no date.
+  ASSERT_TRUE(
+      userSql("INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeEntryId, attributeId, "
+              "inputDate, inputNumber) VALUES (99, 0, 36, 1e300, 0)"));
+  dropAdvertCaches();
+  auto far = VLAdvertDetailAttribute::attributesWithAdvertDetailId(99);
+  ASSERT_EQ(far.size(), 1u);
+  EXPECT_FALSE(far[0]->inputDate());
+}
+
 // ---- pictures ----
 
 TEST_F(AdvertRecordsTest, PictureSlotFormOfAStoredAndOfANewPicture) {

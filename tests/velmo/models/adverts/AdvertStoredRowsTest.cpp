@@ -360,4 +360,58 @@ TEST(AdvertRowCodingTest, IdArraysReadAsJsonWhateverTheirSpelling) {
   EXPECT_EQ(AdvertRowCoding::decodeIntArray(AdvertRowCoding::encodeIntArray(written)), written);
 }
 
+// The API's dates: "yyyy-MM-ddTHH:mm:ss" in GMT for every year the form carries, also a day alone and a
+// time with "Z" or an offset. A date (an advert's "Posted", a seller's "RegisteredSince") is the instant
+// the text names; a date attribute's value the day and time written.
+TEST(AdvertRowCodingTest, ApiDatesNameTheirDayInEveryYearFrom1To9999) {
+  using namespace std::chrono;
+  auto day = [](int y, unsigned m, unsigned d) { return kit::DVDate(sys_days(year(y) / month(m) / d)); };
+  const struct {
+    const char* text;
+    std::optional<kit::DVDate> instant, written;
+  } cases[] = {
+      {"0001-01-01T00:00:00", day(1, 1, 1), day(1, 1, 1)},
+      {"1600-02-29T12:00:00", day(1600, 2, 29) + hours(12), day(1600, 2, 29) + hours(12)},
+      {"2262-04-12T00:00:00", day(2262, 4, 12), day(2262, 4, 12)},
+      {"9999-12-31T23:59:59", day(9999, 12, 31) + hours(23) + minutes(59) + seconds(59),
+       day(9999, 12, 31) + hours(23) + minutes(59) + seconds(59)},
+      {"2027-03-01", day(2027, 3, 1), day(2027, 3, 1)},
+      {"2027-03-01T00:00:00Z", day(2027, 3, 1), day(2027, 3, 1)},
+      {"2027-03-01T00:30:00+01:00", day(2027, 2, 28) + hours(23) + minutes(30),
+       day(2027, 3, 1) + minutes(30)},
+      {"2027-03-01T23:30:00-05:30", day(2027, 3, 2) + hours(5), day(2027, 3, 1) + hours(23) + minutes(30)},
+      {"0000-12-31T00:00:00", std::nullopt, std::nullopt},
+      {"+10000-01-01T00:00:00", std::nullopt, std::nullopt},
+      {"1700-02-29T00:00:00", std::nullopt, std::nullopt},  // a leap day only in the Julian calendar
+      {"2027-03-01T00:00:00+24:00", std::nullopt, std::nullopt},
+      {"2027-03-01T00:00:00 ", std::nullopt, std::nullopt},
+      {"2027-03-01T", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(AdvertRowCoding::parseApiDate(std::string(c.text)), c.instant);
+    EXPECT_EQ(AdvertRowCoding::parseApiDay(std::string(c.text)), c.written);
+  }
+  EXPECT_EQ(AdvertRowCoding::parseApiDate(std::nullopt), std::nullopt);
+  for (const auto& [date, text] : std::vector<std::pair<kit::DVDate, const char*>>{
+           {day(1, 1, 1), "0001-01-01T00:00:00"},
+           {day(1582, 10, 4) + hours(7), "1582-10-04T07:00:00"},
+           {day(2300, 1, 1), "2300-01-01T00:00:00"},
+           {day(9999, 12, 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(999),
+            "9999-12-31T23:59:59"},
+           {day(1969, 12, 31) + hours(23) + milliseconds(500), "1969-12-31T23:00:00"},
+       }) {
+    EXPECT_EQ(AdvertRowCoding::formatApiDate(date), text);
+    EXPECT_TRUE(AdvertRowCoding::isApiDate(date)) << text;
+    EXPECT_EQ(AdvertRowCoding::parseApiDate(AdvertRowCoding::formatApiDate(date)), floor<seconds>(date))
+        << text;
+  }
+  // A year the form cannot carry keeps its sign and digits, which no reader takes for another year.
+  EXPECT_EQ(AdvertRowCoding::formatApiDate(day(10000, 1, 1)), "+10000-01-01T00:00:00");
+  EXPECT_EQ(AdvertRowCoding::formatApiDate(day(-1, 6, 1)), "-0001-06-01T00:00:00");
+  EXPECT_FALSE(AdvertRowCoding::isApiDate(day(10000, 1, 1)));
+  EXPECT_FALSE(AdvertRowCoding::isApiDate(day(0, 12, 31)));
+  EXPECT_EQ(AdvertRowCoding::parseApiDate(AdvertRowCoding::formatApiDate(day(10000, 1, 1))), std::nullopt);
+}
+
 }  // namespace

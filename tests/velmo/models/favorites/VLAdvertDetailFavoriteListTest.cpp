@@ -391,10 +391,11 @@ TEST_F(FavoriteListTest, ChangesStartFromTheRowsAnotherProcessChangedMeanwhile) 
   auto otherProcessAdds = [&](int advert) {
     ASSERT_EQ(server_->store().addFavorite(42, advert).status, 200);
     queue->inDatabase([&](kit::DVDatabase& db) {
-      ASSERT_TRUE(db.executeUpdate("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
-                                   kit::DVSqlArguments{kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(advert)),
-                                                       kit::DVSqlValue(kit::DVDate(std::chrono::system_clock::now())),
-                                                       kit::DVSqlValue(history)}));
+      ASSERT_TRUE(db.executeUpdate(
+          "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
+          kit::DVSqlArguments{kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(advert)),
+                              kit::DVSqlValue(kit::DVDateOf(std::chrono::system_clock::now())),
+                              kit::DVSqlValue(history)}));
     });
   };
   auto otherProcessRemoves = [&](int advert) {
@@ -450,7 +451,7 @@ TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
   const std::string history = "advertdetailfavorites_77";
   auto queue = velmo::userDataDatabaseQueue();
   queue->inTransaction([&](kit::DVDatabase& db, bool&) {
-    const auto base = std::chrono::system_clock::now() - std::chrono::hours(24);
+    const auto base = kit::DVDateOf(std::chrono::system_clock::now() - std::chrono::hours(24));
     for (int i = 1; i <= VLAdvertDetailFavoriteList::kMaximumEntries; ++i) {
       ASSERT_TRUE(db.executeUpdate(
           "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",

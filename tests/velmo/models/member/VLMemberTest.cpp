@@ -253,7 +253,7 @@ TEST_F(MemberTest, LogOutRemovesExactlyTheMembersRowsAndTheKeychainItem) {
   for (int user : {42, 43}) {
     auto entry = std::make_shared<velmo::VLBaseHistoryEntry>();
     entry->setData(7);
-    entry->setDateModified(std::chrono::system_clock::now());
+    entry->setDateModified(kit::DVDateOf(std::chrono::system_clock::now()));
     entry->setHistoryId(velmo::VLBaseHistoryEntry::historyIdentifier("advertdetailfavorites", user));
     ASSERT_TRUE(entry->insertOrUpdate());
   }
