@@ -550,7 +550,9 @@ class OwnAdvertsOfTheStandin : public OwnAdverts, public ::testing::WithParamInt
     // The app's clock on the stand-in's day.
     env()->context()->setClock([] { return standinToday(); });
   }
-  std::string date(std::chrono::system_clock::time_point when) const { return *app::Helper::stringFromDate(when); }
+  std::string date(std::chrono::system_clock::time_point when) const {
+    return *app::Helper::stringFromDate(kit::DVDateOf(when));
+  }
   std::string line(const char* key, std::chrono::system_clock::time_point when) const {
     return kit::DVLocalization::substitute(env()->text(key), {date(when)});
   }
