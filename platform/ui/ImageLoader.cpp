@@ -720,7 +720,13 @@ void ImageLoader::setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes)
   impl_->options.memoryLimitBytes = memoryBytes;
   impl_->options.diskLimitBytes = diskBytes;
   impl_->trimMemory();
-  decodeQueue().async([dir = impl_->options.cacheDir, diskBytes] { trimDisk(dir, diskBytes); });
+  // Only a folder counted in this run is trimmed now. The app sets its limits as it starts, and listing a
+  // cache of thousands of files then made every start heavier; an uncounted folder is counted, and kept
+  // within the new limit, at the first picture written to it.
+  decodeQueue().async([dir = impl_->options.cacheDir, diskBytes] {
+    const auto& totals = diskTotals();
+    if (const auto known = totals.find(dir); known != totals.end() && known->second > diskBytes) trimDisk(dir, diskBytes);
+  });
 }
 
 void ImageLoader::clearDisk() {

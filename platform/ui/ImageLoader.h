@@ -103,8 +103,10 @@ class ImageLoader {
   ImagePtr diskImage(const std::string& url, Size fitPixels = {}) const;
   std::filesystem::path diskPath(const std::string& url) const;
   void clearMemory();
-  // New bounds: the memory cache drops its least recently used pictures at once, the disk cache, when over
-  // its new limit, its oldest files (on the decoding thread, after the writes already queued there).
+  // New bounds: the memory cache drops its least recently used pictures at once; the disk cache, when over
+  // its new limit, its oldest files: at once (on the decoding thread, after the writes already queued there)
+  // when its folder was counted in this run, else at the first picture written to it, which counts it. The
+  // folder is not listed for this call alone: the app sets its limits as it starts.
   void setCacheLimits(std::size_t memoryBytes, std::size_t diskBytes);
   // Empties the disk cache on the decoding thread; a picture being written there goes as well.
   void clearDisk();

@@ -24,10 +24,17 @@ void ImageStore::setPreferredScale(double scale) {
 
 void ImageStore::registerImage(const std::string& name, ImagePtr image) { cache_[name] = std::move(image); }
 
+void ImageStore::noteLookup(const std::string& name, bool found) {
+  // Assigned over the last one: its string keeps its room, so a view asking at every paint allocates nothing.
+  if (!lastLookup_) lastLookup_.emplace();
+  lastLookup_->name = name;
+  lastLookup_->found = found;
+}
+
 void ImageStore::clear() {
   cache_.clear();
   missingLogged_.clear();
-  lookups_.clear();
+  lastLookup_.reset();
   paths_.clear();
 }
 
@@ -39,11 +46,11 @@ std::string ImageStore::nameOf(const Image& image) const {
 
 ImagePtr ImageStore::named(const std::string& name) {
   if (name.empty()) {
-    lookups_.push_back({name, false});
+    noteLookup(name, false);
     return nullptr;
   }
   if (auto it = cache_.find(name); it != cache_.end() && it->second) {
-    lookups_.push_back({name, true});
+    noteLookup(name, true);
     return it->second;
   }
   std::vector<std::string> candidates;
@@ -60,12 +67,12 @@ ImagePtr ImageStore::named(const std::string& name) {
       if (!std::filesystem::is_regular_file(path, ec)) continue;
       if (auto image = Image::fromFile(path.string())) {
         cache_[name] = image;
-        lookups_.push_back({name, true});
+        noteLookup(name, true);
         return image;
       }
     }
   }
-  lookups_.push_back({name, false});
+  noteLookup(name, false);
   if (!missingLogged_[name]) {
     missingLogged_[name] = true;
     platform::log("ImageStore: no image named \"" + name + "\"");

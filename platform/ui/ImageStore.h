@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,21 @@ class ImageStore {
 
   struct Lookup {
     std::string name;
-    bool found;
+    bool found = false;
   };
-  // Every lookup in order (tests check which names the screens asked for).
-  const std::vector<Lookup>& lookups() const { return lookups_; }
+  // The latest lookup (tests check which name a screen asked for last). Only that one is kept: views ask
+  // at every paint, and a list of them all grew by megabytes over a session.
+  std::optional<Lookup> lastLookup() const { return lastLookup_; }
   void clear();
 
  private:
+  void noteLookup(const std::string& name, bool found);
+
   std::vector<std::string> paths_;
   double scale_ = 1;
   std::map<std::string, ImagePtr> cache_;
   std::map<std::string, bool> missingLogged_;
-  std::vector<Lookup> lookups_;
+  std::optional<Lookup> lastLookup_;
 };
 
 }  // namespace ui

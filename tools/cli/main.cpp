@@ -13,7 +13,6 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "app/startup/ShutDown.h"
 #include "app/startup/StartUp.h"
-#include "platform/HeapOnHugePage.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/http/CurlGlobal.h"
@@ -24,7 +23,6 @@
 #include "tools/standin/BackendStandin.h"
 
 int main(int argc, char** argv) {
-  platform::putHeapOnHugePage();
   platform::MainQueue::shared().bindToCurrentThread();
   // Ends the workers (network, reply and database threads) on every way out, before main's objects go.
   app::ShutDown shutDown;

@@ -114,8 +114,11 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     standinOptions.configFile = configFile;
     standinOptions.dataDir = dataDir / "standin";
     standinOptions.requestLog = options_.standinLog;
-    // Nothing in the app reads the recorded requests, and any local process could fill them.
+    // Nothing in the app reads the recorded requests, and any local process could fill them. Its pings are
+    // read only by the launch's tests; a session sends some every minute (about 2 kB each kept), and the
+    // default 1,024 grew the app by 2 MB over a long session.
     standinOptions.maxRecordedRequests = 0;
+    standinOptions.maxRecordedPings = 64;
     // A worker serves one connection until it idles out, and the app keeps up to six connections to the
     // back-end and one to each service host (a dozen, all routed here): with fewer workers, requests
     // waited behind idle connections and some got no reply. A worker starts when a connection needs it.

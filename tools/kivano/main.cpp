@@ -11,7 +11,6 @@
 #include "app/shell/AppDelegate.h"
 #include "app/startup/ShutDown.h"
 #include "kit/db/DVDatabaseManager.h"
-#include "platform/HeapOnHugePage.h"
 #include "platform/MainQueue.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/Animator.h"
@@ -25,9 +24,6 @@
 #include "tools/kivano/ScriptJob.h"
 
 namespace {
-
-// How long after the first frame the start's heap settings hold.
-constexpr double kHeapStartUpSeconds = 5;
 
 // The app from its window to its end; the workers stop before the shell and the window go.
 int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& scripts, bool unattended, char** argv) {
@@ -54,11 +50,6 @@ int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& s
     return 1;
   }
   std::fprintf(stderr, "kivano: %s\n", shell.backEnd().c_str());
-  // The start keeps the heap's free top for its own growth; a few seconds after the first frame the app
-  // gives it back as it goes, so that a long session holds no more than without the huge page.
-  application.window().afterFirstFrame([] {
-    platform::MainQueue::shared().postAfter(kHeapStartUpSeconds, [] { platform::endHeapStartUp(); });
-  });
   // Another program taking the focus stands for the phone's resign-active (the insertion form drafts).
   application.setOnDeactivated([&shell] {
     if (auto* delegate = shell.delegate()) delegate->applicationWillResignActive();
@@ -80,7 +71,6 @@ int run(const kivano::Options& options, const std::vector<kivano::ScriptFile>& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::putHeapOnHugePage();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = kivano::parseOptions(args, std::getenv("KIVANO_DEVICE"), error);

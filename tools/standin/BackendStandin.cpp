@@ -215,7 +215,6 @@ constexpr std::size_t kMaxKeptSearchBody = 4096;
 // cannot grow the stand-in (and the app it is embedded in) without bound.
 constexpr std::size_t kMaxPingBodyBytes = 64u * 1024u;
 constexpr std::size_t kMaxUnsignedBodyBytes = 64u * 1024u;
-constexpr std::size_t kMaxKeptPings = 1024;
 constexpr std::size_t kMaxKeptPingBytes = 8u * 1024u * 1024u;
 // Past its limit a body is still read, and dropped, up to this much more, so that a client a little over
 // gets its answer on a connection still in step; beyond that the stand-in stops reading and closes.
@@ -346,7 +345,7 @@ struct BackendStandin::Impl {
   // Whether any route or ping is scripted, so that an unscripted request takes no lock to find out.
   std::atomic<bool> anyScripts{false};
   std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
-  std::deque<RecordedPing> pings;  // the latest kMaxKeptPings, their bodies within kMaxKeptPingBytes
+  std::deque<RecordedPing> pings;  // the latest options.maxRecordedPings, their bodies within kMaxKeptPingBytes
   std::size_t keptPingBytes = 0;
   std::map<std::pair<std::string, std::string>, ScriptedReply> pingScripts;
   // The rewrites of own replies by method and path prefix (rewriteReplies).
@@ -719,11 +718,11 @@ struct BackendStandin::Impl {
     ping.query = question == std::string::npos ? std::string() : req.target.substr(question + 1);
     for (const auto& [key, value] : req.headers) ping.headers.emplace_back(key, value);
     ping.body = req.body;
-    {
+    if (options.maxRecordedPings > 0) {
       std::lock_guard lock(recordMutex);
       keptPingBytes += ping.body.size();
       pings.push_back(ping);
-      while (pings.size() > kMaxKeptPings || (keptPingBytes > kMaxKeptPingBytes && pings.size() > 1)) {
+      while (pings.size() > options.maxRecordedPings || (keptPingBytes > kMaxKeptPingBytes && pings.size() > 1)) {
         keptPingBytes -= pings.front().body.size();
         pings.pop_front();
       }

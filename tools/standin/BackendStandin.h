@@ -131,6 +131,8 @@ struct StandinOptions {
   std::size_t maxRecordedRequests = 4096;
   std::size_t maxRecordedBodyBytes = 1024u * 1024u;
   std::size_t maxRecordedBytes = 64u * 1024u * 1024u;
+  // The pings kept for pings(): the latest this many (their bodies within 8 MiB in all). 0 keeps none.
+  std::size_t maxRecordedPings = 1024;
   // Called on a worker thread for every ping as it arrives (the command-line stand-in prints it).
   std::function<void(const RecordedPing&)> onPing;
   // When set, every request answered is written to this file as one JSON line (StandinRequestLog);

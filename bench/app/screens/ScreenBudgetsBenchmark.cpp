@@ -13,8 +13,8 @@
 //   a QListView with a picture cache of the app's cap flung through once, the same 50 adverts opened as
 //   plain pages) (BM_MemoryApp, BM_MemoryPlainList; budget: at most 2x plain Qt). Run each memory
 //   benchmark in a process of its own (--benchmark_filter=BM_MemoryApp/), alternating which goes first:
-//   in one process the second reuses the first's freed heap. --huge-page-heap puts the heap on a huge
-//   page first (platform::putHeapOnHugePage), for the figures with and without it.
+//   in one process the second reuses the first's freed heap. The heap is left as the C library has it,
+//   as in the app.
 // The screens run as in the screen tests: offscreen, the application in test mode (no animations), a fresh
 // data folder, and the in-process stand-in serving 600 generated adverts with pictures over kept-alive
 // connections. The main queue is pumped through Qt's loop, as in the app, so transfers and picture decoding
@@ -75,7 +75,6 @@
 #include "app/toolbox/Helper.h"
 #include "bench/kit/db/SideBySide.h"
 #include "kit/operations/DVJsonRequestOperation.h"
-#include "platform/HeapOnHugePage.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -1086,9 +1085,6 @@ void warmStandin(Session& s) {
         for (int size : {1, 3}) http.get(origin + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg");
 }
 
-// Whether main put the heap on a huge page (--huge-page-heap).
-bool gHeapOnHugePage = false;
-
 // The figures both memory benchmarks report, resident growth from before the work began.
 void reportMemory(benchmark::State& state, const char* what, long before, long paged, long flung, long halfway,
                   long after, double picturesMb) {
@@ -1099,7 +1095,6 @@ void reportMemory(benchmark::State& state, const char* what, long before, long p
   state.counters["rss_before_mb"] = before / 1024.0;
   state.counters["rss_end_mb"] = after / 1024.0;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["heap_on_huge_page"] = gHeapOnHugePage ? 1 : 0;
   state.counters["rss_paging_mb"] = (paged - before) / 1024.0;
   state.counters["rss_fling_mb"] = (flung - before) / 1024.0;
   state.counters["rss_25_adverts_mb"] = (halfway - before) / 1024.0;
@@ -1298,15 +1293,6 @@ BENCHMARK(BM_MemoryPlainList)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --huge-page-heap: the heap's set-up on a huge page first, as a program's main would call it, for the
-  // memory benchmarks with and without it (otherwise the heap is left as the C library has it).
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--huge-page-heap") != 0) continue;
-    gHeapOnHugePage = platform::putHeapOnHugePage().start != 0;
-    std::copy(argv + i + 1, argv + argc + 1, argv + i);
-    --argc;
-    break;
-  }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // No keyring: the screens and the programs they start see no session bus, as in the tests.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivano-bench-has-no-session-bus", 1);

@@ -10,13 +10,15 @@
 # end (the script writes a marker file there); prints, per run, the resident and anonymous memory every
 # fifth round, and per program the medians and ranges over the runs of: resident at the settled home, the
 # process's peak (getrusage), steady resident (the median of the last half of the rounds' ends) and its
-# anonymous part, the last round's, and the session's wall and CPU time. With KIVANO_BEFORE naming another
-# build of `kivano` (a copy kept beside the current one, so that it finds the same resources), it runs in
-# the same turns, each pair starting with the other program. Both pinned to CPUS (default "2,3"). MODES:
-# "embedded" (the app's own stand-in, as `scripts/run`), "separate" (a `kivano-standin` process on the
-# other CPUs). KEEP_WORK=1 keeps the runs' folder (scripts, data, standard error) and names it at the end.
+# anonymous part, the growth from the tenth round's end to the last's and the slope per round over those
+# rounds (least squares; a median of late rounds hides a slow rise), the session's minor page faults, wall
+# and CPU time. With KIVANO_BEFORE naming another build of `kivano` (a copy kept beside the current one, so
+# that it finds the same resources; e.g. a build with the huge-page heap's set-up, KIVANO_BEFORE_NAME=setup),
+# it runs in the same turns, each pair starting with the other program. Both pinned to CPUS (default "2,3").
+# MODES: "embedded" (the app's own stand-in, as `scripts/run`), "separate" (a `kivano-standin` process on
+# the other CPUs). KEEP_WORK=1 keeps the runs' folder (scripts, data, standard error) and names it at the end.
 #
-#   [CPUS=2,3] [KIVANO_BEFORE=...] bench/tools/kivano/long_session.sh [BUILD_DIR] [ROUNDS] [RUNS] [MODES]
+#   [CPUS=2,3] [KIVANO_BEFORE=... [KIVANO_BEFORE_NAME=before]] bench/tools/kivano/long_session.sh [BUILD_DIR] [ROUNDS] [RUNS] [MODES]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
@@ -143,10 +145,23 @@ runs, rounds, work, mode, cpus, app = int(sys.argv[1]), int(sys.argv[2]), *sys.a
 mode_args = sys.argv[7:]
 programs = {"kivano": app}
 if os.environ.get("KIVANO_BEFORE"):
-    programs["before"] = os.environ["KIVANO_BEFORE"]
+    programs[os.environ.get("KIVANO_BEFORE_NAME") or "before"] = os.environ["KIVANO_BEFORE"]
+width = max(len(name) for name in programs)
+# The rounds the growth and the slope are taken over: from the tenth's end (the first pages, screens and
+# caches made by then) to the last's.
+first_round = 10 if rounds >= 12 else 1
 script = open(os.path.join(work, "session.script"), encoding="utf-8").read()
-figures = {name: {k: [] for k in ("home", "home_anon", "peak", "steady", "steady_anon", "last", "wall", "cpu")}
+figures = {name: {k: [] for k in ("home", "home_anon", "peak", "steady", "steady_anon", "last", "growth",
+                                   "growth_anon", "slope", "slope_anon", "faults", "wall", "cpu")}
            for name in programs}
+
+def slope(points):
+    """The least-squares slope of (round, kB) points, in kB a round."""
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else 0.0
 
 def status_kb(pid):
     fields = {}
@@ -199,6 +214,7 @@ for i in range(runs):
         f = figures[name]
         f["wall"].append(wall)
         f["cpu"].append(usage.ru_utime + usage.ru_stime)
+        f["faults"].append(usage.ru_minflt)
         f["peak"].append(usage.ru_maxrss)
         f["home"].append(seen["home"]["VmRSS"])
         f["home_anon"].append(seen["home"]["RssAnon"])
@@ -206,19 +222,32 @@ for i in range(runs):
         f["steady"].append(statistics.median(e["VmRSS"] for e in ends[rounds // 2:]))
         f["steady_anon"].append(statistics.median(e["RssAnon"] for e in ends[rounds // 2:]))
         f["last"].append(ends[-1]["VmRSS"])
-        print(f"  {name:7s} run {i + 1}: home {seen['home']['VmRSS'] / 1024:.1f} MB, peak "
+        late = range(first_round, rounds + 1)
+        for key, field in (("", "VmRSS"), ("_anon", "RssAnon")):
+            f["growth" + key].append(ends[-1][field] - ends[first_round - 1][field])
+            f["slope" + key].append(slope([(n, ends[n - 1][field]) for n in late]))
+        print(f"  {name:{width}s} run {i + 1}: home {seen['home']['VmRSS'] / 1024:.1f} MB, peak "
               f"{usage.ru_maxrss / 1024:.1f} MB, steady {f['steady'][-1] / 1024:.1f} MB (anonymous {f['steady_anon'][-1] / 1024:.1f}), last "
-              f"{f['last'][-1] / 1024:.1f} MB, wall {wall:.0f} s, load {os.getloadavg()[0]:.1f}", flush=True)
+              f"{f['last'][-1] / 1024:.1f} MB, rounds {first_round}-{rounds} {f['growth'][-1] / 1024:+.2f} MB "
+              f"(anonymous {f['growth_anon'][-1] / 1024:+.2f}), slope {f['slope'][-1] / 1024:+.3f} MB a round "
+              f"(anonymous {f['slope_anon'][-1] / 1024:+.3f}), {usage.ru_minflt} minor faults, "
+              f"cpu {f['cpu'][-1]:.1f} s, wall {wall:.0f} s, load {os.getloadavg()[0]:.1f}", flush=True)
         picks = sorted(set([1] + list(range(5, rounds + 1, 5)) + [rounds]))
         print("    resident/anonymous MB after rounds " + " ".join(
             f"{n}:{seen[f'round-{n}']['VmRSS'] / 1024:.1f}/{seen[f'round-{n}']['RssAnon'] / 1024:.1f}" for n in picks),
             flush=True)
 
-def mb(values):
-    return f"{statistics.median(values) / 1024:6.1f} MB ({min(values) / 1024:.1f}-{max(values) / 1024:.1f})"
+def mb(values, form=".1f"):
+    return (f"{statistics.median(values) / 1024:{form}} MB ({min(values) / 1024:{form}} to "
+            f"{max(values) / 1024:{form}})")
+def spread(values, form):
+    return f"{statistics.median(values):{form}} ({min(values):{form}}-{max(values):{form}})"
 for name, f in figures.items():
-    print(f"{name:7s} home {mb(f['home'])}  peak {mb(f['peak'])}  steady {mb(f['steady'])}  "
-          f"steady anonymous {mb(f['steady_anon'])}  "
-          f"last {mb(f['last'])}  wall {statistics.median(f['wall']):.0f} s  cpu {statistics.median(f['cpu']):.1f} s")
+    print(f"{name:{width}s} home {mb(f['home'])}  peak {mb(f['peak'])}  steady {mb(f['steady'])}  "
+          f"steady anonymous {mb(f['steady_anon'])}  last {mb(f['last'])}")
+    print(f"{'':{width}s} rounds {first_round}-{rounds}: resident {mb(f['growth'], '+.2f')}, anonymous "
+          f"{mb(f['growth_anon'], '+.2f')}; a round: resident {mb(f['slope'], '+.3f')}, anonymous {mb(f['slope_anon'], '+.3f')}")
+    print(f"{'':{width}s} minor faults {spread(f['faults'], '.0f')}  cpu {spread(f['cpu'], '.1f')} s  "
+          f"wall {spread(f['wall'], '.0f')} s")
 PY
 done

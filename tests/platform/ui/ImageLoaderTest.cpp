@@ -494,7 +494,8 @@ TEST_F(ImageLoaderTest, NewCacheLimitsTrimMemoryAndDiskOldestFirstAndTheDiskEmpt
 
 // A cache folder full from earlier runs (thousands of files a member browsing a while leaves) is listed
 // once every quarter of its limit written, not again at each picture stored: a full cache is trimmed to
-// three quarters of its limit, and the loader counts what it writes meanwhile.
+// three quarters of its limit, and the loader counts what it writes meanwhile. Setting the limits, as the
+// app does at its start, lists nothing: the first picture written counts the folder.
 TEST_F(ImageLoaderTest, AFullDiskCacheIsListedOnceEveryQuarterOfItsLimitWrittenNotAtEachPicture) {
   constexpr std::size_t kFiles = 1000;
   constexpr std::size_t kLimit = kFiles * 2048;
@@ -508,6 +509,9 @@ TEST_F(ImageLoaderTest, AFullDiskCacheIsListedOnceEveryQuarterOfItsLimitWrittenN
   ImageLoader full(ImageLoader::Options{.cacheDir = cacheDir(), .diskLimitBytes = kLimit});
   testsupport::FileOpens opens;
   ASSERT_TRUE(opens.watch(cacheDir()));
+  full.setCacheLimits(4u * 1024u * 1024u, kLimit);
+  ImageLoader::waitForDiskWork();
+  EXPECT_EQ(opens.opens(cacheDir()), 0) << "listed for the limits alone";
 
   // Every size of every picture of the stand-in's adverts that is not the original: some dozens.
   std::vector<std::string> urls;

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -335,10 +336,34 @@ TEST_F(Images, StoreFindsFilesPrefersTheScaleAndLogsAMissingNameOnce) {
   EXPECT_EQ(store.named("missing_icon"), nullptr);
   EXPECT_EQ(capture.lines().size(), 1u);
   EXPECT_TRUE(capture.contains("missing_icon"));
-  ASSERT_GE(store.lookups().size(), 2u);
-  EXPECT_FALSE(store.lookups().back().found);
+  ASSERT_TRUE(store.lastLookup());
+  EXPECT_EQ(store.lastLookup()->name, "missing_icon");
+  EXPECT_FALSE(store.lastLookup()->found);
   store.clear();
   store.setPreferredScale(1);
+}
+
+// Views look their pictures up at every paint, for the whole session: the store keeps no record of each
+// lookup, so its memory stays where it was however often it is asked.
+TEST_F(Images, StoreLookupsDoNotGrowItsMemory) {
+  testsupport::TempDir dir;
+  ui::Image::filled(ui::Color::white(), {4, 4}, 1)->writePng((dir / "detail_background_section.png").string());
+  auto& store = ui::ImageStore::shared();
+  store.clear();
+  store.addSearchPath(dir.path().string());
+  ASSERT_TRUE(store.named("detail_background_section"));
+  EXPECT_FALSE(store.named("missing_detail_background"));
+  const std::size_t before = ::mallinfo2().uordblks;
+  // What the views of some hundred advert pages ask in their paints.
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(store.named("detail_background_section"));
+    ASSERT_FALSE(store.named("missing_detail_background"));
+  }
+  const std::size_t after = ::mallinfo2().uordblks;
+  EXPECT_LT(after, before + 256 * 1024) << "grew by " << (after - before) << " bytes";
+  ASSERT_TRUE(store.lastLookup());
+  EXPECT_EQ(store.lastLookup()->name, "missing_detail_background");
+  store.clear();
 }
 
 // The format that data's first bytes name, as the decoders would find it; too few bytes name none.

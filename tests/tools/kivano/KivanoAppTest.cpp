@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -148,6 +149,19 @@ TEST(KivanoLocalServices, TheLaunchReachesTheStandInsPingRecorderOnce) {
     driver.runUntilIdle();
     EXPECT_EQ(countPings(standin, "conversion.kivano.example.test", "/conversion/1000000001/"), 1);
     EXPECT_EQ(countPings(standin, "appevents.kivano.example.test", "/app-events"), 1);
+
+    // A long session's hits are answered, and only the latest few are kept in the app's memory.
+    httplib::Client client("127.0.0.1", standin.port());
+    const httplib::Headers headers{{"Host", "stats.kivano.example.test"}};
+    for (int i = 0; i < 200; ++i) {
+      auto hit = client.Get("/track?n=" + std::to_string(i), headers);
+      ASSERT_TRUE(hit);
+      ASSERT_EQ(hit->status, 200);
+    }
+    const auto kept = standin.pings();
+    EXPECT_LE(kept.size(), 64u);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().query, "n=199");
     window.setRootViewController(nullptr);
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/ElfNeeded.h"
+#include "tests/support/FileOpens.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/kivano/KivanoProgram.h"
@@ -323,10 +325,46 @@ TEST_P(KivanoPickers, AMakeNarrowsTheModelsAndATypedPriceReadsBackInFull) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, KivanoPickers, ::testing::Values("phone", "pad"));
 
+// Fills the data folder's picture cache as earlier runs leave it: `count` files of 8 kB written an hour ago.
+void plantPictureCache(const fs::path& dataDir, int count) {
+  const fs::path cache = dataDir / "ImageCache";
+  fs::create_directories(cache);
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < count; ++i) {
+    const fs::path file = cache / ("earlier-" + std::to_string(i) + ".img");
+    std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
+    fs::last_write_time(file, earlier);
+  }
+}
+
+// A member's full picture cache weighs nothing on the start: the app's start to its settled home screen
+// does not list the folder (thousands of files, each looked at), which a start showing no new picture
+// never needs.
+TEST(KivanoAdvertPictures, AFullPictureCacheIsNotListedAtTheStart) {
+  testsupport::TempDir scratch;
+  const fs::path data = scratch / "data";
+  plantPictureCache(data, 3000);
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(data / "ImageCache"));
+  const ProgramRun run = runKivano({"--device", "phone", "--data-dir", data.string(), "--language", "de",
+                                    "--no-animations", "--script", "-"},
+                                   kSettle + "expect Stichwort\n", scratch.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(opens.opens(data / "ImageCache"), 0);
+  // The watch sees a listing.
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data / "ImageCache")) {
+  }
+  EXPECT_EQ(opens.opens(data / "ImageCache"), 1);
+}
+
 // The pictures of an advert page on the phone: the counter of 4001 follows one notch sideways on its
-// pager; 4003 has no pictures: the no-image notice and no counter.
+// pager; 4003 has no pictures: the no-image notice and no counter. A picture cache that earlier runs
+// filled is listed once, at the first picture stored.
 TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesShowsTheNotice) {
   testsupport::TempDir scratch;
+  plantPictureCache(scratch / "data", 500);
+  testsupport::FileOpens opens;
+  ASSERT_TRUE(opens.watch(scratch / "data" / "ImageCache"));
   const std::string script = kSettle +
                              "tap Stichwort\ntype Testinserat\nkey return\nwait\nexpect \"6 Treffer\"\n"
                              "scroll-to \"CHF 1\u2019250.-\"\ntap \"CHF 1\u2019250.-\"\nwait\nexpect \"1 / 3\"\ndump\n"
@@ -338,13 +376,14 @@ TEST(KivanoAdvertPictures, TheCounterFollowsThePagerAndAnAdvertWithoutPicturesSh
                                    script, scratch.path(),
                                    "XDG_DATA_HOME=" + quote((scratch / "default-data").string()));
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(opens.opens(scratch / "data" / "ImageCache"), 1) << "listed at the first picture stored, and only then";
   // The pictures' cache is in the data folder given, as everything else the run writes.
   EXPECT_FALSE(fs::exists(scratch / "default-data" / "kivano"));
   std::size_t cached = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(scratch / "data" / "ImageCache", ec))
     cached += entry.path().extension() == ".img";
-  EXPECT_GE(cached, 3u);
+  EXPECT_GE(cached, 500u + 3u) << "the earlier pictures stay: the cache is within its limit";
   const auto first = run.out.find("\"1 / 3\" id=\"pictureCounter\"");
   ASSERT_NE(first, std::string::npos) << run.out;
   const auto second = run.out.find("\"2 / 3\" id=\"pictureCounter\"", first);

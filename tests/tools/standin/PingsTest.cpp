@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "tests/tools/standin/StandinTestSupport.h"
 
@@ -86,6 +87,31 @@ TEST_F(StandinTest, KeepsOnlyTheLatestPings) {
   ASSERT_EQ(pings.size(), 1024u);
   EXPECT_EQ(pings.front().query, "n=76");
   EXPECT_EQ(pings.back().query, "n=1099");
+}
+
+// A program that reads few pings or none (the app's embedded stand-in, for a whole session) keeps fewer:
+// every ping is still answered and told to onPing.
+TEST_F(StandinTest, KeepsAsManyPingsAsItsOptionsSay) {
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{3}}) {
+    SCOPED_TRACE(kept);
+    auto told = std::make_shared<std::atomic<int>>(0);
+    StandinOptions options = testOptions();
+    options.maxRecordedPings = kept;
+    options.onPing = [told](const RecordedPing&) { ++*told; };
+    startWith(options);
+    for (int i = 0; i < 10; ++i) {
+      auto hit = sendAs(server().port(), "stats.example.test", "GET", "/track?n=" + std::to_string(i));
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->status, 200);
+    }
+    EXPECT_EQ(told->load(), 10);
+    const auto pings = server().pings();
+    ASSERT_EQ(pings.size(), kept);
+    if (kept > 0) {
+      EXPECT_EQ(pings.front().query, "n=7");
+      EXPECT_EQ(pings.back().query, "n=9");
+    }
+  }
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ const ui::Color kBlue = ui::Color::rgb(50, 102, 204);
 const ui::Color kWhite = ui::Color::white();
 
 std::string lastLookup() {
-  const auto& lookups = ui::ImageStore::shared().lookups();
-  return lookups.empty() ? std::string() : lookups.back().name;
+  const auto lookup = ui::ImageStore::shared().lastLookup();
+  return lookup ? lookup->name : std::string();
 }
 
 TEST_F(KivanoThemeTest, OneFontObjectPerAccessor) {
