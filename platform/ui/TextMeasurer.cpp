@@ -137,12 +137,27 @@ class QtTextMeasurer final : public TextMeasurer {
       const auto d = c.direction();
       return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
     });
+    // Where a line may break, for counting how far the breaking of each line looks.
+    std::vector<qsizetype> breaks;
+    if (!charWrap) {
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, s);
+      for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) breaks.push_back(at);
+    }
+    std::size_t nextBreak = 0;
     layout.beginLayout();
     while (limit == 0 || lines.size() < limit) {
       QTextLine line = layout.createLine();
       if (!line.isValid()) break;
       line.setLineWidth(maxWidth);
       const qsizetype start = line.textStart(), next = start + line.textLength();
+      // How far Qt looked for this line: to the next place where a line may break after it, or (breaking
+      // anywhere) to the character after it.
+      if (charWrap) {
+        detail::countScanned(std::min(s.size(), next + 1) - start);
+      } else {
+        while (nextBreak < breaks.size() && breaks[nextBreak] <= next) ++nextBreak;
+        detail::countScanned((nextBreak < breaks.size() ? breaks[nextBreak] : s.size()) - start);
+      }
       qsizetype end = next;
       while (end > start && (s.at(end - 1) == u' ' || s.at(end - 1) == u'\t')) --end;
       LineBreak b;

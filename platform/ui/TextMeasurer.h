@@ -16,6 +16,12 @@ class TextLayoutCache;
 // UTF-16 units the standard measurer has handed to the text shaper since the start: the measuring work,
 // which tests count instead of timing it.
 std::size_t shapedTextUnits();
+// UTF-16 units that Qt's line breaking has looked through since the start, as it works: for each line
+// it looks from the line's start on to the first place after the line's end where a line may break (it
+// takes words while they fit, and a word wider than a line is only broken after it was looked through
+// whole), or to the character after the line where it breaks anywhere. The breaking work, which tests
+// count instead of timing it.
+std::size_t lineBreakScanUnits();
 // The fonts' faces changed: what the standard measurer measured before is stale.
 void clearStandardTextLayouts();
 }

@@ -46,6 +46,8 @@ double shapedWidth(const QString& text, const Font& font);
 
 // Counts UTF-16 units handed to the shaper (what tests of the measuring work read).
 void countShaped(qsizetype units);
+// Counts UTF-16 units that Qt's line breaking looks through for one line (see lineBreakScanUnits).
+void countScanned(qsizetype units);
 
 // One line of text shaped for painting: its glyphs as Qt's text drawing places them, their baseline
 // `ascent` below the runs' origin, and the line's advance (measured the first time a centred or
