@@ -344,6 +344,12 @@ void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& 
     return;
   }
   auto* p = impl_->painter;
+  if (impl_->visible) {
+    // Glyphs may reach past the line's box (accents above, descenders below): a line's height around it.
+    const QRectF box = p->transform().mapRect(qrect(rect));
+    const double h = box.height();
+    if (!box.adjusted(-h, -h, h, h).intersects(*impl_->visible)) return;
+  }
   const double baseline = rect.y() + font.ascender();
   if (!underline && !strikethrough) {
     // The glyphs shaped at the line's first paint, drawn where Qt's text drawing puts them.

@@ -325,6 +325,31 @@ TEST_F(Labels, TruncatesToTheLinesThatFit) {
   EXPECT_EQ(label->sizeThatFits({60, 0}), (ui::Size{40, 80}));
 }
 
+// A label as tall as thousands of lines (an advert's whole description, a search job's criteria) in a
+// window: a paint shapes the lines that show in it, not all of them, and what shows is drawn as before.
+TEST_F(Labels, ATallLabelShapesOnlyTheLinesThatShowInTheWindow) {
+  auto screen = recorder("Screen");
+  window().setRootViewController(screen);
+  std::string text;
+  for (int i = 0; text.size() < 64 * 1024; ++i) text += "Zeile" + std::to_string(i) + " ";
+  auto label = std::make_shared<ui::Label>(ui::Rect{10, 40, 150, 0});
+  label->setFont(ui::Font::named("HelveticaNeue-Light", 14));
+  label->setNumberOfLines(0);
+  label->setText(text);
+  label->setFrame({10, 40, 150, label->sizeThatFits({150, 0}).height});
+  ASSERT_GT(label->frame().height(), 50 * window().rootView().bounds().height());
+  screen->view()->addSubview(label);
+  const std::size_t before = ui::detail::paintShapedUnits();
+  auto shown = window().snapshot();
+  EXPECT_LT(ui::detail::paintShapedUnits() - before, 2048u) << "only the lines in the window are shaped";
+  // The same pixels as a label of the lines down to the window's bottom.
+  const double lineHeight = label->font().lineHeight();
+  label->setFrame({10, 40, 150, std::ceil((window().rootView().bounds().height() - 40) / lineHeight) * lineHeight});
+  label->setLineBreakMode(ui::LineBreakMode::Clip);
+  EXPECT_TRUE(window().snapshot()->pngData() == shown->pngData());
+  driver->snapshot("label_tall");
+}
+
 // The frames of the screens were drawn for the platform's system font, whose line height is 1.193 em. Each
 // row: a label of the theme's fonts whose frame is drawn for some lines of text, on both devices; it must
 // show exactly those lines of a long text, and a text of those lines must measure the frame's height.
