@@ -445,6 +445,15 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
   p->restore();
 }
 
+std::optional<Rect> Painter::visibleRect() const {
+  if (!impl_->visible || impl_->recordedTexts) return std::nullopt;
+  bool invertible = false;
+  const QTransform inverse = impl_->painter->transform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  const QRectF r = inverse.mapRect(*impl_->visible);
+  return Rect{r.x(), r.y(), r.width(), r.height()};
+}
+
 double Painter::devicePixel() const {
   // The surface really drawn on: a widget's painter may be redirected into the backing store or an image.
   const QPaintEngine* engine = impl_->painter->paintEngine();

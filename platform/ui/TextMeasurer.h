@@ -22,6 +22,8 @@ std::size_t shapedTextUnits();
 // whole), or to the character after the line where it breaks anywhere. The breaking work, which tests
 // count instead of timing it.
 std::size_t lineBreakScanUnits();
+// UTF-16 units shaped for painting since the start (what tests of the painting work read).
+std::size_t paintShapedUnits();
 // The fonts' faces changed: what the standard measurer measured before is stale.
 void clearStandardTextLayouts();
 }

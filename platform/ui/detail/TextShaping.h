@@ -70,7 +70,5 @@ ShapedLinePtr shapedLine(std::string_view utf8, const Font& font);
 double shapedLineWidth(const ShapedLine& line, std::string_view utf8, const Font& font);
 // The fonts' faces changed: the glyphs kept before are stale.
 void clearShapedLines();
-// UTF-16 units shaped for painting since the start (what tests of the painting work read).
-std::size_t paintShapedUnits();
 
 }  // namespace ui::detail
