@@ -101,6 +101,18 @@ QList<QTextLayout::FormatRange> emojiSequenceFormats(const QString& text, const 
   return formats;
 }
 
+bool holdsWordLongerThan(const QString& text, qsizetype units) {
+  if (text.size() <= units) return false;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+  qsizetype from = 0;
+  for (qsizetype to = finder.toNextBoundary(); to != -1; from = to, to = finder.toNextBoundary()) {
+    qsizetype end = to;
+    while (end > from && text.at(end - 1).isSpace()) --end;
+    if (end - from > units) return true;
+  }
+  return false;
+}
+
 double shapedWidth(const QString& text, const Font& font) {
   countShaped(text.size());
   auto formats = emojiSequenceFormats(text, font);

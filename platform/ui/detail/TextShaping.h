@@ -41,6 +41,10 @@ QString toQString(std::string_view utf8);
 // shaped by that font, which cuts the sequence into pieces drawn apart. Empty when there are none.
 QList<QTextLayout::FormatRange> emojiSequenceFormats(const QString& text, const Font& font);
 
+// Whether the text holds a word (a run with no place where a line may break, by Unicode's rules as Qt's
+// layout applies them; white space left out) of more than `units` UTF-16 units.
+bool holdsWordLongerThan(const QString& text, qsizetype units);
+
 // The width of one line of text as the painter draws it.
 double shapedWidth(const QString& text, const Font& font);
 
