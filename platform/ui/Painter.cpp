@@ -364,16 +364,16 @@ void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, 
 
 void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
                            TextAlignment alignment, bool underline, bool strikethrough) {
-  if (impl_->recordedTexts) {
-    recorded(*impl_, std::string(text), rect);
-    return;
-  }
   auto* p = impl_->painter;
   if (impl_->visible) {
     // Glyphs may reach past the line's box (accents above, descenders below): a line's height around it.
     const QRectF box = p->transform().mapRect(qrect(rect));
     const double h = box.height();
     if (!box.adjusted(-h, -h, h, h).intersects(*impl_->visible)) return;
+  }
+  if (impl_->recordedTexts) {
+    recorded(*impl_, std::string(text), rect);
+    return;
   }
   const double baseline = rect.y() + font.ascender();
   if (!underline && !strikethrough) {
@@ -471,7 +471,6 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
 }
 
 std::optional<Rect> Painter::visibleRect() const {
-  if (impl_->recordedTexts) return std::nullopt;
   const auto r = shownArea(*impl_);
   if (!r) return std::nullopt;
   return Rect{r->x(), r->y(), r->width(), r->height()};

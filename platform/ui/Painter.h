@@ -48,8 +48,8 @@ class Painter {
                           Color defaultColor, TextAlignment alignment, int maxLines);
 
   // The part of the current coordinates that this paint shows (a view's paint shows what its paint event
-  // asked for); none when everything drawn counts, as when the texts are noted for the view tree.
-  // Drawing outside it shows nothing, so a view of thousands of lines lays out only those up to here.
+  // asked for, the view tree what shows in the window); none when not known. Drawing outside it shows
+  // nothing, so a view of thousands of lines lays out only those up to here.
   std::optional<Rect> visibleRect() const;
 
   // The size of one device pixel in points (1 / the scale of the surface drawn on): hairlines are this thick.

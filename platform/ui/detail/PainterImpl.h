@@ -20,8 +20,9 @@ struct PainterImpl {
   // pictures are left out; the view tree reads a view's texts so.
   std::vector<PaintedText>* recordedTexts;
   // Set: the part of the surface that this paint shows, in the painter's coordinates before any transform
-  // (a widget's paint event's rect). Text lines outside it are not drawn: a view as tall as thousands of
-  // lines shapes only those that show.
+  // (a widget's paint event's rect; for noted texts, the part of the view in the window). Text lines
+  // outside it are neither drawn nor noted: a view as tall as thousands of lines shapes only those that
+  // show.
   std::optional<QRectF> visible;
 };
 

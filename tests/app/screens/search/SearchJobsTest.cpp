@@ -46,6 +46,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -954,8 +955,8 @@ struct TextWork {
 // A back-end's reply may put a text of any length into a search job: a megabyte of search text or of
 // name, without a break (which Qt broke into lines in minutes: it looked through the rest of the word
 // again for every line), costs the list and the detail what the same megabyte in words costs, in layout
-// work linear in the text, also when a person scrolls it; the list's row shows one line of the name, the
-// detail all of the text.
+// work linear in the text, also when a person scrolls it or a script reads it; the list's row shows one
+// line of the name, the detail all of the text.
 TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
   constexpr std::size_t kLength = 1 << 20;
   std::string unbroken;  // letters and numbers, no two lines alike
@@ -1025,6 +1026,13 @@ TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
         EXPECT_TRUE(held) << "the search text as the reply gives it";
       }
       driver().snapshot("searchjob-detail-long-" + label + "-phone");
+      // The script driver reads what shows, as a script's steps do, a few times.
+      for (int look = 0; look < 3; ++look) {
+        bool firstLine = false;
+        for (const auto& entry : ui::testing::ViewTree::showing(window()))
+          firstLine = firstLine || (!entry.text.empty() && long_.rfind(entry.text, 0) == 0 && entry.text.size() > 8);
+        EXPECT_TRUE(firstLine) << "the start of the long text shows";
+      }
       // A person scrolls down a few screens: each paint lays out no more than it shows.
       for (int step = 0; step < 3; ++step) {
         driver().wheel({160, 300}, 0, 400);
