@@ -293,12 +293,14 @@ TEST(TextMeasurer, LinesAroundAWordLongerThanALineAreQtsOwn) {
       for (const auto& face : {"HelveticaNeue-Light", "HelveticaNeue-Medium"}) {
         const ui::Font font = ui::Font::named(face, 14);
         const auto expected = qtLines(c.text, font, width);
+        // A limited layout first (as a label of a few lines paints): those lines, the last one cut; then
+        // all of them, the breaking going on from where the limited one stopped.
+        ui::detail::clearStandardTextLayouts();
+        const auto three = m.layout(c.text, font, width, 3, ui::LineBreakMode::WordWrap);
+        for (std::size_t i = 0; i + 1 < three.size(); ++i) EXPECT_EQ(three[i].text, expected[i]);
         const auto all = m.layout(c.text, font, width, 0, ui::LineBreakMode::WordWrap);
         EXPECT_EQ(texts(all), expected) << face;
         for (const auto& line : all) EXPECT_LE(line.width, width + 0.01) << line.text;
-        // A limited layout (as a label of a few lines paints) keeps those lines, the last one cut.
-        const auto three = m.layout(c.text, font, width, 3, ui::LineBreakMode::WordWrap);
-        for (std::size_t i = 0; i + 1 < three.size(); ++i) EXPECT_EQ(three[i].text, expected[i]);
       }
     }
   }
