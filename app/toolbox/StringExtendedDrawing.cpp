@@ -46,6 +46,19 @@ void StringExtended::drawLinesInRect(ui::Painter& painter, const std::vector<ui:
 
 void StringExtended::drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,
                                 ui::Color color) {
+  // A rect taller than what the paint shows (a search job's criteria of thousands of lines): only the
+  // lines down to the shown part are laid out, broken as the whole rect's are, none of them its last
+  // (cut) line; the whole text's lines are not laid out again at every paint.
+  const double line = font.lineHeight();
+  if (const auto visible = painter.visibleRect(); visible && line > 0 && !text.empty()) {
+    const int all = std::max(1, static_cast<int>(std::floor(rect.size.height / line)));
+    const int shown = std::max(2, static_cast<int>(std::ceil((visible->maxY() - rect.origin.y) / line)) + 1);
+    if (shown < all) {
+      drawLinesInRect(painter, ui::TextMeasurer::standard().layout(text, font, rect.size.width, shown, ui::LineBreakMode::Clip),
+                      rect, font, color);
+      return;
+    }
+  }
   drawLinesInRect(painter, linesInRect(text, rect, font), rect, font, color);
 }
 

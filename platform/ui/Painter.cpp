@@ -45,16 +45,19 @@ QPen pen(Color c, double w) {
 // page's cards, pictures and backgrounds, some hundreds of rows, the hand-over costs more CPU than the
 // drawing. Drawn in bands of fewer rows, each part stays on the painting thread. The same pixels: each
 // band is a clip on whole device pixels (only under a translation by whole pixels; else drawn at once).
+// `shown`: the part of the painter's coordinates that the paint shows; bands outside it are not drawn
+// (a view as tall as thousands of lines draws the few hundred rows that show).
 template <class Draw>
-void drawInBands(QPainter& p, const QRectF& area, Draw&& draw) {
+void drawInBands(QPainter& p, const QRectF& area, Draw&& draw, const std::optional<QRectF>& shown = std::nullopt) {
   constexpr int kBandRows = 32;
   const QTransform& t = p.deviceTransform();
-  const QRect rows = area.toAlignedRect();
+  QRect rows = area.toAlignedRect();
   if (rows.height() < 3 * kBandRows || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
       t.dy() != std::floor(t.dy())) {
     draw();
     return;
   }
+  if (shown) rows = rows.intersected(shown->toAlignedRect());
   for (int y = rows.top(); y <= rows.bottom(); y += kBandRows) {
     p.save();
     p.setClipRect(QRect(rows.left(), y, rows.width(), std::min(kBandRows, rows.bottom() + 1 - y)), Qt::IntersectClip);
@@ -63,13 +66,22 @@ void drawInBands(QPainter& p, const QRectF& area, Draw&& draw) {
   }
 }
 
+// The part of the painter's current coordinates that the paint shows, when known.
+std::optional<QRectF> shownArea(const detail::PainterImpl& impl) {
+  if (!impl.visible) return std::nullopt;
+  bool invertible = false;
+  const QTransform inverse = impl.painter->transform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  return inverse.mapRect(*impl.visible);
+}
+
 }  // namespace
 
 void Painter::fillRect(const Rect& rect, Color color) {
   auto* p = impl_->painter;
   const QRectF r = qrect(rect);
   const QBrush b = brush(color);
-  drawInBands(*p, r, [&] { p->fillRect(r, b); });
+  drawInBands(*p, r, [&] { p->fillRect(r, b); }, shownArea(*impl_));
 }
 
 void Painter::fillRoundedRect(const Rect& rect, double radius, Color color) {
@@ -245,40 +257,25 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
   if (alpha < 1) p->setOpacity(p->opacity() * alpha);
   if (!image.isResizable()) {
     const QRectF r = qrect(rect);
-    drawInBands(*p, r, [&] { p->drawImage(r, src); });
+    drawInBands(*p, r, [&] { p->drawImage(r, src); }, shownArea(*impl_));
     p->restore();
     return;
   }
   // Nine slices: corners at their size, edges stretched along one axis, the middle along both. A stretched
   // picture is drawn at the same size again and again (the card behind every row of a list, each frame of
-  // a scroll), so the slices are put together once per size and pixel ratio and copied after that.
+  // a scroll), so the slices are put together once per size and pixel ratio and copied after that; one
+  // of more pixels than kMostComposedPixels (the background of a section as tall as thousands of lines)
+  // is drawn slice by slice at each paint instead, where it shows.
   const EdgeInsets c = image.capInsets();
   const QSizeF size(rect.width(), rect.height());
   const double ratio = p->device() ? p->device()->devicePixelRatioF() : 1;
-  auto& sizes = image.data().stretched;
-  auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto& k) {
-    return !k.image.isNull() && k.size == size && k.pixelRatio == ratio && k.caps == c;
-  });
-  // The size drawn now moves to the front; a new one takes the place of the one drawn longest ago.
-  if (found == sizes.end()) {
-    found = sizes.end() - 1;
-    *found = {};
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio)));
+  if (pixels.isEmpty()) {
+    p->restore();
+    return;
   }
-  std::rotate(sizes.begin(), found, found + 1);
-  auto& kept = sizes.front();
-  if (kept.image.isNull()) {
-    const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio)));
-    if (pixels.isEmpty()) {
-      p->restore();
-      return;
-    }
-    QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
-    composed.setDevicePixelRatio(ratio);
-    composed.fill(Qt::transparent);
-    QPainter q(&composed);
-    q.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRect plainMiddle;
-    QRgb middleColour = 0;
+  // Draws the slices into q, the picture's top left corner at (0, 0); a plain middle is filled.
+  auto drawSlices = [&](QPainter& q, const std::optional<QRectF>& shown, QRect* plainMiddle, QRgb* middleColour) {
     const double sw = image.size().width, sh = image.size().height;
     const double xs[4] = {0, c.left, sw - c.right, sw};
     const double ys[4] = {0, c.top, sh - c.bottom, sh};
@@ -292,22 +289,50 @@ void Painter::drawImage(const Image& image, const Rect& rect, double alpha) {
         // A plain middle scaled smoothly is its colour: filled, as the draws of the whole picture can be.
         if (ix == 1 && iy == 1 && onWholePixels(to, ratio)) {
           if (const auto colour = plainColourOf(src, from)) {
-            q.fillRect(to, QColor::fromRgb(*colour));
-            plainMiddle = QRectF(to.x() * ratio, to.y() * ratio, to.width() * ratio, to.height() * ratio).toRect();
-            middleColour = *colour;
+            drawInBands(q, to, [&] { q.fillRect(to, QColor::fromRgb(*colour)); }, shown);
+            if (plainMiddle) *plainMiddle = QRectF(to.x() * ratio, to.y() * ratio, to.width() * ratio, to.height() * ratio).toRect();
+            if (middleColour) *middleColour = *colour;
             continue;
           }
         }
-        drawInBands(q, to, [&] { q.drawImage(to, src, from); });
+        drawInBands(q, to, [&] { q.drawImage(to, src, from); }, shown);
       }
     }
+  };
+  constexpr qint64 kMostComposedPixels = 16 << 20;
+  if (static_cast<qint64>(pixels.width()) * pixels.height() > kMostComposedPixels) {
+    p->translate(rect.x(), rect.y());
+    drawSlices(*p, shownArea(*impl_), nullptr, nullptr);
+    p->restore();
+    return;
+  }
+  auto& sizes = image.data().stretched;
+  auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto& k) {
+    return !k.image.isNull() && k.size == size && k.pixelRatio == ratio && k.caps == c;
+  });
+  // The size drawn now moves to the front; a new one takes the place of the one drawn longest ago.
+  if (found == sizes.end()) {
+    found = sizes.end() - 1;
+    *found = {};
+  }
+  std::rotate(sizes.begin(), found, found + 1);
+  auto& kept = sizes.front();
+  if (kept.image.isNull()) {
+    QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
+    composed.setDevicePixelRatio(ratio);
+    composed.fill(Qt::transparent);
+    QPainter q(&composed);
+    q.setRenderHint(QPainter::SmoothPixmapTransform);
+    QRect plainMiddle;
+    QRgb middleColour = 0;
+    drawSlices(q, std::nullopt, &plainMiddle, &middleColour);
     q.end();
     kept = {std::move(composed), size, ratio, c, plainMiddle, middleColour};
   }
   const QPointF origin(rect.x(), rect.y());
   drawInBands(*p, QRectF(origin, size), [&] {
     if (!drawAroundPlainMiddle(*p, origin, kept)) p->drawImage(origin, kept.image);
-  });
+  }, shownArea(*impl_));
   p->restore();
 }
 
@@ -339,11 +364,17 @@ void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, 
 
 void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
                            TextAlignment alignment, bool underline, bool strikethrough) {
+  auto* p = impl_->painter;
+  if (impl_->visible) {
+    // Glyphs may reach past the line's box (accents above, descenders below): a line's height around it.
+    const QRectF box = p->transform().mapRect(qrect(rect));
+    const double h = box.height();
+    if (!box.adjusted(-h, -h, h, h).intersects(*impl_->visible)) return;
+  }
   if (impl_->recordedTexts) {
     recorded(*impl_, std::string(text), rect);
     return;
   }
-  auto* p = impl_->painter;
   const double baseline = rect.y() + font.ascender();
   if (!underline && !strikethrough) {
     // The glyphs shaped at the line's first paint, drawn where Qt's text drawing puts them.
@@ -437,6 +468,12 @@ void Painter::drawAttributedText(const AttributedString& text, const Rect& rect,
   p->setPen(qcolor(defaultColor));
   layout.draw(p, QPointF(rect.x(), rect.y()));
   p->restore();
+}
+
+std::optional<Rect> Painter::visibleRect() const {
+  const auto r = shownArea(*impl_);
+  if (!r) return std::nullopt;
+  return Rect{r->x(), r->y(), r->width(), r->height()};
 }
 
 double Painter::devicePixel() const {

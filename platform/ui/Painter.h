@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/ui/AttributedString.h"
@@ -45,6 +46,11 @@ class Painter {
   // Attributed text wrapped in the rect width (at most maxLines, 0 = all), top aligned.
   void drawAttributedText(const AttributedString& text, const Rect& rect, const Font& defaultFont,
                           Color defaultColor, TextAlignment alignment, int maxLines);
+
+  // The part of the current coordinates that this paint shows (a view's paint shows what its paint event
+  // asked for, the view tree what shows in the window); none when not known. Drawing outside it shows
+  // nothing, so a view of thousands of lines lays out only those up to here.
+  std::optional<Rect> visibleRect() const;
 
   // The size of one device pixel in points (1 / the scale of the surface drawn on): hairlines are this thick.
   double devicePixel() const;

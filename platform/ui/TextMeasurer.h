@@ -16,6 +16,14 @@ class TextLayoutCache;
 // UTF-16 units the standard measurer has handed to the text shaper since the start: the measuring work,
 // which tests count instead of timing it.
 std::size_t shapedTextUnits();
+// UTF-16 units that Qt's line breaking has looked through since the start, as it works: for each line
+// it looks from the line's start on to the first place after the line's end where a line may break (it
+// takes words while they fit, and a word wider than a line is only broken after it was looked through
+// whole), or to the character after the line where it breaks anywhere. The breaking work, which tests
+// count instead of timing it.
+std::size_t lineBreakScanUnits();
+// UTF-16 units shaped for painting since the start (what tests of the painting work read).
+std::size_t paintShapedUnits();
 // The fonts' faces changed: what the standard measurer measured before is stale.
 void clearStandardTextLayouts();
 }
@@ -28,11 +36,16 @@ struct TextLine {
 // Measures and breaks UTF-8 text into lines. The paragraphs, the line limit and the truncation live here
 // once; a subclass says how wide a run of text is, how tall a line is and, when it can do better than
 // adding up its clusters' widths, where a paragraph's lines break. Label paints exactly the lines this
-// class gives it. Every pass is linear in the text's length: a paragraph is broken in one pass, and a
-// line limit stops the breaking once its lines are found.
+// class gives it. What it costs follows what shows, whatever a text holds: a paragraph is broken in one
+// pass (also a word of a megabyte without a break), a line limit stops the breaking once its lines are
+// found, and a line that is cut or wider than kWidestLine is measured only as far as it can show.
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
+
+  // No line is wider than this (four times the widest window): a wider width, or none, is taken as this
+  // one, so that a text's natural width is measured up to here at most.
+  static constexpr double kWidestLine = 4096;
 
   virtual double widthOf(std::string_view text, const Font& font) const = 0;
   // The advance from one line to the next (not rounded: a frame of n lines needs n times this, rounded up).
@@ -40,15 +53,18 @@ class TextMeasurer {
 
   // Lines of text wrapped at maxWidth (between words; a word wider than a line breaks between character
   // clusters, never inside one), honouring '\n'. maxLines 0 means no limit; when text remains after the
-  // last allowed line, that line is truncated per mode (tail for the wrapping modes). A measurer with a
-  // cache answers a text, font, width and limit it laid out before without measuring again.
+  // last allowed line, that line is truncated per mode (tail for the wrapping modes). One line that is
+  // not wrapped and shows its start (cut at its tail, clipped, or measured without a width) holds only
+  // what the width (or kWidestLine) and a little more take of it. A measurer with a cache answers a
+  // text, font, width and limit it laid out before without measuring again.
   std::vector<TextLine> layout(std::string_view text, const Font& font, double maxWidth, int maxLines,
                                LineBreakMode mode = LineBreakMode::TruncateTail) const;
 
   Size boundingSize(std::string_view text, const Font& font, double maxWidth, int maxLines = 0) const;
 
   // The text shortened with "…" until it fits the width (head, middle or tail); unchanged when it fits.
-  // Measures a number of candidates logarithmic in what is kept, whatever the text's length.
+  // Looks at no more of a long text than the ends it keeps, a little wider than the width, and measures a
+  // number of candidates logarithmic in what is kept.
   std::string truncate(std::string_view text, const Font& font, double width,
                        LineBreakMode mode = LineBreakMode::TruncateTail) const;
 

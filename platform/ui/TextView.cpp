@@ -16,11 +16,24 @@
 #include "platform/ui/detail/FontEntry.h"
 #include "platform/ui/detail/PainterImpl.h"
 #include "platform/ui/detail/PlainEdit.h"
+#include "platform/ui/detail/TextShaping.h"
 #include "platform/ui/detail/ViewWidget.h"
 
 namespace ui {
 
+namespace {
 
+// Qt breaks a word wider than a line by looking through the rest of the word again for each of its lines:
+// a reply's megabyte without a break kept the window from answering for minutes. A text that holds a
+// word longer than any line is broken anywhere instead, which shows all of it in time linear in it.
+void chooseWrapMode(QPlainTextEdit& edit, const QString& text) {
+  constexpr qsizetype kLongWord = 256;
+  const auto mode = detail::holdsWordLongerThan(text, kLongWord) ? QTextOption::WrapAnywhere
+                                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere;
+  if (edit.wordWrapMode() != mode) edit.setWordWrapMode(mode);
+}
+
+}  // namespace
 
 TextView::TextView() : TextView(Rect{}) {}
 
@@ -28,7 +41,9 @@ TextView::TextView(const Rect& frame) : View(frame) {
   edit_ = new detail::PlainEdit(this, widget());
   edit_->show();
   QObject::connect(edit_, &QPlainTextEdit::textChanged, [this] {
-    if (!settingText_) userEdited();
+    if (settingText_) return;
+    chooseWrapMode(*edit_, edit_->toPlainText());
+    userEdited();
   });
   setBackgroundColor(Color::white());
   applyPalette();
@@ -52,7 +67,9 @@ std::string TextView::text() const { return edit_->toPlainText().toStdString(); 
 
 void TextView::setText(const std::string& text) {
   settingText_ = true;
-  edit_->setPlainText(QString::fromStdString(text));
+  const QString q = QString::fromStdString(text);
+  chooseWrapMode(*edit_, q);
+  edit_->setPlainText(q);
   settingText_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTransform>
 #include <algorithm>
@@ -32,7 +33,7 @@ ViewWidget::ViewWidget(View* owner) : owner_(owner) {
   setFocusPolicy(Qt::NoFocus);
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
+void ViewWidget::paintEvent(QPaintEvent* event) {
   if (!owner_) return;
   QPainter qp(this);
   View& v = *owner_;
@@ -49,6 +50,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     qp.setClipPath(path);
   }
   PainterImpl impl{&qp};
+  impl.visible = QRectF(event->rect());
   Painter painter(&impl);
   if (!v.backgroundColor().isClear()) {
     if (rounded) painter.fillRoundedRect(local, v.cornerRadius(), v.backgroundColor());

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -18,6 +19,11 @@ struct PainterImpl {
   // Set: texts are noted (where they would show, in the drawing's coordinates) instead of drawn, and
   // pictures are left out; the view tree reads a view's texts so.
   std::vector<PaintedText>* recordedTexts;
+  // Set: the part of the surface that this paint shows, in the painter's coordinates before any transform
+  // (a widget's paint event's rect; for noted texts, the part of the view in the window). Text lines
+  // outside it are neither drawn nor noted: a view as tall as thousands of lines shapes only those that
+  // show.
+  std::optional<QRectF> visible;
 };
 
 inline QColor qcolor(const Color& c) {

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<std::size_t> gShapedUnits{0};
 std::atomic<std::size_t> gPaintShapedUnits{0};
+std::atomic<std::size_t> gScannedUnits{0};
 
 // The code point at i (advancing i); a lone surrogate stands for itself.
 char32_t codePointAt(const QString& s, qsizetype& i) {
@@ -98,6 +99,18 @@ QList<QTextLayout::FormatRange> emojiSequenceFormats(const QString& text, const 
     begin = end;
   }
   return formats;
+}
+
+bool holdsWordLongerThan(const QString& text, qsizetype units) {
+  if (text.size() <= units) return false;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+  qsizetype from = 0;
+  for (qsizetype to = finder.toNextBoundary(); to != -1; from = to, to = finder.toNextBoundary()) {
+    qsizetype end = to;
+    while (end > from && text.at(end - 1).isSpace()) --end;
+    if (end - from > units) return true;
+  }
+  return false;
 }
 
 double shapedWidth(const QString& text, const Font& font) {
@@ -194,5 +207,11 @@ void clearShapedLines() {
 void countShaped(qsizetype units) { gShapedUnits.fetch_add(static_cast<std::size_t>(units), std::memory_order_relaxed); }
 
 std::size_t shapedTextUnits() { return gShapedUnits.load(std::memory_order_relaxed); }
+
+void countScanned(qsizetype units) {
+  gScannedUnits.fetch_add(static_cast<std::size_t>(units), std::memory_order_relaxed);
+}
+
+std::size_t lineBreakScanUnits() { return gScannedUnits.load(std::memory_order_relaxed); }
 
 }  // namespace ui::detail

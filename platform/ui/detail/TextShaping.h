@@ -41,11 +41,17 @@ QString toQString(std::string_view utf8);
 // shaped by that font, which cuts the sequence into pieces drawn apart. Empty when there are none.
 QList<QTextLayout::FormatRange> emojiSequenceFormats(const QString& text, const Font& font);
 
+// Whether the text holds a word (a run with no place where a line may break, by Unicode's rules as Qt's
+// layout applies them; white space left out) of more than `units` UTF-16 units.
+bool holdsWordLongerThan(const QString& text, qsizetype units);
+
 // The width of one line of text as the painter draws it.
 double shapedWidth(const QString& text, const Font& font);
 
 // Counts UTF-16 units handed to the shaper (what tests of the measuring work read).
 void countShaped(qsizetype units);
+// Counts UTF-16 units that Qt's line breaking looks through for one line (see lineBreakScanUnits).
+void countScanned(qsizetype units);
 
 // One line of text shaped for painting: its glyphs as Qt's text drawing places them, their baseline
 // `ascent` below the runs' origin, and the line's advance (measured the first time a centred or
@@ -68,7 +74,5 @@ ShapedLinePtr shapedLine(std::string_view utf8, const Font& font);
 double shapedLineWidth(const ShapedLine& line, std::string_view utf8, const Font& font);
 // The fonts' faces changed: the glyphs kept before are stale.
 void clearShapedLines();
-// UTF-16 units shaped for painting since the start (what tests of the painting work read).
-std::size_t paintShapedUnits();
 
 }  // namespace ui::detail

@@ -56,9 +56,10 @@ std::string ownText(const View& view) {
 }
 
 // The texts a view paints itself, as a person reads them on screen: its own drawing, run with a painter
-// that notes each text where it would show instead of drawing it. Views whose text the tree reads
-// otherwise (labels, buttons, fields, the tab bar, a painted-text source) are not asked.
-std::vector<PaintedText> drawnTexts(View& view) {
+// that notes each text where it would show instead of drawing it, told which part of the view shows (in
+// window coordinates), as a paint is. Views whose text the tree reads otherwise (labels, buttons,
+// fields, the tab bar, a painted-text source) are not asked.
+std::vector<PaintedText> drawnTexts(View& view, const Rect& shown) {
   if (dynamic_cast<const Label*>(&view) || dynamic_cast<const Button*>(&view) ||
       dynamic_cast<const TextField*>(&view) || dynamic_cast<const TextView*>(&view) ||
       dynamic_cast<const TabBar*>(&view) || dynamic_cast<const PaintedTextSource*>(&view))
@@ -67,6 +68,7 @@ std::vector<PaintedText> drawnTexts(View& view) {
   std::vector<PaintedText> texts;
   QPainter qp(&surface);
   detail::PainterImpl impl(&qp, &texts);
+  impl.visible = detail::qrect(view.convertRectFrom(shown, nullptr));
   Painter painter(&impl);
   view.drawRect(painter, view.bounds());
   return texts;
@@ -104,7 +106,7 @@ void walk(Walk& w, View& view, int depth, Rect clip, double alpha) {
   }
   {
     const auto* source = dynamic_cast<const PaintedTextSource*>(&view);
-    const auto texts = source ? source->paintedTexts() : drawnTexts(view);
+    const auto texts = source ? source->paintedTexts() : drawnTexts(view, visible);
     for (std::size_t i = 0; i < texts.size(); ++i) {
       const Rect slot = view.convertRect(texts[i].rect, nullptr).intersection(visible);
       if (slot.isEmpty() || texts[i].text.empty()) continue;

@@ -210,6 +210,40 @@ TEST_F(Images, AStretchedCardWithAPlainMiddleLooksAsTheWholePictureBlended) {
   }
 }
 
+// A section as tall as thousands of lines (a search job's criteria, an advert's attribute of a megabyte)
+// has a card behind it: it is drawn slice by slice where the paint shows it, the same pixels as a card
+// of a few hundred points seen at the same place, instead of a picture of its whole size being put
+// together (a gigabyte for a million points).
+TEST_F(Images, ACardTallerThanAnyScreenIsDrawnWhereThePaintShowsIt) {
+  const auto card = cardPicture()->resizable({2, 6, 2, 6});
+  const double tall = 1000000, small = 1000;
+  const auto draw = [&](double height, double from) {
+    QImage image(330, 340, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 120, 200));
+    QPainter qp(&image);
+    ui::detail::PainterImpl impl(&qp);
+    impl.visible = QRectF(0, 0, 330, 340);
+    ui::Painter painter(&impl);
+    painter.translate(0, -from);
+    painter.drawImage(*card, {8, 3, 304, height});
+    qp.end();
+    return image;
+  };
+  struct Case {
+    const char* name;
+    double tallFrom, smallFrom;  // the top of the part that shows
+  };
+  for (const Case& c : {Case{"its top", 0, 0}, Case{"its middle", tall / 2, small / 2},
+                        Case{"its bottom", tall - 300, small - 300}}) {
+    SCOPED_TRACE(c.name);
+    const QImage shown = draw(tall, c.tallFrom);
+    EXPECT_TRUE(shown == draw(small, c.smallFrom));
+    EXPECT_EQ(shown.pixel(100, 150), 0xFFFFFFFFu) << "the middle";
+  }
+  for (const auto& kept : card->data().stretched)
+    EXPECT_LT(kept.image.height(), 100000) << "no picture of the whole card is put together";
+}
+
 // Tall fills and pictures are drawn in bands of rows (so that Qt keeps them on the painting thread): the
 // same pixels as Qt drawing them at once, translucent ones blended once, scaled pictures as smooth, with
 // and without a clip of several rectangles, and where the area does not start on a whole pixel.

@@ -240,6 +240,72 @@ TEST(TextMeasurer, StandardLinesFitTheirWidthAndALimitKeepsTheUnlimitedBreaks) {
   EXPECT_GT(m.layout(malformed, font, 100, 0, ui::LineBreakMode::WordWrap).size(), 50u);
 }
 
+// Qt's own lines of one paragraph broken at the width, trailing blanks left out: what the standard
+// measurer must give, however it hands the text to Qt.
+std::vector<std::string> qtLines(const std::string& text, const ui::Font& font, double width) {
+  const QString s = QString::fromStdString(text);
+  QTextLayout layout(s, ui::detail::qfont(font));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  std::vector<std::string> out;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    QString part = s.mid(line.textStart(), line.textLength());
+    while (!part.isEmpty() && (part.back() == u' ' || part.back() == u'\t')) part.chop(1);
+    out.push_back(part.toStdString());
+  }
+  layout.endLayout();
+  return out;
+}
+
+// A word longer than a line is broken by characters. Qt looks through the rest of such a word again for
+// each of its lines, which for a megabyte without a break took minutes; the measurer hands Qt such a word
+// apart from its paragraph, and gives the same lines as Qt's breaking of the whole paragraph, kept here
+// short enough for Qt to break whole: the words before it keep their line, the word begins the next, its
+// rest shares a line with the words after it, blanks that begin a paragraph stay with it.
+TEST(TextMeasurer, LinesAroundAWordLongerThanALineAreQtsOwn) {
+  const auto& m = ui::TextMeasurer::standard();
+  const std::string longWord(1500, 'a');
+  const std::string url = "https://www.example.invalid/" + std::string(700, 'k') + "/inserat?id=" + std::string(400, '7');
+  std::string accents;
+  for (int i = 0; i < 400; ++i) accents += i % 3 ? "\xC3\xA4" : "e\xCC\x81";  // ä, and e with a combining acute
+  std::string hebrew;
+  for (int i = 0; i < 600; ++i) hebrew += "\xD7\x90";  // alef
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a long word alone", longWord},
+      {"words, a long word, words", prose(700) + " " + longWord + " " + prose(700)},
+      {"its rest shares a line with the words after it", std::string(1300, 'b') + " zu verkaufen, fast neu"},
+      {"two long words in a row", std::string(800, 'c') + " " + std::string(900, 'd') + " Ende"},
+      {"blanks before a long word", "   " + longWord + " Ende"},
+      {"a long address", "Details unter " + url + " oder per Telefon"},
+      {"clusters of two code points", "Vorher " + accents + " nachher"},
+      {"right to left", "Text " + hebrew + " Text"},
+      {"a long word no wider than the line", std::string(400, 'i') + " i"},
+  };
+  for (const double width : {124.0, 300.0, 2000.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      for (const auto& face : {"HelveticaNeue-Light", "HelveticaNeue-Medium"}) {
+        const ui::Font font = ui::Font::named(face, 14);
+        const auto expected = qtLines(c.text, font, width);
+        // A limited layout first (as a label of a few lines paints): those lines, the last one cut; then
+        // all of them, the breaking going on from where the limited one stopped.
+        ui::detail::clearStandardTextLayouts();
+        const auto three = m.layout(c.text, font, width, 3, ui::LineBreakMode::WordWrap);
+        for (std::size_t i = 0; i + 1 < three.size(); ++i) EXPECT_EQ(three[i].text, expected[i]);
+        const auto all = m.layout(c.text, font, width, 0, ui::LineBreakMode::WordWrap);
+        EXPECT_EQ(texts(all), expected) << face;
+        for (const auto& line : all) EXPECT_LE(line.width, width + 0.01) << line.text;
+      }
+    }
+  }
+}
+
 // Emoji sequences: a family and the rainbow flag (zero-width joiners), a flag (two regional indicators), a
 // keycap, a thumb with a skin tone.
 const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
@@ -323,6 +389,146 @@ TEST_F(Labels, TruncatesToTheLinesThatFit) {
   EXPECT_EQ(label->sizeThatFits({0, 0}), (ui::Size{190, 20}));
   label->setNumberOfLines(0);
   EXPECT_EQ(label->sizeThatFits({60, 0}), (ui::Size{40, 80}));
+}
+
+// Letters and numbers without a place where a line may break, `bytes` long, no two lines alike:
+// "x0x1x2x3…".
+std::string unbrokenText(std::size_t bytes) {
+  std::string out;
+  for (std::size_t i = 0; out.size() < bytes; ++i) out += "x" + std::to_string(i);
+  out.resize(bytes);
+  return out;
+}
+
+// The text given to a label comes from anywhere, a back-end's reply among others; a label of one or two
+// lines lays out, measures and paints a megabyte (without a break, in words, or not even UTF-8) at the
+// cost of the lines it shows: the shaper and Qt's line breaking look at a few thousand characters of it.
+TEST_F(Labels, AMegabyteInALabelOfAFewLinesCostsWhatItsLinesShow) {
+  const ui::Font font = ui::Font::named("HelveticaNeue-Medium", 14);
+  const double lineHeight = ui::TextMeasurer::standard().lineHeight(font);
+  const std::string unbroken = unbrokenText(1 << 20);
+  const std::string words = prose(1 << 20);
+  const std::string malformed(1 << 20, '\x80');  // stray continuation bytes: a replacement character each
+  const struct {
+    const char* name;
+    int lines;
+    ui::LineBreakMode mode;
+    std::string ellipsisAt;  // "start", "end" or "inside"
+  } labels[] = {
+      {"one line cut at the end", 1, ui::LineBreakMode::TruncateTail, "end"},
+      {"one line cut at the start", 1, ui::LineBreakMode::TruncateHead, "start"},
+      {"one line cut in the middle", 1, ui::LineBreakMode::TruncateMiddle, "inside"},
+      {"two lines", 2, ui::LineBreakMode::TruncateTail, "end"},
+  };
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (const auto* text : {&unbroken, &words, &malformed}) {
+    for (const auto& l : labels) {
+      SCOPED_TRACE(std::string(l.name) + (text == &unbroken ? ", no break" : text == &words ? ", words" : ", malformed"));
+      ui::detail::clearStandardTextLayouts();
+      const std::size_t shaped = ui::detail::shapedTextUnits(), scanned = ui::detail::lineBreakScanUnits(),
+                        painted = ui::detail::paintShapedUnits();
+      auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, 280, std::ceil(l.lines * lineHeight)});
+      label->setFont(font);
+      label->setNumberOfLines(l.lines);
+      label->setLineBreakMode(l.mode);
+      label->setText(*text);
+      EXPECT_EQ(label->sizeThatFits({280, 0}).height, std::ceil(l.lines * lineHeight));
+      EXPECT_GT(label->sizeThatFits({0, 0}).width, 0.9 * ui::TextMeasurer::kWidestLine) << "wider than a window";
+      const auto lines = label->displayedLines();
+      QImage image(280, static_cast<int>(std::ceil(l.lines * lineHeight)), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      {
+        QPainter qp(&image);
+        ui::detail::PainterImpl impl(&qp);
+        ui::Painter painter(&impl);
+        label->drawRect(painter, label->bounds());
+      }
+      const std::size_t work = (ui::detail::shapedTextUnits() - shaped) + (ui::detail::lineBreakScanUnits() - scanned) +
+                               (ui::detail::paintShapedUnits() - painted);
+      EXPECT_LT(work, 64u * 1024) << "UTF-16 units shaped and looked through, for " << text->size();
+      ASSERT_EQ(lines.size(), static_cast<std::size_t>(l.lines));
+      for (const auto& line : lines)
+        EXPECT_LE(ui::TextMeasurer::standard().widthOf(line, font), 280.01) << line.substr(0, 80);
+      const std::string& cut = lines.back();
+      const std::size_t at = cut.find(ellipsis);
+      ASSERT_NE(at, std::string::npos) << cut.substr(0, 80);
+      EXPECT_EQ(at == 0 ? "start" : at + 3 == cut.size() ? "end" : "inside", l.ellipsisAt);
+      // What shows of the text is its own start and end, whole characters.
+      const std::string trimmed = text->substr(0, text->find_last_not_of(' ') + 1);
+      if (l.lines == 1) {
+        EXPECT_EQ(trimmed.rfind(cut.substr(0, at), 0), 0u) << cut.substr(0, 80);
+        EXPECT_TRUE(trimmed.ends_with(cut.substr(at + 3))) << cut.substr(0, 80);
+      } else {
+        EXPECT_EQ(text->rfind(lines.front(), 0), 0u) << lines.front();
+      }
+    }
+  }
+}
+
+// A label of unlimited lines (an advert's description) shows all of its text, also a word without a break
+// that takes thousands of lines: broken by characters, every line as full as it can be, at a cost linear
+// in the text (the same as for the text in words).
+TEST_F(Labels, ALabelOfUnlimitedLinesShowsAllOfALongWordAtACostLinearInIt) {
+  const ui::Font font = ui::Font::named("HelveticaNeue-Light", 14);
+  const auto& m = ui::TextMeasurer::standard();
+  const double width = 124;  // a search job's criteria column on the phone
+  const std::string unbroken = unbrokenText(128 * 1024);
+  const std::string words = prose(128 * 1024);
+  for (const auto* text : {&unbroken, &words}) {
+    SCOPED_TRACE(text == &unbroken ? "no break" : "words");
+    ui::detail::clearStandardTextLayouts();
+    const std::size_t shaped = ui::detail::shapedTextUnits(), scanned = ui::detail::lineBreakScanUnits();
+    auto label = std::make_shared<ui::Label>(ui::Rect{10, 0, width, 0});
+    label->setFont(font);
+    label->setNumberOfLines(0);
+    label->setText(*text);
+    const ui::Size size = label->sizeThatFits({width, 0});
+    label->setFrame({10, 0, width, size.height});
+    const auto lines = label->displayedLines();
+    EXPECT_LE(ui::detail::shapedTextUnits() - shaped, 3 * text->size());
+    EXPECT_LE(ui::detail::lineBreakScanUnits() - scanned, 3 * text->size())
+        << "Qt looked through the rest of the word again for every line";
+    ASSERT_GT(lines.size(), 1000u);
+    EXPECT_EQ(size.height, std::ceil(m.lineHeight(font) * static_cast<double>(lines.size())));
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      EXPECT_LE(m.widthOf(line, font), width + 0.01) << i;
+      if (text == &unbroken && i + 1 < lines.size()) {
+        EXPECT_GT(m.widthOf(line + lines[i + 1].substr(0, 1), font), width) << "line " << i << " could hold more";
+      }
+      joined += line;
+    }
+    std::string letters = *text;
+    std::erase(letters, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, letters) << "the whole text shows";
+  }
+}
+
+// A label as tall as thousands of lines (an advert's whole description, a search job's criteria) in a
+// window: a paint shapes the lines that show in it, not all of them, and what shows is drawn as before.
+TEST_F(Labels, ATallLabelShapesOnlyTheLinesThatShowInTheWindow) {
+  auto screen = recorder("Screen");
+  window().setRootViewController(screen);
+  std::string text;
+  for (int i = 0; text.size() < 64 * 1024; ++i) text += "Zeile" + std::to_string(i) + " ";
+  auto label = std::make_shared<ui::Label>(ui::Rect{10, 40, 150, 0});
+  label->setFont(ui::Font::named("HelveticaNeue-Light", 14));
+  label->setNumberOfLines(0);
+  label->setText(text);
+  label->setFrame({10, 40, 150, label->sizeThatFits({150, 0}).height});
+  ASSERT_GT(label->frame().height(), 50 * window().rootView().bounds().height());
+  screen->view()->addSubview(label);
+  const std::size_t before = ui::detail::paintShapedUnits();
+  auto shown = window().snapshot();
+  EXPECT_LT(ui::detail::paintShapedUnits() - before, 2048u) << "only the lines in the window are shaped";
+  // The same pixels as a label of the lines down to the window's bottom.
+  const double lineHeight = label->font().lineHeight();
+  label->setFrame({10, 40, 150, std::ceil((window().rootView().bounds().height() - 40) / lineHeight) * lineHeight});
+  label->setLineBreakMode(ui::LineBreakMode::Clip);
+  EXPECT_TRUE(window().snapshot()->pngData() == shown->pngData());
+  driver->snapshot("label_tall");
 }
 
 // The frames of the screens were drawn for the platform's system font, whose line height is 1.193 em. Each

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
 #include "UiTestSupport.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -12,6 +17,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UrlOpener.h"
+#include "platform/ui/detail/PlainEdit.h"
 
 using testing::ElementsAre;
 using uitest::UiTest;
@@ -74,6 +80,57 @@ TEST_F(Widgets, TextViewTypesLinesAndAsksFirst) {
   driver->type(*tv, std::string(50, 'x'));
   EXPECT_EQ(tv->text().size(), 40u) << "the delegate refused the rest";
   driver->snapshot("textview-phone");
+}
+
+// A text view given a word of 64,000 characters without a break (a share's text holding a reply's title):
+// Qt broke it by looking through the rest of the word again for each line (a megabyte: over three
+// minutes). A text holding a word longer than any line is broken anywhere, all of it showing; a text of
+// ordinary words, a long address among them, keeps its words whole on their lines.
+TEST_F(Widgets, ATextViewShowsAWordWithoutABreakOfAnyLengthAndKeepsOrdinaryWordsWhole) {
+  auto tv = std::make_shared<ui::TextView>(ui::Rect{10, 100, 300, 120});
+  screen->view()->addSubview(tv);
+  driver->activate();  // shown, so that the editor lays its text out at its width
+  driver->runUntilIdle();
+  // Each line of the editor's text, and whether it ends where a line may break.
+  auto lines = [&] {
+    std::vector<std::pair<QString, bool>> out;
+    EXPECT_GT(tv->contentHeight(), 0);  // lays the text out at the view's width
+    const QTextBlock block = tv->native()->document()->firstBlock();
+    const QString text = block.text();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const int end = line.textStart() + line.textLength();
+      breaks.setPosition(end);
+      out.emplace_back(text.mid(line.textStart(), line.textLength()), breaks.isAtBoundary());
+    }
+    return out;
+  };
+  const std::string ordinary = "Velo zu verkaufen, 3 Gänge, fast neu: https://www.example.invalid/inserate/velo/"
+                               "zuerich/12345678/bilder?gross=1 oder per SMS.";
+  std::string unbroken;
+  for (int i = 0; unbroken.size() < 64000; ++i) unbroken += "x" + std::to_string(i);
+  const std::string message = "Titel " + unbroken + ", CHF 300.-";
+  tv->setText(message);
+  driver->runUntilIdle();
+  const auto broken = lines();
+  ASSERT_GT(broken.size(), 1000u) << "all of the word shows, line after line";
+  std::size_t shown = 0;
+  for (const auto& [line, atBreak] : broken) shown += static_cast<std::size_t>(line.size());
+  EXPECT_EQ(shown, message.size());
+  EXPECT_EQ(tv->native()->wordWrapMode(), QTextOption::WrapAnywhere);
+  driver->snapshot("textview-long-word-phone");
+  tv->setText(ordinary);
+  driver->runUntilIdle();
+  const auto kept = lines();
+  ASSERT_GT(kept.size(), 2u);
+  for (const auto& [line, atBreak] : kept) EXPECT_TRUE(atBreak) << line.toStdString() << ": a word broken apart";
+  // Typed into: the long word comes and goes with the text.
+  driver->type(*tv, " " + std::string(300, 'z'));
+  EXPECT_EQ(tv->native()->wordWrapMode(), QTextOption::WrapAnywhere);
+  tv->setText(ordinary);
+  EXPECT_EQ(tv->native()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 TEST_F(Widgets, SearchBarReportsTypingSearchAndCancel) {

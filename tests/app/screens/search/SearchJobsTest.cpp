@@ -46,6 +46,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -938,6 +939,127 @@ TEST_F(SearchJobs, TheCriteriaViewsHeightFollowsItsRule) {
   const std::map<std::string, std::string> longLabel = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefgh", "x"}};
   EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("N", longLabel, width, theme, &measurer),
                    b + 17 + p + (51 + s / 2) - s / 2 + b);
+}
+
+// The layout work done since `from`: UTF-16 units shaped for measuring and for painting, and looked
+// through by Qt's line breaking.
+struct TextWork {
+  std::size_t shaped = ui::detail::shapedTextUnits(), painted = ui::detail::paintShapedUnits(),
+              scanned = ui::detail::lineBreakScanUnits();
+  std::size_t since() const {
+    return (ui::detail::shapedTextUnits() - shaped) + (ui::detail::paintShapedUnits() - painted) +
+           (ui::detail::lineBreakScanUnits() - scanned);
+  }
+};
+
+// A back-end's reply may put a text of any length into a search job: a megabyte of search text or of
+// name, without a break (which Qt broke into lines in minutes: it looked through the rest of the word
+// again for every line), costs the list and the detail what the same megabyte in words costs, in layout
+// work linear in the text, also when a person scrolls it or a script reads it; the list's row shows one
+// line of the name, the detail all of the text.
+TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
+  constexpr std::size_t kLength = 1 << 20;
+  std::string unbroken;  // letters and numbers, no two lines alike
+  for (std::size_t i = 0; unbroken.size() < kLength; ++i) unbroken += "x" + std::to_string(i);
+  unbroken.resize(kLength);
+  std::string words;  // ending with a blank, which the criteria's height leaves out and its drawing keeps
+  for (std::size_t i = 0; words.size() < kLength; ++i) words += "Wort" + std::to_string(i % 1000) + " ";
+  words.resize(kLength - 1);
+  words += " ";
+  // Letters, digits and blanks as a query writes them.
+  auto encoded = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+  };
+  auto& theme = env()->theme();
+  struct Work {
+    std::size_t list = 0, detail = 0;
+  };
+  // Opens max's "Golf Diesel" from the member area's list, the back-end giving its name or its search
+  // text replaced by `long_`; the layout work of the list and of the detail.
+  auto open = [&](const std::string& what, const std::string& long_, const std::string& label) {
+    SCOPED_TRACE(label);
+    ui::detail::clearStandardTextLayouts();
+    const std::string name = what == "name" ? long_ : "Golf Diesel";
+    standin().rewriteReplies("GET", "searchjobs", [what, long_, encoded](const std::string& body) {
+      Json jobs = Json::parse(body, nullptr, false);
+      if (!jobs.is_array()) return body;
+      for (auto& job : jobs) {
+        if (job.value("Name", "") != "Golf Diesel") continue;
+        if (what == "name") job["Name"] = long_;
+        else job["SearchParameters"] = "alng=de&fts=" + encoded(long_);
+      }
+      return jobs.dump();
+    });
+    Work work;
+    TextWork start;
+    auto list = openList();
+    EXPECT_EQ(names(*list).size(), 2u);
+    work.list = start.since();
+    driver().snapshot("searchjobs-list-long-" + label + "-phone");
+    TextWork tap;
+    const auto& rows = *list->searchjobs();
+    std::size_t row = 0;
+    while (row < rows.size() && rows[row]->name() != name) ++row;
+    EXPECT_LT(row, rows.size());
+    auto* cell = dynamic_cast<ListSearchJobCell*>(list->tableView().cellForRow({0, static_cast<int>(row)}));
+    EXPECT_NE(cell, nullptr);
+    if (cell) {
+      const auto shown = cell->textLabel()->displayedLines();
+      EXPECT_EQ(shown.size(), 1u);
+      if (what == "name" && !shown.empty()) {
+        EXPECT_TRUE(shown[0].ends_with("\xE2\x80\xA6")) << shown[0].substr(0, 60);
+      }
+    }
+    driver().tapRow(list->tableView(), {0, static_cast<int>(row)});
+    settleAll();
+    auto detail = std::dynamic_pointer_cast<SearchJobDetailViewController>(topOf(stack()));
+    EXPECT_TRUE(detail);
+    if (detail) {
+      auto* criterias = detail->criteriasView();
+      EXPECT_EQ(criterias->frame().height(), app::CriteriasView::heightOfView(detail->searchJob().get(), criterias->frame().width(), theme));
+      EXPECT_GT(criterias->frame().height(), 1000 * theme.boldFont14().lineHeight()) << "all of the text shows";
+      if (what == "text") {
+        bool held = false;
+        for (const auto& [key, value] : criterias->criteria()) held = held || value == long_;
+        EXPECT_TRUE(held) << "the search text as the reply gives it";
+      }
+      driver().snapshot("searchjob-detail-long-" + label + "-phone");
+      // The script driver reads what shows, as a script's steps do, a few times.
+      for (int look = 0; look < 3; ++look) {
+        bool firstLine = false;
+        for (const auto& entry : ui::testing::ViewTree::showing(window()))
+          firstLine = firstLine || (!entry.text.empty() && long_.rfind(entry.text, 0) == 0 && entry.text.size() > 8);
+        EXPECT_TRUE(firstLine) << "the start of the long text shows";
+      }
+      // A person scrolls down a few screens: each paint lays out no more than it shows.
+      for (int step = 0; step < 3; ++step) {
+        driver().wheel({160, 300}, 0, 400);
+        driver().runUntilIdle();
+        driver().snapshot("searchjob-detail-long-" + label + "-scrolled-phone");
+      }
+    }
+    work.detail = tap.since();
+    stack().popToRootViewController(false);
+    settleAll();
+    return work;
+  };
+  logIn();
+  tabs();
+  for (const std::string what : {"text", "name"}) {
+    const Work inWords = open(what, words, what + "-words");
+    const Work withoutBreak = open(what, unbroken, what + "-unbroken");
+    SCOPED_TRACE(what);
+    EXPECT_LT(withoutBreak.detail, 2 * inWords.detail + kLength) << "units shaped and looked through";
+    EXPECT_LT(withoutBreak.detail, 6 * kLength);
+    EXPECT_LT(inWords.detail, 6 * kLength);
+    if (what == "name") {
+      // The list's row shows one line of the name: a few thousand characters of it are looked at.
+      EXPECT_LT(withoutBreak.list, 64u * 1024);
+      EXPECT_LT(inWords.list, 64u * 1024);
+    }
+  }
 }
 
 }  // namespace
