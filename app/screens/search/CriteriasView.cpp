@@ -6,6 +6,7 @@
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/Helper.h"
+#include "app/toolbox/StringExtended.h"
 #include "platform/ui/Painter.h"
 #include "platform/ui/TextMeasurer.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
@@ -14,12 +15,18 @@ namespace app {
 
 namespace {
 
-// Helper's measure (trimmed text, whole points up) with the given measurer when there is one.
+// The name and each label and value show at most this many lines, the last cut with "…": a reply may
+// give a text of any length, and the job's switch and buttons below the criteria stay within reach.
+constexpr int kMostLines = 10;
+
+// Helper's measure (trimmed text, whole points up, at most kMostLines) with the given measurer when
+// there is one; the drawing fits the lines into that height.
 double textHeight(const std::string& text, double width, const ui::Font& font, const ui::TextMeasurer* measurer) {
-  if (!measurer) return Helper::heightForText(text, width, font);
-  const auto trimmed = Helper::removeEndSpaceAndNewLineFrom(text);
+  const auto trimmed = measurer ? Helper::removeEndSpaceAndNewLineFrom(text)
+                                : StringExtended::stringByRemovingNewLinesAndWhitespace(text);
   if (!trimmed) return 0;
-  return std::ceil(measurer->boundingSize(*trimmed, font, width).height);
+  const auto& used = measurer ? *measurer : ui::TextMeasurer::standard();
+  return std::ceil(used.boundingSize(*trimmed, font, width, kMostLines).height);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace app {
 class ApplicationThemeDelegate;
 
 // A search job's name over its criteria, one line of label and value each, drawn with the theme's
-// paddings; the search-job detail's table header. The criteria come from the job's summary, a map sorted
+// paddings; the search-job detail's table header. Each text shows at most ten lines. The criteria come from the job's summary, a map sorted
 // by label, so the lines keep one order and the height always matches the drawing. Main thread.
 class CriteriasView : public ui::View {
  public:
@@ -31,7 +31,7 @@ class CriteriasView : public ui::View {
   const std::map<std::string, std::string>& criteria() const { return criteria_; }
 
   // b + name + p + sum over the lines of (max(label, value) + s/2) - s/2 + b, with p, s and b the theme's
-  // padding, small and big padding and the texts measured at the widths the drawing uses.
+  // padding, small and big padding and the texts measured at the widths the drawing uses (ten lines at most).
   static double heightOfView(const velmo::VLSearchJob* job, double width, ApplicationThemeDelegate& theme,
                              const ui::TextMeasurer* measurer = nullptr);
   static double heightOfView(const std::string& name, const std::map<std::string, std::string>& criteria,

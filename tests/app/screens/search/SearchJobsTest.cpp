@@ -939,6 +939,10 @@ TEST_F(SearchJobs, TheCriteriaViewsHeightFollowsItsRule) {
   const std::map<std::string, std::string> longLabel = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefgh", "x"}};
   EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView("N", longLabel, width, theme, &measurer),
                    b + 17 + p + (51 + s / 2) - s / 2 + b);
+  // A name or value of any length shows ten lines at most.
+  const std::string hundredLines(100 * 20, 'x');
+  EXPECT_DOUBLE_EQ(app::CriteriasView::heightOfView(hundredLines, {{"Suchbegriff", hundredLines}}, width, theme, &measurer),
+                   b + 170 + p + (170 + s / 2) - s / 2 + b);
 }
 
 // The layout work done since `from`: UTF-16 units shaped for measuring and for painting, and looked
@@ -956,7 +960,7 @@ struct TextWork {
 // name, without a break (which Qt broke into lines in minutes: it looked through the rest of the word
 // again for every line), costs the list and the detail what the same megabyte in words costs, in layout
 // work linear in the text, also when a person scrolls it or a script reads it; the list's row shows one
-// line of the name, the detail all of the text.
+// line of the name, the detail ten lines of it and of the search text, over the job's buttons.
 TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
   constexpr std::size_t kLength = 1 << 20;
   std::string unbroken;  // letters and numbers, no two lines alike
@@ -1019,7 +1023,10 @@ TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
     if (detail) {
       auto* criterias = detail->criteriasView();
       EXPECT_EQ(criterias->frame().height(), app::CriteriasView::heightOfView(detail->searchJob().get(), criterias->frame().width(), theme));
-      EXPECT_GT(criterias->frame().height(), 1000 * theme.boldFont14().lineHeight()) << "all of the text shows";
+      // Ten lines of the name and of each value at most: the job's buttons stay within a screen's reach.
+      const double line = std::max(theme.boldFont14().lineHeight(), theme.lightFont14().lineHeight());
+      EXPECT_LE(criterias->frame().height(), 4 * theme.bigPadding() + (10 * line + 1) * (1 + criterias->criteria().size()))
+          << "the long text shows ten lines";
       if (what == "text") {
         bool held = false;
         for (const auto& [key, value] : criterias->criteria()) held = held || value == long_;
