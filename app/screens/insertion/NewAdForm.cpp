@@ -594,7 +594,7 @@ std::string NewAdForm::rowText(const RowPtr& categoryAttribute) const {
     if (range.notFound || range.from == 0) return {};
     if (attribute->type() == velmo::VLAttributeTypeInteger)
       return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
-    return numberText(range.from, decimalMark());
+    return numberText(range.from, TypedNumber::decimalMark());
   }
   // A multiple choice holds its entries in the AND list on the advert (the search keeps some in the OR
   // list): one picked on the form, or the several an advert taken over holds, all of which are sent.
@@ -622,12 +622,6 @@ double NewAdForm::priceFromSearchParameters() const {
 }
 
 // ---- numbers ----
-
-std::string NewAdForm::decimalMark() {
-  // The plain number format of the app's language: "1.5" or "1,5".
-  const std::string sample = Helper::formattedDouble(1.5);
-  return sample.find(',') != std::string::npos ? "," : ".";
-}
 
 void NewAdForm::setRefusedNumber(std::int32_t attributeId, std::optional<std::string> text) {
   if (text)

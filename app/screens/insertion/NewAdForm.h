@@ -128,8 +128,6 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
 
   // ---- numbers typed on the form ----
-  // The app language's decimal mark ("." or ","), in which the form writes numbers.
-  static std::string decimalMark();
   // The text of a number for the input: whole, or with up to two decimals and the given mark.
   static std::string numberText(double value, std::string_view decimalMark = ".");
   // The text the member last left in an attribute's number input when the input did not take it (a
