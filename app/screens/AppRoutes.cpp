@@ -288,6 +288,8 @@ class AppRoutes final : public Routes {
     input->setCategoryAttribute(std::move(request.row));
     input->setAdvertNumber(std::move(request.advertNumber));
     input->setAdvertValue(request.advertValue);
+    input->setRefusedText(std::move(request.refused));
+    input->setLeaveHandler(std::move(request.left));
     push(from, std::move(input));
   }
 

@@ -25,12 +25,13 @@ std::optional<std::int64_t> idAfter(std::string_view line, std::string_view pref
 // The lines that name an attribute by its id, each with the key of its sentence.
 struct AttributeLine {
   std::string_view prefix;
-  bool number;  // a refused number
+  bool refused;  // a value the form refused
 };
 constexpr AttributeLine kAttributeLines[] = {{FailedChecksText::kAttributeLinePrefix, false},
                                              {FailedChecksText::kNumberWholePrefix, true},
                                              {FailedChecksText::kNumberRangePrefix, true},
-                                             {FailedChecksText::kNumberInvalidPrefix, true}};
+                                             {FailedChecksText::kNumberInvalidPrefix, true},
+                                             {FailedChecksText::kDateInvalidPrefix, true}};
 
 std::optional<std::pair<const AttributeLine*, std::int64_t>> attributeLineOf(std::string_view line) {
   for (const auto& kind : kAttributeLines)
@@ -78,10 +79,10 @@ std::optional<std::string> FailedChecksText::onePerField(const std::optional<std
   int addressMisses = 0;
   for (auto line : kAddressLines) addressMisses += holds(line);
   const bool oneAddressLine = addressMisses >= 2;
-  // Attributes with a refused number: the refusal says more than the request to fill them in.
+  // Attributes with a refused value: the refusal says more than the request to fill them in.
   std::vector<std::int64_t> refused;
   for (const auto& line : lines)
-    if (const auto named = attributeLineOf(line); named && named->first->number)
+    if (const auto named = attributeLineOf(line); named && named->first->refused)
       refused.push_back(named->second);
   auto isRefused = [&refused](std::int64_t id) {
     return std::find(refused.begin(), refused.end(), id) != refused.end();
@@ -92,7 +93,7 @@ std::optional<std::string> FailedChecksText::onePerField(const std::optional<std
   };
   for (const auto& line : lines) {
     const auto named = attributeLineOf(line);
-    if (named && !named->first->number && isRefused(named->second)) continue;
+    if (named && !named->first->refused && isRefused(named->second)) continue;
     if (line == kPriceLine && isRefused(kPriceAttributeId)) continue;
     if (oneAddressLine && std::find(std::begin(kAddressLines), std::end(kAddressLines), line) != std::end(kAddressLines)) {
       keep(kNoAddress);

@@ -12,8 +12,9 @@ namespace app {
 // ("#•VLValidationAdvertTitleEmpty", "#•AttributteId:17"); each becomes the sentence the text database
 // holds for it in the app's language. An attribute's line ("#•AttributteId:N") names the attribute: its
 // sentence has a "%@" for the name, which falls back to N when the catalogue does not know the attribute.
-// A number the form refused for an attribute has a line of its own ("#•AttributeNumberWhole:N",
-// "#•AttributeNumberRange:N" with the catalogue's bounds after the name, "#•AttributeNumberInvalid:N").
+// A number or a date the form refused for an attribute has a line of its own ("#•AttributeNumberWhole:N",
+// "#•AttributeNumberRange:N" with the catalogue's bounds after the name, "#•AttributeNumberInvalid:N",
+// "#•AttributeDateInvalid:N").
 struct FailedChecksText {
   using TextLookup = std::function<std::string(const std::string& key)>;
   using AttributeName = std::function<std::optional<std::string>(std::int64_t attributeId)>;
@@ -23,6 +24,7 @@ struct FailedChecksText {
   static constexpr std::string_view kNumberWholePrefix = "#•AttributeNumberWhole:";
   static constexpr std::string_view kNumberRangePrefix = "#•AttributeNumberRange:";
   static constexpr std::string_view kNumberInvalidPrefix = "#•AttributeNumberInvalid:";
+  static constexpr std::string_view kDateInvalidPrefix = "#•AttributeDateInvalid:";
 
   // Null for null; lines stay in their order, joined by line feeds.
   static std::optional<std::string> shown(const std::optional<std::string>& keys, const TextLookup& text,
@@ -31,7 +33,7 @@ struct FailedChecksText {
   // checks keeps the first of them in this order (empty before too short before too few words); an
   // address that misses two or more of its zip, town and country is one line asking for the address;
   // the advert's missing price type and the price-type attribute's are one line; an attribute whose
-  // number was refused has the refusal's line only, not the one asking to fill it in. Null for null.
+  // number or date was refused has the refusal's line only, not the one asking to fill it in. Null for null.
   static std::optional<std::string> onePerField(const std::optional<std::string>& keys);
   // The attribute's name in the app's language from the catalogue.
   static std::optional<std::string> catalogueAttributeName(std::int64_t attributeId);

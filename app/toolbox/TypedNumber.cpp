@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
 
@@ -168,6 +169,27 @@ std::string TypedNumber::boundText(double value, std::int64_t attributeId) {
       Helper::isYearAttribute(velmo::AttributeId(static_cast<std::int32_t>(attributeId))))
     return fmt::format("{}", static_cast<long long>(value));
   return Helper::formattedDouble(value);
+}
+
+std::string TypedNumber::decimalMark() {
+  // The plain number format of the app's language: "1.5" or "1,5".
+  return Helper::formattedDouble(1.5).find(',') != std::string::npos ? "," : ".";
+}
+
+std::string TypedNumber::refusal(std::string_view text, bool whole, std::optional<Bounds> bounds,
+                                 std::int64_t attributeId, const TextLookup& lookup, bool typing) {
+  const Reading reading = read(text, whole, bounds);
+  switch (reading.verdict) {
+    case Verdict::Number: return {};
+    case Verdict::NotWhole: return lookup("apps.insertion.numberwhole");
+    case Verdict::OutOfRange:
+      return kit::DVLocalization::substitute(lookup("apps.insertion.numberrange"),
+                                             {boundText(bounds->min, attributeId), boundText(bounds->max, attributeId)});
+    case Verdict::Unreadable: break;
+  }
+  if (typing && isBeginning(text)) return {};
+  const std::string example = whole ? "1250" : "12" + decimalMark() + "50";
+  return kit::DVLocalization::substitute(lookup("apps.insertion.numberrefused"), {example});
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,15 @@ struct TypedNumber {
   static std::optional<Bounds> catalogueBounds(std::int64_t attributeId);
   // A bound as the member reads it: grouped in the app's language, a year without grouping.
   static std::string boundText(double value, std::int64_t attributeId);
+  // The app language's decimal mark ("." or ","), in which the app writes numbers.
+  static std::string decimalMark();
+
+  using TextLookup = std::function<std::string(const std::string& key)>;
+  // The line a number input shows under its field: why the text is refused, from the text database
+  // (`lookup`), or "" when it is taken. While the member is `typing`, a text that may still become a
+  // number ("1 25", "-") says nothing yet.
+  static std::string refusal(std::string_view text, bool whole, std::optional<Bounds> bounds,
+                             std::int64_t attributeId, const TextLookup& lookup, bool typing);
 };
 
 }  // namespace app

@@ -2031,3 +2031,13 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.fr', 'Modifier l''annonce', 'fr', 403, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.it', 'Modificare l''annuncio', 'it', 403, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('403.en', 'Edit listing', 'en', 403, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (404, 'apps.insertion.daterefused');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('404.de', 'Bitte geben Sie ein gültiges Datum ein, zum Beispiel 01.03.2027.', 'de', 404, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('404.fr', 'Veuillez saisir une date valable, par exemple 01.03.2027.', 'fr', 404, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('404.it', 'Inserisca una data valida, ad esempio 01.03.2027.', 'it', 404, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('404.en', 'Please enter a valid date, for example 01.03.2027.', 'en', 404, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (405, '#•AttributeDateInvalid:%d');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.de', '• «%s»: Bitte geben Sie ein gültiges Datum ein, zum Beispiel 01.03.2027.', 'de', 405, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.fr', '• « %s » : veuillez saisir une date valable, par exemple 01.03.2027.', 'fr', 405, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.it', '• «%s»: inserisca una data valida, ad esempio 01.03.2027.', 'it', 405, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.en', '• “%s”: please enter a valid date, for example 01.03.2027.', 'en', 405, 0);

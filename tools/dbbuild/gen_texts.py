@@ -325,7 +325,8 @@ TEXTS = [
      "Cette annonce n'existe plus. Vos données sont conservées\u202f: la publication crée une nouvelle annonce.",
      "Questo annuncio non esiste più. I Suoi dati restano salvati: pubblicando si crea un nuovo annuncio.",
      "This listing no longer exists. What you entered is kept: publishing creates a new listing."),
-    # The number input of the insertion form, after a refused keystroke; "%s" is a sample number.
+    # A number input (the insertion form's, the search's from and to) under a text that is no number;
+    # "%s" is a sample number.
     ("apps.insertion.numberrefused", "Nur eine Zahl wie %s ist möglich.", "Seul un nombre tel que %s est accepté.",
      "È ammesso solo un numero come %s.", "Only a number like %s is possible."),
     # The number input, for a number it does not take: a fraction where a whole number is needed, a value
@@ -678,6 +679,16 @@ FIXED = [
     # The insertion form's title while it edits an own advert (a new advert's is "New Advert").
     ("apps.insertion.edittitle", "Inserat bearbeiten", "Modifier l'annonce", "Modificare l'annuncio",
      "Edit listing"),
+    # The insertion form's date input, under a text that names no day; a date the form refused, in the
+    # failed-checks box ("%s" the attribute's name). The sample day is written as the app writes dates.
+    ("apps.insertion.daterefused", "Bitte geben Sie ein gültiges Datum ein, zum Beispiel 01.03.2027.",
+     "Veuillez saisir une date valable, par exemple 01.03.2027.",
+     "Inserisca una data valida, ad esempio 01.03.2027.",
+     "Please enter a valid date, for example 01.03.2027."),
+    ("#•AttributeDateInvalid:%d", "• «%s»: Bitte geben Sie ein gültiges Datum ein, zum Beispiel 01.03.2027.",
+     "• «\u202f%s\u202f»\u202f: veuillez saisir une date valable, par exemple 01.03.2027.",
+     "• «%s»: inserisca una data valida, ad esempio 01.03.2027.",
+     "• \u201c%s\u201d: please enter a valid date, for example 01.03.2027."),
 ]
 
 

@@ -170,7 +170,7 @@ void NewAdForm::clear(bool dropKept) {
   storedInRow16_.clear();
   storedCategoryId_ = 0;
   picked_.reset();
-  refusedNumbers_.clear();
+  refusedValues_.clear();
   if (dropKept) dropLocalPictures();
 }
 
@@ -216,7 +216,7 @@ void NewAdForm::continueKept(const KeptInsertion::Content& content) {
   manager_ = KeptInsertion::restore(content, *search_);
   manager_->setLanguage(services_.language ? services_.language() : std::nullopt);
   sentPictures_.clear();
-  refusedNumbers_.clear();
+  refusedValues_.clear();
   takeStoredValues(content.storedValues);
   serverState_.reset();
   // Saved before: the next run updates that advert, in the state it was sent in.
@@ -360,7 +360,7 @@ const NewAdForm::Sections& NewAdForm::buildRows() {
     // Read as a double from the stored range: a text round trip would lose digits of large prices.
     const double price = priceFromSearchParameters();
     // Shown as prices are shown everywhere in the app; a refused one as it was typed.
-    const auto refused = refusedNumber(categoryAttributePrice_->attributeId());
+    const auto refused = refusedValue(categoryAttributePrice_->attributeId());
     priceRows.push_back(row(nameOf(categoryAttributePrice_),
                             refused ? *refused : price > 0 ? Helper::formattedPrice(price) : std::string(),
                             InsertionRowTypePrice));
@@ -589,12 +589,12 @@ std::string NewAdForm::rowText(const RowPtr& categoryAttribute) const {
   // Numbers typed on the form are shown in full (a refused one as it was typed); the rooms keep their
   // option names.
   if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
-    if (auto refused = refusedNumber(attribute->id())) return *refused;
+    if (auto refused = refusedValue(attribute->id())) return *refused;
     const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);
     if (range.notFound || range.from == 0) return {};
     if (attribute->type() == velmo::VLAttributeTypeInteger)
       return fmt::format("{}", static_cast<long long>(std::trunc(range.from)));
-    return numberText(range.from, decimalMark());
+    return numberText(range.from, TypedNumber::decimalMark());
   }
   // A multiple choice holds its entries in the AND list on the advert (the search keeps some in the OR
   // list): one picked on the form, or the several an advert taken over holds, all of which are sent.
@@ -604,8 +604,9 @@ std::string NewAdForm::rowText(const RowPtr& categoryAttribute) const {
       if (entry && !Helper::isEmptyText(entry->name())) text += (text.empty() ? "" : ", ") + *entry->name();
     return text;
   }
-  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates.
+  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates; a refused text as it was typed.
   if (attribute && attribute->type() == velmo::VLAttributeTypeDate) {
+    if (auto refused = refusedValue(attribute->id())) return *refused;
     const auto kept = search_->attributeFilter()->selectedTextForAttribute(attribute).value_or("");
     const auto day = CalendarDate::fromText(kept);
     return day ? CalendarDate::shownText(*day) : kept;
@@ -621,47 +622,46 @@ double NewAdForm::priceFromSearchParameters() const {
   return range.notFound ? 0 : range.from;
 }
 
-// ---- numbers ----
+// ---- numbers and dates ----
 
-std::string NewAdForm::decimalMark() {
-  // The plain number format of the app's language: "1.5" or "1,5".
-  const std::string sample = Helper::formattedDouble(1.5);
-  return sample.find(',') != std::string::npos ? "," : ".";
-}
-
-void NewAdForm::setRefusedNumber(std::int32_t attributeId, std::optional<std::string> text) {
+void NewAdForm::setRefusedValue(std::int32_t attributeId, std::optional<std::string> text) {
   if (text)
-    refusedNumbers_[attributeId] = std::move(*text);
+    refusedValues_[attributeId] = std::move(*text);
   else
-    refusedNumbers_.erase(attributeId);
+    refusedValues_.erase(attributeId);
 }
 
-std::optional<std::string> NewAdForm::refusedNumber(std::int32_t attributeId) const {
-  const auto found = refusedNumbers_.find(attributeId);
-  if (found == refusedNumbers_.end()) return std::nullopt;
+std::optional<std::string> NewAdForm::refusedValue(std::int32_t attributeId) const {
+  const auto found = refusedValues_.find(attributeId);
+  if (found == refusedValues_.end()) return std::nullopt;
   return found->second;
 }
 
-std::optional<std::string> NewAdForm::refusedNumberChecks() const {
-  // Only the rows shown count: a number refused for another category's attribute is not sent either.
+std::optional<std::string> NewAdForm::refusedValueChecks() const {
+  // Only the rows shown count: a value refused for another category's attribute is not sent either.
   std::vector<std::shared_ptr<velmo::VLAttribute>> shown;
   for (const auto& section : rows_)
     for (const auto& pair : section)
       if (pair->type() == InsertionRowTypePrice && categoryAttributePrice_)
         shown.push_back(categoryAttributePrice_->attribute());
   for (const auto& row : populateAttributes_)
-    if (auto attribute = row ? row->attribute() : nullptr; attribute && attribute->isNumericInputType())
+    if (auto attribute = row ? row->attribute() : nullptr;
+        attribute && (attribute->isNumericInputType() || attribute->type() == velmo::VLAttributeTypeDate))
       shown.push_back(attribute);
   std::string lines;
   for (const auto& attribute : shown) {
     if (!attribute) continue;
-    const auto refused = refusedNumber(attribute->id());
+    const auto refused = refusedValue(attribute->id());
     if (!refused) continue;
-    const auto reading = TypedNumber::read(*refused, attribute->type() == velmo::VLAttributeTypeInteger,
-                                           TypedNumber::catalogueBounds(attribute->id()));
     std::string_view prefix = FailedChecksText::kNumberInvalidPrefix;
-    if (reading.verdict == TypedNumber::Verdict::NotWhole) prefix = FailedChecksText::kNumberWholePrefix;
-    if (reading.verdict == TypedNumber::Verdict::OutOfRange) prefix = FailedChecksText::kNumberRangePrefix;
+    if (attribute->type() == velmo::VLAttributeTypeDate) {
+      prefix = FailedChecksText::kDateInvalidPrefix;
+    } else {
+      const auto reading = TypedNumber::read(*refused, attribute->type() == velmo::VLAttributeTypeInteger,
+                                             TypedNumber::catalogueBounds(attribute->id()));
+      if (reading.verdict == TypedNumber::Verdict::NotWhole) prefix = FailedChecksText::kNumberWholePrefix;
+      if (reading.verdict == TypedNumber::Verdict::OutOfRange) prefix = FailedChecksText::kNumberRangePrefix;
+    }
     lines += (lines.empty() ? "" : "\n") + std::string(prefix) + std::to_string(attribute->id());
   }
   if (lines.empty()) return std::nullopt;

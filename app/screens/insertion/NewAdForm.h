@@ -127,19 +127,17 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   void selectCategory(const CategoryPtr& category);
   static std::vector<CategoryPtr> getCategoriesHierarchy(const CategoryPtr& category);
 
-  // ---- numbers typed on the form ----
-  // The app language's decimal mark ("." or ","), in which the form writes numbers.
-  static std::string decimalMark();
+  // ---- numbers and dates typed on the form ----
   // The text of a number for the input: whole, or with up to two decimals and the given mark.
   static std::string numberText(double value, std::string_view decimalMark = ".");
-  // The text the member last left in an attribute's number input when the input did not take it (a
-  // fraction where a whole number is needed, a value outside the catalogue's range, not a number); none
-  // clears it. Row 16 then holds no value for the attribute: the row shows the text, and a publication
-  // lists it instead of sending the advert.
-  void setRefusedNumber(std::int32_t attributeId, std::optional<std::string> text);
-  std::optional<std::string> refusedNumber(std::int32_t attributeId) const;
-  // The failed-check lines (FailedChecksText) of the refused numbers on the rows shown; null for none.
-  std::optional<std::string> refusedNumberChecks() const;
+  // The text the member last left in an attribute's number or date input when the input did not take it
+  // (for a number a fraction where a whole number is needed, a value outside the catalogue's range, not a
+  // number; for a date a text that names no day); none clears it. Row 16 then holds no value for the
+  // attribute: the row shows the text, and a publication lists it instead of sending the advert.
+  void setRefusedValue(std::int32_t attributeId, std::optional<std::string> text);
+  std::optional<std::string> refusedValue(std::int32_t attributeId) const;
+  // The failed-check lines (FailedChecksText) of the refused values on the rows shown; null for none.
+  std::optional<std::string> refusedValueChecks() const;
 
  private:
   std::string text(const std::string& key) const;
@@ -181,7 +179,7 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // The local files of pictures already sent for the held advert: a new advert made when the back-end
   // lost it takes them again.
   std::vector<std::string> sentPictures_;
-  std::map<std::int32_t, std::string> refusedNumbers_;  // by attribute id
+  std::map<std::int32_t, std::string> refusedValues_;  // by attribute id
   // An advert taken over: its values as the back-end holds them, and what row 16 made of each attribute's
   // values then. An attribute the member leaves as it was is published with its stored values, so that
   // an edit sends what it did not change as it was stored, also where row 16 holds it otherwise or not

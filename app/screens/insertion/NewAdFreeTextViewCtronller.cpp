@@ -45,22 +45,12 @@ void NewAdFreeTextViewCtronller::setCategoryAttribute(std::shared_ptr<velmo::VLC
   categoryAttribute_ = std::move(categoryAttribute);
 }
 
-std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text) const {
+std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text, bool typing) const {
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   const std::int64_t id = attribute ? attribute->id() : 0;
-  const auto bounds = TypedNumber::catalogueBounds(id);
-  switch (TypedNumber::read(text, isWhole(), bounds).verdict) {
-    case TypedNumber::Verdict::Number: return {};
-    case TypedNumber::Verdict::NotWhole: return this->text("apps.insertion.numberwhole");
-    case TypedNumber::Verdict::OutOfRange:
-      return kit::DVLocalization::substitute(
-          this->text("apps.insertion.numberrange"),
-          {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
-    case TypedNumber::Verdict::Unreadable: break;
-  }
-  const std::string example =
-      isWhole() ? "1250" : NewAdForm::numberText(12.5, NewAdForm::decimalMark()) + "0";
-  return kit::DVLocalization::substitute(this->text("apps.insertion.numberrefused"), {example});
+  return TypedNumber::refusal(
+      text, isWhole(), TypedNumber::catalogueBounds(id), id,
+      [this](const std::string& key) { return this->text(key); }, typing);
 }
 
 bool NewAdFreeTextViewCtronller::isWhole() const {
@@ -112,12 +102,8 @@ void NewAdFreeTextViewCtronller::setupUI() {
     after.replace(start, end - start, replacement);
     self->edited_ = true;
     // Why the text would be refused shows as it is typed, once it can no longer become a number or while it
-    // is one the attribute does not take (a fraction for a whole number, a value out of range); a beginning
-    // of a number ("1 25", "-") says nothing yet.
-    const bool unfinished =
-        TypedNumber::isBeginning(after) &&
-        TypedNumber::read(after, self->isWhole(), std::nullopt).verdict == TypedNumber::Verdict::Unreadable;
-    self->lblRefused_->setText(unfinished ? std::string() : self->refusalOf(after));
+    // is one the attribute does not take (a fraction for a whole number, a value out of range).
+    self->lblRefused_->setText(self->refusalOf(after, true));
     return true;
   };
   txtValue_->delegate.shouldReturn = [](ui::TextField& field) {
@@ -180,7 +166,7 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
   if (refusedText_) {
     // What was refused stands again, with why, for the member to put right.
     txtValue_->setText(*refusedText_);
-    lblRefused_->setText(refusalOf(*refusedText_));
+    lblRefused_->setText(refusalOf(*refusedText_, false));
     return;
   }
   auto search = searchParameters_.lock();
@@ -192,7 +178,7 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
     txtValue_->setText(whole == 0 ? std::string() : fmt::format("{}", whole));
   } else {
     // In full (never an exponent), up to two decimals, with the language's decimal mark.
-    txtValue_->setText(NewAdForm::numberText(range.from, NewAdForm::decimalMark()));
+    txtValue_->setText(NewAdForm::numberText(range.from, TypedNumber::decimalMark()));
   }
 }
 

@@ -61,8 +61,9 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
   void setupUI();
   void storeValue();
   bool isWhole() const;
-  // Why the text would be refused as it stands; empty when it would be taken.
-  std::string refusalOf(const std::string& text) const;
+  // Why the text would be refused as it stands; empty when it would be taken (or, while typing, may still
+  // become a number).
+  std::string refusalOf(const std::string& text, bool typing) const;
 
   std::weak_ptr<velmo::VLSearchParameters> searchParameters_;  // the opener's, not owned
   std::shared_ptr<velmo::VLCategoryAttribute> categoryAttribute_;

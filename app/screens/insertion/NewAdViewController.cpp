@@ -370,8 +370,8 @@ void NewAdViewController::sendAdvert(bool draft, bool lossAccepted) {
   platform::log("query: " + form_->searchParameters()->toString());
   form_->prepareToSend(draft);
   const bool valid = manager->validateLocally();
-  // A number the form refused is not in the advert: a publication lists it; a draft goes without it.
-  if (!draft && (!valid || form_->refusedNumberChecks())) {
+  // A number or date the form refused is not in the advert: a publication lists it; a draft goes without it.
+  if (!draft && (!valid || form_->refusedValueChecks())) {
     showFailedChecks(failedChecks());
     return;
   }
@@ -488,7 +488,7 @@ std::optional<std::string> NewAdViewController::failedChecks() const {
   if (!form_) return std::nullopt;
   const auto& validation = form_->advertManager()->advertValidation();
   auto lines = validation.isValid() ? std::nullopt : validation.errorInfors();
-  if (const auto refused = form_->refusedNumberChecks()) lines = lines ? *lines + "\n" + *refused : *refused;
+  if (const auto refused = form_->refusedValueChecks()) lines = lines ? *lines + "\n" + *refused : *refused;
   return lines;
 }
 
@@ -539,8 +539,8 @@ void NewAdViewController::buildLayout() {
   updateTitle();
   headerView_->setAdvertManager(form_->advertManager());
   form_->buildRows();
-  // The box the header rebuilt from the validation keeps the lines of the numbers still refused.
-  if (const auto& box = headerView_->messageView(); box && box->superview() && form_->refusedNumberChecks())
+  // The box the header rebuilt from the validation keeps the lines of the values still refused.
+  if (const auto& box = headerView_->messageView(); box && box->superview() && form_->refusedValueChecks())
     buildMessageView(failedChecks());
   tableView().reloadData();
 }
@@ -677,13 +677,13 @@ ui::TableViewCellPtr NewAdViewController::cellForRow(ui::TableView& table, ui::I
   }
   if (auto base = std::dynamic_pointer_cast<BaseTableViewCell>(cell)) base->setData(pair);
   if (cell) cell->setAccessibilityIdentifier(titleForAutomation(pair->type(), indexPath).value_or(""));
-  // A number the input refused shows as it was typed, in red, as a title the manager refuses does.
+  // A number or date the input refused shows as it was typed, in red, as a title the manager refuses does.
   auto selection = std::dynamic_pointer_cast<SelectionCell>(cell);
   if (selection && selection->detailTextLabel()) {
-    RowPtr numberRow;
-    if (pair->type() == InsertionRowTypePrice) numberRow = categoryAttributePrice();
-    if (pair->type() == InsertionRowTypeAttribute) numberRow = attributeAtRow(indexPath);
-    const bool refused = numberRow && form_ && form_->refusedNumber(numberRow->attributeId());
+    RowPtr valueRow;
+    if (pair->type() == InsertionRowTypePrice) valueRow = categoryAttributePrice();
+    if (pair->type() == InsertionRowTypeAttribute) valueRow = attributeAtRow(indexPath);
+    const bool refused = valueRow && form_ && form_->refusedValue(valueRow->attributeId());
     auto& theme = env().theme();
     selection->detailTextLabel()->setTextColor(refused ? theme.redColor() : theme.subTitleColor());
   }
@@ -741,21 +741,26 @@ void NewAdViewController::didSelectCategoryAttribute(const RowPtr& categoryAttri
       env().routes().showRangeOptions(
           *this, {.search = searchParameters(), .row = categoryAttribute, .anyEnabled = true, .isFrom = true});
     else {
-      // What the input refuses stays with the form: shown on the row, never sent.
-      std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
-      const auto attributeId = attribute->id();
-      auto left = [weak, attributeId](const std::optional<std::string>& refused) {
-        if (auto self = weak.lock(); self && self->form_) self->form_->setRefusedNumber(attributeId, refused);
-      };
       env().routes().showNumberInput(*this, {.search = searchParameters(),
                                              .row = categoryAttribute,
-                                             .refused = form_->refusedNumber(attributeId),
-                                             .left = std::move(left)});
+                                             .refused = form_->refusedValue(attribute->id()),
+                                             .left = refusalKeeper(attribute->id())});
     }
     return;
   }
-  env().routes().showAttributeInput(
-      *this, {.search = searchParameters(), .row = categoryAttribute, .advertValue = true});
+  env().routes().showAttributeInput(*this, {.search = searchParameters(),
+                                            .row = categoryAttribute,
+                                            .advertValue = true,
+                                            .refused = form_->refusedValue(attribute->id()),
+                                            .left = refusalKeeper(attribute->id())});
+}
+
+std::function<void(const std::optional<std::string>&)> NewAdViewController::refusalKeeper(std::int32_t attributeId) {
+  // What an input refuses stays with the form: shown on the row, never sent.
+  std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
+  return [weak, attributeId](const std::optional<std::string>& refused) {
+    if (auto self = weak.lock(); self && self->form_) self->form_->setRefusedValue(attributeId, refused);
+  };
 }
 
 void NewAdViewController::openCategoryControllerFromIndexPath(ui::IndexPath indexPath) {

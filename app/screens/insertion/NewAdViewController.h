@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,7 +111,7 @@ class NewAdViewController : public BaseTableViewController,
 
   // The box under the picture strip listing what a publication found missing; empty removes it.
   void buildMessageView(const std::optional<std::string>& text);
-  // What the box lists for a publication: the validation's failed checks and the numbers refused.
+  // What the box lists for a publication: the validation's failed checks and the numbers and dates refused.
   std::optional<std::string> failedChecks() const;
   void visibleNewAdView(bool visible);
   // Empties the form, its member's kept publication and its local pictures with it.
@@ -151,6 +152,8 @@ class NewAdViewController : public BaseTableViewController,
   void registerCells();
   void fetchFullAdvert(const std::shared_ptr<velmo::VLAdvertDetail>& advert);
   RowPtr attributeAtRow(ui::IndexPath indexPath) const;
+  // An input's report, when the member leaves it, of the text it refused (or none) for the attribute.
+  std::function<void(const std::optional<std::string>&)> refusalKeeper(std::int32_t attributeId);
   // The advert the form held is gone from the back-end: the form keeps what was typed as a new advert.
   void advertGone(std::int32_t advertId, bool tell);
   // The navigation bar's title: the edit's while the form edits an own advert, else the new advert's.

@@ -132,6 +132,10 @@ struct AttributeInputRequest {
   // The text is a value of the advert being built (the insertion form's row 16): a date attribute's text
   // must name a day, which is kept as "yyyy-MM-dd".
   bool advertValue = false;
+  // A date the input refused when the member last left it, shown again instead of the day held.
+  std::optional<std::string> refused{};
+  // Told when the member leaves a date after editing: the text refused, or none when `search` holds it.
+  std::function<void(const std::optional<std::string>& refused)> left{};
 };
 
 // The insertion form's number input for an attribute without options (the price, other numbers), pushed.

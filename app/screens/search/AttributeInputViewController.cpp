@@ -30,6 +30,7 @@ constexpr double kTitleHeight = 24;
 constexpr double kFieldHeight = 40;
 constexpr double kFieldInset = 8;
 constexpr double kButtonHeight = 44;
+constexpr double kRefusedHeight = 34;
 constexpr double kBackgroundCap = 6;
 }  // namespace
 
@@ -37,7 +38,8 @@ AttributeInputViewController::AttributeInputViewController(ScreenEnvironmentPtr 
     : BaseViewController(std::move(environment)),
       lblAttributeName_(std::make_shared<ui::Label>()),
       txtAttributeValue_(std::make_shared<ui::TextField>()),
-      textFieldBackground_(std::make_shared<ui::ImageView>()) {}
+      textFieldBackground_(std::make_shared<ui::ImageView>()),
+      lblRefused_(std::make_shared<ui::Label>()) {}
 
 AttributeInputViewController::~AttributeInputViewController() { txtAttributeValue_->delegate = {}; }
 
@@ -108,9 +110,15 @@ void AttributeInputViewController::viewDidLoad() {
     if (auto self = weak.lock()) self->buttonDoneTapped();
   });
 
+  lblRefused_->setFont(theme.lightFont12());
+  lblRefused_->setTextColor(theme.redColor());
+  lblRefused_->setNumberOfLines(2);
+  lblRefused_->setAccessibilityIdentifier("txtAttributeValue.refused");
+
   v->addSubview(lblAttributeName_);
   v->addSubview(textFieldBackground_);
   v->addSubview(txtAttributeValue_);
+  v->addSubview(lblRefused_);
   v->addSubview(btnDone_);
 }
 
@@ -124,7 +132,11 @@ void AttributeInputViewController::viewDidLayoutSubviews() {
   y += kTitleHeight + theme.smallPadding();
   textFieldBackground_->setFrame({pad, y, width - 2 * pad, kFieldHeight});
   txtAttributeValue_->setFrame({pad + kFieldInset, y, width - 2 * pad - 2 * kFieldInset, kFieldHeight});
-  y += kFieldHeight + pad;
+  y += kFieldHeight;
+  // Only a date has a line of its own under the field; the search's texts keep their layout.
+  const double refusedHeight = isAdvertDateRow() ? kRefusedHeight : 0;
+  lblRefused_->setFrame({pad, y, width - 2 * pad, refusedHeight});
+  y += refusedHeight + pad;
   btnDone_->setFrame({pad, y, width - 2 * pad, kButtonHeight});
 }
 
@@ -157,15 +169,30 @@ void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
   if (isAdvertNumberRow()) shownText_ = advertNumber_;
   else if (row) shownText_ = SearchHelper::inputtedTextForCategoryAttribute(row, search()).value_or("");
   else shownText_.clear();
-  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates.
-  if (isAdvertDateRow())
-    if (auto day = CalendarDate::fromText(shownText_)) shownText_ = CalendarDate::shownText(*day);
+  // A day is kept as "yyyy-MM-dd" and shown as the app shows dates; a date refused before stands again,
+  // with why, for the member to put right.
+  if (isAdvertDateRow()) {
+    if (refusedText_) shownText_ = *refusedText_;
+    else if (auto day = CalendarDate::fromText(shownText_)) shownText_ = CalendarDate::shownText(*day);
+  }
   txtAttributeValue_->setText(shownText_);
+  showRefusal(isAdvertDateRow() && refusedText_);
+}
+
+void AttributeInputViewController::showRefusal(bool refused) {
+  auto& theme = env().theme();
+  txtAttributeValue_->setTextColor(refused ? theme.redColor() : theme.mainTextColor());
+  lblRefused_->setText(refused ? text("apps.insertion.daterefused") : std::string());
 }
 
 void AttributeInputViewController::valueChanged() {
-  // A date refused before is being corrected.
+  // A date refused before is being corrected: the field is no longer red, and the line goes once the
+  // text names a day (or is emptied).
   txtAttributeValue_->setTextColor(env().theme().mainTextColor());
+  if (isAdvertDateRow() && !lblRefused_->text().empty()) {
+    const std::string typed = txtAttributeValue_->text();
+    if (typed.empty() || CalendarDate::fromText(typed)) lblRefused_->setText("");
+  }
   // Without a Done button the back button would be the only way out once the text changed; with one it stays.
   if (!btnDone_) navigationItem().setHidesBackButton(true);
 }
@@ -178,22 +205,43 @@ bool AttributeInputViewController::storeValue() {
     if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(value);
     return true;
   }
+  if (isAdvertDateRow()) return storeDate(value);
   // Leaving a text as it was changes nothing: an attribute without text would otherwise get an empty one.
   if (value == shownText_) return true;
-  std::string stored = value;
-  if (isAdvertDateRow() && !value.empty()) {
-    // Only a day is sent as a date; any other text would be shown on the form and never reach the advert.
-    const auto day = CalendarDate::fromText(value);
-    if (!day) {
-      txtAttributeValue_->setTextColor(env().theme().redColor());
-      return false;
-    }
-    stored = CalendarDate::isoText(*day);
-    value = CalendarDate::shownText(*day);
-    txtAttributeValue_->setText(value);
-  }
-  SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(stored), search());
+  SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(value), search());
   shownText_ = value;
+  return true;
+}
+
+bool AttributeInputViewController::storeDate(const std::string& value) {
+  const auto day = value.empty() ? std::nullopt : CalendarDate::fromText(value);
+  if (!value.empty() && !day) {
+    // Only a day is sent as a date. A text naming none is refused as it stands, never read as another day
+    // nor dropped without a word: the search holds no day for it (neither the one it replaced nor
+    // another), and the opener keeps the text to show and to refuse a publication with.
+    showRefusal(true);
+    if (refusedText_ != value) {
+      SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(""), search());
+      refusedText_ = value;
+      shownText_ = value;
+      if (leaveHandler_) leaveHandler_(refusedText_);
+    }
+    return false;
+  }
+  // Leaving a day as it was changes nothing.
+  if (value == shownText_ && !refusedText_) return true;
+  // A day, or nothing once the field is emptied.
+  const std::string shown = day ? CalendarDate::shownText(*day) : std::string();
+  SearchHelper::categoryAttribute(categoryAttribute_,
+                                  std::optional<std::string>(day ? CalendarDate::isoText(*day) : std::string()),
+                                  search());
+  if (shown != value) txtAttributeValue_->setText(shown);
+  shownText_ = shown;
+  showRefusal(false);
+  if (refusedText_) {
+    refusedText_.reset();
+    if (leaveHandler_) leaveHandler_(std::nullopt);
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/BaseViewController.h"
@@ -42,9 +44,16 @@ class AttributeInputViewController : public BaseViewController {
   void setCategoryAttribute(RowPtr row) { categoryAttribute_ = std::move(row); }
   void setAdvertNumber(std::string advertNumber) { advertNumber_ = std::move(advertNumber); }
   // The text is a value of the advert being built: a date attribute's text is read as a day (as the app
-  // shows dates, or "yyyy-MM-dd") and kept as "yyyy-MM-dd"; a text naming no day is refused (the field
-  // turns red, Done stays) and nothing is written.
+  // shows dates, or "yyyy-MM-dd") and kept as "yyyy-MM-dd"; an emptied field clears it. A text naming no
+  // day is refused as it stands: the field turns red with a line under it saying what a date needs, Done
+  // stays, the search holds no day for the attribute and the opener is told the text.
   void setAdvertValue(bool advertValue) { advertValue_ = advertValue; }
+  // The date refused when the member last left the input, shown again (with why) instead of the day held.
+  void setRefusedText(std::optional<std::string> text) { refusedText_ = std::move(text); }
+  // Told, as a date is refused or taken after one was refused, the text refused or none.
+  void setLeaveHandler(std::function<void(const std::optional<std::string>& refused)> handler) {
+    leaveHandler_ = std::move(handler);
+  }
   const RowPtr& categoryAttribute() const { return categoryAttribute_; }
 
   void viewDidLoad() override;
@@ -63,6 +72,8 @@ class AttributeInputViewController : public BaseViewController {
 
   ui::Label& lblAttributeName() const { return *lblAttributeName_; }
   ui::TextField& txtAttributeValue() const { return *txtAttributeValue_; }
+  // Under a date's field: what a date needs, while the text is refused; empty otherwise.
+  ui::Label& lblRefused() const { return *lblRefused_; }
   ui::Button* btnDone() const { return btnDone_.get(); }
 
  private:
@@ -71,6 +82,8 @@ class AttributeInputViewController : public BaseViewController {
   std::shared_ptr<velmo::VLSearchParameters> search() const;
   // False when the text could not be written (a date row's text names no day).
   bool storeValue();
+  bool storeDate(const std::string& text);
+  void showRefusal(bool refused);
 
   std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
   std::weak_ptr<AttributeInputViewDelegate> delegate_;
@@ -83,6 +96,9 @@ class AttributeInputViewController : public BaseViewController {
   std::shared_ptr<ui::TextField> txtAttributeValue_;
   std::shared_ptr<ui::ImageView> textFieldBackground_;
   std::shared_ptr<ui::Button> btnDone_;
+  std::shared_ptr<ui::Label> lblRefused_;
+  std::optional<std::string> refusedText_;
+  std::function<void(const std::optional<std::string>& refused)> leaveHandler_;
 };
 
 }  // namespace app

@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
-#include "app/toolbox/StringExtended.h"
+#include "app/toolbox/TypedNumber.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -19,6 +18,7 @@
 #include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLRange.h"
 #include "velmo/models/search/VLSearchParameters.h"
 
 namespace app {
@@ -26,8 +26,7 @@ namespace app {
 namespace {
 constexpr double kTitleHeight = 24;
 constexpr double kFieldHeight = 40;
-
-double numberIn(const std::string& text) { return text.empty() ? 0 : std::strtod(text.c_str(), nullptr); }
+constexpr double kRefusedHeight = 30;
 }  // namespace
 
 FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr environment,
@@ -39,7 +38,9 @@ FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr 
       lblTitleFrom_(std::make_shared<ui::Label>()),
       lblTitleTo_(std::make_shared<ui::Label>()),
       txtFrom_(std::make_shared<ui::TextField>()),
-      txtTo_(std::make_shared<ui::TextField>()) {}
+      txtTo_(std::make_shared<ui::TextField>()),
+      lblRefusedFrom_(std::make_shared<ui::Label>()),
+      lblRefusedTo_(std::make_shared<ui::Label>()) {}
 
 FromToFreeTextViewController::~FromToFreeTextViewController() {
   // The fields may outlive the screen in the window's responder chain: their delegate must not call back.
@@ -56,9 +57,21 @@ std::string FromToFreeTextViewController::textAfterEdit(const std::string& befor
   return after;
 }
 
-bool FromToFreeTextViewController::acceptsText(std::int32_t attributeType, const std::string& text) {
-  if (text.empty()) return true;
-  return attributeType == velmo::VLAttributeTypeInteger ? StringExtended::isInteger(text) : StringExtended::isDouble(text);
+bool FromToFreeTextViewController::isWhole() const { return attributeType() == velmo::VLAttributeTypeInteger; }
+
+std::string FromToFreeTextViewController::refusalOf(const std::string& text, bool typing) const {
+  // A search bound is read without the catalogue's range: a bound beyond it (a year the catalogue does not
+  // list yet) only finds nothing more, while one refused would keep the member from searching.
+  auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
+  return TypedNumber::refusal(
+      text, isWhole(), std::nullopt, attribute ? attribute->id() : 0,
+      [this](const std::string& key) { return this->text(key); }, typing);
+}
+
+void FromToFreeTextViewController::showRefusal(ui::TextField& field, ui::Label& line, const std::string& refusal) {
+  auto& theme = env().theme();
+  field.setTextColor(refusal.empty() ? theme.mainTextColor() : theme.redColor());
+  line.setText(refusal);
 }
 
 std::string FromToFreeTextViewController::displayableBound(double value, std::int32_t attributeType) {
@@ -93,7 +106,7 @@ void FromToFreeTextViewController::viewDidLoad() {
   setupUI();
 }
 
-void FromToFreeTextViewController::setupField(ui::TextField& field, const std::string& name) {
+void FromToFreeTextViewController::setupField(ui::TextField& field, ui::Label& line, const std::string& name) {
   auto& theme = env().theme();
   field.setFont(theme.lightFont14());
   field.setTextColor(theme.mainTextColor());
@@ -105,16 +118,29 @@ void FromToFreeTextViewController::setupField(ui::TextField& field, const std::s
   field.setBackgroundColor(ui::Color::white());
   field.setAccessibilityIdentifier(name);
   // Each edit also sends EditingChanged; nothing listens to it here.
+  line.setFont(theme.lightFont12());
+  line.setTextColor(theme.redColor());
+  line.setNumberOfLines(2);
+  line.setAccessibilityIdentifier(name + ".refused");
+  line.setAutoresizingMask(ui::FlexibleWidth);
 
   std::weak_ptr<FromToFreeTextViewController> weak = selfAs<FromToFreeTextViewController>();
   field.delegate.didBeginEditing = [](ui::TextField& f) {
     const auto text = f.text();
     // A shown 0 stands for "no bound": typing starts in an empty field.
-    if (!text.empty() && StringExtended::isDouble(text) && numberIn(text) == 0) f.setText("");
+    const auto shown = TypedNumber::read(text, false, std::nullopt);
+    if (!text.empty() && shown.verdict == TypedNumber::Verdict::Number && shown.value == 0) f.setText("");
   };
-  field.delegate.shouldChangeCharacters = [weak](ui::TextField& f, ui::TextRange range, const std::string& replacement) {
+  ui::Label* shownLine = &line;  // the screen's own label, which lives as long as the screen
+  field.delegate.shouldChangeCharacters = [weak, shownLine](ui::TextField& f, ui::TextRange range,
+                                                            const std::string& replacement) {
     auto self = weak.lock();
-    return self && acceptsText(self->attributeType(), textAfterEdit(f.text(), range, replacement));
+    if (!self) return false;
+    // Every keystroke stands: a character refused would let the ones after it make another number ("12,50"
+    // searched as 1250, "ca. 500" as 500). Why the text would be refused shows as it is typed, once it can
+    // no longer become a number or while it is a fraction for a whole number.
+    self->showRefusal(f, *shownLine, self->refusalOf(textAfterEdit(f.text(), range, replacement), true));
+    return true;
   };
   field.delegate.shouldReturn = [](ui::TextField& f) {
     f.resignFirstResponder();
@@ -132,8 +158,8 @@ void FromToFreeTextViewController::setupUI() {
     label->setTextColor(theme.mainTextColor());
     label->setAutoresizingMask(ui::FlexibleWidth);
   }
-  setupField(*txtFrom_, "txtFrom");
-  setupField(*txtTo_, "txtTo");
+  setupField(*txtFrom_, *lblRefusedFrom_, "txtFrom");
+  setupField(*txtTo_, *lblRefusedTo_, "txtTo");
 
   auto v = view();
   const double width = v->bounds().size.width;
@@ -141,14 +167,23 @@ void FromToFreeTextViewController::setupUI() {
   const double gap = theme.smallPadding();
   double y = pad;
   auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, 0});
-  for (auto [label, field] : {std::pair{lblTitleFrom_, txtFrom_}, std::pair{lblTitleTo_, txtTo_}}) {
+  struct Block {
+    std::shared_ptr<ui::Label> title;
+    std::shared_ptr<ui::TextField> field;
+    std::shared_ptr<ui::Label> refused;
+  };
+  for (const auto& [label, field, refused] :
+       {Block{lblTitleFrom_, txtFrom_, lblRefusedFrom_}, Block{lblTitleTo_, txtTo_, lblRefusedTo_}}) {
     label->setFrame({pad, y, width - 2 * pad, kTitleHeight});
     y += kTitleHeight + gap;
     field->setFrame({pad, y, width - 2 * pad, kFieldHeight});
     field->setAutoresizingMask(ui::FlexibleWidth);
-    y += kFieldHeight + pad;
+    y += kFieldHeight;
+    refused->setFrame({pad, y, width - 2 * pad, kRefusedHeight});
+    y += kRefusedHeight + gap;
     header->addSubview(label);
     header->addSubview(field);
+    header->addSubview(refused);
   }
   header->setFrame({0, 0, width, y});
   header->setAutoresizingMask(ui::FlexibleWidth);
@@ -191,32 +226,45 @@ void FromToFreeTextViewController::displayCategoryAttribute(const RowPtr& row) {
   navigationItem().setTitle(name);
   lblTitleFrom_->setText(unit + " " + text("apps.from"));
   lblTitleTo_->setText(unit + " " + text("apps.to"));
-  shownRange_ = {};
   shownFrom_.clear();
   shownTo_.clear();
   auto search = this->search();
   if (attribute && search) {
     const auto range = search->attributeFilter()->selectedRangeForAttribute(attribute);
     if (!range.notFound) {
-      shownRange_ = range;
       shownFrom_ = displayableBound(range.from, attribute->type());
       shownTo_ = displayableBound(range.to, attribute->type());
     }
   }
   txtFrom_->setText(shownFrom_);
   txtTo_->setText(shownTo_);
+  showRefusal(*txtFrom_, *lblRefusedFrom_, "");
+  showRefusal(*txtTo_, *lblRefusedTo_, "");
 }
 
 void FromToFreeTextViewController::storeRange() {
   auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   auto search = this->search();
   if (!attribute || !search) return;
-  const std::string fromText = txtFrom_->text();
-  const std::string toText = txtTo_->text();
-  // A field the user left as shown keeps the stored bound, so reading a bound never rewrites it.
-  if (fromText == shownFrom_ && toText == shownTo_) return;
-  velmo::VLRange range{fromText == shownFrom_ ? shownRange_.from : numberIn(fromText),
-                       toText == shownTo_ ? shownRange_.to : numberIn(toText), false};
+  // Each bound the member typed, read as a whole: a number, or none when the text is refused.
+  auto typedBound = [this](ui::TextField& field, ui::Label& line, const std::string& shown) -> std::optional<double> {
+    const std::string text = field.text();
+    // A field the user left as shown keeps the stored bound, so reading a bound never rewrites it.
+    if (text == shown) {
+      showRefusal(field, line, "");
+      return std::nullopt;
+    }
+    showRefusal(field, line, refusalOf(text, false));
+    const auto reading = TypedNumber::read(text, isWhole(), std::nullopt);
+    if (reading.verdict != TypedNumber::Verdict::Number) return std::nullopt;
+    return reading.value;
+  };
+  const auto from = typedBound(*txtFrom_, *lblRefusedFrom_, shownFrom_);
+  const auto to = typedBound(*txtTo_, *lblRefusedTo_, shownTo_);
+  if (!from && !to) return;
+  // A bound left as shown or refused stays as the search holds it.
+  const auto held = search->attributeFilter()->selectedRangeForAttribute(attribute);
+  velmo::VLRange range{from.value_or(held.notFound ? 0 : held.from), to.value_or(held.notFound ? 0 : held.to), false};
   if (range.from > range.to && range.from > 0 && range.to > 0) std::swap(range.from, range.to);
   search->attributeFilter()->numericRange(attribute->numericRange(), range);
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/shell/BaseTableViewController.h"
-#include "velmo/models/search/VLRange.h"
 
 namespace ui {
 class Label;
@@ -20,9 +19,12 @@ class VLSearchParameters;
 
 namespace app {
 
-// Types both bounds of a numeric range. Each keystroke is checked on the text it would leave; when
-// editing ends in either field the range goes into the search it is handed (swapped when from > to > 0).
-// A bound whose field still shows what the screen put there keeps its stored value. Main thread.
+// Types both bounds of a numeric range. Every keystroke stays: each field's text is read as the insertion
+// form reads a number (TypedNumber: "12,50" is 12.5, "1 250" and "1'250" are 1250), and when editing ends
+// in either field the bounds read go into the search it is handed (swapped when from > to > 0). A text
+// that is no number, or a fraction for a whole-number attribute, is refused whole: the field turns red
+// with a line under it saying what it needs, and its bound stays as the search holds it. A bound whose
+// field still shows what the screen put there keeps its stored value too. Main thread.
 class FromToFreeTextViewController : public BaseTableViewController {
  public:
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
@@ -48,8 +50,6 @@ class FromToFreeTextViewController : public BaseTableViewController {
 
   // The text a field would hold after replacing `range` (UTF-16 units) of `before` by `replacement`.
   static std::string textAfterEdit(const std::string& before, const ui::TextRange& range, const std::string& replacement);
-  // Empty, or a whole number for integer attributes (type 6), a decimal number for the others.
-  static bool acceptsText(std::int32_t attributeType, const std::string& text);
   // A stored bound as its field shows it: for integers the whole part ("" for 0), otherwise the
   // shortest decimal text that reads back as the same number, never with an exponent.
   static std::string displayableBound(double value, std::int32_t attributeType);
@@ -58,21 +58,30 @@ class FromToFreeTextViewController : public BaseTableViewController {
   ui::Label& lblTitleTo() const { return *lblTitleTo_; }
   ui::TextField& txtFrom() const { return *txtFrom_; }
   ui::TextField& txtTo() const { return *txtTo_; }
+  // Under each field: why its text is refused as it stands; empty while it is a number (or, as it is
+  // typed, may still become one).
+  ui::Label& lblRefusedFrom() const { return *lblRefusedFrom_; }
+  ui::Label& lblRefusedTo() const { return *lblRefusedTo_; }
 
  private:
   std::shared_ptr<velmo::VLSearchParameters> search() const;
   std::int32_t attributeType() const;
   void setupUI();
-  void setupField(ui::TextField& field, const std::string& name);
+  void setupField(ui::TextField& field, ui::Label& line, const std::string& name);
+  bool isWhole() const;
+  // Why the text is refused; empty when it is a number (or, while typing, may still become one).
+  std::string refusalOf(const std::string& text, bool typing) const;
+  // The field red with the line under it, or as usual for an empty refusal.
+  void showRefusal(ui::TextField& field, ui::Label& line, const std::string& refusal);
   void storeRange();
 
   std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
   RowPtr categoryAttribute_;
   std::shared_ptr<ui::Label> lblTitleFrom_, lblTitleTo_;
   std::shared_ptr<ui::TextField> txtFrom_, txtTo_;
-  // What the fields showed when the screen filled them, and the range behind it.
+  std::shared_ptr<ui::Label> lblRefusedFrom_, lblRefusedTo_;
+  // What the fields showed when the screen filled them.
   std::string shownFrom_, shownTo_;
-  velmo::VLRange shownRange_;
 };
 
 }  // namespace app

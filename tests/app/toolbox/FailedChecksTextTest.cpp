@@ -96,6 +96,8 @@ TEST(FailedChecksTextTest, OneLinePerFieldTheMemberFillsIn) {
       {"a refused number says why, not that the field is empty",
        "#•ATTRIBUTE_PRICE\n#•AttributteId:29\n#•AttributteId:30\n#•AttributeNumberRange:1\n#•AttributeNumberWhole:29",
        "#•AttributteId:30\n#•AttributeNumberRange:1\n#•AttributeNumberWhole:29"},
+      {"a refused date says why, not that the field is empty", "#•AttributteId:36\n#•AttributeDateInvalid:36",
+       "#•AttributeDateInvalid:36"},
   };
   for (const auto& c : cases) EXPECT_EQ(FailedChecksText::onePerField(c.keys), c.kept) << c.what;
 }
@@ -115,6 +117,8 @@ TEST(FailedChecksTextTest, ARefusedNumbersLineNamesTheAttributeAndItsBounds) {
   context->localization().setCurrentLanguage(3);
   EXPECT_EQ(FailedChecksText::shown("#•AttributeNumberRange:4", text, FailedChecksText::catalogueAttributeName),
             "• «\u202f1re immatriculation\u202f»\u202f: veuillez saisir un nombre entre 1950 et 2025.");
+  EXPECT_EQ(FailedChecksText::shown("#•AttributeDateInvalid:36", text, FailedChecksText::catalogueAttributeName),
+            "• «\u202fDisponible dès\u202f»\u202f: veuillez saisir une date valable, par exemple 01.03.2027.");
 }
 
 }  // namespace

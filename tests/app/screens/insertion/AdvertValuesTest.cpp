@@ -247,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, EditedAdvertValues,
                          [](const auto& info) { return "Category" + std::to_string(info.param.categoryId); });
 
 // "Verfügbar ab" takes a day, typed as the app shows dates or as yyyy-mm-dd; a text that names no day
-// stays on the input, red, and going back leaves the row as it was: the row never shows what is not sent.
+// stays on the input, red, with a line saying what a date needs, and going back puts it on the row as
+// typed, in red, with no day in the advert (TypedNumbersTest publishes such a form).
 TEST_F(AdvertValues, ADayIsTakenAsTypedAndATextNamingNoDayIsRefused) {
   ASSERT_NO_FATAL_FAILURE(run(testsupport::advertValueCategories()[1].second));
   ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\ntype 31.02.2027\ntap @apps.action.ok\nwait\n"));
@@ -255,14 +256,21 @@ TEST_F(AdvertValues, ADayIsTakenAsTypedAndATextNamingNoDayIsRefused) {
       dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
   ASSERT_NE(input, nullptr) << "the input stays";
   EXPECT_EQ(input->txtAttributeValue().textColor(), env()->theme().redColor());
+  EXPECT_EQ(input->lblRefused().text(), env()->text("apps.insertion.daterefused"));
   driver().snapshot("insertion-values-date-refused-phone");
   ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
-  EXPECT_EQ(rowValue(36), "");
+  EXPECT_EQ(rowValue(36), "31.02.2027");
   auto available = velmo::VLAttribute::getById(36);
   ASSERT_NE(available, nullptr);
-  EXPECT_EQ(form->searchParameters()->attributeFilter()->selectedTextForAttribute(available), std::nullopt);
+  EXPECT_EQ(form->searchParameters()->attributeFilter()->selectedTextForAttribute(available).value_or(""), "");
 
-  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\ntype 2027-03-01\ntap @apps.action.ok\nwait\n"));
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\n"));
+  input = dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtAttributeValue().text(), "31.02.2027");
+  driver().pressBackspace(input->txtAttributeValue(), static_cast<int>(input->txtAttributeValue().text().size()));
+  EXPECT_EQ(input->lblRefused().text(), "") << "an emptied field is no longer refused";
+  ASSERT_NO_FATAL_FAILURE(run("type 2027-03-01\ntap @apps.action.ok\nwait\n"));
   EXPECT_EQ(form->navigationController()->topViewController(), form.get());
   EXPECT_EQ(rowValue(36), "01.03.2027");
   EXPECT_EQ(form->searchParameters()->attributeFilter()->selectedTextForAttribute(available), "2027-03-01");
@@ -304,8 +312,7 @@ const DateCase kDateCases[] = {
     {"Typed2300", "2027-03-01T00:00:00", nullptr, "01.01.2300", "01.01.2300", "2300-01-01T00:00:00"},
     {"Typed9999", "2027-03-01T00:00:00", nullptr, "9999-12-31", "31.12.9999", "9999-12-31T00:00:00"},
     {"TypedYear1", "2027-03-01T00:00:00", nullptr, "1.1.0001", "01.01.0001", "0001-01-01T00:00:00"},
-    // Year 0 is no year: refused on the input, the day held stays and goes back as it was.
-    {"TypedYear0", "2027-03-01T00:00:00", nullptr, "01.01.0000", "01.03.2027", "2027-03-01T00:00:00"},
+    // Year 0 is no year: refused on the input; going back puts the text on the row (TypedYear0 below).
 };
 
 void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
@@ -356,11 +363,7 @@ TEST_P(EditedDates, ADayIsShownSentAndHeldAsTheDayItNames) {
                             static_cast<int>(input->txtAttributeValue().text().size()));
     driver().type(input->txtAttributeValue(), c.typed);
     ASSERT_NO_FATAL_FAILURE(run("tap @apps.action.ok\nwait\n"));
-    if (form->navigationController()->topViewController() != form.get()) {
-      // Refused: the input stays, red, and going back leaves the row as it was.
-      EXPECT_EQ(input->txtAttributeValue().textColor(), env()->theme().redColor());
-      ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
-    }
+    EXPECT_EQ(form->navigationController()->topViewController(), form.get()) << "the day is taken";
   }
   EXPECT_EQ(rowValue(36), c.row);
   ASSERT_NO_FATAL_FAILURE(changePrice("19900"));
@@ -382,6 +385,37 @@ TEST_P(EditedDates, ADayIsShownSentAndHeldAsTheDayItNames) {
 
 INSTANTIATE_TEST_SUITE_P(Days, EditedDates, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Year 0 is no year: typed over the day held, it is refused on the input and, once the member goes back,
+// stands on the row in red; the edit is not published (the back-end keeps its day) until the field names
+// a day or is emptied.
+TEST_F(AdvertValues, TypedYear0IsRefusedAndTheEditWaitsForADay) {
+  testsupport::StoredAdvertCase flat = testsupport::storedAdvertCases()[1];
+  for (auto& [key, value] : flat.attributes)
+    if (key == "36") value = "2027-03-01T00:00:00";
+  const int id = storeOwnAdvert(flat);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(id));
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to 36\ntap 36\nwait\n"));
+  auto* input =
+      dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+  ASSERT_NE(input, nullptr);
+  driver().pressBackspace(input->txtAttributeValue(), static_cast<int>(input->txtAttributeValue().text().size()));
+  driver().type(input->txtAttributeValue(), "01.01.0000");
+  ASSERT_NO_FATAL_FAILURE(run("tap @apps.action.ok\nwait\n"));
+  ASSERT_EQ(form->navigationController()->topViewController(), input) << "refused, the input stays";
+  EXPECT_EQ(input->lblRefused().text(), env()->text("apps.insertion.daterefused"));
+  ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
+  EXPECT_EQ(rowValue(36), "01.01.0000");
+  ASSERT_NO_FATAL_FAILURE(changePrice("19900"));
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\n"));
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/update").empty()) << "nothing is sent";
+  EXPECT_NE(box().find(velmo::VLAttribute::getById(36)->name().value_or("?")), std::string::npos) << box();
+  const auto after = standin().store().advert(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(heldValues(*after, 36), (std::vector<HeldValue>{{0, std::nullopt, std::nullopt, "2027-03-01T00:00:00"}}));
+  EXPECT_NE(after->price, 19900);
+}
 
 // Max's "Audi frisch ab Service" holds two fuels and a colour the back-end keeps as a text: an edit of its
 // price shows and sends all three, and the back-end still holds them.

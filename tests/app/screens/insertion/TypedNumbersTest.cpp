@@ -1,8 +1,8 @@
-// Numbers typed on the insertion form keep their value, in German, French and Italian alike: the member
-// taps the price row (a decimal number) or the living space's (a whole one), types into the number input,
-// goes back and publishes. The field keeps every keystroke; what the row shows and what the publication's
-// request carries are checked for each text; a text the input refuses shows on its row as typed, in red,
-// and the publication lists it instead of sending anything.
+// Numbers and dates typed on the insertion form keep their value, in German, French and Italian alike: the
+// member taps the price row (a decimal number), the living space's (a whole one) or "Verfügbar ab" (a
+// date), types into the input, goes back and publishes. The field keeps every keystroke; what the row shows
+// and what the publication's request carries are checked for each text; a text the input refuses shows
+// on its row as typed, in red, and the publication lists it instead of sending anything.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +14,14 @@
 
 #include "app/screens/common/SelectionCell.h"
 #include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
+#include "app/screens/search/AttributeInputViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "tests/app/screens/insertion/ScriptedSteps.h"
@@ -38,6 +40,8 @@ using app::NewAdViewController;
 constexpr int kRentOut = 6;
 constexpr int kFixedPrice = 15219;
 constexpr int kFlats = 4101;
+constexpr int kHousing = 410;  // has "Verfügbar ab"
+constexpr int kAvailableFrom = 36;
 constexpr int kLivingSpace = 29;  // whole square metres, 0 to 1000
 
 // Missing: the field left empty where the category needs a value.
@@ -95,20 +99,18 @@ const NumberCase kCases[] = {
     {"ExponentInAWholeNumber", "29", "1e3", Outcome::Unreadable, 0},
 };
 
-class TypedNumbers : public insertiontest::InsertionScreenTest,
-                     public ::testing::WithParamInterface<std::tuple<int, NumberCase>> {
+// The form of a member who has filled in everything a publication needs, in the language given.
+class TypedValueForm : public insertiontest::InsertionScreenTest {
  protected:
-  void SetUp() override {
-    InsertionScreenTest::SetUp();
-    context()->localization().setCurrentLanguage(std::get<0>(GetParam()));
+  void open(int language, int categoryId) {
+    context()->localization().setCurrentLanguage(language);
     logIn("max", "max-secret");
     form = make<NewAdViewController>();
     bar = tabs(form);
     settleAll();
-    fill();
+    fill(categoryId);
   }
   std::string language() { return context()->localization().appLanguageIsoString().value_or("?"); }
-  const NumberCase& number() const { return std::get<1>(GetParam()); }
 
   void reappear() {
     auto* nav = form->navigationController();
@@ -123,11 +125,11 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
                                          false);
   }
   // A flat for rent at a fixed price of 1'500 that passes every check.
-  void fill() {
+  void fill(int categoryId) {
     auto manager = form->advertManager();
     manager->setTitle("Helle Wohnung mit Balkon");
     manager->setDescription("Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden.");
-    form->selectedCategory(velmo::VLCategory::getById(kFlats));
+    form->selectedCategory(velmo::VLCategory::getById(categoryId));
     reappear();
     choose(NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
     choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
@@ -152,6 +154,32 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
     settle();
     return dynamic_cast<app::SelectionCell*>(form->tableView().cellForRow(path));
   }
+  std::string box() const {
+    auto note = form->headerView()->messageView();
+    return note && note->superview() ? note->lblDescription->text() : std::string();
+  }
+  std::string sentence(const std::string& key) const {
+    auto lookup = [this](const std::string& k) { return env()->text(k); };
+    return app::FailedChecksText::shown(key, lookup, app::FailedChecksText::catalogueAttributeName).value_or("");
+  }
+  void publish() {
+    form->navigationItem().rightBarButtonItem()->trigger();
+    settleAll();
+    settleAll();
+  }
+
+  std::shared_ptr<NewAdViewController> form;
+  std::shared_ptr<ui::TabBarController> bar;
+};
+
+class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface<std::tuple<int, NumberCase>> {
+ protected:
+  void SetUp() override {
+    TypedValueForm::SetUp();
+    open(std::get<0>(GetParam()), kFlats);
+  }
+  const NumberCase& number() const { return std::get<1>(GetParam()); }
+
   // The member taps the row, types the text into the number input and goes back.
   void typeInto(const std::string& name, const std::string& typed) {
     auto* cell = rowCell(name);
@@ -181,17 +209,6 @@ class TypedNumbers : public insertiontest::InsertionScreenTest,
     return name == "TwentyDigits" || name == "FractionInAWholeNumber" || name == "Approximately" ||
            name == "SpaceGroupsAndDecimalComma";
   }
-  std::string box() const {
-    auto note = form->headerView()->messageView();
-    return note && note->superview() ? note->lblDescription->text() : std::string();
-  }
-  std::string sentence(const std::string& key) const {
-    auto lookup = [this](const std::string& k) { return env()->text(k); };
-    return app::FailedChecksText::shown(key, lookup, app::FailedChecksText::catalogueAttributeName).value_or("");
-  }
-
-  std::shared_ptr<NewAdViewController> form;
-  std::shared_ptr<ui::TabBarController> bar;
 };
 
 TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
@@ -220,9 +237,7 @@ TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
   if (snapshotted())
     driver().snapshot("insertion-number-refused-row-" + std::string(c.name) + "-" + language());
 
-  form->navigationItem().rightBarButtonItem()->trigger();
-  settleAll();
-  settleAll();
+  publish();
   const auto inserts = requestsTo("POST", "advertdetails/insert");
   if (c.outcome == Outcome::Missing) {
     EXPECT_TRUE(inserts.empty());
@@ -267,6 +282,173 @@ INSTANTIATE_TEST_SUITE_P(Languages, TypedNumbers,
                            const int language = std::get<0>(info.param);
                            return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
                                   std::get<1>(info.param).name;
+                         });
+
+// ---- dates ----
+
+// "Verfügbar ab" of a flat for rent: a day is taken as the day it names (as the app shows dates or as
+// yyyy-mm-dd); any other text is refused whole, never read as another day nor dropped without a word.
+struct DateCase {
+  const char* name;
+  const char* typed;
+  const char* row;  // the row once the day is taken; nullptr: refused
+};
+
+const DateCase kDateCases[] = {
+    {"AsShown", "1.3.2027", "01.03.2027"},
+    {"YearMonthDay", "2027-03-01", "01.03.2027"},
+    {"NoSuchDay", "31.02.2027", nullptr},
+    {"LetterAfterTheYear", "1.3.27x", nullptr},
+    {"TwoDigitYear", "1.3.27", nullptr},
+    {"NoSuchMonth", "2027-13-01", nullptr},
+    {"Zeros", "00.00.0000", nullptr},
+    {"Words", "ab sofort", nullptr},
+};
+
+class TypedDates : public TypedValueForm, public ::testing::WithParamInterface<std::tuple<int, DateCase>> {
+ protected:
+  void SetUp() override {
+    TypedValueForm::SetUp();
+    open(std::get<0>(GetParam()), kHousing);
+  }
+  const DateCase& date() const { return std::get<1>(GetParam()); }
+  bool snapshotted() const { return std::string(date().name) == "NoSuchDay"; }
+
+  // The member taps the date's row, empties the field, types the text and taps "OK": the input, when it
+  // stays.
+  app::AttributeInputViewController* typeDate(const std::string& typed) {
+    auto* cell = rowCell(std::to_string(kAvailableFrom));
+    EXPECT_NE(cell, nullptr);
+    if (!cell) return nullptr;
+    driver().tap(*cell);
+    settleAll();
+    auto* input = dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+    EXPECT_NE(input, nullptr) << "the row opens the date input";
+    if (!input) return nullptr;
+    driver().pressBackspace(input->txtAttributeValue(), static_cast<int>(input->txtAttributeValue().text().size()));
+    driver().type(input->txtAttributeValue(), typed);
+    EXPECT_EQ(input->txtAttributeValue().text(), typed) << "no keystroke is dropped";
+    driver().tap(*input->btnDone());
+    settleAll();
+    return form->navigationController()->topViewController() == form.get() ? nullptr : input;
+  }
+  void back() {
+    ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
+    ASSERT_EQ(form->navigationController()->topViewController(), form.get());
+  }
+  // Row 16's day ("" for none).
+  std::string heldText() {
+    return form->searchParameters()
+        ->attributeFilter()
+        ->selectedTextForAttribute(velmo::VLAttribute::getById(kAvailableFrom))
+        .value_or("");
+  }
+  std::string insertedDate() {
+    const auto inserts = requestsTo("POST", "advertdetails/insert");
+    EXPECT_EQ(inserts.size(), 1u) << box();
+    if (inserts.size() != 1) return "<no insert>";
+    return nlohmann::json::parse(inserts.front().body)["Attributes"].value("36", "<none>");
+  }
+};
+
+TEST_P(TypedDates, ADayIsTakenAsTheDayItNamesAndAnyOtherTextRefusedWithAWord) {
+  const auto& c = date();
+  const auto& red = env()->theme().redColor();
+  // A day held before: a refused text must not leave it to be sent.
+  ASSERT_EQ(typeDate("15.04.2027"), nullptr);
+  ASSERT_EQ(heldText(), "2027-04-15");
+
+  auto* input = typeDate(c.typed);
+  if (c.row) {
+    ASSERT_EQ(input, nullptr) << "a day is taken and the input goes";
+    auto* cell = rowCell(std::to_string(kAvailableFrom));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->detailTextLabel()->text(), c.row);
+    EXPECT_NE(cell->detailTextLabel()->textColor(), red);
+    publish();
+    EXPECT_EQ(box(), "");
+    EXPECT_EQ(insertedDate(), "2027-03-01T00:00:00");
+    return;
+  }
+
+  // The input stays, red, and says what a date needs.
+  ASSERT_NE(input, nullptr) << "a text naming no day keeps the input";
+  EXPECT_EQ(input->txtAttributeValue().text(), c.typed);
+  EXPECT_EQ(input->txtAttributeValue().textColor(), red);
+  EXPECT_EQ(input->lblRefused().text(), env()->text("apps.insertion.daterefused"));
+  EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefused()));
+  if (snapshotted()) driver().snapshot("insertion-date-input-refused-" + language());
+  ASSERT_NO_FATAL_FAILURE(back());
+
+  // The row shows the text as typed, in red; the day held before is gone from the advert.
+  auto* cell = rowCell(std::to_string(kAvailableFrom));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->detailTextLabel()->text(), c.typed);
+  EXPECT_EQ(cell->detailTextLabel()->textColor(), red);
+  EXPECT_EQ(heldText(), "");
+  if (snapshotted()) driver().snapshot("insertion-date-refused-row-" + language());
+
+  // A publication names the field and sends nothing.
+  publish();
+  EXPECT_TRUE(requestsTo("POST", "advertdetails/insert").empty()) << "a refused date sends nothing";
+  EXPECT_EQ(box(), sentence("#•AttributeDateInvalid:36"));
+  if (snapshotted()) {
+    form->tableView().setContentOffset({0, 0});
+    settle();
+    driver().snapshot("insertion-date-refused-box-" + language());
+  }
+
+  // Opened again, the input shows the text refused and why; a day typed over it is taken and published.
+  auto* cellAgain = rowCell(std::to_string(kAvailableFrom));
+  ASSERT_NE(cellAgain, nullptr);
+  driver().tap(*cellAgain);
+  settleAll();
+  input = dynamic_cast<app::AttributeInputViewController*>(form->navigationController()->topViewController());
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtAttributeValue().text(), c.typed);
+  EXPECT_EQ(input->lblRefused().text(), env()->text("apps.insertion.daterefused"));
+  ASSERT_NO_FATAL_FAILURE(back());
+  EXPECT_EQ(rowCell(std::to_string(kAvailableFrom))->detailTextLabel()->text(), c.typed)
+      << "left as it was, the text stays refused";
+  ASSERT_EQ(typeDate("01.03.2027"), nullptr);
+  cell = rowCell(std::to_string(kAvailableFrom));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->detailTextLabel()->text(), "01.03.2027");
+  EXPECT_NE(cell->detailTextLabel()->textColor(), red);
+  publish();
+  EXPECT_EQ(box(), "");
+  EXPECT_EQ(insertedDate(), "2027-03-01T00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TypedDates,
+                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::ValuesIn(kDateCases)),
+                         [](const auto& info) {
+                           const int language = std::get<0>(info.param);
+                           return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// An emptied field clears a refused date as it clears a day: the advert goes without one.
+class EmptiedDates : public TypedDates {};
+
+TEST_P(EmptiedDates, AnEmptiedFieldClearsARefusedDate) {
+  ASSERT_NE(typeDate(date().typed), nullptr);
+  ASSERT_NO_FATAL_FAILURE(back());
+  ASSERT_EQ(typeDate(""), nullptr) << "an empty field is taken";
+  auto* cell = rowCell(std::to_string(kAvailableFrom));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->detailTextLabel()->text(), "");
+  EXPECT_EQ(heldText(), "");
+  publish();
+  EXPECT_EQ(box(), "");
+  EXPECT_EQ(insertedDate(), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EmptiedDates,
+                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Values(kDateCases[2])),
+                         [](const auto& info) {
+                           const int language = std::get<0>(info.param);
+                           return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it");
                          });
 
 }  // namespace

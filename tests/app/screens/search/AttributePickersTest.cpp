@@ -419,42 +419,40 @@ TEST_F(AttributePickersTest, BoundPickerWritesTheRange) {
 
 // ---- keystrokes ----
 
-TEST_F(AttributePickersTest, KeystrokesAreCheckedOnTheResultingText) {
+TEST_F(AttributePickersTest, AdvertNumberKeystrokesAreCheckedOnTheResultingText) {
   struct Case {
-    std::int32_t type;  // 4: the advert number
     std::string typed;
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {6, "12", true},     {6, "12a", false},  {6, "1.5", false},         {7, "2.5", true},
-      {7, "2,5", false},   {7, "12", true},    {4, "123", true},          {4, "-5", false},
-      {4, "1234567890", true}, {4, "12345678901", false}, {4, "12a", false}, {4, " 7", false},
+      {"123", true}, {"-5", false}, {"1234567890", true}, {"12345678901", false}, {"12a", false}, {" 7", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.type) + " \"" + c.typed + "\"");
-    if (c.type == 4) {
-      EXPECT_EQ(app::AttributeInputViewController::acceptsAdvertNumber(c.typed), c.accepted);
-      auto screen = make<app::AttributeInputViewController>();
-      screen->setCategoryAttribute(generalRow("apps.advertid", 4, "advertNumber"));
-      push(screen);
-      driver().type(screen->txtAttributeValue(), c.typed);
-      EXPECT_EQ(screen->txtAttributeValue().text() == c.typed, c.accepted) << screen->txtAttributeValue().text();
-    } else {
-      EXPECT_EQ(app::FromToFreeTextViewController::acceptsText(c.type, c.typed), c.accepted);
-      auto screen = rangeScreen(attributeRow(c.type == 6 ? 35 : 28), velmo::VLSearchParameters::create());
-      ASSERT_NE(screen, nullptr);
-      driver().type(screen->txtFrom(), c.typed);
-      EXPECT_EQ(screen->txtFrom().text() == c.typed, c.accepted) << screen->txtFrom().text();
-    }
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    EXPECT_EQ(app::AttributeInputViewController::acceptsAdvertNumber(c.typed), c.accepted);
+    auto screen = make<app::AttributeInputViewController>();
+    screen->setCategoryAttribute(generalRow("apps.advertid", 4, "advertNumber"));
+    push(screen);
+    driver().type(screen->txtAttributeValue(), c.typed);
+    EXPECT_EQ(screen->txtAttributeValue().text() == c.typed, c.accepted) << screen->txtAttributeValue().text();
   }
-  // Deleting down to nothing is allowed everywhere.
-  EXPECT_TRUE(app::FromToFreeTextViewController::acceptsText(6, ""));
+  // Deleting down to nothing is allowed.
   EXPECT_TRUE(app::AttributeInputViewController::acceptsAdvertNumber(""));
-  auto screen = rangeScreen(attributeRow(35), velmo::VLSearchParameters::create());
-  ASSERT_NE(screen, nullptr);
-  driver().type(screen->txtFrom(), "7");
-  driver().pressBackspace(screen->txtFrom());
-  EXPECT_EQ(screen->txtFrom().text(), "");
+}
+
+// The range typing keeps every keystroke (SearchFormTest's TypedBounds reads what is typed).
+TEST_F(AttributePickersTest, RangeTypingKeepsEveryKeystroke) {
+  for (const std::int32_t attributeId : {35, 28}) {
+    auto screen = rangeScreen(attributeRow(attributeId), velmo::VLSearchParameters::create());
+    ASSERT_NE(screen, nullptr);
+    for (const std::string typed : {"12a", "1.5", "2,5", "ca. 500"}) {
+      driver().pressBackspace(screen->txtFrom(), static_cast<int>(screen->txtFrom().text().size()));
+      driver().type(screen->txtFrom(), typed);
+      EXPECT_EQ(screen->txtFrom().text(), typed);
+    }
+    driver().pressBackspace(screen->txtFrom(), static_cast<int>(screen->txtFrom().text().size()));
+    EXPECT_EQ(screen->txtFrom().text(), "");
+  }
 }
 
 // ---- range typing ----

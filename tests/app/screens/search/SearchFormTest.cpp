@@ -15,6 +15,7 @@
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/CategoriesViewController.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
+#include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/FromToTableViewCell.h"
 #include "app/screens/search/HeaderSearchResultsView.h"
 #include "app/screens/search/HomeViewController.h"
@@ -28,8 +29,11 @@
 #include "app/shell/AppState.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/Menu.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/SearchHelper.h"
+#include "app/toolbox/TypedNumber.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -37,6 +41,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/search/ResultsListTest.h"
@@ -48,6 +53,7 @@
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/masterdata/VLNumericRange.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLRange.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -684,6 +690,169 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
   window().mouseReleased(centre);
   settle();
   EXPECT_THAT(picks->bounds, testing::ElementsAre(false));
+}
+
+// ---- typed bounds ----
+
+// A bound typed into the from/to input of a search, read as the insertion form reads a number: the text
+// stays as typed; a number is the bound the search holds and sends; any other text (and a fraction for a
+// whole number) is refused whole, red with a line saying what the field needs, and the bound held before
+// stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word.
+enum class Bound { Taken, Unreadable, NotWhole };
+struct BoundCase {
+  const char* name;
+  const char* typed;
+  Bound price;  // a decimal number
+  double priceValue;
+  Bound space;  // the living space, a whole number
+  double spaceValue;
+};
+
+const BoundCase kBoundCases[] = {
+    {"DecimalComma", "12,50", Bound::Taken, 12.5, Bound::NotWhole, 0},
+    {"DecimalPoint", "12.50", Bound::Taken, 12.5, Bound::NotWhole, 0},
+    {"SpaceGroups", "1 250", Bound::Taken, 1250, Bound::Taken, 1250},
+    {"ApostropheGroups", "1'250", Bound::Taken, 1250, Bound::Taken, 1250},
+    {"NarrowNoBreakSpaceAndComma", "1\u202F250,50", Bound::Taken, 1250.5, Bound::NotWhole, 0},
+    {"WholeAmountDash", "12.-", Bound::Taken, 12, Bound::Taken, 12},
+    {"Approximately", "ca. 500", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"Exponent", "1e3", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"EnglishGrouping", "1,250.50", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"Unit", "500 CHF", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"Emptied", "", Bound::Taken, 0, Bound::Taken, 0},
+};
+
+class TypedBounds : public SearchFormTest,
+                    public ::testing::WithParamInterface<std::tuple<const char*, BoundCase>> {
+ protected:
+  static constexpr double kHeld = 100;  // the lower bound typed before
+
+  // The row's input from the form, its from field emptied, the text typed and the field left by the
+  // return key; the input.
+  app::FromToFreeTextViewController* typeFrom(SearchViewController& form, const std::string& row,
+                                              const std::string& typed) {
+    auto* input = dynamic_cast<app::FromToFreeTextViewController*>(tapFilterRow(form, row));
+    EXPECT_NE(input, nullptr) << "the row opens the from/to input";
+    if (!input) return nullptr;
+    driver().tap(input->txtFrom());
+    driver().pressBackspace(input->txtFrom(), static_cast<int>(input->txtFrom().text().size()));
+    driver().type(input->txtFrom(), typed);
+    driver().pressReturn(input->txtFrom());
+    settle();
+    return input;
+  }
+  void back(SearchViewController& form) {
+    form.navigationController()->popViewController(false);
+    settleAll();
+  }
+};
+
+TEST_P(TypedBounds, ABoundIsTheNumberTypedOrRefusedWhole) {
+  const auto& [row, c] = GetParam();
+  const bool price = std::string(row) == "price";
+  const Bound outcome = price ? c.price : c.space;
+  const double value = price ? c.priceValue : c.spaceValue;
+  scriptIds({1, 2, 3});
+  auto form = menuForm(410);
+  showForm(form);
+  auto attribute = price ? velmo::VLAttribute::getById(1) : link(410, 29)->attribute();
+  ASSERT_NE(attribute, nullptr);
+  ASSERT_NE(typeFrom(*form, row, "100"), nullptr);
+  back(*form);
+  ASSERT_EQ(search()->attributeFilter()->selectedRangeForAttribute(attribute).from, kHeld);
+
+  auto* input = typeFrom(*form, row, c.typed);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->txtFrom().text(), c.typed) << "no keystroke is dropped";
+  const bool refused = outcome != Bound::Taken;
+  EXPECT_EQ(input->txtFrom().textColor() == env()->theme().redColor(), refused);
+  std::string line;
+  if (outcome == Bound::NotWhole) line = text("apps.insertion.numberwhole");
+  if (outcome == Bound::Unreadable)
+    line = kit::DVLocalization::substitute(text("apps.insertion.numberrefused"),
+                                           {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+  EXPECT_EQ(input->lblRefusedFrom().text(), line);
+  EXPECT_EQ(input->lblRefusedTo().text(), "") << "the other field says nothing";
+  if (refused) {
+    EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefusedFrom()));
+  }
+  if (std::string(c.name) == "Approximately" && price) driver().snapshot("search-range-typing-refused-phone");
+
+  // What the search holds: the number typed, or the bound held before.
+  const double held = refused ? kHeld : value;
+  const auto range = search()->attributeFilter()->selectedRangeForAttribute(attribute);
+  EXPECT_EQ(range.from, held);
+  EXPECT_EQ(range.to, 0);
+  back(*form);
+  EXPECT_EQ(search()->attributeFilter()->selectedRangeForAttribute(attribute).from, held) << "leaving writes nothing else";
+
+  // And what the search sends.
+  ASSERT_NE(searchFrom(*form), nullptr);
+  const auto searches = requestsTo("POST", "search");
+  ASSERT_EQ(searches.size(), 1u);
+  const auto body = Json::parse(searches[0].body);
+  const auto& ranges = body["AttributeFilter"]["AttributeRanges"];
+  const int rangeId = attribute->numericRange() ? static_cast<int>(attribute->numericRange()->id()) : 0;
+  Json sent;
+  if (ranges.is_array())
+    for (const auto& r : ranges)
+      if (r.value("Id", 0) == rangeId) sent = r;
+  if (held == 0) {
+    EXPECT_TRUE(sent.is_null()) << body["AttributeFilter"].dump();
+  } else {
+    ASSERT_FALSE(sent.is_null()) << body["AttributeFilter"].dump();
+    EXPECT_DOUBLE_EQ(sent.value("From", -1.0), held);
+    EXPECT_DOUBLE_EQ(sent.value("To", -1.0), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedBounds,
+                         ::testing::Combine(::testing::Values("price", "29"), ::testing::ValuesIn(kBoundCases)),
+                         [](const auto& info) {
+                           return std::string(std::string(std::get<0>(info.param)) == "price" ? "Price" : "LivingSpace") +
+                                  "_" + std::get<1>(info.param).name;
+                         });
+
+// The refused bound says why in each language.
+TEST_F(SearchFormTest, ARefusedBoundSaysWhyInEachLanguage) {
+  for (const int language : {1, 3, 4}) {
+    context()->localization().setCurrentLanguage(language);
+    const std::string code = context()->localization().appLanguageIsoString().value_or("?");
+    SCOPED_TRACE(code);
+    auto form = menuForm(410);
+    showForm(form);
+    auto* input = dynamic_cast<app::FromToFreeTextViewController*>(tapFilterRow(*form, "price"));
+    ASSERT_NE(input, nullptr);
+    driver().type(input->txtFrom(), "ca. 500");
+    driver().pressReturn(input->txtFrom());
+    driver().tap(input->txtTo());
+    driver().type(input->txtTo(), "1 250,5");
+    driver().pressReturn(input->txtTo());
+    settle();
+    EXPECT_EQ(input->lblRefusedFrom().text(),
+              kit::DVLocalization::substitute(text("apps.insertion.numberrefused"),
+                                              {"12" + app::TypedNumber::decimalMark() + "50"}));
+    EXPECT_EQ(input->lblRefusedTo().text(), "");
+    const auto range = search()->attributeFilter()->selectedRangeForAttribute(velmo::VLAttribute::getById(1));
+    EXPECT_EQ(range.from, 0);
+    EXPECT_EQ(range.to, 1250.5);
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty());
+    driver().snapshot("search-range-typing-refused-" + code + "-phone");
+    search()->attributeFilter()->clearAll();
+  }
+}
+
+TEST_F(SearchFormTest, ARefusedBoundOnTheTablet) {
+  usePad();
+  auto form = menuForm(410);
+  showForm(form);
+  auto* input = dynamic_cast<app::FromToFreeTextViewController*>(tapFilterRow(*form, "29"));
+  ASSERT_NE(input, nullptr);
+  driver().type(input->txtFrom(), "85,5");
+  driver().pressReturn(input->txtFrom());
+  settle();
+  EXPECT_EQ(input->lblRefusedFrom().text(), text("apps.insertion.numberwhole"));
+  driver().snapshot("search-range-typing-refused-de-pad");
 }
 
 // The menu forms on the tablet, in its column: every row has its cell, no label is cut or outside the window.
