@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/screens/search/AttributeInputViewDelegate.h"
-#include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/CalendarDate.h"
@@ -32,6 +31,13 @@ constexpr double kFieldInset = 8;
 constexpr double kButtonHeight = 44;
 constexpr double kRefusedHeight = 34;
 constexpr double kBackgroundCap = 6;
+
+// The text without the blanks a paste may bring around it.
+std::string withoutOuterBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 }  // namespace
 
 AttributeInputViewController::AttributeInputViewController(ScreenEnvironmentPtr environment)
@@ -87,12 +93,8 @@ void AttributeInputViewController::viewDidLoad() {
   field.addTarget(ui::EditingChanged, [weak](ui::Control&) {
     if (auto self = weak.lock()) self->valueChanged();
   });
-  field.delegate.shouldChangeCharacters = [weak](ui::TextField& f, ui::TextRange range, const std::string& replacement) {
-    auto self = weak.lock();
-    if (!self) return false;
-    if (!self->isAdvertNumberRow()) return true;
-    return acceptsAdvertNumber(FromToFreeTextViewController::textAfterEdit(f.text(), range, replacement));
-  };
+  // Every keystroke stays, the advert number's too: a refused character dropped while the digits after
+  // it land would search another advert. The whole text is read when editing ends.
   field.delegate.shouldReturn = [](ui::TextField& f) {
     f.resignFirstResponder();
     return true;
@@ -133,8 +135,9 @@ void AttributeInputViewController::viewDidLayoutSubviews() {
   textFieldBackground_->setFrame({pad, y, width - 2 * pad, kFieldHeight});
   txtAttributeValue_->setFrame({pad + kFieldInset, y, width - 2 * pad - 2 * kFieldInset, kFieldHeight});
   y += kFieldHeight;
-  // Only a date has a line of its own under the field; the search's texts keep their layout.
-  const double refusedHeight = isAdvertDateRow() ? kRefusedHeight : 0;
+  // Only a date and the advert number have a line of their own under the field; the search's texts keep
+  // their layout.
+  const double refusedHeight = isAdvertDateRow() || isAdvertNumberRow() ? kRefusedHeight : 0;
   lblRefused_->setFrame({pad, y, width - 2 * pad, refusedHeight});
   y += refusedHeight + pad;
   btnDone_->setFrame({pad, y, width - 2 * pad, kButtonHeight});
@@ -182,16 +185,19 @@ void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
 void AttributeInputViewController::showRefusal(bool refused) {
   auto& theme = env().theme();
   txtAttributeValue_->setTextColor(refused ? theme.redColor() : theme.mainTextColor());
-  lblRefused_->setText(refused ? text("apps.insertion.daterefused") : std::string());
+  const char* why = isAdvertNumberRow() ? "apps.insertion.numberwhole" : "apps.insertion.daterefused";
+  lblRefused_->setText(refused ? text(why) : std::string());
 }
 
 void AttributeInputViewController::valueChanged() {
   // A date refused before is being corrected: the field is no longer red, and the line goes once the
   // text names a day (or is emptied).
   txtAttributeValue_->setTextColor(env().theme().mainTextColor());
-  if (isAdvertDateRow() && !lblRefused_->text().empty()) {
+  if (!lblRefused_->text().empty()) {
     const std::string typed = txtAttributeValue_->text();
-    if (typed.empty() || CalendarDate::fromText(typed)) lblRefused_->setText("");
+    if (isAdvertNumberRow() ? acceptsAdvertNumber(withoutOuterBlanks(typed))
+                            : typed.empty() || CalendarDate::fromText(typed))
+      lblRefused_->setText("");
   }
   // Without a Done button the back button would be the only way out once the text changed; with one it stays.
   if (!btnDone_) navigationItem().setHidesBackButton(true);
@@ -201,8 +207,16 @@ bool AttributeInputViewController::storeValue() {
   if (!categoryAttribute_) return true;
   std::string value = txtAttributeValue_->text();
   if (isAdvertNumberRow()) {
-    advertNumber_ = value;
-    if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(value);
+    // Digits only (blanks around them aside). Any other text is refused as it stands, red with why, and
+    // the advert number held before stays: it is never read as another number.
+    const std::string number = withoutOuterBlanks(value);
+    if (!acceptsAdvertNumber(number)) {
+      showRefusal(true);
+      return false;
+    }
+    showRefusal(false);
+    advertNumber_ = number;
+    if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(number);
     return true;
   }
   if (isAdvertDateRow()) return storeDate(value);

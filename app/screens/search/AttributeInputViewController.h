@@ -25,7 +25,8 @@ class AttributeInputViewDelegate;
 
 // Types a free text (a text attribute, the place, the user name) or the advert number. The text goes into
 // the search it is handed when editing ends and again when the screen goes; the advert number goes to
-// the delegate instead. Done and the back button end editing and pop. Main thread.
+// the delegate instead, once it is digits only (else the field turns red with a line saying why, Done
+// stays and the number held before is kept). Done and the back button end editing and pop. Main thread.
 class AttributeInputViewController : public BaseViewController {
  public:
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
@@ -67,7 +68,7 @@ class AttributeInputViewController : public BaseViewController {
   void buttonBackTapped();
   void buttonDoneTapped();
 
-  // Empty, or 1 to 10 digits (no sign, no blanks).
+  // Empty, or 1 to 10 digits (no sign, no blanks): an advert number as it is handed on.
   static bool acceptsAdvertNumber(const std::string& text);
 
   ui::Label& lblAttributeName() const { return *lblAttributeName_; }

@@ -41,8 +41,12 @@ namespace {
 
 using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
 using SearchPtr = std::shared_ptr<velmo::VLSearchParameters>;
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 class RecordingInputDelegate : public app::AttributeInputViewDelegate {
  public:
@@ -419,25 +423,55 @@ TEST_F(AttributePickersTest, BoundPickerWritesTheRange) {
 
 // ---- keystrokes ----
 
-TEST_F(AttributePickersTest, AdvertNumberKeystrokesAreCheckedOnTheResultingText) {
+// Every keystroke stays; the whole text is read when the member is done: digits only (blanks around them
+// aside) go to the delegate, anything else is refused as it stands, red with a line saying why, and the
+// number held before stays. A letter among the digits never disappears to make another advert number.
+TEST_F(AttributePickersTest, AnAdvertNumberIsTakenWholeOrRefusedWithWhy) {
   struct Case {
     std::string typed;
-    bool accepted;
+    std::optional<std::string> handedOn;  // none: refused
   };
   const std::vector<Case> cases = {
-      {"123", true}, {"-5", false}, {"1234567890", true}, {"12345678901", false}, {"12a", false}, {" 7", false},
+      {"123", "123"},         {"1234567890", "1234567890"}, {" 5013 ", "5013"}, {"", ""},
+      {"12a3", std::nullopt}, {"-5", std::nullopt},         {"12345678901", std::nullopt},
+      {"50 13", std::nullopt}, {"5013.", std::nullopt},      {"#5013", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");
-    EXPECT_EQ(app::AttributeInputViewController::acceptsAdvertNumber(c.typed), c.accepted);
+    auto delegate = std::make_shared<RecordingInputDelegate>();
     auto screen = make<app::AttributeInputViewController>();
     screen->setCategoryAttribute(generalRow("apps.advertid", 4, "advertNumber"));
-    push(screen);
+    screen->setDelegate(delegate);
+    screen->setAdvertNumber("77");
+    auto nav = push(screen);
+    driver().pressBackspace(screen->txtAttributeValue(), 2);
     driver().type(screen->txtAttributeValue(), c.typed);
-    EXPECT_EQ(screen->txtAttributeValue().text() == c.typed, c.accepted) << screen->txtAttributeValue().text();
+    EXPECT_EQ(screen->txtAttributeValue().text(), c.typed) << "every keystroke stays";
+    ASSERT_NE(screen->btnDone(), nullptr);
+    driver().tap(*screen->btnDone());
+    settle();
+    if (c.handedOn) {
+      // Handed on as editing ends, on Done and as the screen goes: always the same number.
+      EXPECT_THAT(delegate->numbers, AllOf(Not(IsEmpty()), Each(*c.handedOn)));
+      EXPECT_TRUE(screen->lblRefused().text().empty());
+      EXPECT_TRUE(popped(*nav));
+      continue;
+    }
+    EXPECT_THAT(delegate->numbers, IsEmpty()) << "the number held before stays";
+    EXPECT_FALSE(popped(*nav)) << "Done keeps the screen";
+    EXPECT_EQ(screen->txtAttributeValue().text(), c.typed);
+    EXPECT_EQ(screen->txtAttributeValue().textColor(), env()->theme().redColor());
+    EXPECT_EQ(screen->lblRefused().text(), env()->text("apps.insertion.numberwhole"));
+    if (c.typed == "12a3") driver().snapshot("pickers-advert-number-refused-phone");
+    // Put right, the line goes as the text turns into a number, and Done hands it on.
+    driver().pressBackspace(screen->txtAttributeValue(), static_cast<int>(c.typed.size()));
+    driver().type(screen->txtAttributeValue(), "123");
+    EXPECT_TRUE(screen->lblRefused().text().empty());
+    driver().tap(*screen->btnDone());
+    settle();
+    EXPECT_THAT(delegate->numbers, AllOf(Not(IsEmpty()), Each("123")));
+    EXPECT_TRUE(popped(*nav));
   }
-  // Deleting down to nothing is allowed.
-  EXPECT_TRUE(app::AttributeInputViewController::acceptsAdvertNumber(""));
 }
 
 // The range typing keeps every keystroke (SearchFormTest's TypedBounds reads what is typed).
