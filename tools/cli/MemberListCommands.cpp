@@ -166,7 +166,8 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     outcome = runOperation(jobs, &Jobs::addObserverForAddSearchJobOperation,
                            &Jobs::removeObserverForAddSearchJobOperation,
                            [&] { return jobs->asyncAddSearchJob(job); });
-    if (!outcome.succeeded && !outcome.cancelled && replyLost(outcome.status)) {
+    // A wait given up counts as a lost reply too: the back-end may have saved it meanwhile.
+    if (!outcome.succeeded && (outcome.timedOut || (!outcome.cancelled && replyLost(outcome.status)))) {
       err << "kivano-cli: the reply to saving the search job was lost: " << describeFailure(outcome)
           << "; it may have been saved (kivano-cli jobs sync lists yours), and the same command again saves "
              "it once\n";
