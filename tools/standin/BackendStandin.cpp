@@ -1166,18 +1166,24 @@ bool BackendStandin::start(std::string* error) {
     return fail("no API key or shared secret configured");
   }
   // Every file named to the stand-in is looked at before its data is read: a start refused for one ends at
-  // once. SQLite opens its files by name (the database and the log, index and journal beside it), so they
-  // are checked here; the configuration above and the certificate and key below are read by the stand-in.
+  // once. SQLite opens its files by name (the database and the log, index and journal beside it, the master
+  // database), so they are checked here; the configuration above and the certificate and key below are read
+  // by the stand-in. Data read in the background is refused as data that cannot be read (every request
+  // answered 503 with the reason), without being opened.
+  const bool background = d.options.readDataInBackground;
   std::filesystem::path file;
+  std::string dataRefused;
   if (!d.options.dataDir.empty()) {
     if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir))
       return fail("cannot create the data folder " + d.options.dataDir.string());
     file = d.options.dataDir / "standin.sqlite";
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-      if (!detail::isRegularFileOrAbsent(file.string() + suffix, "data file", true, why)) return fail(why);
+      if (dataRefused.empty() && !detail::isRegularFileOrAbsent(file.string() + suffix, "data file", true, why))
+        dataRefused = why;
   }
-  const auto master = d.masterDatabase();
-  if (!detail::isRegularFileOrAbsent(master, "master database", true, why)) return fail(why);
+  if (dataRefused.empty() && !detail::isRegularFileOrAbsent(d.masterDatabase(), "master database", true, why))
+    dataRefused = why;
+  if (!dataRefused.empty() && !background) return fail(dataRefused);
   if (!d.options.requestLog.empty() && !d.requestLog.open(d.options.requestLog, error)) return false;
   const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
   std::string certificate, key;
@@ -1185,7 +1191,6 @@ bool BackendStandin::start(std::string* error) {
                 !detail::readRegularFile(d.options.keyFile, "key", kMaxPemBytes, key, why)))
     return fail(why);
 
-  const bool background = d.options.readDataInBackground;
   d.listening = false;
   d.dataFailed = false;
   d.dataError.clear();
@@ -1286,9 +1291,9 @@ bool BackendStandin::start(std::string* error) {
   d.guard = std::make_unique<StandinConnectionGuard>(d.port, d.options.requestHeadDeadline, threads);
   d.stopping = false;
   if (background) {
-    d.thread = std::thread([&d, &server, file, origin = origin()] {
-      std::string why;
-      if (d.openStore(file, &why)) {
+    d.thread = std::thread([&d, &server, file, dataRefused, origin = origin()] {
+      std::string why = dataRefused;
+      if (why.empty() && d.openStore(file, &why)) {
         d.store.setOrigin(origin);
       } else {
         d.dataError = why.empty() ? "cannot open the stand-in's database" : why;
