@@ -55,8 +55,13 @@ bool fetchPage(const std::shared_ptr<velmo::VLAdvertDetailList>& list, Outcome& 
                                     &List::removeObserverForGetAdvertDetailsOperation, outcome);
   list->asyncGetAdvertDetails();
   // The first page of a new search starts with the ids request; the page follows by itself.
-  if (list->getAdvertDetailsOperation() || list->getAdvertDetailsIdsOperation())
-    waitFor(outcome);
+  const auto running = [&list] { return list->getAdvertDetailsOperation() || list->getAdvertDetailsIdsOperation(); };
+  if (running())
+    waitFor(outcome, [&list, running] {
+      const bool any = running();
+      list->asynCancelGetAdvertDetails();
+      return any;
+    });
   else
     outcome.finished = outcome.succeeded = true;
   return outcome.succeeded;
@@ -106,9 +111,9 @@ std::string attributeValueText(const std::shared_ptr<velmo::VLAdvertDetailAttrib
 }
 
 // Runs one of the advert's own operations (activate, deactivate, delete) and waits for it.
-template <class Add, class Remove, class Start>
-int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Start start, std::ostream& out,
-                 std::ostream& err) {
+template <class Add, class Remove, class Start, class Running>
+int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Start start, Running running,
+                 std::ostream& out, std::ostream& err) {
   auto member = context() ? context()->currentMember() : nullptr;
   if (!member || !member->isLoggedIn()) {
     err << "kivano-cli: log in first (kivano-cli login USER)\n";
@@ -120,7 +125,7 @@ int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Star
   {
     auto observation = observeOutcome(advert, add, remove, outcome);
     ((*advert).*start)();
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(advert, running));
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: " << what << " failed: " << describeFailure(outcome) << "\n";
@@ -197,7 +202,7 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
     auto observation = observeOutcome(advert, &A::addObserverForGetAdvertDetailOperation,
                                       &A::removeObserverForGetAdvertDetailOperation, outcome);
     if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(advert, &A::getAdvertDetailOperation));
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
@@ -292,7 +297,8 @@ int runActivate(const std::vector<std::string>& words, std::ostream& out, std::o
   if (!id) return status;
   using A = velmo::VLAdvertDetail;
   return advertAction(*id, "activate", &A::addObserverForActivateAdvertOperation,
-                      &A::removeObserverForActivateAdvertOperation, &A::asyncActivateAdvert, out, err);
+                      &A::removeObserverForActivateAdvertOperation, &A::asyncActivateAdvert,
+                      &A::activateAdvertOperation, out, err);
 }
 
 int runDeactivate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -301,7 +307,8 @@ int runDeactivate(const std::vector<std::string>& words, std::ostream& out, std:
   if (!id) return status;
   using A = velmo::VLAdvertDetail;
   return advertAction(*id, "deactivate", &A::addObserverForDeactivateAdvertOperation,
-                      &A::removeObserverForDeactivateAdvertOperation, &A::asyncDeactivateAdvert, out, err);
+                      &A::removeObserverForDeactivateAdvertOperation, &A::asyncDeactivateAdvert,
+                      &A::deactivateAdvertOperation, out, err);
 }
 
 int runDelete(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -310,7 +317,8 @@ int runDelete(const std::vector<std::string>& words, std::ostream& out, std::ost
   if (!id) return status;
   using A = velmo::VLAdvertDetail;
   return advertAction(*id, "delete", &A::addObserverForDeleteAdvertOperation,
-                      &A::removeObserverForDeleteAdvertOperation, &A::asyncDeleteAdvert, out, err);
+                      &A::removeObserverForDeleteAdvertOperation, &A::asyncDeleteAdvert,
+                      &A::deleteAdvertOperation, out, err);
 }
 
 }  // namespace cli

@@ -44,11 +44,29 @@ kit::DVOperationObserverAdapterPtr recordingAdapter(Outcome& outcome) {
   });
 }
 
-bool waitFor(const Outcome& outcome) {
-  // A quiet peer ends the request by its idle time-out within one interval; a peer that keeps trickling
-  // bytes would hold it for good, so the command gives up after two.
+Cancel cancelOperation(const kit::DVJsonRequestOperationPtr& operation) {
+  return [weak = std::weak_ptr<kit::DVJsonRequestOperation>(operation)] {
+    auto running = weak.lock();
+    if (!running || running->isFinished() || running->isCancelled()) return false;
+    running->cancel();
+    return true;
+  };
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds, const Cancel& cancel) {
+  auto& queue = platform::MainQueue::shared();
+  if (queue.runUntil(done, seconds)) return true;
+  // The cancellation reaches the model (which lets go of the operation) and the observers through the
+  // main queue.
+  if (cancel && cancel()) queue.runUntil(done, kit::DVJsonRequestOperation::timeoutInterval());
+  return false;
+}
+
+bool waitFor(Outcome& outcome, const Cancel& cancel) {
   const double limit = 2 * kit::DVJsonRequestOperation::timeoutInterval() + 1;
-  return platform::MainQueue::shared().runUntil([&] { return outcome.finished; }, limit);
+  if (waitUntil([&] { return outcome.finished; }, limit, cancel)) return true;
+  outcome.timedOut = true;
+  return false;
 }
 
 std::string printable(std::string_view text) {
@@ -81,7 +99,7 @@ bool replyLost(std::int32_t status) {
 }
 
 std::string describeFailure(const Outcome& outcome) {
-  if (!outcome.finished) return "no outcome before the time-out";
+  if (!outcome.finished || outcome.timedOut) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";
   switch (outcome.status) {
     case 0:

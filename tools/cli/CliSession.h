@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
 #include "kit/operations/Observation.h"
 
@@ -25,7 +26,23 @@ struct Outcome {
   bool cancelled = false;
   std::int32_t status = 0;
   kit::DVOptionalError error;
+  // No outcome before the time-out: the command gave up waiting (and cancelled the operation).
+  bool timedOut = false;
 };
+
+// Cancels what a command waits for, as it runs when the wait gives up (a search's ids request is followed
+// by its page's); false when nothing runs.
+using Cancel = std::function<bool()>;
+// The cancel of the one operation a start gave, held weakly: nothing once it ended.
+Cancel cancelOperation(const kit::DVJsonRequestOperationPtr& operation);
+// The cancel of the model's operation that `running` names when the wait gives up.
+template <class Model>
+Cancel cancelRunning(const std::shared_ptr<Model>& model, kit::DVJsonRequestOperationPtr (Model::*running)() const) {
+  return [weak = std::weak_ptr<Model>(model), running] {
+    auto m = weak.lock();
+    return m && cancelOperation(((*m).*running)())();
+  };
+}
 
 // The app's data initialisation for one run of the program: settings defaults, the back-end client
 // with its databases, the user-database schema, the language. False with a message on failure. A command
@@ -44,8 +61,14 @@ kit::Observation observeOutcome(const std::shared_ptr<Model>& model,
   return kit::Observation::observe(model, add, remove, recordingAdapter(outcome));
 }
 
-// Runs the main queue until the outcome is known or the request time-out (plus a margin) has passed.
-bool waitFor(const Outcome& outcome);
+// Runs the main queue until `done` holds or `seconds` have passed. A wait that gives up cancels what runs
+// and runs the queue until the cancellation came (`done` holds then), within a request time-out: a running
+// operation and its model hold each other, and only its end lets both go. False when it gave up.
+bool waitUntil(const std::function<bool()>& done, double seconds, const Cancel& cancel);
+// The same until the outcome is known, giving up after two request time-outs plus a second (the idle
+// time-out ends a quiet peer's request; a peer that trickles bytes would hold it for good). A wait that gave
+// up marks the outcome timed out.
+bool waitFor(Outcome& outcome, const Cancel& cancel);
 
 // Text from the back-end or the databases as the terminal may show it: control characters (C0, DEL
 // and the C1 range, which can rewrite a title or clear the screen) become "\xNN" / "\u00NN" escapes.

@@ -47,7 +47,7 @@ Outcome requestCounts(velmo::VLSearchCounts& counts, std::int32_t categoryId) {
     outcome.finished = true;
     return outcome;
   }
-  waitFor(outcome);
+  waitFor(outcome, cancelOperation(operation));
   return outcome;
 }
 
@@ -71,7 +71,7 @@ Outcome fetchIds(const std::shared_ptr<velmo::VLSearchParameters>& search) {
   auto observation = observeOutcome(search, &S::addObserverForGetAdvertDetailIdsOperation,
                                     &S::removeObserverForGetAdvertDetailIdsOperation, outcome);
   if (!search->asyncGetAdvertDetailIds()) outcome.finished = true;
-  waitFor(outcome);
+  waitFor(outcome, cancelRunning(search, &S::getAdvertDetailIdsOperation));
   return outcome;
 }
 
@@ -202,7 +202,7 @@ int runPlaces(const std::string& zip, std::ostream& out, std::ostream& err) {
     auto observation = observeOutcome(list, &L::addObserverForGetLocationsOperation,
                                       &L::removeObserverForGetLocationsOperation, outcome);
     list->asyncGetLocationsWithZip(zip);
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(list, &L::getLocationsOperation));
   }
   if (!outcome.succeeded) return fail(err, "the place lookup", outcome);
   for (const auto& place : list->locations().value_or(std::vector<velmo::VLLocation>{}))

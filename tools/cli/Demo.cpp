@@ -82,7 +82,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
     auto observation =
         observeOutcome(member, &M::addObserverForLoginOperation, &M::removeObserverForLoginOperation, outcome);
     if (!member->asyncLogin()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(member, &M::loginOperation));
   }
   if (!outcome.succeeded) return err << "kivano-cli: the demo log-in failed: " << describeFailure(outcome) << "\n", 1;
   out << "\nlogged in as " << login->username << " (member " << member->id() << ")\n";

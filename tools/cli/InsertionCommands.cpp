@@ -366,14 +366,21 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
 int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err) {
   auto advert = manager->advert();
   std::optional<VLAdvertManager::SendOutcome> sent;
+  bool answered = false;
   {
     ChainProgress progress(*manager);
     manager->asyncSendAdvert([&sent](const VLAdvertManager::SendOutcome& outcome) { sent = outcome; });
-    // Three requests, each with its own time-out.
+    // Three requests, each with its own time-out. Given up, the step that runs is cancelled.
     const double limit = 3 * (kit::DVJsonRequestOperation::timeoutInterval() + 10);
-    platform::MainQueue::shared().runUntil([&sent] { return sent.has_value(); }, limit);
+    answered = waitUntil([&sent] { return sent.has_value(); }, limit, [&] {
+      using A = velmo::VLAdvertDetail;
+      auto pictures = manager->pictureList();
+      return cancelRunning(advert, &A::saveAdvertOperation)() ||
+             (pictures && cancelRunning(pictures, &velmo::VLPictureList::postPictureOperation)()) ||
+             cancelRunning(advert, &A::activateAdvertOperation)();
+    });
   }
-  if (!sent) return err << "kivano-cli: the advert was not sent: no outcome before the time-out\n", 1;
+  if (!answered) return err << "kivano-cli: the advert was not sent: no outcome before the time-out\n", 1;
   if (sent->step == VLAdvertManager::SendStep::Validation) {
     err << "kivano-cli: the advert did not pass the validation:\n";
     printBullets(manager->advertValidation(), err);
@@ -493,7 +500,7 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
     auto observation = observeOutcome(advert, &A::addObserverForGetAdvertDetailOperation,
                                       &A::removeObserverForGetAdvertDetailOperation, outcome);
     if (!advert->asyncGetAdvertDetail()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(advert, &A::getAdvertDetailOperation));
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";

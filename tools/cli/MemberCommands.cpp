@@ -86,7 +86,7 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
     auto observation =
         observeOutcome(member, &M::addObserverForLoginOperation, &M::removeObserverForLoginOperation, outcome);
     if (!member->asyncLogin()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(member, &M::loginOperation));
   }
   if (!outcome.succeeded) {
     // The back-end refuses a wrong name or password by the status of the reply.
@@ -149,7 +149,7 @@ int runToken(const std::vector<std::string>& words, std::ostream& out, std::ostr
     auto observation = observeOutcome(token, &T::addObserverForGetAutoLoginTokenOperation,
                                       &T::removeObserverForGetAutoLoginTokenOperation, outcome);
     if (!token->asyncGetAutoLoginToken()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(token, &T::getAutoLoginTokenOperation));
   }
   if (!outcome.succeeded || !token->token()) {
     err << "kivano-cli: the auto-login token request failed: " << describeFailure(outcome) << "\n";

@@ -40,8 +40,9 @@ Outcome runOperation(const std::shared_ptr<Model>& model,
   Outcome outcome;
   auto observation = observeOutcome(model, add, remove, outcome);
   // A start that sends nothing either answered at once (the observers already heard it) or was refused.
-  if (!start() && !outcome.finished) outcome.finished = true;
-  if (!outcome.finished) waitFor(outcome);
+  auto operation = start();
+  if (!operation && !outcome.finished) outcome.finished = true;
+  if (!outcome.finished) waitFor(outcome, cancelOperation(operation));
   return outcome;
 }
 
@@ -83,7 +84,7 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
   if (action == "add") {
     outcome = runOperation(list, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
                            &Favourites::removeObserverForAddAdvertDetailFavoriteOperation,
-                           [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)) != nullptr; });
+                           [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)); });
     if (!outcome.succeeded) return failed(err, "adding the favourite", outcome);
     // The back-end took it; the device's row is written after (a full or read-only data folder fails).
     if (!list->contains(velmo::AdvertId(*id))) {
@@ -93,7 +94,7 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
   } else if (action == "remove") {
     outcome = runOperation(list, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
                            &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation,
-                           [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)) != nullptr; });
+                           [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)); });
     if (!outcome.succeeded) return failed(err, "removing the favourite", outcome);
     if (list->contains(velmo::AdvertId(*id))) {
       err << "kivano-cli: favourite " << *id
@@ -103,12 +104,12 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
   } else if (action == "clear") {
     outcome = runOperation(list, &Favourites::addObserverForRemoveAllFavoritesOperation,
                            &Favourites::removeObserverForRemoveAllFavoritesOperation,
-                           [&] { return list->asyncRemoveAllFavorites() != nullptr; });
+                           [&] { return list->asyncRemoveAllFavorites(); });
     if (!outcome.succeeded) return failed(err, "removing all favourites", outcome);
   } else if (action == "sync") {
     outcome = runOperation(list, &Favourites::addObserverForGetAdvertDetailFavoritesOperation,
                            &Favourites::removeObserverForGetAdvertDetailFavoritesOperation,
-                           [&] { return list->asyncUpdateFavorites() != nullptr; });
+                           [&] { return list->asyncUpdateFavorites(); });
     if (!outcome.succeeded) return failed(err, "reading the favourites", outcome);
   }
   printFavourites(*list, out);
@@ -149,7 +150,7 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     if (action == "sync") {
       outcome = runOperation(jobs, &Jobs::addObserverForUpdateSearchJobsOperation,
                            &Jobs::removeObserverForUpdateSearchJobsOperation,
-                             [&] { return jobs->asyncUpdateSearchJobs() != nullptr; });
+                             [&] { return jobs->asyncUpdateSearchJobs(); });
       if (!outcome.succeeded) return failed(err, "reading the search jobs", outcome);
     }
   } else if (action == "add") {
@@ -164,8 +165,9 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     job->setIsEnabled(true);
     outcome = runOperation(jobs, &Jobs::addObserverForAddSearchJobOperation,
                            &Jobs::removeObserverForAddSearchJobOperation,
-                           [&] { return jobs->asyncAddSearchJob(job) != nullptr; });
-    if (!outcome.succeeded && !outcome.cancelled && replyLost(outcome.status)) {
+                           [&] { return jobs->asyncAddSearchJob(job); });
+    // A wait given up counts as a lost reply too: the back-end may have saved it meanwhile.
+    if (!outcome.succeeded && (outcome.timedOut || (!outcome.cancelled && replyLost(outcome.status)))) {
       err << "kivano-cli: the reply to saving the search job was lost: " << describeFailure(outcome)
           << "; it may have been saved (kivano-cli jobs sync lists yours), and the same command again saves "
              "it once\n";
@@ -175,7 +177,7 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
   } else if (action == "clear") {
     outcome = runOperation(jobs, &Jobs::addObserverForRemoveAllSearchJobsOperation,
                            &Jobs::removeObserverForRemoveAllSearchJobsOperation,
-                           [&] { return jobs->asyncRemoveAllSearchJobs() != nullptr; });
+                           [&] { return jobs->asyncRemoveAllSearchJobs(); });
     if (!outcome.succeeded) return failed(err, "removing the search jobs", outcome);
   } else {
     auto job = findJob(*id);
@@ -183,12 +185,12 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     if (action == "remove") {
       outcome = runOperation(jobs, &Jobs::addObserverForRemoveSearchJobOperation,
                            &Jobs::removeObserverForRemoveSearchJobOperation,
-                             [&] { return jobs->asyncRemoveSearchJob(job) != nullptr; });
+                             [&] { return jobs->asyncRemoveSearchJob(job); });
     } else {
       job->setIsEnabled(action == "enable");
       outcome = runOperation(jobs, &Jobs::addObserverForUpdateJobsOperation,
                            &Jobs::removeObserverForUpdateJobsOperation,
-                             [&] { return jobs->asyncUpdateSearchJob(job) != nullptr; });
+                             [&] { return jobs->asyncUpdateSearchJob(job); });
     }
     if (!outcome.succeeded) return failed(err, "changing the search job", outcome);
   }

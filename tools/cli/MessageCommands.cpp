@@ -42,8 +42,9 @@ int runMail(const std::vector<std::string>& words, std::ostream& out, std::ostre
     using M = velmo::VLMail;
     auto observation =
         observeOutcome(mail, &M::addObserverForSendMailOperation, &M::removeObserverForSendMailOperation, outcome);
-    if (!mail->asyncSendMail()) outcome.finished = true;
-    waitFor(outcome);
+    auto operation = mail->asyncSendMail();
+    if (!operation) outcome.finished = true;
+    waitFor(outcome, cancelOperation(operation));
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: the mail was not sent: " << describeFailure(outcome) << "\n";
@@ -78,7 +79,7 @@ int runFeedback(const std::vector<std::string>& words, std::ostream& out, std::o
     auto observation = observeOutcome(feedback, &F::addObserverForSendFeedbackOperation,
                                       &F::removeObserverForSendFeedbackOperation, outcome);
     if (!feedback->asyncSendFeedback()) outcome.finished = true;
-    waitFor(outcome);
+    waitFor(outcome, cancelRunning(feedback, &F::sendFeedbackOperation));
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: the feedback was not sent: " << describeFailure(outcome) << "\n";

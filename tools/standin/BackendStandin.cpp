@@ -1,6 +1,7 @@
 #include "tools/standin/BackendStandin.h"
 
 #include <httplib.h>
+#include <openssl/pem.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +27,7 @@
 #include "platform/SafeJson.h"
 #include "tools/standin/StandinConnectionGuard.h"
 #include "tools/standin/StandinCrypto.h"
+#include "tools/standin/StandinFiles.h"
 #include "tools/standin/StandinMedia.h"
 #include "tools/standin/StandinRequestLog.h"
 #include "tools/standin/StandinRequestRing.h"
@@ -167,6 +169,37 @@ class WideBacklog : public Base {
   using Base::Base;
   void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
 };
+
+// A certificate or key file is a few kilobytes; a chain of some certificates stays far below this.
+constexpr std::size_t kMaxPemBytes = 1024 * 1024;
+
+// The TLS context with the certificate (its chain after it) and the key from the PEM texts the stand-in
+// read itself, as httplib sets up a server from files, which OpenSSL would open by name.
+bool useCertificateAndKey(SSL_CTX& context, const std::string& certificatePem, const std::string& keyPem) {
+  SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+  SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
+  const auto pemBio = [](const std::string& pem) {
+    return std::unique_ptr<BIO, decltype(&BIO_free)>(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                     &BIO_free);
+  };
+  auto certificates = pemBio(certificatePem);
+  auto keys = pemBio(keyPem);
+  if (!certificates || !keys) return false;
+  std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509_AUX(certificates.get(), nullptr, nullptr, nullptr),
+                                                   &X509_free);
+  if (!leaf || SSL_CTX_use_certificate(&context, leaf.get()) != 1) return false;
+  while (X509* next = PEM_read_bio_X509(certificates.get(), nullptr, nullptr, nullptr)) {
+    if (SSL_CTX_add0_chain_cert(&context, next) != 1) {
+      X509_free(next);
+      return false;
+    }
+  }
+  ERR_clear_error();  // the end of the chain reads as "no start line"
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> privateKey(
+      PEM_read_bio_PrivateKey(keys.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+  return privateKey && SSL_CTX_use_PrivateKey(&context, privateKey.get()) == 1 &&
+         SSL_CTX_check_private_key(&context) == 1;
+}
 
 }  // namespace
 
@@ -321,12 +354,14 @@ struct BackendStandin::Impl {
   std::atomic<bool> dataFailed{false};
   std::string dataError;
 
+  std::filesystem::path masterDatabase() const {
+    return options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite" : options.masterDatabase;
+  }
+
   // The catalogue from the master database (or the built-in one) and the adverts from `file`.
   bool openStore(const std::filesystem::path& file, std::string* why) {
     Catalogue catalogue;
-    const auto master = options.masterDatabase.empty() ? platform::Paths::resourcesDir() / "velmo.sqlite"
-                                                      : options.masterDatabase;
-    if (!catalogue.loadFromMasterDatabase(master)) catalogue.loadBuiltIn();
+    if (!catalogue.loadFromMasterDatabase(masterDatabase())) catalogue.loadBuiltIn();
     store.setClock(options.today);
     return store.open(file, std::move(catalogue), options.advertCount, options.seed, why,
                       options.readAdvertsAtFirstUse);
@@ -1111,9 +1146,12 @@ bool BackendStandin::start(std::string* error) {
   Impl& d = *impl_;
   d.apiKey = d.options.apiKey;
   d.sharedSecret = d.options.sharedSecret;
+  std::string why;
   if (d.apiKey.empty() || d.sharedSecret.empty()) {
     const auto file = d.options.configFile.empty() ? platform::Paths::resourcesDir() / "config.json" : d.options.configFile;
     std::string text;
+    if (!d.options.configFile.empty() && !detail::isRegularFileOrAbsent(file, "configuration", true, why))
+      return fail(why);
     if (platform::Paths::readFile(file, text, 1024 * 1024)) {
       const Json config = Json::parse(text, nullptr, false);
       if (config.is_object()) {
@@ -1127,23 +1165,41 @@ bool BackendStandin::start(std::string* error) {
   if (d.options.checkSignature && (d.apiKey.empty() || d.sharedSecret.empty())) {
     return fail("no API key or shared secret configured");
   }
-  std::filesystem::path file;
-  if (!d.options.dataDir.empty()) {
-    if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir)) return fail("cannot create the data folder");
-    file = d.options.dataDir / "standin.sqlite";
-  }
+  // Every file named to the stand-in is looked at before its data is read: a start refused for one ends at
+  // once. SQLite opens its files by name (the database and the log, index and journal beside it, the master
+  // database), so they are checked here; the configuration above and the certificate and key below are read
+  // by the stand-in. Data read in the background is refused as data that cannot be read (every request
+  // answered 503 with the reason), without being opened.
   const bool background = d.options.readDataInBackground;
+  std::filesystem::path file;
+  std::string dataRefused;
+  if (!d.options.dataDir.empty()) {
+    if (!platform::Paths::ensurePrivateDirectory(d.options.dataDir))
+      return fail("cannot create the data folder " + d.options.dataDir.string());
+    file = d.options.dataDir / "standin.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      if (dataRefused.empty() && !detail::isRegularFileOrAbsent(file.string() + suffix, "data file", true, why))
+        dataRefused = why;
+  }
+  if (dataRefused.empty() && !detail::isRegularFileOrAbsent(d.masterDatabase(), "master database", true, why))
+    dataRefused = why;
+  if (!dataRefused.empty() && !background) return fail(dataRefused);
+  if (!d.options.requestLog.empty() && !d.requestLog.open(d.options.requestLog, error)) return false;
+  const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
+  std::string certificate, key;
+  if (https && (!detail::readRegularFile(d.options.certFile, "certificate", kMaxPemBytes, certificate, why) ||
+                !detail::readRegularFile(d.options.keyFile, "key", kMaxPemBytes, key, why)))
+    return fail(why);
+
   d.listening = false;
   d.dataFailed = false;
   d.dataError.clear();
   std::string storeError;
   if (!background && !d.openStore(file, &storeError)) return fail(storeError);
 
-  if (!d.options.requestLog.empty() && !d.requestLog.open(d.options.requestLog, error)) return false;
-
-  const bool https = !d.options.certFile.empty() && !d.options.keyFile.empty();
   if (https) {
-    auto ssl = std::make_unique<WideBacklog<httplib::SSLServer>>(d.options.certFile.c_str(), d.options.keyFile.c_str());
+    auto ssl = std::make_unique<WideBacklog<httplib::SSLServer>>(
+        [&](SSL_CTX& context) { return useCertificateAndKey(context, certificate, key); });
     if (!ssl->is_valid()) return fail("cannot load the certificate or key");
     d.server = std::move(ssl);
   } else {
@@ -1235,9 +1291,9 @@ bool BackendStandin::start(std::string* error) {
   d.guard = std::make_unique<StandinConnectionGuard>(d.port, d.options.requestHeadDeadline, threads);
   d.stopping = false;
   if (background) {
-    d.thread = std::thread([&d, &server, file, origin = origin()] {
-      std::string why;
-      if (d.openStore(file, &why)) {
+    d.thread = std::thread([&d, &server, file, dataRefused, origin = origin()] {
+      std::string why = dataRefused;
+      if (why.empty() && d.openStore(file, &why)) {
         d.store.setOrigin(origin);
       } else {
         d.dataError = why.empty() ? "cannot open the stand-in's database" : why;

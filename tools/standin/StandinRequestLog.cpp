@@ -1,5 +1,9 @@
 #include "tools/standin/StandinRequestLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/SafeJson.h"
+#include "tools/standin/StandinFiles.h"
 
 namespace standin {
 
@@ -62,10 +67,30 @@ StandinRequestLog::~StandinRequestLog() {
 bool StandinRequestLog::open(const std::filesystem::path& file, std::string* error) {
   std::lock_guard lock(mutex_);
   if (file_) std::fclose(file_);
-  file_ = std::fopen(file.c_str(), "w");
-  if (!file_) {
-    if (error) *error = "cannot write the request log " + file.string() + ": " + std::strerror(errno);
+  file_ = nullptr;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
     return false;
+  };
+  // A regular file (a link to one too) or a new one: a FIFO named here would hold the start until a reader
+  // came, and a device would take the lines nowhere a person reads them.
+  std::string why;
+  if (!detail::isRegularFileOrAbsent(file, "request log", true, why)) return fail(why);
+  // Opened without waiting and checked again by its descriptor (something else may have taken the name since);
+  // only then started afresh.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return fail("cannot write the request log " + file.string() + ": " + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail("the request log " + file.string() + " is not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      !(file_ = ::fdopen(fd, "w"))) {
+    const std::string reason = std::strerror(errno);
+    ::close(fd);
+    return fail("cannot write the request log " + file.string() + ": " + reason);
   }
   return true;
 }

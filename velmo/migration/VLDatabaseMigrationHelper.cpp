@@ -1,5 +1,8 @@
 #include "velmo/migration/VLDatabaseMigrationHelper.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -135,6 +138,46 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion7() {
   };
 }
 
+namespace {
+
+// Each member's favourites keep one row per advert: the newest.
+constexpr const char* kKeepNewestFavoriteRows =
+    "DELETE FROM VLHistoryEntries WHERE id IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY "
+    "historyId, data ORDER BY dateModified DESC, id DESC) AS rank FROM VLHistoryEntries "
+    "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_') WHERE rank > 1)";
+// What the favourites' unique index is on, after its name.
+constexpr const char* kFavoriteIndexDefinition =
+    "ON VLHistoryEntries (historyId, data) WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'";
+// Its WHERE clause as canonicalSql() writes it.
+constexpr std::string_view kFavoriteIndexClause = "wheresubstr(historyid,1,22)='advertdetailfavorites_'";
+
+// Statement text without white space and in lower case outside quotes: two spellings of one statement
+// read the same.
+std::string canonicalSql(std::string_view sql) {
+  std::string out;
+  char quote = 0;
+  for (const char c : sql) {
+    if (quote) {
+      out += c;
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      quote = c == '[' ? ']' : c;
+      out += c;
+    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return out;
+}
+
+bool namesEqual(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
 // Processes sharing a data folder each wrote favourites from a copy of the rows read once, and an advert
 // could get two rows in a member's list: each list keeps one row per advert (its newest), and an index
 // keeps it so.
@@ -143,12 +186,72 @@ std::vector<std::string> VLDatabaseMigrationHelper::updatesToVersion8() {
       // A file from before the histories were kept has no table to clean.
       "CREATE TABLE IF NOT EXISTS VLHistoryEntries (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB, "
       "dateModified REAL, historyId VARCHAR)",
-      "DELETE FROM VLHistoryEntries WHERE id IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY "
-      "historyId, data ORDER BY dateModified DESC, id DESC) AS rank FROM VLHistoryEntries "
-      "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_') WHERE rank > 1)",
-      "CREATE UNIQUE INDEX IF NOT EXISTS ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data) "
-      "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'",
+      kKeepNewestFavoriteRows,
+      std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + kFavoriteIndexName + " " + kFavoriteIndexDefinition,
   };
+}
+
+bool VLDatabaseMigrationHelper::favoriteIndexIsIntact(kit::DVDatabase& db) {
+  // Its own name, on its table (an index of that name on another table keeps nothing here)...
+  auto master = db.executeQuery("SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                {kit::DVSqlValue(kFavoriteIndexName)});
+  if (!master || !master->next()) return false;
+  const auto table = master->stringForColumnIndex(0);
+  const auto sql = master->stringForColumnIndex(1);
+  if (!table || !namesEqual(*table, "VLHistoryEntries") || !sql) return false;
+  // ...unique and partial, made by a statement...
+  auto list = db.executeQuery("SELECT \"unique\", origin, partial FROM pragma_index_list('VLHistoryEntries') "
+                              "WHERE name = ?",
+                              {kit::DVSqlValue(kFavoriteIndexName)});
+  if (!list || !list->next() || list->intForColumnIndex(0) != 1 || list->stringForColumnIndex(1) != "c" ||
+      list->intForColumnIndex(2) != 1)
+    return false;
+  // ...keyed by historyId then data, ascending, as the columns compare...
+  auto columns = db.executeQuery(
+      "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
+      {kit::DVSqlValue(kFavoriteIndexName)});
+  const char* const keys[] = {"historyId", "data"};
+  std::size_t count = 0;
+  while (columns && columns->next()) {
+    const auto name = columns->stringForColumnIndex(0);
+    if (count == std::size(keys) || !name || !namesEqual(*name, keys[count]) || columns->intForColumnIndex(1) != 0 ||
+        !namesEqual(columns->stringForColumnIndex(2).value_or(""), "BINARY"))
+      return false;
+    ++count;
+  }
+  if (count != std::size(keys)) return false;
+  // ...over the favourites' rows only: the WHERE clause after the column list.
+  const std::string canonical = canonicalSql(*sql);
+  const auto close = canonical.find(')');
+  return close != std::string::npos && std::string_view(canonical).substr(close + 1) == kFavoriteIndexClause;
+}
+
+bool VLDatabaseMigrationHelper::mendFavoriteIndexIfNeeded(kit::DVDatabaseQueue& queue) {
+  if (queue.withDatabase([](kit::DVDatabase& db) { return favoriteIndexIsIntact(db); })) return true;
+  int removed = 0;
+  bool mended = false;
+  const bool committed = queue.inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+    // Under the write lock: another process starting on the folder may have mended it meanwhile.
+    if (favoriteIndexIsIntact(db)) return;
+    const auto run = [&](const std::string& sql) {
+      if (db.executeUpdate(sql)) return true;
+      platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
+      rollback = true;
+      return false;
+    };
+    if (!run(std::string("DROP INDEX IF EXISTS ") + kFavoriteIndexName) || !run(kKeepNewestFavoriteRows)) return;
+    removed = db.changes();
+    mended = run(std::string("CREATE UNIQUE INDEX ") + kFavoriteIndexName + " " + kFavoriteIndexDefinition);
+  });
+  if (!committed) {
+    platform::log(fmt::format("Failed mending the favourites' index {}", kFavoriteIndexName));
+    return false;
+  }
+  if (mended)
+    platform::log(fmt::format("The favourites' index {} was missing or not as made: made again, {} doubled "
+                              "favourite rows removed",
+                              kFavoriteIndexName, removed));
+  return true;
 }
 
 bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
@@ -163,10 +266,16 @@ bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
 bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue) {
   // A later step builds on the shape the earlier one leaves; after a failed step it would at best
   // fail too and at worst stamp a version past the missing changes.
-  return applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
-         applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
-         applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue) &&
-         applyUpdates(updatesToVersion8(), 8, queue);
+  const bool migrated =
+      applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
+      applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
+      applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue) &&
+      applyUpdates(updatesToVersion8(), 8, queue);
+  // A file at the current version may still have lost what a step made (the step to 8 makes its index only
+  // where none of its name exists). A mend that fails is logged and tried again at the next start; the
+  // lists work without the index, as before the step.
+  if (migrated) mendFavoriteIndexIfNeeded(queue);
+  return migrated;
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include <sqlite3.h>
 
 #include "tests/support/ElfNeeded.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
 #include "tools/standin/BackendStandin.h"
@@ -526,19 +528,22 @@ TEST_F(KivanoCli, AConfigurationThatIsNoRegularFileIsRefusedAtOnceAndLeavesNoChi
 }
 
 // The stand-in program ends on SIGTERM also before it serves: a parent that ends while its child is still
-// starting takes the child with it. Here the start never ends: its certificate is a FIFO nobody writes.
+// starting takes the child with it. Here the start waits on its database, which this test holds locked
+// (the stand-in waits up to its busy time-out at each of its first statements).
 TEST(KivanoStandinProgram, EndsOnSigtermWhileItIsStillStarting) {
   testsupport::TempDir dir;
-  const std::string data = (dir / "data").string();
-  const std::string cert = (dir / "cert.pem").string();
-  const std::string key = (dir / "key.pem").string();
-  ASSERT_EQ(::mkfifo(cert.c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  const auto data = dir / "data";
+  ASSERT_TRUE(std::filesystem::create_directories(data));
+  sqlite3* lock = nullptr;
+  ASSERT_EQ(sqlite3_open((data / "standin.sqlite").c_str(), &lock), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(lock, "CREATE TABLE held (a); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::execl(KIVANO_STANDIN_PATH, KIVANO_STANDIN_PATH, "--port", "0", "--data", data.c_str(), "--adverts", "20",
-            "--cert", cert.c_str(), "--key", key.c_str(), static_cast<char*>(nullptr));
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Once the program has blocked the stop signals, a SIGTERM is its own to handle.
@@ -559,7 +564,96 @@ TEST(KivanoStandinProgram, EndsOnSigtermWhileItIsStillStarting) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
   }
+  sqlite3_close(lock);
   EXPECT_EQ(ended, child) << "SIGTERM did not end the starting program";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
+}
+
+// kivano-standin with `args`, its standard error in scratch/NAME.err; its exit status, or clitest::kStoppedStatus
+// when it was still running after the guard (a start that waits for something, the fault looked for).
+int runStandin(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& name) {
+  std::string command = "timeout -k 5 " + std::to_string(static_cast<int>(testsupport::kPatienceSeconds)) + " " +
+                        quote(KIVANO_STANDIN_PATH);
+  for (const auto& a : args) command += " " + quote(a);
+  command += " </dev/null >/dev/null 2>" + quote((scratch / (name + ".err")).string());
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Every file the stand-in program reads or writes by name is taken only when it is a regular file (or a new
+// one, for the request log): a FIFO there, named itself or through a link, ends the start at once with a
+// line naming it and status 1, and is left as it was.
+TEST(KivanoStandinProgram, RefusesAFifoForEveryFileItIsNamedAtOnce) {
+  testsupport::TempDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, dir / "link");
+  std::ofstream(dir / "plain.pem") << "not a certificate, and never read as one";
+  const std::string plain = (dir / "plain.pem").string();
+  struct Case {
+    std::string name;
+    std::function<std::vector<std::string>(const std::string& path)> args;  // the FIFO's name or the link's
+    std::string what;                                                         // as the message names it
+    std::string dataFile;  // in the data folder: made as a link to the FIFO (the data folder's cases)
+  };
+  const Case cases[] = {
+      {"cert", [&](const std::string& p) { return std::vector<std::string>{"--cert", p, "--key", plain}; },
+       "the certificate", ""},
+      {"key", [&](const std::string& p) { return std::vector<std::string>{"--cert", plain, "--key", p}; }, "the key",
+       ""},
+      {"log", [](const std::string& p) { return std::vector<std::string>{"--log-requests", p}; }, "the request log",
+       ""},
+      {"config", [](const std::string& p) { return std::vector<std::string>{"--config", p}; }, "the configuration",
+       ""},
+      {"master", [](const std::string& p) { return std::vector<std::string>{"--master", p}; }, "the master database",
+       ""},
+      {"database", nullptr, "the data file", "standin.sqlite"},
+      {"log beside the database", nullptr, "the data file", "standin.sqlite-wal"},
+      {"index beside the database", nullptr, "the data file", "standin.sqlite-shm"},
+      {"journal beside the database", nullptr, "the data file", "standin.sqlite-journal"},
+  };
+  struct Run {
+    std::string label, path, what;
+    std::future<int> status;
+  };
+  std::vector<Run> runs;
+  for (const auto& c : cases) {
+    for (const char* through : {"fifo", "link"}) {
+      const std::string label = c.name + " (" + through + ")";
+      std::string named = (dir / through).string();
+      std::vector<std::string> args = {"--port", "0", "--adverts", "20"};
+      if (c.args) {
+        for (auto& word : c.args(named)) args.push_back(word);
+      } else {
+        // Each in a data folder of its own, its file a link to the FIFO or a FIFO of its own.
+        const auto folder = dir / ("data-" + std::to_string(runs.size()));
+        std::filesystem::create_directories(folder);
+        named = (folder / c.dataFile).string();
+        if (std::string(through) == "fifo")
+          EXPECT_EQ(::mkfifo(named.c_str(), 0600), 0);
+        else
+          std::filesystem::create_symlink(fifo, named);
+        args.push_back("--data");
+        args.push_back(folder.string());
+      }
+      const auto scratch = dir.path();
+      const std::string name = "run" + std::to_string(runs.size());
+      runs.push_back({label, named, c.what, std::async(std::launch::async, [args, scratch, name] {
+                        return runStandin(args, scratch, name);
+                      })});
+    }
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    auto& run = runs[i];
+    SCOPED_TRACE(run.label);
+    const int status = run.status.get();
+    const std::string err = readAll(dir / ("run" + std::to_string(i) + ".err"));
+    EXPECT_NE(status, clitest::kStoppedStatus) << "still waiting after the guard";
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err, "kivano-standin: " + run.what + " " + run.path + " is not a regular file (a FIFO)\n");
+  }
+  EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
 }
 
 TEST_F(KivanoCli, AnEmptyZipIsAUsageErrorAtOnce) {

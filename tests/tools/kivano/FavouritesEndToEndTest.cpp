@@ -135,4 +135,67 @@ TEST(FavouritesStoredTwice, TheSyncAndTheFavouritesScreenShowEachOnce) {
   }
 }
 
+// A folder at the current version whose favourites lost their unique index and were stored twice since,
+// with an index of that name that is not it: the start of each program mends rows and index and logs it
+// once, and lists each favourite once. First kivano-cli (the impostor on another table), then the app on
+// the folder damaged again (the impostor on the right table, of another shape).
+TEST(FavouritesIndexLost, EachProgramsStartMendsItOnceAndListsEachFavouriteOnce) {
+  testsupport::TempDir scratch;
+  const fs::path data = scratch / "data";
+  ASSERT_NO_FATAL_FAILURE(markTwoFavourites(scratch, data.string()));
+  auto damage = [&](const char* impostor) {
+    kit::DVDatabase db(data / "userdata.sqlite");
+    ASSERT_TRUE(db.open());
+    ASSERT_EQ(db.userVersion(), 8);
+    ASSERT_TRUE(db.executeUpdate("DROP INDEX ux_VLHistoryEntries_favorite"));
+    ASSERT_TRUE(db.executeUpdate(
+        "INSERT INTO VLHistoryEntries (data, dateModified, historyId) SELECT data, dateModified - 1, historyId "
+        "FROM VLHistoryEntries WHERE historyId = 'advertdetailfavorites_42'"));
+    ASSERT_TRUE(db.executeUpdate(impostor));
+  };
+  constexpr const char* kMended = "The favourites' index ux_VLHistoryEntries_favorite was missing or not as made";
+  auto mendedLines = [&](const char* log) {
+    const std::string text = readAll(data / log);
+    std::size_t count = 0;
+    for (auto at = text.find(kMended); at != std::string::npos; at = text.find(kMended, at + 1)) ++count;
+    return count;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(
+      damage("CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLSearchJobs (userId, created)"));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(cli(scratch, data.string(), {"favourites"}), 0) << readAll(scratch / "cli.err");
+    std::vector<std::string> listed;
+    std::istringstream lines(readAll(scratch / "cli.out"));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(listed, (std::vector<std::string>{"4006", "4001"})) << readAll(scratch / "cli.out");
+    EXPECT_EQ(mendedLines("kivano-cli.log"), 1u) << readAll(data / "kivano-cli.log");
+  }
+
+  ASSERT_NO_FATAL_FAILURE(damage(
+      "CREATE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data) "
+      "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'"));
+  const auto shown = scratch / "shown.txt";
+  ASSERT_EQ(run(KIVANO_APP_PATH,
+                {"--device", "phone", "--data-dir", data.string(), "--language", "de", "--no-animations",
+                 "--script-timeout", "120", "--script", "-"},
+                "tab 2\nwait\ntap Favoriten\nwait\ndump " + shown.string() + "\n", scratch.path(), "app"),
+            0)
+      << readAll(scratch / "app.err");
+  const std::string dump = readAll(shown);
+  EXPECT_THAT(dump, ::testing::HasSubstr("\"Favoriten (2)\""));
+  for (const char* title : {"label=\"Testinserat 1\"", "label=\"Testinserat 6\""}) {
+    const auto first = dump.find(title);
+    ASSERT_NE(first, std::string::npos) << title << "\n" << dump;
+    EXPECT_EQ(dump.find(title, first + 1), std::string::npos) << title << " shown twice\n" << dump;
+  }
+  EXPECT_EQ(mendedLines("kivano.log"), 1u) << readAll(data / "kivano.log");
+  kit::DVDatabase db(data / "userdata.sqlite");
+  ASSERT_TRUE(db.open());
+  auto rows = db.executeQuery("SELECT count(*) FROM VLHistoryEntries WHERE historyId = 'advertdetailfavorites_42'");
+  ASSERT_TRUE(rows && rows->next());
+  EXPECT_EQ(rows->intForColumnIndex(0), 2);
+}
+
 }  // namespace

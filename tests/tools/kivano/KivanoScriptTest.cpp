@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -261,6 +262,28 @@ TEST(KivanoStandinLog, TheLaunchsRequestsAppearOnceEachWithoutSecrets) {
   for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   for (const char* header : {"X-Token", "X-Velmo-Api-Key", "Authorization"})
     EXPECT_EQ(text.find(header), std::string::npos);
+}
+
+// A FIFO named as the stand-in's request log, itself or through a link, is refused at once: the launch ends
+// with status 1 and the reason instead of waiting for a reader, and the FIFO stays as it was.
+TEST(KivanoStandinLog, AFifoOrALinkToOneIsRefusedAtOnce) {
+  testsupport::TempDir scratch;
+  const auto fifo = scratch / "requests.jsonl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, scratch / "link.jsonl");
+  for (const auto& named : {fifo, scratch / "link.jsonl"}) {
+    SCOPED_TRACE(named);
+    // Run under timeout(1), which stops a run still waiting after the guard with status 124.
+    const ProgramRun run = runKivano(
+        {"--data-dir", (scratch / "data").string(), "--standin-log", named.string(), "--script", "-"}, "",
+        scratch.path(), "timeout -k 5 " + std::to_string(static_cast<int>(testsupport::kPatienceSeconds)));
+    EXPECT_NE(run.status, 124) << "still waiting after the guard";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("kivano: start-up failed: the back-end stand-in did not start: the "
+                                              "request log " +
+                                              named.string() + " is not a regular file (a FIFO)\n"));
+  }
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
 // Feedback from the home screen, end to end on both devices: five stars, the store offer declined, the

@@ -2,6 +2,8 @@
 // once wait for the data instead of failing, a stop during the reading ends, and data that cannot be read is
 // reported by every request instead of a silent hang.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -60,6 +62,29 @@ TEST(StandinBackgroundDataTest, UnreadableDataIsReportedByEveryRequest) {
   EXPECT_EQ(reply.status, 503);
   EXPECT_NE(reply.json().value("Message", std::string()).find("could not be read"), std::string::npos) << reply.body;
   server.stop();
+}
+
+// A FIFO beside the database (its log, index or journal, which SQLite opens by name) is not opened: the data
+// counts as unreadable, every request says which file, and the stop ends, instead of a reading thread that
+// waits for the FIFO's other end for good.
+TEST(StandinBackgroundDataTest, AFifoAmongTheDataFilesIsReportedByEveryRequestNotWaitedOn) {
+  for (const char* name : {"standin.sqlite-wal", "standin.sqlite-journal"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0600), 0);
+    StandinOptions options = backgroundOptions();
+    options.dataDir = dir.path();
+    BackendStandin server(options);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    Client client(server.port());
+    const Reply reply = client.post("/v1/searchcounts", Json{{"CategoryId", 0}});
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_NE(reply.json().value("Message", std::string()).find((dir.path() / name).string() + " is not a regular file (a FIFO)"),
+              std::string::npos)
+        << reply.body;
+    server.stop();
+  }
 }
 
 }  // namespace

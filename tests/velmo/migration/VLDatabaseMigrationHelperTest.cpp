@@ -441,6 +441,88 @@ TEST_F(MigrationTest, FromVersion7EachFavouriteKeepsOneRowAndCannotGetASecond) {
   });
 }
 
+// A file at the current version that lost the favourites' unique index, its favourites stored twice since,
+// and in some an index of the same name that is not the one the step makes: each start checks the index,
+// and where it is not as made, the favourites keep one row per advert (the newest), the index is made again
+// and the log says so once. A second start finds it intact.
+TEST_F(MigrationTest, AtTheCurrentVersionALostOrImpostorFavouriteIndexIsMadeAgainWithOneRowPerFavourite) {
+  const struct {
+    const char* name;
+    const char* impostor;  // made after the index was dropped and the rows doubled
+  } cases[] = {
+      {"dropped", nullptr},
+      {"on another table", "CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLSearchJobs (userId, created)"},
+      {"not unique",
+       "CREATE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data) "
+       "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'"},
+      {"another column",
+       "CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data, dateModified) "
+       "WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_'"},
+      {"other rows", "CREATE UNIQUE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId, data) "
+                     "WHERE historyId = 'advertdetailfavorites_0'"},
+      {"every row, descending", "CREATE INDEX ux_VLHistoryEntries_favorite ON VLHistoryEntries (historyId DESC, data)"},
+  };
+  constexpr const char* kMended = "The favourites' index ux_VLHistoryEntries_favorite was missing or not as made";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file = dir / (std::string("userdata-") + c.name + ".sqlite");
+    {
+      kit::DVDatabase db(file);
+      ASSERT_TRUE(db.open());
+      ASSERT_TRUE(db.executeStatements(shippedSchema()));
+      for (const char* sql : {
+               "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (CAST('7' AS BLOB), 10, "
+               "'advertdetailfavorites_42'), (CAST('8' AS BLOB), 20, 'advertdetailfavorites_42'), (CAST('7' AS BLOB), "
+               "30, 'advertdetailfavorites_43'), (CAST('7' AS BLOB), 1, 'advertdetailhistory_42'), (CAST('7' AS BLOB), "
+               "2, 'advertdetailhistory_42')",
+               "DROP INDEX ux_VLHistoryEntries_favorite",
+               "INSERT INTO VLHistoryEntries (data, dateModified, historyId) SELECT data, dateModified - 5, historyId "
+               "FROM VLHistoryEntries WHERE historyId LIKE 'advertdetailfavorites%'",
+           })
+        ASSERT_TRUE(db.executeUpdate(sql)) << sql;
+      if (c.impostor) {
+        ASSERT_TRUE(db.executeUpdate(c.impostor));
+      }
+      EXPECT_FALSE(velmo::VLDatabaseMigrationHelper::favoriteIndexIsIntact(db));
+      ASSERT_TRUE(db.setUserVersion(kCurrent));
+    }
+    auto queue = kit::DVDatabaseQueue::databaseQueueWithPath(file);
+    {
+      platform::LogCapture log;
+      ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+      const auto lines = log.lines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(kMended) != std::string::npos; }),
+                1)
+          << log.joined();
+      EXPECT_TRUE(log.contains("made again, 3 doubled favourite rows removed")) << log.joined();
+    }
+    read([](kit::DVDatabase& db) {
+      EXPECT_TRUE(velmo::VLDatabaseMigrationHelper::favoriteIndexIsIntact(db));
+      std::vector<std::string> rows;
+      auto stored = db.executeQuery(
+          "SELECT historyId, CAST(data AS TEXT), dateModified FROM VLHistoryEntries ORDER BY historyId, dateModified");
+      while (stored && stored->next())
+        rows.push_back(*stored->stringForColumnIndex(0) + " " + *stored->stringForColumnIndex(1) + " " +
+                       std::to_string(stored->intForColumnIndex(2)));
+      EXPECT_EQ(rows, (std::vector<std::string>{"advertdetailfavorites_42 7 10", "advertdetailfavorites_42 8 20",
+                                                "advertdetailfavorites_43 7 30", "advertdetailhistory_42 7 1",
+                                                "advertdetailhistory_42 7 2"}));
+      auto indexes = db.executeQuery("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VLSearchJobs'");
+      EXPECT_TRUE(indexes && indexes->next());
+      EXPECT_EQ(indexes->intForColumnIndex(0), 1) << "only the jobs' own index";
+      EXPECT_FALSE(db.executeUpdate(
+          "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (CAST('7' AS BLOB), 40, "
+          "'advertdetailfavorites_42')"))
+          << "a second row of 7";
+      return 0;
+    });
+    platform::LogCapture again;
+    EXPECT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
+    EXPECT_TRUE(again.lines().empty()) << again.joined();
+  }
+}
+
 TEST_F(MigrationTest, FromVersion3OnlyTheLastStepRuns) {
   auto queue = queueOn(fixtureV3(), 3);
   ASSERT_TRUE(helper.updateUserDatabaseIfNeeded(*queue));
