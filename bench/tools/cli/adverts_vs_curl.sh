@@ -19,6 +19,7 @@
 #   [CPUS=2,3] [PAGES=5] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/tools/common.sh
 build=${1:-build}
 runs=${2:-40}
 cpus=${CPUS:-2,3}
@@ -40,21 +41,12 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in runs on the CPUs the two programs do not use, as a back-end on another machine would.
-others=$(python3 -c '
-import os, sys
-mine = set()
-for part in sys.argv[1].split(","):
-    lo, _, hi = part.partition("-")
-    mine.update(range(int(lo), int(hi or lo) + 1))
-rest = sorted(os.sched_getaffinity(0) - mine)
-print(",".join(map(str, rest or sorted(mine))))' "$cpus")
+others=$(other_cpus "$cpus")
 # Enough adverts for the pages asked: a page holds 20, and the home search finds about nine in ten.
 adverts=$(( pages * 20 * 12 / 10 > 300 ? pages * 20 * 12 / 10 : 300 ))
 taskset -c "$others" "$standin" --port 0 --data "$work/standin" --config "$config" --adverts "$adverts" >"$work/url" &
 standin_pid=$!
-for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
-base=$(head -n1 "$work/url")
-[ -n "$base" ] || { echo "the stand-in did not start" >&2; exit 1; }
+base=$(standin_url "$work/url")
 
 command=(adverts --pages "$pages")
 # A first run installs the databases; the runs measured find them in place, as a user's second command does.

@@ -7,6 +7,7 @@
 #   [CPUS=2,3] bench/tools/cli/search_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/tools/common.sh
 build=${1:-build}
 runs=${2:-100}
 cli=$build/tools/cli/kivano-cli
@@ -27,9 +28,7 @@ trap cleanup EXIT
 
 "$standin" --port 0 --data "$work/standin" --config "$config" >"$work/url" &
 standin_pid=$!
-for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
-base=$(head -n1 "$work/url")
-[ -n "$base" ] || { echo "the stand-in did not start" >&2; exit 1; }
+base=$(standin_url "$work/url")
 
 search=(search --text Golf --category 113)
 # A first run installs the databases; the runs measured find them in place, as a user's second command does.

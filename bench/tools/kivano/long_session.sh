@@ -21,6 +21,7 @@
 #   [CPUS=2,3] [KIVANO_BEFORE=... [KIVANO_BEFORE_NAME=before]] bench/tools/kivano/long_session.sh [BUILD_DIR] [ROUNDS] [RUNS] [MODES]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/tools/common.sh
 build=${1:-build}
 rounds=${2:-30}
 runs=${3:-3}
@@ -33,14 +34,7 @@ config=$build/resources/config.json
 for tool in "$app" "$standin"; do
   [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
 done
-others=$(python3 -c '
-import os, sys
-mine = set()
-for part in sys.argv[1].split(","):
-    lo, _, hi = part.partition("-")
-    mine.update(range(int(lo), int(hi or lo) + 1))
-rest = sorted(os.sched_getaffinity(0) - mine)
-print(",".join(map(str, rest or sorted(mine))))' "$cpus")
+others=$(other_cpus "$cpus")
 work=$(mktemp -d)
 standin_pid=""
 cleanup() {
@@ -124,9 +118,7 @@ base_url=""
 if [[ " $modes " == *" separate "* ]]; then
   taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
   standin_pid=$!
-  for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
-  base_url=$(head -n 1 "$work/standin.out")
-  [ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
+  base_url=$(standin_url "$work/standin.out")
 fi
 
 for mode in $modes; do

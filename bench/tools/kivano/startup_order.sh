@@ -9,6 +9,7 @@
 #   bench/tools/kivano/startup_order.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/tools/common.sh
 build=${1:-build}
 app=$build/tools/kivano/kivano
 standin=$build/tools/standin/cli/kivano-standin
@@ -29,9 +30,7 @@ export QT_QPA_PLATFORM=offscreen
 
 "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
 standin_pid=$!
-for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
-base_url=$(head -n 1 "$work/standin.out")
-[ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
+base_url=$(standin_url "$work/standin.out")
 
 profiles=()
 for mode in separate embedded; do

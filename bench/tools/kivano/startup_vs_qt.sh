@@ -20,6 +20,7 @@
 #   [CPUS=2,3] bench/tools/kivano/startup_vs_qt.sh [BUILD_DIR] [RUNS] [MODES]   MODES: "separate embedded"
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/tools/common.sh
 build=${1:-build}
 runs=${2:-20}
 modes=${3:-separate embedded}
@@ -33,14 +34,7 @@ for tool in "$app" "$plain" "$standin"; do
   [ -x "$tool" ] || { echo "missing $tool (build first)" >&2; exit 1; }
 done
 # The stand-in runs on the CPUs the two programs do not use, as a back-end on another machine would.
-others=$(python3 -c '
-import os, sys
-mine = set()
-for part in sys.argv[1].split(","):
-    lo, _, hi = part.partition("-")
-    mine.update(range(int(lo), int(hi or lo) + 1))
-rest = sorted(os.sched_getaffinity(0) - mine)
-print(",".join(map(str, rest or sorted(mine))))' "$cpus")
+others=$(other_cpus "$cpus")
 work=$(mktemp -d)
 standin_pid=""
 cleanup() {
@@ -53,9 +47,7 @@ export QT_QPA_PLATFORM=offscreen
 # Its standard output carries the base URL first, then a line per ping: kept in a file.
 taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
 standin_pid=$!
-for _ in $(seq 100); do [ -s "$work/standin.out" ] && break; sleep 0.05; done
-base_url=$(head -n 1 "$work/standin.out")
-[ -n "$base_url" ] || { echo "the stand-in did not start" >&2; exit 1; }
+base_url=$(standin_url "$work/standin.out")
 
 for mode in $modes; do
   app_args=(--data-dir "$work/$mode" --language de)
