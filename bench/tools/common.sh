@@ -22,3 +22,13 @@ standin_url() {
   [ -n "$url" ] || { echo "the stand-in did not start" >&2; exit 1; }
   printf '%s\n' "$url"
 }
+
+# When the list $modes names "separate": starts the stand-in in the background on the CPUs $others, its
+# data in $work/standin, and sets standin_pid and base_url (empty otherwise).
+start_separate_standin() {
+  base_url=""
+  [[ " $modes " == *" separate "* ]] || return 0
+  taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
+  standin_pid=$!
+  base_url=$(standin_url "$work/standin.out")
+}

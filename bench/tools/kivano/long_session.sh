@@ -114,12 +114,7 @@ dump MARKS/round-{n + 1}""")
 print("tab 0\nwait\ntab 2\nwait")
 PY
 
-base_url=""
-if [[ " $modes " == *" separate "* ]]; then
-  taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
-  standin_pid=$!
-  base_url=$(standin_url "$work/standin.out")
-fi
+start_separate_standin
 
 for mode in $modes; do
   mode_args=()

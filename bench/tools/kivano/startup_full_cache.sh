@@ -38,12 +38,7 @@ cleanup() {
 trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
 
-base_url=""
-if [[ " $modes " == *" separate "* ]]; then
-  taskset -c "$others" "$standin" --data "$work/standin" --config "$config" >"$work/standin.out" 2>/dev/null &
-  standin_pid=$!
-  base_url=$(standin_url "$work/standin.out")
-fi
+start_separate_standin
 
 for mode in $modes; do
   mode_args=()
