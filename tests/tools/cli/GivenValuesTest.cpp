@@ -226,4 +226,131 @@ TEST_F(GivenValues, EditRefusesANoPriceAndContradictingPriceOptionsAndSendsNothi
             std::vector<HeldValue>{{15220}});
 }
 
+// `--filter` (search, adverts, jobs add) once left out each item it could not read, and a blank
+// anywhere dropped the whole filter: every car, or every advert of the site, was searched or saved as an
+// enabled job, with exit 0.
+TEST_F(GivenValues, AFilterItemThatCannotBeReadIsRefusedByNameAndNothingIsSearchedOrSaved) {
+  const struct {
+    std::vector<std::string> options;
+    const char* said;
+  } cases[] = {
+      {{"--filter", "cid=113&aral=834__1e2"},
+       "cannot read \"aral=834__1e2\": its upper bound \"1e2\" is not a number"},
+      {{"--filter", "cid=113&aral=834_ca500_"}, "cannot read \"aral=834_ca500_\": its lower bound \"ca500\""},
+      {{"--filter", "cid=abc"}, "cannot read \"cid=abc\": cid needs a whole number"},
+      {{"--filter", "cid=113&color=red"}, "unknown key \"color\" in \"color=red\""},
+      {{"--filter", "cid113"}, "\"cid113\" is no KEY=VALUE item"},
+      {{"--filter", "cid="}, "\"cid=\" gives no value"},
+      {{"--filter", "cid=113&cid=4"}, "\"cid=113\" and \"cid=4\" contradict each other"},
+      {{"--filter", "aral=834_1000"}, "cannot read \"aral=834_1000\": aral needs RANGE_FROM_TO"},
+      {{"--filter", "aral=999_1000_"}, "cannot read \"aral=999_1000_\": there is no range 999"},
+      {{"--filter", "aral=31_85.5_"},
+       "cannot read \"aral=31_85.5_\": its lower bound \"85.5\" is not a whole number"},
+      {{"--filter", "aral=834_-5_"}, "cannot read \"aral=834_-5_\": its lower bound \"-5\" is below 0"},
+      {{"--filter", "aral=834_500_100"}, "its lower bound is above its upper bound"},
+      {{"--filter", "aral=834__"}, "cannot read \"aral=834__\": it gives no bound above 0"},
+      {{"--filter", "aidl=3001,99999"}, "cannot read \"aidl=99999\""},
+      {{"--filter", "aidl=3001,3002"},
+       "\"aidl=3001\" and \"aidl=3002\" contradict each other: Marke (30) takes one value"},
+      {{"--filter", "aidl=834"}, "cannot read \"aidl=834\": 834 is no value to choose"},
+      {{"--filter", "amid=39_3201"}, "cannot read \"amid=39_3201\": \"3201\" is no value of"},
+      {{"--filter", "atxl=3001_Audi"}, "cannot read \"atxl=3001_Audi\": atxl needs a text attribute's key"},
+      {{"--filter", "fts=%FF"}, "cannot read \"fts=%FF\": its text is no UTF-8"},
+      {{"--filter", "wio=maybe"}, "cannot read \"wio=maybe\""},
+      {{"--filter", "so=c"}, "cannot read \"so=c\""},
+      {{"--filter", "alng=xx"}, "cannot read \"alng=xx\""},
+      {{"--filter", " & "}, "--filter needs a query string"},
+      {{"--filter", "cid=14&atxl=77_Muster & Co"}, "\"Co\" is no KEY=VALUE item"},
+      {{"--category", "4", "--filter", "cid=113"}, "--category 4 and --filter cid=113 contradict each other"},
+      {{"--text", "Golf", "--filter", "fts=Polo"}, "--text Golf and --filter fts=Polo contradict each other"},
+      {{"--desc", "--filter", "so=a"}, "--desc and --filter so=a contradict each other"},
+      {{"--text", "Golf", "--text", "Polo"}, "--text Golf and --text Polo contradict each other"},
+      {{"--asc", "--desc"}, "--asc and --desc contradict each other"},
+  };
+  const auto jobsBefore = server_->store().searchJobsJson(standin::kMemberMax.id).size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"search"}, {"adverts"}, {"jobs", "add", "Autos"}}) {
+      SCOPED_TRACE(command.front());
+      server_->clearRequests();
+      std::vector<std::string> words = {"--language", "de"};
+      words.insert(words.end(), command.begin(), command.end());
+      words.insert(words.end(), c.options.begin(), c.options.end());
+      const CliRun r = run(words);
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << c.said << "\n" << r.err;
+      EXPECT_EQ(server_->requests().size(), 0u) << "nothing searched or saved";
+    }
+  }
+  EXPECT_EQ(server_->store().searchJobsJson(standin::kMemberMax.id).size(), jobsBefore);
+  const CliRun history = run({"history"});
+  EXPECT_TRUE(history.out.empty()) << history.out;
+}
+
+// Each kind of item a filter holds is searched as it is written: blanks around the text, its items and
+// their values do not count, a bound is read as the search form reads a typed number ("1 250", "1'000.50",
+// "12.-"), a text may hold blanks and marks, and a search copied from the history (with its paging keys)
+// is searched again. A search job keeps the bound as given.
+TEST_F(GivenValues, EachKindOfFilterItemIsSearchedAsWritten) {
+  const struct {
+    const char* filter;
+    nlohmann::json expected;  // keys of the search body with their values
+  } cases[] = {
+      {" cid=113 & aral=834_1 250_ ",
+       {{"CategoryId", 113},
+        {"AttributeFilter", {{"AttributeRanges", {{{"Id", 834}, {"From", 1250}, {"To", 0}}}}}}}},
+      {"cid=113&aral=834_ 12.- _1'000.50,3500__150 000",
+       {{"AttributeFilter",
+         {{"AttributeRanges",
+           {{{"Id", 834}, {"From", 12}, {"To", 1000.5}}, {{"Id", 3500}, {"From", 0}, {"To", 150000}}}}}}}},
+      {"cid=113&aidl=3001, 3102&aral=31_0_120",
+       {{"AttributeFilter",
+         {{"AttributeIds", {{"List", {3001, 3102}}}},
+          {"AttributeRanges", {{{"Id", 31}, {"From", 0}, {"To", 120}}}}}}}},
+      {"fts=VW Golf GTI&loc=Zürich&sdc=25&so=b&wio=true",
+       {{"SearchText", "VW Golf GTI"},
+        {"SearchLocation", "Zürich"},
+        {"SearchDistance", 25},
+        {"SortOrder", false},
+        {"WithImagesOnly", true}}},
+      {"alng=fr&cid=113&pi=20&ps=1000&so=a", {{"CategoryId", 113}, {"Language", "fr"}, {"SortOrder", true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    server_->clearRequests();
+    const CliRun r = run({"search", "--filter", c.filter});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto sent = bodies("POST", "/search");
+    ASSERT_EQ(sent.size(), 1u);
+    for (const auto& [key, value] : c.expected.items()) {
+      if (key != "AttributeFilter") {
+        EXPECT_EQ(sent[0][key], value) << key << ": " << sent[0].dump();
+        continue;
+      }
+      for (const auto& [part, held] : value.items())
+        EXPECT_EQ(sent[0][key][part], held) << part << ": " << sent[0].dump();
+    }
+  }
+  // The text filter keeps its blanks, "&" and "," (the item's "&" is written %26 in the filter).
+  server_->clearRequests();
+  ASSERT_EQ(run({"search", "--filter", "cid=14&atxl=77_Muster %26 Co%2C AG"}).status, 0);
+  auto texts = bodies("POST", "/search");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]["AttributeFilter"]["AttributeTexts"],
+            (nlohmann::json::array({{{"Id", 77}, {"Text", "Muster & Co, AG"}}})))
+      << texts[0].dump();
+
+  // A job saved with a bound written with a thousands blank searches that bound, not every advert.
+  server_->clearRequests();
+  const CliRun job = run({"jobs", "add", "Günstige Autos", "--filter", "cid=113&aral=834_1 250_"});
+  ASSERT_EQ(job.status, 0) << job.err;
+  const auto saved = bodies("POST", "/searchjobs");
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string parameters = saved[0].dump();
+  EXPECT_NE(parameters.find("aral=834_1250_"), std::string::npos) << parameters;
+  EXPECT_NE(parameters.find("cid=113"), std::string::npos) << parameters;
+}
+
 }  // namespace
