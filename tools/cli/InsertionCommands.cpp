@@ -11,6 +11,7 @@
 
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/TypedNumber.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
@@ -477,6 +478,18 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
   }
 }
 
+// Whether the device's user database takes a write now. A save the back-end answered but whose reply the
+// model refused was either a reply it could not read or one it could not store (a full disk): only a
+// write tells the two apart, as the insertion form tells a full disk by keeping what was typed. The
+// version is written back as it is: a change of nothing, which a full disk refuses all the same.
+bool userDatabaseTakesWrites() {
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  return queue && queue->inTransactionWithResult([](kit::DVDatabase& db, bool& rollback) {
+    const int version = db.userVersion();
+    rollback = version < 0 || !db.setUserVersion(version);
+  });
+}
+
 // Validates and runs the send chain; prints the advert's id on success. On a failed validation, and on
 // a save the back-end refused with its verdict, the record's bullet lines follow the failure's line.
 int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err) {
@@ -512,6 +525,14 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
         printBullets(manager->advertValidation(), err);
         return 1;
       }
+    }
+    // The back-end saved it and answered; this device could not store the answer.
+    if (sent->step == VLAdvertManager::SendStep::Save && sent->status == kit::DVOperationStatusRejected &&
+        advert->id() > 0 && !userDatabaseTakesWrites()) {
+      err << "kivano-cli: advert " << advert->id()
+          << " saved on the server, not on this device (its data could not be written); nothing after the save "
+             "was sent (photos, publication)\n";
+      return 1;
     }
     err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
     return 1;
