@@ -316,6 +316,13 @@ TEST_F(GivenValues, EachKindOfFilterItemIsSearchedAsWritten) {
         {"SortOrder", false},
         {"WithImagesOnly", true}}},
       {"alng=fr&cid=113&pi=20&ps=1000&so=a", {{"CategoryId", 113}, {"Language", "fr"}, {"SortOrder", true}}},
+      {"mid=42 &aty=1&sf=pri&sun=max&sct=zh&ualf=TRUE",
+       {{"MemberId", 42},
+        {"AdvertType", 1},
+        {"SortField", "pri"},
+        {"Username", "max"},
+        {"StateCode", "zh"},
+        {"UseLanguageFilter", true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);
@@ -341,6 +348,12 @@ TEST_F(GivenValues, EachKindOfFilterItemIsSearchedAsWritten) {
   EXPECT_EQ(texts[0]["AttributeFilter"]["AttributeTexts"],
             (nlohmann::json::array({{{"Id", 77}, {"Text", "Muster & Co, AG"}}})))
       << texts[0].dump();
+
+  // The choices of a multiple choice for search stay with the search (its query string), as the form keeps them.
+  ASSERT_EQ(run({"search", "--filter", "cid=14&amid=39_ 3901_3902"}).status, 0);
+  const CliRun history = run({"history"});
+  EXPECT_NE(history.out.substr(0, history.out.find('\n')).find("amid=39_3901_3902"), std::string::npos)
+      << history.out;
 
   // A job saved with a bound written with a thousands blank searches that bound, not every advert.
   server_->clearRequests();
