@@ -197,6 +197,10 @@ int runCounts(std::optional<std::int32_t> category, std::ostream& out, std::ostr
 }
 
 void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options) {
+  // Clearing a search keeps its member and language, which the form never sets: only a filter that names
+  // them sets them, for its own search, not for every later one.
+  search.setMemberId(0);
+  search.setLanguage(std::nullopt);
   if (options.text) search.setSearchText(*options.text);
   if (options.category) search.setCategoryId(*options.category);
   if (options.sortField) search.setSortField(*options.sortField);

@@ -31,7 +31,8 @@ struct SearchOptions {
 bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
                         bool allowOthers, std::vector<std::string>* others = nullptr);
 
-// Writes the form's criteria into a search (which the caller cleared or reset first).
+// Writes the form's criteria into a search, which the caller cleared first (the member and the language,
+// which clearing keeps, are set here).
 void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options);
 
 // Each command prints its result to `out` and returns the process exit status; a failure writes one

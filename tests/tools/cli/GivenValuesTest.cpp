@@ -366,4 +366,32 @@ TEST_F(GivenValues, EachKindOfFilterItemIsSearchedAsWritten) {
   EXPECT_NE(parameters.find("cid=113"), std::string::npos) << parameters;
 }
 
+// A search holds what its command gives and nothing from the one before: a member or a language that a
+// filter named stayed with every later search (clearing keeps them), and `adverts` with options kept the
+// last search's text.
+TEST_F(GivenValues, ASearchHoldsOnlyWhatItsCommandGives) {
+  auto lastSearch = [this] {
+    const auto sent = bodies("POST", "/search");
+    EXPECT_FALSE(sent.empty());
+    return sent.empty() ? nlohmann::json::object() : sent.back();
+  };
+  ASSERT_EQ(run({"search"}).status, 0);
+  const auto language = lastSearch().value("Language", "");
+  ASSERT_FALSE(language.empty());
+  const std::string other = language == "fr" ? "it" : "fr";
+
+  ASSERT_EQ(run({"search", "--filter", "cid=113&mid=42&alng=" + other}).status, 0);
+  EXPECT_EQ(lastSearch().value("MemberId", 0), 42);
+  EXPECT_EQ(lastSearch().value("Language", ""), other);
+  server_->clearRequests();
+  ASSERT_EQ(run({"search", "--text", "Golf"}).status, 0);
+  EXPECT_FALSE(lastSearch().contains("MemberId")) << lastSearch().dump();
+  EXPECT_EQ(lastSearch().value("Language", ""), language);
+
+  server_->clearRequests();
+  ASSERT_EQ(run({"adverts", "--category", "113"}).status, 0);
+  EXPECT_EQ(lastSearch().value("CategoryId", 0), 113);
+  EXPECT_FALSE(lastSearch().contains("SearchText")) << lastSearch().dump();
+}
+
 }  // namespace
