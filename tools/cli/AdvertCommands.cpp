@@ -156,8 +156,10 @@ int runAdverts(const std::vector<std::string>& words, std::ostream& out, std::os
   auto search = list->searchParameters();
   const bool noOptions = !options.text && !options.category && !options.sortField && !options.ascending &&
                          !options.where && !options.radius && !options.filter;
-  // The reset stored the list, its search and filter; only options change them again.
+  // The reset stored the list, its search and filter; only options change them again. A search from
+  // options is theirs alone, as `search` makes it: the reset keeps the last search's text and place.
   if (!noOptions) {
+    search->clear();
     applySearchOptions(*search, options);
     list->save();
   }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tools/cli/CliSession.h"
+
 namespace cli {
 
 Args& Args::option(const std::string& name) {
@@ -37,8 +39,15 @@ bool Args::parse(std::string& error) {
           return false;
         }
         auto& kept = values_[word];
-        if (options_.count(word)) kept.clear();
-        kept.push_back(words_[++i]);
+        const std::string& given = words_[++i];
+        if (options_.count(word) && !kept.empty()) {
+          // Given twice: the same value once, two values refused (the last would win without a word).
+          if (kept.front() == given) continue;
+          error = word + " " + printable(kept.front()) + " and " + word + " " + printable(given) +
+                  " contradict each other";
+          return false;
+        }
+        kept.push_back(given);
         continue;
       }
       error = "unknown option " + word;

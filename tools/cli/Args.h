@@ -11,7 +11,8 @@ namespace cli {
 
 // The words of one command: options with a value ("--text T"), repeatable options ("--photo F" ...),
 // switches ("--draft") and positional words. A command declares what it takes; parse() refuses
-// anything else with a message for the usage line.
+// anything else with a message for the usage line, and an option that is not repeatable given twice
+// with two values.
 class Args {
  public:
   explicit Args(std::vector<std::string> words) : words_(std::move(words)) {}

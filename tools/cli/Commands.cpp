@@ -1,9 +1,11 @@
 #include "tools/cli/Commands.h"
 
 #include "tools/cli/Args.h"
+#include "tools/cli/FilterQuery.h"
 
 #include <algorithm>
 #include <iomanip>
+#include <map>
 #include <sstream>
 
 #include "app/toolbox/LocalizationHelper.h"
@@ -85,6 +87,19 @@ std::shared_ptr<velmo::VLSearchHistoryList> searchHistory() {
 
 bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
                         bool allowOthers, std::vector<std::string>* others) {
+  // An option given twice with two values would be settled by the last one without a word.
+  std::map<std::string, std::string> givenAs;  // option: the word that gave its value first
+  auto take = [&](auto& field, const auto& value, const std::string& option, const std::string& word) {
+    if (field && *field != value) {
+      error = option + " " + printable(givenAs[option]) + " and " + option + " " + printable(word) +
+              " contradict each other";
+      return false;
+    }
+    if (!field) givenAs[option] = word;
+    field = value;
+    return true;
+  };
+  std::optional<std::string> filter;
   for (size_t k = 0; k < words.size(); ++k) {
     const auto& a = words[k];
     auto next = [&](std::string& into) {
@@ -95,34 +110,62 @@ bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& op
     std::string v;
     if (a == "--text") {
       if (!next(v)) return error = "--text needs a text", false;
-      options.text = v;
+      if (!take(options.text, v, a, v)) return false;
     } else if (a == "--category") {
       auto n = next(v) ? Args::toInt(v, 0) : std::nullopt;
       if (!n) return error = "--category needs a category id", false;
-      options.category = n;
+      if (!take(options.category, *n, a, v)) return false;
     } else if (a == "--sort") {
       if (!next(v)) return error = "--sort needs a field (rel, pri, dat, km)", false;
-      options.sortField = v;
-    } else if (a == "--asc") {
-      options.ascending = true;
-    } else if (a == "--desc") {
-      options.ascending = false;
+      if (!take(options.sortField, v, a, v)) return false;
+    } else if (a == "--asc" || a == "--desc") {
+      if (options.ascending && *options.ascending != (a == "--asc"))
+        return error = "--asc and --desc contradict each other", false;
+      options.ascending = a == "--asc";
     } else if (a == "--where") {
       if (!next(v)) return error = "--where needs a zip code or a city", false;
-      options.where = v;
+      if (!take(options.where, v, a, v)) return false;
     } else if (a == "--radius") {
       auto n = next(v) ? Args::toInt(v, 0) : std::nullopt;
       if (!n) return error = "--radius needs kilometres", false;
-      options.radius = n;
+      if (!take(options.radius, *n, a, v)) return false;
     } else if (a == "--filter") {
       if (!next(v)) return error = "--filter needs a query string", false;
-      options.filter = v;
+      if (!take(filter, v, a, v)) return false;
     } else if (allowOthers && others) {
       others->push_back(a);
     } else {
       return error = "unknown search option " + a, false;
     }
   }
+  if (!filter) return true;
+  // Read whole before anything is searched or saved: an item the search cannot read would otherwise be
+  // left out and the search run without it.
+  const auto query = FilterQuery::read(*filter, error);
+  if (!query) return false;
+  // A criterion that an option sets as well, to another value, would be settled by the filter silently.
+  const struct {
+    const char* key;
+    const char* option;
+    std::optional<std::string> given;
+  } shared[] = {
+      {"cid", "--category", options.category ? std::optional(std::to_string(*options.category)) : std::nullopt},
+      {"fts", "--text", options.text},
+      {"loc", "--where", options.where},
+      {"sdc", "--radius", options.radius ? std::optional(std::to_string(*options.radius)) : std::nullopt},
+      {"sf", "--sort", options.sortField},
+      {"so", options.ascending.value_or(true) ? "--asc" : "--desc",
+       options.ascending ? std::optional<std::string>(*options.ascending ? "a" : "b") : std::nullopt},
+  };
+  for (const auto& [key, option, given] : shared) {
+    const auto read = query->criteria.find(key);
+    if (given && read != query->criteria.end() && read->second != *given) {
+      error = std::string(option) + (std::string(key) == "so" ? "" : " " + printable(*given)) + " and --filter " +
+              key + "=" + printable(read->second) + " contradict each other";
+      return false;
+    }
+  }
+  options.filter = query->query;
   return true;
 }
 
@@ -154,6 +197,10 @@ int runCounts(std::optional<std::int32_t> category, std::ostream& out, std::ostr
 }
 
 void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options) {
+  // Clearing a search keeps its member and language, which the form never sets: only a filter that names
+  // them sets them, for its own search, not for every later one.
+  search.setMemberId(0);
+  search.setLanguage(std::nullopt);
   if (options.text) search.setSearchText(*options.text);
   if (options.category) search.setCategoryId(*options.category);
   if (options.sortField) search.setSortField(*options.sortField);

@@ -19,15 +19,20 @@ struct SearchOptions {
   std::optional<bool> ascending;
   std::optional<std::string> where;
   std::optional<std::int32_t> radius;
-  std::optional<std::string> filter;  // a query string of attribute filters, e.g. "aidl=3104"
+  // A search in its query-string form, e.g. "aidl=3104" or "cid=113&aral=834_1000_", as the search reads
+  // it back (parseSearchOptions has read it whole).
+  std::optional<std::string> filter;
 };
 
 // The search form's options ("--text T --category N ..."); with `allowOthers` unknown words are left
-// for the caller (commands that take more than the search). False with a message.
+// for the caller (commands that take more than the search). False with a message: also for an option
+// given twice with two values, a --filter item that cannot be read, and a --filter criterion that an
+// option sets to another value.
 bool parseSearchOptions(const std::vector<std::string>& words, SearchOptions& options, std::string& error,
                         bool allowOthers, std::vector<std::string>* others = nullptr);
 
-// Writes the form's criteria into a search (which the caller cleared or reset first).
+// Writes the form's criteria into a search, which the caller cleared first (the member and the language,
+// which clearing keeps, are set here).
 void applySearchOptions(velmo::VLSearchParameters& search, const SearchOptions& options);
 
 // Each command prints its result to `out` and returns the process exit status; a failure writes one

@@ -11,6 +11,7 @@
 
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/TypedNumber.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
@@ -80,6 +81,105 @@ std::string numberRefusal(std::int32_t attributeId, bool whole, const std::strin
   return whole ? "a number, e.g. 1250 or 1 250" : "a number, e.g. 3300, 1 250 or 12.50";
 }
 
+std::string withoutBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The price types whose adverts have no amount: free and on request.
+bool hasNoAmount(std::int32_t priceType) {
+  return priceType == VLAdvertManager::kPriceTypeNegotiableEntryId ||
+         priceType == VLAdvertManager::kPriceTypeFreeEntryId;
+}
+
+// Whether two values given for one attribute say the same: numbers as they read, anything else as written.
+bool sameValue(std::int32_t attributeId, const std::string& a, const std::string& b) {
+  auto attribute = velmo::VLAttribute::getById(attributeId);
+  if (attribute &&
+      (attributeId == VLAdvertManager::kPriceAttributeId || velmo::isNumericInputType(attribute->type()))) {
+    const bool whole = attribute->type() == velmo::VLAttributeTypeInteger;
+    const auto x = app::TypedNumber::read(a, whole, std::nullopt);
+    const auto y = app::TypedNumber::read(b, whole, std::nullopt);
+    if (x.verdict == app::TypedNumber::Verdict::Number && y.verdict == app::TypedNumber::Verdict::Number)
+      return x.value == y.value;
+  }
+  return withoutBlanks(a) == withoutBlanks(b);
+}
+
+std::string attributeOption(std::int32_t id, const std::string& value) {
+  return "--attribute " + std::to_string(id) + "=" + printable(value);
+}
+
+// Values of one attribute given by two options that say different things: the setter of the last would
+// win without a word. A multiple choice takes one entry per option, the same entry twice once.
+bool refuseContradictions(const Args& args, const std::vector<std::pair<std::int32_t, std::string>>& attributes,
+                          std::string& error) {
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    const auto& [id, value] = attributes[i];
+    auto attribute = velmo::VLAttribute::getById(id);
+    if (attribute && attribute->type() == velmo::VLAttributeTypeSelectMulti) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (attributes[j].first != id || sameValue(id, attributes[j].second, value)) continue;
+      error = attributeOption(id, attributes[j].second) + " and " + attributeOption(id, value) +
+              " contradict each other";
+      return false;
+    }
+  }
+  // The price, its type and the listing type have options of their own.
+  const std::pair<const char*, std::int32_t> own[] = {{"--price", VLAdvertManager::kPriceAttributeId},
+                                                      {"--price-type", VLAdvertManager::kPriceTypeAttributeId},
+                                                      {"--type", VLAdvertManager::kInsertionTypeAttributeId}};
+  for (const auto& [option, attributeId] : own) {
+    const auto given = args.value(option);
+    if (!given) continue;
+    for (const auto& [id, value] : attributes) {
+      if (id != attributeId || sameValue(id, *given, value)) continue;
+      error = std::string(option) + " " + printable(*given) + " and " + attributeOption(id, value) +
+              " contradict each other";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A price or a price type as an option gave it, with the option's words ("--price \"0\"").
+struct GivenPrice {
+  std::optional<double> value;
+  std::string option;
+};
+struct GivenPriceType {
+  std::optional<std::int32_t> entryId;
+  std::string option;
+};
+
+GivenPrice priceOption(const Args& args, std::optional<double> price) {
+  return {price, "--price \"" + printable(args.value("--price").value_or("")) + "\""};
+}
+GivenPriceType priceTypeOption(std::optional<std::int32_t> priceType) {
+  return {priceType, priceType ? "--price-type " + std::to_string(*priceType) : std::string()};
+}
+
+// A price of 0 (or none: "") and a price type: refused as the insertion form refuses them, before anything
+// is sent. The manager would otherwise settle them itself: a price of 0 turns the advert into one without
+// an amount, an amount beside a price type without one is dropped.
+bool refusePriceWithoutAmount(const GivenPrice& price, const GivenPriceType& type, std::string& error) {
+  if (!price.value) return true;
+  const bool noAmount = type.entryId && hasNoAmount(*type.entryId);
+  if (*price.value > 0) {
+    if (!noAmount) return true;
+    error = type.option + " and " + price.option + " contradict each other: that price type has no amount";
+    return false;
+  }
+  if (noAmount) return true;
+  error = (type.entryId ? type.option + " needs a price above 0, not " + price.option
+                        : price.option + " gives no price (an advert without one takes --price-type " +
+                              std::to_string(VLAdvertManager::kPriceTypeNegotiableEntryId) + " or " +
+                              std::to_string(VLAdvertManager::kPriceTypeFreeEntryId) + ")") +
+          ":\n  " + kit::DVLocalization::sharedLocalization().localizedTextForKey("#•ATTRIBUTE_PRICE");
+  return false;
+}
+
 std::optional<std::int32_t> parseContactType(const std::string& text) {
   if (text == "form") return velmo::VLContactTypeForm;
   if (text == "phone") return velmo::VLContactTypePhone;
@@ -105,7 +205,8 @@ bool readChanges(const Args& args, bool post, Changes& changes, std::string& err
     if (!n) return error = "--remove-photo needs a photo number (1 or more)", false;
     changes.removedPhotos.push_back(*n);
   }
-  if (!post) return true;
+  if (!post)
+    return refusePriceWithoutAmount(priceOption(args, changes.price), priceTypeOption(changes.priceType), error);
   if (!args.intValue("--category", changes.category, error, 1) ||
       !args.intValue("--type", changes.insertionType, error, 1))
     return false;
@@ -113,8 +214,24 @@ bool readChanges(const Args& args, bool post, Changes& changes, std::string& err
     const auto equals = pair.find('=');
     auto id = equals == std::string::npos ? std::nullopt : Args::toInt(pair.substr(0, equals), 1);
     if (!id) return error = "--attribute needs ID=VALUE, e.g. 30=3101", false;
+    // Nothing given is no value: read as a number it would be sent as 0.
+    if (withoutBlanks(pair.substr(equals + 1)).empty())
+      return error = "--attribute " + printable(pair) + " gives no value (leave the option out for none)", false;
     changes.attributes.emplace_back(*id, pair.substr(equals + 1));
   }
+  if (!refuseContradictions(args, changes.attributes, error)) return false;
+  // The price and its type as given by any option.
+  auto price = priceOption(args, changes.price);
+  auto priceType = priceTypeOption(changes.priceType);
+  for (const auto& [id, value] : changes.attributes) {
+    if (id == VLAdvertManager::kPriceTypeAttributeId && !priceType.entryId)
+      priceType = {Args::toInt(withoutBlanks(value), 1), attributeOption(id, value)};
+    // An attribute's number that cannot be read is refused with its line when the attribute is set.
+    double number = 0;
+    if (id == VLAdvertManager::kPriceAttributeId && !price.value && numberRefusal(id, false, value, number).empty())
+      price = {number, attributeOption(id, value)};
+  }
+  if (!refusePriceWithoutAmount(price, priceType, error)) return false;
   changes.zip = args.value("--zip");
   changes.city = args.value("--city");
   changes.country = args.value("--country");
@@ -361,6 +478,18 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
   }
 }
 
+// Whether the device's user database takes a write now. A save the back-end answered but whose reply the
+// model refused was either a reply it could not read or one it could not store (a full disk): only a
+// write tells the two apart, as the insertion form tells a full disk by keeping what was typed. The
+// version is written back as it is: a change of nothing, which a full disk refuses all the same.
+bool userDatabaseTakesWrites() {
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  return queue && queue->inTransactionWithResult([](kit::DVDatabase& db, bool& rollback) {
+    const int version = db.userVersion();
+    rollback = version < 0 || !db.setUserVersion(version);
+  });
+}
+
 // Validates and runs the send chain; prints the advert's id on success. On a failed validation, and on
 // a save the back-end refused with its verdict, the record's bullet lines follow the failure's line.
 int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err) {
@@ -396,6 +525,14 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
         printBullets(manager->advertValidation(), err);
         return 1;
       }
+    }
+    // The back-end saved it and answered; this device could not store the answer.
+    if (sent->step == VLAdvertManager::SendStep::Save && sent->status == kit::DVOperationStatusRejected &&
+        advert->id() > 0 && !userDatabaseTakesWrites()) {
+      err << "kivano-cli: advert " << advert->id()
+          << " saved on the server, not on this device (its data could not be written); nothing after the save "
+             "was sent (photos, publication)\n";
+      return 1;
     }
     err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
     return 1;
@@ -509,6 +646,17 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (advert->userId() != velmo::VLContext::current()->currentMember()->id()) {
     err << "kivano-cli: advert " << *id << " is not one of yours\n";
     return 1;
+  }
+
+  // An amount for an advert whose price type has none would be dropped by the manager's setter.
+  if (changes.price && *changes.price > 0 && !changes.priceType) {
+    for (const auto& value : advert->attributes())
+      if (value && value->attributeId() == VLAdvertManager::kPriceTypeAttributeId &&
+          hasNoAmount(value->attributeEntryId()))
+        return usageError(err, "edit: advert " + std::to_string(*id) + " has price type " +
+                                   std::to_string(value->attributeEntryId()) +
+                                   ", which has no amount: give --price-type with --price \"" +
+                                   printable(args.value("--price").value_or("")) + "\"");
   }
 
   // Every value the command does not change goes back as the back-end holds it, also one of an attribute
