@@ -554,7 +554,11 @@ std::vector<std::string> NewAdForm::lostStoredValues() const {
     bool sent = false, lost = false;
     for (const auto& stored : storedValues_) {
       if (stored->attributeId() != attributeId) continue;
-      (resendable(stored) ? sent : lost) = true;
+      // A value that holds nothing stays without one when nothing is sent for it.
+      if (resendable(stored))
+        sent = true;
+      else if (!stored->holdsNothing())
+        lost = true;
     }
     if (!lost) continue;
     // Nothing sendable as stored, but row 16 read it (a yes held as a number): that reading goes.
