@@ -119,14 +119,17 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
       return value.inputText;
     case 6:
     case 7: {
+      // No number is no value, neither a year 0 nor a price of 0.
+      if (!value.inputNumber) return std::nullopt;
+      const double number = *value.inputNumber;
       const bool hasUnit = !Helper::isEmptyText(value.unit);
       std::optional<std::string> text;
       if (Helper::isYearAttribute(velmo::AttributeId(value.attributeId))) {
-        text = std::to_string(static_cast<long long>(std::trunc(value.inputNumber)));
+        text = std::to_string(static_cast<long long>(std::trunc(number)));
       } else if (hasUnit && upper(*value.unit) == "CHF") {
-        return Helper::formattedPrice(value.inputNumber);
+        return Helper::formattedPrice(number);
       } else {
-        text = Helper::formattedNumber(value.inputNumber, value.attributeType);
+        text = Helper::formattedNumber(number, value.attributeType);
       }
       if (text && hasUnit) *text += " " + *value.unit;
       return text;
@@ -142,7 +145,9 @@ std::optional<std::string> AdvertDetailHelper::valueOfAdvertDetailAttribute(cons
     case 9:
       // A yes is stored as the attribute's one entry (its "Ja"), or by older data as a number.
       if (!Helper::isEmptyText(value.entryName)) return value.entryName;
-      return localized(value.inputNumber != 0 ? "apps.action.yes" : "apps.action.no");
+      // Neither entry nor number: no value, not a "no" nobody gave.
+      if (!value.inputNumber) return std::nullopt;
+      return localized(*value.inputNumber != 0 ? "apps.action.yes" : "apps.action.no");
     default:
       return value.entryName;
   }

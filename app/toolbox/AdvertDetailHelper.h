@@ -47,14 +47,14 @@ class AdvertDetailHelper {
     std::int32_t attributeType = 0;
     std::optional<std::string> unit = std::nullopt;  // in the current language
     std::optional<std::string> inputText = std::nullopt;
-    double inputNumber = 0;
+    std::optional<double> inputNumber = std::nullopt;
     std::optional<kit::DVDate> inputDate = std::nullopt;
     std::optional<std::string> entryName = std::nullopt;  // the name of the chosen entry, for the selection types
   };
-  // Text: the input; numbers: a year as a whole number, "CHF" units as a price, else the number (null
-  // for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the chosen entry's name, else the
-  // localized yes (a number other than 0) or no; type 5: the entry's name, else its text; other types:
-  // the entry's name.
+  // Text: the input; numbers: null without a number, else a year as a whole number, "CHF" units as a
+  // price, else the number (null for 0), with " unit" appended; date: "dd.MM.yyyy"; yes/no: the chosen
+  // entry's name, else the localized yes (a number other than 0) or no (a number 0), else null; type 5:
+  // the entry's name, else its text; other types: the entry's name.
   static std::optional<std::string> valueOfAdvertDetailAttribute(const AttributeValue& value);
 
   // The localized "apps.sellerlanguage.<code>" when the seller's language is set and differs from the

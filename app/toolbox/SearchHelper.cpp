@@ -411,7 +411,9 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
       }
       case velmo::VLAttributeTypeInteger:
       case velmo::VLAttributeTypeDecimal:
-        filter->numericRange(attribute->numericRange(), velmo::VLRange{value.inputNumber, 0, false});
+        // No number, no bound: a bound from 0 would be read back and sent as the value 0.
+        if (value.inputNumber)
+          filter->numericRange(attribute->numericRange(), velmo::VLRange{*value.inputNumber, 0, false});
         break;
       case velmo::VLAttributeTypeText:
         filter->attribute(attribute, value.inputText);
@@ -424,7 +426,7 @@ SearchHelper::SearchPtr SearchHelper::searchParameterFromAdvertValues(velmo::Cat
         // A yes is stored as the attribute's entry (or a number other than 0); the switch reads it back
         // as a selected entry, as it writes it.
         auto entry = ownEntry(value.attributeEntryId);
-        if (!entry && value.attributeEntryId == 0 && value.inputNumber != 0) {
+        if (!entry && value.attributeEntryId == 0 && value.inputNumber.value_or(0) != 0) {
           const auto entries = attribute->entries();
           if (!entries.empty()) entry = entries.front();
         }
@@ -484,7 +486,7 @@ std::vector<AdvertAttributeValue> SearchHelper::advertAttributeValuesFromSearch(
         continue;
       }
       values.push_back(AdvertAttributeValue{
-          .attributeId = attribute->id(), .attributeEntryId = text->id, .inputNumber = 0, .inputText = text->text});
+          .attributeId = attribute->id(), .attributeEntryId = text->id, .inputText = text->text});
     }
   }
   return values;

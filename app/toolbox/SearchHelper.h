@@ -30,7 +30,7 @@ namespace app {
 struct AdvertAttributeValue {
   std::int32_t attributeId = 0;
   std::int32_t attributeEntryId = 0;
-  double inputNumber = 0;
+  std::optional<double> inputNumber = std::nullopt;
   std::optional<std::string> inputText = std::nullopt;
   std::optional<kit::DVDate> inputDate = std::nullopt;
   friend bool operator==(const AdvertAttributeValue&, const AdvertAttributeValue&) = default;

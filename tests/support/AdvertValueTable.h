@@ -27,6 +27,14 @@ struct HeldValue {
   friend bool operator==(const HeldValue&, const HeldValue&) = default;
 };
 
+inline void PrintTo(const HeldValue& v, std::ostream* out) {
+  *out << "{entry " << v.entryId;
+  if (v.number) *out << ", number " << *v.number;
+  if (v.text) *out << ", text \"" << *v.text << "\"";
+  if (v.date) *out << ", date " << *v.date;
+  *out << "}";
+}
+
 // The values of one attribute as the back-end (the stand-in's advert) holds them.
 template <class Advert>
 std::vector<HeldValue> heldValues(const Advert& advert, int attributeId) {
@@ -322,12 +330,6 @@ inline const std::vector<HostileValuesCase>& hostileValuesCases() {
          values.push_back({{"Id", 900}, {"AttributeId", 32}, {"InputText", "3202,abc"}});
        },
        32, "Treibstoff", "", "-", nullptr},
-      {"AChoiceWithoutItsEntry",
-       [](nlohmann::json& values) {
-         eraseValuesOf(values, 32);
-         values.push_back({{"Id", 900}, {"AttributeId", 32}});
-       },
-       32, "Treibstoff", "", "-", nullptr},
       {"AnEntryIdAsAText",
        [](nlohmann::json& values) {
          for (auto& v : values)
@@ -365,6 +367,105 @@ inline std::string rewriteAdvertValues(const std::string& body, int advertId,
   else
     change(json);
   return json.is_discarded() ? body : json.dump();
+}
+
+// An own advert's values of one attribute as a reply may hold them with no value (a JSON null, a missing
+// key, an empty text) or with a value only in another type's field (a text where a number belongs): what
+// an edit that changes only the price sends for it and the back-end then holds, whether the app names it
+// before publishing and kivano-cli edit refuses (a value that cannot go back as it is held), and how the
+// form's row, the advert page and `kivano-cli show` give it (in German). The advert is one of the stored
+// cases above, planted without the attribute (or with what the edit sends again), and the back-end's
+// replies give the attribute's values as `held`: a value that holds nothing is kept without one by
+// sending nothing for it, never turned into a 0, "0.000000", a "no" or a day nobody gave.
+struct HeldFormCase {
+  const char* name;
+  int advert;  // its index in storedAdvertCases(): 0 the car, 1 the flat, 2 the job
+  int attributeId;
+  const char* attributeName;
+  std::vector<nlohmann::json> held;  // the reply's value objects of the attribute but "Id" and "AttributeId"
+  const char* sent;   // the update's value for it and what the back-end holds; nullptr: nothing, none held
+  bool named;         // named before "#Publish" and by kivano-cli edit (exit 1, nothing sent)
+  const char* formRow;  // the form's row (the balcony: its switch, off)
+  const char* shown;    // the value of kivano-cli show's line; nullptr: no line
+};
+
+inline void PrintTo(const HeldFormCase& c, std::ostream* out) { *out << c.name; }
+
+inline const std::vector<HeldFormCase>& heldFormCases() {
+  using nlohmann::json;
+  const json null = nullptr;
+  static const std::vector<HeldFormCase> cases = {
+      // The flat: rooms (7, decimal), living space (6, whole number), available from (8), balcony (9).
+      {"AreaWithANullNumber", 1, 29, "Wohnfl\u00E4che", {json{{"InputNumber", null}}}, nullptr, false, "", "-"},
+      {"AreaWithoutANumber", 1, 29, "Wohnfl\u00E4che", {json::object()}, nullptr, false, "", "-"},
+      {"AreaWithAnEmptyText", 1, 29, "Wohnfl\u00E4che", {json{{"InputText", ""}}}, nullptr, false, "", "-"},
+      {"AreaHeldAsAText", 1, 29, "Wohnfl\u00E4che", {json{{"InputText", "achtzig"}}}, nullptr, true, "", "-"},
+      {"RoomsWithANullNumber", 1, 28, "Zimmer", {json{{"InputNumber", null}}}, nullptr, false, "", "-"},
+      {"RoomsHeldAsAText", 1, 28, "Zimmer", {json{{"InputText", "dreieinhalb"}}}, nullptr, true, "", "-"},
+      {"DayWithANullDate", 1, 36, "Verf\u00FCgbar ab", {json{{"InputDate", null}}}, nullptr, false, "", "-"},
+      {"DayWithAnEmptyDate", 1, 36, "Verf\u00FCgbar ab", {json{{"InputDate", ""}}}, nullptr, false, "", "-"},
+      {"DayHeldAsAText", 1, 36, "Verf\u00FCgbar ab", {json{{"InputText", "ab sofort"}}}, nullptr, true, "", "-"},
+      {"DayHeldAsANumber", 1, 36, "Verf\u00FCgbar ab", {json{{"InputNumber", 20270301}}}, nullptr, true, "", "-"},
+      {"DayWrittenAsNoDay", 1, 36, "Verf\u00FCgbar ab", {json{{"InputDate", "1. M\u00E4rz 2027"}}}, nullptr, true, "",
+       nullptr},
+      {"BalconyWithoutItsEntry", 1, 37, "Balkon", {json::object()}, nullptr, false, "", "-"},
+      {"BalconyHeldAsAText", 1, 37, "Balkon", {json{{"InputText", "ja"}}}, nullptr, true, "", "-"},
+      // The car: first registration and mileage (6), fuel (2), gearbox (3), colour (5), model (1).
+      {"MileageWithANullNumber", 0, 35, "Kilometerstand", {json{{"InputNumber", null}}}, nullptr, false, "", "-"},
+      {"MileageHeldAsAText", 0, 35, "Kilometerstand", {json{{"InputText", "achtzigtausend"}}}, nullptr, true, "", "-"},
+      {"FirstRegistrationWithoutANumber", 0, 4, "Erstzulassung", {json::object()}, nullptr, false, "", "-"},
+      {"FuelWithoutAnEntry", 0, 32, "Treibstoff", {json::object()}, nullptr, false, "", "-"},
+      {"FuelHeldAsANumber", 0, 32, "Treibstoff", {json{{"InputNumber", 3202}}}, nullptr, true, "", "-"},
+      {"GearboxWithANullEntry", 0, 33, "Getriebe", {json{{"AttributeEntryId", null}}}, nullptr, false, "", "-"},
+      {"GearboxHeldAsAText", 0, 33, "Getriebe", {json{{"InputText", "Automat"}}}, nullptr, true, "", "-"},
+      {"ModelWithoutAnEntry", 0, 31, "Modell", {json{{"AttributeEntryId", 0}}}, nullptr, false, "", "-"},
+      {"ColourWithoutAValue", 0, 34, "Farbe", {json{{"InputText", null}}}, nullptr, false, "", "-"},
+      {"ColourWithAnEmptyText", 0, 34, "Farbe", {json{{"InputText", ""}}}, "", false, "", "-"},
+      {"ColourEntryBesideAnEmptyText", 0, 34, "Farbe", {json{{"AttributeEntryId", 3401}, {"InputText", ""}}}, "3401",
+       false, "Schwarz", "Schwarz"},
+      {"ColourHeldAsADay", 0, 34, "Farbe", {json{{"InputDate", "2027-03-01T00:00:00"}}}, nullptr, true, "", "-"},
+      // The job: company (4), workload (11).
+      {"CompanyWithANullText", 2, 40, "Firma", {json{{"InputText", null}}}, nullptr, false, "", "-"},
+      {"CompanyWithAnEmptyText", 2, 40, "Firma", {json{{"InputText", ""}}}, "", false, "", "-"},
+      {"CompanyHeldAsANumber", 2, 40, "Firma", {json{{"InputNumber", 77}}}, nullptr, true, "", "-"},
+      {"WorkloadWithoutAnEntry", 2, 39, "Arbeitspensum", {json::object()}, nullptr, false, "", "-"},
+      {"WorkloadHeldAsAText", 2, 39, "Arbeitspensum", {json{{"InputText", "80%"}}}, nullptr, true, "", "-"},
+  };
+  return cases;
+}
+
+// The stored case of a held-form case as the back-end holds it before the edit: without the attribute,
+// or with the value the edit sends again.
+inline StoredAdvertCase plantedAdvert(const HeldFormCase& c) {
+  StoredAdvertCase planted = storedAdvertCases()[static_cast<std::size_t>(c.advert)];
+  const std::string key = std::to_string(c.attributeId);
+  std::erase_if(planted.attributes, [&](const auto& pair) { return pair.first == key; });
+  if (c.sent) planted.attributes.emplace_back(key, c.sent);
+  return planted;
+}
+
+// The reply body with advert `advertId`'s values of the case's attribute given as the case holds them.
+inline std::string rewriteHeldForm(const std::string& body, int advertId, const HeldFormCase& c) {
+  auto json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_discarded()) return body;
+  auto change = [&](nlohmann::json& advert) {
+    if (!advert.is_object() || advert.value("Id", 0) != advertId || !advert.contains("Attributes") ||
+        !advert["Attributes"].is_array())
+      return;
+    auto& values = advert["Attributes"];
+    eraseValuesOf(values, c.attributeId);
+    int id = 900;
+    for (auto value : c.held) {
+      value["Id"] = id++;
+      value["AttributeId"] = c.attributeId;
+      values.push_back(std::move(value));
+    }
+  };
+  if (json.is_array())
+    for (auto& advert : json) change(advert);
+  else
+    change(json);
+  return json.dump();
 }
 
 // The save body of a stored case as the member `userId` published it, for the back-end's store.

@@ -660,14 +660,16 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
 
   // Every value the command does not change goes back as the back-end holds it, also one of an attribute
-  // the category does not show. A value that cannot go back as it is held (unreadable, or an entry that
-  // is not its attribute's own) would be deleted: the command stops and names it instead.
+  // the category does not show; nothing goes for a value that holds nothing, which keeps it without one.
+  // A value that cannot go back as it is held (unreadable, an entry that is not its attribute's own, a
+  // value held in another type's field such as a text where a number belongs) would be deleted: the
+  // command stops and names it instead.
   std::set<std::int32_t> changed;
   if (changes.price || changes.priceType) changed.insert(VLAdvertManager::kPriceAttributeId);
   if (changes.priceType) changed.insert(VLAdvertManager::kPriceTypeAttributeId);
   std::vector<std::int32_t> lost;
   for (const auto& value : advert->attributes())
-    if (value && !value->requestPair() && !changed.contains(value->attributeId()) &&
+    if (value && value->isLostBySave() && !changed.contains(value->attributeId()) &&
         std::find(lost.begin(), lost.end(), value->attributeId()) == lost.end())
       lost.push_back(value->attributeId());
   if (!lost.empty()) {

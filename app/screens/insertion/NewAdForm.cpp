@@ -67,7 +67,8 @@ bool containsEntry(const std::vector<NewAdForm::EntryPtr>& entries, const NewAdF
 
 // A value as it compares: its entry, number, text and date.
 std::string comparable(const AdvertAttributeValue& value) {
-  return fmt::format("{}|{}|{}|{};", value.attributeEntryId, value.inputNumber,
+  return fmt::format("{}|{}|{}|{};", value.attributeEntryId,
+                     value.inputNumber ? fmt::format("{}", *value.inputNumber) : std::string("-"),
                      value.inputText ? "t" + *value.inputText : std::string("-"),
                      value.inputDate ? value.inputDate->time_since_epoch().count() : -1);
 }
@@ -456,9 +457,8 @@ std::string NewAdForm::storedValuesText() const {
   for (const auto& value : storedValues_) {
     const auto f = value->fields();
     // The reply's form of a value, which the reader takes back.
-    nlohmann::json object = {{"AttributeId", f.attributeId},
-                             {"AttributeEntryId", f.attributeEntryId},
-                             {"InputNumber", f.inputNumber}};
+    nlohmann::json object = {{"AttributeId", f.attributeId}, {"AttributeEntryId", f.attributeEntryId}};
+    if (f.inputNumber) object["InputNumber"] = *f.inputNumber;
     if (f.inputText) object["InputText"] = *f.inputText;
     if (f.inputDate) object["InputDate"] = velmo::AdvertRowCoding::formatApiDate(*f.inputDate);
     values.push_back(std::move(object));
@@ -554,7 +554,11 @@ std::vector<std::string> NewAdForm::lostStoredValues() const {
     bool sent = false, lost = false;
     for (const auto& stored : storedValues_) {
       if (stored->attributeId() != attributeId) continue;
-      (resendable(stored) ? sent : lost) = true;
+      // A value that holds nothing stays without one when nothing is sent for it.
+      if (resendable(stored))
+        sent = true;
+      else if (!stored->holdsNothing())
+        lost = true;
     }
     if (!lost) continue;
     // Nothing sendable as stored, but row 16 read it (a yes held as a number): that reading goes.

@@ -98,8 +98,10 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // an advert taken over, what the member left as it was goes as the back-end holds it.
   void prepareToSend(bool draft);
   // The names of the attributes whose values the advert taken over holds but that cannot go back as they
-  // are held (unreadable, an entry that is not the attribute's own, a multiple choice held as a text),
-  // while the member left them as they were: a publication deletes them at the back-end.
+  // are held (unreadable, an entry that is not the attribute's own, a value held in another type's field
+  // such as a multiple choice or a number held as a text), while the member left them as they were: a
+  // publication deletes them at the back-end. A value that holds nothing is not one: nothing is sent for
+  // it, which leaves the attribute without a value.
   std::vector<std::string> lostStoredValues() const;
   // Kept before anything is sent and again with the back-end's id.
   KeptInsertion::Result keep();

@@ -103,6 +103,13 @@ TEST_F(AdvertTextsTest, AttributeValueTexts) {
       {"entry", Value{.attributeId = 30, .attributeType = 1, .entryName = "BMW"}, "BMW"},
       {"no entry", Value{.attributeId = 30, .attributeType = 1}, std::nullopt},
       {"no date", Value{.attributeId = 36, .attributeType = 8}, std::nullopt},
+      // No number is no value: never a year 0, a price of 0 or a "no" nobody gave.
+      {"year without a number", Value{.attributeId = 4, .attributeType = 6}, std::nullopt},
+      {"price unit without a number", Value{.attributeId = 90, .attributeType = 7, .unit = "CHF"}, std::nullopt},
+      {"no number with unit", Value{.attributeId = 29, .attributeType = 6, .unit = "m2"}, std::nullopt},
+      {"number held as a text", Value{.attributeId = 29, .attributeType = 6, .unit = "m2", .inputText = "achtzig"},
+       std::nullopt},
+      {"yes/no with neither entry nor number", Value{.attributeId = 37, .attributeType = 9}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

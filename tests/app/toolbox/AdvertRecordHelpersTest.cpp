@@ -124,14 +124,16 @@ TEST_F(AdvertRecordHelpersTest, InsertionFormRoundTripThroughASearchInMemory) {
   EXPECT_EQ(search->categoryId(), 4101);
 
   SearchHelper::setAdvertDetailAttributesFrom(search, advert);
-  std::vector<std::tuple<std::int32_t, std::int32_t, double, std::optional<std::string>>> got;
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::optional<double>, std::optional<std::string>>> got;
   for (const auto& attribute : advert->attributes()) {
     got.emplace_back(attribute->attributeId(), attribute->attributeEntryId(), attribute->inputNumber(),
                      attribute->inputText());
     EXPECT_EQ(attribute->advertDetailId(), 7001);
   }
-  const decltype(got) expected{{30, 3002, 0, std::nullopt}, {208, 1, 0, std::nullopt}, {28, 0, 3.5, std::nullopt},
-                               {40, 77, 0, "Muster AG"}};
+  const decltype(got) expected{{30, 3002, std::nullopt, std::nullopt},
+                               {208, 1, std::nullopt, std::nullopt},
+                               {28, 0, 3.5, std::nullopt},
+                               {40, 77, std::nullopt, "Muster AG"}};
   EXPECT_EQ(got, expected);
 
   auto value = SearchHelper::advertDetailAttributeFromAttributeId(velmo::EntryId(3301));

@@ -343,8 +343,8 @@ TEST_F(SearchHelperTest, AdvertValuesResolveRangeAndTextIds) {
   filter->setAttributeTexts(texts);
 
   const std::vector<AdvertAttributeValue> expected{
-      {30, 3001, 0, std::nullopt}, {32, 3202, 0, std::nullopt}, {1, 0, 1500, std::nullopt},
-      {29, 0, 80, std::nullopt},   {40, 77, 0, "Muster AG"},
+      {30, 3001, std::nullopt, std::nullopt}, {32, 3202, std::nullopt, std::nullopt}, {1, 0, 1500, std::nullopt},
+      {29, 0, 80, std::nullopt},              {40, 77, std::nullopt, "Muster AG"},
   };
   EXPECT_EQ(SearchHelper::advertAttributeValuesFromSearch(search), expected);
   EXPECT_EQ(SearchHelper::advertAttributeValueFromEntryId(velmo::EntryId(424242)), AdvertAttributeValue{});

@@ -884,6 +884,71 @@ INSTANTIATE_TEST_SUITE_P(Replies, KivanoCliHostileValues,
                          ::testing::ValuesIn(testsupport::hostileValuesCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An own advert whose back-end holds a value with no value (a null number, a missing entry, an empty day)
+// or only in another type's field ("achtzig" as the living space): `show` gives it as no value, never a
+// made-up 0, "Nein" or day; `edit --price` sends nothing for a value that holds nothing (the back-end keeps
+// it without one) and names a value that cannot go back as held, exit 1, nothing sent.
+class KivanoCliHeldValueForms : public KivanoCliPosting,
+                                public ::testing::WithParamInterface<testsupport::HeldFormCase> {};
+
+TEST_P(KivanoCliHeldValueForms, AnEditOfThePriceSendsNothingForNoValueAndNamesAValueItCannotSendBack) {
+  const auto& c = GetParam();
+  login();
+  const auto saved = server_->store().saveAdvert(
+      standin::kMemberMax.id, testsupport::storedAdvertBody(testsupport::plantedAdvert(c), standin::kMemberMax.id),
+      true);
+  ASSERT_EQ(saved.status, 201) << saved.body.dump();
+  const int id = saved.body.value("Id", 0);
+  ASSERT_EQ(server_->store().setAdvertState(standin::kMemberMax.id, id, true).status, 200);
+  const auto before = server_->store().advert(id);
+  ASSERT_TRUE(before);
+  server_->rewriteReplies("GET", "advertdetails",
+                          [id, c](const std::string& body) { return testsupport::rewriteHeldForm(body, id, c); });
+
+  auto shown = run({"--language", "de", "show", std::to_string(id)});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto lines = linesOf(shown.out);
+  const std::string label = std::string(c.attributeName) + ": ";
+  const auto line =
+      std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(label, 0) == 0; });
+  if (c.shown) {
+    EXPECT_TRUE(line != lines.end() && *line == label + c.shown) << shown.out;
+  } else {
+    EXPECT_EQ(line, lines.end()) << shown.out;
+  }
+
+  server_->clearRequests();
+  auto edited = run({"--language", "de", "edit", std::to_string(id), "--price", "19900"});
+  const auto after = server_->store().advert(id);
+  ASSERT_TRUE(after);
+  if (c.named) {
+    EXPECT_EQ(edited.status, 1) << edited.out << edited.err;
+    EXPECT_NE(edited.err.find(std::string(c.attributeName) + " (" + std::to_string(c.attributeId) + ")"),
+              std::string::npos)
+        << edited.err;
+    EXPECT_NE(edited.err.find("nothing was sent"), std::string::npos) << edited.err;
+    for (const auto& request : server_->requests()) EXPECT_NE(request.method, "POST") << request.path;
+    EXPECT_EQ(after->price, before->price);
+  } else {
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    const auto body = onlyBody(*server_, "/v1/advertdetails/update");
+    const auto& attributes = body["Attributes"];
+    const auto key = std::to_string(c.attributeId);
+    if (c.sent) {
+      EXPECT_EQ(attributes.value(key, "<none>"), c.sent) << attributes.dump();
+    } else {
+      EXPECT_FALSE(attributes.contains(key)) << attributes.dump();
+    }
+    EXPECT_EQ(attributes.value("1", "<none>"), "19900.000000");
+    EXPECT_EQ(after->price, 19900);
+  }
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+  EXPECT_EQ(heldValues(*after, c.attributeId), heldValues(*before, c.attributeId));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, KivanoCliHeldValueForms, ::testing::ValuesIn(testsupport::heldFormCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 // Prices, numbers and days as a member writes them, in each language the CLI speaks: a blank or an
 // apostrophe between groups of three, either decimal mark, "12.-", a day of any year from 0001 to 9999.

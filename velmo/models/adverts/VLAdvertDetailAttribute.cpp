@@ -50,7 +50,7 @@ VL_VALUE_SETTER(std::int32_t, setAdvertDetailId, advertDetailId)
 VL_VALUE_SETTER(std::int32_t, setAttributeId, attributeId)
 VL_VALUE_SETTER(std::int32_t, setAttributeEntryId, attributeEntryId)
 VL_VALUE_SETTER(std::optional<std::string>, setInputText, inputText)
-VL_VALUE_SETTER(double, setInputNumber, inputNumber)
+VL_VALUE_SETTER(std::optional<double>, setInputNumber, inputNumber)
 VL_VALUE_SETTER(std::optional<kit::DVDate>, setInputDate, inputDate)
 #undef VL_VALUE_SETTER
 
@@ -102,9 +102,14 @@ bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {
   Fields read = fields();
   read.attributeEntryId = reader.int32("AttributeEntryId");
   read.attributeId = reader.int32("AttributeId");
-  read.inputDate =
-      reader.has("InputDate") ? AdvertRowCoding::parseApiDay(reader.text("InputDate")) : std::nullopt;
-  read.inputNumber = reader.number("InputNumber");
+  read.inputDate.reset();
+  if (reader.has("InputDate")) {
+    const auto written = reader.text("InputDate");
+    read.inputDate = AdvertRowCoding::parseApiDay(written);
+    // An empty text is no day; any other text that names none is a day this client cannot read.
+    if (!read.inputDate && written && !written->empty()) reader.fail("InputDate");
+  }
+  read.inputNumber = reader.optionalNumber("InputNumber");
   read.inputText = reader.text("InputText");
   if (!reader.ok()) return false;
   setId(rowId);
@@ -133,12 +138,14 @@ std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t at
       return f.inputText;
     case 5:
       // Chosen from the attribute's entries, the text is the entry's id; a value that came back with its
-      // entry alone still names that entry.
-      if (f.inputText) return f.inputText;
+      // entry alone, or beside an empty text, still names that entry.
+      if (f.inputText && (!f.inputText->empty() || f.attributeEntryId == 0)) return f.inputText;
       if (f.attributeEntryId != 0) return std::to_string(f.attributeEntryId);
       return std::nullopt;
     case VLAttributeTypeInteger: {
-      const double truncated = std::trunc(f.inputNumber);
+      // No number is no value: 0 would be one the advert never held.
+      if (!f.inputNumber) return std::nullopt;
+      const double truncated = std::trunc(*f.inputNumber);
       if (!std::isfinite(truncated)) return std::nullopt;
       constexpr double kMax = static_cast<double>(std::numeric_limits<std::int64_t>::max());
       const double clamped = std::max(-kMax, std::min(kMax, truncated));
@@ -146,8 +153,8 @@ std::optional<std::string> VLAdvertDetailAttribute::requestValue(std::int32_t at
     }
     case VLAttributeTypeDecimal:
       // fmt writes "." whatever the process locale, unlike printf's "%f".
-      if (!std::isfinite(f.inputNumber)) return std::nullopt;
-      return fmt::format("{:.6f}", f.inputNumber);
+      if (!f.inputNumber || !std::isfinite(*f.inputNumber)) return std::nullopt;
+      return fmt::format("{:.6f}", *f.inputNumber);
     case VLAttributeTypeDate:
       if (!f.inputDate) return std::nullopt;
       return AdvertRowCoding::formatApiDate(*f.inputDate);
@@ -163,9 +170,27 @@ std::optional<std::pair<std::string, std::string>> VLAdvertDetailAttribute::requ
   auto value = requestValue(definition->type(), f);
   if (!value) return std::nullopt;
   // A value sent as an entry id names one of the attribute's own entries, or it is not sent.
-  const bool sentAsEntry = definition->isSelectType() && !(definition->type() == 5 && f.inputText);
+  const bool sentAsText = definition->type() == 5 && f.inputText && (!f.inputText->empty() || f.attributeEntryId == 0);
+  const bool sentAsEntry = definition->isSelectType() && !sentAsText;
   if (sentAsEntry && !ownEntry()) return std::nullopt;
   return std::make_pair(std::to_string(f.attributeId), std::move(*value));
+}
+
+bool VLAdvertDetailAttribute::holdsNothing(std::int32_t attributeType, const Fields& f) {
+  if (f.attributeEntryId == kUnreadableEntryId) return false;
+  const bool takesNumber = attributeType == VLAttributeTypeInteger || attributeType == VLAttributeTypeDecimal;
+  // A text made on the form carries its attribute's default item as its entry: that alone is no value.
+  if (attributeType != VLAttributeTypeText && f.attributeEntryId != 0) return false;
+  // A yes/no of older data says yes by a number other than 0; its 0 says no more than a switch left off.
+  if (f.inputNumber && (takesNumber || *f.inputNumber != 0)) return false;
+  if (f.inputText && !f.inputText->empty()) return false;
+  return !f.inputDate;
+}
+
+bool VLAdvertDetailAttribute::holdsNothing() {
+  auto definition = attribute();
+  // Without the master data every field counts.
+  return holdsNothing(definition ? definition->type() : 0, fields());
 }
 
 nlohmann::json VLAdvertDetailAttribute::serialize() {
@@ -251,7 +276,8 @@ std::string VLAdvertDetailAttribute::description() const {
   return "\n\nVLAdvertDetailAttribute\n\tid: " + std::to_string(id()) +
          "\n\tadvertDetailId: " + std::to_string(f.advertDetailId) + "\n\tattributeId: " + std::to_string(f.attributeId) +
          "\n\tattributeEntryId: " + std::to_string(f.attributeEntryId) +
-         "\n\tinputText: " + f.inputText.value_or("(null)") + "\n\tinputNumber: " + fmt::format("{}", f.inputNumber) +
+         "\n\tinputText: " + f.inputText.value_or("(null)") +
+         "\n\tinputNumber: " + (f.inputNumber ? fmt::format("{}", *f.inputNumber) : std::string("(null)")) +
          "\n\tinputDate: " + (f.inputDate ? AdvertRowCoding::formatApiDate(*f.inputDate) : std::string("(null)"));
 }
 

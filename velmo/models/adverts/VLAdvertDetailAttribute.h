@@ -35,7 +35,7 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
     std::int32_t attributeId = 0;
     std::int32_t attributeEntryId = 0;  // the chosen entry of a selection type; 0 otherwise
     std::optional<std::string> inputText;
-    double inputNumber = 0;
+    std::optional<double> inputNumber;  // none when the value holds no number (SQL NULL)
     std::optional<kit::DVDate> inputDate;
     bool operator==(const Fields&) const = default;
   };
@@ -52,13 +52,13 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   std::int32_t attributeId() const { return fields().attributeId; }
   std::int32_t attributeEntryId() const { return fields().attributeEntryId; }
   std::optional<std::string> inputText() const { return fields().inputText; }
-  double inputNumber() const { return fields().inputNumber; }
+  std::optional<double> inputNumber() const { return fields().inputNumber; }
   std::optional<kit::DVDate> inputDate() const { return fields().inputDate; }
   void setAdvertDetailId(std::int32_t value);
   void setAttributeId(std::int32_t value);
   void setAttributeEntryId(std::int32_t value);
   void setInputText(std::optional<std::string> value);
-  void setInputNumber(double value);
+  void setInputNumber(std::optional<double> value);
   void setInputDate(std::optional<kit::DVDate> value);
 
   // The master-data records, loaded on first use and kept (changing the ids does not drop them).
@@ -71,19 +71,20 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   std::shared_ptr<VLAttributeEntry> ownEntry();
   bool isUnreadable() const { return attributeEntryId() == kUnreadableEntryId; }
 
-  // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type.
+  // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type or a
+  // day is written in a form that names none (it would be read as no day and an edit would delete it).
   bool deserialize(const nlohmann::json& object);
   // deserialize, then insert or update in the given connection; the answer is the write's.
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
   // The pair of the save body's "Attributes", keyed by the attribute id, by the attribute's type:
   // the entry id for 1, 2, 3, 9, 10, 11; the text for 4; for 5 the text (an entry chosen from the list has
-  // its id as text), else the entry id; the number truncated toward zero for 6; six decimals with a "."
-  // for 7 (whatever the locale); the API date for 8. None, so that nothing is sent that the back-end
-  // would store as something else, for another type, an attribute missing from the master data, a text
-  // or date type without its value, an unreadable value, and an entry that is not one of the attribute's
-  // own in the catalogue (none, unknown, another attribute's): sent as an id the back-end would refuse it
-  // or, for type 5, keep it as a text.
+  // its id as text), else (no text, or an empty one) the entry id; the number truncated toward zero for
+  // 6; six decimals with a "." for 7 (whatever the locale); the API date for 8. None, so that nothing is
+  // sent that the back-end would store as something else, for another type, an attribute missing from the
+  // master data, a type without its own value (no text, number or date), an unreadable value, and an
+  // entry that is not one of the attribute's own in the catalogue (none, unknown, another attribute's):
+  // sent as an id the back-end would refuse it or, for type 5, keep it as a text.
   std::optional<std::pair<std::string, std::string>> requestPair();
   // The same as a JSON object with at most that one pair.
   nlohmann::json serialize();
@@ -92,8 +93,18 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // are joined by "," in the values' order ("3202,3201"); the back-end stores one value per entry.
   static nlohmann::json requestAttributes(const std::vector<Ptr>& values);
   // The pair for a known attribute type (requestPair without the master-data look-ups): none for an
-  // unreadable value and for a selection type without an entry.
+  // unreadable value and for a type without its own value.
   static std::optional<std::string> requestValue(std::int32_t attributeType, const Fields& fields);
+
+  // The value holds nothing at all for its attribute's type: no entry, number, text or date (a JSON null,
+  // a missing key, an empty text; a number 0 or an entry where the type takes neither). A save that
+  // sends nothing for it leaves the attribute without a value, as it was held. Any other value that
+  // gives no request pair (unreadable, an entry that is not the attribute's own, a value held in another
+  // type's field, such as a text where a number belongs) cannot go back as it is held: a save deletes it.
+  static bool holdsNothing(std::int32_t attributeType, const Fields& fields);
+  bool holdsNothing();
+  // A save would delete what the back-end holds: no request pair, and not a value that holds nothing.
+  bool isLostBySave() { return !requestPair() && !holdsNothing(); }
 
   // The advert's values in row order (the order of the reply's "Attributes"); cached objects are taken
   // as they are.

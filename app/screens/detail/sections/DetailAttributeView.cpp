@@ -126,7 +126,7 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
       const auto text = AdvertDetailHelper::valueOfAdvertDetailAttribute(member);
       if (!Helper::isEmptyText(text)) values.push_back(*text);
       // A yes/no value says yes by its chosen entry (the master data's "yes") or by a number.
-      allYes = allYes && (member->attributeEntryId() != 0 || member->inputNumber() != 0);
+      allYes = allYes && (member->attributeEntryId() != 0 || member->inputNumber().value_or(0) != 0);
     }
     const auto attribute = members.front()->attribute();
     const auto label = attribute ? attribute->name() : std::nullopt;

@@ -20,6 +20,8 @@
 
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/common/VLAttributeCheckmarkCell.h"
+#include "app/screens/detail/sections/DetailAttributeView.h"
+#include "app/screens/detail/sections/DetailSectionStyle.h"
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingViewController.h"
 #include "app/screens/insertion/InsertionRowType.h"
@@ -38,6 +40,7 @@
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/search/VLAttributeSearchParameters.h"
 #include "velmo/models/search/VLSearchParameters.h"
@@ -513,6 +516,79 @@ TEST_P(HostileAdvertValues, TheFormShowsWhatItReadsAndAPublicationNamesWhatItDel
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, HostileAdvertValues, ::testing::ValuesIn(testsupport::hostileValuesCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An own advert whose back-end holds a value with no value (a null number, a missing entry, an empty day)
+// or only in another type's field ("achtzig" as the living space): "Meine Inserate" -> the advert ->
+// "Bearbeiten" shows no value on its row and on the advert page, never a made-up 0, "Nein" or day; an edit
+// of the price sends nothing for a value that holds nothing (the back-end keeps it without one) and names,
+// before "#Publish" goes ahead, a value that cannot go back as held (cancelled, nothing is sent).
+class HeldValueForms : public AdvertValues, public ::testing::WithParamInterface<testsupport::HeldFormCase> {};
+
+TEST_P(HeldValueForms, AnEditOfThePriceSendsNothingForNoValueAndNamesAValueItCannotSendBack) {
+  const auto& c = GetParam();
+  const int id = storeOwnAdvert(testsupport::plantedAdvert(c));
+  const auto before = standin().store().advert(id);
+  ASSERT_TRUE(before);
+  auto rewrite = [id, c](const std::string& body) { return testsupport::rewriteHeldForm(body, id, c); };
+  standin().rewriteReplies("GET", "advertdetails", rewrite);
+  standin().rewriteReplies("GET", "Members", rewrite);
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(id));
+  const auto key = std::to_string(c.attributeId);
+  int read = 0;
+  for (const auto& value : form->advert()->attributes())
+    if (value && value->attributeId() == c.attributeId) ++read;
+  ASSERT_EQ(read, static_cast<int>(c.held.size())) << "the form took the reply's values";
+
+  // The advert page's rows: a value only where one is held.
+  const auto pageRows =
+      app::DetailAttributeView::arrayOfAttributesInfoForAdvertDetail(form->advert(), app::DetailSectionStyle::of(*env()));
+  const auto pageRow = std::find_if(pageRows.begin(), pageRows.end(),
+                                    [&](const auto& row) { return row.label == c.attributeName; });
+  if (c.shown && std::string(c.shown) != "-") {
+    EXPECT_TRUE(pageRow != pageRows.end() && pageRow->value == c.shown);
+  } else {
+    EXPECT_EQ(pageRow, pageRows.end()) << pageRow->value;
+  }
+  if (c.attributeId == 37)
+    EXPECT_FALSE(switchIsOn(37)) << "the balcony's switch";
+  else
+    EXPECT_EQ(rowValue(c.attributeId), c.formRow);
+  ASSERT_NO_FATAL_FAILURE(changePrice("19900"));
+  ASSERT_NO_FATAL_FAILURE(run("scroll-to " + std::to_string(c.attributeId == 37 ? 36 : c.attributeId) + "\n"));
+  if (std::string(c.name) == "AreaWithANullNumber" || std::string(c.name) == "AreaHeldAsAText")
+    driver().snapshot(std::string("insertion-held-form-") + c.name + "-phone");
+
+  standin().clearRequests();
+  if (c.named) {
+    const std::string named = "\"@apps.insertion.unreadablevalues|" + std::string(c.attributeName) + "\"";
+    ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named + "\n"));
+    if (std::string(c.name) == "AreaHeldAsAText") driver().snapshot("insertion-held-form-named-phone");
+    ASSERT_NO_FATAL_FAILURE(run("alert 0\nwait\n"));
+    EXPECT_TRUE(requestsTo("POST", "advertdetails/update").empty()) << "cancelled: nothing sent";
+    ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\nexpect " + named + "\nalert 1\n"));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\n"));
+  }
+  ASSERT_NO_FATAL_FAILURE(run("wait-for \"@#lhr Inserat ist live\" 10\n"));
+  EXPECT_EQ(box(), "") << "no failed check";
+  const auto body = onlyBody("advertdetails/update");
+  const auto& attributes = body["Attributes"];
+  if (c.sent) {
+    EXPECT_EQ(attributes.value(key, "<none>"), c.sent) << attributes.dump();
+  } else {
+    EXPECT_FALSE(attributes.contains(key)) << attributes.dump();
+  }
+  EXPECT_EQ(attributes.value("1", "<none>"), "19900.000000");
+  const auto after = standin().store().advert(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->price, 19900);
+  // Every value as the back-end held it; the attribute's as planted (none, or what was sent again).
+  EXPECT_EQ(valuesButThePrice(*after), valuesButThePrice(*before));
+  EXPECT_EQ(heldValues(*after, c.attributeId), heldValues(*before, c.attributeId));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HeldValueForms, ::testing::ValuesIn(testsupport::heldFormCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The list of a multiple choice ticks every entry the advert holds, and a tap adds or takes away that one

@@ -240,6 +240,93 @@ TEST_F(AdvertRecordsTest, AttributeValueRequestPairFollowsTheAttributeType) {
   }
 }
 
+// A value as a reply may hold it for each input field, with no value (null, missing, empty) or with a value
+// only in another type's field: what an edit that leaves it alone sends for it, and whether sending that
+// deletes something the back-end holds. Nothing is sent for a value that holds nothing (which keeps the
+// attribute without one), never a 0, "0.000000", a "no" or a day nobody gave; a value held in another
+// field cannot go back as held and is lost by a save (an edit names it). The same after the row's trip
+// through the user database, from which the own adverts are shown.
+TEST_F(AdvertRecordsTest, AValueWithoutItsOwnFieldSendsNothingAndIsLostOnlyWhenItHoldsSomething) {
+  struct Case {
+    std::int32_t attributeId;  // type: 30 single, 32 multiple, 33 multi/search single, 40 text, 34 type 5,
+                               // 35 whole number, 28 decimal, 36 date, 37 yes/no, 38 single ext, 39
+                               // single/search multi, 999 missing from the master data
+    const char* name;
+    json held;  // the reply's value object but its "AttributeId"
+    std::optional<std::string> sent;
+    bool lost;
+  };
+  const json null = nullptr;
+  const Case cases[] = {
+      // no value
+      {30, "single choice, entry null", {{"AttributeEntryId", null}}, std::nullopt, false},
+      {30, "single choice, nothing", json::object(), std::nullopt, false},
+      {32, "multiple choice, nothing", json::object(), std::nullopt, false},
+      {32, "multiple choice, an empty text", {{"InputText", ""}}, std::nullopt, false},
+      {33, "search single, entry 0", {{"AttributeEntryId", 0}, {"InputNumber", 0}}, std::nullopt, false},
+      {40, "text null", {{"InputText", null}, {"InputNumber", null}}, std::nullopt, false},
+      {40, "text empty, sent back as held", {{"InputText", ""}}, "", false},
+      {40, "text with the form's default item alone", {{"AttributeEntryId", 77}}, std::nullopt, false},
+      {34, "type 5, nothing", {{"InputText", null}}, std::nullopt, false},
+      {34, "type 5, an empty text sent back as held", {{"InputText", ""}}, "", false},
+      {34, "type 5, its entry beside an empty text", {{"AttributeEntryId", 3401}, {"InputText", ""}}, "3401", false},
+      {35, "whole number null", {{"InputNumber", null}}, std::nullopt, false},
+      {35, "whole number missing", json::object(), std::nullopt, false},
+      {35, "whole number, an empty text", {{"InputText", ""}}, std::nullopt, false},
+      {28, "decimal null", {{"InputNumber", null}}, std::nullopt, false},
+      {36, "date null", {{"InputDate", null}}, std::nullopt, false},
+      {36, "date empty", {{"InputDate", ""}}, std::nullopt, false},
+      {37, "yes/no, nothing", json::object(), std::nullopt, false},
+      {37, "yes/no, a number 0", {{"InputNumber", 0}}, std::nullopt, false},
+      {38, "single ext, nothing", {{"AttributeEntryId", null}}, std::nullopt, false},
+      {39, "single/search multi, nothing", json::object(), std::nullopt, false},
+      {999, "an attribute the catalogue lacks, nothing", json::object(), std::nullopt, false},
+      // a value of the type's own field goes back as held, whatever the other fields hold
+      {35, "whole number 0", {{"InputNumber", 0}}, "0", false},
+      {35, "whole number beside a text", {{"InputNumber", 45000}, {"InputText", "x"}}, "45000", false},
+      {28, "decimal", {{"InputNumber", 3.5}}, "3.500000", false},
+      // a value held in another type's field
+      {30, "single choice held as a text", {{"InputText", "Audi"}}, std::nullopt, true},
+      {32, "multiple choice held as a number", {{"InputNumber", 3202}}, std::nullopt, true},
+      {33, "search single held as a date", {{"InputDate", "2027-03-01T00:00:00"}}, std::nullopt, true},
+      {40, "text held as a number", {{"InputNumber", 77}}, std::nullopt, true},
+      {34, "type 5 held as a number", {{"InputNumber", 3401}}, std::nullopt, true},
+      {35, "whole number held as a text", {{"InputText", "achtzig"}}, std::nullopt, true},
+      {35, "whole number held as an entry", {{"AttributeEntryId", 3501}}, std::nullopt, true},
+      {28, "decimal held as a text of digits", {{"InputText", "3.5"}}, std::nullopt, true},
+      {36, "date held as a text", {{"InputText", "01.03.2027"}}, std::nullopt, true},
+      {36, "date held as a number", {{"InputNumber", 20270301}}, std::nullopt, true},
+      {37, "yes/no held as a text", {{"InputText", "ja"}}, std::nullopt, true},
+      {37, "yes/no held as a number other than 0", {{"InputNumber", 1}}, std::nullopt, true},
+      {38, "single ext held as a text", {{"InputText", "Temporär"}}, std::nullopt, true},
+      {39, "single/search multi held as a number", {{"InputNumber", 80}}, std::nullopt, true},
+      {999, "an attribute the catalogue lacks, with a text", {{"InputText", "x"}}, std::nullopt, true},
+  };
+  int advert = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json object = c.held;
+    object["AttributeId"] = c.attributeId;
+    auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(++advert, c.attributeId);
+    ASSERT_TRUE(value->deserialize(object));
+    auto check = [&](const VLAdvertDetailAttribute::Ptr& v) {
+      const auto pair = v->requestPair();
+      EXPECT_EQ(pair ? std::optional(pair->second) : std::nullopt, c.sent);
+      EXPECT_EQ(v->isLostBySave(), c.lost);
+      const json body = c.sent ? json{{std::to_string(c.attributeId), *c.sent}} : json::object();
+      EXPECT_EQ(VLAdvertDetailAttribute::requestAttributes({v}), body);
+    };
+    check(value);
+    auto queue = VLAdvertDetailAttribute::dbQueue();
+    ASSERT_TRUE(queue->withDatabase([&](kit::DVDatabase& db) { return value->insertOrUpdateInDb(db); }));
+    dropAdvertCaches();
+    auto loaded = VLAdvertDetailAttribute::attributesWithAdvertDetailId(advert);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->inputNumber(), value->inputNumber()) << "no number stays no number";
+    check(loaded[0]);
+  }
+}
+
 // Several values of one attribute: a multiple choice sends every entry, joined by "," in the values' order
 // and each once; any other attribute sends its later value.
 TEST_F(AdvertRecordsTest, TheAttributesOfTheBodyJoinTheEntriesOfAMultipleChoice) {
@@ -348,15 +435,20 @@ TEST_F(AdvertRecordsTest, ADateValueKeepsItsDayInTheReplyTheRowAndTheSaveBody) {
     ASSERT_TRUE(loaded[0]->requestPair());
     EXPECT_EQ(loaded[0]->requestPair()->second, c.sent);
   }
-  // A text that names no day of those years is no date, never another one.
+  // A text that names no day of those years is never another day: the value is refused (the reply
+  // reader keeps it as an unreadable value, which an edit names instead of deleting it unasked). An empty
+  // text is no day.
   for (const char* reply :
        {"0000-01-01T00:00:00", "10000-01-01T00:00:00", "2027-02-29T00:00:00", "1700-02-29",
         "2027-03-01T24:00:00", "2027-03-01T00:00", "2027-03-01 00:00:00", "2027-3-1",
-        "2027-03-01T00:00:00+0100", "2027-03-01T00:00:00.000Z", "01.03.2027", ""}) {
+        "2027-03-01T00:00:00+0100", "2027-03-01T00:00:00.000Z", "01.03.2027"}) {
     auto value = VLAdvertDetailAttribute::initWithAdvertDetailId(7, 36);
-    ASSERT_TRUE(value->deserialize(json{{"AttributeId", 36}, {"InputDate", reply}})) << reply;
+    EXPECT_FALSE(value->deserialize(json{{"AttributeId", 36}, {"InputDate", reply}})) << reply;
     EXPECT_FALSE(value->inputDate()) << reply;
   }
+  auto empty = VLAdvertDetailAttribute::initWithAdvertDetailId(7, 36);
+  ASSERT_TRUE(empty->deserialize(json{{"AttributeId", 36}, {"InputDate", ""}}));
+  EXPECT_FALSE(empty->inputDate());
   // A row whose number of seconds no date holds reads as no date.
   ASSERT_TRUE(
       userSql("INSERT INTO VLAdvertDetailAttributes (advertDetailId, attributeEntryId, attributeId, "

@@ -264,7 +264,7 @@ TEST_F(VLAdvertManagerTest, PriceAndPriceType) {
     ASSERT_TRUE(m->setPriceType(entry(15219)));
     EXPECT_TRUE(m->setPrice(0));
     EXPECT_EQ(priceTypeOf(m), 15221);
-    EXPECT_EQ(priceOf(m), 0);
+    EXPECT_EQ(priceOf(m), std::nullopt) << "no amount is held";
     EXPECT_EQ(m->advert()->price(), 0);
   }
   {
@@ -294,7 +294,7 @@ TEST_F(VLAdvertManagerTest, PriceAndPriceType) {
     ASSERT_TRUE(m->setPriceType(entry(15219)));
     ASSERT_TRUE(m->setPrice(80));
     EXPECT_TRUE(m->setPriceType(entry(15220)));
-    EXPECT_EQ(priceOf(m), 0);
+    EXPECT_EQ(priceOf(m), std::nullopt) << "no amount is held";
     EXPECT_EQ(m->advert()->price(), 0);
     EXPECT_FALSE(m->setPrice(0) && priceTypeOf(m) != 15220);  // stays 15220, price stays 0
     EXPECT_EQ(priceTypeOf(m), 15220);
