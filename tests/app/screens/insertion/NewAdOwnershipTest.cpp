@@ -40,6 +40,7 @@
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
