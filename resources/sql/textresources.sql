@@ -2041,3 +2041,13 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.fr', '• « %s » : veuillez saisir une date valable, par exemple 01.03.2027.', 'fr', 405, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.it', '• «%s»: inserisca una data valida, ad esempio 01.03.2027.', 'it', 405, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('405.en', '• “%s”: please enter a valid date, for example 01.03.2027.', 'en', 405, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (406, 'apps.insertion.checks.correct');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('406.de', 'Einige Angaben müssen korrigiert werden', 'de', 406, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('406.fr', 'Certaines données doivent être corrigées', 'fr', 406, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('406.it', 'Alcuni dati devono essere corretti', 'it', 406, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('406.en', 'Some entries need to be corrected', 'en', 406, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (407, 'apps.insertion.checks.requiredandcorrect');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.de', 'Nicht alle Pflichtfelder sind ausgefüllt, und einige Angaben müssen korrigiert werden', 'de', 407, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.fr', 'Des champs obligatoires ne sont pas remplis et certaines données doivent être corrigées', 'fr', 407, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.it', 'Alcuni campi obbligatori non sono compilati e alcuni dati devono essere corretti', 'it', 407, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.en', 'Some required fields are not filled in and some entries need to be corrected', 'en', 407, 0);
