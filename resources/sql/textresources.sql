@@ -2051,3 +2051,13 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('40
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.fr', 'Des champs obligatoires ne sont pas remplis et certaines données doivent être corrigées', 'fr', 407, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.it', 'Alcuni campi obbligatori non sono compilati e alcuni dati devono essere corretti', 'it', 407, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('407.en', 'Some required fields are not filled in and some entries need to be corrected', 'en', 407, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (408, 'apps.message.deleteadvert');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('408.de', 'Möchten Sie das Inserat «%s» wirklich löschen?', 'de', 408, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('408.fr', 'Voulez-vous vraiment supprimer l''annonce « %s » ?', 'fr', 408, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('408.it', 'Vuole davvero eliminare l''annuncio «%s»?', 'it', 408, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('408.en', 'Do you really want to delete the listing “%s”?', 'en', 408, 0);
+INSERT INTO VLResources (resourceId, resourceKey) VALUES (409, 'apps.message.deleteadvert.untitled');
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('409.de', 'Möchten Sie dieses Inserat wirklich löschen?', 'de', 409, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('409.fr', 'Voulez-vous vraiment supprimer cette annonce ?', 'fr', 409, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('409.it', 'Vuole davvero eliminare questo annuncio?', 'it', 409, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('409.en', 'Do you really want to delete this listing?', 'en', 409, 0);

@@ -700,6 +700,13 @@ FIXED = [
      "Des champs obligatoires ne sont pas remplis et certaines données doivent être corrigées",
      "Alcuni campi obbligatori non sono compilati e alcuni dati devono essere corretti",
      "Some required fields are not filled in and some entries need to be corrected"),
+    # Before an own advert is deleted ("%s" its title), and for an advert without a title.
+    ("apps.message.deleteadvert", "Möchten Sie das Inserat «%s» wirklich löschen?",
+     "Voulez-vous vraiment supprimer l'annonce «\u202f%s\u202f»\u202f?", "Vuole davvero eliminare l'annuncio «%s»?",
+     "Do you really want to delete the listing \u201c%s\u201d?"),
+    ("apps.message.deleteadvert.untitled", "Möchten Sie dieses Inserat wirklich löschen?",
+     "Voulez-vous vraiment supprimer cette annonce\u202f?", "Vuole davvero eliminare questo annuncio?",
+     "Do you really want to delete this listing?"),
 ]
 
 

@@ -181,6 +181,8 @@ class FormAndMemberArea : public insertiontest::InsertionScreenTest {
       driver().tap(buttons->btnDelete());
     else
       ADD_FAILURE() << "no delete button";
+    // The question before the delete, confirmed.
+    EXPECT_TRUE(driver().tapAlertButton(app::AdvertEditingViewController::kDeleteButtonIndex));
     settleAll();
   }
   // Opens the account screen from the menu and taps its log-out button.
