@@ -169,8 +169,15 @@ bool BaseControllerDuties::visibleAlertView() const {
 
 void BaseControllerDuties::showAlertWithTitle(const std::string& title, const std::string& message,
                                               const std::string& buttonTitle, std::function<void(int)> onClicked) {
+  showAlertWithTitle(title, message, buttonTitle, {}, std::move(onClicked));
+}
+
+void BaseControllerDuties::showAlertWithTitle(const std::string& title, const std::string& message,
+                                              const std::string& cancelButtonTitle,
+                                              std::vector<std::string> otherButtonTitles,
+                                              std::function<void(int)> onClicked) {
   if (visibleAlertView()) return;
-  auto alert = std::make_shared<ui::AlertView>(title, message, buttonTitle);
+  auto alert = std::make_shared<ui::AlertView>(title, message, cancelButtonTitle, std::move(otherButtonTitles));
   if (onClicked) alert->onClicked = [onClicked](ui::AlertView&, int index) { onClicked(index); };
   alert->show(window());
 }

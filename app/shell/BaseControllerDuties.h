@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/ui/Geometry.h"
@@ -75,6 +76,9 @@ class BaseControllerDuties {
   // Dropped while another alert shows.
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& buttonTitle,
                           std::function<void(int buttonIndex)> onClicked = {});
+  // The same with a cancel button (index 0, on the left of two) and the other buttons from index 1.
+  void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& cancelButtonTitle,
+                          std::vector<std::string> otherButtonTitles, std::function<void(int buttonIndex)> onClicked);
 
   ui::Window* window() const;
 

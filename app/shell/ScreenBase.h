@@ -81,6 +81,10 @@ class ScreenBase : public Kind, public LoginViewDelegate {
                           std::function<void(int)> onClicked = {}) {
     duties_.showAlertWithTitle(title, message, buttonTitle, std::move(onClicked));
   }
+  void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& cancelButtonTitle,
+                          std::vector<std::string> otherButtonTitles, std::function<void(int)> onClicked) {
+    duties_.showAlertWithTitle(title, message, cancelButtonTitle, std::move(otherButtonTitles), std::move(onClicked));
+  }
   // This screen as the log-in form's delegate.
   std::weak_ptr<LoginViewDelegate> loginDelegate() {
     return std::shared_ptr<LoginViewDelegate>(this->shared_from_this(), static_cast<LoginViewDelegate*>(this));

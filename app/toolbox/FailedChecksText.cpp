@@ -59,6 +59,23 @@ constexpr std::string_view kNoAddress = "#•VLInsertionDataStateFailAdvertHasNo
 constexpr std::string_view kAddressLines[] = {"#•VLValidationAddressZip", "#•VLValidationAddressCity",
                                               "#•VLValidationAddressCountry"};
 
+// The lines that ask for a required field left empty (besides an attribute's "#•AttributteId:N").
+constexpr std::string_view kEmptyRequiredLines[] = {
+    "#•VLInsertionDataStateFailAdvertCategoryIsMissing",
+    "#•VLInsertionDataStateFailAdvertHasNoContactAddress",
+    "#•VLValidationAdvertTitleEmpty",
+    "#•VLValidationAdvertDescriptionEmptys",
+    "#•VLValidationAdvertPrice",
+    "#•ValidationContactType",
+    "#•VLValidationAddressCity",
+    "#•VLValidationAddressCountry",
+    "#•ATTRIBUTE_PRICE",
+    "#•ATTRIBUTE_PRICE_TYPE",
+    "#•ATTRIBUTE_INSERTION_TYPE",
+};
+// The back-end's refusal as a whole: it says nothing of what the other lines are.
+constexpr std::string_view kNotAccepted = "#•VLInsertionDataStateFailAdvertValidation";
+
 std::vector<std::string> linesOf(std::string_view keys) {
   std::vector<std::string> lines;
   while (true) {
@@ -115,6 +132,28 @@ std::optional<std::string> FailedChecksText::onePerField(const std::optional<std
   std::string out;
   for (const auto& line : kept) out += (out.empty() ? "" : "\n") + line;
   return out;
+}
+
+const char* FailedChecksText::headingKey(const std::optional<std::string>& keys) {
+  const auto kept = onePerField(keys);
+  if (!kept) return kHeadingRequired;
+  bool empty = false, toCorrect = false, notAccepted = false;
+  for (const auto& line : linesOf(*kept)) {
+    if (line.empty()) continue;
+    if (line == kNotAccepted) {
+      notAccepted = true;
+      continue;
+    }
+    const auto named = attributeLineOf(line);
+    const bool required =
+        named ? !named->first->refused
+              : std::find(std::begin(kEmptyRequiredLines), std::end(kEmptyRequiredLines), line) !=
+                    std::end(kEmptyRequiredLines);
+    (required ? empty : toCorrect) = true;
+  }
+  if (toCorrect) return empty ? kHeadingRequiredAndCorrect : kHeadingCorrect;
+  // The back-end refused the advert without naming an empty field: something filled in is to be corrected.
+  return !empty && notAccepted ? kHeadingCorrect : kHeadingRequired;
 }
 
 std::optional<std::string> FailedChecksText::shown(const std::optional<std::string>& keys, const TextLookup& text,

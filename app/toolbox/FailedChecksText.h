@@ -35,6 +35,16 @@ struct FailedChecksText {
   // the advert's missing price type and the price-type attribute's are one line; an attribute whose
   // number or date was refused has the refusal's line only, not the one asking to fill it in. Null for null.
   static std::optional<std::string> onePerField(const std::optional<std::string>& keys);
+  // The text key of the box's heading for a validation's keys (read one line per field, as onePerField
+  // reads them): that required fields are empty when every line asks for one (a category, a title, a
+  // price, an attribute to fill in, ...); that entries need correcting when none does (a refused number or
+  // date, a title too short, an invalid zip, the back-end refusing a filled field, a check without a known
+  // line); both when both are there. The back-end's general "not accepted", which comes with each of its
+  // verdicts, counts for neither. The required heading for null or nothing.
+  static const char* headingKey(const std::optional<std::string>& keys);
+  static constexpr const char* kHeadingRequired = "#Nicht alle Pflichtfelder ausgefullt";
+  static constexpr const char* kHeadingCorrect = "apps.insertion.checks.correct";
+  static constexpr const char* kHeadingRequiredAndCorrect = "apps.insertion.checks.requiredandcorrect";
   // The attribute's name in the app's language from the catalogue.
   static std::optional<std::string> catalogueAttributeName(std::int64_t attributeId);
 };

@@ -689,6 +689,24 @@ FIXED = [
      "• «\u202f%s\u202f»\u202f: veuillez saisir une date valable, par exemple 01.03.2027.",
      "• «%s»: inserisca una data valida, ad esempio 01.03.2027.",
      "• \u201c%s\u201d: please enter a valid date, for example 01.03.2027."),
+    # The failed-checks box's heading when its lines are not all empty required fields: only entries to
+    # correct (a refused number or date, the back-end refusing what was filled in), or those and empty
+    # required fields.
+    ("apps.insertion.checks.correct", "Einige Angaben müssen korrigiert werden",
+     "Certaines données doivent être corrigées", "Alcuni dati devono essere corretti",
+     "Some entries need to be corrected"),
+    ("apps.insertion.checks.requiredandcorrect",
+     "Nicht alle Pflichtfelder sind ausgefüllt, und einige Angaben müssen korrigiert werden",
+     "Des champs obligatoires ne sont pas remplis et certaines données doivent être corrigées",
+     "Alcuni campi obbligatori non sono compilati e alcuni dati devono essere corretti",
+     "Some required fields are not filled in and some entries need to be corrected"),
+    # Before an own advert is deleted ("%s" its title), and for an advert without a title.
+    ("apps.message.deleteadvert", "Möchten Sie das Inserat «%s» wirklich löschen?",
+     "Voulez-vous vraiment supprimer l'annonce «\u202f%s\u202f»\u202f?", "Vuole davvero eliminare l'annuncio «%s»?",
+     "Do you really want to delete the listing \u201c%s\u201d?"),
+    ("apps.message.deleteadvert.untitled", "Möchten Sie dieses Inserat wirklich löschen?",
+     "Voulez-vous vraiment supprimer cette annonce\u202f?", "Vuole davvero eliminare questo annuncio?",
+     "Do you really want to delete this listing?"),
 ]
 
 

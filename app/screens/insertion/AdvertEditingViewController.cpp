@@ -18,6 +18,7 @@
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/LocalizationHelper.h"
+#include "app/toolbox/StringExtended.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/ui/Label.h"
@@ -60,6 +61,26 @@ std::optional<std::string> verdictLines(std::int32_t status, const kit::DVOption
   velmo::VLAdvertValidation verdict;
   if (!verdict.deserializeForOperationNamed("kSaveAdvertOperationName", status, *body)) return std::nullopt;
   return FailedChecksText::onePerField(verdict.errorInfors());
+}
+
+// The advert's title as the delete question names it: trimmed, and cut with an ellipsis past the longest
+// title the form takes, so that a reply's title of any length leaves the question's buttons in the window.
+// Null for no title.
+std::optional<std::string> shownName(const std::optional<std::string>& title) {
+  constexpr std::size_t kLongestName = 100;
+  auto name = title ? StringExtended::stringByRemovingNewLinesAndWhitespace(*title) : std::nullopt;
+  if (!name) return std::nullopt;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name->size(); ++i) {
+    // A character starts at every byte that is not a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>((*name)[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kLongestName) {
+      name->resize(i);
+      *name += "\u2026";
+      break;
+    }
+  }
+  return name;
 }
 
 }  // namespace
@@ -265,7 +286,21 @@ std::optional<ui::IndexPath> AdvertEditingViewController::willSelectRow(ui::Tabl
 }
 
 void AdvertEditingViewController::deleteAdvertDetail() {
-  if (advertDetail_) advertDetail_->asyncDeleteAdvert();
+  if (!advertDetail_) return;
+  // A deleted advert is gone with its pictures: the member confirms first, and cancelling sends nothing.
+  const auto name = shownName(advertDetail_->title());
+  const auto message = name ? kit::DVLocalization::substitute(text("apps.message.deleteadvert"), {*name})
+                            : text("apps.message.deleteadvert.untitled");
+  std::weak_ptr<AdvertEditingViewController> weak = selfAs<AdvertEditingViewController>();
+  // Only the advert the question named is deleted.
+  const auto asked = advertDetail_->id();
+  showAlertWithTitle("", message, text("apps.action.cancel"), {text("apps.action.delete")},
+                     [weak, asked](int buttonIndex) {
+                       auto self = weak.lock();
+                       if (!self || buttonIndex != kDeleteButtonIndex) return;
+                       if (self->advertDetail_ && self->advertDetail_->id() == asked)
+                         self->advertDetail_->asyncDeleteAdvert();
+                     });
 }
 
 void AdvertEditingViewController::dectivateAdvertDetail() {

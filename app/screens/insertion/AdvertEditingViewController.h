@@ -16,16 +16,19 @@ class VLAdvertDetail;
 namespace app {
 
 // One own advert and what can be done with it in its state: a draft is finished or deleted; any other
-// advert is edited, paused or activated, or deleted, with a views line and the promotion row; an
-// online advert also gets its online-until notice. The rows follow the advert's state when the view loads
-// and whenever the screen comes back into view (the advert may have been edited and published again on
-// the insertion tab meanwhile); a pause or activation on the screen only redraws them. Main thread.
+// advert is edited, paused or activated, or deleted, with a views line and the promotion row; an online
+// advert also gets its online-until notice. A delete is asked about first. The rows follow the advert's
+// state when the view loads and whenever the screen comes back into view (the advert may have been edited
+// and published again on the insertion tab meanwhile); a pause or activation on the screen only redraws
+// them. Main thread.
 class AdvertEditingViewController : public BaseViewController,
                                     public AdvertEditingCellDelegate,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate {
  public:
   static constexpr const char* kViewsCell = "Views";
+  // The delete question's buttons: cancel (0), then delete.
+  static constexpr int kDeleteButtonIndex = 1;
 
   explicit AdvertEditingViewController(ScreenEnvironmentPtr environment);
   ~AdvertEditingViewController() override;
@@ -46,6 +49,7 @@ class AdvertEditingViewController : public BaseViewController,
   double heightForRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
   std::optional<ui::IndexPath> willSelectRow(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
+  // Asks first, naming the advert by its title: the advert is deleted only when the member confirms.
   void deleteAdvertDetail() override;
   void editAdvertDetail() override;
   void dectivateAdvertDetail() override;

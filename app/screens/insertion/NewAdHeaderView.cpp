@@ -327,7 +327,8 @@ void NewAdHeaderView::buildMessageView(const std::optional<std::string>& text) {
   const auto lines = FailedChecksText::shown(FailedChecksText::onePerField(text), lookup,
                                              FailedChecksText::catalogueAttributeName)
                          .value_or("");
-  const auto title = lookup(kMessageTitle);
+  // The heading says what the lines are: empty required fields, entries to correct, or both.
+  const auto title = lookup(FailedChecksText::headingKey(text));
   const double h = NoteView::heightForMessage(*theme(), lines, title, w);
   messageView_ = std::make_shared<NoteView>(*theme(), ui::Rect{0, y, w, h});
   messageView_->updateNoteViewWithTitle(title, lines, ImageTypeAlertError);

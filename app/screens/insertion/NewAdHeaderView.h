@@ -9,6 +9,7 @@
 
 #include "app/screens/insertion/PhotoController.h"
 #include "app/shell/BaseView.h"
+#include "app/toolbox/FailedChecksText.h"
 #include "platform/ui/CollectionView.h"
 
 namespace ui {
@@ -28,9 +29,9 @@ class NoteView;
 
 // The insertion form's table header: a paging strip of the advert's pictures (the manager's, in sort
 // order; local files and back-end addresses alike), the counter, the add and delete buttons and, under
-// them, the box listing what a publication found missing. Without pictures the strip shows one page
-// that adds the first. Every change of the pictures goes through the manager and is read back from it.
-// Main thread.
+// them, the box listing what a publication found missing or refused, under a heading that says which.
+// Without pictures the strip shows one page that adds the first. Every change of the pictures goes
+// through the manager and is read back from it. Main thread.
 class NewAdHeaderView : public BaseView,
                         public ui::CollectionViewDataSource,
                         public ui::CollectionViewDelegate,
@@ -45,7 +46,8 @@ class NewAdHeaderView : public BaseView,
   static constexpr const char* kAddFormat = "#Sie konnen noch %d Bilder hinzufugen +";
   static constexpr const char* kAddFormatOne = "#Sie konnen noch %d Bilder hinzufugen +.one";
   static constexpr const char* kCounterFormat = "#Bild %d/%d";
-  static constexpr const char* kMessageTitle = "#Nicht alle Pflichtfelder ausgefullt";
+  // The box's heading when every line asks for an empty required field (FailedChecksText::headingKey).
+  static constexpr const char* kMessageTitle = FailedChecksText::kHeadingRequired;
 
   NewAdHeaderView(ApplicationThemeDelegate& theme, const ui::Rect& frame, std::shared_ptr<PhotoController> photoController, bool isPad);
   ~NewAdHeaderView() override;

@@ -102,6 +102,73 @@ TEST(FailedChecksTextTest, OneLinePerFieldTheMemberFillsIn) {
   for (const auto& c : cases) EXPECT_EQ(FailedChecksText::onePerField(c.keys), c.kept) << c.what;
 }
 
+// The heading says what the lines are: empty required fields, entries to correct, or both.
+TEST(FailedChecksTextTest, TheHeadingSaysWhetherFieldsAreEmptyOrEntriesToCorrect) {
+  constexpr auto required = FailedChecksText::kHeadingRequired;
+  constexpr auto correct = FailedChecksText::kHeadingCorrect;
+  constexpr auto both = FailedChecksText::kHeadingRequiredAndCorrect;
+  struct Case {
+    const char* what;
+    std::optional<std::string> keys;
+    const char* heading;
+  } cases[] = {
+      {"nothing to list", std::nullopt, required},
+      {"the empty form", "#•VLInsertionDataStateFailAdvertCategoryIsMissing\n#•VLValidationAdvertTitleEmpty\n"
+                         "#•VLValidationAdvertDescriptionEmptys\n#•ValidationContactType\n"
+                         "#•VLInsertionDataStateFailAdvertHasNoContactAddress", required},
+      // The empty title's other checks are not read as a title to correct.
+      {"an empty title fails three checks",
+       "#•VLValidationAdvertTitle\n#•VLValidationAdvertTitleNumberOfWords\n#•VLValidationAdvertTitleEmpty", required},
+      {"the price, its type and the listing type", "#•ATTRIBUTE_PRICE\n#•ATTRIBUTE_PRICE_TYPE\n#•ATTRIBUTE_INSERTION_TYPE",
+       required},
+      {"the advert's price type", "#•VLValidationAdvertPrice", required},
+      {"an attribute to fill in", "#•AttributteId:37", required},
+      {"a town and a country", "#•VLValidationAddressCity\n#•VLValidationAddressCountry", required},
+      {"a refused optional number", "#•AttributeNumberWhole:29", correct},
+      {"a number out of range", "#•AttributeNumberRange:1", correct},
+      {"an unreadable number", "#•AttributeNumberInvalid:35", correct},
+      {"a refused optional date", "#•AttributeDateInvalid:36", correct},
+      {"a refused date of a required attribute", "#•AttributteId:36\n#•AttributeDateInvalid:36", correct},
+      {"a title too short", "#•VLValidationAdvertTitle", correct},
+      {"a title of two words", "#•VLValidationAdvertTitleNumberOfWords", correct},
+      {"an invalid zip", "#•VLValidationAddressZip", correct},
+      {"the back-end refuses a filled description",
+       "#•VLInsertionDataStateFailAdvertValidation\n#•VLValidationAdvertDescription", correct},
+      {"the back-end refuses without naming a field", "#•VLInsertionDataStateFailAdvertValidation", correct},
+      {"the back-end names an empty field", "#•VLInsertionDataStateFailAdvertValidation\n#•ATTRIBUTE_PRICE_TYPE",
+       required},
+      {"a check without a known line", "#•SomethingNew", correct},
+      {"an empty title and a refused number", "#•VLValidationAdvertTitleEmpty\n#•AttributeNumberWhole:29", both},
+      {"the back-end: an empty title, a wrong zip, no price type",
+       "#•VLInsertionDataStateFailAdvertValidation\n#•VLValidationAdvertTitle\n#•VLValidationAdvertTitleEmpty\n"
+       "#•VLValidationAddressZip\n#•ATTRIBUTE_PRICE_TYPE",
+       both},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(FailedChecksText::headingKey(c.keys), c.heading) << c.what;
+}
+
+// Each heading is a sentence of its own in every language.
+TEST(FailedChecksTextTest, EachHeadingHasItsTextInEveryLanguage) {
+  testsupport::ScopedDataDir data;
+  testsupport::FreshContext context;
+  context.withDatabases().withLanguage(1);
+  for (const int language : {1, 3, 4}) {
+    context->localization().setCurrentLanguage(language);
+    auto text = [&context](const char* key) { return context->localization().localizedTextForKey(key); };
+    for (const char* key : {FailedChecksText::kHeadingRequired, FailedChecksText::kHeadingCorrect,
+                            FailedChecksText::kHeadingRequiredAndCorrect}) {
+      EXPECT_FALSE(text(key).empty()) << key << " in " << language;
+      EXPECT_NE(text(key), key) << "no text for " << key << " in " << language;
+    }
+    const std::string required = text(FailedChecksText::kHeadingRequired);
+    const std::string correct = text(FailedChecksText::kHeadingCorrect);
+    const std::string both = text(FailedChecksText::kHeadingRequiredAndCorrect);
+    EXPECT_NE(required, correct) << language;
+    EXPECT_NE(required, both) << language;
+    EXPECT_NE(correct, both) << language;
+  }
+}
+
 // A refused number's line names the attribute, and the range's line the catalogue's bounds in the app's
 // language.
 TEST(FailedChecksTextTest, ARefusedNumbersLineNamesTheAttributeAndItsBounds) {

@@ -53,12 +53,13 @@ class Header : public insertiontest::InsertionScreenTest, public ::testing::With
   std::string counted(const std::string& key, const std::vector<std::string>& numbers) const {
     return kit::DVLocalization::substitute(env()->text(key), numbers);
   }
-  // The box's height for a validation's lines: it shows each line's sentence under the looked-up title.
+  // The box's height for a validation's lines: it shows each line's sentence under the heading for them.
   double boxHeight(const std::string& keys, double width) const {
     auto lookup = [this](const std::string& key) { return env()->text(key); };
     const auto shown = app::FailedChecksText::shown(keys, lookup, nullptr).value_or("");
     EXPECT_EQ(shown.find("#"), std::string::npos) << "a line shows its key: " << shown;
-    return app::NoteView::heightForMessage(env()->theme(), shown, env()->text(NewAdHeaderView::kMessageTitle), width);
+    return app::NoteView::heightForMessage(env()->theme(), shown,
+                                           env()->text(app::FailedChecksText::headingKey(keys)), width);
   }
 
  protected:

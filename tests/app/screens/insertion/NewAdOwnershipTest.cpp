@@ -40,6 +40,7 @@
 #include "tests/app/screens/insertion/InsertionTestSupport.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -180,6 +181,8 @@ class FormAndMemberArea : public insertiontest::InsertionScreenTest {
       driver().tap(buttons->btnDelete());
     else
       ADD_FAILURE() << "no delete button";
+    // The question before the delete, confirmed.
+    EXPECT_TRUE(driver().tapAlertButton(app::AdvertEditingViewController::kDeleteButtonIndex));
     settleAll();
   }
   // Opens the account screen from the menu and taps its log-out button.

@@ -5,8 +5,13 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/screens/Screens.h"
 #include "app/screens/account/LoginViewController.h"
@@ -34,6 +39,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
@@ -97,6 +103,10 @@ class OwnAdverts : public AccountScreenTest {
   }
   static AdvertEditingButtonsCell* buttonsOf(AdvertEditingViewController& screen) {
     return dynamic_cast<AdvertEditingButtonsCell*>(screen.tableView().cellForRow({0, 3}));
+  }
+  static bool inside(const ui::Rect& outer, const ui::Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+           inner.maxY() <= outer.maxY();
   }
   int stateRequests(const std::string& kind) { return static_cast<int>(requestsTo("POST", "advertdetails/" + kind).size()); }
 
@@ -451,6 +461,7 @@ TEST_F(OwnAdverts, DeletingPopsAndTheListComesBackOneShorter) {
   auto screen = openAdvert(*list, static_cast<int>(before) - 1);
   ASSERT_TRUE(screen);
   driver().tap(buttonsOf(*screen)->btnDelete());
+  ASSERT_TRUE(driver().tapAlertButton(AdvertEditingViewController::kDeleteButtonIndex));
   settleAll();
   const auto requests = requestsTo("DELETE", "advertdetails");
   ASSERT_EQ(requests.size(), 1u);
@@ -468,6 +479,173 @@ TEST_F(OwnAdverts, DeletingPopsAndTheListComesBackOneShorter) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->advert(), list->adverts()->back());
   EXPECT_EQ(requestsTo("GET", kOwnAdvertsPath).size(), 2u) << "refetched on the way back";
+}
+
+// ---- the question before a delete ----
+
+// Max's advert as the back-end holds it, made for the test: a draft, or published (online).
+struct DeleteCase {
+  const char* name;
+  bool draft;
+  const char* title;
+};
+
+// Names the case in a failure's parameters.
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnAdvertDelete : public OwnAdverts,
+                        public ::testing::WithParamInterface<std::tuple<DeleteCase, int, bool>> {
+ protected:
+  const DeleteCase& advert() const { return std::get<0>(GetParam()); }
+  bool pad() const { return std::get<2>(GetParam()); }
+  std::string shotName() {
+    return std::string(advert().name) + "-" +
+           context()->localization().appLanguageIsoString().value_or("?") + "-" + (pad() ? "pad" : "phone");
+  }
+  int storeAdvert() {
+    nlohmann::json body = {{"Id", 0},
+                           {"Title", advert().title},
+                           {"Description", "Drei Jahre alt, kaum gebraucht, mit Bettkasten."},
+                           {"CategoryId", 4101},
+                           {"Language", "de"},
+                           {"UserId", 42}};
+    if (!advert().draft) {
+      body["Price"] = 450;
+      body["ContactType"] = 1;
+      body["Attributes"] = {{"208", "6"}, {"207", "15219"}, {"1", "450"}};
+      body["ContactAddress"] = {{"ZIP", "8001"}, {"City", "Zürich"}, {"CountryCode", "ch"}};
+    }
+    const auto saved = standin().store().saveAdvert(42, body, true);
+    EXPECT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.dump();
+    const int id = saved.body.value("Id", 0);
+    if (!advert().draft) {
+      EXPECT_EQ(standin().store().setAdvertState(42, id, true).status, 200);
+    }
+    return id;
+  }
+  // The delete button of the screen's state.
+  static ui::Button* deleteButton(AdvertEditingViewController& screen) {
+    if (auto* draft = dynamic_cast<app::DraftButtonsCell*>(screen.tableView().cellForRow({0, 1})))
+      return &draft->btnDelete();
+    if (auto* buttons = buttonsOf(screen)) return &buttons->btnDelete();
+    return nullptr;
+  }
+};
+
+// The member taps "Inserat löschen" on an advert opened from "Meine Inserate": a question names the
+// advert. Cancelling sends nothing and leaves the advert and the screen; confirming deletes it on the
+// back-end and closes the screen on the list without it.
+TEST_P(OwnAdvertDelete, DeletingAsksFirstAndOnlyAConfirmationDeletes) {
+  if (pad()) useDevice(ui::Device::pad());
+  context()->localization().setCurrentLanguage(std::get<1>(GetParam()));
+  const int id = storeAdvert();
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(standin().store().advert(id)->state, advert().draft ? velmo::VLAdvertStateDraft : velmo::VLAdvertStateActive);
+  auto list = openListAsMax();
+  ASSERT_TRUE(list && list->adverts());
+  int section = -1;
+  for (std::size_t i = 0; i < list->adverts()->size(); ++i)
+    if ((*list->adverts())[i]->id() == id) section = static_cast<int>(i);
+  ASSERT_GE(section, 0) << "the advert is among max's own";
+  list->tableView().scrollRectToVisible(list->tableView().rectForRow({section, 0}), false);
+  driver().runUntilIdle();
+  auto screen = openAdvert(*list, section);
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->layout().size(), advert().draft ? 2u : 4u);
+  auto* button = deleteButton(*screen);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->title(ui::StateNormal), text("#Inserat loschen"));
+
+  // The question: the advert by its title, cancel first (left), delete second.
+  driver().tap(*button);
+  driver().runUntilIdle();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr) << "a question before anything is deleted";
+  EXPECT_TRUE(requestsTo("DELETE", "advertdetails").empty()) << "nothing sent while the question shows";
+  EXPECT_EQ(alert->message(), kit::DVLocalization::substitute(text("apps.message.deleteadvert"), {advert().title}));
+  ASSERT_EQ(alert->numberOfButtons(), 2);
+  EXPECT_EQ(alert->cancelButtonIndex(), 0);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), text("apps.action.cancel"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(AdvertEditingViewController::kDeleteButtonIndex), text("apps.action.delete"));
+  const auto box = alert->box().convertRect(alert->box().bounds(), nullptr);
+  EXPECT_TRUE(inside(window().bounds(), box)) << "the question lies in the window";
+  driver().snapshot("own-advert-delete-question-" + shotName());
+
+  // Cancel: nothing sent, nothing changed.
+  ASSERT_TRUE(driver().tapAlertButton(0));
+  settleAll();
+  EXPECT_EQ(driver().visibleAlert(), nullptr);
+  EXPECT_TRUE(requestsTo("DELETE", "advertdetails").empty()) << "cancel sends nothing";
+  EXPECT_TRUE(standin().store().advert(id)) << "the back-end still holds the advert";
+  EXPECT_EQ(topOf(stack()), screen) << "the screen stays";
+
+  // Delete, confirmed: sent once, gone on the back-end, and the screen closes on the list without it.
+  driver().tap(*deleteButton(*screen));
+  ASSERT_TRUE(driver().tapAlertButton(AdvertEditingViewController::kDeleteButtonIndex));
+  settleAll();
+  const auto requests = requestsTo("DELETE", "advertdetails");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests.front().query.find("advertId=" + std::to_string(id)), std::string::npos);
+  EXPECT_FALSE(standin().store().advert(id)) << "deleted on the back-end";
+  EXPECT_EQ(topOf(stack()), list) << "the screen closed";
+  ASSERT_TRUE(list->adverts());
+  for (const auto& shown : *list->adverts()) EXPECT_NE(shown->id(), id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DraftAndPublished, OwnAdvertDelete,
+    ::testing::Combine(::testing::Values(DeleteCase{"draft", true, "Sofa mit Schlaffunktion"},
+                                         DeleteCase{"published", false, "Bett mit Lattenrost 160 cm"}),
+                       ::testing::Values(1, 3, 4), ::testing::Bool()),
+    [](const auto& info) {
+      const int language = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).name) + "_" +
+             (language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" + (std::get<2>(info.param) ? "pad" : "phone");
+    });
+
+// The question names the advert by its title as the member wrote it; a title of any length is cut with an
+// ellipsis so that the buttons stay in the window, and an advert without a title is asked about as "this
+// advert".
+TEST_F(OwnAdverts, TheDeleteQuestionNamesTheAdvertWhateverItsTitle) {
+  const std::string longest(100, 'x');
+  struct Case {
+    const char* what;
+    std::optional<std::string> title;
+    std::optional<std::string> named;  // null: the question without a name
+  };
+  const Case cases[] = {
+      {"as written", std::string("Velo «Cube» 28\" für 150.-"), std::string("Velo «Cube» 28\" für 150.-")},
+      {"blanks around", std::string("  Velo mit Licht \n"), std::string("Velo mit Licht")},
+      {"as long as a title can be", longest, longest},
+      // Counted in characters, never cut inside one.
+      {"longer", std::string(98, 'x') + "äöü" + std::string(5000, 'y'), std::string(98, 'x') + "äö\u2026"},
+      {"none", std::nullopt, std::nullopt},
+      {"blank", std::string(" \n "), std::nullopt},
+  };
+  auto list = openListAsMax();
+  ASSERT_TRUE(list && list->adverts() && !list->adverts()->empty());
+  auto screen = openAdvert(*list, 0);
+  ASSERT_TRUE(screen);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->advertDetail()->setTitle(c.title);
+    driver().tap(buttonsOf(*screen)->btnDelete());
+    driver().runUntilIdle();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), c.named ? kit::DVLocalization::substitute(text("apps.message.deleteadvert"), {*c.named})
+                                        : text("apps.message.deleteadvert.untitled"));
+    for (int i = 0; i < alert->numberOfButtons(); ++i) {
+      auto* button = alert->buttonAtIndex(i);
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(inside(window().bounds(), button->convertRect(button->bounds(), nullptr)))
+          << "button " << i << " in the window";
+    }
+    if (c.title && c.title->size() > 1000) driver().snapshot("own-advert-delete-question-long-title");
+    ASSERT_TRUE(driver().tapAlertButton(0));
+    settleAll();
+  }
+  EXPECT_TRUE(requestsTo("DELETE", "advertdetails").empty());
 }
 
 struct FailureCase {
@@ -488,6 +666,9 @@ TEST_P(OwnAdvertFailures, AFailedChangeShowsTheErrorAndKeepsScreenAndState) {
   auto* buttons = buttonsOf(*screen);
   ASSERT_TRUE(buttons);
   driver().tap(c.button == 1 ? buttons->btnPause() : buttons->btnDelete());
+  if (c.button == 2) {
+    ASSERT_TRUE(driver().tapAlertButton(AdvertEditingViewController::kDeleteButtonIndex));
+  }
   settleAll();
   EXPECT_EQ(requestsTo(c.method, c.path).size(), 1u);
   EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);

@@ -15,6 +15,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "tests/app/screens/search/ResultsListTest.h"
 #include "tests/support/FileOpens.h"
 #include "tests/support/Patience.h"
