@@ -191,6 +191,9 @@ void NewAdFreeTextViewCtronller::storeValue() {
   const std::string text = txtValue_->text();
   const auto reading = TypedNumber::read(text, isWhole(), TypedNumber::catalogueBounds(attribute->id()));
   const bool taken = reading.verdict == TypedNumber::Verdict::Number;
+  // Why, under the field, once the member is done with the text: also for a text that was still a
+  // beginning of a number as the last key was typed ("12 50").
+  lblRefused_->setText(refusalOf(text, false));
   // A refused text leaves no value behind: neither the one it replaced nor a changed one goes out.
   search->attributeFilter()->numericRange(attribute->numericRange(),
                                           velmo::VLRange{taken ? reading.value : 0, 0, false});

@@ -3,6 +3,7 @@
 // date), types into the input, goes back and publishes. The field keeps every keystroke; what the row shows
 // and what the publication's request carries are checked for each text; a text the input refuses shows
 // on its row as typed, in red, and the publication lists it instead of sending anything.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -198,16 +199,42 @@ class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface
       EXPECT_NE(input->lblRefused().text(), "")
           << "a text that can no longer be a number says so as it is typed";
     }
+    // The input closes on the return key: every refused text says why under the field at that moment,
+    // also one that was still the beginning of a number as it was typed ("12 50").
+    driver().pressReturn(input->txtValue());
+    settle();
+    EXPECT_EQ(input->lblRefused().text(), line()) << "the line as the input closes";
+    if (!line().empty()) {
+      EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefused()));
+      EXPECT_THAT(layoutFaults(), ::testing::IsEmpty()) << "the line shows whole";
+    }
     if (snapshotted())
       driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
     ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
     ASSERT_EQ(form->navigationController()->topViewController(), form.get());
   }
+  // What the field says of the text once the member is done with it, in the app's language.
+  std::string line() const {
+    const auto& c = number();
+    const bool price = std::string(c.row) == "price";
+    switch (c.outcome) {
+      case Outcome::Taken:
+      case Outcome::Missing: return "";
+      case Outcome::NotWhole: return env()->text("apps.insertion.numberwhole");
+      case Outcome::OutOfRange:
+        return kit::DVLocalization::substitute(env()->text("apps.insertion.numberrange"),
+                                               {"0", app::Helper::formattedDouble(price ? 10000000 : 1000)});
+      case Outcome::Unreadable:
+        return kit::DVLocalization::substitute(env()->text("apps.insertion.numberrefused"),
+                                               {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+    }
+    return "?";
+  }
   // The cases a person looks at in each language.
   bool snapshotted() const {
     const std::string name = number().name;
     return name == "TwentyDigits" || name == "FractionInAWholeNumber" || name == "Approximately" ||
-           name == "SpaceGroupsAndDecimalComma";
+           name == "SpaceGroupsAndDecimalComma" || name == "BlankNotBeforeThree";
   }
 };
 
