@@ -45,8 +45,9 @@ constexpr int kHousing = 410;  // has "Verfügbar ab"
 constexpr int kAvailableFrom = 36;
 constexpr int kLivingSpace = 29;  // whole square metres, 0 to 1000
 
-// Missing: the field left empty where the category needs a value.
-enum class Outcome { Taken, Missing, NotWhole, OutOfRange, Unreadable };
+// Missing: the field left empty where the category needs a value. Decimals: more digits after the mark
+// than the value holds (a price's third, a whole number's third).
+enum class Outcome { Taken, Missing, NotWhole, OutOfRange, Unreadable, Decimals };
 
 struct NumberCase {
   const char* name;
@@ -98,6 +99,15 @@ const NumberCase kCases[] = {
     {"WholeDashInAWholeNumber", "29", "85.-", Outcome::Taken, 85},
     {"ApproximatelyInAWholeNumber", "29", "ca. 85", Outcome::Unreadable, 0},
     {"ExponentInAWholeNumber", "29", "1e3", Outcome::Unreadable, 0},
+    // An amount is to the cent: a third digit after the mark is refused, never read as another amount
+    // ("1.250" and "1,250" may be a German or an English 1250; they were published as CHF 1.25).
+    {"GermanThousands", "price", "1.250", Outcome::Decimals, 0},
+    {"EnglishThousands", "price", "1,250", Outcome::Decimals, 0},
+    {"ThreeDecimals", "price", "12.345", Outcome::Decimals, 0},
+    {"TenthOfACent", "price", "0.004", Outcome::Decimals, 0},
+    {"Cents", "price", "0.05", Outcome::Taken, 0.05},
+    {"ThousandsInAWholeNumber", "29", "1.000", Outcome::Decimals, 0},
+    {"ZerosInAWholeNumber", "29", "85,00", Outcome::Taken, 85},
 };
 
 // The form of a member who has filled in everything a publication needs, in the language given.
@@ -217,6 +227,7 @@ class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface
   std::string line() const {
     const auto& c = number();
     const bool price = std::string(c.row) == "price";
+    const std::string grouped = app::Helper::formattedDouble(1250);
     switch (c.outcome) {
       case Outcome::Taken:
       case Outcome::Missing: return "";
@@ -227,6 +238,9 @@ class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface
       case Outcome::Unreadable:
         return kit::DVLocalization::substitute(env()->text("apps.insertion.numberrefused"),
                                                {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+      case Outcome::Decimals:
+        return kit::DVLocalization::substitute(
+            env()->text(price ? "apps.insertion.numbercents" : "apps.insertion.numberwholegroups"), {grouped});
     }
     return "?";
   }
@@ -234,7 +248,7 @@ class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface
   bool snapshotted() const {
     const std::string name = number().name;
     return name == "TwentyDigits" || name == "FractionInAWholeNumber" || name == "Approximately" ||
-           name == "SpaceGroupsAndDecimalComma" || name == "BlankNotBeforeThree";
+           name == "SpaceGroupsAndDecimalComma" || name == "GermanThousands" || name == "BlankNotBeforeThree";
   }
 };
 
@@ -274,7 +288,8 @@ TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
   if (!taken) {
     EXPECT_TRUE(inserts.empty()) << "a refused number sends nothing";
     const std::string id = price ? "1" : c.row;
-    const char* prefix = c.outcome == Outcome::NotWhole     ? "#•AttributeNumberWhole:"
+    const bool whole = c.outcome == Outcome::NotWhole || (c.outcome == Outcome::Decimals && !price);
+    const char* prefix = whole                              ? "#•AttributeNumberWhole:"
                          : c.outcome == Outcome::OutOfRange ? "#•AttributeNumberRange:"
                                                             : "#•AttributeNumberInvalid:";
     EXPECT_EQ(box(), sentence(prefix + id)) << "one line for the one field";

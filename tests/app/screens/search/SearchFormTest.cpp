@@ -31,6 +31,7 @@
 #include "app/shell/Menu.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
+#include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
@@ -697,8 +698,11 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
 // A bound typed into the from/to input of a search, read as the insertion form reads a number: the text
 // stays as typed; a number is the bound the search holds and sends; any other text (and a fraction for a
 // whole number) is refused whole, red with a line saying what the field needs, and the bound held before
-// stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word.
-enum class Bound { Taken, Unreadable, NotWhole };
+// stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word; "1.250"
+// as 1.25, and "-5" was dropped with no line, the search running without the bound.
+// Decimals: more digits after the mark than the bound holds (a price's third, a whole number's third).
+// Negative: below 0, which a search cannot send.
+enum class Bound { Taken, Unreadable, NotWhole, Decimals, Negative };
 struct BoundCase {
   const char* name;
   const char* typed;
@@ -720,6 +724,14 @@ const BoundCase kBoundCases[] = {
     {"EnglishGrouping", "1,250.50", Bound::Unreadable, 0, Bound::Unreadable, 0},
     {"Unit", "500 CHF", Bound::Unreadable, 0, Bound::Unreadable, 0},
     {"Emptied", "", Bound::Taken, 0, Bound::Taken, 0},
+    {"BlankNotBeforeThree", "12 50", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"GermanThousands", "1.250", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"EnglishThousands", "1,250", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"ThreeDecimals", "12.345", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"TenthOfACent", "0.004", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"Cents", "0.05", Bound::Taken, 0.05, Bound::NotWhole, 0},
+    {"ZerosInAWholeNumber", "85,00", Bound::Taken, 85, Bound::Taken, 85},
+    {"Negative", "-5", Bound::Negative, 0, Bound::Negative, 0},
 };
 
 class TypedBounds : public SearchFormTest,
@@ -771,12 +783,20 @@ TEST_P(TypedBounds, ABoundIsTheNumberTypedOrRefusedWhole) {
   if (outcome == Bound::Unreadable)
     line = kit::DVLocalization::substitute(text("apps.insertion.numberrefused"),
                                            {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+  if (outcome == Bound::Decimals)
+    line = kit::DVLocalization::substitute(
+        text(price ? "apps.insertion.numbercents" : "apps.insertion.numberwholegroups"),
+        {app::Helper::formattedDouble(1250)});
+  if (outcome == Bound::Negative) line = kit::DVLocalization::substitute(text("apps.insertion.numberminimum"), {"0"});
   EXPECT_EQ(input->lblRefusedFrom().text(), line);
   EXPECT_EQ(input->lblRefusedTo().text(), "") << "the other field says nothing";
   if (refused) {
     EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefusedFrom()));
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty()) << "the line shows whole";
   }
   if (std::string(c.name) == "Approximately" && price) driver().snapshot("search-range-typing-refused-phone");
+  if (std::string(c.name) == "GermanThousands" || std::string(c.name) == "Negative")
+    driver().snapshot("search-range-typing-" + std::string(c.name) + (price ? "-price" : "-space") + "-phone");
 
   // What the search holds: the number typed, or the bound held before.
   const double held = refused ? kHeld : value;
