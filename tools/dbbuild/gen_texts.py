@@ -352,6 +352,13 @@ TEXTS = [
     ("apps.insertion.numberminimum", "Bitte geben Sie eine Zahl ab %s ein.",
      "Veuillez saisir un nombre d'au moins %s.", "Inserisca un numero di almeno %s.",
      "Please enter a number of at least %s."),
+    # The search form's advert number: digits only, and at most "%s" (10) of them.
+    ("apps.search.advertnumberdigits", "Eine Inserate-Nr. besteht nur aus Ziffern.",
+     "Un n° d'annonce ne se compose que de chiffres.", "Un n. annuncio è composto solo da cifre.",
+     "A listing number has digits only."),
+    ("apps.search.advertnumberlength", "Eine Inserate-Nr. hat höchstens %s Ziffern.",
+     "Un n° d'annonce a au plus %s chiffres.", "Un n. annuncio ha al massimo %s cifre.",
+     "A listing number has at most %s digits."),
     # The insertion form's picture picker: why a picture was not taken.
     ("apps.picture.truncated", "Das Bild ist unvollständig und kann nicht verwendet werden.",
      "La photo est incomplète et ne peut pas être utilisée.", "La foto è incompleta e non può essere usata.",

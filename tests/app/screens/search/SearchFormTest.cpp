@@ -42,6 +42,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/testing/ScriptRunner.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ViewTree.h"
@@ -1103,6 +1104,160 @@ TEST_P(AdvertNumberSearch, WithoutAnAdvertTheNoResultsScreenOffersNoSearchJob) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, AdvertNumberSearch, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Pad" : "Phone"); });
+
+// An advert number the picker refuses says why as soon as it can no longer be one, and no way out of the
+// picker drops it: the form keeps it on its row, red, and the search button says why instead of listing
+// the whole category (54 flats to rent) in place of the one advert asked for. Once "Zurück" dropped it
+// without a word, and "9999999999999", "1 250" and "12.-" were told to be whole numbers.
+struct RefusedNumberCase {
+  const char* name;
+  const char* typed;
+  const char* way;  // out of the picker: "back", "done" (then back), "return" (then back)
+  bool tooLong;     // else something that is no digit
+};
+
+const RefusedNumberCase kRefusedNumbers[] = {
+    {"LetterBack", "12a3", "back", false},
+    {"ThirteenDigitsDone", "9999999999999", "done", true},
+    {"GroupedReturn", "1 250", "return", false},
+    {"WholeAmountBack", "12.-", "back", false},
+    {"ElevenDigitsReturn", "12345678901", "return", true},
+};
+
+class RefusedAdvertNumber : public SearchFormTest,
+                            public ::testing::WithParamInterface<std::tuple<bool, RefusedNumberCase>> {
+ protected:
+  void back() {
+    std::string error;
+    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
+    ASSERT_TRUE(steps) << error;
+    ui::testing::ScriptRunner runner(window(), {});
+    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
+    settleAll();
+  }
+  app::VLAttributeInputCell* numberRow(SearchViewController& form) {
+    return filterCell<app::VLAttributeInputCell>(form, "advertNumber");
+  }
+};
+
+TEST_P(RefusedAdvertNumber, StaysOnTheFormAndTheSearchSaysWhy) {
+  const auto& [pad, c] = GetParam();
+  if (pad) usePad();
+  logIn();
+  const std::string line = c.tooLong ? kit::DVLocalization::substitute(text("apps.search.advertnumberlength"), {"10"})
+                                     : text("apps.search.advertnumberdigits");
+  ASSERT_NE(line, "");
+  const auto& red = env()->theme().redColor();
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+
+  // Typed: the line shows as soon as the text can no longer be an advert number.
+  auto* picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  driver().type(picker->txtAttributeValue(), c.typed);
+  EXPECT_EQ(picker->txtAttributeValue().text(), c.typed) << "every keystroke stays";
+  EXPECT_EQ(picker->lblRefused().text(), line) << "said while typing";
+  EXPECT_TRUE(showing(picker->lblRefused()));
+  EXPECT_EQ(picker->txtAttributeValue().textColor(), red);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-typing-refused-pad" : "search-advert-number-typing-refused-phone");
+
+  // Left by the way of the case.
+  const std::string way = c.way;
+  if (way == "done") {
+    driver().tap(*picker->btnDone());
+    settleAll();
+    EXPECT_EQ(homeStack().topViewController(), picker) << "Done keeps a refused number";
+    EXPECT_EQ(picker->lblRefused().text(), line);
+  } else if (way == "return") {
+    driver().pressReturn(picker->txtAttributeValue());
+    settleAll();
+    EXPECT_EQ(picker->lblRefused().text(), line) << "said as the field closes";
+  }
+  ASSERT_NO_FATAL_FAILURE(back());
+  ASSERT_EQ(homeStack().topViewController(), form);
+
+  // The form keeps it, red, on its row.
+  auto* row = numberRow(*form);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), c.typed);
+  EXPECT_EQ(row->detailTextLabel()->textColor(), red);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-refused-row-pad" : "search-advert-number-refused-row-phone");
+
+  // The search says why and runs nothing.
+  const auto searches = [this] {
+    int n = 0;
+    for (const auto& r : standin().requests())
+      if (r.path == "/v1/search" || r.path.starts_with("/v1/advertdetails")) ++n;
+    return n;
+  };
+  const int before = searches();
+  driver().tap(form->searchButton());
+  settleAll();
+  EXPECT_EQ(homeStack().topViewController(), form) << "no results list";
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), line);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-refused-alert-pad" : "search-advert-number-refused-alert-phone");
+  driver().tapAlertButton(0);
+  settleAll();
+  EXPECT_EQ(searches(), before) << "nothing searched nor looked up";
+
+  // Opened again, the picker shows it with why; a number typed over it is looked up alone.
+  picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->txtAttributeValue().text(), c.typed);
+  EXPECT_EQ(picker->lblRefused().text(), line);
+  driver().pressBackspace(picker->txtAttributeValue(), static_cast<int>(picker->txtAttributeValue().text().size()));
+  driver().type(picker->txtAttributeValue(), "5007");
+  EXPECT_EQ(picker->lblRefused().text(), "");
+  driver().tap(*picker->btnDone());
+  settleAll();
+  ASSERT_EQ(homeStack().topViewController(), form);
+  row = numberRow(*form);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), "5007");
+  EXPECT_NE(row->detailTextLabel()->textColor(), red);
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(requestsTo("POST", "search").empty()) << "a number is looked up, not searched";
+  ASSERT_NE(results->singleAdvertDetail(), nullptr);
+  EXPECT_EQ(results->singleAdvertDetail()->id(), 5007);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedAdvertNumber,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kRefusedNumbers)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Pad_" : "Phone_") +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The clear button of the row forgets a refused number as it forgets a number.
+TEST_F(SearchFormTest, TheRowsClearButtonForgetsARefusedAdvertNumber) {
+  scriptIds({1, 2, 3});
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  auto* picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  driver().type(picker->txtAttributeValue(), "12a3");
+  homeStack().popViewController(false);
+  settleAll();
+  auto* row = filterCell<app::VLAttributeInputCell>(*form, "advertNumber");
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->detailTextLabel()->text(), "12a3");
+  ASSERT_NE(row->accessoryView(), nullptr) << "the clear button";
+  driver().tap(*row->accessoryView());
+  settleAll();
+  row = filterCell<app::VLAttributeInputCell>(*form, "advertNumber");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), "");
+  // Searched again as the category's search, the number gone.
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+}
 
 // ---- a search that fails ----
 
