@@ -9,7 +9,9 @@
 
 #include "app/toolbox/Helper.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
 
 namespace app {
@@ -41,6 +43,7 @@ struct Scan {
   bool beginning = false;
   bool complete = false;
   std::string plain;
+  int fractionDigits = 0;  // as typed, zeros at the end too
 };
 
 Scan scan(std::string_view text) {
@@ -120,6 +123,7 @@ Scan scan(std::string_view text) {
       return out;
     }
   }
+  out.fractionDigits = fractionDigits;
   out.complete = wholeDigits + fractionDigits > 0 && !(grouping != Grouping::None && group != 3) &&
                  state != State::AfterApostrophe;
   // Only blanks may follow the end of a number.
@@ -136,9 +140,10 @@ bool onlyBlanks(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-TypedNumber::Reading TypedNumber::read(std::string_view text, bool whole, std::optional<Bounds> bounds) {
+// `decimals`: the most digits after the mark, none for any.
+TypedNumber::Reading readNumber(std::string_view text, bool whole, std::optional<int> decimals,
+                                std::optional<TypedNumber::Bounds> bounds) {
+  using Verdict = TypedNumber::Verdict;
   if (onlyBlanks(text)) return {Verdict::Number, 0};
   const Scan scanned = scan(text);
   if (!scanned.beginning || !scanned.complete) return {Verdict::Unreadable, 0};
@@ -149,9 +154,55 @@ TypedNumber::Reading TypedNumber::read(std::string_view text, bool whole, std::o
   if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
     return {Verdict::Unreadable, 0};
   if (value == 0) value = 0;  // no "-0"
+  if (decimals && scanned.fractionDigits > *decimals) return {Verdict::TooManyDecimals, value};
   if (whole && value != std::trunc(value)) return {Verdict::NotWhole, value};
   if (bounds && (value < bounds->min || value > bounds->max)) return {Verdict::OutOfRange, value};
   return {Verdict::Number, value};
+}
+
+std::string refusalOf(const TypedNumber::Reading& reading, std::string_view text, bool whole,
+                      std::optional<TypedNumber::Kind> kind, std::optional<TypedNumber::Bounds> bounds,
+                      std::int64_t attributeId, const TypedNumber::TextLookup& lookup, bool typing) {
+  using Verdict = TypedNumber::Verdict;
+  using Kind = TypedNumber::Kind;
+  // Thousands as the app's language groups them: "1'250" or "1 250".
+  const auto grouped = [] { return Helper::formattedDouble(1250); };
+  switch (reading.verdict) {
+    case Verdict::Number: return {};
+    case Verdict::NotWhole: return lookup("apps.insertion.numberwhole");
+    case Verdict::TooManyDecimals:
+      return kit::DVLocalization::substitute(
+          lookup(kind == Kind::Whole ? "apps.insertion.numberwholegroups" : "apps.insertion.numbercents"),
+          {grouped()});
+    case Verdict::OutOfRange:
+      if (!std::isfinite(bounds->max))
+        return kit::DVLocalization::substitute(lookup("apps.insertion.numberminimum"),
+                                               {TypedNumber::boundText(bounds->min, attributeId)});
+      return kit::DVLocalization::substitute(
+          lookup("apps.insertion.numberrange"),
+          {TypedNumber::boundText(bounds->min, attributeId), TypedNumber::boundText(bounds->max, attributeId)});
+    case Verdict::Unreadable: break;
+  }
+  if (typing && TypedNumber::isBeginning(text)) return {};
+  const std::string example = whole ? "1250" : "12" + TypedNumber::decimalMark() + "50";
+  return kit::DVLocalization::substitute(lookup("apps.insertion.numberrefused"), {example});
+}
+
+}  // namespace
+
+TypedNumber::Reading TypedNumber::read(std::string_view text, bool whole, std::optional<Bounds> bounds) {
+  return readNumber(text, whole, std::nullopt, bounds);
+}
+
+TypedNumber::Reading TypedNumber::read(std::string_view text, Kind kind, std::optional<Bounds> bounds) {
+  return readNumber(text, kind == Kind::Whole, kMostDecimals, bounds);
+}
+
+TypedNumber::Kind TypedNumber::kindOf(std::int64_t attributeId) {
+  if (attributeId == velmo::VLAdvertManager::kPriceAttributeId) return Kind::Money;
+  if (attributeId <= 0 || attributeId > INT32_MAX) return Kind::Decimal;
+  const auto attribute = velmo::VLAttribute::getById(static_cast<std::int32_t>(attributeId));
+  return attribute && attribute->type() == velmo::VLAttributeTypeInteger ? Kind::Whole : Kind::Decimal;
 }
 
 bool TypedNumber::isBeginning(std::string_view text) { return text.empty() || scan(text).beginning; }
@@ -178,18 +229,12 @@ std::string TypedNumber::decimalMark() {
 
 std::string TypedNumber::refusal(std::string_view text, bool whole, std::optional<Bounds> bounds,
                                  std::int64_t attributeId, const TextLookup& lookup, bool typing) {
-  const Reading reading = read(text, whole, bounds);
-  switch (reading.verdict) {
-    case Verdict::Number: return {};
-    case Verdict::NotWhole: return lookup("apps.insertion.numberwhole");
-    case Verdict::OutOfRange:
-      return kit::DVLocalization::substitute(lookup("apps.insertion.numberrange"),
-                                             {boundText(bounds->min, attributeId), boundText(bounds->max, attributeId)});
-    case Verdict::Unreadable: break;
-  }
-  if (typing && isBeginning(text)) return {};
-  const std::string example = whole ? "1250" : "12" + decimalMark() + "50";
-  return kit::DVLocalization::substitute(lookup("apps.insertion.numberrefused"), {example});
+  return refusalOf(read(text, whole, bounds), text, whole, std::nullopt, bounds, attributeId, lookup, typing);
+}
+
+std::string TypedNumber::refusal(std::string_view text, Kind kind, std::optional<Bounds> bounds,
+                                 std::int64_t attributeId, const TextLookup& lookup, bool typing) {
+  return refusalOf(read(text, kind, bounds), text, kind == Kind::Whole, kind, bounds, attributeId, lookup, typing);
 }
 
 }  // namespace app

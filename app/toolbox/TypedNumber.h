@@ -20,19 +20,37 @@ namespace app {
 // Nothing is dropped or guessed: any other text ("ca. 500", "500 CHF", "1,250.50", "1e3", "12 50"), a
 // fraction where a whole number is needed and a value outside the attribute's range are refused as they
 // stand.
+// Read for a kind of number, a text also has at most two digits after the decimal mark, as many as the app
+// shows of a number and a price holds: "1.250" and "1,250" may be the thousands of a member who groups
+// with the mark, so they are refused, never read as 1.25 (or, for a whole number, "1.000" as 1).
 struct TypedNumber {
-  enum class Verdict { Number, Unreadable, NotWhole, OutOfRange };
+  enum class Verdict { Number, Unreadable, NotWhole, OutOfRange, TooManyDecimals };
   struct Bounds {
     double min = 0;
     double max = 0;
   };
+  enum class Kind {
+    Whole,    // an integer attribute; a fraction of zeros ("85,0", "85.00") is whole
+    Money,    // an amount of francs, the price and its search bounds: to the cent
+    Decimal,  // another decimal attribute
+  };
+  // The most digits after the decimal mark of every kind: a price is to the cent, the app shows any other
+  // number with at most two decimals (a third would be shown as another number), and a whole number may
+  // end in ",00".
+  static constexpr int kMostDecimals = 2;
   struct Reading {
     Verdict verdict = Verdict::Unreadable;
     double value = 0;  // the number read, also when it is refused for its kind or range
   };
 
-  // The text as the member finishes it: "" (or blanks) is 0; `whole` for an integer attribute.
+  // The text as the member finishes it: "" (or blanks) is 0; `whole` for an integer attribute. Any number
+  // of decimals is read: prefer the reader of a kind.
   static Reading read(std::string_view text, bool whole, std::optional<Bounds> bounds);
+  // The text read as a number of its kind: TooManyDecimals for a digit after the mark beyond the kind's.
+  static Reading read(std::string_view text, Kind kind, std::optional<Bounds> bounds);
+  // The kind of number the catalogue's attribute takes: the price (1) is money, an integer attribute
+  // whole, any other a decimal.
+  static Kind kindOf(std::int64_t attributeId);
   // Whether the text may still become a number as more is typed (a lone sign, a trailing mark or blank,
   // an unfinished group of thousands): while it may, a form does not yet say it is refused.
   static bool isBeginning(std::string_view text);
@@ -48,6 +66,9 @@ struct TypedNumber {
   // (`lookup`), or "" when it is taken. While the member is `typing`, a text that may still become a
   // number ("1 25", "-") says nothing yet.
   static std::string refusal(std::string_view text, bool whole, std::optional<Bounds> bounds,
+                             std::int64_t attributeId, const TextLookup& lookup, bool typing);
+  // The same for a number of its kind. Bounds without a highest value (an infinite max) say "at least".
+  static std::string refusal(std::string_view text, Kind kind, std::optional<Bounds> bounds,
                              std::int64_t attributeId, const TextLookup& lookup, bool typing);
 };
 

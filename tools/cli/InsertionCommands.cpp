@@ -60,18 +60,24 @@ std::string plainNumber(double value) {
 // Why a number given for an attribute (the price's is 1) is refused, as the insertion form refuses it
 // (app::TypedNumber: "1 250", "1'250.50", "12,50" and "12.-" are numbers in every language, "ca. 500" or
 // "1e3" none); empty when it is taken, with `value` set. Nothing is cut or guessed: "85.5" for a whole
-// number is refused, never sent as 85.
+// number is refused, never sent as 85, and "1.250" as a price, never sent as 1.25.
 std::string numberRefusal(std::int32_t attributeId, bool whole, const std::string& text, double& value) {
   const auto bounds = app::TypedNumber::catalogueBounds(attributeId);
+  const auto kind = whole ? app::TypedNumber::Kind::Whole : app::TypedNumber::kindOf(attributeId);
   // At least 0 where the catalogue gives no range, as before: no attribute counts below nothing.
   const auto reading = app::TypedNumber::read(
-      text, whole, bounds ? bounds : std::optional(app::TypedNumber::Bounds{0, 1e300}));
+      text, kind, bounds ? bounds : std::optional(app::TypedNumber::Bounds{0, 1e300}));
   value = reading.value;
   switch (reading.verdict) {
     case app::TypedNumber::Verdict::Number:
       return {};
     case app::TypedNumber::Verdict::NotWhole:
       return "a whole number";
+    case app::TypedNumber::Verdict::TooManyDecimals:
+      return std::string(kind == app::TypedNumber::Kind::Whole   ? "a whole number"
+                         : kind == app::TypedNumber::Kind::Money ? "an amount with at most two decimals"
+                                                                 : "a number with at most two decimals") +
+             " (thousands grouped with a blank or an apostrophe: 1 250 or 1'250)";
     case app::TypedNumber::Verdict::OutOfRange:
       if (!bounds) return "a number of 0 or more";
       return fmt::format("a number from {} to {}", plainNumber(bounds->min), plainNumber(bounds->max));

@@ -336,6 +336,29 @@ TEXTS = [
     ("apps.insertion.numberrange", "Bitte geben Sie eine Zahl von %s bis %s ein.",
      "Veuillez saisir un nombre entre %s et %s.", "Inserisca un numero tra %s e %s.",
      "Please enter a number from %s to %s."),
+    # The number input, for a third digit after the decimal mark (which may group thousands): of a price or
+    # another decimal number, of a whole number; "%s" is 1250 grouped as the language groups it.
+    ("apps.insertion.numbercents",
+     "Höchstens zwei Stellen nach dem Komma. Tausender trennen Sie mit Leerzeichen oder Apostroph: %s",
+     "Deux décimales au plus. Séparez les milliers par une espace ou une apostrophe\u202f: %s",
+     "Al massimo due decimali. Separi le migliaia con uno spazio o un apostrofo: %s",
+     "At most two decimals. Group thousands with a blank or an apostrophe: %s"),
+    ("apps.insertion.numberwholegroups",
+     "Bitte geben Sie eine ganze Zahl ein. Tausender trennen Sie mit Leerzeichen oder Apostroph: %s",
+     "Veuillez saisir un nombre entier. Séparez les milliers par une espace ou une apostrophe\u202f: %s",
+     "Inserisca un numero intero. Separi le migliaia con uno spazio o un apostrofo: %s",
+     "Please enter a whole number. Group thousands with a blank or an apostrophe: %s"),
+    # A search's from or to bound below its lowest ("%s", 0).
+    ("apps.insertion.numberminimum", "Bitte geben Sie eine Zahl ab %s ein.",
+     "Veuillez saisir un nombre d'au moins %s.", "Inserisca un numero di almeno %s.",
+     "Please enter a number of at least %s."),
+    # The search form's advert number: digits only, and at most "%s" (10) of them.
+    ("apps.search.advertnumberdigits", "Eine Inserate-Nr. besteht nur aus Ziffern.",
+     "Un n° d'annonce ne se compose que de chiffres.", "Un n. annuncio è composto solo da cifre.",
+     "A listing number has digits only."),
+    ("apps.search.advertnumberlength", "Eine Inserate-Nr. hat höchstens %s Ziffern.",
+     "Un n° d'annonce a au plus %s chiffres.", "Un n. annuncio ha al massimo %s cifre.",
+     "A listing number has at most %s digits."),
     # The insertion form's picture picker: why a picture was not taken.
     ("apps.picture.truncated", "Das Bild ist unvollständig und kann nicht verwendet werden.",
      "La photo est incomplète et ne peut pas être utilisée.", "La foto è incompleta e non può essere usata.",

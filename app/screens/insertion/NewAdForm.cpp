@@ -661,9 +661,14 @@ std::optional<std::string> NewAdForm::refusedValueChecks() const {
     if (attribute->type() == velmo::VLAttributeTypeDate) {
       prefix = FailedChecksText::kDateInvalidPrefix;
     } else {
-      const auto reading = TypedNumber::read(*refused, attribute->type() == velmo::VLAttributeTypeInteger,
-                                             TypedNumber::catalogueBounds(attribute->id()));
-      if (reading.verdict == TypedNumber::Verdict::NotWhole) prefix = FailedChecksText::kNumberWholePrefix;
+      const bool whole = attribute->type() == velmo::VLAttributeTypeInteger;
+      const auto reading =
+          TypedNumber::read(*refused, whole ? TypedNumber::Kind::Whole : TypedNumber::kindOf(attribute->id()),
+                            TypedNumber::catalogueBounds(attribute->id()));
+      // A whole number with a third digit after the mark ("1.000") is asked for as a whole number.
+      if (reading.verdict == TypedNumber::Verdict::NotWhole ||
+          (whole && reading.verdict == TypedNumber::Verdict::TooManyDecimals))
+        prefix = FailedChecksText::kNumberWholePrefix;
       if (reading.verdict == TypedNumber::Verdict::OutOfRange) prefix = FailedChecksText::kNumberRangePrefix;
     }
     lines += (lines.empty() ? "" : "\n") + std::string(prefix) + std::to_string(attribute->id());

@@ -27,6 +27,14 @@ namespace {
 constexpr double kTitleHeight = 24;
 constexpr double kFieldHeight = 44;
 constexpr double kRefusedHeight = 34;
+
+// What the input takes: a whole number for an integer attribute, an amount to the cent for the price.
+TypedNumber::Kind kindOf(const std::shared_ptr<velmo::VLCategoryAttribute>& row) {
+  const auto attribute = row ? row->attribute() : nullptr;
+  if (!attribute) return TypedNumber::Kind::Decimal;
+  if (attribute->type() == velmo::VLAttributeTypeInteger) return TypedNumber::Kind::Whole;
+  return TypedNumber::kindOf(attribute->id());
+}
 }  // namespace
 
 NewAdFreeTextViewCtronller::NewAdFreeTextViewCtronller(ScreenEnvironmentPtr environment)
@@ -49,14 +57,10 @@ std::string NewAdFreeTextViewCtronller::refusalOf(const std::string& text, bool 
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   const std::int64_t id = attribute ? attribute->id() : 0;
   return TypedNumber::refusal(
-      text, isWhole(), TypedNumber::catalogueBounds(id), id,
+      text, kindOf(categoryAttribute_), TypedNumber::catalogueBounds(id), id,
       [this](const std::string& key) { return this->text(key); }, typing);
 }
 
-bool NewAdFreeTextViewCtronller::isWhole() const {
-  const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
-  return attribute && attribute->type() == velmo::VLAttributeTypeInteger;
-}
 
 void NewAdFreeTextViewCtronller::viewDidLoad() {
   BaseTableViewController::viewDidLoad();
@@ -189,8 +193,11 @@ void NewAdFreeTextViewCtronller::storeValue() {
   const auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   if (!search || !attribute) return;
   const std::string text = txtValue_->text();
-  const auto reading = TypedNumber::read(text, isWhole(), TypedNumber::catalogueBounds(attribute->id()));
+  const auto reading = TypedNumber::read(text, kindOf(categoryAttribute_), TypedNumber::catalogueBounds(attribute->id()));
   const bool taken = reading.verdict == TypedNumber::Verdict::Number;
+  // Why, under the field, once the member is done with the text: also for a text that was still a
+  // beginning of a number as the last key was typed ("12 50").
+  lblRefused_->setText(refusalOf(text, false));
   // A refused text leaves no value behind: neither the one it replaced nor a changed one goes out.
   search->attributeFilter()->numericRange(attribute->numericRange(),
                                           velmo::VLRange{taken ? reading.value : 0, 0, false});

@@ -60,7 +60,6 @@ class NewAdFreeTextViewCtronller : public BaseTableViewController {
  private:
   void setupUI();
   void storeValue();
-  bool isWhole() const;
   // Why the text would be refused as it stands; empty when it would be taken (or, while typing, may still
   // become a number).
   std::string refusalOf(const std::string& text, bool typing) const;

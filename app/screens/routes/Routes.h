@@ -132,7 +132,8 @@ struct AttributeInputRequest {
   // The text is a value of the advert being built (the insertion form's row 16): a date attribute's text
   // must name a day, which is kept as "yyyy-MM-dd".
   bool advertValue = false;
-  // A date the input refused when the member last left it, shown again instead of the day held.
+  // A date or advert number the input refused when the member last left it, shown again instead of the
+  // value held.
   std::optional<std::string> refused{};
   // Told when the member leaves a date after editing: the text refused, or none when `search` holds it.
   std::function<void(const std::optional<std::string>& refused)> left{};

@@ -7,6 +7,7 @@
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/CalendarDate.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -53,6 +54,17 @@ bool AttributeInputViewController::acceptsAdvertNumber(const std::string& text) 
   if (text.empty()) return true;
   return text.size() <= kAdvertNumberMaxDigits &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string AttributeInputViewController::advertNumberRefusal(
+    const std::string& text, const std::function<std::string(const std::string& key)>& lookup) {
+  const std::string number = withoutOuterBlanks(text);
+  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return lookup("apps.search.advertnumberdigits");
+  if (number.size() > kAdvertNumberMaxDigits)
+    return kit::DVLocalization::substitute(lookup("apps.search.advertnumberlength"),
+                                           {std::to_string(kAdvertNumberMaxDigits)});
+  return {};
 }
 
 bool AttributeInputViewController::isAdvertNumberRow() const {
@@ -169,7 +181,7 @@ void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
   setTitle(name);
   navigationItem().setTitle(name);
   lblAttributeName_->setText(name);
-  if (isAdvertNumberRow()) shownText_ = advertNumber_;
+  if (isAdvertNumberRow()) shownText_ = refusedText_ ? *refusedText_ : advertNumber_;
   else if (row) shownText_ = SearchHelper::inputtedTextForCategoryAttribute(row, search()).value_or("");
   else shownText_.clear();
   // A day is kept as "yyyy-MM-dd" and shown as the app shows dates; a date refused before stands again,
@@ -179,25 +191,31 @@ void AttributeInputViewController::displayCategoryAttribute(const RowPtr& row) {
     else if (auto day = CalendarDate::fromText(shownText_)) shownText_ = CalendarDate::shownText(*day);
   }
   txtAttributeValue_->setText(shownText_);
-  showRefusal(isAdvertDateRow() && refusedText_);
+  if (isAdvertNumberRow()) showRefusal(advertNumberRefusal(shownText_, lookup()));
+  else showRefusal(isAdvertDateRow() && refusedText_ ? text("apps.insertion.daterefused") : std::string());
 }
 
-void AttributeInputViewController::showRefusal(bool refused) {
+std::function<std::string(const std::string& key)> AttributeInputViewController::lookup() const {
+  return [this](const std::string& key) { return text(key); };
+}
+
+void AttributeInputViewController::showRefusal(const std::string& line) {
   auto& theme = env().theme();
-  txtAttributeValue_->setTextColor(refused ? theme.redColor() : theme.mainTextColor());
-  const char* why = isAdvertNumberRow() ? "apps.insertion.numberwhole" : "apps.insertion.daterefused";
-  lblRefused_->setText(refused ? text(why) : std::string());
+  txtAttributeValue_->setTextColor(line.empty() ? theme.mainTextColor() : theme.redColor());
+  lblRefused_->setText(line);
 }
 
 void AttributeInputViewController::valueChanged() {
-  // A date refused before is being corrected: the field is no longer red, and the line goes once the
-  // text names a day (or is emptied).
-  txtAttributeValue_->setTextColor(env().theme().mainTextColor());
-  if (!lblRefused_->text().empty()) {
+  if (isAdvertNumberRow()) {
+    // Why shows as it is typed, as soon as the text can no longer become an advert number (a character
+    // that is no digit, an eleventh digit), and goes once it is one again.
+    showRefusal(advertNumberRefusal(txtAttributeValue_->text(), lookup()));
+  } else {
+    // A date refused before is being corrected: the field is no longer red, and the line goes once the
+    // text names a day (or is emptied).
+    txtAttributeValue_->setTextColor(env().theme().mainTextColor());
     const std::string typed = txtAttributeValue_->text();
-    if (isAdvertNumberRow() ? acceptsAdvertNumber(withoutOuterBlanks(typed))
-                            : typed.empty() || CalendarDate::fromText(typed))
-      lblRefused_->setText("");
+    if (!lblRefused_->text().empty() && (typed.empty() || CalendarDate::fromText(typed))) lblRefused_->setText("");
   }
   // Without a Done button the back button would be the only way out once the text changed; with one it stays.
   if (!btnDone_) navigationItem().setHidesBackButton(true);
@@ -207,14 +225,18 @@ bool AttributeInputViewController::storeValue() {
   if (!categoryAttribute_) return true;
   std::string value = txtAttributeValue_->text();
   if (isAdvertNumberRow()) {
-    // Digits only (blanks around them aside). Any other text is refused as it stands, red with why, and
-    // the advert number held before stays: it is never read as another number.
-    const std::string number = withoutOuterBlanks(value);
-    if (!acceptsAdvertNumber(number)) {
-      showRefusal(true);
+    // Digits only (blanks around them aside). Any other text is refused as it stands, red with why: it is
+    // never read as another number, and the opener keeps it in place of the number held before, so that
+    // no way out of the field drops it without a word.
+    const std::string why = advertNumberRefusal(value, lookup());
+    showRefusal(why);
+    if (!why.empty()) {
+      refusedText_ = value;
+      if (auto delegate = delegate_.lock()) delegate->advertNumberRefused(value);
       return false;
     }
-    showRefusal(false);
+    const std::string number = withoutOuterBlanks(value);
+    refusedText_.reset();
     advertNumber_ = number;
     if (auto delegate = delegate_.lock()) delegate->advertNumberChanged(number);
     return true;
@@ -233,7 +255,7 @@ bool AttributeInputViewController::storeDate(const std::string& value) {
     // Only a day is sent as a date. A text naming none is refused as it stands, never read as another day
     // nor dropped without a word: the search holds no day for it (neither the one it replaced nor
     // another), and the opener keeps the text to show and to refuse a publication with.
-    showRefusal(true);
+    showRefusal(text("apps.insertion.daterefused"));
     if (refusedText_ != value) {
       SearchHelper::categoryAttribute(categoryAttribute_, std::optional<std::string>(""), search());
       refusedText_ = value;
@@ -251,7 +273,7 @@ bool AttributeInputViewController::storeDate(const std::string& value) {
                                   search());
   if (shown != value) txtAttributeValue_->setText(shown);
   shownText_ = shown;
-  showRefusal(false);
+  showRefusal("");
   if (refusedText_) {
     refusedText_.reset();
     if (leaveHandler_) leaveHandler_(std::nullopt);

@@ -25,8 +25,11 @@ class AttributeInputViewDelegate;
 
 // Types a free text (a text attribute, the place, the user name) or the advert number. The text goes into
 // the search it is handed when editing ends and again when the screen goes; the advert number goes to
-// the delegate instead, once it is digits only (else the field turns red with a line saying why, Done
-// stays and the number held before is kept). Done and the back button end editing and pop. Main thread.
+// the delegate instead, once it is 1 to 10 digits. Any other advert number is refused as it stands: the
+// field turns red with a line saying why as soon as the text can no longer become one, Done stays, and
+// on every way out (Done, return, back, the screen covered) the delegate is told the text refused, so
+// that the form keeps it to show and to refuse a search with. Done and the back button end editing and
+// pop. Main thread.
 class AttributeInputViewController : public BaseViewController {
  public:
   using RowPtr = std::shared_ptr<velmo::VLCategoryAttribute>;
@@ -49,7 +52,8 @@ class AttributeInputViewController : public BaseViewController {
   // day is refused as it stands: the field turns red with a line under it saying what a date needs, Done
   // stays, the search holds no day for the attribute and the opener is told the text.
   void setAdvertValue(bool advertValue) { advertValue_ = advertValue; }
-  // The date refused when the member last left the input, shown again (with why) instead of the day held.
+  // The date or advert number refused when the member last left the input, shown again (with why) instead
+  // of the value held.
   void setRefusedText(std::optional<std::string> text) { refusedText_ = std::move(text); }
   // Told, as a date is refused or taken after one was refused, the text refused or none.
   void setLeaveHandler(std::function<void(const std::optional<std::string>& refused)> handler) {
@@ -70,10 +74,14 @@ class AttributeInputViewController : public BaseViewController {
 
   // Empty, or 1 to 10 digits (no sign, no blanks): an advert number as it is handed on.
   static bool acceptsAdvertNumber(const std::string& text);
+  // Why the advert number typed is refused (blanks around it aside), from the text database (`lookup`):
+  // it has something else than digits, or more than ten; empty when it is taken.
+  static std::string advertNumberRefusal(const std::string& text,
+                                         const std::function<std::string(const std::string& key)>& lookup);
 
   ui::Label& lblAttributeName() const { return *lblAttributeName_; }
   ui::TextField& txtAttributeValue() const { return *txtAttributeValue_; }
-  // Under a date's field: what a date needs, while the text is refused; empty otherwise.
+  // Under a date's or the advert number's field: why the text is refused; empty otherwise.
   ui::Label& lblRefused() const { return *lblRefused_; }
   ui::Button* btnDone() const { return btnDone_.get(); }
 
@@ -84,7 +92,9 @@ class AttributeInputViewController : public BaseViewController {
   // False when the text could not be written (a date row's text names no day).
   bool storeValue();
   bool storeDate(const std::string& text);
-  void showRefusal(bool refused);
+  // The field red with the line under it, or as usual for an empty line.
+  void showRefusal(const std::string& line);
+  std::function<std::string(const std::string& key)> lookup() const;
 
   std::shared_ptr<velmo::VLSearchParameters> searchParameters_;
   std::weak_ptr<AttributeInputViewDelegate> delegate_;

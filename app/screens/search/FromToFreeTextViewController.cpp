@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/TypedNumber.h"
@@ -27,6 +28,18 @@ namespace {
 constexpr double kTitleHeight = 24;
 constexpr double kFieldHeight = 40;
 constexpr double kRefusedHeight = 30;
+
+// A bound of the price is an amount to the cent; of an integer attribute a whole number.
+TypedNumber::Kind kindOf(const std::shared_ptr<velmo::VLCategoryAttribute>& row, bool whole) {
+  if (whole) return TypedNumber::Kind::Whole;
+  auto attribute = row ? row->attribute() : nullptr;
+  return attribute ? TypedNumber::kindOf(attribute->id()) : TypedNumber::Kind::Decimal;
+}
+
+// A search bound is read without the catalogue's range: a bound beyond it (a year the catalogue does not
+// list yet) only finds nothing more, while one refused would keep the member from searching. Below 0 it
+// is refused: a search sends only bounds above 0, so it would search without it.
+TypedNumber::Bounds searchBounds() { return {0, std::numeric_limits<double>::infinity()}; }
 }  // namespace
 
 FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr environment,
@@ -60,11 +73,9 @@ std::string FromToFreeTextViewController::textAfterEdit(const std::string& befor
 bool FromToFreeTextViewController::isWhole() const { return attributeType() == velmo::VLAttributeTypeInteger; }
 
 std::string FromToFreeTextViewController::refusalOf(const std::string& text, bool typing) const {
-  // A search bound is read without the catalogue's range: a bound beyond it (a year the catalogue does not
-  // list yet) only finds nothing more, while one refused would keep the member from searching.
   auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   return TypedNumber::refusal(
-      text, isWhole(), std::nullopt, attribute ? attribute->id() : 0,
+      text, kindOf(categoryAttribute_, isWhole()), searchBounds(), attribute ? attribute->id() : 0,
       [this](const std::string& key) { return this->text(key); }, typing);
 }
 
@@ -255,7 +266,7 @@ void FromToFreeTextViewController::storeRange() {
       return std::nullopt;
     }
     showRefusal(field, line, refusalOf(text, false));
-    const auto reading = TypedNumber::read(text, isWhole(), std::nullopt);
+    const auto reading = TypedNumber::read(text, kindOf(categoryAttribute_, isWhole()), searchBounds());
     if (reading.verdict != TypedNumber::Verdict::Number) return std::nullopt;
     return reading.value;
   };

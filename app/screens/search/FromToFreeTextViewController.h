@@ -22,8 +22,9 @@ namespace app {
 // Types both bounds of a numeric range. Every keystroke stays: each field's text is read as the insertion
 // form reads a number (TypedNumber: "12,50" is 12.5, "1 250" and "1'250" are 1250), and when editing ends
 // in either field the bounds read go into the search it is handed (swapped when from > to > 0). A text
-// that is no number, or a fraction for a whole-number attribute, is refused whole: the field turns red
-// with a line under it saying what it needs, and its bound stays as the search holds it. A bound whose
+// that is no number, a fraction for a whole-number attribute, a price with more than two decimals or a
+// bound below 0 is refused whole: the field turns red with a line under it saying what it needs, and its
+// bound stays as the search holds it. A bound whose
 // field still shows what the screen put there keeps its stored value too. Main thread.
 class FromToFreeTextViewController : public BaseTableViewController {
  public:

@@ -7,6 +7,7 @@
 
 #include "app/screens/routes/Routes.h"
 #include "app/screens/search/DVCategorySelectionCell.h"
+#include "app/screens/search/AttributeInputViewController.h"
 #include "app/screens/search/FromToFreeTextViewController.h"
 #include "app/screens/search/SearchViewDelegate.h"
 #include "app/screens/common/VLAttributeCheckmarkCell.h"
@@ -268,7 +269,7 @@ void SearchViewController::willMoveToParentViewController(ui::ViewController* pa
   BaseViewController::willMoveToParentViewController(parent);
   if (parent) return;
   // Popped: the typed number goes with the form.
-  advertNumber_.clear();
+  resetAdvertNumber();
 }
 
 // ---- the rows ----
@@ -403,7 +404,8 @@ ui::TableViewCellPtr SearchViewController::cellForRow(ui::TableView& table, ui::
     cell->setContext(cellContext());
     cell->setRootViewController(selfAs<Self>());
     cell->setCategoryAttribute(row);
-    if (row->identifier() == std::string(VLAttributeInputCell::kAdvertNumberIdentifier)) cell->setAdvertNumber(advertNumber_);
+    if (row->identifier() == std::string(VLAttributeInputCell::kAdvertNumberIdentifier))
+      cell->setAdvertNumber(refusedAdvertNumber_.value_or(advertNumber_), refusedAdvertNumber_.has_value());
     return cell;
   }
   if (numeric && row->options() && !row->options()->empty()) {
@@ -479,7 +481,10 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
         *this, {.search = searchParameters_,
                 .row = row,
                 .delegate = std::static_pointer_cast<AttributeInputViewDelegate>(selfAs<Self>()),
-                .advertNumber = advertNumber_});
+                .advertNumber = advertNumber_,
+                .refused = row->identifier() == std::string(VLAttributeInputCell::kAdvertNumberIdentifier)
+                               ? refusedAdvertNumber_
+                               : std::nullopt});
   } else {
     // A radius is changed there but never cleared (the row's clear button does that).
     env().routes().showAttributeEntries(*this,
@@ -500,10 +505,19 @@ void SearchViewController::reloadSelectedChildrenForAttribute(const std::shared_
 
 void SearchViewController::advertNumberChanged(const std::string& advertNumber) {
   advertNumber_ = advertNumber;
+  refusedAdvertNumber_.reset();
   reloadTableView();
 }
 
-void SearchViewController::resetAdvertNumber() { advertNumber_.clear(); }
+void SearchViewController::advertNumberRefused(const std::string& text) {
+  refusedAdvertNumber_ = text;
+  reloadTableView();
+}
+
+void SearchViewController::resetAdvertNumber() {
+  advertNumber_.clear();
+  refusedAdvertNumber_.reset();
+}
 
 // ---- the category path ----
 
@@ -553,6 +567,14 @@ void SearchViewController::buttonSearchTapped() {
   auto search = searchParameters_;
   if (!search) return;
   endKeywordEditing();
+  if (refusedAdvertNumber_) {
+    // Searching without the advert number asked for would list the whole category in place of one advert.
+    showAlertWithTitle(text("apps.advertid"),
+                       AttributeInputViewController::advertNumberRefusal(
+                           *refusedAdvertNumber_, [this](const std::string& key) { return text(key); }),
+                       text("apps.action.ok"));
+    return;
+  }
   if (txtKeyword_) search->setSearchText(txtKeyword_->text());
   else search->setSearchText(std::nullopt);
   if (!isSearchCriteriaAvailable()) {
@@ -571,7 +593,7 @@ void SearchViewController::buttonSearchTapped() {
         *this, {.openedFrom = ListOpenedFromSearchForm, .advertNumber = advertNumber_});
   } else if (auto delegate = delegate_.lock(); delegate && delegate->answersSearchControllerDidTapSearch()) {
     delegate->searchControllerDidTapSearch(advertNumber_);
-    advertNumber_.clear();
+    resetAdvertNumber();
     dismissViewController();
   }
 
@@ -601,7 +623,7 @@ void SearchViewController::buttonResetTapped() {
 void SearchViewController::resetFilterAttributes() {
   SearchHelper::resetCategoryAttributes(searchParameters_);
   SearchHelper::resetGeneralAttributes(searchParameters_);
-  advertNumber_.clear();
+  resetAdvertNumber();
 }
 
 void SearchViewController::resetSearch() {
@@ -632,7 +654,7 @@ void SearchViewController::buttonCloseTapped() {
 
 void SearchViewController::dismissView() {
   buttonCloseTapped();
-  advertNumber_.clear();
+  resetAdvertNumber();
   BaseViewController::dismissView();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class SearchViewDelegate;
 // made) and the filters of the category followed by the general ones, over the search of the "default"
 // list. Menu mode: pushed by a home row, starts in its category and pushes the results list. Refine mode:
 // presented by the results list, which takes the search over; Cancel restores the search it backed up.
-// The advert number typed here is the form's own until a search hands it to the results list.
+// The advert number typed here is the form's own until a search hands it to the results list; one the
+// picker refused stays on its row, red, and a search says why instead of running without it.
 // Main thread.
 class SearchViewController : public BaseViewController,
                              public ui::TableViewDataSource,
@@ -91,8 +93,11 @@ class SearchViewController : public BaseViewController,
   void reloadSelectedChildrenForAttribute(const std::shared_ptr<velmo::VLAttribute>& attribute) override;
   void didSelectCategoryAttribute(const RowPtr& row, bool isFrom) override;
   void advertNumberChanged(const std::string& advertNumber) override;
+  void advertNumberRefused(const std::string& text) override;
   void resetAdvertNumber() override;
   const std::string& advertNumber() const { return advertNumber_; }
+  // The text the picker last refused as the advert number, while it stands on the form.
+  const std::optional<std::string>& refusedAdvertNumber() const { return refusedAdvertNumber_; }
 
   // Data source and delegate.
   int numberOfSections(ui::TableView& tableView) override;
@@ -134,6 +139,7 @@ class SearchViewController : public BaseViewController,
   std::shared_ptr<ui::SearchBar> txtKeyword_;
   std::shared_ptr<ui::Button> searchButton_;
   std::string advertNumber_;
+  std::optional<std::string> refusedAdvertNumber_;
 };
 
 }  // namespace app

@@ -32,13 +32,15 @@ void VLAttributeInputCell::setCategoryAttribute(std::shared_ptr<velmo::VLCategor
   else showValue(SearchHelper::inputtedTextForCategoryAttribute(row_, context_.search).value_or(""));
 }
 
-void VLAttributeInputCell::setAdvertNumber(const std::string& advertNumber) {
+void VLAttributeInputCell::setAdvertNumber(const std::string& advertNumber, bool refused) {
   advertNumber_ = advertNumber;
   showValue(advertNumber_);
+  detailTextLabel()->setTextColor(refused ? theme()->redColor() : theme()->mainTextColor());
 }
 
 void VLAttributeInputCell::showValue(const std::string& value) {
   detailTextLabel()->setText(value);
+  detailTextLabel()->setTextColor(theme()->mainTextColor());
   setAccessoryType(ui::TableViewCellAccessoryType::None);
   if (Helper::isEmptyText(value)) {
     setAccessoryView(nullptr);

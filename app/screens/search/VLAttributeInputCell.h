@@ -31,8 +31,8 @@ class VLAttributeInputCell : public CustomSearchCell {
   void setRootViewController(std::weak_ptr<AdvertNumberOwner> owner) { rootViewController_ = std::move(owner); }
   void setCategoryAttribute(std::shared_ptr<velmo::VLCategoryAttribute> row);
   const std::shared_ptr<velmo::VLCategoryAttribute>& categoryAttribute() const { return row_; }
-  // The advert-number row shows the number its owner keeps.
-  void setAdvertNumber(const std::string& advertNumber);
+  // The advert-number row shows the number its owner keeps, or in red the text its picker refused.
+  void setAdvertNumber(const std::string& advertNumber, bool refused = false);
   const std::string& advertNumber() const { return advertNumber_; }
 
   void buildUI() override;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+
+#include "app/toolbox/Helper.h"
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/context/FreshContext.h"
@@ -123,6 +126,85 @@ TEST(TypedNumberTest, ATextKeepsTheValueItWasTypedWithOrIsRefusedAsItStands) {
       EXPECT_DOUBLE_EQ(reading.value, c.value);
     }
   }
+}
+
+// Read for its kind, a number has at most two digits after the mark: a price is money to the cent, the app
+// shows no more of any number, and "1.250" or "1,250" may be the thousands of a member who groups with the
+// mark (they were once published as CHF 1.25, and "1.000" m² as 1 m²).
+TEST(TypedNumberTest, AKindTakesNoMoreDecimalsThanItHolds) {
+  using Kind = TypedNumber::Kind;
+  struct KindCase {
+    const char* text;
+    Kind kind;
+    Verdict verdict;
+    double value;
+  };
+  const KindCase cases[] = {
+      {"1.250", Kind::Money, Verdict::TooManyDecimals, 1.25},
+      {"1,250", Kind::Money, Verdict::TooManyDecimals, 1.25},
+      {"12.345", Kind::Money, Verdict::TooManyDecimals, 12.345},
+      {"0.004", Kind::Money, Verdict::TooManyDecimals, 0.004},
+      {"12.500", Kind::Money, Verdict::TooManyDecimals, 12.5},
+      {"1'250,000", Kind::Money, Verdict::TooManyDecimals, 1250},
+      {"12.34", Kind::Money, Verdict::Number, 12.34},
+      {"12,5", Kind::Money, Verdict::Number, 12.5},
+      {"0.05", Kind::Money, Verdict::Number, 0.05},
+      {"1 250,50", Kind::Money, Verdict::Number, 1250.5},
+      {"1'250.50", Kind::Money, Verdict::Number, 1250.5},
+      {"12.-", Kind::Money, Verdict::Number, 12},
+      {"1.000", Kind::Whole, Verdict::TooManyDecimals, 1},
+      {"1,250", Kind::Whole, Verdict::TooManyDecimals, 1.25},
+      {"85,0", Kind::Whole, Verdict::Number, 85},
+      {"85.00", Kind::Whole, Verdict::Number, 85},
+      {"85.5", Kind::Whole, Verdict::NotWhole, 85.5},
+      {"1 000", Kind::Whole, Verdict::Number, 1000},
+      {"3,5", Kind::Decimal, Verdict::Number, 3.5},
+      {"3.25", Kind::Decimal, Verdict::Number, 3.25},
+      {"3.125", Kind::Decimal, Verdict::TooManyDecimals, 3.125},
+      {"1.250", Kind::Decimal, Verdict::TooManyDecimals, 1.25},
+      {"ca. 500", Kind::Money, Verdict::Unreadable, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\" as kind " + std::to_string(static_cast<int>(c.kind)));
+    const auto reading = TypedNumber::read(c.text, c.kind, kPrice);
+    EXPECT_EQ(reading.verdict, c.verdict);
+    if (c.verdict != Verdict::Unreadable) {
+      EXPECT_DOUBLE_EQ(reading.value, c.value);
+    }
+  }
+  // Out of range once the decimals are right; a search bound below 0 too.
+  EXPECT_EQ(TypedNumber::read("-5", Kind::Money, TypedNumber::Bounds{0, INFINITY}).verdict, Verdict::OutOfRange);
+  EXPECT_EQ(TypedNumber::read("-5", Kind::Whole, TypedNumber::Bounds{0, INFINITY}).verdict, Verdict::OutOfRange);
+}
+
+TEST(TypedNumberTest, TheLineSaysWhyAKindRefusesAText) {
+  testsupport::ScopedDataDir data;
+  testsupport::FreshContext context;
+  context.withDatabases().withLanguage(1);
+  using Kind = TypedNumber::Kind;
+  EXPECT_EQ(TypedNumber::kindOf(1), Kind::Money) << "the price";
+  EXPECT_EQ(TypedNumber::kindOf(29), Kind::Whole) << "the living space";
+  EXPECT_EQ(TypedNumber::kindOf(35), Kind::Whole) << "the mileage";
+  EXPECT_EQ(TypedNumber::kindOf(28), Kind::Decimal) << "the rooms";
+  // The key and what fills it in, so that each kind's line is told apart.
+  const auto keys = [](const std::string& key) { return key + "[%s]"; };
+  const auto line = [&](const char* text, Kind kind, std::optional<TypedNumber::Bounds> bounds, std::int64_t id,
+                        bool typing) { return TypedNumber::refusal(text, kind, bounds, id, keys, typing); };
+  const std::string grouped = app::Helper::formattedDouble(1250);
+  const TypedNumber::Bounds search{0, INFINITY};
+  EXPECT_EQ(line("1.250", Kind::Money, kPrice, 1, false), "apps.insertion.numbercents[" + grouped + "]");
+  EXPECT_EQ(line("0.004", Kind::Money, search, 1, true), "apps.insertion.numbercents[" + grouped + "]")
+      << "said as it is typed: no more typing makes it an amount";
+  EXPECT_EQ(line("12.34", Kind::Money, kPrice, 1, true), "");
+  EXPECT_EQ(line("1.000", Kind::Whole, kLivingSpace, 29, false), "apps.insertion.numberwholegroups[" + grouped + "]");
+  EXPECT_EQ(line("3.125", Kind::Decimal, std::nullopt, 28, false), "apps.insertion.numbercents[" + grouped + "]");
+  EXPECT_EQ(line("-5", Kind::Money, search, 1, false), "apps.insertion.numberminimum[0]");
+  EXPECT_EQ(line("-5", Kind::Whole, search, 35, true), "apps.insertion.numberminimum[0]");
+  EXPECT_EQ(line("-", Kind::Whole, search, 35, true), "") << "a lone sign may still become a number";
+  EXPECT_EQ(line("12 50", Kind::Money, kPrice, 1, true), "") << "may still become 12 500";
+  EXPECT_EQ(line("12 50", Kind::Money, kPrice, 1, false),
+            "apps.insertion.numberrefused[12" + TypedNumber::decimalMark() + "50]");
+  EXPECT_EQ(line("1001", Kind::Whole, kLivingSpace, 29, false), "apps.insertion.numberrange[0]") << "two %s";
 }
 
 // A form says a text is refused only once no more typing can make it a number.

@@ -1072,6 +1072,11 @@ TEST_F(KivanoCliPosting, NumbersAndDaysAreSentAsWrittenOrRefusedWhole) {
       {"1  250", {}, 2, "--price needs a number"},
       {",", {}, 2, "--price needs a number"},
       {"-5", {}, 2, "--price needs a number from 0 to 10000000, not \"-5\""},
+      {"1.250", {}, 2, "--price needs an amount with at most two decimals (thousands grouped with a blank"},
+      {"1500", {"28=3.125"}, 1, "attribute 28 needs a number with at most two decimals"},
+      {"1500", {"29=1.000"}, 1,
+       "attribute 29 needs a whole number (thousands grouped with a blank or an apostrophe: 1 250 or 1'250), not "
+       "\"1.000\""},
       {"1500", {"29=85.5"}, 1, "attribute 29 needs a whole number, not \"85.5\""},
       {"1500", {"29=1 250"}, 1, "attribute 29 needs a number from 0 to 1000, not \"1 250\""},
       {"1500", {"29=ca. 85"}, 1, "attribute 29 needs a number, e.g. 1250 or 1 250, not \"ca. 85\""},
@@ -1093,6 +1098,66 @@ TEST_F(KivanoCliPosting, NumbersAndDaysAreSentAsWrittenOrRefusedWhole) {
     for (const auto& request : server_->requests())
       EXPECT_EQ(request.path.find("advertdetails/insert"), std::string::npos) << "nothing is sent";
   }
+}
+
+// A price is an amount to the cent in every language, posted or edited: a third digit after the mark is
+// refused whole, exit 2 and nothing sent ("1.250" and "1,250" were once published as CHF 1.25, "12.345"
+// held as 12.345 and "0.004" published as a price); two decimals go as they are.
+TEST_F(KivanoCliPosting, APriceIsAnAmountToTheCentPostedOrEdited) {
+  login();
+  auto flat = [](const std::string& language, const std::string& price) {
+    return std::vector<std::string>{"--language", language, "post", "--category", "410", "--type", "6", "--title",
+                                    "Helle Wohnung mit Balkon", "--description",
+                                    "Drei Zimmer, hell und ruhig gelegen.", "--price-type", "15219", "--price",
+                                    price, "--zip", "8001", "--city", "Zürich"};
+  };
+  auto nothingSent = [this] {
+    for (const auto& request : server_->requests()) {
+      EXPECT_EQ(request.path.find("advertdetails/insert"), std::string::npos) << "nothing is sent";
+      EXPECT_EQ(request.path.find("advertdetails/update"), std::string::npos) << "nothing is sent";
+    }
+  };
+  int id = 0;
+  for (const char* language : {"de", "fr", "it"}) {
+    for (const char* price : {"1.250", "1,250", "12.345", "0.004", "1'250.505"}) {
+      SCOPED_TRACE(std::string(language) + " \"" + price + "\"");
+      const std::size_t before = advertCount();
+      server_->clearRequests();
+      auto r = run(flat(language, price));
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_NE(r.err.find("--price needs an amount with at most two decimals (thousands grouped with a blank or "
+                           "an apostrophe: 1 250 or 1'250), not \"" +
+                           std::string(price) + "\""),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(advertCount(), before);
+      nothingSent();
+    }
+    SCOPED_TRACE(language);
+    server_->clearRequests();
+    auto posted = run(flat(language, "12.34"));
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    id = std::atoi(posted.out.c_str());
+    const auto body = onlyBody(*server_, "/v1/advertdetails/insert");
+    EXPECT_DOUBLE_EQ(body.value("Price", -1.0), 12.34);
+    EXPECT_EQ(body["Attributes"].value("1", "<none>"), "12.340000");
+    EXPECT_DOUBLE_EQ(server_->store().advert(id)->price, 12.34);
+  }
+  // An edit reads the price as a post does.
+  for (const char* price : {"1.250", "12.345"}) {
+    SCOPED_TRACE(std::string("edit \"") + price + "\"");
+    server_->clearRequests();
+    auto r = run({"--language", "de", "edit", std::to_string(id), "--price", price});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--price needs an amount with at most two decimals"), std::string::npos) << r.err;
+    nothingSent();
+    EXPECT_DOUBLE_EQ(server_->store().advert(id)->price, 12.34);
+  }
+  server_->clearRequests();
+  auto edited = run({"--language", "fr", "edit", std::to_string(id), "--price", "1 250,05"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_DOUBLE_EQ(onlyBody(*server_, "/v1/advertdetails/update").value("Price", -1.0), 1250.05);
+  EXPECT_DOUBLE_EQ(server_->store().advert(id)->price, 1250.05);
 }
 
 TEST_F(KivanoCliPosting, OnlyAMemberPostsAndOnlyOwnAdvertsAreEdited) {

@@ -3,6 +3,7 @@
 // date), types into the input, goes back and publishes. The field keeps every keystroke; what the row shows
 // and what the publication's request carries are checked for each text; a text the input refuses shows
 // on its row as typed, in red, and the publication lists it instead of sending anything.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -44,8 +45,9 @@ constexpr int kHousing = 410;  // has "Verfügbar ab"
 constexpr int kAvailableFrom = 36;
 constexpr int kLivingSpace = 29;  // whole square metres, 0 to 1000
 
-// Missing: the field left empty where the category needs a value.
-enum class Outcome { Taken, Missing, NotWhole, OutOfRange, Unreadable };
+// Missing: the field left empty where the category needs a value. Decimals: more digits after the mark
+// than the value holds (a price's third, a whole number's third).
+enum class Outcome { Taken, Missing, NotWhole, OutOfRange, Unreadable, Decimals };
 
 struct NumberCase {
   const char* name;
@@ -97,6 +99,15 @@ const NumberCase kCases[] = {
     {"WholeDashInAWholeNumber", "29", "85.-", Outcome::Taken, 85},
     {"ApproximatelyInAWholeNumber", "29", "ca. 85", Outcome::Unreadable, 0},
     {"ExponentInAWholeNumber", "29", "1e3", Outcome::Unreadable, 0},
+    // An amount is to the cent: a third digit after the mark is refused, never read as another amount
+    // ("1.250" and "1,250" may be a German or an English 1250; they were published as CHF 1.25).
+    {"GermanThousands", "price", "1.250", Outcome::Decimals, 0},
+    {"EnglishThousands", "price", "1,250", Outcome::Decimals, 0},
+    {"ThreeDecimals", "price", "12.345", Outcome::Decimals, 0},
+    {"TenthOfACent", "price", "0.004", Outcome::Decimals, 0},
+    {"Cents", "price", "0.05", Outcome::Taken, 0.05},
+    {"ThousandsInAWholeNumber", "29", "1.000", Outcome::Decimals, 0},
+    {"ZerosInAWholeNumber", "29", "85,00", Outcome::Taken, 85},
 };
 
 // The form of a member who has filled in everything a publication needs, in the language given.
@@ -198,16 +209,46 @@ class TypedNumbers : public TypedValueForm, public ::testing::WithParamInterface
       EXPECT_NE(input->lblRefused().text(), "")
           << "a text that can no longer be a number says so as it is typed";
     }
+    // The input closes on the return key: every refused text says why under the field at that moment,
+    // also one that was still the beginning of a number as it was typed ("12 50").
+    driver().pressReturn(input->txtValue());
+    settle();
+    EXPECT_EQ(input->lblRefused().text(), line()) << "the line as the input closes";
+    if (!line().empty()) {
+      EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefused()));
+      EXPECT_THAT(layoutFaults(), ::testing::IsEmpty()) << "the line shows whole";
+    }
     if (snapshotted())
       driver().snapshot("insertion-number-input-" + std::string(number().name) + "-" + language());
     ASSERT_NO_FATAL_FAILURE(insertiontest::runSteps(window(), *env(), "back\n", [this] { settleAll(); }));
     ASSERT_EQ(form->navigationController()->topViewController(), form.get());
   }
+  // What the field says of the text once the member is done with it, in the app's language.
+  std::string line() const {
+    const auto& c = number();
+    const bool price = std::string(c.row) == "price";
+    const std::string grouped = app::Helper::formattedDouble(1250);
+    switch (c.outcome) {
+      case Outcome::Taken:
+      case Outcome::Missing: return "";
+      case Outcome::NotWhole: return env()->text("apps.insertion.numberwhole");
+      case Outcome::OutOfRange:
+        return kit::DVLocalization::substitute(env()->text("apps.insertion.numberrange"),
+                                               {"0", app::Helper::formattedDouble(price ? 10000000 : 1000)});
+      case Outcome::Unreadable:
+        return kit::DVLocalization::substitute(env()->text("apps.insertion.numberrefused"),
+                                               {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+      case Outcome::Decimals:
+        return kit::DVLocalization::substitute(
+            env()->text(price ? "apps.insertion.numbercents" : "apps.insertion.numberwholegroups"), {grouped});
+    }
+    return "?";
+  }
   // The cases a person looks at in each language.
   bool snapshotted() const {
     const std::string name = number().name;
     return name == "TwentyDigits" || name == "FractionInAWholeNumber" || name == "Approximately" ||
-           name == "SpaceGroupsAndDecimalComma";
+           name == "SpaceGroupsAndDecimalComma" || name == "GermanThousands" || name == "BlankNotBeforeThree";
   }
 };
 
@@ -247,7 +288,8 @@ TEST_P(TypedNumbers, TheRowAndThePublicationKeepTheValueTypedOrRefuseIt) {
   if (!taken) {
     EXPECT_TRUE(inserts.empty()) << "a refused number sends nothing";
     const std::string id = price ? "1" : c.row;
-    const char* prefix = c.outcome == Outcome::NotWhole     ? "#•AttributeNumberWhole:"
+    const bool whole = c.outcome == Outcome::NotWhole || (c.outcome == Outcome::Decimals && !price);
+    const char* prefix = whole                              ? "#•AttributeNumberWhole:"
                          : c.outcome == Outcome::OutOfRange ? "#•AttributeNumberRange:"
                                                             : "#•AttributeNumberInvalid:";
     EXPECT_EQ(box(), sentence(prefix + id)) << "one line for the one field";

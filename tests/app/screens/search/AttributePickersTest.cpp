@@ -21,6 +21,7 @@
 #include "app/shell/Menu.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
@@ -51,7 +52,9 @@ using ::testing::Not;
 class RecordingInputDelegate : public app::AttributeInputViewDelegate {
  public:
   void advertNumberChanged(const std::string& advertNumber) override { numbers.push_back(advertNumber); }
+  void advertNumberRefused(const std::string& text) override { refused.push_back(text); }
   std::vector<std::string> numbers;
+  std::vector<std::string> refused;
 };
 
 class AttributePickersTest : public screentest::ScreenTest {
@@ -424,17 +427,31 @@ TEST_F(AttributePickersTest, BoundPickerWritesTheRange) {
 // ---- keystrokes ----
 
 // Every keystroke stays; the whole text is read when the member is done: digits only (blanks around them
-// aside) go to the delegate, anything else is refused as it stands, red with a line saying why, and the
-// number held before stays. A letter among the digits never disappears to make another advert number.
+// aside) go to the delegate, anything else is refused as it stands, red with a line saying why (as soon as
+// it can no longer become a number), and the delegate is told the text refused instead of a number. A
+// letter among the digits never disappears to make another advert number; a whole number that is no
+// advert number is not told to be a whole number.
 TEST_F(AttributePickersTest, AnAdvertNumberIsTakenWholeOrRefusedWithWhy) {
+  enum class Why { Taken, Digits, Length };
   struct Case {
     std::string typed;
     std::optional<std::string> handedOn;  // none: refused
+    Why why = Why::Taken;
   };
   const std::vector<Case> cases = {
-      {"123", "123"},         {"1234567890", "1234567890"}, {" 5013 ", "5013"}, {"", ""},
-      {"12a3", std::nullopt}, {"-5", std::nullopt},         {"12345678901", std::nullopt},
-      {"50 13", std::nullopt}, {"5013.", std::nullopt},      {"#5013", std::nullopt},
+      {"123", "123"},
+      {"1234567890", "1234567890"},
+      {" 5013 ", "5013"},
+      {"", ""},
+      {"12a3", std::nullopt, Why::Digits},
+      {"-5", std::nullopt, Why::Digits},
+      {"12345678901", std::nullopt, Why::Length},
+      {"9999999999999", std::nullopt, Why::Length},
+      {"50 13", std::nullopt, Why::Digits},
+      {"1 250", std::nullopt, Why::Digits},
+      {"12.-", std::nullopt, Why::Digits},
+      {"5013.", std::nullopt, Why::Digits},
+      {"#5013", std::nullopt, Why::Digits},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");
@@ -447,6 +464,11 @@ TEST_F(AttributePickersTest, AnAdvertNumberIsTakenWholeOrRefusedWithWhy) {
     driver().pressBackspace(screen->txtAttributeValue(), 2);
     driver().type(screen->txtAttributeValue(), c.typed);
     EXPECT_EQ(screen->txtAttributeValue().text(), c.typed) << "every keystroke stays";
+    const std::string line = c.why == Why::Digits   ? text("apps.search.advertnumberdigits")
+                             : c.why == Why::Length ? kit::DVLocalization::substitute(
+                                                          text("apps.search.advertnumberlength"), {"10"})
+                                                    : std::string();
+    EXPECT_EQ(screen->lblRefused().text(), line) << "said as it is typed";
     ASSERT_NE(screen->btnDone(), nullptr);
     driver().tap(*screen->btnDone());
     settle();
@@ -457,11 +479,12 @@ TEST_F(AttributePickersTest, AnAdvertNumberIsTakenWholeOrRefusedWithWhy) {
       EXPECT_TRUE(popped(*nav));
       continue;
     }
-    EXPECT_THAT(delegate->numbers, IsEmpty()) << "the number held before stays";
+    EXPECT_THAT(delegate->numbers, IsEmpty()) << "no number is handed on";
+    EXPECT_THAT(delegate->refused, AllOf(Not(IsEmpty()), Each(c.typed))) << "the text refused is";
     EXPECT_FALSE(popped(*nav)) << "Done keeps the screen";
     EXPECT_EQ(screen->txtAttributeValue().text(), c.typed);
     EXPECT_EQ(screen->txtAttributeValue().textColor(), env()->theme().redColor());
-    EXPECT_EQ(screen->lblRefused().text(), env()->text("apps.insertion.numberwhole"));
+    EXPECT_EQ(screen->lblRefused().text(), line);
     if (c.typed == "12a3") driver().snapshot("pickers-advert-number-refused-phone");
     // Put right, the line goes as the text turns into a number, and Done hands it on.
     driver().pressBackspace(screen->txtAttributeValue(), static_cast<int>(c.typed.size()));

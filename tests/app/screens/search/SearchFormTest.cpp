@@ -31,6 +31,7 @@
 #include "app/shell/Menu.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
+#include "app/toolbox/Helper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/testing/ScriptRunner.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ViewTree.h"
@@ -697,8 +699,11 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
 // A bound typed into the from/to input of a search, read as the insertion form reads a number: the text
 // stays as typed; a number is the bound the search holds and sends; any other text (and a fraction for a
 // whole number) is refused whole, red with a line saying what the field needs, and the bound held before
-// stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word.
-enum class Bound { Taken, Unreadable, NotWhole };
+// stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word; "1.250"
+// as 1.25, and "-5" was dropped with no line, the search running without the bound.
+// Decimals: more digits after the mark than the bound holds (a price's third, a whole number's third).
+// Negative: below 0, which a search cannot send.
+enum class Bound { Taken, Unreadable, NotWhole, Decimals, Negative };
 struct BoundCase {
   const char* name;
   const char* typed;
@@ -720,6 +725,14 @@ const BoundCase kBoundCases[] = {
     {"EnglishGrouping", "1,250.50", Bound::Unreadable, 0, Bound::Unreadable, 0},
     {"Unit", "500 CHF", Bound::Unreadable, 0, Bound::Unreadable, 0},
     {"Emptied", "", Bound::Taken, 0, Bound::Taken, 0},
+    {"BlankNotBeforeThree", "12 50", Bound::Unreadable, 0, Bound::Unreadable, 0},
+    {"GermanThousands", "1.250", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"EnglishThousands", "1,250", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"ThreeDecimals", "12.345", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"TenthOfACent", "0.004", Bound::Decimals, 0, Bound::Decimals, 0},
+    {"Cents", "0.05", Bound::Taken, 0.05, Bound::NotWhole, 0},
+    {"ZerosInAWholeNumber", "85,00", Bound::Taken, 85, Bound::Taken, 85},
+    {"Negative", "-5", Bound::Negative, 0, Bound::Negative, 0},
 };
 
 class TypedBounds : public SearchFormTest,
@@ -771,12 +784,20 @@ TEST_P(TypedBounds, ABoundIsTheNumberTypedOrRefusedWhole) {
   if (outcome == Bound::Unreadable)
     line = kit::DVLocalization::substitute(text("apps.insertion.numberrefused"),
                                            {price ? "12" + app::TypedNumber::decimalMark() + "50" : "1250"});
+  if (outcome == Bound::Decimals)
+    line = kit::DVLocalization::substitute(
+        text(price ? "apps.insertion.numbercents" : "apps.insertion.numberwholegroups"),
+        {app::Helper::formattedDouble(1250)});
+  if (outcome == Bound::Negative) line = kit::DVLocalization::substitute(text("apps.insertion.numberminimum"), {"0"});
   EXPECT_EQ(input->lblRefusedFrom().text(), line);
   EXPECT_EQ(input->lblRefusedTo().text(), "") << "the other field says nothing";
   if (refused) {
     EXPECT_TRUE(ui::testing::Driver::isShowing(input->lblRefusedFrom()));
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty()) << "the line shows whole";
   }
   if (std::string(c.name) == "Approximately" && price) driver().snapshot("search-range-typing-refused-phone");
+  if (std::string(c.name) == "GermanThousands" || std::string(c.name) == "Negative")
+    driver().snapshot("search-range-typing-" + std::string(c.name) + (price ? "-price" : "-space") + "-phone");
 
   // What the search holds: the number typed, or the bound held before.
   const double held = refused ? kHeld : value;
@@ -1083,6 +1104,160 @@ TEST_P(AdvertNumberSearch, WithoutAnAdvertTheNoResultsScreenOffersNoSearchJob) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, AdvertNumberSearch, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Pad" : "Phone"); });
+
+// An advert number the picker refuses says why as soon as it can no longer be one, and no way out of the
+// picker drops it: the form keeps it on its row, red, and the search button says why instead of listing
+// the whole category (54 flats to rent) in place of the one advert asked for. Once "Zurück" dropped it
+// without a word, and "9999999999999", "1 250" and "12.-" were told to be whole numbers.
+struct RefusedNumberCase {
+  const char* name;
+  const char* typed;
+  const char* way;  // out of the picker: "back", "done" (then back), "return" (then back)
+  bool tooLong;     // else something that is no digit
+};
+
+const RefusedNumberCase kRefusedNumbers[] = {
+    {"LetterBack", "12a3", "back", false},
+    {"ThirteenDigitsDone", "9999999999999", "done", true},
+    {"GroupedReturn", "1 250", "return", false},
+    {"WholeAmountBack", "12.-", "back", false},
+    {"ElevenDigitsReturn", "12345678901", "return", true},
+};
+
+class RefusedAdvertNumber : public SearchFormTest,
+                            public ::testing::WithParamInterface<std::tuple<bool, RefusedNumberCase>> {
+ protected:
+  void back() {
+    std::string error;
+    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
+    ASSERT_TRUE(steps) << error;
+    ui::testing::ScriptRunner runner(window(), {});
+    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
+    settleAll();
+  }
+  app::VLAttributeInputCell* numberRow(SearchViewController& form) {
+    return filterCell<app::VLAttributeInputCell>(form, "advertNumber");
+  }
+};
+
+TEST_P(RefusedAdvertNumber, StaysOnTheFormAndTheSearchSaysWhy) {
+  const auto& [pad, c] = GetParam();
+  if (pad) usePad();
+  logIn();
+  const std::string line = c.tooLong ? kit::DVLocalization::substitute(text("apps.search.advertnumberlength"), {"10"})
+                                     : text("apps.search.advertnumberdigits");
+  ASSERT_NE(line, "");
+  const auto& red = env()->theme().redColor();
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+
+  // Typed: the line shows as soon as the text can no longer be an advert number.
+  auto* picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  driver().type(picker->txtAttributeValue(), c.typed);
+  EXPECT_EQ(picker->txtAttributeValue().text(), c.typed) << "every keystroke stays";
+  EXPECT_EQ(picker->lblRefused().text(), line) << "said while typing";
+  EXPECT_TRUE(showing(picker->lblRefused()));
+  EXPECT_EQ(picker->txtAttributeValue().textColor(), red);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-typing-refused-pad" : "search-advert-number-typing-refused-phone");
+
+  // Left by the way of the case.
+  const std::string way = c.way;
+  if (way == "done") {
+    driver().tap(*picker->btnDone());
+    settleAll();
+    EXPECT_EQ(homeStack().topViewController(), picker) << "Done keeps a refused number";
+    EXPECT_EQ(picker->lblRefused().text(), line);
+  } else if (way == "return") {
+    driver().pressReturn(picker->txtAttributeValue());
+    settleAll();
+    EXPECT_EQ(picker->lblRefused().text(), line) << "said as the field closes";
+  }
+  ASSERT_NO_FATAL_FAILURE(back());
+  ASSERT_EQ(homeStack().topViewController(), form);
+
+  // The form keeps it, red, on its row.
+  auto* row = numberRow(*form);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), c.typed);
+  EXPECT_EQ(row->detailTextLabel()->textColor(), red);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-refused-row-pad" : "search-advert-number-refused-row-phone");
+
+  // The search says why and runs nothing.
+  const auto searches = [this] {
+    int n = 0;
+    for (const auto& r : standin().requests())
+      if (r.path == "/v1/search" || r.path.starts_with("/v1/advertdetails")) ++n;
+    return n;
+  };
+  const int before = searches();
+  driver().tap(form->searchButton());
+  settleAll();
+  EXPECT_EQ(homeStack().topViewController(), form) << "no results list";
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), line);
+  if (std::string(c.name) == "LetterBack")
+    driver().snapshot(pad ? "search-advert-number-refused-alert-pad" : "search-advert-number-refused-alert-phone");
+  driver().tapAlertButton(0);
+  settleAll();
+  EXPECT_EQ(searches(), before) << "nothing searched nor looked up";
+
+  // Opened again, the picker shows it with why; a number typed over it is looked up alone.
+  picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->txtAttributeValue().text(), c.typed);
+  EXPECT_EQ(picker->lblRefused().text(), line);
+  driver().pressBackspace(picker->txtAttributeValue(), static_cast<int>(picker->txtAttributeValue().text().size()));
+  driver().type(picker->txtAttributeValue(), "5007");
+  EXPECT_EQ(picker->lblRefused().text(), "");
+  driver().tap(*picker->btnDone());
+  settleAll();
+  ASSERT_EQ(homeStack().topViewController(), form);
+  row = numberRow(*form);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), "5007");
+  EXPECT_NE(row->detailTextLabel()->textColor(), red);
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(requestsTo("POST", "search").empty()) << "a number is looked up, not searched";
+  ASSERT_NE(results->singleAdvertDetail(), nullptr);
+  EXPECT_EQ(results->singleAdvertDetail()->id(), 5007);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedAdvertNumber,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kRefusedNumbers)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Pad_" : "Phone_") +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The clear button of the row forgets a refused number as it forgets a number.
+TEST_F(SearchFormTest, TheRowsClearButtonForgetsARefusedAdvertNumber) {
+  scriptIds({1, 2, 3});
+  auto* form = formFromHome();
+  ASSERT_NE(form, nullptr);
+  auto* picker = dynamic_cast<app::AttributeInputViewController*>(tapFilterRow(*form, "advertNumber"));
+  ASSERT_NE(picker, nullptr);
+  driver().type(picker->txtAttributeValue(), "12a3");
+  homeStack().popViewController(false);
+  settleAll();
+  auto* row = filterCell<app::VLAttributeInputCell>(*form, "advertNumber");
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->detailTextLabel()->text(), "12a3");
+  ASSERT_NE(row->accessoryView(), nullptr) << "the clear button";
+  driver().tap(*row->accessoryView());
+  settleAll();
+  row = filterCell<app::VLAttributeInputCell>(*form, "advertNumber");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), "");
+  // Searched again as the category's search, the number gone.
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+}
 
 // ---- a search that fails ----
 
