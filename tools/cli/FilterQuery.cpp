@@ -220,10 +220,15 @@ class Reader {
       const auto& text = pieces[static_cast<std::size_t>(i) + 1];
       if (text.empty()) continue;
       const char* which = i == 0 ? "its lower bound" : "its upper bound";
-      // As the search form reads a typed bound: without the catalogue's range, whole where the range is.
-      const auto reading = app::TypedNumber::read(text, range->isInteger(), std::nullopt);
+      // As the search form reads a typed bound: without the catalogue's range, whole where the range is,
+      // else with at most two decimals ("1.250" may be 1250 grouped with the mark, never 1.25).
+      const auto reading = app::TypedNumber::read(
+          text, range->isInteger() ? app::TypedNumber::Kind::Whole : app::TypedNumber::Kind::Decimal, std::nullopt);
       if (reading.verdict == app::TypedNumber::Verdict::NotWhole)
         return refuse(named, std::string(which) + " \"" + printable(text) + "\" is not a whole number");
+      if (reading.verdict == app::TypedNumber::Verdict::TooManyDecimals)
+        return refuse(named, std::string(which) + " \"" + printable(text) +
+                                 "\" has more than two decimals (group thousands with a blank or ', e.g. 1 250)");
       if (reading.verdict != app::TypedNumber::Verdict::Number)
         return refuse(named, std::string(which) + " \"" + printable(text) +
                                  "\" is not a number, e.g. 1250, 1 250 or 12.50");
