@@ -139,6 +139,7 @@ void LocalUpdateChecker::checkForUpdate(const std::string& currentVersion,
   HttpRequest request;
   request.url = configuration_.endpoint.url("/apps/" + HttpClient::percentEscape(configuration_.key) + "/latest");
   request.timeoutInterval = 20;
+  request.repeatable = true;  // a read
   sender_->send(std::move(request), [currentVersion, answer](const platform::http::HttpResponse& response) {
     const auto json = platform::parseJson(response.body);
     if (response.error || response.status != 200 || !json.is_object() || !json.contains("version") ||

@@ -141,6 +141,7 @@ void LocalTagManager::openContainer(const std::string& containerId, ContainerCal
     request.url += "&preview=" + platform::http::HttpClient::percentEscape(state_->previewUrl);
   }
   request.timeoutInterval = 10;
+  request.repeatable = true;  // a read
   // A container that cannot be fetched is replaced by the default one, as the client's open type asks.
   sender_->send(std::move(request), [available, fallback](const platform::http::HttpResponse& response) {
     if (!available) return;

@@ -10,6 +10,7 @@ void loadImageAsPng(const std::string& url, double timeoutSeconds,
                     std::function<void(std::optional<std::string>)> completion) {
   platform::http::HttpRequest request;
   request.url = url;
+  request.repeatable = true;  // a read
   request.timeoutInterval = timeoutSeconds;
   request.connectTimeout = timeoutSeconds;
   request.maxResponseBytes = 16u * 1024u * 1024u;

@@ -97,6 +97,14 @@ constexpr std::size_t kMaxResponseHeaderBytes = 256u * 1024u;
 // a reset, as a plain libcurl client reuses its handle: the reset would free and rebuild the handle's
 // option state for every request. A handle of another shape is reset first, so nothing of an earlier
 // request (a body, a CA file, a progress callback) carries over.
+//
+// The reset also gives a handle back its allowance of resends: libcurl sends a request again by itself
+// when a kept-alive connection it went out on closes before any reply, at most five times, counted per
+// handle and set back to zero only by curl_easy_reset (libcurl 7.88). Without the reset a kept handle
+// would fail its sixth such request ever ("Connection died, tried 5 times before giving up"). So a
+// handle whose transfer was sent more than once (libcurl calls the pre-request callback before each
+// sending), or failed, is reset before its next use: the others were never resent and still hold their
+// whole allowance.
 struct HandleShape {
   std::string method;
   bool hasBody = false;
@@ -123,7 +131,12 @@ struct Transfer {
   HttpSession::Callbacks callbacks;
   HttpResponse response;
   std::size_t uploadOffset = 0;
-  bool resendRefused = false;  // onSeek kept libcurl from sending the request again (see there)
+  bool resendRefused = false;  // onSeek or onPreRequest kept libcurl from sending the request again
+  int sendings = 0;            // the times the request went to a connection (onPreRequest)
+  bool opened = false;         // a connection was opened for it since its last sending (onSocket)
+  bool lastOnKept = false;     // its last sending went out on a connection kept from before
+  bool replyBegan = false;     // a reply's first line came
+  bool sentAgain = false;      // the session sent it again on a new connection (see sendsAgain)
   std::int64_t received = 0;
   HandleShape shape;
   bool configured = false;  // every option of `shape` was set on `easy`
@@ -447,6 +460,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
+      t->replyBegan = true;
       // A new response starts (after an interim 1xx or a redirect): only the last one counts.
       t->response.headers.clear();
       t->headerBytes = bytes;
@@ -502,17 +516,39 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       return CURL_SEEKFUNC_CANTSEEK;
     }
     // libcurl sends a request again by itself when a kept-alive connection closes before any reply
-    // byte came, rewinding the body it already sent. The server may have acted on it (stored an
-    // advert) and only the reply was lost: a POST or PATCH is never sent twice, its failure is reported
-    // instead (the connection was lost) and the caller decides. One that changes nothing (a search) is
-    // sent again, as a GET is: a server idling the connection out just as it went is no failure.
-    if (t->uploadOffset > 0 && !t->request->readOnly &&
-        (t->request->method == "POST" || t->request->method == "PATCH")) {
+    // byte came, rewinding the body it already sent. A request that is not repeatable goes out on a new
+    // connection and never meets that; should libcurl still want to send it again, the server may have
+    // acted on it (stored an advert) and only the reply was lost: it is never sent twice, its failure is
+    // reported instead and the caller decides.
+    if (t->uploadOffset > 0 && !t->request->repeatable) {
       t->resendRefused = true;
       return CURL_SEEKFUNC_CANTSEEK;
     }
     t->uploadOffset = static_cast<std::size_t>(offset);
     return CURL_SEEKFUNC_OK;
+  }
+
+  // Before each sending of the request on a connection, the first and any libcurl makes again by itself.
+  static int onPreRequest(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    // A request that may not reach the server twice is never sent a second time, whatever led libcurl to it.
+    if (t->sendings > 0 && !t->request->repeatable) {
+      t->resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    ++t->sendings;
+    t->lastOnKept = !std::exchange(t->opened, false);
+    // Each sending reads the body from its start. libcurl rewinds it only when some of it was written: a
+    // body it had read for a sending that failed before writing a byte would otherwise be missing from the
+    // next one, which would then wait for ever with its head sent and the body announced.
+    t->uploadOffset = 0;
+    return CURL_PREREQFUNC_OK;
+  }
+
+  // A socket libcurl made for a new connection of the transfer.
+  static int onSocket(void* user, curl_socket_t, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->opened = true;
+    return CURL_SOCKOPT_OK;
   }
 
   static HandleShape shapeOf(const Transfer& t) {
@@ -540,6 +576,15 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     set(libcurl().easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
     set(libcurl().easy_setopt(e, CURLOPT_WRITEDATA, &t));
     set(libcurl().easy_setopt(e, CURLOPT_HEADERDATA, &t));
+    set(libcurl().easy_setopt(e, CURLOPT_PREREQDATA, &t));
+    set(libcurl().easy_setopt(e, CURLOPT_SOCKOPTDATA, &t));
+    // What may not reach the server twice never meets a kept-alive connection that its server is just
+    // closing (see HttpRequest::repeatable): libcurl would send it again by itself. Its connection is not
+    // kept either: the next such request opens its own, and idle ones would pile up (each holds one of a
+    // server's workers while it waits).
+    const long fresh = r.repeatable ? 0L : 1L;
+    set(libcurl().easy_setopt(e, CURLOPT_FRESH_CONNECT, fresh));
+    set(libcurl().easy_setopt(e, CURLOPT_FORBID_REUSE, fresh));
     if (t.shape.progress) set(libcurl().easy_setopt(e, CURLOPT_XFERINFODATA, &t));
     if (!r.connectTo.empty()) {
       // Empty host and port on the left: every host and port of this transfer goes there.
@@ -569,6 +614,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       }
       set(libcurl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite));
       set(libcurl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader));
+      set(libcurl().easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::onPreRequest));
+      set(libcurl().easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocket));
       if (t.shape.progress) {
         set(libcurl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
         set(libcurl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onTransferInfo));
@@ -687,6 +734,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     // The body leaves the session's count with the reply (those that never ran were never counted).
     if (t->sessionReplies) t->sessionReplies->held -= t->bodyBytes;
     const bool background = t->request->background;
+    // Reset before its next use unless it was sent once and answered (see HandleShape).
+    const bool keepsOptions = t->configured && t->sendings <= 1 && !t->response.error;
     auto completion = std::move(t->callbacks.completion);
     HttpResponse response = std::move(t->response);
     NetworkActivityIndicator::shared().decrement();
@@ -696,7 +745,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     // the reply, not for that.
     IdleHandle idle{std::exchange(t->easy, nullptr), std::nullopt, std::exchange(t->headerList, nullptr),
                     std::move(t->acceptEncoding)};
-    if (t->configured) idle.shape = std::move(t->shape);
+    if (keepsOptions) idle.shape = std::move(t->shape);
     t.reset();
     recycleHandle(std::move(idle));
     // Counted until its completion returned, so "nothing active" also means no completion still runs
@@ -758,7 +807,10 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         error = HttpError::make(kHttpErrorDataLengthExceedsMaximum,
                                 "A line of the reply's header is longer than " +
                                     std::to_string(CURL_MAX_HTTP_HEADER) + " bytes.");
-      } else if (code == CURLE_SEND_FAIL_REWIND && t->resendRefused) {
+      } else if (sendsAgain(*t, code)) {
+        continue;
+      } else if (((code == CURLE_SEND_FAIL_REWIND || code == CURLE_ABORTED_BY_CALLBACK) && t->resendRefused) ||
+                 (!t->request->repeatable && lostBeforeReply(*t, code))) {
         error = HttpError::make(kHttpErrorNetworkConnectionLost,
                                 "The connection closed after the request was sent and before any reply: the "
                                 "server may have acted on it, so it is not sent again by itself.");
@@ -786,6 +838,34 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       ++ended;
     }
     return ended;
+  }
+
+  // The connection closed, or was reset, before any of the reply came.
+  static bool lostBeforeReply(const Transfer& t, CURLcode code) {
+    return (code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) &&
+           !t.replyBegan;
+  }
+
+  // A repeatable request whose last sending went out on a kept-alive connection that closed (or was reset)
+  // before any of its reply came goes out once more on a new connection: a server, a load balancer or a NAT
+  // ended an idle connection just as the request went. libcurl sends it again by itself in most such cases,
+  // but not in all (a reset met while it was already sending again, its five resends spent on other closing
+  // kept connections). Once only, and not after a new connection that closed unanswered: that is the
+  // server's answer. True when it was sent.
+  bool sendsAgain(Transfer& t, CURLcode code) {
+    if (!t.request->repeatable || t.sentAgain || !t.lastOnKept || !lostBeforeReply(t, code)) return false;
+    libcurl().multi_remove_handle(multi, t.easy);
+    t.sentAgain = true;
+    t.uploadOffset = 0;
+    t.received = 0;
+    t.response.headers.clear();
+    dropBody(t);
+    t.headerBytes = 0;
+    t.headerDone = false;
+    t.errorBuffer[0] = '\0';
+    t.lastActivity = steadyNow();
+    return libcurl().easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
+           libcurl().multi_add_handle(multi, t.easy) == CURLM_OK;
   }
 
   // Until the transfer's idle time-out or deadline, whichever comes first; a large number without either.

@@ -84,12 +84,15 @@ struct HttpRequest {
   static constexpr std::size_t kDefaultMaxResponseBytes = 32u * 1024u * 1024u;
   // Nothing on screen waits for it (an analytics ping): HttpSession::foregroundCount() leaves it out.
   bool background = false;
-  // It changes nothing on the server, whatever its method (a search sent as a POST for its body). When a
-  // kept-alive connection closes after the request went out and before any reply byte (the server idled
-  // it out just then), such a request is sent again on a new connection, as a GET is. Any other POST or
-  // PATCH is never sent twice by the session: the server may have acted on it and only the reply was
-  // lost, so its failure (kHttpErrorNetworkConnectionLost) reaches the caller, who decides.
-  bool readOnly = false;
+  // The server ends in the same state whether this request reaches it once or twice: a read, whatever its
+  // method (a search is a POST for its body), or a write the server acts on once however often it comes
+  // (an insert carrying an "Idempotency-Key"). Set where the request is described, never guessed from the
+  // method. Only such a request may go out on a kept-alive connection, and when that connection closes
+  // before any of the reply came (the server idled it out just as the request went), it is sent again on a
+  // new one. Any other request goes out on a new connection of its own, which no idle limit has closed, and
+  // is sent once: when its reply is lost the server may have acted on it, so the failure
+  // (kHttpErrorNetworkConnectionLost) reaches the caller, who decides.
+  bool repeatable = false;
 };
 
 struct HttpResponse {

@@ -490,6 +490,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     request.method = "GET";
     request.url = url;
     request.headers["Accept"] = "image/*";
+    request.repeatable = true;  // a read
     if (!opts.connectTo.empty() && !opts.routedHosts.empty()) {
       const std::string host = QUrl(QString::fromStdString(url)).host().toLower().toStdString();
       if (std::find(opts.routedHosts.begin(), opts.routedHosts.end(), host) != opts.routedHosts.end())

@@ -47,7 +47,7 @@ kit::DVJsonRequestOperationPtr OperationRequest::operation(const std::string& na
                                          call.options.value_or(options),
                                          call.headers ? std::optional(*call.headers) : std::nullopt,
                                          parametersFor(call), std::move(adapter));
-  if (made && readOnly) made->mutableRequest().readOnly = true;
+  if (made && (readOnly || call.repeatable)) made->mutableRequest().repeatable = true;
   return made;
 }
 

@@ -38,9 +38,10 @@ struct OperationRequest {
   // A multipart POST of image files (the call's images) with the parameters as its JSON part, instead
   // of a JSON request.
   bool uploadsImages = false;
-  // It changes nothing on the back-end (a search, the counts, a page of adverts), though it is a POST:
-  // the HTTP layer may send it again when its kept-alive connection closes before the reply
-  // (platform::http::HttpRequest::readOnly). Nothing the back-end receives changes.
+  // It changes nothing on the back-end (a search, the counts, a page of adverts, whatever its method):
+  // the HTTP layer may send it on a kept-alive connection, and again on a new one when that closed before
+  // the reply (platform::http::HttpRequest::repeatable). Every other request is a write, sent once on a new
+  // connection, unless its call says the back-end acts on it once however often it comes.
   bool readOnly = false;
 
   // What one call adds.
@@ -54,6 +55,9 @@ struct OperationRequest {
     const std::vector<std::string>* images = nullptr;
     // Headers of this call besides the client's own; null sends none.
     const platform::http::HeaderMap* headers = nullptr;
+    // The back-end acts on this call once however often it arrives: it carries an insert key that the
+    // back-end keeps with what it made ("Idempotency-Key"). The HTTP layer may then send it again, as a read.
+    bool repeatable = false;
   };
 
   // The path with the call's argument and, for kQuery, the language.

@@ -204,7 +204,8 @@ class VLApiClient : public platform::http::HttpClient,
   CredentialsProvider credentialsProvider_;
   Clock clock_;
   static OperationReading seedingReading();
-  OperationKind seedCategories_{kSeedCategoriesOperation, {.method = kit::DVHttpMethodGet, .path = "categories"},
+  OperationKind seedCategories_{kSeedCategoriesOperation,
+                                {.method = kit::DVHttpMethodGet, .path = "categories", .readOnly = true},
                                 seedingReading()};
   mutable std::mutex membersMutex_;
   MemberIdProvider memberIdProvider_;

@@ -41,6 +41,7 @@ testsupport::LoopbackServer& server() {
     bool done = false;
     platform::http::HttpRequest ping;
     ping.url = s->base() + "ping";
+    ping.repeatable = true;
     platform::http::HttpSession::Callbacks callbacks;
     callbacks.completion = [&done](platform::http::HttpResponse) { done = true; };
     platform::http::HttpSession::shared().send(std::move(ping), std::move(callbacks));
@@ -71,9 +72,10 @@ bool runOperations(platform::http::HttpClient& client, const std::shared_ptr<Rea
       },
       [&](const auto&, std::int32_t, const auto&) { ++done; }, [&] { ++done; });
   for (int i = 0; i < count; ++i) {
-    kit::DVJsonRequestOperation::operationNamed("ping", target, client, kit::DVHttpMethodGet, "ping", 0, std::nullopt, nullptr,
-                                           adapter)
-        ->start();
+    auto operation = kit::DVJsonRequestOperation::operationNamed("ping", target, client, kit::DVHttpMethodGet, "ping", 0,
+                                                                 std::nullopt, nullptr, adapter);
+    operation->mutableRequest().repeatable = true;  // a read, as the app marks its reads
+    operation->start();
   }
   platform::MainQueue::shared().runUntil([&] { return done == count; }, 60);
   return succeeded == count;
@@ -110,6 +112,7 @@ BENCHMARK(BM_OperationConcurrent200)->Iterations(5)->UseRealTime();
 void BM_SessionSequential(benchmark::State& state) {
   platform::http::HttpRequest request;
   request.url = server().base() + "ping";
+  request.repeatable = true;
   platform::http::HttpSession session;
   for (auto _ : state) {
     std::promise<void> done;
@@ -255,6 +258,7 @@ void BM_SessionSideBySide(benchmark::State& state) {
   auto request = std::make_shared<platform::http::HttpRequest>();
   request->url = server().base() + "ping";
   request->headers = client.defaultHeaders();
+  request->repeatable = true;
   std::shared_ptr<const platform::http::HttpRequest> shared = std::move(request);
   bool failed = false;
   benchsupport::sideBySide(

@@ -27,6 +27,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Patience.h"
+#include "tests/support/relay/ConnectionRelay.h"
 
 using namespace platform::http;
 
@@ -170,9 +171,11 @@ class HttpSessionTest : public ::testing::Test {
     });
   }
 
+  // A read: it may go out on a kept-alive connection, as the app's reads do.
   HttpRequest get(const std::string& path) {
     HttpRequest r;
     r.url = server_.base() + path;
+    r.repeatable = true;
     return r;
   }
 
@@ -512,48 +515,59 @@ TEST_F(HttpSessionTest, TransportFailuresCarryTheirCode) {
   }
 }
 
-// The server drops a kept-alive connection after reading a request, before any reply byte (it idled out
-// just as the request came, or it failed): libcurl sends the request again on a new connection when its
-// body can be rewound. A read-only POST (a search) is sent again and answered; any other POST may have
-// taken effect, so it is sent once and fails as a lost connection; a PUT may be sent twice, as HTTP allows.
-TEST(HttpSessionResendTest, OnlyRequestsThatMaySafelyRepeatAreSentAgainAfterADroppedKeptAliveConnection) {
+// The server drops the connection after reading a request, before any reply byte (it idled the kept-alive
+// connection out just as the request came, or it failed). A repeatable request (a read, also as a POST) is
+// sent again and answered, and sent no more than twice when the new connection closes unanswered too. Any
+// other request (a write, whatever its method) went out on a new connection, is sent once, and fails as a
+// lost connection: the server may have acted on it.
+TEST(HttpSessionResendTest, OnlyRepeatableRequestsAreSentAgainWhenTheirConnectionClosesUnanswered) {
   testsupport::LoopbackServer server;
-  // Kept alive for as long as the test may take: the request must go out on the reused connection.
+  // Kept alive for as long as the test may take: a repeatable request must go out on the reused connection.
   server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
   std::mutex mutex;
   std::map<std::string, int> arrivals;  // by the request's X-Case
   server.server().Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{}", "application/json");
   });
-  auto dropFirst = [&](const httplib::Request& req, httplib::Response& res) {
+  // Drops the first arrival of each case, or every arrival of a case named "...every time".
+  auto drop = [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_header_value("X-Case");
     int n = 0;
     {
       std::lock_guard lock(mutex);
-      n = ++arrivals[req.get_header_value("X-Case")];
+      n = ++arrivals[name];
     }
-    if (n == 1) return testsupport::LoopbackServer::dropConnection(req);
+    if (n == 1 || name.ends_with("every time")) return testsupport::LoopbackServer::dropConnection(req);
     res.set_content(nlohmann::json{{"body", req.body}}.dump(), "application/json");
   };
-  server.server().Post("/v1/drop-first", dropFirst);
-  server.server().Put("/v1/drop-first", dropFirst);
+  server.server().Get("/v1/drop", drop);
+  server.server().Post("/v1/drop", drop);
+  server.server().Put("/v1/drop", drop);
+  server.server().Delete("/v1/drop", drop);
   server.start();
 
   struct Case {
     const char* name;
     const char* method;
-    bool readOnly;
-    bool resent;
+    bool withBody;
+    bool repeatable;
+    int arrivals;
+    bool answered;
   } cases[] = {
-      {"read-only POST", "POST", true, true},
-      {"POST", "POST", false, false},
-      {"PUT", "PUT", false, true},
+      {"repeatable POST", "POST", true, true, 2, true},
+      {"repeatable GET", "GET", false, true, 2, true},
+      {"repeatable POST dropped every time", "POST", true, true, 2, false},
+      {"POST", "POST", true, false, 1, false},
+      {"PUT", "PUT", true, false, 1, false},
+      {"DELETE", "DELETE", false, false, 1, false},
   };
   {
     HttpSession session;
     for (const auto& c : cases) {
-      // A reply first, so that the connection is kept alive and the next request reuses it.
+      // A reply first, so that the connection is kept alive and the next request may reuse it.
       HttpRequest warmUp;
       warmUp.url = server.base() + "json";
+      warmUp.repeatable = true;
       Exchange opened;
       session.send(warmUp, opened.callbacks());
       ASSERT_TRUE(opened.wait()) << c.name;
@@ -561,20 +575,20 @@ TEST(HttpSessionResendTest, OnlyRequestsThatMaySafelyRepeatAreSentAgainAfterADro
       ASSERT_TRUE(becomesIdle(session)) << c.name;
 
       HttpRequest request;
-      request.url = server.base() + "drop-first";
+      request.url = server.base() + "drop";
       request.method = c.method;
-      request.body = R"({"case":")" + std::string(c.name) + "\"}";
+      if (c.withBody) request.body = R"({"case":")" + std::string(c.name) + "\"}";
       request.headers["X-Case"] = c.name;
       request.headers["Content-Type"] = "application/json";
-      request.readOnly = c.readOnly;
+      request.repeatable = c.repeatable;
       Exchange exchange;
       session.send(request, exchange.callbacks());
       ASSERT_TRUE(exchange.wait()) << c.name;
       {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(arrivals[c.name], c.resent ? 2 : 1) << c.name;
+        EXPECT_EQ(arrivals[c.name], c.arrivals) << c.name;
       }
-      if (c.resent) {
+      if (c.answered) {
         ASSERT_FALSE(exchange.response.error)
             << c.name << ": " << exchange.response.error->localizedDescription;
         EXPECT_EQ(exchange.response.status, 200) << c.name;
@@ -583,11 +597,196 @@ TEST(HttpSessionResendTest, OnlyRequestsThatMaySafelyRepeatAreSentAgainAfterADro
         ASSERT_TRUE(exchange.response.error) << c.name;
         EXPECT_EQ(exchange.response.status, 0) << c.name;
         EXPECT_EQ(exchange.response.error->code, kHttpErrorNetworkConnectionLost) << c.name;
-        EXPECT_NE(exchange.response.error->localizedDescription.find("not sent again"), std::string::npos)
-            << c.name << ": " << exchange.response.error->localizedDescription;
+        if (!c.repeatable) {
+          EXPECT_NE(exchange.response.error->localizedDescription.find("not sent again"), std::string::npos)
+              << c.name << ": " << exchange.response.error->localizedDescription;
+        }
       }
     }
   }  // the session closes its connections, so the server's workers need not wait out the keep-alive
+  server.stop();
+}
+
+// Through a relay that ends every connection as the next request arrives on it: each request after the
+// first meets a kept-alive connection that its far end closes (or resets) just then, and libcurl allows one
+// handle five resends in all before it gives up. A session's kept handle starts each transfer with its whole
+// allowance, and a connection reset under a request is left for a new one: every request is answered.
+TEST(HttpSessionResendTest, EveryRepeatableRequestIsAnsweredThoughEachKeptConnectionItMeetsEnds) {
+  testsupport::LoopbackServer server;
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  server.server().Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"read":true})", "application/json");
+  });
+  server.server().Post("/v1/search", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(nlohmann::json{{"body", req.body}}.dump(), "application/json");
+  });
+  server.start();
+  constexpr int kEach = 12;  // requests of each shape, each on the shape's one kept handle
+  for (const auto ending : {testsupport::ConnectionRelay::Ending::Fin, testsupport::ConnectionRelay::Ending::Reset}) {
+    const char* endingName = ending == testsupport::ConnectionRelay::Ending::Fin ? "FIN" : "RST";
+    SCOPED_TRACE(endingName);
+    testsupport::ConnectionRelay relay(server.port(), ending);
+    {
+      HttpSession session;
+      for (const char* method : {"GET", "POST"}) {
+        for (int i = 0; i < kEach; ++i) {
+          HttpRequest request;
+          request.method = method;
+          request.repeatable = true;
+          if (request.method == "GET") {
+            request.url = relay.through(server.base() + "json");
+          } else {
+            request.url = relay.through(server.base() + "search");
+            request.body = R"({"page":)" + std::to_string(i) + "}";
+            request.headers["Content-Type"] = "application/json";
+          }
+          Exchange exchange;
+          session.send(request, exchange.callbacks());
+          ASSERT_TRUE(exchange.wait());
+          ASSERT_FALSE(exchange.response.error)
+              << method << " " << i << ": " << exchange.response.error->localizedDescription;
+          ASSERT_EQ(exchange.response.status, 200) << method << " " << i;
+          if (!request.body.empty()) {
+            EXPECT_EQ(nlohmann::json::parse(exchange.response.body).value("body", ""), request.body);
+          }
+          ASSERT_TRUE(becomesIdle(session));
+        }
+      }
+    }
+    EXPECT_EQ(relay.endedConnections(), 2u * kEach - 1) << "every request after the first met an ending connection";
+  }
+  server.stop();
+}
+
+// Six requests at once leave the session's six kept-alive connections to the host (a transfer to another
+// host stays in flight meanwhile, so that libcurl keeps all six), and the relay ends each of them as the next
+// request arrives on it. The next request meets all six in turn, one more than libcurl sends a request again
+// by itself: the session sends it once more on a new connection, and it is answered.
+TEST(HttpSessionResendTest, ARequestThatFindsEveryKeptConnectionEndingIsAnswered) {
+  testsupport::LoopbackServer server, other;
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  for (auto* s : {&server, &other}) {
+    s->server().Get("/v1/held", [s](const httplib::Request&, httplib::Response& res) {
+      s->waitForRelease();
+      res.set_content("{}", "application/json");
+    });
+  }
+  server.server().Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"read":true})", "application/json");
+  });
+  server.start();
+  other.start();
+  for (const auto ending : {testsupport::ConnectionRelay::Ending::Fin, testsupport::ConnectionRelay::Ending::Reset}) {
+    SCOPED_TRACE(ending == testsupport::ConnectionRelay::Ending::Fin ? "FIN" : "RST");
+    server.rearm();
+    other.rearm();
+    testsupport::ConnectionRelay relay(server.port(), ending);
+    {
+      HttpSession session;
+      HttpRequest elsewhere;
+      elsewhere.url = other.base() + "held";
+      elsewhere.repeatable = true;
+      Exchange inFlight;
+      session.send(elsewhere, inFlight.callbacks());
+      ASSERT_TRUE(other.waitForBlockedHandlers(1));
+
+      constexpr int kConnections = 6;  // the session's most per host
+      std::vector<std::unique_ptr<Exchange>> held;
+      for (int i = 0; i < kConnections; ++i) {
+        HttpRequest request;
+        request.url = relay.through(server.base() + "held");
+        request.repeatable = true;
+        held.push_back(std::make_unique<Exchange>());
+        session.send(request, held.back()->callbacks());
+      }
+      ASSERT_TRUE(server.waitForBlockedHandlers(kConnections));
+      server.release();
+      for (auto& exchange : held) {
+        ASSERT_TRUE(exchange->wait());
+        ASSERT_EQ(exchange->response.status, 200);
+      }
+
+      HttpRequest request;
+      request.url = relay.through(server.base() + "json");
+      request.repeatable = true;
+      Exchange exchange;
+      session.send(request, exchange.callbacks());
+      ASSERT_TRUE(exchange.wait());
+      EXPECT_FALSE(exchange.response.error) << exchange.response.error->localizedDescription;
+      EXPECT_EQ(exchange.response.status, 200);
+      EXPECT_EQ(relay.endedConnections(), static_cast<std::size_t>(kConnections))
+          << "the request met every kept connection";
+      other.release();
+      ASSERT_TRUE(inFlight.wait());
+    }
+  }
+  server.stop();
+  other.stop();
+}
+
+// The relay hands each request that reuses a connection on to the server and ends the connection once the
+// server began its reply: the server acted, and only the reply was lost. A write that may not be repeated
+// never meets such a connection, so each reaches the server once and is answered, whatever its method; the
+// reads between them are answered too.
+TEST(HttpSessionResendTest, AWriteThatMayNotRepeatReachesTheServerOnceWhenKeptConnectionsLoseReplies) {
+  testsupport::LoopbackServer server;
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  std::mutex mutex;
+  std::map<std::string, int> arrivals;  // by the request's X-Case
+  server.server().Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"read":true})", "application/json");
+  });
+  auto write = [&](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex);
+      ++arrivals[req.get_header_value("X-Case")];
+    }
+    res.set_content(nlohmann::json{{"method", req.method}}.dump(), "application/json");
+  };
+  server.server().Post("/v1/write", write);
+  server.server().Put("/v1/write", write);
+  server.server().Delete("/v1/write", write);
+  server.server().Patch("/v1/write", write);
+  server.start();
+  for (const auto ending : {testsupport::ConnectionRelay::Ending::Fin, testsupport::ConnectionRelay::Ending::Reset}) {
+    const std::string endingName = ending == testsupport::ConnectionRelay::Ending::Fin ? "FIN" : "RST";
+    SCOPED_TRACE(endingName);
+    testsupport::ConnectionRelay relay(server.port(), ending, testsupport::ConnectionRelay::Reach::Acted);
+    {
+      HttpSession session;
+      auto send = [&](HttpRequest request) {
+        Exchange exchange;
+        session.send(request, exchange.callbacks());
+        EXPECT_TRUE(exchange.wait());
+        EXPECT_TRUE(becomesIdle(session));
+        return exchange.response;
+      };
+      for (int round = 0; round < 3; ++round) {
+        for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+          HttpRequest read;
+          read.url = relay.through(server.base() + "json");
+          read.repeatable = true;
+          const HttpResponse readReply = send(read);
+          EXPECT_FALSE(readReply.error) << readReply.error->localizedDescription;
+          EXPECT_EQ(readReply.status, 200);
+
+          const std::string name = endingName + " " + method + " " + std::to_string(round);
+          HttpRequest request;
+          request.method = method;
+          request.url = relay.through(server.base() + "write");
+          if (request.method != "DELETE") request.body = R"({"write":")" + name + "\"}";
+          request.headers["Content-Type"] = "application/json";
+          request.headers["X-Case"] = name;
+          const HttpResponse reply = send(request);
+          EXPECT_FALSE(reply.error) << name << ": " << reply.error->localizedDescription;
+          EXPECT_EQ(reply.status, 200) << name;
+          std::lock_guard lock(mutex);
+          EXPECT_EQ(arrivals[name], 1) << name;
+        }
+      }
+    }
+    EXPECT_GT(relay.endedConnections(), 0u) << "the reads met ending connections";
+  }
   server.stop();
 }
 

@@ -251,16 +251,17 @@ TEST_F(KivanoCliSession, ASearchJobWhoseReplyWasLostIsSaidAndTheSameCommandAgain
     return n;
   };
   ASSERT_EQ(golfJobs(), 0);
+  // Every reply lost, also to the post sent again under its key on a new connection.
   standin::ScriptedReply lost;
   lost.fault = standin::Fault::CloseConnection;
   lost.afterOwnHandling = true;
-  lost.times = 1;
   server_->script("POST", "searchjobs", lost);
   const std::vector<std::string> command = {"jobs", "add", "Golf GTI", "--text", "GTI", "--category", "113"};
   auto first = run(command);
   EXPECT_EQ(first.status, 1);
   EXPECT_NE(first.err.find("the reply to saving the search job was lost"), std::string::npos) << first.err;
   ASSERT_EQ(golfJobs(), 1) << "the back-end stored it";
+  server_->clearScript("POST", "searchjobs");
   auto again = run(command);
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(golfJobs(), 1) << "no second job";
@@ -426,10 +427,10 @@ TEST_F(KivanoCliPosting, AnInsertWhoseReplyWasLostIsSaidAndTheSameCommandAgainLe
         if (auto stored = server_->store().advert(id); stored && stored->title == title) ids.push_back(id);
       return ids;
     };
+    // Every reply lost, also to the insert sent again under its key on a new connection.
     standin::ScriptedReply lost;
     lost.fault = standin::Fault::CloseConnection;
     lost.afterOwnHandling = true;
-    lost.times = 1;
     server_->script("POST", "advertdetails/insert", lost);
 
     auto first = run(words);
@@ -447,6 +448,7 @@ TEST_F(KivanoCliPosting, AnInsertWhoseReplyWasLostIsSaidAndTheSameCommandAgainLe
     ASSERT_TRUE(firstKey);
 
     if (restart) startStandin();
+    server_->clearScript("POST", "advertdetails/insert");
     server_->clearRequests();
     auto again = run(words);
     ASSERT_EQ(again.status, 0) << again.err;

@@ -508,7 +508,7 @@ nlohmann::json maskedForLog(nlohmann::json body) {
 struct VLAdvertDetail::Kinds {
   explicit Kinds(VLAdvertDetail& advert)
       : getAdvertDetail{kGetAdvertDetailOperation,
-                        {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}"},
+                        {.method = kit::DVHttpMethodGet, .path = "advertdetails/{}", .readOnly = true},
                         advert.advertReading(true)},
         saveAdvert{kSaveAdvertOperation,  // "{}": "update" for an advert with an id, else "insert"
                    {.method = kit::DVHttpMethodPost, .path = "advertdetails/{}", .options = kAuthorized},
@@ -581,7 +581,8 @@ void VLAdvertDetail::asyncSaveAdvert() {
   if (!target) return;
   const platform::http::HeaderMap headers{{kInsertKeyHeader, ensureInsertKey()}};
   kinds().saveAdvert.start(
-      target, {.request = {.pathArgument = "insert", .headers = &headers}, .refusalLogLine = kRefusalLogLine});
+      target, {.request = {.pathArgument = "insert", .headers = &headers, .repeatable = true},
+               .refusalLogLine = kRefusalLogLine});
 }
 
 std::string VLAdvertDetail::insertKey() const {

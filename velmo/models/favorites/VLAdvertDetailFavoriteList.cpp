@@ -102,7 +102,10 @@ VLAdvertDetailFavoriteList::VLAdvertDetailFavoriteList(MemberId memberId, std::w
       entries_(VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_)),
       advertStore_(defaultAdvertStore()),
       fetch_(kGetAdvertDetailFavoritesOperation,
-             {.method = kit::DVHttpMethodGet, .path = "favorites", .options = kit::DVOperationOptionBasicAuthorization},
+             {.method = kit::DVHttpMethodGet,
+              .path = "favorites",
+              .options = kit::DVOperationOptionBasicAuthorization,
+              .readOnly = true},
              {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readFavorites(reply, error); },
               .stale = StaleReply::kIgnore,
               .stillWanted =

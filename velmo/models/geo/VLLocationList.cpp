@@ -11,7 +11,8 @@ using nlohmann::json;
 
 namespace {
 
-const OperationRequest kGetLocations{.method = kit::DVHttpMethodGet, .path = "geo/locations?countryCode=ch&zip={}"};
+const OperationRequest kGetLocations{
+    .method = kit::DVHttpMethodGet, .path = "geo/locations?countryCode=ch&zip={}", .readOnly = true};
 
 }  // namespace
 

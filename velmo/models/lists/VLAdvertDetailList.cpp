@@ -346,7 +346,10 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailList::makePageRequest(ReplyGenerati
   static const OperationRequest pageRequest{
       .method = kit::DVHttpMethodPost, .path = "advertdetails", .readOnly = true};
   static const OperationRequest ownAdvertsRequest{
-      .method = kit::DVHttpMethodGet, .path = "Members/{}/Adverts", .options = kit::DVOperationOptionBasicAuthorization};
+      .method = kit::DVHttpMethodGet,
+      .path = "Members/{}/Adverts",
+      .options = kit::DVOperationOptionBasicAuthorization,
+      .readOnly = true};
   if (isLoggedMemberList()) {
     auto client = modelContext()->apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;

@@ -59,7 +59,8 @@ kit::DVOperationObserverAdapterPtr forwardingAdapter(const kit::DVOperationObser
 
 kit::DVJsonRequestOperationPtr VLCategory::seedCategoriesFromServer(
     const kit::DVOperationObserverCollectionPtr& collection) {
-  static const OperationRequest request{.method = kit::DVHttpMethodGet, .path = "categories"};
+  static const OperationRequest request{
+      .method = kit::DVHttpMethodGet, .path = "categories", .readOnly = true};
   auto operation = request.operation(kGetAllCategoriesOperation, std::make_shared<CategoryClassTarget>(), {},
                                      forwardingAdapter(collection));
   auto& last = lastSeeding();

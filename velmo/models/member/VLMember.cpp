@@ -104,7 +104,10 @@ VLMember::Ptr VLMember::create() {
 
 VLMember::VLMember()
     : login_(kLoginOperationName,
-             {.method = kit::DVHttpMethodGet, .path = "members", .options = kit::DVOperationOptionBasicAuthorization},
+             {.method = kit::DVHttpMethodGet,
+              .path = "members",
+              .options = kit::DVOperationOptionBasicAuthorization,
+              .readOnly = true},
              {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readLogin(reply, error); },
               .successNeedsRead = true,
               .refusalDomain = kDomain,

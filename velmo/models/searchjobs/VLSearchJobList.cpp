@@ -76,7 +76,10 @@ OperationReading jobReading() {
 VLSearchJobList::VLSearchJobList(std::weak_ptr<VLMember> member)
     : member_(std::move(member)),
       fetch_(kGetSearchJobsOperation,
-             {.method = kit::DVHttpMethodGet, .path = "searchjobs", .options = kit::DVOperationOptionBasicAuthorization},
+             {.method = kit::DVHttpMethodGet,
+              .path = "searchjobs",
+              .options = kit::DVOperationOptionBasicAuthorization,
+              .readOnly = true},
              {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readSearchJobs(reply, error); },
               .stale = StaleReply::kIgnore,
               .stillWanted =
@@ -158,7 +161,7 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearch
                  .failure = {},
                  .cancellation = {}});
   return add_
-      .start(job, {.request = {.parameters = &body, .headers = &headers},
+      .start(job, {.request = {.parameters = &body, .headers = &headers, .repeatable = true},
                    .adapter =
                        [&](const kit::DVOperationObserverAdapterPtr& adapter) {
                          return retargeted(adapter, self, self);

@@ -94,10 +94,10 @@ TEST_F(AdvertOperationsTest, SaveOfANewAdvertPostsTheBodyAuthorizedAndTakesTheRe
 
 using AdvertOperationsKeptAliveTest = modeltest::KeptAlive<AdvertOperationsTest>;
 
-// The connection drops after the back-end stored the insert, before its reply: the failure is reported
-// and nothing is sent again by itself (libcurl resends on a kept-alive connection that closed before
-// any reply byte), and the member's own retry lands on the advert the first insert made.
-TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsRetryMakesNoSecondAdvert) {
+// The connection drops after the back-end stored the insert, before its reply. The insert carries its key,
+// which the back-end keeps with the advert it made, so the HTTP layer sends it again by itself: the save
+// succeeds with the advert the first one made, and there is one advert.
+TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentAgainUnderItsKeyAndMakesOneAdvert) {
   // A first request opens the connection that the insert goes out on.
   auto fetched = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
   auto fetch = std::make_shared<Heard>();
@@ -113,6 +113,41 @@ TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsR
   lost.times = 1;
   server_->script("POST", "advertdetails/insert", lost);
   auto advert = newAdvert();
+  auto saved = std::make_shared<Heard>();
+  advert->addObserverForSaveAdvertOperation(recordingAdapter(saved));
+  advert->asyncSaveAdvert();
+  ASSERT_TRUE(pump([&] { return saved->finished(); }));
+  EXPECT_TRUE(saved->succeeded());
+  EXPECT_EQ(saved->countOf("failure"), 0);
+  const auto inserts = requestsTo("POST", "advertdetails/insert");
+  ASSERT_EQ(inserts.size(), 2u) << "the lost one and the one sent again";
+  const auto key = inserts[0].header(VLAdvertDetail::kInsertKeyHeader);
+  ASSERT_TRUE(key && !key->empty());
+  EXPECT_EQ(inserts[1].header(VLAdvertDetail::kInsertKeyHeader), key);
+  EXPECT_EQ(ownAdverts(), before + 1) << "one advert";
+  ASSERT_GT(advert->id(), 0);
+  const auto stored = server_->store().advert(advert->id());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->userId, standin::kMemberMax.id);
+}
+
+// Every reply to the insert is lost, also the one to the insert sent again on a new connection: the failure
+// is reported and the insert was sent no more than twice; the member's own retry lands on the advert the
+// first insert made.
+TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseRepliesAreAllLostFailsAndItsRetryMakesNoSecondAdvert) {
+  auto fetched = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
+  auto fetch = std::make_shared<Heard>();
+  fetched->addObserverForGetAdvertDetailOperation(recordingAdapter(fetch));
+  fetched->asyncGetAdvertDetail();
+  ASSERT_TRUE(pump([&] { return fetch->finished(); }));
+  const auto ownAdverts = [&] { return server_->store().memberAdvertsJson(standin::kMemberMax.id).size(); };
+  const auto before = ownAdverts();
+
+  standin::ScriptedReply lost;
+  lost.fault = standin::Fault::CloseConnection;
+  lost.afterOwnHandling = true;
+  server_->script("POST", "advertdetails/insert", lost);
+  auto advert = newAdvert();
   auto first = std::make_shared<Heard>();
   advert->addObserverForSaveAdvertOperation(recordingAdapter(first));
   advert->asyncSaveAdvert();
@@ -121,12 +156,11 @@ TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsR
   EXPECT_EQ(first->status, 0);
   ASSERT_TRUE(first->error);
   EXPECT_EQ(first->error->code, platform::http::kHttpErrorNetworkConnectionLost);
-  EXPECT_NE(first->error->localizedDescription.find("not sent again"), std::string::npos)
-      << first->error->localizedDescription;
-  EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 1u) << "the insert is sent once";
+  EXPECT_EQ(requestsTo("POST", "advertdetails/insert").size(), 2u) << "sent again once, on a new connection";
   EXPECT_EQ(ownAdverts(), before + 1) << "the back-end stored it";
   EXPECT_EQ(advert->id(), 0) << "the app never heard of its id";
 
+  server_->clearScript("POST", "advertdetails/insert");
   auto retry = std::make_shared<Heard>();
   advert->addObserverForSaveAdvertOperation(recordingAdapter(retry));
   advert->asyncSaveAdvert();
@@ -134,15 +168,44 @@ TEST_F(AdvertOperationsKeptAliveTest, AnInsertWhoseReplyWasLostIsSentOnceAndItsR
   EXPECT_TRUE(retry->succeeded());
   EXPECT_EQ(retry->status, 201);
   const auto inserts = requestsTo("POST", "advertdetails/insert");
-  ASSERT_EQ(inserts.size(), 2u);
+  ASSERT_EQ(inserts.size(), 3u);
   const auto key = inserts[0].header(VLAdvertDetail::kInsertKeyHeader);
   ASSERT_TRUE(key && !key->empty());
-  EXPECT_EQ(inserts[1].header(VLAdvertDetail::kInsertKeyHeader), key) << "one key for the advert's inserts";
+  for (const auto& insert : inserts)
+    EXPECT_EQ(insert.header(VLAdvertDetail::kInsertKeyHeader), key) << "one key for the advert's inserts";
   EXPECT_EQ(ownAdverts(), before + 1) << "the retry made no second advert";
   EXPECT_GT(advert->id(), 0);
   const auto stored = server_->store().advert(advert->id());
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->userId, standin::kMemberMax.id);
+}
+
+// A write without a key (an update, an activation) goes out on a new connection of its own, which the back-end
+// has not idled out: when its reply is lost all the same, it is sent once and the failure says so.
+TEST_F(AdvertOperationsKeptAliveTest, AWriteWithoutAKeyWhoseReplyWasLostIsSentOnceAndReportedLost) {
+  auto advert = VLAdvertDetail::advertDetailWithId(AdvertId(5001));
+  auto fetch = std::make_shared<Heard>();
+  advert->addObserverForGetAdvertDetailOperation(recordingAdapter(fetch));
+  advert->asyncGetAdvertDetail();
+  ASSERT_TRUE(pump([&] { return fetch->finished(); }));
+  ASSERT_TRUE(fetch->succeeded());
+
+  standin::ScriptedReply lost;
+  lost.fault = standin::Fault::CloseConnection;
+  lost.afterOwnHandling = true;
+  lost.times = 1;
+  server_->script("POST", "advertdetails/deactivate", lost);
+  auto heard = std::make_shared<Heard>();
+  advert->addObserverForDeactivateAdvertOperation(recordingAdapter(heard));
+  advert->asyncDeactivateAdvert();
+  ASSERT_TRUE(pump([&] { return heard->finished(); }));
+  EXPECT_FALSE(heard->succeeded());
+  EXPECT_EQ(heard->status, 0);
+  ASSERT_TRUE(heard->error);
+  EXPECT_EQ(heard->error->code, platform::http::kHttpErrorNetworkConnectionLost);
+  EXPECT_NE(heard->error->localizedDescription.find("not sent again"), std::string::npos)
+      << heard->error->localizedDescription;
+  EXPECT_EQ(requestsTo("POST", "advertdetails/deactivate").size(), 1u) << "sent once";
 }
 
 TEST_F(AdvertOperationsTest, SaveRefusedWithValidationHandsTheBodyOn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
 #include "tests/support/backend/HeldReply.h"
+#include "tests/support/relay/ConnectionRelay.h"
 
 namespace membertest {
 namespace {
@@ -483,6 +485,94 @@ TEST_F(FavoriteListTest, ReadersNeverWrite) {
   // A list for member 4 never reads the rows of member 42.
   EXPECT_EQ(VLAdvertDetailFavoriteList::initForMemberId(MemberId(4))->count(), 0);
 }
+
+// Through a relay that hands each request reusing a kept-alive connection on to the stand-in and ends the
+// connection once the stand-in began its reply: it acted, and only the reply was lost. The favourites' reads
+// are sent again; an add (PUT) and a removal (DELETE) carry no key and never meet such a connection, so each
+// reaches the stand-in once and succeeds.
+class FavoritesThroughARelayTest : public MemberTest,
+                                   public ::testing::WithParamInterface<testsupport::ConnectionRelay::Ending> {
+ protected:
+  void adjustStandin(standin::StandinOptions& options) override {
+    MemberTest::adjustStandin(options);
+    // The stand-in never idles a connection out itself: every ending is the relay's, at a request.
+    options.keepAliveTimeout = std::chrono::seconds(static_cast<int>(testsupport::kPatienceSeconds));
+  }
+  void SetUp() override {
+    MemberTest::SetUp();
+    relay_ = std::make_unique<testsupport::ConnectionRelay>(server_->port(), GetParam(),
+                                                            testsupport::ConnectionRelay::Reach::Acted);
+    platform::UserDefaults::standard().setString("preferredBaseUrl", relay_->through(server_->baseUrl()));
+    client_->setDefaultHeader("Connection", "");
+    member_ = context_->currentMember();
+    ASSERT_TRUE(logIn(member_, "max", "max-secret")->succeeded());
+    list_ = context_->advertDetailFavoriteList();
+    ASSERT_TRUE(list_);
+    const auto favorites = server_->store().favoriteIds(42);
+    for (int id : server_->store().advertIds())
+      if (std::find(favorites.begin(), favorites.end(), id) == favorites.end()) freeIds_.push_back(id);
+    ASSERT_GE(freeIds_.size(), 4u);
+    freeIds_.resize(4);
+  }
+  void TearDown() override {
+    MemberTest::TearDown();
+    relay_.reset();
+  }
+
+  // Runs one of the list's operations to its end; whether it succeeded.
+  bool runs(void (VLAdvertDetailFavoriteList::*observe)(const kit::DVOperationObserverAdapterPtr&),
+            void (VLAdvertDetailFavoriteList::*unobserve)(const kit::DVOperationObserverAdapterPtr&),
+            const std::function<void()>& start) {
+    auto heard = std::make_shared<Progress>();
+    auto adapter = progressAdapter(heard);
+    ((*list_).*observe)(adapter);
+    start();
+    pump([&] { return heard->finished(); });
+    ((*list_).*unobserve)(adapter);
+    return heard->events == std::vector<std::string>{"success"};
+  }
+  bool fetched() {
+    return runs(&VLAdvertDetailFavoriteList::addObserverForGetAdvertDetailFavoritesOperation,
+                &VLAdvertDetailFavoriteList::removeObserverForGetAdvertDetailFavoritesOperation,
+                [&] { list_->asyncUpdateFavorites(); });
+  }
+
+  std::unique_ptr<testsupport::ConnectionRelay> relay_;
+  velmo::VLMember::Ptr member_;
+  VLAdvertDetailFavoriteList::Ptr list_;
+  std::vector<int> freeIds_;
+};
+
+TEST_P(FavoritesThroughARelayTest, EachAddAndRemovalReachesTheBackEndOnceAndTheReadsBetweenAreAnswered) {
+  for (const int advert : freeIds_) {
+    ASSERT_TRUE(fetched()) << advert;
+    EXPECT_TRUE(runs(&VLAdvertDetailFavoriteList::addObserverForAddAdvertDetailFavoriteOperation,
+                     &VLAdvertDetailFavoriteList::removeObserverForAddAdvertDetailFavoriteOperation,
+                     [&] { list_->asyncAddToFavorites(AdvertId(advert)); }))
+        << advert;
+    EXPECT_TRUE(list_->contains(AdvertId(advert)));
+  }
+  for (const int advert : freeIds_) {
+    ASSERT_TRUE(fetched()) << advert;
+    EXPECT_TRUE(runs(&VLAdvertDetailFavoriteList::addObserverForRemoveAdvertDetailFavoriteOperation,
+                     &VLAdvertDetailFavoriteList::removeObserverForRemoveAdvertDetailFavoriteOperation,
+                     [&] { list_->asyncRemoveFromFavorites(AdvertId(advert)); }))
+        << advert;
+    EXPECT_FALSE(list_->contains(AdvertId(advert)));
+  }
+  for (const int advert : freeIds_) {
+    EXPECT_EQ(requestsTo("PUT", "favorites/" + std::to_string(advert)).size(), 1u) << advert;
+    EXPECT_EQ(requestsTo("DELETE", "favorites/" + std::to_string(advert)).size(), 1u) << advert;
+  }
+  EXPECT_GE(relay_->endedConnections(), freeIds_.size()) << "the reads met connections that lost their replies";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FavoritesThroughARelayTest,
+                         ::testing::Values(testsupport::ConnectionRelay::Ending::Fin,
+                                           testsupport::ConnectionRelay::Ending::Reset),
+                         [](const auto& info) {
+                           return info.param == testsupport::ConnectionRelay::Ending::Fin ? "FIN" : "RST";
+                         });
 
 }  // namespace
 }  // namespace membertest
