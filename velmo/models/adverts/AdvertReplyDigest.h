@@ -9,6 +9,10 @@
 
 #include "kit/db/DVSqlValue.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 // A digest of an advert object as a page reply carries it, kept with the advert's row, so that the next
@@ -20,7 +24,10 @@ namespace velmo {
 class AdvertReplyDigest {
  public:
   // Starts a digest of `object`; `add` then mixes in a value the stored rows depend on beside the object.
+  // The same object gives the same digest whether it was read into the library's value or a flat
+  // document (repeated keys and key order as the library's map has them).
   explicit AdvertReplyDigest(const nlohmann::json& object);
+  explicit AdvertReplyDigest(const platform::FlatJsonValue& object);
   void add(std::int64_t value);
   // The 16 bytes to store: the digest of what was given so far and then of `more`, which is not kept (so
   // that one walk of the object serves digests with different row ids).
@@ -34,6 +41,7 @@ class AdvertReplyDigest {
   }
 
  private:
+  void start();
   void flush();
 
   alignas(8) unsigned char context_[112];  // the SHA-256 state (size checked where the type is known)

@@ -13,6 +13,10 @@
 #include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 class VLAttribute;
@@ -73,6 +77,7 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
 
   // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type.
   bool deserialize(const nlohmann::json& object);
+  bool deserialize(const platform::FlatJsonValue& object);
   // deserialize, then insert or update in the given connection; the answer is the write's.
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
