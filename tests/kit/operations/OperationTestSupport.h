@@ -16,6 +16,7 @@
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "tests/platform/http/LoopbackServer.h"
@@ -136,6 +137,31 @@ class ReaderTarget : public kit::DVDeserializationDelegate {
         operation->commitUnlessCancelled([this] { ++commits; });
         return true;
     }
+    return true;
+  }
+};
+
+// A target that asks for its replies as a flat document: records what came which way.
+class FlatReaderTarget : public kit::DVFlatDeserializationDelegate {
+ public:
+  std::atomic<int> calls{0};
+  std::atomic<int> flatCalls{0};
+  mutable std::mutex mutex;
+  std::string lastFlatData;  // the library's text of the value read flat
+
+  bool deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                    kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++calls;
+    return true;
+  }
+  bool deserializeFlatForOperationNamed(const std::string&, std::int32_t, const platform::FlatJsonValue& data,
+                                        const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                        kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++flatCalls;
+    std::lock_guard<std::mutex> lock(mutex);
+    lastFlatData = platform::toLibraryJson(data).dump();
+    EXPECT_EQ(operation ? operation->flatBody() : nullptr, &data);
     return true;
   }
 };
