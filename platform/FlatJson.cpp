@@ -213,14 +213,18 @@ double FlatJsonValue::get<double>() const {
 
 const FlatJsonValue* FlatJsonValue::find(std::string_view key) const {
   if (!is_object()) return nullptr;
-  const FlatJsonValue* found = nullptr;
-  for (const auto& value : *this) {
-    if (value.key() == key) {
-      found = &value;
-      // Keys in order have no repeat: the first is the last.
-      if (keysInOrder_) break;
+  if (keysInOrder_ && !key.empty()) {
+    // No repeat, and no key beyond those starting with the same byte can match.
+    const auto first = static_cast<unsigned char>(key.front());
+    for (const auto& value : *this) {
+      if (value.keySize_ != 0 && static_cast<unsigned char>(*value.key_) > first) return nullptr;
+      if (value.key() == key) return &value;
     }
+    return nullptr;
   }
+  const FlatJsonValue* found = nullptr;
+  for (const auto& value : *this)
+    if (value.key() == key) found = &value;
   return found;
 }
 

@@ -162,13 +162,11 @@ void AdvertReplyDigest::start() {
   put(kFormat, sizeof kFormat - 1);
 }
 
-void AdvertReplyDigest::put(const void* data, std::size_t size) {
-  if (size > sizeof buffer_ - used_) {
-    flush();
-    if (size >= sizeof buffer_) {
-      SHA256_Update(context(context_), data, size);
-      return;
-    }
+void AdvertReplyDigest::putBeyondBuffer(const void* data, std::size_t size) {
+  flush();
+  if (size >= sizeof buffer_) {
+    SHA256_Update(context(context_), data, size);
+    return;
   }
   std::memcpy(buffer_ + used_, data, size);
   used_ += size;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,14 @@ class AdvertReplyDigest {
   kit::DVBlob finish(const std::vector<std::int64_t>& more = {}) const;
 
   // The canonical bytes go straight into the hash through a small buffer: no heap copy of the object.
-  void put(const void* data, std::size_t size);
+  void put(const void* data, std::size_t size) {
+    if (size <= sizeof buffer_ - used_) {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+    } else {
+      putBeyondBuffer(data, size);
+    }
+  }
   void put(char byte) {
     if (used_ == sizeof buffer_) flush();
     buffer_[used_++] = static_cast<unsigned char>(byte);
@@ -43,6 +51,7 @@ class AdvertReplyDigest {
  private:
   void start();
   void flush();
+  void putBeyondBuffer(const void* data, std::size_t size);
 
   alignas(8) unsigned char context_[112];  // the SHA-256 state (size checked where the type is known)
   unsigned char buffer_[512];

@@ -462,6 +462,7 @@ bool VLAdvertDetailList::readPage(const Json& data, kit::DVOptionalError& error,
   const std::int32_t listId = id();
   const std::int32_t newOffset = ownAdverts ? 0 : offset() + static_cast<std::int32_t>(page.ids.size());
   std::vector<AdvertReplyReader::Read> reads;
+  reads.reserve(data.size());
   std::vector<std::int32_t> ownIds;
   bool unreadable = false, stale = false;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
