@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -868,6 +869,63 @@ TEST_F(AdvertReplyReaderTest, APageElementReadFlatLeavesWhatTheLibrarysValueLeav
     EXPECT_TRUE(AdvertReplyReader::readIntoDb(document.root(), nullptr, db, true));
   });
   EXPECT_TRUE(writesCounted().empty());
+}
+
+// The statements a page's adverts need are prepared once on the connection and serve every advert of
+// every page after: the query that opens each advert's read has run once per advert on one statement, and
+// once a page was stored and read again (its adverts then known by their digests), the next pages, new or
+// read again, prepare none anew and keep none they made.
+TEST_F(AdvertReplyReaderTest, EveryPageIsStoredWithTheStatementsTheFirstOnePrepared) {
+  auto queue = VLAdvertDetail::dbQueue();
+  ASSERT_TRUE(queue);
+  const auto statementsOf = [](kit::DVDatabase& db) {
+    std::set<sqlite3_stmt*> statements;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.sqliteHandle(), nullptr); s; s = sqlite3_next_stmt(db.sqliteHandle(), s))
+      statements.insert(s);
+    return statements;
+  };
+  const auto pageOf = [](std::int32_t first) {
+    json page = json::array();
+    for (std::int32_t advertId = first; advertId < first + 20; ++advertId) {
+      json element = sampleAdvert();
+      element.erase("Attributes");
+      element["Id"] = advertId;
+      element["User"]["Id"] = 100 + advertId % 3;
+      page.push_back(element);
+    }
+    return page.dump();
+  };
+  const std::int32_t pages[] = {1, 1, 21, 21, 41, 1};
+  std::set<sqlite3_stmt*> afterFirst;
+  for (std::size_t pass = 0; pass < std::size(pages); ++pass) {
+    SCOPED_TRACE(pass);
+    platform::FlatJson document;
+    const std::string text = pageOf(pages[pass]);
+    ASSERT_TRUE(document.read(text));
+    std::vector<AdvertReplyReader::Read> reads;
+    ASSERT_TRUE(queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
+      for (const auto& element : document.root())
+        if (auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true)) reads.push_back(std::move(*read));
+    }));
+    ASSERT_EQ(reads.size(), 20u);
+    for (auto& read : reads) AdvertReplyReader::apply(read);
+    std::set<sqlite3_stmt*> now;
+    queue->inDatabase([&](kit::DVDatabase& db) { now = statementsOf(db); });
+    if (pass == 1) afterFirst = now;
+    if (pass > 1) {
+      EXPECT_EQ(now, afterFirst);
+    }
+  }
+  int opening = 0;
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    for (sqlite3_stmt* s : statementsOf(db)) {
+      if (std::string_view(sqlite3_sql(s)).starts_with("SELECT d.addressId, d.userId, d.replyDigest")) {
+        ++opening;
+        EXPECT_EQ(sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0), static_cast<int>(std::size(pages) * 20));
+      }
+    }
+  });
+  EXPECT_EQ(opening, 1);
 }
 
 }  // namespace
