@@ -267,6 +267,8 @@ bool FlatJson::read(std::string_view text, std::size_t maxDepth) {
 void FlatJson::clear() {
   values_.clear();
   decoded_.clear();
+  if (values_.capacity() * sizeof(FlatJsonValue) > kKeptBytes / 2) std::vector<FlatJsonValue>().swap(values_);
+  if (decoded_.capacity() > kKeptBytes / 2) std::string().swap(decoded_);
 }
 
 nlohmann::json toLibraryJson(const FlatJsonValue& value) {

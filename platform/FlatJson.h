@@ -145,9 +145,13 @@ class FlatJson {
   // nested deeper than `maxDepth`, and for what parseJson leaves to the JSON library (a number out of a
   // double's range, a byte-order mark): parseJson then gives the library's value or its refusal.
   bool read(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
-  // Drops what was read, keeping the memory for the next read.
+  // Drops what was read, keeping the memory for the next read up to what a large page needs: a text of
+  // many small values takes some 24 bytes a byte of text, which a hostile reply must not leave held.
   void clear();
   bool empty() const { return values_.empty(); }
+  // The memory held between reads.
+  std::size_t capacityBytes() const { return values_.capacity() * sizeof(FlatJsonValue) + decoded_.capacity(); }
+  static constexpr std::size_t kKeptBytes = 256 * 1024;
   // The text's value; only when something was read.
   const FlatJsonValue& root() const { return values_.front(); }
 

@@ -232,8 +232,9 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
     const bool noBody = response.body.empty() || response.body == " ";
     // A reply that will be a success, read flat when its reader asked for it; anything else as before.
     const platform::FlatJsonValue* flat = nullptr;
-    if (self->flatDocument_ && !response.error && okStatus && !noBody && isAcceptableContentType(response.mimeType()) &&
-        self->flatDocument_->read(response.body) && self->flatDocument_->root().is_structured()) {
+    if (self->flatDocument_ && !response.error && okStatus && !noBody && response.body.size() <= kMaxFlatBodyBytes &&
+        isAcceptableContentType(response.mimeType()) && self->flatDocument_->read(response.body) &&
+        self->flatDocument_->root().is_structured()) {
       flat = &self->flatDocument_->root();
     }
     std::optional<nlohmann::json> json = flat ? std::nullopt : parseJsonBody(response.body);

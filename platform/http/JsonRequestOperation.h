@@ -49,10 +49,12 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   // A success's JSON is read into `document` (in place of what it held) instead of the library's tree,
   // for a reply that a reader takes values out of once (a page of adverts): no value is allocated or freed
   // by itself. The success completion then gets no tree and finds the value in flatBody(). Every failure's
-  // JSON, and a text the flat reader leaves to the library (see FlatJson::read), come as the library's
-  // tree as before. The document must outlive the reply's handling and serve one reply at a time (the
-  // replies of one completion queue are handled one after another).
+  // JSON, a text the flat reader leaves to the library (see FlatJson::read), and a reply larger than
+  // kMaxFlatBodyBytes (a flat value takes more memory than the library's for a text of tiny values) come
+  // as the library's tree as before. The document must outlive the reply's handling and serve one reply
+  // at a time (the replies of one completion queue are handled one after another).
   void setFlatDocument(std::shared_ptr<platform::FlatJson> document);
+  static constexpr std::size_t kMaxFlatBodyBytes = 1024 * 1024;
   // During the success completion: the reply's value read into the flat document; null otherwise.
   const platform::FlatJsonValue* flatBody() const { return flatBody_; }
 

@@ -92,6 +92,30 @@ TEST(FlatJson, EachReadHoldsItsOwnTextOnly) {
   EXPECT_EQ(document.root().size(), 0u);
 }
 
+// A page's memory is kept for the next page, but a text of many tiny values (some 24 bytes of values a
+// byte of text) leaves no more held than a large page needs.
+TEST(FlatJson, AReadKeepsTheMemoryOfAPageButNotOfAHugeText) {
+  FlatJson document;
+  std::string page = "[";
+  for (int i = 0; i < 20; ++i) page += (i ? "," : "") + std::string(R"({"Id":1,"Title":"T\u00e9","Pictures":[[{"Id":2,"Size":3}]]})");
+  page += "]";
+  ASSERT_TRUE(document.read(page));
+  document.clear();
+  const std::size_t kept = document.capacityBytes();
+  EXPECT_GT(kept, 0u);
+  ASSERT_TRUE(document.read(page));
+  document.clear();
+  EXPECT_EQ(document.capacityBytes(), kept) << "the next page reads into the same memory";
+
+  std::string huge = "[0";
+  for (int i = 0; i < 200000; ++i) huge += ",0";
+  huge += "]";
+  ASSERT_TRUE(document.read(huge));
+  EXPECT_GT(document.capacityBytes(), 4 * huge.size());
+  document.clear();
+  EXPECT_LE(document.capacityBytes(), FlatJson::kKeptBytes);
+}
+
 TEST(FlatJson, TextNestedDeeperThanAllowedIsRefused) {
   FlatJson document;
   EXPECT_TRUE(document.read("[[[[1]]]]", 4));

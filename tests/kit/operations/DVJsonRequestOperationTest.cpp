@@ -128,6 +128,8 @@ TEST_F(DVJsonRequestOperationTest, RepliesReadFlatEndAsTheLibrarysTreesDo) {
       {"scalar", "failure:200", false, "", false},
       {"unauth", "failure:401", false, "", true},
       {"nowhere", "failure:404", false, "", false},
+      // Larger than any page, and larger again read flat: read as the library's value.
+      {"large", "success:200", false, "", false},
   };
   auto document = std::make_shared<platform::FlatJson>();
   for (const auto& c : cases) {
@@ -141,7 +143,7 @@ TEST_F(DVJsonRequestOperationTest, RepliesReadFlatEndAsTheLibrarysTreesDo) {
     ASSERT_TRUE(recorder.waitForTerminals(1));
     EXPECT_EQ(recorder.terminal(), c.terminal);
     EXPECT_EQ(target->flatCalls.load(), c.flat ? 1 : 0);
-    EXPECT_EQ(target->calls.load(), 0) << "nothing went to the tree reader";
+    EXPECT_EQ(target->calls.load(), std::string(c.path) == "large" ? 1 : 0) << "what went to the tree reader";
     {
       std::lock_guard<std::mutex> lock(target->mutex);
       EXPECT_EQ(target->lastFlatData, c.value);

@@ -192,6 +192,12 @@ inline void installRoutes(testsupport::LoopbackServer& server) {
   s.Get("/v1/favorites", json("[]"));
   s.Get("/v1/x", json("{}"));
   s.Get("/v1/object", json(R"({"k":"v"})"));
+  // Over a megabyte of tiny values.
+  s.Get("/v1/large", [](const httplib::Request&, httplib::Response& res) {
+    std::string body = "[0";
+    for (int i = 0; i < 600000; ++i) body += ",0";
+    res.set_content(body + "]", "application/json");
+  });
   s.Post("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(nlohmann::json{{"body", req.body}, {"contentType", req.get_header_value("Content-Type")}}.dump(),
                     "application/json");
