@@ -7,6 +7,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/http/Redactor.h"
@@ -293,15 +294,26 @@ void DVJsonRequestOperation::handleSuccess(DVJsonRequestOperation& operation, co
   const std::int32_t status = response.status;
   const std::string method = lowercase(request.method);
   auto reader = std::dynamic_pointer_cast<DVDeserializationDelegate>(target);
-  if ((method == "get" || method == "put" || method == "post") && json && reader) {
+  // A reply read flat goes to a flat reader; any other reader gets the library's value of it.
+  const platform::FlatJsonValue* flat = json ? nullptr : operation.flatBody();
+  if ((method == "get" || method == "put" || method == "post") && (json || flat) && reader) {
     DVOptionalError error;
     auto progress = [adapter](std::int32_t percent) {
       onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDeserialization, percent); });
     };
     bool accepted = false;
     try {
-      accepted = reader->deserializeForOperationNamed(operation.operationName(), status, *json, response.headers,
-                                                      &operation, error, progress);
+      if (json) {
+        accepted = reader->deserializeForOperationNamed(operation.operationName(), status, *json, response.headers,
+                                                        &operation, error, progress);
+      } else if (auto flatReader = std::dynamic_pointer_cast<DVFlatDeserializationDelegate>(target)) {
+        accepted = flatReader->deserializeFlatForOperationNamed(operation.operationName(), status, *flat,
+                                                                response.headers, &operation, error, progress);
+      } else {
+        accepted = reader->deserializeForOperationNamed(operation.operationName(), status,
+                                                        platform::toLibraryJson(*flat), response.headers, &operation,
+                                                        error, progress);
+      }
     } catch (const std::exception& e) {
       // A reply of an unexpected shape must not take the reply queue down: it is refused.
       platform::log("Reply of " + operation.operationName() + " refused: " + e.what());

@@ -11,6 +11,10 @@
 #include "kit/operations/DVOperationTypes.h"
 #include "platform/http/HttpTypes.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace kit {
 
 class DVJsonRequestOperation;
@@ -44,6 +48,19 @@ class DVDeserializationDelegate : public virtual DVOperationTarget {
                                             const platform::http::HeaderMap& responseHeaders,
                                             DVJsonRequestOperation* operation, DVOptionalError& error,
                                             const std::function<void(std::int32_t percent)>& progressBlock) = 0;
+};
+
+// A reader of large replies that asks for them as a flat document instead of the library's tree
+// (JsonRequestOperation::setFlatDocument on its operations): the same contract as
+// deserializeForOperationNamed, for the value read flat. A reply left to the library's tree still
+// goes to deserializeForOperationNamed.
+class DVFlatDeserializationDelegate : public virtual DVDeserializationDelegate {
+ public:
+  virtual bool deserializeFlatForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                const platform::FlatJsonValue& data,
+                                                const platform::http::HeaderMap& responseHeaders,
+                                                DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                const std::function<void(std::int32_t percent)>& progressBlock) = 0;
 };
 
 // A target that keeps its own copy of a reply with freshness dates. No model takes part in it.

@@ -50,6 +50,9 @@ void JsonRequestOperation::setCompletion(Success success, Failure failure, Seria
 }
 
 void JsonRequestOperation::setUploadProgressBlock(Progress progress) { upload_ = std::move(progress); }
+void JsonRequestOperation::setFlatDocument(std::shared_ptr<platform::FlatJson> document) {
+  flatDocument_ = std::move(document);
+}
 void JsonRequestOperation::setDownloadProgressBlock(Progress progress) { download_ = std::move(progress); }
 
 void JsonRequestOperation::start() {
@@ -225,19 +228,27 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
   }
   auto handle = [self = std::move(self), shared = std::move(shared)]() {
     const HttpResponse& response = *shared;
-    std::optional<nlohmann::json> json = parseJsonBody(response.body);
+    const bool okStatus = response.status >= 200 && response.status <= 299;
+    const bool noBody = response.body.empty() || response.body == " ";
+    // A reply that will be a success, read flat when its reader asked for it; anything else as before.
+    const platform::FlatJsonValue* flat = nullptr;
+    if (self->flatDocument_ && !response.error && okStatus && !noBody && response.body.size() <= kMaxFlatBodyBytes &&
+        isAcceptableContentType(response.mimeType()) && self->flatDocument_->read(response.body) &&
+        self->flatDocument_->root().is_structured()) {
+      flat = &self->flatDocument_->root();
+    }
+    std::optional<nlohmann::json> json = flat ? std::nullopt : parseJsonBody(response.body);
     std::optional<HttpError> error = response.error;
     if (!error) {
-      const bool okStatus = response.status >= 200 && response.status <= 299;
       if (!okStatus) {
         error = HttpError::make(kHttpErrorBadServerResponse,
                                 "Expected status code in (200-299), got " + std::to_string(response.status));
-      } else if (response.body.empty() || response.body == " ") {
+      } else if (noBody) {
         json.reset();  // success without JSON
       } else if (!isAcceptableContentType(response.mimeType())) {
         error = HttpError::make(kHttpErrorCannotDecodeContentData,
                                 "Expected content type application/json, got " + response.mimeType());
-      } else if (!json) {
+      } else if (!json && !flat) {
         error = HttpError::make(kHttpErrorCannotParseResponse, "The reply is not a JSON object or array.");
       }
     }
@@ -245,11 +256,15 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
       (*error->userInfo)["statusCode"] = response.status;
       if (self->failure_) self->failure_(*self, *self->request_, response, *error, json);
     } else if (self->success_) {
+      self->flatBody_ = flat;
       self->success_(*self, *self->request_, response, json);
+      self->flatBody_ = nullptr;
     }
     self->markFinished();
-    // Nothing refers to the reply's value once its completion returned.
+    // Nothing refers to the reply's value once its completion returned. The flat document keeps its
+    // memory for the next reply but lets go of this one's text.
     if (json) releaseBoundedTree(*json);
+    if (self->flatDocument_) self->flatDocument_->clear();
   };
   if (queue_ && fromSession && session_->activeCount() <= 1 + aheadInFlight.load()) {
     // Nothing else in flight (this transfer still counts) waits for the driving thread while it

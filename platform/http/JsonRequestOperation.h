@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/FlatJson.h"
 #include "platform/SerialQueue.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/HttpTypes.h"
@@ -45,6 +46,17 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   void setCompletion(Success success, Failure failure, SerialQueue* queue);
   void setUploadProgressBlock(Progress progress);
   void setDownloadProgressBlock(Progress progress);
+  // A success's JSON is read into `document` (in place of what it held) instead of the library's tree,
+  // for a reply that a reader takes values out of once (a page of adverts): no value is allocated or freed
+  // by itself. The success completion then gets no tree and finds the value in flatBody(). Every failure's
+  // JSON, a text the flat reader leaves to the library (see FlatJson::read), and a reply larger than
+  // kMaxFlatBodyBytes (a flat value takes more memory than the library's for a text of tiny values) come
+  // as the library's tree as before. The document must outlive the reply's handling and serve one reply
+  // at a time (the replies of one completion queue are handled one after another).
+  void setFlatDocument(std::shared_ptr<platform::FlatJson> document);
+  static constexpr std::size_t kMaxFlatBodyBytes = 1024 * 1024;
+  // During the success completion: the reply's value read into the flat document; null otherwise.
+  const platform::FlatJsonValue* flatBody() const { return flatBody_; }
 
   // Hands the request to the session. A second call does nothing; after cancel() the failure
   // completion runs at once with kHttpErrorCancelled.
@@ -104,6 +116,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   SerialQueue* queue_ = nullptr;
   Progress upload_;
   Progress download_;
+  std::shared_ptr<platform::FlatJson> flatDocument_;
+  const platform::FlatJsonValue* flatBody_ = nullptr;  // on the completion queue, while its completion runs
 
   std::recursive_mutex commitMutex_;  // taken before mutex_, never after
   mutable std::mutex mutex_;

@@ -45,8 +45,14 @@ nlohmann::json redactBounded(const nlohmann::json& value) {
 
 std::string cut(std::string_view text) {
   if (text.size() <= Redactor::kMaxDumpedBodyBytes) return std::string(text);
-  return std::string(text.substr(0, Redactor::kMaxDumpedBodyBytes)) + "\n... (" +
-         std::to_string(text.size()) + " bytes in all)";
+  // Made at its size: a page's reply is dumped cut, and a copy grown by concatenation took twice its size
+  // again for each reply.
+  const std::string note = "\n... (" + std::to_string(text.size()) + " bytes in all)";
+  std::string out;
+  out.reserve(Redactor::kMaxDumpedBodyBytes + note.size());
+  out.append(text.substr(0, Redactor::kMaxDumpedBodyBytes));
+  out += note;
+  return out;
 }
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

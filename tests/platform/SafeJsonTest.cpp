@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
 #include "platform/SafeJson.h"
 
 namespace {
@@ -66,6 +67,26 @@ TEST(SafeJsonTest, DumpWritesTooDeepValuesAsNull) {
 }
 
 json libraryParse(const std::string& text) { return json::parse(text.begin(), text.end(), nullptr, false); }
+
+// Both one-pass readers give the library's value: parseJson whatever the text; a FlatJson document
+// whenever it reads the text (it leaves what it does not read alike to parseJson, which its callers then
+// use), and it reads every well-formed text but one with a byte-order mark or a number out of a
+// double's range.
+::testing::AssertionResult readsAsTheLibrary(const std::string& text) {
+  const json library = libraryParse(text);
+  if (auto r = sameValue(platform::parseJson(text), library); !r) return r << " (parseJson)";
+  platform::FlatJson flat;
+  if (flat.read(text)) {
+    if (library.is_discarded()) return ::testing::AssertionFailure() << "the flat reader took a text the library refuses";
+    if (auto r = sameValue(platform::toLibraryJson(flat.root()), library); !r) return r << " (flat)";
+  } else if (!library.is_discarded()) {
+    const bool leftToTheLibrary = text.starts_with("\xEF\xBB\xBF") || text.find_first_of("eE") != std::string::npos ||
+                                  text.find("000000000000000000") != std::string::npos ||
+                                  text.find("999999999999999999") != std::string::npos;
+    if (!leftToTheLibrary) return ::testing::AssertionFailure() << "the flat reader refused a text the library reads";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Text nested deeper than allowed is refused, whichever reader would have read it: as deep as allowed is
 // read; brackets inside strings are no nesting; a text too deep and damaged further on, or one the library
@@ -132,7 +153,7 @@ TEST(SafeJsonTest, ParseGivesTheLibrarysValueForEveryText) {
       R"("ProductIds":[],"Title":"Gitarre g\u00fcnstig","Negative":-3,"Big":4294967296}])",
   };
   for (const auto& text : texts) {
-    EXPECT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+    EXPECT_TRUE(readsAsTheLibrary(text)) << "text: " << text;
   }
 }
 
@@ -146,7 +167,7 @@ TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnCutAndDamagedTexts) {
                            " ";
   for (std::size_t n = 0; n <= page.size(); ++n) {
     const std::string cut = page.substr(0, n);
-    ASSERT_TRUE(sameValue(platform::parseJson(cut), libraryParse(cut))) << "prefix: " << cut;
+    ASSERT_TRUE(readsAsTheLibrary(cut)) << "prefix: " << cut;
   }
   std::mt19937 random(75);
   const std::string bytes = "{}[],:\"\\/ -+.0123456789eEtrufalsn\x01\x7f\xc3\xa9\xed\xf0\x80\xbf";
@@ -157,7 +178,7 @@ TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnCutAndDamagedTexts) {
       const std::size_t at = random() % damaged.size();
       damaged[at] = bytes[random() % bytes.size()];
     }
-    ASSERT_TRUE(sameValue(platform::parseJson(damaged), libraryParse(damaged))) << "text: " << damaged;
+    ASSERT_TRUE(readsAsTheLibrary(damaged)) << "text: " << damaged;
   }
 }
 
@@ -204,7 +225,7 @@ TEST(SafeJsonTest, ParseGivesTheLibrarysValueOnEachOfItsPaths) {
   texts.push_back(many + "]");
   texts.push_back(many + ",]");
   for (const auto& text : texts) {
-    EXPECT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+    EXPECT_TRUE(readsAsTheLibrary(text)) << "text: " << text;
   }
 }
 
@@ -269,12 +290,12 @@ TEST(SafeJsonTest, ParseAgreesWithTheLibraryOnGeneratedTexts) {
   const std::string bytes = "{}[],:\"\\/ -+.0123456789eEtrufalsn\x01\x7f\xc3\xa9\xed\xf0\x80\xbf";
   for (int round = 0; round < 1500; ++round) {
     const std::string text = space() + value(0) + space();
-    ASSERT_TRUE(sameValue(platform::parseJson(text), libraryParse(text))) << "text: " << text;
+    ASSERT_TRUE(readsAsTheLibrary(text)) << "text: " << text;
     const std::string cut = text.substr(0, pick(text.size() + 1));
-    ASSERT_TRUE(sameValue(platform::parseJson(cut), libraryParse(cut))) << "cut: " << cut;
+    ASSERT_TRUE(readsAsTheLibrary(cut)) << "cut: " << cut;
     std::string damaged = text;
     damaged[pick(damaged.size())] = bytes[pick(bytes.size())];
-    ASSERT_TRUE(sameValue(platform::parseJson(damaged), libraryParse(damaged))) << "damaged: " << damaged;
+    ASSERT_TRUE(readsAsTheLibrary(damaged)) << "damaged: " << damaged;
   }
 }
 

@@ -10,13 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
+
 namespace velmo {
 
 using nlohmann::json;
 
 namespace {
 
-std::optional<std::int64_t> integerFromText(const std::string& text) {
+std::optional<std::int64_t> integerFromText(std::string_view text) {
   std::int64_t value = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -26,8 +28,9 @@ std::optional<std::int64_t> integerFromText(const std::string& text) {
   return value;
 }
 
-std::optional<double> numberFromText(const std::string& text) {
-  if (text.empty() || text.size() > 64) return std::nullopt;
+std::optional<double> numberFromText(std::string_view view) {
+  if (view.empty() || view.size() > 64) return std::nullopt;
+  const std::string text(view);
   // strtod honours the C locale only, which is what a JSON number text needs.
   char* end = nullptr;
   errno = 0;
@@ -69,52 +72,81 @@ const json* member(const json& object, std::string_view key) {
   return it == members.end() ? nullptr : &it->second;
 }
 
+// A flat object's member: the last of a repeated key, as the library keeps it.
+const platform::FlatJsonValue* member(const platform::FlatJsonValue& object, std::string_view key) {
+  return object.find(key);
+}
+
+// A string value's text.
+const std::string& textOf(const json& value) { return value.get_ref<const std::string&>(); }
+std::string_view textOf(const platform::FlatJsonValue& value) { return value.text(); }
+
+// A number's text as the library writes it.
+std::string numberText(const json& value) { return value.dump(); }
+std::string numberText(const platform::FlatJsonValue& value) { return platform::toLibraryJson(value).dump(); }
+
+json asLibraryJson(const platform::FlatJsonValue& value) { return platform::toLibraryJson(value); }
+const json& asLibraryJson(const json& value) { return value; }
+
 }  // namespace
 
-JsonReader::JsonReader(const json& object) : object_(object) {
+template <class Json>
+BasicJsonReader<Json>::BasicJsonReader(const Json& object) : object_(object) {
   if (!object_.is_object()) fail("");
 }
 
-void JsonReader::fail(std::string_view key) {
+template <class Json>
+void BasicJsonReader<Json>::fail(std::string_view key) {
   if (ok_) failedKey_ = std::string(key);
   ok_ = false;
 }
 
-bool JsonReader::contains(std::string_view key) const { return member(object_, key) != nullptr; }
+template <class Json>
+bool BasicJsonReader<Json>::contains(std::string_view key) const {
+  return member(object_, key) != nullptr;
+}
 
-bool JsonReader::has(std::string_view key) const { return value(key) != nullptr; }
+template <class Json>
+bool BasicJsonReader<Json>::has(std::string_view key) const {
+  return value(key) != nullptr;
+}
 
-const json* JsonReader::value(std::string_view key) const {
-  const json* found = member(object_, key);
+template <class Json>
+const Json* BasicJsonReader<Json>::value(std::string_view key) const {
+  const Json* found = member(object_, key);
   return found && !found->is_null() ? found : nullptr;
 }
 
-std::optional<std::int64_t> JsonReader::toInt64(const json& value, unsigned variant) {
+template <class Json>
+std::optional<std::int64_t> BasicJsonReader<Json>::toInt64(const Json& value, unsigned variant) {
   if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
+    const auto number = value.template get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
     return static_cast<std::int64_t>(number);
   }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if ((variant & kNumericText) && value.is_string()) return integerFromText(value.get_ref<const std::string&>());
+  if (value.is_number_integer()) return value.template get<std::int64_t>();
+  if ((variant & kNumericText) && value.is_string()) return integerFromText(textOf(value));
   return std::nullopt;
 }
 
-std::optional<std::int32_t> JsonReader::toInt32(const json& value, unsigned variant) {
+template <class Json>
+std::optional<std::int32_t> BasicJsonReader<Json>::toInt32(const Json& value, unsigned variant) {
   auto wide = toInt64(value, variant);
   if (!wide || *wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
   return static_cast<std::int32_t>(*wide);
 }
 
-std::optional<double> JsonReader::toNumber(const json& value, unsigned variant) {
-  if (value.is_number()) return value.get<double>();
-  if ((variant & kNumericText) && value.is_string()) return numberFromText(value.get_ref<const std::string&>());
+template <class Json>
+std::optional<double> BasicJsonReader<Json>::toNumber(const Json& value, unsigned variant) {
+  if (value.is_number()) return value.template get<double>();
+  if ((variant & kNumericText) && value.is_string()) return numberFromText(textOf(value));
   return std::nullopt;
 }
 
-std::optional<bool> JsonReader::toBoolean(const json& value) {
-  if (value.is_boolean()) return value.get<bool>();
+template <class Json>
+std::optional<bool> BasicJsonReader<Json>::toBoolean(const Json& value) {
+  if (value.is_boolean()) return value.template get<bool>();
   if (value.is_number_integer()) {
     auto number = toInt64(value, kStrict);
     if (number && (*number == 0 || *number == 1)) return *number == 1;
@@ -122,65 +154,78 @@ std::optional<bool> JsonReader::toBoolean(const json& value) {
   return std::nullopt;
 }
 
-std::optional<std::string> JsonReader::toText(const json& value, unsigned variant) {
-  if (value.is_string()) return value.get_ref<const std::string&>();
+template <class Json>
+std::optional<std::string> BasicJsonReader<Json>::toText(const Json& value, unsigned variant) {
+  if (value.is_string()) return std::string(textOf(value));
   if (variant & kNumericText) {
-    if (value.is_number_integer()) return value.dump();
+    if (value.is_number_integer()) return numberText(value);
     if (value.is_number_float()) {
-      const double number = value.get<double>();
+      const double number = value.template get<double>();
       if (!std::isfinite(number)) return std::nullopt;
-      return value.dump();
+      return numberText(value);
     }
   }
   return std::nullopt;
 }
 
-std::int32_t JsonReader::int32(std::string_view key, unsigned variant) { return optionalInt32(key, variant).value_or(0); }
+template <class Json>
+std::int32_t BasicJsonReader<Json>::int32(std::string_view key, unsigned variant) {
+  return optionalInt32(key, variant).value_or(0);
+}
 
-std::optional<std::int32_t> JsonReader::optionalInt32(std::string_view key, unsigned variant) {
-  const json* found = value(key);
+template <class Json>
+std::optional<std::int32_t> BasicJsonReader<Json>::optionalInt32(std::string_view key, unsigned variant) {
+  const Json* found = value(key);
   if (!found) return std::nullopt;
   auto result = toInt32(*found, variant);
   if (!result) fail(key);
   return result;
 }
 
-std::int64_t JsonReader::int64(std::string_view key, unsigned variant) {
-  const json* found = value(key);
+template <class Json>
+std::int64_t BasicJsonReader<Json>::int64(std::string_view key, unsigned variant) {
+  const Json* found = value(key);
   if (!found) return 0;
   auto result = toInt64(*found, variant);
   if (!result) fail(key);
   return result.value_or(0);
 }
 
-double JsonReader::number(std::string_view key, unsigned variant) { return optionalNumber(key, variant).value_or(0); }
+template <class Json>
+double BasicJsonReader<Json>::number(std::string_view key, unsigned variant) {
+  return optionalNumber(key, variant).value_or(0);
+}
 
-std::optional<double> JsonReader::optionalNumber(std::string_view key, unsigned variant) {
-  const json* found = value(key);
+template <class Json>
+std::optional<double> BasicJsonReader<Json>::optionalNumber(std::string_view key, unsigned variant) {
+  const Json* found = value(key);
   if (!found) return std::nullopt;
   auto result = toNumber(*found, variant);
   if (!result) fail(key);
   return result;
 }
 
-bool JsonReader::boolean(std::string_view key) {
-  const json* found = value(key);
+template <class Json>
+bool BasicJsonReader<Json>::boolean(std::string_view key) {
+  const Json* found = value(key);
   if (!found) return false;
   auto result = toBoolean(*found);
   if (!result) fail(key);
   return result.value_or(false);
 }
 
-std::optional<std::string> JsonReader::text(std::string_view key, unsigned variant) {
-  const json* found = value(key);
+template <class Json>
+std::optional<std::string> BasicJsonReader<Json>::text(std::string_view key, unsigned variant) {
+  const Json* found = value(key);
   if (!found) return std::nullopt;
   auto result = toText(*found, variant);
   if (!result) fail(key);
   return result;
 }
 
-const json* JsonReader::array(std::string_view key) {
-  const json* found = value(key);
+template <class Json>
+const Json* BasicJsonReader<Json>::array(std::string_view key) {
+  const Json* found = value(key);
   if (found && !found->is_array()) {
     fail(key);
     return nullptr;
@@ -188,8 +233,9 @@ const json* JsonReader::array(std::string_view key) {
   return found;
 }
 
-const json* JsonReader::object(std::string_view key) {
-  const json* found = value(key);
+template <class Json>
+const Json* BasicJsonReader<Json>::object(std::string_view key) {
+  const Json* found = value(key);
   if (found && !found->is_object()) {
     fail(key);
     return nullptr;
@@ -197,8 +243,12 @@ const json* JsonReader::object(std::string_view key) {
   return found;
 }
 
-std::string JsonReader::dump(const json& value, int indent) {
-  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+template <class Json>
+std::string BasicJsonReader<Json>::dump(const Json& value, int indent) {
+  return asLibraryJson(value).dump(indent, ' ', false, json::error_handler_t::replace);
 }
+
+template class BasicJsonReader<json>;
+template class BasicJsonReader<platform::FlatJsonValue>;
 
 }  // namespace velmo

@@ -7,6 +7,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 // Type-checked reads of the fields of one JSON object of a back-end reply, the one reading rule of
@@ -19,12 +23,19 @@ namespace velmo {
 //   kNumericText  a number may come as decimal text ("42", "2.5"); a text field may come as a number
 //   (integers are read as integers: 7 gives "7", 2.5 gives "2.5").
 // Booleans always accept true/false and the integers 0/1 (the back-end writes flags both ways).
-class JsonReader {
- public:
+//
+// The same rules read the JSON library's values (JsonReader) and a FlatJson document's
+// (FlatJsonReader, for a reply read without the library's tree), so that a reader written once as a
+// template over the value reads both alike.
+struct JsonReadVariants {
   enum Variant : unsigned { kStrict = 0, kNumericText = 1 };
+};
 
+template <class Json>
+class BasicJsonReader : public JsonReadVariants {
+ public:
   // Reads fields of `object`; when it is not a JSON object the reader starts failed.
-  explicit JsonReader(const nlohmann::json& object);
+  explicit BasicJsonReader(const Json& object);
 
   bool ok() const { return ok_; }
   // Marks the reader failed (a rule of the caller's own was broken) and remembers the first key.
@@ -47,26 +58,32 @@ class JsonReader {
 
   // The nested value when it has the expected kind; null when missing or JSON null; a value of another
   // kind fails the reader and gives null.
-  const nlohmann::json* array(std::string_view key);
-  const nlohmann::json* object(std::string_view key);
+  const Json* array(std::string_view key);
+  const Json* object(std::string_view key);
   // Any non-null value, unchecked.
-  const nlohmann::json* value(std::string_view key) const;
+  const Json* value(std::string_view key) const;
 
   // The same rules for a single value (an element of an array, a whole reply). nullopt for a wrong type;
   // null and missing are the caller's business.
-  static std::optional<std::int32_t> toInt32(const nlohmann::json& value, unsigned variant = kStrict);
-  static std::optional<std::int64_t> toInt64(const nlohmann::json& value, unsigned variant = kStrict);
-  static std::optional<double> toNumber(const nlohmann::json& value, unsigned variant = kStrict);
-  static std::optional<bool> toBoolean(const nlohmann::json& value);
-  static std::optional<std::string> toText(const nlohmann::json& value, unsigned variant = kStrict);
+  static std::optional<std::int32_t> toInt32(const Json& value, unsigned variant = kStrict);
+  static std::optional<std::int64_t> toInt64(const Json& value, unsigned variant = kStrict);
+  static std::optional<double> toNumber(const Json& value, unsigned variant = kStrict);
+  static std::optional<bool> toBoolean(const Json& value);
+  static std::optional<std::string> toText(const Json& value, unsigned variant = kStrict);
 
   // JSON text for logs and stored blobs that never throws: invalid UTF-8 is replaced by U+FFFD.
-  static std::string dump(const nlohmann::json& value, int indent = -1);
+  static std::string dump(const Json& value, int indent = -1);
 
  private:
-  const nlohmann::json& object_;
+  const Json& object_;
   bool ok_ = true;
   std::string failedKey_;
 };
+
+extern template class BasicJsonReader<nlohmann::json>;
+extern template class BasicJsonReader<platform::FlatJsonValue>;
+
+using JsonReader = BasicJsonReader<nlohmann::json>;
+using FlatJsonReader = BasicJsonReader<platform::FlatJsonValue>;
 
 }  // namespace velmo

@@ -1,5 +1,7 @@
-// Reading a reply's JSON: parseJson (the depth check and the one-pass reader) beside the JSON library's
-// own parse of the same text, alternating in one loop.
+// Reading a reply's JSON: parseJson (the depth check and the one-pass reader), and a flat document (how a
+// list reads its pages), each beside the JSON library's own parse of the same text, alternating in one
+// loop. Each side's value is gone by the end of its step (the library's tree freed, the document cleared),
+// as a reply's is once read.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/kit/db/SideBySide.h"
+#include "platform/FlatJson.h"
 #include "platform/SafeJson.h"
 
 namespace {
@@ -66,5 +69,21 @@ void BM_ParseJsonSideBySide(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ParseJsonSideBySide)->Arg(20)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The flat document is kept from step to step, as a list keeps its own for its pages.
+void BM_FlatJsonSideBySide(benchmark::State& state) {
+  const std::string text = advertPage(static_cast<int>(state.range(0)));
+  platform::FlatJson document;
+  benchsupport::sideBySide(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(document.read(text));
+        benchmark::DoNotOptimize(document.root().size());
+        document.clear();
+      },
+      [&] { benchmark::DoNotOptimize(json::parse(text.begin(), text.end(), nullptr, false)); });
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_FlatJsonSideBySide)->Arg(20)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -107,6 +107,67 @@ TEST_F(DVJsonRequestOperationTest, OutcomesFollowTheReplyRules) {
   }
 }
 
+// An operation whose replies are read into a flat document ends as one without it, reply for reply: only a
+// success's value goes flat, to a flat reader (another reader gets the library's value of it); a failure
+// keeps the library's value of its body; the document lets go of each reply once it was read.
+TEST_F(DVJsonRequestOperationTest, RepliesReadFlatEndAsTheLibrarysTreesDo) {
+  struct Case {
+    const char* path;
+    const char* terminal;
+    bool flat;  // the flat reader read it
+    const char* value;
+    bool jsonBody;
+  } cases[] = {
+      {"object", "success:200", true, R"({"k":"v"})", false},
+      {"favorites", "success:200", true, "[]", false},
+      {"gzip", "success:200", true, R"({"packed":true})", false},
+      {"empty", "success:200", false, "", false},
+      {"space", "success:200", false, "", false},
+      {"html", "failure:200", false, "", false},
+      {"badjson", "failure:200", false, "", false},
+      {"scalar", "failure:200", false, "", false},
+      {"unauth", "failure:401", false, "", true},
+      {"nowhere", "failure:404", false, "", false},
+      // Larger than any page, and larger again read flat: read as the library's value.
+      {"large", "success:200", false, "", false},
+  };
+  auto document = std::make_shared<platform::FlatJson>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto target = std::make_shared<FlatReaderTarget>();
+    Recorder recorder;
+    auto operation = make("op", target, kit::DVHttpMethodGet, c.path, nullptr, recorder.adapter());
+    ASSERT_TRUE(operation);
+    operation->setFlatDocument(document);
+    operation->start();
+    ASSERT_TRUE(recorder.waitForTerminals(1));
+    EXPECT_EQ(recorder.terminal(), c.terminal);
+    EXPECT_EQ(target->flatCalls.load(), c.flat ? 1 : 0);
+    EXPECT_EQ(target->calls.load(), std::string(c.path) == "large" ? 1 : 0) << "what went to the tree reader";
+    {
+      std::lock_guard<std::mutex> lock(target->mutex);
+      EXPECT_EQ(target->lastFlatData, c.value);
+    }
+    if (std::string(c.terminal).rfind("failure", 0) == 0) {
+      ASSERT_TRUE(recorder.lastError);
+      EXPECT_EQ(recorder.lastError->userInfo->contains(kit::kDVJsonBodyKey), c.jsonBody);
+    }
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
+    EXPECT_TRUE(document->empty());
+    EXPECT_EQ(operation->flatBody(), nullptr);
+  }
+  // A reader of the library's values only gets the library's value of a reply read flat.
+  auto plain = std::make_shared<ReaderTarget>();
+  Recorder recorder;
+  auto operation = make("op", plain, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  operation->setFlatDocument(document);
+  operation->start();
+  ASSERT_TRUE(recorder.waitForTerminals(1));
+  EXPECT_EQ(recorder.terminal(), "success:200");
+  std::lock_guard<std::mutex> lock(plain->mutex);
+  EXPECT_EQ(plain->lastData, nlohmann::json({{"k", "v"}}));
+}
+
 TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecoded) {
   auto target = std::make_shared<ReaderTarget>();
   target->mode = ReaderMode::Refuse;

@@ -16,6 +16,7 @@
 
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "kit/operations/DVOperationObserverAdapter.h"
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "tests/platform/http/LoopbackServer.h"
@@ -140,6 +141,31 @@ class ReaderTarget : public kit::DVDeserializationDelegate {
   }
 };
 
+// A target that asks for its replies as a flat document: records what came which way.
+class FlatReaderTarget : public kit::DVFlatDeserializationDelegate {
+ public:
+  std::atomic<int> calls{0};
+  std::atomic<int> flatCalls{0};
+  mutable std::mutex mutex;
+  std::string lastFlatData;  // the library's text of the value read flat
+
+  bool deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                    kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++calls;
+    return true;
+  }
+  bool deserializeFlatForOperationNamed(const std::string&, std::int32_t, const platform::FlatJsonValue& data,
+                                        const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                        kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++flatCalls;
+    std::lock_guard<std::mutex> lock(mutex);
+    lastFlatData = platform::toLibraryJson(data).dump();
+    EXPECT_EQ(operation ? operation->flatBody() : nullptr, &data);
+    return true;
+  }
+};
+
 // A target that also writes the body of its PUT and POST requests.
 class SerializingTarget : public ReaderTarget, public kit::DVSerializationDelegate {
  public:
@@ -166,6 +192,12 @@ inline void installRoutes(testsupport::LoopbackServer& server) {
   s.Get("/v1/favorites", json("[]"));
   s.Get("/v1/x", json("{}"));
   s.Get("/v1/object", json(R"({"k":"v"})"));
+  // Over a megabyte of tiny values.
+  s.Get("/v1/large", [](const httplib::Request&, httplib::Response& res) {
+    std::string body = "[0";
+    for (int i = 0; i < 600000; ++i) body += ",0";
+    res.set_content(body + "]", "application/json");
+  });
   s.Post("/v1/echo", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(nlohmann::json{{"body", req.body}, {"contentType", req.get_header_value("Content-Type")}}.dump(),
                     "application/json");

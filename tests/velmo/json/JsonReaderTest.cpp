@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FlatJson.h"
+
 namespace velmo {
 namespace {
 
@@ -152,6 +154,54 @@ TEST(JsonReaderTest, FindsEachKeyByItsExactBytes) {
     EXPECT_EQ(reader.value(absent), nullptr) << absent;
   }
   EXPECT_TRUE(reader.ok());
+}
+
+// A reply read without the library's tree goes through the same rules: for every key of each object, every
+// read in each variant gives what it gives on the library's value, and the reader fails at the same key.
+TEST(JsonReaderTest, AFlatDocumentReadsAsTheLibrarysValue) {
+  const std::vector<std::string> objects = {
+      R"({"Id":42,"Neg":-7,"Null":null,"Text":"42","Junk":"42a","Empty":"","Float":2.5,"Whole":3.0,"Big":4294967296,)"
+      R"("Huge":18446744073709551615,"True":true,"False":false,"One":1,"Zero":0,"Two":2,"List":[1,"a"],"Map":{"a":1},)"
+      R"("Exp":"-2.5e1","Hex":"0x10","Inf":"inf","Plus":"+5","Esc":"Z\u00fcrich\n","Small":1e-300,"Lat":47.5})",
+      R"({"Id":1,"Id":"one","Map":{},"Map":[]})",
+      R"({"Id":"x","Id":7})",
+      R"([1,2])",
+      R"("text")",
+  };
+  const std::vector<std::string> keys = {"Id",   "Neg",  "Null", "Text", "Junk", "Empty", "Float", "Whole",
+                                         "Big",  "Huge", "True", "False", "One", "Zero",  "Two",   "List",
+                                         "Map",  "Exp",  "Hex",  "Inf",  "Plus", "Esc",   "Small", "Lat", "Missing"};
+  for (const auto& text : objects) {
+    const json library = json::parse(text);
+    platform::FlatJson flat;
+    ASSERT_TRUE(flat.read(text)) << text;
+    for (const unsigned variant : {JsonReader::kStrict, JsonReader::kNumericText}) {
+      JsonReader a(library);
+      FlatJsonReader b(flat.root());
+      for (const auto& key : keys) {
+        const std::string what = text + " " + key + " variant " + std::to_string(variant);
+        EXPECT_EQ(a.contains(key), b.contains(key)) << what;
+        EXPECT_EQ(a.has(key), b.has(key)) << what;
+        EXPECT_EQ(a.optionalInt32(key, variant), b.optionalInt32(key, variant)) << what;
+        EXPECT_EQ(a.int64(key, variant), b.int64(key, variant)) << what;
+        EXPECT_EQ(a.optionalNumber(key, variant), b.optionalNumber(key, variant)) << what;
+        EXPECT_EQ(a.boolean(key), b.boolean(key)) << what;
+        EXPECT_EQ(a.text(key, variant), b.text(key, variant)) << what;
+        EXPECT_EQ(a.array(key) != nullptr, b.array(key) != nullptr) << what;
+        EXPECT_EQ(a.object(key) != nullptr, b.object(key) != nullptr) << what;
+        EXPECT_EQ(a.ok(), b.ok()) << what;
+        EXPECT_EQ(a.failedKey(), b.failedKey()) << what;
+        if (const json* value = library.is_object() && library.contains(key) ? &library[key] : nullptr) {
+          const platform::FlatJsonValue* flatValue = flat.root().find(key);
+          ASSERT_NE(flatValue, nullptr) << what;
+          EXPECT_EQ(JsonReader::toInt32(*value, variant), FlatJsonReader::toInt32(*flatValue, variant)) << what;
+          EXPECT_EQ(JsonReader::toBoolean(*value), FlatJsonReader::toBoolean(*flatValue)) << what;
+          EXPECT_EQ(JsonReader::toText(*value, variant), FlatJsonReader::toText(*flatValue, variant)) << what;
+          EXPECT_EQ(JsonReader::dump(*value), FlatJsonReader::dump(*flatValue)) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

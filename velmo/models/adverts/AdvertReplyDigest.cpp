@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
+
 namespace velmo {
 
 namespace {
@@ -31,7 +33,7 @@ void appendLength(AdvertReplyDigest& out, std::size_t length) {
   out.put(static_cast<char>(length));
 }
 
-void appendText(AdvertReplyDigest& out, const std::string& text) {
+void appendText(AdvertReplyDigest& out, std::string_view text) {
   appendLength(out, text.size());
   out.put(text.data(), text.size());
 }
@@ -85,22 +87,86 @@ void walk(AdvertReplyDigest& out, const nlohmann::json& value) {
   }
 }
 
+// The same bytes for a flat document's value: each kind takes the library's tag, and an object's members
+// go in the map's order.
+void walk(AdvertReplyDigest& out, const platform::FlatJsonValue& value) {
+  using Type = platform::FlatJsonValue::Type;
+  using Tag = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::Object: {
+      out.put(static_cast<char>(Tag::object));
+      const auto member = [&](std::string_view key, const platform::FlatJsonValue& element) {
+        appendText(out, key);
+        walk(out, element);
+      };
+      if (value.keysInOrder()) {
+        appendLength(out, value.size());
+        for (const auto& element : value) member(element.key(), element);
+      } else {
+        const auto members = value.items();
+        appendLength(out, members.size());
+        for (const auto& [key, element] : members) member(key, element);
+      }
+      break;
+    }
+    case Type::Array:
+      out.put(static_cast<char>(Tag::array));
+      appendLength(out, value.size());
+      for (const auto& element : value) walk(out, element);
+      break;
+    case Type::String:
+      out.put(static_cast<char>(Tag::string));
+      appendText(out, value.text());
+      break;
+    case Type::Boolean:
+      out.put(static_cast<char>(Tag::boolean));
+      out.put(value.get<bool>() ? '\1' : '\0');
+      break;
+    case Type::Signed:
+      out.put(static_cast<char>(Tag::number_integer));
+      appendNumber(out, static_cast<std::uint64_t>(value.get<std::int64_t>()));
+      break;
+    case Type::Unsigned:
+      out.put(static_cast<char>(Tag::number_unsigned));
+      appendNumber(out, value.get<std::uint64_t>());
+      break;
+    case Type::Float: {
+      out.put(static_cast<char>(Tag::number_float));
+      const double number = value.get<double>();
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &number, sizeof bits);
+      appendNumber(out, bits);
+      break;
+    }
+    case Type::Null:
+      out.put(static_cast<char>(Tag::null));
+      break;
+  }
+}
+
 }  // namespace
 
 AdvertReplyDigest::AdvertReplyDigest(const nlohmann::json& object) {
-  static_assert(sizeof(SHA256_CTX) <= sizeof context_ && alignof(SHA256_CTX) <= 8);
-  SHA256_Init(new (context_) SHA256_CTX);
-  put(kFormat, sizeof kFormat - 1);
+  start();
   walk(*this, object);
 }
 
-void AdvertReplyDigest::put(const void* data, std::size_t size) {
-  if (size > sizeof buffer_ - used_) {
-    flush();
-    if (size >= sizeof buffer_) {
-      SHA256_Update(context(context_), data, size);
-      return;
-    }
+AdvertReplyDigest::AdvertReplyDigest(const platform::FlatJsonValue& object) {
+  start();
+  walk(*this, object);
+}
+
+void AdvertReplyDigest::start() {
+  static_assert(sizeof(SHA256_CTX) <= sizeof context_ && alignof(SHA256_CTX) <= 8);
+  SHA256_Init(new (context_) SHA256_CTX);
+  put(kFormat, sizeof kFormat - 1);
+}
+
+void AdvertReplyDigest::putBeyondBuffer(const void* data, std::size_t size) {
+  flush();
+  if (size >= sizeof buffer_) {
+    SHA256_Update(context(context_), data, size);
+    return;
   }
   std::memcpy(buffer_ + used_, data, size);
   used_ += size;

@@ -6,6 +6,7 @@
 
 #include "kit/db/DVDatabase.h"
 #include "kit/db/DVResultSet.h"
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertReplyDigest.h"
@@ -188,12 +189,15 @@ struct Parsed {
   std::optional<std::vector<std::shared_ptr<VLAdvertDetailAttribute>>> attributes;
 };
 
-std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous, bool pageElement, std::string* why) {
+// The library's value of a reply and a flat document's are read alike, by the same rules.
+template <class Json>
+std::optional<Parsed> parse(const Json& object, VLAdvertDetail::Fields previous, bool pageElement, std::string* why) {
+  using Reader = BasicJsonReader<Json>;
   if (!object.is_object()) {
     setWhy(why, "the advert is not a JSON object");
     return std::nullopt;
   }
-  JsonReader reader(object);
+  Reader reader(object);
   Parsed parsed;
   VLAdvertDetail::Fields& f = parsed.fields;
   f = previous;
@@ -205,11 +209,11 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
   f.language = reader.text("Language");
   f.categoryId = reader.int32("CategoryId");
   f.advertDetailLinks.reset();
-  if (const json* links = reader.object("DetailLinks")) {
+  if (const Json* links = reader.object("DetailLinks")) {
     std::map<std::string, std::string> map;
     for (const auto& [code, link] : links->items()) {
       if (link.is_null()) continue;
-      auto text = JsonReader::toText(link);
+      auto text = Reader::toText(link);
       if (!text) reader.fail("DetailLinks");
       else map.emplace(code, *text);
     }
@@ -220,7 +224,7 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
   f.expiring = AdvertRowCoding::parseApiDate(reader.text("Expiring"));
   f.modified = AdvertRowCoding::parseApiDate(reader.text("Modified"));
   f.addressId = reader.int32("AddressId");
-  if (const json* groups = reader.array("Pictures")) {
+  if (const Json* groups = reader.array("Pictures")) {
     for (const auto& group : *groups) {
       if (group.is_null()) continue;
       if (!group.is_array()) {
@@ -229,7 +233,7 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
       }
       for (const auto& element : group) {
         if (element.is_null()) continue;
-        JsonReader picture(element);
+        Reader picture(element);
         VLPicture::Fields p;
         p.filePath = picture.text("FilePath");
         p.size = picture.int32("Size");
@@ -248,10 +252,10 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
   f.type = reader.int32("Type");
   f.abstractString = reader.text("Abstract");
   f.productIds.reset();
-  if (const json* products = reader.array("ProductIds")) {
+  if (const Json* products = reader.array("ProductIds")) {
     std::vector<std::int32_t> ids;
     for (const auto& product : *products) {
-      auto number = JsonReader::toInt32(product);
+      auto number = Reader::toInt32(product);
       if (!number) reader.fail("ProductIds");
       else ids.push_back(*number);
     }
@@ -259,16 +263,16 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
   }
   f.state = reader.int32("State");
   f.externalCode = reader.text("ExternalCode");
-  if (const json* user = reader.object("User")) {
+  if (const Json* user = reader.object("User")) {
     parsed.user = VLUser::create();
     if (!parsed.user->deserialize(*user)) reader.fail("User");
     f.userId = parsed.user->id();
   }
-  if (const json* address = reader.object("ContactAddress")) {
+  if (const Json* address = reader.object("ContactAddress")) {
     parsed.address = VLAddress::create();
     if (!parsed.address->deserialize(*address)) reader.fail("ContactAddress");
   }
-  if (const json* values = reader.array("Attributes")) {
+  if (const Json* values = reader.array("Attributes")) {
     parsed.attributes.emplace();
     // One value of the wrong type leaves out that value, not the advert: its row says that the advert
     // holds a value of that attribute which cannot be shown nor sent back, so that an edit names it
@@ -281,7 +285,7 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
       if (!value->deserialize(element)) {
         std::int32_t attributeId = 0;
         if (element.is_object())
-          if (auto id = element.contains("AttributeId") ? JsonReader::toInt32(element["AttributeId"])
+          if (auto id = element.contains("AttributeId") ? Reader::toInt32(element["AttributeId"])
                                                         : std::nullopt)
             attributeId = std::max(*id, 0);
         value = VLAdvertDetailAttribute::unreadable(parsed.advertId, attributeId);
@@ -317,13 +321,26 @@ std::optional<Parsed> parse(const json& object, VLAdvertDetail::Fields previous,
 std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const json& object,
                                                                      const VLAdvertDetail::Ptr& target, kit::DVDatabase& db,
                                                                      bool pageElement, std::string* why) {
+  return readObject(object, target, db, pageElement, why);
+}
+
+std::optional<AdvertReplyReader::Read> AdvertReplyReader::readIntoDb(const platform::FlatJsonValue& object,
+                                                                     const VLAdvertDetail::Ptr& target, kit::DVDatabase& db,
+                                                                     bool pageElement, std::string* why) {
+  return readObject(object, target, db, pageElement, why);
+}
+
+template <class Json>
+std::optional<AdvertReplyReader::Read> AdvertReplyReader::readObject(const Json& object, const VLAdvertDetail::Ptr& target,
+                                                                     kit::DVDatabase& db, bool pageElement,
+                                                                     std::string* why) {
   VLAdvertDetail::Ptr advert = target;
   // A page element replaces every field of the stored row but the seller, whom it may leave out, so an
   // advert not in memory is not built from its row first: its stored seller is read below when needed.
   bool sellerFromRow = false;
   if (!advert) {
-    const json* idValue = object.is_object() && object.contains("Id") ? &object["Id"] : nullptr;
-    const auto advertId = idValue ? JsonReader::toInt32(*idValue) : std::nullopt;
+    const Json* idValue = object.is_object() && object.contains("Id") ? &object["Id"] : nullptr;
+    const auto advertId = idValue ? BasicJsonReader<Json>::toInt32(*idValue) : std::nullopt;
     if (advertId && *advertId > 0) {
       if (pageElement) {
         advert = VLAdvertDetail::sharedCache().objectForKey(*advertId);

@@ -15,6 +15,10 @@ namespace kit {
 class DVDatabase;
 }  // namespace kit
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 // Reads one advert object of a back-end reply into the user database (the advert row, its pictures,
@@ -51,6 +55,10 @@ class AdvertReplyReader {
   // wrong type refuses only itself: it is kept as an unreadable value (logged once per object).
   static std::optional<Read> readIntoDb(const nlohmann::json& object, const VLAdvertDetail::Ptr& target,
                                         kit::DVDatabase& db, bool pageElement, std::string* why = nullptr);
+  // The same for an object of a reply read into a flat document (a page read without the library's
+  // tree): the same rows, record and digest as the library's value of the same text gives.
+  static std::optional<Read> readIntoDb(const platform::FlatJsonValue& object, const VLAdvertDetail::Ptr& target,
+                                        kit::DVDatabase& db, bool pageElement, std::string* why = nullptr);
   // After the commit: the record (and the cached seller, address, picture and value records) take
   // the values read.
   static void apply(Read& read);
@@ -58,6 +66,11 @@ class AdvertReplyReader {
   // One reply for one record: one transaction on the user database, then apply. False, and nothing
   // stored or changed, when refused or when the transaction fails.
   static bool readReply(const nlohmann::json& object, const VLAdvertDetail::Ptr& target, std::string* why = nullptr);
+
+ private:
+  template <class Json>
+  static std::optional<Read> readObject(const Json& object, const VLAdvertDetail::Ptr& target, kit::DVDatabase& db,
+                                        bool pageElement, std::string* why);
 };
 
 }  // namespace velmo

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
 #include "velmo/json/JsonReader.h"
 
 namespace velmo {
@@ -16,8 +17,12 @@ void VLAddress::setFields(Fields fields) {
   fields_ = std::move(fields);
 }
 
-bool VLAddress::deserialize(const nlohmann::json& object) {
-  JsonReader reader(object);
+bool VLAddress::deserialize(const nlohmann::json& object) { return read(object); }
+bool VLAddress::deserialize(const platform::FlatJsonValue& object) { return read(object); }
+
+template <class Json>
+bool VLAddress::read(const Json& object) {
+  BasicJsonReader<Json> reader(object);
   Fields read;
   read.city = reader.text("City");
   read.countryCode = reader.text("CountryCode");

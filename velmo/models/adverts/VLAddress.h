@@ -10,6 +10,10 @@
 #include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 // The contact address of an advert: one row of "VLAddresses" (the row id is the store's). The advert
@@ -54,6 +58,7 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
   // integer, the coordinates numbers (0 when missing or null). False, and nothing changed, when a value
   // has the wrong type.
   bool deserialize(const nlohmann::json& object);
+  bool deserialize(const platform::FlatJsonValue& object);
   // deserialize, then insert or update the row in the given connection; the answer is the write's.
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
   // The request form: every text ("" when unset), "Gender" an integer, the coordinates numbers.
@@ -66,6 +71,10 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
   static const kit::DVColumns<Fields>& columns();
 
  private:
+  // deserialize for either kind of value.
+  template <class Json>
+  bool read(const Json& object);
+
   Fields fields_;
 };
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
@@ -94,6 +95,11 @@ std::shared_ptr<VLAttributeEntry> VLAdvertDetailAttribute::ownEntry() {
   // The record handed over may be another id's (the ids changed since): the id decides.
   if (!entry || entry->id() != f.attributeEntryId) entry = VLAttributeEntry::getById(f.attributeEntryId);
   return entry && entry->attributeId() == f.attributeId ? entry : nullptr;
+}
+
+// Pages seldom carry attribute values: they are read as the library's value, by the one reader of them.
+bool VLAdvertDetailAttribute::deserialize(const platform::FlatJsonValue& object) {
+  return deserialize(platform::toLibraryJson(object));
 }
 
 bool VLAdvertDetailAttribute::deserialize(const nlohmann::json& object) {

@@ -13,6 +13,10 @@
 #include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 class VLAttribute;
@@ -74,6 +78,7 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   // Reads one attribute-value object. False, and nothing changed, when a value has the wrong type or a
   // day is written in a form that names none (it would be read as no day and an edit would delete it).
   bool deserialize(const nlohmann::json& object);
+  bool deserialize(const platform::FlatJsonValue& object);
   // deserialize, then insert or update in the given connection; the answer is the write's.
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 

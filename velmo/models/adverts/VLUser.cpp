@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FlatJson.h"
 #include "velmo/json/JsonReader.h"
 #include "velmo/models/adverts/AdvertRowCoding.h"
 #include "velmo/models/base/RoleWords.h"
@@ -24,8 +25,12 @@ bool VLUser::isSmsValidated() const { return hasRole("smsValidated"); }
 bool VLUser::isMember() const { return hasRole("member"); }
 bool VLUser::isNonConfirmed() const { return hasRole("nonConfirmed"); }
 
-bool VLUser::deserialize(const nlohmann::json& object) {
-  JsonReader reader(object);
+bool VLUser::deserialize(const nlohmann::json& object) { return read(object); }
+bool VLUser::deserialize(const platform::FlatJsonValue& object) { return read(object); }
+
+template <class Json>
+bool VLUser::read(const Json& object) {
+  BasicJsonReader<Json> reader(object);
   const std::int32_t newId = reader.int32("Id");
   Fields read;
   read.language = reader.text("Language");

@@ -10,6 +10,10 @@
 #include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
+namespace platform {
+class FlatJsonValue;
+}  // namespace platform
+
 namespace velmo {
 
 // The seller of an advert as the device keeps it: one row of "VLUsers" per seller, keyed by the seller's
@@ -48,6 +52,7 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   // Reads a seller object: every field is replaced (a missing key or JSON null clears it, "Id" 0 when
   // missing). False when a value has the wrong type; nothing is changed then.
   bool deserialize(const nlohmann::json& object);
+  bool deserialize(const platform::FlatJsonValue& object);
   // deserialize, then insert or update the row in the given connection; the answer is the write's.
   bool deserializeInDb(const nlohmann::json& object, kit::DVDatabase& db);
 
@@ -59,6 +64,10 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   static const kit::DVColumns<Fields>& columns();
 
  private:
+  // deserialize for either kind of value.
+  template <class Json>
+  bool read(const Json& object);
+
   Fields fields_;
 };
 

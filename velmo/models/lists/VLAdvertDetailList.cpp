@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabase.h"
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/OperationKind.h"
@@ -38,7 +39,9 @@ std::int32_t offsetFromValue(const kit::DVSqlValue& value) {
 
 }  // namespace
 
-VLAdvertDetailList::VLAdvertDetailList() : observers_(kit::DVOperationObserverCollection::observerCollection()) {}
+VLAdvertDetailList::VLAdvertDetailList()
+    : observers_(kit::DVOperationObserverCollection::observerCollection()),
+      pageDocument_(std::make_shared<platform::FlatJson>()) {}
 VLAdvertDetailList::~VLAdvertDetailList() = default;
 
 VLAdvertDetailList::Ptr VLAdvertDetailList::listWithId(std::int32_t listId, const std::string& name) {
@@ -350,17 +353,22 @@ kit::DVJsonRequestOperationPtr VLAdvertDetailList::makePageRequest(ReplyGenerati
       .path = "Members/{}/Adverts",
       .options = kit::DVOperationOptionBasicAuthorization,
       .readOnly = true};
+  kit::DVJsonRequestOperationPtr operation;
   if (isLoggedMemberList()) {
     auto client = modelContext()->apiClient();
     const std::int32_t memberId = client ? client->currentMemberId() : 0;
-    return ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self, {.pathArgument = std::to_string(memberId)},
-                                       adapter);
+    operation = ownAdvertsRequest.operation(kGetAdvertDetailsOperation, self,
+                                            {.pathArgument = std::to_string(memberId)}, adapter);
+  } else {
+    {
+      std::lock_guard lock(pageMutex_);
+      requestIds_ = ids;
+    }
+    operation = pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
   }
-  {
-    std::lock_guard lock(pageMutex_);
-    requestIds_ = ids;
-  }
-  return pageRequest.operation(kGetAdvertDetailsOperation, self, {}, adapter);
+  // A page is read once, advert by advert, and dropped: no tree of the library's values for it.
+  if (operation) operation->setFlatDocument(pageDocument_);
+  return operation;
 }
 
 // The end of a page on the main thread: the screens' view of the list changes here, in one step.
@@ -421,6 +429,20 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
                                                       const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
                                                       kit::DVOptionalError& error,
                                                       const std::function<void(std::int32_t percent)>& progressBlock) {
+  return readPage(data, error, progressBlock);
+}
+
+bool VLAdvertDetailList::deserializeFlatForOperationNamed(const std::string&, std::int32_t,
+                                                          const platform::FlatJsonValue& data,
+                                                          const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                                          kit::DVOptionalError& error,
+                                                          const std::function<void(std::int32_t percent)>& progressBlock) {
+  return readPage(data, error, progressBlock);
+}
+
+template <class Json>
+bool VLAdvertDetailList::readPage(const Json& data, kit::DVOptionalError& error,
+                                  const std::function<void(std::int32_t percent)>& progressBlock) {
   PageRequest page;
   {
     std::lock_guard lock(pageMutex_);
@@ -443,6 +465,7 @@ bool VLAdvertDetailList::deserializeForOperationNamed(const std::string&, std::i
   const std::int32_t listId = id();
   const std::int32_t newOffset = ownAdverts ? 0 : offset() + static_cast<std::int32_t>(page.ids.size());
   std::vector<AdvertReplyReader::Read> reads;
+  reads.reserve(data.size());
   std::vector<std::int32_t> ownIds;
   bool unreadable = false, stale = false;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {

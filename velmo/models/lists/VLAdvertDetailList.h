@@ -18,6 +18,10 @@
 #include "kit/db/DVColumns.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 
+namespace platform {
+class FlatJson;
+}  // namespace platform
+
 namespace velmo {
 
 class VLSearchParameters;
@@ -32,7 +36,7 @@ class VLSearchHistoryEntry;
 // the screens read of the list (offset, result ids) changes on the main thread, when the fetch ends.
 class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
                            public kit::DVSerializationDelegate,
-                           public kit::DVDeserializationDelegate {
+                           public kit::DVFlatDeserializationDelegate {
  public:
   using Ptr = std::shared_ptr<VLAdvertDetailList>;
 
@@ -115,6 +119,13 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
                                     const platform::http::HeaderMap& responseHeaders,
                                     kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
+  // The same for a page read flat: a page's reply is read into the list's own flat document, and each
+  // advert straight from it.
+  bool deserializeFlatForOperationNamed(const std::string& operationName, std::int32_t status,
+                                        const platform::FlatJsonValue& data,
+                                        const platform::http::HeaderMap& responseHeaders,
+                                        kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+                                        const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   std::string description();
 
@@ -163,6 +174,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   void purgeIfPending();
   template <class F>
   void forEachObserver(F&& call);
+  // The reader of both kinds of page value.
+  template <class Json>
+  bool readPage(const Json& data, kit::DVOptionalError& error, const std::function<void(std::int32_t percent)>& progressBlock);
 
   Fields fields_;
   mutable std::mutex objectsMutex_;
@@ -184,6 +198,9 @@ class VLAdvertDetailList : public VLBaseUserDataEntity<VLAdvertDetailList>,
   };
   bool readAhead_ = false;
   AheadPage ahead_;
+  // Every page reply of this list is read into this document, one after another on the reply queue: its
+  // memory serves each page in turn.
+  std::shared_ptr<platform::FlatJson> pageDocument_;
   // Shared with the reply queue.
   mutable std::mutex pageMutex_;
   PageRequest page_;

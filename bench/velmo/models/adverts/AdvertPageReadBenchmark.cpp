@@ -1,7 +1,8 @@
 // Reading a page reply of 20 adverts (the stand-in's page shape: pictures in three sizes, seller,
-// contact address, no attribute values) into the user database with the advert reply reader, beside
-// parsing the same bytes and writing the same rows with raw sqlite3 statements on one connection of its
-// own copy of the file (WAL, synchronous NORMAL, as the app's connections; its copy has no triggers).
+// contact address, no attribute values) into the user database with the advert reply reader, from a flat
+// document as a list reads its pages, beside parsing the same bytes with the JSON library and writing the
+// same rows with raw sqlite3 statements on one connection of its own copy of the file (WAL, synchronous
+// NORMAL, as the app's connections; its copy has no triggers).
 // Each benchmark runs two cases (argument "changed"):
 //  - changed:0, the same page read again unchanged. The model keeps a digest of each advert object with
 //    its rows and, when it is unchanged, reads back only the advert row and its picture/value ids and
@@ -35,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/db/DVDatabaseManager.h"
+#include "platform/FlatJson.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "velmo/models/adverts/AdvertReplyReader.h"
@@ -213,17 +215,20 @@ void runCase(benchmark::State& state, Timing* timings, std::int64_t& round, Read
 std::int64_t gModelRound = 0, gRawRound = 0;
 
 void BM_ModelReadPage(benchmark::State& state) {
-  runCase(state, gModel, gModelRound, [](const std::string& bytes) {
-    const json page = json::parse(bytes);
+  // Kept from page to page, as a list keeps its own.
+  platform::FlatJson page;
+  runCase(state, gModel, gModelRound, [&](const std::string& bytes) {
+    page.read(bytes);
     auto queue = VLAdvertDetail::dbQueue();
     std::vector<AdvertReplyReader::Read> reads;
     queue->inTransaction([&](kit::DVDatabase& db, bool&) {
-      for (const auto& element : page) {
+      for (const auto& element : page.root()) {
         if (auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true)) reads.push_back(std::move(*read));
       }
     });
     for (auto& read : reads) AdvertReplyReader::apply(read);
     benchmark::DoNotOptimize(reads.size());
+    page.clear();
   });
 }
 BENCHMARK(BM_ModelReadPage)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

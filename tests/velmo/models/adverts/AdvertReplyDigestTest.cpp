@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FlatJson.h"
 #include "velmo/models/adverts/AdvertReplyDigest.h"
 
 using nlohmann::json;
@@ -96,6 +97,29 @@ TEST(AdvertReplyDigest, AnObjectKeepsItsStoredDigest) {
   };
   EXPECT_EQ(hex(digest.finish()), "adee1aeeaab9dea870991dfcbb85812d");
   EXPECT_EQ(hex(digest.finish({901, 902})), "ee8544997eb4ec5a991436a9003b7aa6");
+}
+
+// A page read into a flat document digests its adverts as the library's values of the same text do, so
+// that the digests stored by either match: keys in any order, repeated keys (the last one counts), every
+// kind of value, escapes, nesting.
+TEST(AdvertReplyDigest, AFlatDocumentDigestsAsTheLibrarysValue) {
+  const std::vector<std::string> texts = {
+      R"({})",
+      R"({"Id":4711,"Price":-12.5,"Hits":18446744073709551615,"Offset":-3,"Sold":false,"Top":true,"Gone":null})",
+      R"({"Title":"Velo","Id":7,"Pictures":[[{"Size":2,"Id":1}],[]],"User":{"Username":"s","Id":9}})",
+      R"({"Id":1,"Title":"first","Id":2,"User":{"Id":3,"Id":"x"},"Title":"last"})",
+      R"({"b":1,"a":{"d":[1,{"z":0,"y":[]}],"c":"\u00e9\n"},"\u0061b":2.0,"B":1e2})",
+      R"({"Text":")" + std::string(700, 'x') + R"(","Short":")" + std::string(130, 'y') + R"("})",
+  };
+  for (const auto& text : texts) {
+    platform::FlatJson flat;
+    ASSERT_TRUE(flat.read(text)) << text;
+    AdvertReplyDigest fromFlat(flat.root());
+    AdvertReplyDigest fromLibrary(json::parse(text));
+    fromFlat.add(55);
+    fromLibrary.add(55);
+    EXPECT_EQ(fromFlat.finish({2, 901}), fromLibrary.finish({2, 901})) << text;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
 #include "tests/velmo/models/adverts/AdvertTestFixture.h"
 #include "velmo/models/adverts/AdvertCachePurge.h"
@@ -750,6 +752,180 @@ TEST_F(AdvertReplyReaderTest, PurgeWithNothingNamedDeletesEveryAdvert) {
   ASSERT_TRUE(AdvertCachePurge::deleteAdvertsOnlyInThisDetailList(1, {2}));
   EXPECT_EQ(rowsOf("VLAdvertDetails"), 1);
   EXPECT_EQ(rowsOf("VLUsers"), 1);
+}
+
+// Everything a page element leaves: the five tables' rows (digests and row ids included), whether it was
+// read, why not, and what its records took.
+std::string pageElementOutcome(const std::optional<AdvertReplyReader::Read>& read, const std::string& why) {
+  std::string out = read ? "read" : "refused: " + why;
+  if (read) {
+    const auto& r = *read;
+    out += " advert " + std::to_string(r.advertId) + (r.keptWhole ? " kept whole" : "");
+    out += " title " + r.fields.title.value_or("-") + " user " + std::to_string(r.fields.userId) + " address " +
+           std::to_string(r.fields.addressId) + " links " + std::to_string(r.fields.advertDetailLinks ? r.fields.advertDetailLinks->size() : 99);
+    for (const auto& picture : r.pictures) out += " picture " + std::to_string(picture->id()) + ":" + picture->filePath().value_or("-");
+    if (r.user && *r.user) out += " seller " + (*r.user)->username().value_or("-");
+    if (r.address && *r.address) out += " street " + (*r.address)->street().value_or("-");
+    if (r.attributes) out += " values " + std::to_string(r.attributes->size());
+  }
+  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    for (const char* table : {"VLAdvertDetails", "VLPictures", "VLUsers", "VLAddresses", "VLAdvertDetailAttributes"}) {
+      auto rows = db.executeQuery(std::string("SELECT * FROM ") + table + " ORDER BY id");
+      while (rows && rows->next()) {
+        out += std::string("\n") + table + ":";
+        for (int i = 0; i < rows->columnCount(); ++i) {
+          const auto value = rows->valueForColumnIndex(i);
+          switch (value.type()) {
+            case kit::DVSqlValue::Type::Null: out += " NULL"; break;
+            case kit::DVSqlValue::Type::Integer: out += " " + std::to_string(value.integerValue()); break;
+            case kit::DVSqlValue::Type::Real: out += " " + std::to_string(value.doubleValue()); break;
+            case kit::DVSqlValue::Type::Text: out += " '" + *value.text() + "'"; break;
+            case kit::DVSqlValue::Type::Blob: out += " x" + std::string(value.blob()->begin(), value.blob()->end()); break;
+          }
+        }
+      }
+    }
+  });
+  return out;
+}
+
+// A list reads its pages into a flat document instead of the library's tree; each element must leave what
+// the library's value of the same text leaves: the same rows and digest, read the first time and again,
+// the same refusals with the same reason, whatever the element holds (every kind of value where another
+// belongs, repeated keys, keys in any order, escapes, values of attributes, nothing of it at all).
+TEST_F(AdvertReplyReaderTest, APageElementReadFlatLeavesWhatTheLibrarysValueLeaves) {
+  json plain = sampleAdvert();
+  plain.erase("Attributes");
+  std::vector<std::string> elements = {plain.dump(), sampleAdvert().dump()};
+  for (const char* key : {"Id", "Title", "Hits", "Price", "Posted", "DetailLinks", "Pictures", "ProductIds", "User",
+                          "ContactAddress", "Attributes", "ExternalUrl"}) {
+    for (const json& wrong : {json("x"), json(3), json(-2.5), json(true), json::array({1}), json::object(), json(nullptr)}) {
+      json element = plain;
+      element[key] = wrong;
+      elements.push_back(element.dump());
+    }
+    json element = plain;
+    element.erase(key);
+    elements.push_back(element.dump());
+  }
+  for (const char* text : {
+           R"({"Title":"first","Id":9,"Title":"last","User":{"Id":3,"Username":"a","Id":4}})",
+           R"({"Id":9,"Id":"nine"})",
+           R"({"Id":"nine","Id":9,"Pictures":[null,[null,{"Id":1,"FilePath":"a\u00e9\n"}],[{"Id":"x"}]]})",
+           R"({"Id":9,"Pictures":[[{"Id":1,"Size":1,"SortOrder":1,"FilePath":"p"}],{"Id":2}]})",
+           R"({"Id":9,"Pictures":[[1]]})",
+           R"({"Id":9,"DetailLinks":{"fr":"b","de":null,"fr":"c","\u0069t":"d"},"ProductIds":[1,null]})",
+           R"({"Id":9,"DetailLinks":{"de":7}})",
+           R"({"Id":9,"ProductIds":[1,2.5]})",
+           R"({"Id":9,"ContactAddress":{"Gender":"2"},"User":{"Id":4,"LastLogin":"garbage"}})",
+           R"({"Zzz":[1,{"deep":[[[]]]}],"Id":9,"Aaa":null,"Title":"Z\u00fcrich \"Nord\" \\ \/","Price":1e2})",
+           R"({"Id":9,"Attributes":[{"Id":1,"AttributeId":207,"AttributeEntryId":"x"},null,{"Id":2,"AttributeId":1,"InputNumber":3}]})",
+           R"({"Id":9,"Attributes":null})",
+           R"({"Id":2147483648})",
+           R"({"Id":0})",
+           R"({})",
+           R"([{"Id":9}])",
+           R"("text")",
+           R"(null)",
+       }) {
+    elements.emplace_back(text);
+  }
+  const auto reset = [] {
+    ASSERT_TRUE(userSql("DELETE FROM VLAdvertDetails; DELETE FROM VLPictures; DELETE FROM VLUsers; "
+                        "DELETE FROM VLAddresses; DELETE FROM VLAdvertDetailAttributes; DELETE FROM sqlite_sequence;"));
+    dropAdvertCaches();
+  };
+  for (const auto& text : elements) {
+    SCOPED_TRACE(text);
+    std::string outcomes[2];
+    for (const bool flat : {false, true}) {
+      reset();
+      platform::FlatJson document;
+      ASSERT_TRUE(document.read(text));
+      const json library = json::parse(text);
+      for (int pass = 0; pass < 2; ++pass) {
+        std::optional<AdvertReplyReader::Read> read;
+        std::string why;
+        VLAdvertDetail::dbQueue()->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+          read = flat ? AdvertReplyReader::readIntoDb(document.root(), nullptr, db, true, &why)
+                      : AdvertReplyReader::readIntoDb(library, nullptr, db, true, &why);
+          rollback = !read;
+        });
+        if (read) AdvertReplyReader::apply(*read);
+        outcomes[flat] += "pass " + std::to_string(pass) + ": " + pageElementOutcome(read, why) + "\n";
+      }
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+  }
+  // A page stored from the library's value is read flat by its digest: nothing is written again.
+  reset();
+  const std::string text = plain.dump();
+  ASSERT_TRUE(readAsPageElement(json::parse(text)));
+  countWrites();
+  platform::FlatJson document;
+  ASSERT_TRUE(document.read(text));
+  VLAdvertDetail::dbQueue()->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
+    EXPECT_TRUE(AdvertReplyReader::readIntoDb(document.root(), nullptr, db, true));
+  });
+  EXPECT_TRUE(writesCounted().empty());
+}
+
+// The statements a page's adverts need are prepared once on the connection and serve every advert of
+// every page after: the query that opens each advert's read has run once per advert on one statement, and
+// once a page was stored and read again (its adverts then known by their digests), the next pages, new or
+// read again, prepare none anew and keep none they made.
+TEST_F(AdvertReplyReaderTest, EveryPageIsStoredWithTheStatementsTheFirstOnePrepared) {
+  auto queue = VLAdvertDetail::dbQueue();
+  ASSERT_TRUE(queue);
+  const auto statementsOf = [](kit::DVDatabase& db) {
+    std::set<sqlite3_stmt*> statements;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.sqliteHandle(), nullptr); s; s = sqlite3_next_stmt(db.sqliteHandle(), s))
+      statements.insert(s);
+    return statements;
+  };
+  const auto pageOf = [](std::int32_t first) {
+    json page = json::array();
+    for (std::int32_t advertId = first; advertId < first + 20; ++advertId) {
+      json element = sampleAdvert();
+      element.erase("Attributes");
+      element["Id"] = advertId;
+      element["User"]["Id"] = 100 + advertId % 3;
+      page.push_back(element);
+    }
+    return page.dump();
+  };
+  const std::int32_t pages[] = {1, 1, 21, 21, 41, 1};
+  std::set<sqlite3_stmt*> afterFirst;
+  for (std::size_t pass = 0; pass < std::size(pages); ++pass) {
+    SCOPED_TRACE(pass);
+    platform::FlatJson document;
+    const std::string text = pageOf(pages[pass]);
+    ASSERT_TRUE(document.read(text));
+    std::vector<AdvertReplyReader::Read> reads;
+    ASSERT_TRUE(queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
+      for (const auto& element : document.root())
+        if (auto read = AdvertReplyReader::readIntoDb(element, nullptr, db, true)) reads.push_back(std::move(*read));
+    }));
+    ASSERT_EQ(reads.size(), 20u);
+    for (auto& read : reads) AdvertReplyReader::apply(read);
+    std::set<sqlite3_stmt*> now;
+    queue->inDatabase([&](kit::DVDatabase& db) { now = statementsOf(db); });
+    if (pass == 1) afterFirst = now;
+    if (pass > 1) {
+      EXPECT_EQ(now, afterFirst);
+    }
+  }
+  int opening = 0;
+  queue->inDatabase([&](kit::DVDatabase& db) {
+    for (sqlite3_stmt* s : statementsOf(db)) {
+      if (std::string_view(sqlite3_sql(s)).starts_with("SELECT d.addressId, d.userId, d.replyDigest")) {
+        ++opening;
+        EXPECT_EQ(sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0), static_cast<int>(std::size(pages) * 20));
+      }
+    }
+  });
+  EXPECT_EQ(opening, 1);
 }
 
 }  // namespace

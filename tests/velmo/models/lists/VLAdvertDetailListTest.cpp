@@ -345,6 +345,33 @@ TEST_F(VLAdvertDetailListTest, MalformedElementIsSkippedAndTheRestOfThePageStore
   for (std::int32_t i = 2; i < 20; ++i) EXPECT_EQ(tail[static_cast<std::size_t>(i - 2)], list_->advertAtIndex(i)) << i;
 }
 
+// A page is read flat, straight from its text; a reply the flat reader leaves to the JSON library (a number
+// past a double's range, a byte-order mark) is read from the library's value instead, with the same
+// outcome: every advert stored, the offset moved on.
+TEST_F(VLAdvertDetailListTest, APageTheFlatReaderLeavesToTheLibraryIsReadAlike) {
+  server_->script("POST", "search", reply(searchReply(idRange(5001, 60), 60).dump()));
+  // The first page as it comes, the second with a number too small for a double, the third after a
+  // byte-order mark.
+  standin::ScriptedReply pages;
+  pages.bodyFor = [](const std::string& requestBody) {
+    const auto ids = json::parse(requestBody)["List"].get<std::vector<std::int32_t>>();
+    std::string text = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      text += (i ? "," : "") + std::string(R"({"Id":)") + std::to_string(ids[i]) + R"(,"Title":"Advert )" +
+              std::to_string(ids[i]) + "\"" + (ids.front() == 5021 ? R"(,"Unknown":1e-400)" : "") + "}";
+    }
+    return (ids.front() == 5041 ? "\xEF\xBB\xBF" : "") + text + "]";
+  };
+  server_->script("POST", "advertdetails", pages);
+  for (int page = 0; page < 3; ++page) ASSERT_TRUE(fetchPage(list_)->succeeded()) << page;
+  EXPECT_EQ(list_->offset(), 60);
+  EXPECT_EQ(adverttest::userCount("SELECT count(*) FROM VLAdvertDetails"), 60);
+  for (std::int32_t index : {0, 25, 59}) {
+    ASSERT_TRUE(list_->advertAtIndex(index)) << index;
+    EXPECT_EQ(list_->advertAtIndex(index)->title(), "Advert " + std::to_string(5001 + index)) << index;
+  }
+}
+
 // Each advert of a page is written inside its own savepoint: when the third advert's own row cannot be
 // written, the rows written for it before (pictures, seller, address, attribute values) go back too,
 // and the first two adverts stay whole.
