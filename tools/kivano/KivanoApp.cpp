@@ -18,6 +18,7 @@
 #include "app/toolbox/Helper.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
+#include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
@@ -202,8 +203,12 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   delegate_->applicationDidBecomeActive();
   // A window started minimised sends them once it is first shown; the queued tracking hits and an
   // unanswered conversion ping stay for the next start if it never is.
+  // They go behind what the main queue holds by then: a count reply handled there sends the home screen's
+  // next request, which would otherwise wait on the network thread behind half a dozen new connections.
   window.afterFirstFrame([services = std::weak_ptr<app::Services>(services_)] {
-    if (auto s = services.lock()) s->releasePings();
+    platform::MainQueue::shared().post([services] {
+      if (auto s = services.lock()) s->releasePings();
+    });
   });
   return true;
 }
