@@ -40,6 +40,17 @@ void SerialQueue::async(std::function<void()> task) {
   wake_.notify_one();
 }
 
+bool SerialQueue::tryAsync(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    tasks_.push_back(std::move(task));
+    startThreadLocked();
+  }
+  wake_.notify_one();
+  return true;
+}
+
 void SerialQueue::runOrAsync(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);

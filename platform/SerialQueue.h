@@ -20,6 +20,9 @@ class SerialQueue {
   const std::string& label() const { return label_; }
 
   void async(std::function<void()> task);
+  // async() unless the queue is stopping: then false, and the task is not taken (it would never run once
+  // the stop has drained the queue). For work that must be done one way or the other.
+  bool tryAsync(std::function<void()> task);
   // When the queue has nothing queued or running, runs the task here and now on the calling thread, as
   // the queue (isCurrent() is true inside, and the queue starts nothing else until it returns); otherwise
   // the same as async(). Spares the hop to the queue's thread where the order would be the same.

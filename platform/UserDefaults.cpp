@@ -142,10 +142,12 @@ UserDefaults& UserDefaults::standard() {
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 UserDefaults::~UserDefaults() {
+  writes_.wait();
   if (pin_.fd >= 0) ::close(pin_.fd);
 }
 
 void UserDefaults::open(std::filesystem::path file) {
+  writes_.wait();
   std::lock_guard lock(mutex_);
   registered_ = Value::object();
   // The start opens the file the instance was made on: what it holds is what a reload would give.
@@ -374,6 +376,12 @@ bool UserDefaults::synchronize() {
   if (writtenFd >= 0) ::close(writtenFd);
   return true;
 }
+
+void UserDefaults::synchronizeSoon() { writes_.ask(); }
+
+void UserDefaults::setWriteQueue(SerialQueue* queue) { writes_.setQueue(queue); }
+
+void UserDefaults::waitForWrites() { writes_.wait(); }
 
 UserDefaults::Value UserDefaults::appDomain() const {
   std::lock_guard lock(mutex_);

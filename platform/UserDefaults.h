@@ -10,9 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/CoalescedWrite.h"
+
 struct stat;
 
 namespace platform {
+
+class SerialQueue;
 
 // Key-value preferences: an app domain that synchronize() writes to a JSON file, over a registration
 // domain that is read but never written. Values are JSON values; data is a JSON binary value.
@@ -31,7 +35,8 @@ class UserDefaults {
   UserDefaults& operator=(const UserDefaults&) = delete;
 
   // Points this instance at another file: reloads the app domain and drops the registration domain.
-  // The same file, unchanged on disk and here since it was read or written, is not read again.
+  // The same file, unchanged on disk and here since it was read or written, is not read again. A write
+  // asked for with synchronizeSoon() is done first, into the file it was asked for.
   void open(std::filesystem::path file);
   std::filesystem::path file() const;
 
@@ -67,6 +72,18 @@ class UserDefaults {
   // replaced or changed since this instance read or wrote it is not read again (see Pin).
   bool synchronize();
 
+  // The same write without waiting for it, on the write queue when one is set (setWriteQueue); calls
+  // made while that write waits join it. Without a write queue it is synchronize(). For writes whose
+  // outcome nobody waits on (the launch's count, the settings of the start): the main thread then never
+  // syncs the disk for them. Whoever needs the file written, or to know it was, calls synchronize().
+  void synchronizeSoon();
+  // Where synchronizeSoon() writes (the program's background queue); null: at once, on the caller's
+  // thread (the default, and the command-line program's). A queued write is done before the change.
+  void setWriteQueue(SerialQueue* queue);
+  // Returns once no write asked for with synchronizeSoon() waits or runs (at the latest the queue's stop,
+  // or this instance's end, writes it).
+  void waitForWrites();
+
   // Snapshot of the app domain (tests and the settings screen).
   Value appDomain() const;
 
@@ -96,6 +113,8 @@ class UserDefaults {
   // Keys set or removed since the last synchronize().
   std::set<std::string> changed_;
   Pin pin_;
+  // synchronize() on the write queue; last, so that it goes first and nothing of it outlives the rest.
+  CoalescedWrite writes_{[this] { synchronize(); }};
 };
 
 }  // namespace platform

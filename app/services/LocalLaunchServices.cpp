@@ -79,7 +79,7 @@ void LocalConversionTracker::reportWithConversionID(const std::string&, const st
     platform::MainQueue::shared().post([doneKey] {
       auto& defaults = platform::UserDefaults::standard();
       defaults.setBool(doneKey, true);
-      defaults.synchronize();
+      defaults.synchronizeSoon();
     });
   });
 }

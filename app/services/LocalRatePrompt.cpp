@@ -31,7 +31,7 @@ void LocalRatePrompt::incrementUseCount() {
     if (defaults.doubleForKey(kFirstUseDate) <= 0) defaults.setDouble(kFirstUseDate, now);
     defaults.setInteger(kUseCount, defaults.integerForKey(kUseCount) + 1);
   }
-  defaults.synchronize();
+  defaults.synchronizeSoon();
 }
 
 bool LocalRatePrompt::ratingConditionsHaveBeenMet() const {
@@ -74,20 +74,20 @@ void LocalRatePrompt::alertViewDidDismissWithButtonIndex(int buttonIndex) {
     case kDecline:
       if (d_.track) d_.track(kCategory, "Ratenudge_No");
       defaults.setBool(kDeclined, true);
-      defaults.synchronize();
+      defaults.synchronizeSoon();
       if (delegate && delegate->didDeclineToRate) delegate->didDeclineToRate();
       break;
     case kRate:
       if (d_.track) d_.track(kCategory, "Ratenudge_Yes");
       defaults.setBool(kRated, true);
-      defaults.synchronize();
+      defaults.synchronizeSoon();
       if (d_.openUrl && !d_.configuration.ratingUrl.empty()) d_.openUrl(d_.configuration.ratingUrl);
       if (delegate && delegate->didOptToRate) delegate->didOptToRate();
       break;
     case kRemindLater:
       if (d_.track) d_.track(kCategory, "Ratenudge_Maybe");
       defaults.setDouble(kReminderRequestDate, d_.now ? d_.now() : 0);
-      defaults.synchronize();
+      defaults.synchronizeSoon();
       if (delegate && delegate->didOptToRemindLater) delegate->didOptToRemindLater();
       break;
     default:

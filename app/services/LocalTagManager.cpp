@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <mutex>
+#include <optional>
 
 #include "app/services/PingSender.h"
+#include "platform/CoalescedWrite.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
 #include "platform/http/HttpClient.h"
+#include "platform/ui/Application.h"
 
 namespace app {
 
@@ -49,15 +54,54 @@ struct LocalTagManager::State {
   std::size_t writes = 0;
   std::string containerId;
   std::string previewUrl;
+  platform::Subscription willTerminate;
+};
+
+// The queue file's latest text, written by whichever thread the write runs on. A write that fails keeps
+// its text for the next flush to ask again, unless a newer text came meanwhile.
+struct LocalTagManager::QueueFile {
+  explicit QueueFile(std::filesystem::path path) : path(std::move(path)) {}
+
+  void write() {
+    std::string text;
+    std::uint64_t taken = 0;
+    {
+      std::lock_guard lock(mutex);
+      if (!pending) return;
+      text = *pending;
+      taken = generation;
+    }
+    platform::Paths::ensurePrivateDirectory(path.parent_path());
+    const bool written = platform::Paths::writeFileAtomically(path, text);
+    std::lock_guard lock(mutex);
+    if (written && generation == taken) pending.reset();
+  }
+  void set(std::string text) {
+    std::lock_guard lock(mutex);
+    pending = std::move(text);
+    ++generation;
+  }
+  bool unwritten() {
+    std::lock_guard lock(mutex);
+    return pending.has_value();
+  }
+
+  const std::filesystem::path path;
+  std::mutex mutex;
+  std::optional<std::string> pending;
+  std::uint64_t generation = 0;
+  platform::CoalescedWrite writes{[this] { write(); }};
 };
 
 LocalTagManager::LocalTagManager(ServiceConfiguration::TagManager configuration, std::shared_ptr<PingSender> sender,
-                                 std::filesystem::path queueFile)
+                                 std::filesystem::path queueFile, platform::SerialQueue* fileWrites)
     : configuration_(std::move(configuration)),
       sender_(std::move(sender)),
       queueFile_(std::move(queueFile)),
-      state_(std::make_unique<State>()) {
+      state_(std::make_unique<State>()),
+      file_(std::make_unique<QueueFile>(queueFile_)) {
   state_->interval = configuration_.dispatchInterval;
+  file_->writes.setQueue(fileWrites);
   if (std::error_code error; queueFile_.empty() || !std::filesystem::exists(queueFile_, error)) return;
   std::string content;
   const Json saved = platform::Paths::readFile(queueFile_, content, kMaxQueueFileBytes) ? platform::parseJson(content)
@@ -78,9 +122,20 @@ LocalTagManager::~LocalTagManager() { flush(); }
 
 std::shared_ptr<LocalTagManager> LocalTagManager::create(ServiceConfiguration::TagManager configuration,
                                                          std::shared_ptr<PingSender> sender,
-                                                         std::filesystem::path queueFile) {
-  auto manager = std::make_shared<LocalTagManager>(std::move(configuration), std::move(sender), std::move(queueFile));
+                                                         std::filesystem::path queueFile,
+                                                         platform::SerialQueue* fileWrites) {
+  auto manager = std::make_shared<LocalTagManager>(std::move(configuration), std::move(sender), std::move(queueFile),
+                                                   fileWrites);
   manager->schedule();
+  if (fileWrites) {
+    // Handed to the write queue while it still runs: the program stops it before its services end, and
+    // a write left for this manager's end would sync the disk on the main thread.
+    std::weak_ptr<LocalTagManager> weak = manager;
+    manager->state_->willTerminate = platform::NotificationCenter::shared().subscribe<ui::Application::WillTerminateNotification>(
+        [weak](const ui::Application::WillTerminateNotification&) {
+          if (auto self = weak.lock()) self->flush();
+        });
+  }
   return manager;
 }
 
@@ -204,20 +259,24 @@ std::size_t LocalTagManager::queueFileWrites() const { return state_->writes; }
 
 void LocalTagManager::flush() {
   reportDropped();
-  if (!state_->dirty || queueFile_.empty()) return;
-  std::string text;
-  text.reserve(state_->queuedBytes + state_->hits.size() + 2);
-  text += '[';
-  for (const auto& hit : state_->hits) {
-    if (text.size() > 1) text += ',';
-    text += hit.json;
-  }
-  text += ']';
-  platform::Paths::ensurePrivateDirectory(queueFile_.parent_path());
-  if (platform::Paths::writeFileAtomically(queueFile_, text)) {
+  if (queueFile_.empty()) return;
+  if (state_->dirty) {
+    std::string text;
+    text.reserve(state_->queuedBytes + state_->hits.size() + 2);
+    text += '[';
+    for (const auto& hit : state_->hits) {
+      if (text.size() > 1) text += ',';
+      text += hit.json;
+    }
+    text += ']';
+    file_->set(std::move(text));
     state_->dirty = false;
-    ++state_->writes;
+  } else if (!file_->unwritten()) {
+    return;
   }
+  file_->writes.ask();
+  // Written, or handed to the write queue; a failed write stays for the next flush.
+  if (!file_->unwritten() || file_->writes.queue()) ++state_->writes;
 }
 
 void LocalTagManager::removeThrough(std::uint64_t lastHit) {

@@ -51,7 +51,7 @@ Services::Services(Options options) : options_(std::move(options)) {
   const auto& c = options_.configuration;
   if (!options_.tagManager) {
     const auto queueFile = options_.dataDir.empty() ? std::filesystem::path() : options_.dataDir / "TagManagerHits.json";
-    options_.tagManager = LocalTagManager::create(c.tagManager, options_.pingSender, queueFile);
+    options_.tagManager = LocalTagManager::create(c.tagManager, options_.pingSender, queueFile, options_.fileWrites);
   }
   if (!options_.attribution) {
     options_.attribution = std::make_shared<PingAttributionClient>(c.attribution, options_.pingSender);

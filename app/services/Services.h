@@ -7,6 +7,10 @@
 
 #include "app/services/ServiceConfiguration.h"
 
+namespace platform {
+class SerialQueue;
+}
+
 namespace app {
 
 class ABTestingClient;
@@ -37,6 +41,9 @@ class Services {
     bool isPad = false;
     std::string appShortVersion;
     std::filesystem::path dataDir;              // queued hits, outbox, crash reports
+    // Where the queued hits' file is written (the program's background queue); null: at once, on the
+    // main thread.
+    platform::SerialQueue* fileWrites = nullptr;
     std::shared_ptr<PingSender> pingSender;     // null: HTTP through the shared session
     // With the HTTP sender above: pings wait for releasePings() (the program sends the launch's pings
     // once its first frame is drawn).

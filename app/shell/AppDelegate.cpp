@@ -81,11 +81,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
   if (s.ratePrompt) s.ratePrompt->setAppStoreID(c.appStoreId);
   configureCacheLimits();
   registerSettingsInfo();
-  // The launch's preferences (the back-end's address, the launch count) are written together, at the
-  // latest when the launch returns: each write syncs the disk on the main thread before the first frame,
-  // and an embedded stand-in's address is new at every start.
+  // The launch's preferences (the back-end's address, the launch count) are written together when the
+  // launch returns, off the main thread where the program gives the defaults a write queue: a write syncs
+  // the disk, and the first frame and the home screen's counts would wait for it.
   struct WritePreferencesOnReturn {
-    ~WritePreferencesOnReturn() { platform::UserDefaults::standard().synchronize(); }
+    ~WritePreferencesOnReturn() { platform::UserDefaults::standard().synchronizeSoon(); }
   } writePreferences;
   if (!applyBaseUrl(env_.startUp, error, false)) {
     fail(error);

@@ -50,9 +50,8 @@ void LocalizationHelper::didSelectLanguageAtIndex(std::size_t index) {
 void LocalizationHelper::saveSelectedLanguage(const std::string& code) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setString(kPreferredLanguageCodeKey, code);
-  defaults.synchronize();
   defaults.setBool(kIsLanguageSelectionCompletedKey, true);
-  defaults.synchronize();
+  defaults.synchronizeSoon();
 }
 
 std::string LocalizationHelper::currentDeviceLanguage() {

@@ -103,7 +103,7 @@ bool copyAtomically(const fs::path& source, const fs::path& destination) {
 void recordVersion(const fs::path& destination, std::int32_t version) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setInteger(destination.string(), version);
-  defaults.synchronize();
+  defaults.synchronizeSoon();
 }
 
 std::unique_ptr<DVDatabaseQueue> openQueue(const fs::path& path, bool wal,

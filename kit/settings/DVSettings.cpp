@@ -103,7 +103,7 @@ void DVSettings::updateApplicationInfomation() {
                      platform::DeviceInfo::systemName() + " " + platform::DeviceInfo::systemVersion());
   defaults.setString("appVersion", appVersion());
   defaults.setString("appBuild", appBuild());
-  defaults.synchronize();
+  defaults.synchronizeSoon();
 }
 
 std::string DVSettings::appVersion() const { return platform::BundleInfo::shortVersion(); }

@@ -13,6 +13,7 @@ namespace ui {
 
 namespace detail {
 struct ImageData;
+struct DeferredDecode;
 }
 
 // An immutable bitmap with a scale (pixels per point) and optional cap insets for stretching: the caps keep
@@ -20,7 +21,15 @@ struct ImageData;
 class Image {
  public:
   static std::shared_ptr<const Image> fromFile(const std::string& path);  // "@2x" in the name gives scale 2
-  static std::shared_ptr<const Image> fromData(const std::string& bytes, double scale = 1);
+  // `upright`: turned as the picture's own orientation data says, as fromFile does.
+  static std::shared_ptr<const Image> fromData(const std::string& bytes, double scale = 1, bool upright = false);
+  // The same, decoded when its pixels are first needed (drawn, read, written): a PNG gives its size from
+  // its header, so a picture that is only set up (a selected state, a tab not shown) is never decoded. A
+  // picture whose size cannot be read so is decoded at once. Its pixels are those fromData() gives; a
+  // file that turns out unreadable then draws nothing.
+  static std::shared_ptr<const Image> fromDataWhenUsed(std::string bytes, double scale = 1, bool upright = false);
+  // The scale a file name gives: 3 with "@3x", 2 with "@2x", else 1.
+  static double scaleOfFileName(const std::string& path);
   static std::shared_ptr<const Image> filled(Color color, Size size, double scale = 1);
   // A bitmap of width × height pixels, row by row, each 0xAARRGGBB (premultiplied); null when the count
   // does not match or a side is not positive.
@@ -52,11 +61,21 @@ class Image {
   // rows and columns moved by the image library, never pixel by pixel.
   std::shared_ptr<const Image> turned(int quarterTurnsClockwise, bool mirrored) const;
 
-  const detail::ImageData& data() const { return *data_; }
+  // Two images drawing the same pixels (a stretchable copy and its source).
+  bool sharesPixelsWith(const Image& other) const { return data_ == other.data_; }
+
+  const detail::ImageData& data() const {
+    if (deferred_) decodeDeferred();
+    return *data_;
+  }
   explicit Image(std::shared_ptr<const detail::ImageData> data, EdgeInsets caps = {});
 
  private:
+  void decodeDeferred() const;
+
   std::shared_ptr<const detail::ImageData> data_;
+  // Set for a picture decoded at its first use; shared with its stretchable copies.
+  std::shared_ptr<detail::DeferredDecode> deferred_;
   EdgeInsets caps_;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 namespace ui {
 
@@ -40,7 +41,7 @@ void ImageStore::clear() {
 
 std::string ImageStore::nameOf(const Image& image) const {
   for (const auto& [name, cached] : cache_)
-    if (cached && &cached->data() == &image.data()) return name;
+    if (cached && cached->sharesPixelsWith(image)) return name;
   return {};
 }
 
@@ -62,10 +63,12 @@ ImagePtr ImageStore::named(const std::string& name) {
   if (name.find('.') != std::string::npos) candidates.insert(candidates.begin(), name);
   for (const auto& dir : paths_) {
     for (const auto& file : candidates) {
-      std::error_code ec;
-      auto path = std::filesystem::path(dir) / file;
-      if (!std::filesystem::is_regular_file(path, ec)) continue;
-      if (auto image = Image::fromFile(path.string())) {
+      // Read in one go and decoded from memory: a missing candidate costs its one failed open, a found one
+      // no further look-ups of its size and kind by the image library (a start reads some twenty of them).
+      std::string bytes;
+      if (!platform::Paths::readFile(std::filesystem::path(dir) / file, bytes, kMaxPictureFileBytes)) continue;
+      // Decoded when first drawn: a start sets up pictures it never shows (selected states, other tabs).
+      if (auto image = Image::fromDataWhenUsed(std::move(bytes), Image::scaleOfFileName(file), true)) {
         cache_[name] = image;
         noteLookup(name, true);
         return image;

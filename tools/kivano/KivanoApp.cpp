@@ -18,7 +18,10 @@
 #include "app/toolbox/Helper.h"
 #include "kit/settings/DVConfiguration.h"
 #include "platform/DeviceInfo.h"
+#include "platform/MainQueue.h"
 #include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
@@ -81,6 +84,8 @@ KivanoApp::~KivanoApp() {
   delegate_.reset();
   if (services_ && app::Services::current() == services_) app::Services::setCurrent(nullptr);
   services_.reset();
+  // What the app asked to be written is on disk before the program goes on without it.
+  if (launching_) platform::UserDefaults::standard().setWriteQueue(nullptr);
   if (standin_) standin_->stop();
 }
 
@@ -95,6 +100,10 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   // Set at once: what the launch creates before the start-up proper (the picture loader's cache folder, say)
   // belongs in the data folder given too.
   if (!options_.dataDir.empty()) platform::Paths::setDataDir(options_.dataDir);
+  // The preferences written without waiting on them (the launch's count and settings, the rate prompt's
+  // answers) go to disk on the background queue: the main thread never syncs the disk for them.
+  platform::UserDefaults::standard().setWriteQueue(&platform::SerialQueue::background());
+  launching_ = true;
   const std::filesystem::path dataDir = platform::Paths::dataDir();
   baseUrl_ = options_.baseUrl;
   backEnd_ = "back-end " + baseUrl_;
@@ -156,6 +165,7 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
   serviceOptions.dataDir = dataDir;
+  serviceOptions.fileWrites = &platform::SerialQueue::background();
   // The launch's pings (attribution, conversion, update check, tags, ...) leave once the first frame is
   // drawn: nothing on it waits for them, and sending them loads the HTTP library and its TLS stack.
   serviceOptions.holdPings = true;
@@ -193,8 +203,12 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   delegate_->applicationDidBecomeActive();
   // A window started minimised sends them once it is first shown; the queued tracking hits and an
   // unanswered conversion ping stay for the next start if it never is.
+  // They go behind what the main queue holds by then: a count reply handled there sends the home screen's
+  // next request, which would otherwise wait on the network thread behind half a dozen new connections.
   window.afterFirstFrame([services = std::weak_ptr<app::Services>(services_)] {
-    if (auto s = services.lock()) s->releasePings();
+    platform::MainQueue::shared().post([services] {
+      if (auto s = services.lock()) s->releasePings();
+    });
   });
   return true;
 }

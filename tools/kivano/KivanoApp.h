@@ -52,6 +52,7 @@ class KivanoApp {
   std::string baseUrl_;
   std::string backEnd_;
   bool launched_ = false;
+  bool launching_ = false;  // launch() was called: the user defaults write on the background queue
 };
 
 }  // namespace kivano

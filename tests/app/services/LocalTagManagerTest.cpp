@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+#include "platform/ui/Application.h"
 
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -321,5 +325,36 @@ TEST_F(LocalTagManagerTest, TheQueueFileIsWrittenOnceAnIntervalAndAtTheEnd) {
   auto after = make();
   EXPECT_EQ(after->queuedHitCount(), 80u) << "nothing lost at the end";
 }
+// With a write queue the file is written there, never on the main thread: a flush hands the queue's state
+// over and returns; the app's will-terminate notification hands it over while the queue still runs (the
+// program stops the queue before its services end), and the manager's end waits for what it handed over.
+TEST_F(LocalTagManagerTest, WithAWriteQueueTheFileIsWrittenThereAndNothingIsLostAtTheEnd) {
+  platform::SerialQueue writes("test.tagwrites");
+  std::promise<void> entered, released;
+  writes.async([&] {
+    entered.set_value();
+    released.get_future().wait();
+  });
+  entered.get_future().wait();
+  {
+    auto manager = LocalTagManager::create(servicestest::testConfiguration().tagManager, sender_, queueFile_, &writes);
+    for (int n = 0; n < 3; ++n) manager->push(sizedHit(n));
+    manager->flush();
+    EXPECT_FALSE(std::filesystem::exists(queueFile_)) << "the flush returned before the queue wrote";
+    EXPECT_EQ(manager->queueFileWrites(), 1u);
+    released.set_value();
+    for (int n = 3; n < 5; ++n) manager->push(sizedHit(n));
+    platform::NotificationCenter::shared().post(ui::Application::WillTerminateNotification{});
+    writes.stop();
+    EXPECT_EQ(manager->queueFileWrites(), 2u);
+    std::string text;
+    ASSERT_TRUE(platform::Paths::readFile(queueFile_, text));
+    EXPECT_EQ(nlohmann::json::parse(text).size(), 5u) << "written by the queue before it stopped";
+    manager->push(sizedHit(5));
+  }  // the queue has stopped: the end writes the last hit on this thread
+  platform::MainQueue::shared().clear();
+  EXPECT_EQ(make()->queuedHitCount(), 6u) << "nothing lost at the end";
+}
+
 }  // namespace
 }  // namespace app

@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
@@ -397,6 +398,50 @@ TEST_F(Images, StoreLookupsDoNotGrowItsMemory) {
   EXPECT_LT(after, before + 256 * 1024) << "grew by " << (after - before) << " bytes";
   ASSERT_TRUE(store.lastLookup());
   EXPECT_EQ(store.lastLookup()->name, "missing_detail_background");
+  store.clear();
+}
+
+// A picture from the store holds no pixels until it is drawn or read: a start sets up pictures it never
+// shows. Its size comes from the file's header, its pixels are then the eager decoder's, and a stretchable
+// copy shares the one decode.
+TEST_F(Images, AStorePictureIsDecodedWhenFirstUsedWithTheSamePixels) {
+  testsupport::TempDir dir;
+  // 2,000 x 1,500 pixels of one colour: a small file, 12 MB once decoded.
+  ui::Image::filled(ui::Color::rgb(0, 0, 255), {2000, 1500}, 1)->writePng((dir / "wide.png").string());
+  ui::Image::filled(ui::Color::rgb(10, 20, 30), {3, 2}, 2)->writePng((dir / "small@2x.png").string());
+  auto& store = ui::ImageStore::shared();
+  store.clear();
+  store.addSearchPath(dir.path().string());
+  const auto inUse = [] {
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+
+  const std::size_t before = inUse();
+  const auto wide = store.named("wide");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->size(), (ui::Size{2000, 1500}));
+  const auto stretched = wide->stretchable(10, 10);
+  EXPECT_TRUE(stretched->sharesPixelsWith(*wide));
+  EXPECT_EQ(store.nameOf(*stretched), "wide");
+  EXPECT_LT(inUse(), before + 1024 * 1024) << "set up, not decoded";
+  EXPECT_EQ(stretched->pixelAt(1999, 1499), ui::Color::rgb(0, 0, 255));
+  EXPECT_GE(inUse(), before + 12'000'000) << "decoded at the first read, through the copy";
+  EXPECT_EQ(wide->pixelAt(0, 0), ui::Color::rgb(0, 0, 255));
+
+  const auto small = store.named("small");
+  ASSERT_TRUE(small);
+  std::string bytes;
+  ASSERT_TRUE(platform::Paths::readFile(dir / "small@2x.png", bytes, 1 << 20));
+  const auto eager = ui::Image::fromData(bytes, 2);
+  EXPECT_EQ(small->scale(), 2);
+  EXPECT_EQ(small->size(), eager->size());
+  EXPECT_EQ(small->argbPixels(), eager->argbPixels());
+  // What is no PNG (or gives no size) is decoded at once, as before.
+  const auto jpeg = ui::Image::fromDataWhenUsed(eager->jpegData(0.9), 1);
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->pixelWidth(), 6);
+  EXPECT_EQ(ui::Image::fromDataWhenUsed("not a picture"), nullptr);
   store.clear();
 }
 
