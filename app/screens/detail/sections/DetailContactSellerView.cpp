@@ -1,6 +1,7 @@
 #include "app/screens/detail/sections/DetailContactSellerView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -29,10 +30,28 @@ constexpr double kEmailButtonHeight = 29;
 constexpr double kExternalButtonHeight = 28;
 constexpr double kExternalButtonBottomPhone = 17;
 
+// Between a text and a badge beside it.
+constexpr double kBadgeGap = 6;
+
 double leftInset(bool pad) { return pad ? 9 : 10; }
 double rightInset(bool pad) { return pad ? 20 : 10; }
 // The text width of the height formulas, the same as the drawing's width less both insets.
 double blockTextWidth(double parentWidth, bool pad) { return std::max(0.0, parentWidth - 20 - (pad ? 9 : 0)); }
+
+struct BadgeFrames {
+  ui::Rect sms, skg;
+};
+// The badges at the right edge of a view of that width, the SKG mark under the SMS mark.
+BadgeFrames badgeFrames(double viewWidth, bool pad, ApplicationThemeDelegate& theme) {
+  const auto sms = theme.detailUserSMSValidatedImage();
+  const auto skg = theme.detailSKGImage();
+  const auto smsSize = sms ? sms->size() : ui::Size{};
+  const auto skgSize = skg ? skg->size() : ui::Size{};
+  const double right = rightInset(pad);
+  return {{viewWidth - right - smsSize.width, kBadgeTop, smsSize.width, smsSize.height},
+          {viewWidth - right - skgSize.width, kBadgeTop + smsSize.height + theme.bigPadding(), skgSize.width,
+           skgSize.height}};
+}
 
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   return Helper::removeEndSpaceAndNewLineFrom(text);
@@ -108,12 +127,31 @@ DetailContactSellerView::SellerBlock DetailContactSellerView::sellerBlockInDetai
   const bool pad = environment.isPad();
   const double left = leftInset(pad);
   const double width = blockTextWidth(viewWidth, pad);
-  // The text (cut at the page's bound) with its frame at (left, y) in the block's width.
+  const auto badges = badgeFrames(viewWidth, pad, theme);
+  std::vector<ui::Rect> shown;
+  if (advert && !hasExternalUrl(advert)) {
+    auto user = advert->user();
+    if (user && user->isSmsValidated()) shown.push_back(badges.sms);
+    if (advert->isSKGValidated()) shown.push_back(badges.skg);
+  }
+  // The text (cut at the page's bound) with its frame at (left, y): the block's width, narrowed until
+  // none of its lines lies beside a badge it would run under.
   auto place = [&](const std::optional<std::string>& text, double y, const ui::Font& font) -> SellerText {
     const auto shownText = detail::boundedPageText(text, detail::kPageFactLength);
-    const double height = detail::sectionTextHeight(shownText, width, font, measurer, detail::kPageFactLines);
-    if (height <= 0) return {};
-    return {*shownText, {left, y, width, height}};
+    double textWidth = width;
+    for (;;) {
+      const double height =
+          detail::sectionTextHeight(shownText, textWidth, font, measurer, detail::kPageFactLines);
+      if (height <= 0) return {};
+      double room = width;
+      for (const auto& badge : shown)
+        if (badge.minY() < y + height && y < badge.maxY())
+          room = std::min(room, badge.minX() - kBadgeGap - left);
+      room = std::max(0.0, room);
+      // Each pass narrows to a badge it did not clear before, so this ends after one pass per badge.
+      if (room >= textWidth) return {*shownText, {left, y, textWidth, height}};
+      textWidth = room;
+    }
   };
 
   SellerBlock block;
@@ -255,12 +293,9 @@ void DetailContactSellerView::layoutSubviews() {
   const double left = insetLeft(), right = insetRight();
   const double width = std::max(0.0, b.width() - left - right);
 
-  // Badges at the right edge, the SKG mark under the SMS mark.
-  const auto smsSize = smsBadge_->image() ? smsBadge_->image()->size() : ui::Size{};
-  const auto skgSize = skgBadge_->image() ? skgBadge_->image()->size() : ui::Size{};
-  smsBadge_->setFrame({b.width() - right - smsSize.width, kBadgeTop, smsSize.width, smsSize.height});
-  skgBadge_->setFrame(
-      {b.width() - right - skgSize.width, kBadgeTop + smsSize.height + theme.bigPadding(), skgSize.width, skgSize.height});
+  const auto badges = badgeFrames(b.width(), pad, theme);
+  smsBadge_->setFrame(badges.sms);
+  skgBadge_->setFrame(badges.skg);
 
   const double externalBottom = pad ? theme.bigPadding() : kExternalButtonBottomPhone;
   buttonExternalContact_->setFrame({10, b.height() - externalBottom - kExternalButtonHeight,

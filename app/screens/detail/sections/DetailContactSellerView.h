@@ -35,8 +35,9 @@ class DetailContactSellerView : public CustomDetailContentView {
   const AdvertPtr& adVertDetail() const { return advert_; }
 
   // The seller block's texts as shown in a view of that width, where they go (frames in the view; empty
-  // for a text that is not there) and the height the block asks for. The seller's name, street and place
-  // show a few lines at most, whatever a reply holds.
+  // for a text that is not there) and the height the block asks for. A text that shares its lines with a
+  // badge that shows ends before the badge and wraps there; the seller's name, street and place show a
+  // few lines at most, whatever a reply holds.
   struct SellerText {
     std::string text;
     ui::Rect frame;

@@ -28,6 +28,7 @@
 #include "app/screens/detail/sections/DetailSharingView.h"
 #include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/common/AdvertListCollectionViewCell.h"
@@ -39,6 +40,7 @@
 #include "app/shell/theme/KivClearTextButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -383,6 +385,7 @@ struct LanguageCase {
   const char* name;
   std::int32_t language;  // 1 German, 3 French, 4 Italian
 };
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class SharingRows : public DetailFromLists, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -620,6 +623,46 @@ class LongTexts : public DetailFromLists {
     });
   }
 
+  // Each text that shows under `root` (a label, by its frame in the window) and crosses a badge (an image
+  // view named "...Badge") or a button that shows there: one line per pair. Frames are taken as far as
+  // the scroll views around them show them.
+  static std::vector<std::string> textsUnderBadgesOrButtons(ui::View& root) {
+    struct Placed {
+      std::string what;
+      ui::Rect frame;
+    };
+    auto inWindow = [](ui::View& view) {
+      auto frame = view.convertRect(view.bounds(), nullptr);
+      for (auto* around = view.superview(); around; around = around->superview())
+        if (around->clipsToBounds() || dynamic_cast<ui::ScrollView*>(around))
+          frame = frame.intersection(around->convertRect(around->bounds(), nullptr));
+      return frame;
+    };
+    auto described = [](const ui::Rect& r) {
+      return "(" + std::to_string(r.minX()) + ", " + std::to_string(r.minY()) + ", " +
+             std::to_string(r.width()) + ", " + std::to_string(r.height()) + ")";
+    };
+    std::vector<Placed> texts, marks;
+    for (auto* label : ui::testing::Driver::findAll<ui::Label>(root))
+      if (ui::testing::Driver::isShowing(*label) && !label->text().empty())
+        texts.push_back({firstCodePoints(label->text(), 40), inWindow(*label)});
+    for (auto* image : ui::testing::Driver::findAll<ui::ImageView>(root))
+      if (ui::testing::Driver::isShowing(*image) && image->accessibilityIdentifier().ends_with("Badge"))
+        marks.push_back({image->accessibilityIdentifier(), inWindow(*image)});
+    for (auto* button : ui::testing::Driver::findAll<ui::Button>(root))
+      if (ui::testing::Driver::isShowing(*button))
+        marks.push_back({"button \"" + firstCodePoints(button->currentTitle(), 30) + "\" " +
+                             button->accessibilityIdentifier(),
+                         inWindow(*button)});
+    std::vector<std::string> faults;
+    for (const auto& text : texts)
+      for (const auto& mark : marks)
+        if (text.frame.intersects(mark.frame))
+          faults.push_back("\"" + text.what + "\" " + described(text.frame) + " runs under " + mark.what +
+                           " " + described(mark.frame));
+    return faults;
+  }
+
   // The page (the phone's table, the tablet's scroll view) read down to its end a few hundred points at
   // a time, `look` called at each step with the offset.
   void readDown(ui::ScrollView& page, const std::function<void(double)>& look) {
@@ -824,5 +867,133 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), '-', '_');
       return name;
     });
+
+// ---- texts beside badges and buttons ----
+
+// Seller's names and titles that reach the view beside them: a name wider than the room beside the
+// "SMS verified" badge, one of several words that takes two lines there, a street beside the SKG badge,
+// and titles of 97 to 99 characters, which fill the tablet's title line up to the favourite star.
+struct BesideCase {
+  const char* name;
+  int advert;  // answered as 4001 with these texts; 4001: its own
+  std::string username, street, title;
+};
+const std::string kLongTitle =
+    "VW Golf 1.4 TSI Comfortline, 5-türig, Automat, Navigation, Sitzheizung, Tempomat, Parksensoren vorne "
+    "und hinten";
+const BesideCase kBesideCases[] = {
+    {"ordinary", 4001, "", "", ""},
+    {"one-long-word", 4003, "Donaudampfschifffahrtsgesellschaftskapitän", "",
+     firstCodePoints(kLongTitle, 97)},
+    {"two-lines", 4004, "Hans-Peter Müller-Lüdenscheidt von Wattenwyl",
+     "Chemin de la Petite-Grande-Rue-du-Vieux-Moulin-à-Eau 123", firstCodePoints(kLongTitle, 98)},
+    {"a-full-title", 4006, "seller77", "", firstCodePoints(kLongTitle, 99)},
+};
+
+class TextsBesideMarks : public LongTexts, public ::testing::WithParamInterface<LanguageCase> {
+ protected:
+  void answerTheCases() {
+    for (const auto& c : kBesideCases) {
+      if (c.advert == 4001) continue;
+      answerAs4001(c.advert, [&](Json& advert) {
+        advert["User"]["Username"] = c.username;
+        if (!c.street.empty()) advert["ContactAddress"]["Street"] = c.street;
+        advert["Title"] = c.title;
+      });
+    }
+  }
+  std::string snapshotName(const std::string& what, const BesideCase& c) const {
+    return "detail-beside-marks-" + what + "-" + GetParam().name + "-" + c.name;
+  }
+};
+
+// On the phone's page and its contact card, in each language (the badges' texts differ): no text's frame
+// reaches under a badge or a button, and the seller's name shows whole.
+TEST_P(TextsBesideMarks, OnThePhoneNoTextRunsUnderABadgeOrAButton) {
+  context().withLanguage(GetParam().language);
+  answerTheCases();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kBesideCases) {
+    SCOPED_TRACE(c.name);
+    auto* pager = tapResult(*results, c.advert);
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    bool sellerSeen = false;
+    readDown(page->tableView(), [&](double y) {
+      for (const auto& fault : textsUnderBadgesOrButtons(window().rootView()))
+        ADD_FAILURE() << "at " << y << ": " << fault;
+      auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*page);
+      if (!seller || !ui::testing::Driver::isShowing(*seller) || sellerSeen) return;
+      sellerSeen = true;
+      seller->layoutIfNeeded();
+      EXPECT_FALSE(seller->smsValidateImageView().isHidden());
+      EXPECT_FALSE(seller->skgImageView().isHidden());
+      driver().snapshot(snapshotName("phone", c));
+      for (const auto& [label, lines] : sellerLines(*seller))
+        for (const auto& line : lines) EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line << ": cut";
+    });
+    EXPECT_TRUE(sellerSeen);
+    auto contact = pager->navigationItem().rightBarButtonItem();
+    ASSERT_NE(contact, nullptr);
+    contact->trigger();
+    settleAll();
+    auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    auto* card = dynamic_cast<app::DetailContactSellerViewController*>(stack->topViewController());
+    ASSERT_NE(card, nullptr);
+    for (const auto& fault : textsUnderBadgesOrButtons(*card->view()))
+      ADD_FAILURE() << "contact card: " << fault;
+    driver().snapshot(snapshotName("phone-card", c));
+    card->dismiss();
+    driver().advance(1);
+    settleAll();
+    homeStack().popViewController(false);
+    settleAll();
+  }
+}
+
+// On the tablet's pane beside the results: no text's frame reaches under a badge, the favourite star or
+// another button, and the title and the seller's name show whole.
+TEST_P(TextsBesideMarks, OnThePadNoTextRunsUnderABadgeOrAButton) {
+  context().withLanguage(GetParam().language);
+  usePad();
+  answerTheCases();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kBesideCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(c.advert), 0)));
+    auto* page = paneShowing(c.advert);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    // The whole window: the results' cards beside the pane too.
+    for (const auto& fault : textsUnderBadgesOrButtons(window().rootView())) ADD_FAILURE() << fault;
+    auto* header = page->headerContentView();
+    ASSERT_NE(header, nullptr);
+    const auto& title = header->titleLabel();
+    if (!c.title.empty()) {
+      std::string shown;
+      for (const auto& line : title.displayedLines()) shown += (shown.empty() ? "" : " ") + line;
+      EXPECT_EQ(shown, c.title) << "the whole title";
+    }
+    auto* seller = page->detailContactSellerView();
+    ASSERT_NE(seller, nullptr);
+    for (const auto& [label, lines] : sellerLines(*seller))
+      for (const auto& line : lines) EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line << ": cut";
+    driver().snapshot(snapshotName("pad", c));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsBesideMarks,
+                         ::testing::Values(LanguageCase{"de", 1}, LanguageCase{"fr", 3},
+                                           LanguageCase{"it", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace detailfromlists
