@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,17 +43,17 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
 
   Fields fields() const;
   void setFields(Fields fields);
-  std::optional<std::string> city() const { return fields().city; }
-  std::optional<std::string> countryCode() const { return fields().countryCode; }
-  std::int32_t gender() const { return fields().gender; }
-  std::optional<std::string> firstname() const { return fields().firstname; }
-  std::optional<std::string> lastname() const { return fields().lastname; }
-  std::optional<std::string> phoneMobile() const { return fields().phoneMobile; }
-  std::optional<std::string> phonePrivate() const { return fields().phonePrivate; }
-  std::optional<std::string> street() const { return fields().street; }
-  std::optional<std::string> zip() const { return fields().zip; }
-  double longitude() const { return fields().longitude; }
-  double latitude() const { return fields().latitude; }
+  std::optional<std::string> city() const { return field(&Fields::city); }
+  std::optional<std::string> countryCode() const { return field(&Fields::countryCode); }
+  std::int32_t gender() const { return field(&Fields::gender); }
+  std::optional<std::string> firstname() const { return field(&Fields::firstname); }
+  std::optional<std::string> lastname() const { return field(&Fields::lastname); }
+  std::optional<std::string> phoneMobile() const { return field(&Fields::phoneMobile); }
+  std::optional<std::string> phonePrivate() const { return field(&Fields::phonePrivate); }
+  std::optional<std::string> street() const { return field(&Fields::street); }
+  std::optional<std::string> zip() const { return field(&Fields::zip); }
+  double longitude() const { return field(&Fields::longitude); }
+  double latitude() const { return field(&Fields::latitude); }
 
   // Reads a "ContactAddress" object: texts as they come (null or missing gives null), "Gender" an
   // integer, the coordinates numbers (0 when missing or null). False, and nothing changed, when a value
@@ -74,6 +75,14 @@ class VLAddress : public VLBaseUserDataEntity<VLAddress> {
   // deserialize for either kind of value.
   template <class Json>
   bool read(const Json& object);
+
+  // One field, copied under the record's lock: a getter copies what it returns, not every text of the
+  // record (a reply may give any of them a megabyte).
+  template <class T>
+  T field(T Fields::*member) const {
+    std::lock_guard lock(fieldsMutex());
+    return fields_.*member;
+  }
 
   Fields fields_;
 };

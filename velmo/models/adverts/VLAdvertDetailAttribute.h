@@ -52,12 +52,12 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
 
   Fields fields() const;
   void setFields(Fields fields);
-  std::int32_t advertDetailId() const { return fields().advertDetailId; }
-  std::int32_t attributeId() const { return fields().attributeId; }
-  std::int32_t attributeEntryId() const { return fields().attributeEntryId; }
-  std::optional<std::string> inputText() const { return fields().inputText; }
-  std::optional<double> inputNumber() const { return fields().inputNumber; }
-  std::optional<kit::DVDate> inputDate() const { return fields().inputDate; }
+  std::int32_t advertDetailId() const { return field(&Fields::advertDetailId); }
+  std::int32_t attributeId() const { return field(&Fields::attributeId); }
+  std::int32_t attributeEntryId() const { return field(&Fields::attributeEntryId); }
+  std::optional<std::string> inputText() const { return field(&Fields::inputText); }
+  std::optional<double> inputNumber() const { return field(&Fields::inputNumber); }
+  std::optional<kit::DVDate> inputDate() const { return field(&Fields::inputDate); }
   void setAdvertDetailId(std::int32_t value);
   void setAttributeId(std::int32_t value);
   void setAttributeEntryId(std::int32_t value);
@@ -125,6 +125,14 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   static const kit::DVColumns<Fields>& columns();
 
  private:
+  // One field, copied under the record's lock: a getter copies what it returns, not the value's text (a
+  // reply may make it a megabyte).
+  template <class T>
+  T field(T Fields::*member) const {
+    std::lock_guard lock(fieldsMutex());
+    return fields_.*member;
+  }
+
   Fields fields_;
   mutable std::mutex objectsMutex_;
   std::shared_ptr<VLAttribute> attribute_;

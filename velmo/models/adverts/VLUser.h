@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -36,11 +37,11 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
 
   Fields fields() const;
   void setFields(Fields fields);
-  std::optional<std::string> language() const { return fields().language; }
-  std::optional<kit::DVDate> lastLogin() const { return fields().lastLogin; }
-  std::optional<kit::DVDate> registeredSince() const { return fields().registeredSince; }
-  std::optional<std::string> roles() const { return fields().roles; }
-  std::optional<std::string> username() const { return fields().username; }
+  std::optional<std::string> language() const { return field(&Fields::language); }
+  std::optional<kit::DVDate> lastLogin() const { return field(&Fields::lastLogin); }
+  std::optional<kit::DVDate> registeredSince() const { return field(&Fields::registeredSince); }
+  std::optional<std::string> roles() const { return field(&Fields::roles); }
+  std::optional<std::string> username() const { return field(&Fields::username); }
 
   // Whole comma-separated words of roles, compared exactly ("nonmember" is not "member"), by the rule
   // the member record uses too (rolesHoldWord).
@@ -67,6 +68,14 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   // deserialize for either kind of value.
   template <class Json>
   bool read(const Json& object);
+
+  // One field, copied under the record's lock: a getter copies what it returns, not every text of the
+  // record (a reply may give any of them a megabyte).
+  template <class T>
+  T field(T Fields::*member) const {
+    std::lock_guard lock(fieldsMutex());
+    return fields_.*member;
+  }
 
   Fields fields_;
 };

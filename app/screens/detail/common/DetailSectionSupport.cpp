@@ -29,11 +29,11 @@ std::optional<std::string> boundedPageText(std::optional<std::string> text, std:
 }
 
 double sectionTextHeight(const std::optional<std::string>& text, double width, const ui::Font& font,
-                         const ui::TextMeasurer& measurer) {
+                         const ui::TextMeasurer& measurer, int maxLines) {
   if (!text) return 0;
   const auto trimmed = StringExtended::stringByRemovingNewLinesAndWhitespace(*text);
   if (!trimmed) return 0;
-  return std::ceil(measurer.boundingSize(*trimmed, font, std::max(0.0, width)).height);
+  return std::ceil(measurer.boundingSize(*trimmed, font, std::max(0.0, width), maxLines).height);
 }
 
 std::shared_ptr<ui::Label> addSectionLabel(ui::View& view, const ui::Font& font) {
@@ -45,8 +45,10 @@ std::shared_ptr<ui::Label> addSectionLabel(ui::View& view, const ui::Font& font)
   return label;
 }
 
-void placeSectionLabel(ui::Label& label, const std::optional<std::string>& text, const ui::Rect& frame) {
+void placeSectionLabel(ui::Label& label, const std::optional<std::string>& text, const ui::Rect& frame,
+                       int maxLines) {
   label.setHidden(!text);
+  label.setNumberOfLines(maxLines);
   label.setText(text.value_or(std::string()));
   label.setFrame(frame);
 }

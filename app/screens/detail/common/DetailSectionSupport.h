@@ -32,18 +32,31 @@ namespace detail {
 // few milliseconds and its height within Qt's widget geometry.
 inline constexpr std::size_t kPageTitleLength = 500;
 inline constexpr std::size_t kPageDescriptionLength = 20000;
+// A short fact a reply gives that a page shows (the seller's name, street and place, the region, the
+// seller's language) takes at most kPageFactLines lines, the last one ending with "…" when more remains,
+// and is cut at kPageFactLength UTF-16 units before it is laid out, a little more than those lines hold
+// in the widest column. A real one takes a line or two; a megabyte costs what those lines cost.
+inline constexpr int kPageFactLines = 4;
+inline constexpr std::size_t kPageFactLength = 200;
+// A row of the attribute table (a value written as a text, the entries of a multiple choice a line each)
+// and the sentence naming the seller's web site, likewise.
+inline constexpr int kPageTextLines = 20;
+inline constexpr std::size_t kPageTextLength = 500;
 // The text cut after `maxLength` UTF-16 units at a character cluster's start, with "…" in place of the
 // rest (trailing blanks before it dropped); unchanged when it is no longer.
 std::optional<std::string> boundedPageText(std::optional<std::string> text, std::size_t maxLength);
 
-// The height of the trimmed text at the width, rounded up; 0 for no or blank text.
+// The height of the trimmed text at the width in at most `maxLines` lines (0: all), rounded up; 0 for no or
+// blank text. Only those lines are laid out, whatever the text's length.
 double sectionTextHeight(const std::optional<std::string>& text, double width, const ui::Font& font,
-                         const ui::TextMeasurer& measurer);
+                         const ui::TextMeasurer& measurer, int maxLines);
 
 // A wrapping label (hidden until a section gives it text) added to the view.
 std::shared_ptr<ui::Label> addSectionLabel(ui::View& view, const ui::Font& font);
-// Shows the text in the label at the frame, or hides the label when there is no text.
-void placeSectionLabel(ui::Label& label, const std::optional<std::string>& text, const ui::Rect& frame);
+// Shows the text in the label at the frame in at most `maxLines` lines (0: all), the last one cut with
+// "…" when text remains; hides the label when there is no text.
+void placeSectionLabel(ui::Label& label, const std::optional<std::string>& text, const ui::Rect& frame,
+                       int maxLines);
 
 // The background piece of the type over the rect (skipped when `background` is false), then the bottom
 // line at (left, height - 2) across the width less both insets: the plain separator line on a clear

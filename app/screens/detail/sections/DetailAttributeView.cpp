@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/screens/detail/sections/DetailSectionStyle.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/AdvertDetailHelper.h"
@@ -113,7 +114,9 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
   rows.push_back({style.localized("apps.advertid"), std::to_string(advert->id())});
   if (const auto posted = Helper::stringFromDate(advert->posted()))
     rows.push_back({style.localized("apps.lastupdated"), *posted});
-  if (const auto region = Helper::removeEndSpaceAndNewLineFrom(advert->location()))
+  // The region and a value written as a text come from the reply: cut where the table stops laying them out.
+  if (const auto region = detail::boundedPageText(Helper::removeEndSpaceAndNewLineFrom(advert->location()),
+                                                  detail::kPageFactLength))
     rows.push_back({style.localized("apps.region"), *region});
 
   for (const auto group : groupDetailAttributes(attributes)) {
@@ -134,7 +137,10 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
     // Only a yes/no attribute shows the check mark: a text attribute that happens to read "YES" is text.
     const bool checkMark = attribute->type() == kYesNoType && allYes;
     // The check mark's row keeps the yes text, which gives it the height of one line.
-    rows.push_back({*label, checkMark ? style.localized("apps.action.yes") : joined(values, "\n"), checkMark});
+    rows.push_back({*label,
+                    checkMark ? style.localized("apps.action.yes")
+                              : *detail::boundedPageText(joined(values, "\n"), detail::kPageTextLength),
+                    checkMark});
   }
   return rows;
 }
@@ -166,8 +172,10 @@ DetailAttributeLayout DetailAttributeLayout::make(const std::vector<DetailAttrib
   double y = kTop;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto font = bold[i] ? style.theme.boldFont14() : style.theme.lightFont14();
-    const double labelHeight = style.heightForText(rows[i].label, column, font);
-    const double valueHeight = style.heightForText(rows[i].value, column, font);
+    // A row shows a few lines of a text of any length (the region, a value written as a text), the last
+    // cut with "…" where the drawing runs out of them.
+    const double labelHeight = style.heightForText(rows[i].label, column, font, detail::kPageTextLines);
+    const double valueHeight = style.heightForText(rows[i].value, column, font, detail::kPageTextLines);
     Row row;
     row.row = rows[i];
     row.bold = bold[i];

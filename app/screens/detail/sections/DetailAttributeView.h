@@ -40,8 +40,8 @@ struct DetailAttributeLayout {
   std::vector<Row> rows;
   double height = 0;
 
-  // Rows in order from y = 8, each as tall as the taller of label and value at the column width; the bold
-  // rule decides the font of each.
+  // Rows in order from y = 8, each as tall as the taller of label and value at the column width (at most
+  // twenty lines, whatever a reply holds); the bold rule decides the font of each.
   static DetailAttributeLayout make(const std::vector<DetailAttributeRow>& rows, double price, double width,
                                     const DetailSectionStyle& style);
 };

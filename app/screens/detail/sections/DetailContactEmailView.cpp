@@ -42,7 +42,7 @@ double DetailContactEmailView::heightOfContactEmailViewInDetail(const AdvertPtr&
   if (offersForm(advert)) {
     const double language =
         detail::sectionTextHeight(AdvertDetailHelper::sellerLanguageTextForAdvertDetail(advert), parentWidth - 20,
-                                  environment.theme().lightFont14(), measurer);
+                                  environment.theme().lightFont14(), measurer, detail::kPageFactLines);
     height += 52 + (language > 0 ? language + 12 : 6);
   }
   if (pad) height -= 12;
@@ -101,14 +101,15 @@ void DetailContactEmailView::layoutSubviews() {
   if (favorite_) favorite_->setFrame({0, 0, b.width(), kFavoriteHeight});
   const auto text = AdvertDetailHelper::sellerLanguageTextForAdvertDetail(advert_);
   const double width = std::max(0.0, b.width() - 20);
-  const double height =
-      detail::sectionTextHeight(text, width, environment_->theme().lightFont14(), ui::TextMeasurer::standard());
+  const double height = detail::sectionTextHeight(text, width, environment_->theme().lightFont14(),
+                                                  ui::TextMeasurer::standard(), detail::kPageFactLines);
   if (!advert_ || height <= 0 || !(b.height() > 0)) {
-    detail::placeSectionLabel(*sellerLanguage_, std::nullopt, {});
+    detail::placeSectionLabel(*sellerLanguage_, std::nullopt, {}, 0);
     return;
   }
   const double lift = environment_->isPad() ? 12 : 0;
-  detail::placeSectionLabel(*sellerLanguage_, text, {10, b.height() - 12 - height - lift, width, height});
+  detail::placeSectionLabel(*sellerLanguage_, text, {10, b.height() - 12 - height - lift, width, height},
+                            detail::kPageFactLines);
 }
 
 void DetailContactEmailView::drawRect(ui::Painter& painter, const ui::Rect&) {

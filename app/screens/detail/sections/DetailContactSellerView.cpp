@@ -1,6 +1,7 @@
 #include "app/screens/detail/sections/DetailContactSellerView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
@@ -29,10 +30,28 @@ constexpr double kEmailButtonHeight = 29;
 constexpr double kExternalButtonHeight = 28;
 constexpr double kExternalButtonBottomPhone = 17;
 
+// Between a text and a badge beside it.
+constexpr double kBadgeGap = 6;
+
 double leftInset(bool pad) { return pad ? 9 : 10; }
 double rightInset(bool pad) { return pad ? 20 : 10; }
 // The text width of the height formulas, the same as the drawing's width less both insets.
 double blockTextWidth(double parentWidth, bool pad) { return std::max(0.0, parentWidth - 20 - (pad ? 9 : 0)); }
+
+struct BadgeFrames {
+  ui::Rect sms, skg;
+};
+// The badges at the right edge of a view of that width, the SKG mark under the SMS mark.
+BadgeFrames badgeFrames(double viewWidth, bool pad, ApplicationThemeDelegate& theme) {
+  const auto sms = theme.detailUserSMSValidatedImage();
+  const auto skg = theme.detailSKGImage();
+  const auto smsSize = sms ? sms->size() : ui::Size{};
+  const auto skgSize = skg ? skg->size() : ui::Size{};
+  const double right = rightInset(pad);
+  return {{viewWidth - right - smsSize.width, kBadgeTop, smsSize.width, smsSize.height},
+          {viewWidth - right - skgSize.width, kBadgeTop + smsSize.height + theme.bigPadding(), skgSize.width,
+           skgSize.height}};
+}
 
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   return Helper::removeEndSpaceAndNewLineFrom(text);
@@ -94,27 +113,82 @@ std::optional<std::string> DetailContactSellerView::registrationLine(const Adver
 
 std::string DetailContactSellerView::externalContactText(const AdvertPtr& advert, const ScreenEnvironment& environment) {
   const auto host = CategoryHelper::getBaseURLFromAdvert(advert).value_or(std::string());
-  return kit::DVLocalization::substitute(environment.text("apps.contactexternal"), {host});
+  // The host comes from the reply: the sentence is cut where the page stops laying it out.
+  return detail::boundedPageText(
+             kit::DVLocalization::substitute(environment.text("apps.contactexternal"), {host}),
+             detail::kPageTextLength)
+      .value_or(std::string());
 }
 
-double DetailContactSellerView::heightOfContactSellerNormalInfoInDetail(const AdvertPtr& advert, double parentWidth,
-                                                                        const ScreenEnvironment& environment,
-                                                                        const ui::TextMeasurer& measurer) {
+DetailContactSellerView::SellerBlock DetailContactSellerView::sellerBlockInDetail(
+    const AdvertPtr& advert, double viewWidth, const ScreenEnvironment& environment,
+    const ui::TextMeasurer& measurer) {
   auto& theme = environment.theme();
-  const double width = blockTextWidth(parentWidth, environment.isPad());
-  const double n = detail::sectionTextHeight(userName(advert), width, theme.lightFont14(), measurer);
+  const bool pad = environment.isPad();
+  const double left = leftInset(pad);
+  const double width = blockTextWidth(viewWidth, pad);
+  const auto badges = badgeFrames(viewWidth, pad, theme);
+  std::vector<ui::Rect> shown;
+  if (advert && !hasExternalUrl(advert)) {
+    auto user = advert->user();
+    if (user && user->isSmsValidated()) shown.push_back(badges.sms);
+    if (advert->isSKGValidated()) shown.push_back(badges.skg);
+  }
+  // The text (cut at the page's bound) with its frame at (left, y): the block's width, narrowed until
+  // none of its lines lies beside a badge it would run under.
+  auto place = [&](const std::optional<std::string>& text, double y, const ui::Font& font) -> SellerText {
+    const auto shownText = detail::boundedPageText(text, detail::kPageFactLength);
+    double textWidth = width;
+    for (;;) {
+      const double height =
+          detail::sectionTextHeight(shownText, textWidth, font, measurer, detail::kPageFactLines);
+      if (height <= 0) return {};
+      double room = width;
+      for (const auto& badge : shown)
+        if (badge.minY() < y + height && y < badge.maxY())
+          room = std::min(room, badge.minX() - kBadgeGap - left);
+      room = std::max(0.0, room);
+      // Each pass narrows to a badge it did not clear before, so this ends after one pass per badge.
+      if (room >= textWidth) return {*shownText, {left, y, textWidth, height}};
+      textWidth = room;
+    }
+  };
+
+  SellerBlock block;
+  block.title = place(environment.text("apps.seller"), kTitleTop, theme.boldFont17());
+  double y = kTitleTop + block.title.frame.height() + kGap;
+  const auto& font = theme.lightFont14();
+  block.name = place(userName(advert), y, font);
+  y += block.name.frame.height();
   const auto registration = registrationLine(advert, environment);
-  const double g = registration ? detail::sectionTextHeight(registration, width, theme.lightFont14(), measurer) + 12 : 0;
-  double t = detail::sectionTextHeight(environment.text("apps.seller"), width, theme.boldFont17(), measurer) + 12;
-  if (n == 0 && g == 0) t += 4;
-  t += 2;
-  const double s = detail::sectionTextHeight(street(advert), width, theme.lightFont14(), measurer);
+  block.registration = place(registration, y, font);
+  // The name already moved the line down; only the registration line is added here, so the street and
+  // place stay inside the height the section asks for.
+  y += kGap + block.registration.frame.height();
+  block.street = place(street(advert), y, font);
+  y += block.street.frame.height();
   auto address = advert ? advert->address() : nullptr;
   const auto line = addressLine(address.get());
-  const double a = line ? detail::sectionTextHeight(line, width, theme.lightFont14(), measurer) + 12 : -6;
-  double height = s + a + n + t + g;
-  if (advert && advert->isSKGValidated()) height = std::max(height, kSkgMinimumHeight);
-  return height;
+  block.address = place(line, y, font);
+
+  const double n = block.name.frame.height();
+  const double g = registration ? block.registration.frame.height() + 12 : 0;
+  double t = block.title.frame.height() + 12;
+  if (n == 0 && g == 0) t += 4;
+  t += 2;
+  const double s = block.street.frame.height();
+  const double a = line ? block.address.frame.height() + 12 : -6;
+  if (!block.address.frame.isEmpty()) block.address.frame.size.height += kGap;
+  block.height = s + a + n + t + g;
+  if (advert && advert->isSKGValidated()) block.height = std::max(block.height, kSkgMinimumHeight);
+  return block;
+}
+
+double DetailContactSellerView::heightOfContactSellerNormalInfoInDetail(const AdvertPtr& advert,
+                                                                        double parentWidth,
+                                                                        const ScreenEnvironment& environment,
+                                                                        const ui::TextMeasurer& measurer) {
+  return sellerBlockInDetail(advert, parentWidth, environment, measurer).height;
 }
 
 double DetailContactSellerView::heightOfContactSellerWithExternalURLInDetail(const AdvertPtr& advert,
@@ -124,9 +198,12 @@ double DetailContactSellerView::heightOfContactSellerWithExternalURLInDetail(con
   auto& theme = environment.theme();
   const bool pad = environment.isPad();
   const double width = blockTextWidth(parentWidth, pad);
-  const double t =
-      pad ? 6 : detail::sectionTextHeight(environment.text("apps.seller"), width, theme.boldFont17(), measurer) + 12;
-  const double x = detail::sectionTextHeight(externalContactText(advert, environment), width, theme.lightFont14(), measurer);
+  const double t = pad ? 6
+                       : detail::sectionTextHeight(environment.text("apps.seller"), width, theme.boldFont17(),
+                                                   measurer, detail::kPageFactLines) +
+                             12;
+  const double x = detail::sectionTextHeight(externalContactText(advert, environment), width,
+                                             theme.lightFont14(), measurer, detail::kPageTextLines);
   return t + x + 60;
 }
 
@@ -216,12 +293,9 @@ void DetailContactSellerView::layoutSubviews() {
   const double left = insetLeft(), right = insetRight();
   const double width = std::max(0.0, b.width() - left - right);
 
-  // Badges at the right edge, the SKG mark under the SMS mark.
-  const auto smsSize = smsBadge_->image() ? smsBadge_->image()->size() : ui::Size{};
-  const auto skgSize = skgBadge_->image() ? skgBadge_->image()->size() : ui::Size{};
-  smsBadge_->setFrame({b.width() - right - smsSize.width, kBadgeTop, smsSize.width, smsSize.height});
-  skgBadge_->setFrame(
-      {b.width() - right - skgSize.width, kBadgeTop + smsSize.height + theme.bigPadding(), skgSize.width, skgSize.height});
+  const auto badges = badgeFrames(b.width(), pad, theme);
+  smsBadge_->setFrame(badges.sms);
+  skgBadge_->setFrame(badges.skg);
 
   const double externalBottom = pad ? theme.bigPadding() : kExternalButtonBottomPhone;
   buttonExternalContact_->setFrame({10, b.height() - externalBottom - kExternalButtonHeight,
@@ -230,48 +304,37 @@ void DetailContactSellerView::layoutSubviews() {
   buttonEmail_->setFrame({10, b.height() - theme.bigPadding() - kEmailButtonHeight, emailWidth, kEmailButtonHeight});
 
   for (auto* label : {title_.get(), userName_.get(), registration_.get(), street_.get(), address_.get(), external_.get()})
-    detail::placeSectionLabel(*label, std::nullopt, {});
+    detail::placeSectionLabel(*label, std::nullopt, {}, 0);
   if (!advert_) return;
 
   const std::string sellerTitle = environment_->text("apps.seller");
-  const double titleHeight = detail::sectionTextHeight(sellerTitle, width, theme.boldFont17(), measurer);
   if (hasExternalUrl(advert_)) {
+    const double titleHeight =
+        detail::sectionTextHeight(sellerTitle, width, theme.boldFont17(), measurer, detail::kPageFactLines);
     double y = kTitleTop;
     if (!pad) {
-      detail::placeSectionLabel(*title_, sellerTitle, {left, kTitleTop, width, titleHeight});
+      detail::placeSectionLabel(*title_, sellerTitle, {left, kTitleTop, width, titleHeight},
+                                detail::kPageFactLines);
       y = titleHeight + 16;
     }
     const auto sentence = externalContactText(advert_, *environment_);
-    detail::placeSectionLabel(*external_, sentence,
-                              {left, y, width, detail::sectionTextHeight(sentence, width, theme.lightFont14(), measurer)});
+    const double sentenceHeight =
+        detail::sectionTextHeight(sentence, width, theme.lightFont14(), measurer, detail::kPageTextLines);
+    detail::placeSectionLabel(*external_, sentence, {left, y, width, sentenceHeight}, detail::kPageTextLines);
     return;
   }
 
-  detail::placeSectionLabel(*title_, sellerTitle, {left, kTitleTop, width, titleHeight});
-  double y = kTitleTop + titleHeight + kGap;
-  const auto name = userName(advert_);
-  const double nameHeight = detail::sectionTextHeight(name, width, theme.lightFont14(), measurer);
-  if (name) {
-    detail::placeSectionLabel(*userName_, name, {left, y, width, nameHeight});
-    y += nameHeight;
-  }
-  const auto registration = registrationLine(advert_, *environment_);
-  const double registrationHeight = detail::sectionTextHeight(registration, width, theme.lightFont14(), measurer);
-  if (registration) detail::placeSectionLabel(*registration_, registration, {left, y, width, registrationHeight});
-  // The name already moved the line down; only the registration line is added here, so the street and
-  // place stay inside the height the section asked for.
-  y += kGap + registrationHeight;
-  const auto streetText = street(advert_);
-  if (streetText) {
-    const double streetHeight = detail::sectionTextHeight(streetText, width, theme.lightFont14(), measurer);
-    detail::placeSectionLabel(*street_, streetText, {left, y, width, streetHeight});
-    y += streetHeight;
-  }
-  auto address = advert_->address();
-  const auto line = addressLine(address.get());
-  if (line)
-    detail::placeSectionLabel(*address_, line,
-                              {left, y, width, detail::sectionTextHeight(line, width, theme.lightFont14(), measurer) + kGap});
+  const auto block = sellerBlockInDetail(advert_, b.width(), *environment_, measurer);
+  auto show = [](ui::Label& label, const SellerText& text) {
+    detail::placeSectionLabel(label,
+                              text.frame.isEmpty() ? std::nullopt : std::optional<std::string>(text.text),
+                              text.frame, detail::kPageFactLines);
+  };
+  show(*title_, block.title);
+  show(*userName_, block.name);
+  show(*registration_, block.registration);
+  show(*street_, block.street);
+  show(*address_, block.address);
 }
 
 void DetailContactSellerView::drawRect(ui::Painter& painter, const ui::Rect&) {

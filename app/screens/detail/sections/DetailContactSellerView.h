@@ -34,6 +34,22 @@ class DetailContactSellerView : public CustomDetailContentView {
   void setAdVertDetail(AdvertPtr advert);
   const AdvertPtr& adVertDetail() const { return advert_; }
 
+  // The seller block's texts as shown in a view of that width, where they go (frames in the view; empty
+  // for a text that is not there) and the height the block asks for. A text that shares its lines with a
+  // badge that shows ends before the badge and wraps there; the seller's name, street and place show a
+  // few lines at most, whatever a reply holds.
+  struct SellerText {
+    std::string text;
+    ui::Rect frame;
+  };
+  struct SellerBlock {
+    SellerText title, name, registration, street, address;
+    double height = 0;
+  };
+  static SellerBlock sellerBlockInDetail(const AdvertPtr& advert, double viewWidth,
+                                         const ScreenEnvironment& environment,
+                                         const ui::TextMeasurer& measurer);
+
   // The view's height at the parent width: the block plus room for the e-mail button.
   static double heightOfContactSellerViewInDetail(const AdvertPtr& advert, double parentWidth,
                                                   std::int32_t contactType, const ScreenEnvironment& environment,
@@ -52,7 +68,7 @@ class DetailContactSellerView : public CustomDetailContentView {
   static std::optional<std::string> addressLine(const velmo::VLAddress* address);
   // "Mitglied seit dd.MM.yyyy"; none without a registration date.
   static std::optional<std::string> registrationLine(const AdvertPtr& advert, const ScreenEnvironment& environment);
-  // The sentence of the external block, naming the partner site's host.
+  // The sentence of the external block, naming the partner site's host (cut at the page's bound).
   static std::string externalContactText(const AdvertPtr& advert, const ScreenEnvironment& environment);
   static bool hasExternalUrl(const AdvertPtr& advert);
   // The form may answer the advert (contact bit 1 or 4) and it is not handled on another site.

@@ -1,5 +1,6 @@
 #include "app/screens/detail/sections/DetailPhoneNumberView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/screens/detail/common/DetailSectionSupport.h"
@@ -12,6 +13,8 @@
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextMeasurer.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAddress.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
@@ -84,8 +87,16 @@ void DetailPhoneNumberView::updatePosition() {
   const bool pad = environment_->isPad();
   buttonCall_->setHidden(false);
   buttonCall_->setFrame({kInset, buttonTop(theme), 10, kButtonHeight});
-  theme.setupLinkButton(buttonCall_.get(), number, pad ? ImageTypeBlackPhone : ImageTypeBluePhone, LinkIconBeforeTitle,
-                        ui::StateNormal);
+  // The number as the reply gives it, cut with "…" where the row ends (the link is as wide as its title
+  // with the icon before it).
+  const std::int32_t iconType = pad ? ImageTypeBlackPhone : ImageTypeBluePhone;
+  const auto icon = theme.image(iconType);
+  const double room = bounds().width() - 2 * kInset - (icon ? icon->size().width : 0) -
+                      3 * static_cast<double>(theme.smallPadding());
+  const std::string title = ui::TextMeasurer::standard().truncate(
+      detail::boundedPageText(number, detail::kPageFactLength).value_or(std::string()), theme.lightFont14(),
+      std::max(0.0, room));
+  theme.setupLinkButton(buttonCall_.get(), title, iconType, LinkIconBeforeTitle, ui::StateNormal);
   if (pad) buttonCall_->setTitleColor(theme.mainTextColor(), ui::StateNormal);
 }
 

@@ -25,11 +25,11 @@ double DetailSectionStyle::pageWidth(const ScreenEnvironment& environment, doubl
 }
 
 double DetailSectionStyle::heightForText(const std::optional<std::string>& text, double width,
-                                         const ui::Font& font) const {
+                                         const ui::Font& font, int maxLines) const {
   if (!text) return 0;
   const auto trimmed = StringExtended::stringByRemovingNewLinesAndWhitespace(*text);
   if (!trimmed) return 0;
-  return std::ceil(measurer.boundingSize(*trimmed, font, width).height);
+  return std::ceil(measurer.boundingSize(*trimmed, font, width, maxLines).height);
 }
 
 double DetailSectionStyle::widthForText(const std::string& text, const ui::Font& font) const {

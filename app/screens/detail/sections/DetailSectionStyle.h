@@ -33,8 +33,10 @@ struct DetailSectionStyle {
   static double pageWidth(const ScreenEnvironment& environment, double cellWidth);
 
   std::string localized(const std::string& key) const { return text ? text(key) : key; }
-  // The height of the trimmed text wrapped at the width, rounded up to a whole point; 0 for blank text.
-  double heightForText(const std::optional<std::string>& text, double width, const ui::Font& font) const;
+  // The height of the trimmed text wrapped at the width in at most `maxLines` lines (0: all; only those are
+  // laid out), rounded up to a whole point; 0 for blank text.
+  double heightForText(const std::optional<std::string>& text, double width, const ui::Font& font,
+                       int maxLines = 0) const;
   // The width of the text on one line, rounded up.
   double widthForText(const std::string& text, const ui::Font& font) const;
 };

@@ -116,11 +116,13 @@ void AdvertDetailCollectionViewCell_iPad::layoutPage() {
   const double top = header.frame().height();
 
   double y = top;
-  auto& attributes = place(attributes_, {0, y, left, DetailAttributeView::heightOfAttributeViewInDetail(advert_, left, style)},
-                           content, host_, [&](const ui::Rect& frame) {
-                             return std::make_shared<DetailAttributeView>(environment, frame);
-                           });
-  attributes.setAdvertDetail(advert_);
+  // The rows laid out once, at the width the view is framed with, for its height and its drawing.
+  const double attributesWidth = ui::Rect{0, y, left, 0}.integral().width();
+  auto attributeRows = DetailAttributeView::layout(advert_, attributesWidth, style);
+  auto& attributes =
+      place(attributes_, {0, y, attributesWidth, attributeRows.height}, content, host_,
+            [&](const ui::Rect& frame) { return std::make_shared<DetailAttributeView>(environment, frame); });
+  attributes.setAdvertDetail(advert_, std::move(attributeRows), attributesWidth);
   y += attributes.frame().height();
   auto& description = place(
       description_, {0, y, left, DetailDescriptionView::heightOfDescriptionViewInDetail(advert_, left, false, style)},

@@ -1,5 +1,6 @@
 #include "app/screens/detail/tablet/DetailHeaderView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr double kButtonHeight = 28;
 constexpr double kFavoriteWidth = 44;
 constexpr double kSideMargin = 10;
+// Between the title and the favourite button.
+constexpr double kTitleGap = 6;
 
 std::optional<std::string> trimmedTitle(const DetailHeaderView::AdvertPtr& advert) {
   const auto title = advert ? advert->title() : std::nullopt;
@@ -35,10 +38,14 @@ DetailHeaderView::DetailHeaderView(ScreenEnvironmentPtr environment, const ui::R
   addFavoriteButton();
 }
 
+double DetailHeaderView::titleWidth(double headerWidth) {
+  return std::max(0.0, headerWidth - kTitleInset - (kSideMargin + kFavoriteWidth + kTitleGap));
+}
+
 double DetailHeaderView::heightOfTitle(const AdvertPtr& advert, double headerWidth, ApplicationThemeDelegate& theme,
                                        const ui::TextMeasurer& measurer) {
   const auto title = trimmedTitle(advert);
-  const double width = headerWidth - 2 * kTitleInset;
+  const double width = titleWidth(headerWidth);
   if (!title || width <= 0) return 0;
   return std::ceil(measurer.boundingSize(*title, theme.regularFont14(), width).height);
 }
@@ -86,7 +93,7 @@ void DetailHeaderView::layoutSubviews() {
 void DetailHeaderView::layoutTitle() {
   // A label where the header draws its title: it looks the same and can be read out and found.
   const auto title = trimmedTitle(advert_);
-  const double width = std::max(0.0, bounds().width() - 2 * kTitleInset);
+  const double width = titleWidth(bounds().width());
   const double height = heightOfTitle(advert_, bounds().width(), theme_, measurer());
   titleLabel_->setHidden(!title || height <= 0);
   titleLabel_->setText(title.value_or(std::string()));

@@ -26,7 +26,7 @@ class DetailHeaderView : public DetailPictureHeaderView {
   static constexpr double kStripHeightWithoutPictures = 34;
   static constexpr double kTitleTop = 337;
   static constexpr double kTitleTopWithoutPictures = 49;
-  // The title's side margin: it is drawn (and measured) 40 points narrower than the header.
+  // The title's left margin (and the bottom line's on both sides).
   static constexpr double kTitleInset = 20;
 
   DetailHeaderView(ScreenEnvironmentPtr environment, const ui::Rect& frame);
@@ -34,6 +34,9 @@ class DetailHeaderView : public DetailPictureHeaderView {
   // The header's height at that width: the strip's band, and the title with a padding under it.
   static double heightOfHeaderViewInDetail(const AdvertPtr& advert, double parentWidth, ApplicationThemeDelegate& theme,
                                            const ui::TextMeasurer& measurer);
+  // The width the title is drawn (and measured) with in a header of that width: from its margin to the
+  // favourite button, which shares the title's last lines, less a gap, so that the title wraps before it.
+  static double titleWidth(double headerWidth);
   // The title's height at the drawing width (0 for a blank title).
   static double heightOfTitle(const AdvertPtr& advert, double headerWidth, ApplicationThemeDelegate& theme,
                               const ui::TextMeasurer& measurer);

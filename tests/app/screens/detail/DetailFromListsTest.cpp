@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +20,15 @@
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/detail/common/DetailPhotoGallery.h"
+#include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
+#include "app/screens/detail/sections/DetailContactSellerView.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/screens/detail/sections/DetailSharingView.h"
 #include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
+#include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/common/AdvertListCollectionViewCell.h"
@@ -35,6 +40,8 @@
 #include "app/shell/theme/KivClearTextButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhotoBrowser.h"
@@ -48,6 +55,7 @@
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/backend/HeldReply.h"
+#include "tests/support/screen/LayoutWork.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 #include "velmo/client/VLApiClient.h"
@@ -377,6 +385,7 @@ struct LanguageCase {
   const char* name;
   std::int32_t language;  // 1 German, 3 French, 4 Italian
 };
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class SharingRows : public DetailFromLists, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -578,5 +587,413 @@ TEST_F(DetailFromLists, OnThePadTheFavouriteShownIsHighlightedAgainAfterItsSelle
   EXPECT_EQ(*favourites->selectedIndexPath(), tapped);
   driver().snapshot("detail-pad-favourites-after-sellers-list");
 }
+
+// ---- a reply's long texts on the advert page ----
+
+using Json = nlohmann::json;
+
+// The first `count` code points of the text.
+std::string firstCodePoints(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+// Opens adverts of the stand-in's "Testinserat" search whose replies say what the back-end makes them say.
+class LongTexts : public DetailFromLists {
+ protected:
+  // From now on the stand-in answers for advert `id` with 4001 in full (its seller, address, pictures
+  // and values) under that id, changed by `change`: several pages of one advert's content, each opened
+  // afresh, as a whole advert is fetched once.
+  void answerAs4001(int id, std::function<void(Json&)> change) {
+    auto as4001 = standin().store().advertJson(4001, true);
+    ASSERT_TRUE(as4001);
+    (*as4001)["Id"] = id;
+    change(*as4001);
+    rewrites_[id] = as4001->dump();
+    auto replies = rewrites_;
+    standin().rewriteReplies("GET", "advertdetails", [replies](const std::string& body) {
+      const Json advert = Json::parse(body, nullptr, false);
+      if (!advert.is_object()) return body;
+      const auto found = replies.find(advert.value("Id", 0));
+      return found == replies.end() ? body : found->second;
+    });
+  }
+
+  // Each text that shows under `root` (a label, by its frame in the window) and crosses a badge (an image
+  // view named "...Badge") or a button that shows there: one line per pair. Frames are taken as far as
+  // the scroll views around them show them.
+  static std::vector<std::string> textsUnderBadgesOrButtons(ui::View& root) {
+    struct Placed {
+      std::string what;
+      ui::Rect frame;
+    };
+    auto inWindow = [](ui::View& view) {
+      auto frame = view.convertRect(view.bounds(), nullptr);
+      for (auto* around = view.superview(); around; around = around->superview())
+        if (around->clipsToBounds() || dynamic_cast<ui::ScrollView*>(around))
+          frame = frame.intersection(around->convertRect(around->bounds(), nullptr));
+      return frame;
+    };
+    auto described = [](const ui::Rect& r) {
+      return "(" + std::to_string(r.minX()) + ", " + std::to_string(r.minY()) + ", " +
+             std::to_string(r.width()) + ", " + std::to_string(r.height()) + ")";
+    };
+    std::vector<Placed> texts, marks;
+    for (auto* label : ui::testing::Driver::findAll<ui::Label>(root))
+      if (ui::testing::Driver::isShowing(*label) && !label->text().empty())
+        texts.push_back({firstCodePoints(label->text(), 40), inWindow(*label)});
+    for (auto* image : ui::testing::Driver::findAll<ui::ImageView>(root))
+      if (ui::testing::Driver::isShowing(*image) && image->accessibilityIdentifier().ends_with("Badge"))
+        marks.push_back({image->accessibilityIdentifier(), inWindow(*image)});
+    for (auto* button : ui::testing::Driver::findAll<ui::Button>(root))
+      if (ui::testing::Driver::isShowing(*button))
+        marks.push_back({"button \"" + firstCodePoints(button->currentTitle(), 30) + "\" " +
+                             button->accessibilityIdentifier(),
+                         inWindow(*button)});
+    std::vector<std::string> faults;
+    for (const auto& text : texts)
+      for (const auto& mark : marks)
+        if (text.frame.intersects(mark.frame))
+          faults.push_back("\"" + text.what + "\" " + described(text.frame) + " runs under " + mark.what +
+                           " " + described(mark.frame));
+    return faults;
+  }
+
+  // The page (the phone's table, the tablet's scroll view) read down to its end a few hundred points at
+  // a time, `look` called at each step with the offset.
+  void readDown(ui::ScrollView& page, const std::function<void(double)>& look) {
+    for (double y = page.minimumContentOffset().y;; y += 300) {
+      const double to = std::min(y, page.maximumContentOffset().y);
+      page.setContentOffset({0, to}, false);
+      driver().runUntilIdle();
+      look(to);
+      if (to >= page.maximumContentOffset().y) break;
+    }
+  }
+
+  // The labels of the seller's section that show, with their lines.
+  static std::vector<std::pair<ui::Label*, std::vector<std::string>>> sellerLines(
+      app::DetailContactSellerView& view) {
+    std::vector<std::pair<ui::Label*, std::vector<std::string>>> lines;
+    for (auto* label : ui::testing::Driver::findAll<ui::Label>(view))
+      if (!label->isHidden() && !label->text().empty()) lines.emplace_back(label, label->displayedLines());
+    return lines;
+  }
+
+  std::map<int, std::string> rewrites_;
+};
+
+// A text of about a megabyte: words, or letters and digits without a break.
+std::string megabyte(bool words) {
+  constexpr std::size_t kLength = 1 << 20;
+  std::string text;
+  for (std::size_t i = 0; text.size() < kLength; ++i)
+    text += words ? "Bahnhofstrasse" + std::to_string(i % 1000) + " " : "x" + std::to_string(i);
+  text.resize(kLength);
+  return text;
+}
+
+// The texts of an advert a reply gives and its page shows beside its title and description (which the
+// page cuts at their bounds): the region, the seller's name, the street, zip, city, country and phone of
+// the contact address, and the colour, written as a text.
+enum class Field { Region, Name, Street, Zip, City, Country, Phone, Colour };
+constexpr Field kEveryField[] = {Field::Region, Field::Name,    Field::Street, Field::Zip,
+                                 Field::City,   Field::Country, Field::Phone,  Field::Colour};
+
+void fill(Json& advert, Field field, const std::string& text) {
+  switch (field) {
+    case Field::Region:
+      advert["Location"] = text;
+      break;
+    case Field::Name:
+      advert["User"]["Username"] = text;
+      break;
+    case Field::Street:
+      advert["ContactAddress"]["Street"] = text;
+      break;
+    case Field::Zip:
+      advert["ContactAddress"]["ZIP"] = text;
+      break;
+    case Field::City:
+      advert["ContactAddress"]["City"] = text;
+      break;
+    case Field::Country:
+      advert["ContactAddress"]["CountryCode"] = text;
+      break;
+    case Field::Phone:
+      advert["ContactAddress"]["PhonePrivate"] = text;
+      break;
+    case Field::Colour:
+      for (auto& value : advert["Attributes"])
+        if (value.value("AttributeId", 0) == 34) value["InputText"] = text;
+      break;
+  }
+}
+
+struct MegabyteCase {
+  const char* name;
+  std::vector<Field> fields;  // each holding the megabyte
+  bool words;
+};
+void PrintTo(const MegabyteCase& c, std::ostream* os) { *os << c.name; }
+
+// The advert in the stand-in's results opened first, as 4001 with its own texts, and the one opened next,
+// as 4001 with a megabyte in the case's fields.
+constexpr int kOrdinaryAdvert = 4003, kLongAdvert = 4004;
+
+// An advert whose reply holds a megabyte in one of those texts (in words or without a break) opens from
+// the results, is read down to its end and has its contact card opened (on the tablet: the pane beside
+// the results), with the layout work of the same steps on the same advert with its own texts, at most
+// three times over: each of those texts adds at most twice that (a place stalled the phone's page for six
+// seconds, the tablet's window for eight). Each such text shows a few lines, the last one cut with "…".
+class MegabyteTexts : public LongTexts, public ::testing::WithParamInterface<MegabyteCase> {
+ protected:
+  void SetUp() override {
+    LongTexts::SetUp();
+    answerAs4001(kOrdinaryAdvert, [](Json&) {});
+    answerAs4001(kLongAdvert, [](Json& advert) {
+      const auto text = megabyte(GetParam().words);
+      for (const auto field : GetParam().fields) fill(advert, field, text);
+    });
+  }
+  // The work of the steps against the allowance the fields are given; recorded with the test's result.
+  void compare(const std::map<int, std::size_t>& work) {
+    const std::size_t ordinary = work.at(kOrdinaryAdvert), long_ = work.at(kLongAdvert);
+    RecordProperty("layout-work-ordinary", std::to_string(ordinary));
+    RecordProperty("layout-work-long", std::to_string(long_));
+    EXPECT_GT(ordinary, 0u);
+    EXPECT_LT(long_, ordinary * (1 + 2 * GetParam().fields.size()))
+        << "UTF-16 units shaped and looked through, against " << ordinary << " for the advert's own texts";
+  }
+  std::string snapshotName(const std::string& what) const {
+    return "detail-megabyte-" + what + "-" + GetParam().name;
+  }
+};
+
+TEST_P(MegabyteTexts, OnThePhoneThePageAndItsContactCardCostWhatTheAdvertsOwnTextsCost) {
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  std::map<int, std::size_t> work;
+  for (const int id : {kOrdinaryAdvert, kLongAdvert}) {
+    SCOPED_TRACE(id);
+    ui::detail::clearStandardTextLayouts();
+    screentest::LayoutWork start;
+    auto* pager = tapResult(*results, id);
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    bool sellerSeen = false;
+    readDown(page->tableView(), [&](double) {
+      auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*page);
+      if (!seller || !ui::testing::Driver::isShowing(*seller) || sellerSeen) return;
+      sellerSeen = true;
+      if (id == kLongAdvert) driver().snapshot(snapshotName("phone-seller"));
+      for (const auto& [label, lines] : sellerLines(*seller)) {
+        SCOPED_TRACE(firstCodePoints(label->text(), 30));
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(app::detail::kPageFactLines));
+        // The place's label has a gap under its lines.
+        EXPECT_LE(label->frame().height(), app::detail::kPageFactLines * label->font().lineHeight() + 7);
+      }
+    });
+    EXPECT_TRUE(sellerSeen);
+    auto contact = pager->navigationItem().rightBarButtonItem();
+    ASSERT_NE(contact, nullptr);
+    contact->trigger();
+    settleAll();
+    auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    auto* card = dynamic_cast<app::DetailContactSellerViewController*>(stack->topViewController());
+    ASSERT_NE(card, nullptr);
+    if (id == kLongAdvert) driver().snapshot(snapshotName("phone-card"));
+    card->dismiss();
+    driver().advance(1);
+    settleAll();
+    work[id] = start.since();
+    homeStack().popViewController(false);
+    settleAll();
+    ASSERT_EQ(topOf<Results>(homeStack()), results);
+  }
+  compare(work);
+}
+
+TEST_P(MegabyteTexts, OnThePadThePaneBesideTheResultsCostsWhatTheAdvertsOwnTextsCost) {
+  usePad();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  std::map<int, std::size_t> work;
+  for (const int id : {kOrdinaryAdvert, kLongAdvert}) {
+    SCOPED_TRACE(id);
+    ui::detail::clearStandardTextLayouts();
+    screentest::LayoutWork start;
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
+    auto* page = paneShowing(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    readDown(page->backgroundScrollView(), [&](double y) {
+      if (id == kLongAdvert) driver().snapshot(snapshotName("pad-" + std::to_string(static_cast<int>(y))));
+    });
+    auto* seller = page->detailContactSellerView();
+    ASSERT_NE(seller, nullptr);
+    for (const auto& [label, lines] : sellerLines(*seller)) {
+      SCOPED_TRACE(firstCodePoints(label->text(), 30));
+      EXPECT_LE(lines.size(), static_cast<std::size_t>(app::detail::kPageFactLines));
+    }
+    work[id] = start.since();
+  }
+  compare(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MegabyteTexts,
+    ::testing::Values(
+        MegabyteCase{"region", {Field::Region}, false}, MegabyteCase{"name", {Field::Name}, false},
+        MegabyteCase{"street", {Field::Street}, false},
+        MegabyteCase{"zip", {Field::Zip}, true}, MegabyteCase{"city", {Field::City}, false},
+        MegabyteCase{"country", {Field::Country}, true}, MegabyteCase{"phone", {Field::Phone}, false},
+        MegabyteCase{"colour", {Field::Colour}, false},
+        MegabyteCase{"every-field-in-words", {std::begin(kEveryField), std::end(kEveryField)}, true},
+        MegabyteCase{"every-field-unbroken", {std::begin(kEveryField), std::end(kEveryField)}, false}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+// ---- texts beside badges and buttons ----
+
+// Seller's names and titles that reach the view beside them: a name wider than the room beside the
+// "SMS verified" badge, one of several words that takes two lines there, a street beside the SKG badge,
+// and titles of 97 to 99 characters, which fill the tablet's title line up to the favourite star.
+struct BesideCase {
+  const char* name;
+  int advert;  // answered as 4001 with these texts; 4001: its own
+  std::string username, street, title;
+};
+const std::string kLongTitle =
+    "VW Golf 1.4 TSI Comfortline, 5-türig, Automat, Navigation, Sitzheizung, Tempomat, Parksensoren vorne "
+    "und hinten";
+const BesideCase kBesideCases[] = {
+    {"ordinary", 4001, "", "", ""},
+    {"one-long-word", 4003, "Donaudampfschifffahrtsgesellschaftskapitän", "",
+     firstCodePoints(kLongTitle, 97)},
+    {"two-lines", 4004, "Hans-Peter Müller-Lüdenscheidt von Wattenwyl",
+     "Chemin de la Petite-Grande-Rue-du-Vieux-Moulin-à-Eau 123", firstCodePoints(kLongTitle, 98)},
+    {"a-full-title", 4006, "seller77", "", firstCodePoints(kLongTitle, 99)},
+};
+
+class TextsBesideMarks : public LongTexts, public ::testing::WithParamInterface<LanguageCase> {
+ protected:
+  void answerTheCases() {
+    for (const auto& c : kBesideCases) {
+      if (c.advert == 4001) continue;
+      answerAs4001(c.advert, [&](Json& advert) {
+        advert["User"]["Username"] = c.username;
+        if (!c.street.empty()) advert["ContactAddress"]["Street"] = c.street;
+        advert["Title"] = c.title;
+      });
+    }
+  }
+  std::string snapshotName(const std::string& what, const BesideCase& c) const {
+    return "detail-beside-marks-" + what + "-" + GetParam().name + "-" + c.name;
+  }
+};
+
+// On the phone's page and its contact card, in each language (the badges' texts differ): no text's frame
+// reaches under a badge or a button, and the seller's name shows whole.
+TEST_P(TextsBesideMarks, OnThePhoneNoTextRunsUnderABadgeOrAButton) {
+  context().withLanguage(GetParam().language);
+  answerTheCases();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kBesideCases) {
+    SCOPED_TRACE(c.name);
+    auto* pager = tapResult(*results, c.advert);
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    bool sellerSeen = false;
+    readDown(page->tableView(), [&](double y) {
+      for (const auto& fault : textsUnderBadgesOrButtons(window().rootView()))
+        ADD_FAILURE() << "at " << y << ": " << fault;
+      auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*page);
+      if (!seller || !ui::testing::Driver::isShowing(*seller) || sellerSeen) return;
+      sellerSeen = true;
+      seller->layoutIfNeeded();
+      EXPECT_FALSE(seller->smsValidateImageView().isHidden());
+      EXPECT_FALSE(seller->skgImageView().isHidden());
+      driver().snapshot(snapshotName("phone", c));
+      for (const auto& [label, lines] : sellerLines(*seller))
+        for (const auto& line : lines) EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line << ": cut";
+    });
+    EXPECT_TRUE(sellerSeen);
+    auto contact = pager->navigationItem().rightBarButtonItem();
+    ASSERT_NE(contact, nullptr);
+    contact->trigger();
+    settleAll();
+    auto* stack = dynamic_cast<ui::NavigationController*>(pager->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    auto* card = dynamic_cast<app::DetailContactSellerViewController*>(stack->topViewController());
+    ASSERT_NE(card, nullptr);
+    for (const auto& fault : textsUnderBadgesOrButtons(*card->view()))
+      ADD_FAILURE() << "contact card: " << fault;
+    driver().snapshot(snapshotName("phone-card", c));
+    card->dismiss();
+    driver().advance(1);
+    settleAll();
+    homeStack().popViewController(false);
+    settleAll();
+  }
+}
+
+// On the tablet's pane beside the results: no text's frame reaches under a badge, the favourite star or
+// another button, and the title and the seller's name show whole.
+TEST_P(TextsBesideMarks, OnThePadNoTextRunsUnderABadgeOrAButton) {
+  context().withLanguage(GetParam().language);
+  usePad();
+  answerTheCases();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kBesideCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(c.advert), 0)));
+    auto* page = paneShowing(c.advert);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    // The whole window: the results' cards beside the pane too.
+    for (const auto& fault : textsUnderBadgesOrButtons(window().rootView())) ADD_FAILURE() << fault;
+    auto* header = page->headerContentView();
+    ASSERT_NE(header, nullptr);
+    const auto& title = header->titleLabel();
+    if (!c.title.empty()) {
+      std::string shown;
+      for (const auto& line : title.displayedLines()) shown += (shown.empty() ? "" : " ") + line;
+      EXPECT_EQ(shown, c.title) << "the whole title";
+    }
+    auto* seller = page->detailContactSellerView();
+    ASSERT_NE(seller, nullptr);
+    for (const auto& [label, lines] : sellerLines(*seller))
+      for (const auto& line : lines) EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line << ": cut";
+    driver().snapshot(snapshotName("pad", c));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsBesideMarks,
+                         ::testing::Values(LanguageCase{"de", 1}, LanguageCase{"fr", 3},
+                                           LanguageCase{"it", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace detailfromlists

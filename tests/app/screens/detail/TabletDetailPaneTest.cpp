@@ -233,7 +233,10 @@ TEST_P(TabletHeader, TheHeightIsTheStripsBandAndTheTitleMeasuredAtItsDrawingWidt
   if (c.blankTitle) advert->setTitle(std::string("  \n "));
   auto& theme = env()->theme();
   const double width = 688;
-  const double title = std::ceil(measurer_.boundingSize(advert->title().value_or(""), theme.regularFont14(), width - 40).height);
+  // From its margin of 20 to the favourite button (44 points, 10 from the edge), less a gap of 6.
+  const double titleWidth = width - 20 - 60;
+  const double title =
+      std::ceil(measurer_.boundingSize(advert->title().value_or(""), theme.regularFont14(), titleWidth).height);
   const double expected = c.blankTitle ? c.base : c.base + title + theme.bigPadding();
   EXPECT_EQ(app::DetailHeaderView::heightOfHeaderViewInDetail(advert, width, theme, measurer_), expected);
 
@@ -245,8 +248,9 @@ TEST_P(TabletHeader, TheHeightIsTheStripsBandAndTheTitleMeasuredAtItsDrawingWidt
   EXPECT_EQ(header->btnNoImage().center().x, width / 2) << "centred in the header";
   EXPECT_EQ(header->titleLabel().isHidden(), c.blankTitle);
   if (!c.blankTitle) {
-    EXPECT_EQ(header->titleLabel().frame(), (ui::Rect{20, c.base, width - 40, title}))
+    EXPECT_EQ(header->titleLabel().frame(), (ui::Rect{20, c.base, titleWidth, title}))
         << "drawn where it was measured";
+    EXPECT_LT(header->titleLabel().frame().maxX(), header->favoriteButton().frame().minX());
   }
 }
 

@@ -49,6 +49,7 @@
 #include "platform/ui/testing/ViewTree.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/screens/search/ResultsListTest.h"
+#include "tests/support/screen/LayoutWork.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/searchjobs/VLSearchJob.h"
@@ -945,17 +946,6 @@ TEST_F(SearchJobs, TheCriteriaViewsHeightFollowsItsRule) {
                    b + 170 + p + (170 + s / 2) - s / 2 + b);
 }
 
-// The layout work done since `from`: UTF-16 units shaped for measuring and for painting, and looked
-// through by Qt's line breaking.
-struct TextWork {
-  std::size_t shaped = ui::detail::shapedTextUnits(), painted = ui::detail::paintShapedUnits(),
-              scanned = ui::detail::lineBreakScanUnits();
-  std::size_t since() const {
-    return (ui::detail::shapedTextUnits() - shaped) + (ui::detail::paintShapedUnits() - painted) +
-           (ui::detail::lineBreakScanUnits() - scanned);
-  }
-};
-
 // A back-end's reply may put a text of any length into a search job: a megabyte of search text or of
 // name, without a break (which Qt broke into lines in minutes: it looked through the rest of the word
 // again for every line), costs the list and the detail what the same megabyte in words costs, in layout
@@ -997,12 +987,12 @@ TEST_F(SearchJobs, AMegabyteOfSearchTextOrNameInAJobCostsWhatItDoesInWords) {
       return jobs.dump();
     });
     Work work;
-    TextWork start;
+    screentest::LayoutWork start;
     auto list = openList();
     EXPECT_EQ(names(*list).size(), 2u);
     work.list = start.since();
     driver().snapshot("searchjobs-list-long-" + label + "-phone");
-    TextWork tap;
+    screentest::LayoutWork tap;
     const auto& rows = *list->searchjobs();
     std::size_t row = 0;
     while (row < rows.size() && rows[row]->name() != name) ++row;
