@@ -416,6 +416,12 @@ TEST_F(Images, AStorePictureIsDecodedWhenFirstUsedWithTheSamePixels) {
     const auto info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
   };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators leave glibc's counts at zero: the pixels are compared, the memory is not.
+  constexpr bool kCountsMemory = false;
+#else
+  constexpr bool kCountsMemory = true;
+#endif
 
   const std::size_t before = inUse();
   const auto wide = store.named("wide");
@@ -424,9 +430,9 @@ TEST_F(Images, AStorePictureIsDecodedWhenFirstUsedWithTheSamePixels) {
   const auto stretched = wide->stretchable(10, 10);
   EXPECT_TRUE(stretched->sharesPixelsWith(*wide));
   EXPECT_EQ(store.nameOf(*stretched), "wide");
-  EXPECT_LT(inUse(), before + 1024 * 1024) << "set up, not decoded";
+  if (kCountsMemory) EXPECT_LT(inUse(), before + 1024 * 1024) << "set up, not decoded";
   EXPECT_EQ(stretched->pixelAt(1999, 1499), ui::Color::rgb(0, 0, 255));
-  EXPECT_GE(inUse(), before + 12'000'000) << "decoded at the first read, through the copy";
+  if (kCountsMemory) EXPECT_GE(inUse(), before + 12'000'000) << "decoded at the first read, through the copy";
   EXPECT_EQ(wide->pixelAt(0, 0), ui::Color::rgb(0, 0, 255));
 
   const auto small = store.named("small");

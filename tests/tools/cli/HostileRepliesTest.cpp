@@ -196,8 +196,9 @@ TEST(HostileReplies, EveryCommandFailsCleanlyAndQuickly) {
   // The largest any run grew to (the gzip bomb and the endless reply stop at the 32 MB cap).
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-#ifdef __SANITIZE_ADDRESS__
-  // AddressSanitizer's shadow memory and its quarantine of freed blocks come on top of the program's own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory (and AddressSanitizer's quarantine of freed blocks) comes on top of the
+  // program's own; the plain build holds the bound.
   constexpr long kMaxKiB = 1024L * 1024;
 #else
   constexpr long kMaxKiB = 400L * 1024;
