@@ -430,9 +430,13 @@ TEST_F(Images, AStorePictureIsDecodedWhenFirstUsedWithTheSamePixels) {
   const auto stretched = wide->stretchable(10, 10);
   EXPECT_TRUE(stretched->sharesPixelsWith(*wide));
   EXPECT_EQ(store.nameOf(*stretched), "wide");
-  if (kCountsMemory) EXPECT_LT(inUse(), before + 1024 * 1024) << "set up, not decoded";
+  if (kCountsMemory) {
+    EXPECT_LT(inUse(), before + 1024 * 1024) << "set up, not decoded";
+  }
   EXPECT_EQ(stretched->pixelAt(1999, 1499), ui::Color::rgb(0, 0, 255));
-  if (kCountsMemory) EXPECT_GE(inUse(), before + 12'000'000) << "decoded at the first read, through the copy";
+  if (kCountsMemory) {
+    EXPECT_GE(inUse(), before + 12'000'000) << "decoded at the first read, through the copy";
+  }
   EXPECT_EQ(wide->pixelAt(0, 0), ui::Color::rgb(0, 0, 255));
 
   const auto small = store.named("small");
