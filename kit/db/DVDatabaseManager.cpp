@@ -45,10 +45,13 @@ constexpr int kCheckpointPages = 100;
 // A WAL that grows this far while the file is never left alone is copied back by the commit itself.
 constexpr int kInlineCheckpointPages = 1000;
 // At the end of a run the log is copied back and emptied only from this size on. That costs three disk
-// syncs (the log and the file at the copy, the new log's header at the next process's first commit),
-// each dearer for a log file that grows again; reading a log of this size again at the next start
-// (some 8 us a page) costs about as much.
-constexpr int kEndOfRunCheckpointPages = 400;
+// syncs (the log and the file at the copy, the new log's header at the next process's first commit);
+// every process started before it reads the whole log again (some 8 us a page). Between two copies the
+// starts read half the mark on average, so a run pays mark / 2 * 8 us for the reads and syncs * w /
+// mark for the copy, w being the pages a run adds (a paging command some 15): least near a mark of
+// sqrt(2 * syncs * w / 8 us), 110-210 pages for syncs of 3-12 ms. At 400 the starts read 200 pages on
+// average, some 1.2 million instructions and 200 system calls each.
+constexpr int kEndOfRunCheckpointPages = 200;
 constexpr auto kDefaultCheckpointIdle = std::chrono::milliseconds(20);
 
 // Which file a path names: a file renamed over the path is another file.

@@ -10,11 +10,12 @@
 # The two run in pairs, each pair in turn starting with the other program, both pinned to the same CPUs
 # (CPUS, default "2,3"; the stand-in runs on the others). The runner pins itself there, so that no other
 # process (taskset, a shell) runs inside a program's timing. The machine may be shared, so only the ratios
-# count; prints the median wall and CPU (user + system) times, page faults and peak resident memory, and
-# the medians of the pairs' ratios cli/curl. Targets: <= 1.3 wall and <= 1.4 CPU (with 25 pages, <= 1.3
-# wall). With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept beside the current one), that
-# program runs in the same turns on its own data folder, for a change's before and after side by side; its
-# ratios to curl and to the current build are printed too.
+# count; prints the median wall and CPU (user + system) times, page faults and peak resident memory, the
+# means of wall and CPU time (a run that copies the user database's log back, one in some thirteen, is
+# never the median), and the medians of the pairs' ratios cli/curl. Targets: <= 1.3 wall and <= 1.4 CPU
+# (with 25 pages, <= 1.3 wall). With KIVANO_BEFORE naming another build of `kivano-cli` (a copy kept
+# beside the current one), that program runs in the same turns on its own data folder, for a change's
+# before and after side by side; its ratios to curl and to the current build are printed too.
 #
 #   [CPUS=2,3] [PAGES=5] bench/tools/cli/adverts_vs_curl.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -123,7 +124,7 @@ for name, f in figures.items():
     print(f"{name:10s} wall {statistics.median(f['wall'])*1e3:6.1f} ms  cpu {statistics.median(f['cpu'])*1e3:6.1f} ms"
           f" (system {statistics.median(f['sys'])*1e3:5.1f})"
           f"  page faults {statistics.median(f['faults']):6.0f}  peak rss {statistics.median(f['rss'])/1024:5.1f} MB"
-          f" (medians of {runs})")
+          f" (medians of {runs}; means: wall {statistics.mean(f['wall'])*1e3:6.1f} ms, cpu {statistics.mean(f['cpu'])*1e3:6.1f} ms)")
 def ratio(a, b, kind):
     return statistics.median([x / y for x, y in zip(figures[a][kind], figures[b][kind])])
 for kind, target in (("wall", "1.3"), ("cpu", "1.4")):

@@ -412,6 +412,19 @@ TEST_F(DVDatabaseManagerTest, AtTheEndOfARunASmallLogIsLeftForTheNextProcess) {
   EXPECT_EQ(fillerRows(manager), 150);
 }
 
+// Sixteen paging commands' worth of log is not left for every later start to read again: the end of the
+// run copies it back and empties it.
+TEST_F(DVDatabaseManagerTest, AtTheEndOfARunTheLogOfSomeSixteenCommandsIsCopiedBack) {
+  setup();
+  manager.setLogCheckpointIdleDelay(std::chrono::hours(1));
+  writeLogPages(manager, 250);
+  ASSERT_TRUE(manager.hasPendingLogCheckpoint());
+  manager.checkpointPendingLog();
+  EXPECT_EQ(manager.logCheckpointCount(), 1u);
+  EXPECT_EQ(logFileSize(manager), 0u);
+  EXPECT_EQ(fillerRows(manager), 250);
+}
+
 // Another connection reading an older state keeps the log it reads: the end of the run copies what it
 // can and leaves the log instead of waiting for that reader.
 TEST_F(DVDatabaseManagerTest, AReaderOfTheLogKeepsItAtTheEndOfARun) {
