@@ -11,6 +11,7 @@
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/shell/AppState.h"
+#include "app/toolbox/SearchHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TabBarController.h"
@@ -19,6 +20,13 @@
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/support/screen/TestDoubles.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
+#include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/VLAttribute.h"
+#include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLCategory.h"
+#include "velmo/models/masterdata/VLCategoryAttribute.h"
+#include "velmo/models/search/VLAttributeSearchParameters.h"
+#include "velmo/models/search/VLSearchParameters.h"
 #include "velmo/models/masterdata/Pair.h"
 
 namespace insertiontest {
@@ -62,6 +70,38 @@ class InsertionScreenTest : public accounttest::AccountScreenTest {
     ASSERT_EQ(form.advert()->id(), id);
     ASSERT_TRUE(pumpUntil([&] { return form.advert()->isFullyPopulated(); }));
     settleAll();
+  }
+
+  // The form shows again, as when a picker closes: its rows are rebuilt from the advert.
+  void reappear(app::NewAdViewController& form) {
+    auto* nav = form.navigationController();
+    nav->pushViewController(make<accounttest::AskingScreen>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
+  }
+  // A flat for rent at a fixed price of 1'500 in the category given, which passes every check.
+  void fillPassingFlat(app::NewAdViewController& form, int categoryId) {
+    constexpr int kRentOut = 6;
+    constexpr int kFixedPrice = 15219;
+    const auto choose = [&](int categoryAttributeId, int entryId) {
+      auto row = velmo::VLCategoryAttribute::getById(categoryAttributeId);
+      app::SearchHelper::categoryAttribute(row, velmo::VLAttributeEntry::getById(entryId), form.searchParameters(),
+                                           false);
+    };
+    auto manager = form.advertManager();
+    manager->setTitle("Helle Wohnung mit Balkon");
+    manager->setDescription("Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden.");
+    form.selectedCategory(velmo::VLCategory::getById(categoryId));
+    reappear(form);
+    choose(app::NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
+    choose(app::NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
+    reappear(form);
+    auto price = form.categoryAttributePrice()->attribute();
+    form.searchParameters()->attributeFilter()->numericRange(price->numericRange(), {1500, 0, false});
+    manager->setZip("8001", "Zürich", "CH");
+    manager->setContactType(1);
+    reappear(form);
   }
 
   struct Row {

@@ -38,8 +38,6 @@ namespace {
 
 using app::NewAdViewController;
 
-constexpr int kRentOut = 6;
-constexpr int kFixedPrice = 15219;
 constexpr int kFlats = 4101;
 constexpr int kHousing = 410;  // has "Verfügbar ab"
 constexpr int kAvailableFrom = 36;
@@ -123,34 +121,8 @@ class TypedValueForm : public insertiontest::InsertionScreenTest {
   }
   std::string language() { return context()->localization().appLanguageIsoString().value_or("?"); }
 
-  void reappear() {
-    auto* nav = form->navigationController();
-    nav->pushViewController(make<accounttest::AskingScreen>(), false);
-    settle();
-    nav->popViewController(false);
-    settle();
-  }
-  void choose(int categoryAttributeId, int entryId) {
-    auto row = velmo::VLCategoryAttribute::getById(categoryAttributeId);
-    app::SearchHelper::categoryAttribute(row, velmo::VLAttributeEntry::getById(entryId), form->searchParameters(),
-                                         false);
-  }
-  // A flat for rent at a fixed price of 1'500 that passes every check.
-  void fill(int categoryId) {
-    auto manager = form->advertManager();
-    manager->setTitle("Helle Wohnung mit Balkon");
-    manager->setDescription("Drei Zimmer, hell, ruhig gelegen, mit Balkon gegen Suden.");
-    form->selectedCategory(velmo::VLCategory::getById(categoryId));
-    reappear();
-    choose(NewAdViewController::kInsertionTypeCategoryAttributeId, kRentOut);
-    choose(NewAdViewController::kPriceTypeCategoryAttributeId, kFixedPrice);
-    reappear();
-    auto price = form->categoryAttributePrice()->attribute();
-    form->searchParameters()->attributeFilter()->numericRange(price->numericRange(), {1500, 0, false});
-    manager->setZip("8001", "Zürich", "CH");
-    manager->setContactType(1);
-    reappear();
-  }
+  void reappear() { InsertionScreenTest::reappear(*form); }
+  void fill(int categoryId) { fillPassingFlat(*form, categoryId); }
 
   ui::IndexPath pathOf(const std::string& name) const {
     for (int s = 0; s < static_cast<int>(form->layout().size()); ++s)
