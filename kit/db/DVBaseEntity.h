@@ -99,6 +99,13 @@ class DVBaseEntity : public std::enable_shared_from_this<DVBaseEntity> {
 
  protected:
   std::mutex& fieldsMutex() const { return fieldsMutex_; }
+  // One member of a record's fields, copied under the record's lock: a getter copies what it returns, not
+  // every text of the record (a reply may give any of them a megabyte).
+  template <class Fields, class T>
+  T lockedField(const Fields& fields, T Fields::*member) const {
+    std::lock_guard lock(fieldsMutex_);
+    return fields.*member;
+  }
 
   // Shared by every record class; "Last error: <message>" on the log.
   static void logLastError(const DVDatabase& db);

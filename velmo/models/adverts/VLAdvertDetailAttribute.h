@@ -125,13 +125,8 @@ class VLAdvertDetailAttribute : public VLBaseUserDataEntity<VLAdvertDetailAttrib
   static const kit::DVColumns<Fields>& columns();
 
  private:
-  // One field, copied under the record's lock: a getter copies what it returns, not the value's text (a
-  // reply may make it a megabyte).
   template <class T>
-  T field(T Fields::*member) const {
-    std::lock_guard lock(fieldsMutex());
-    return fields_.*member;
-  }
+  T field(T Fields::*member) const { return lockedField(fields_, member); }
 
   Fields fields_;
   mutable std::mutex objectsMutex_;

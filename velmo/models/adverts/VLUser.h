@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -69,13 +68,8 @@ class VLUser : public VLBaseUserDataEntity<VLUser> {
   template <class Json>
   bool read(const Json& object);
 
-  // One field, copied under the record's lock: a getter copies what it returns, not every text of the
-  // record (a reply may give any of them a megabyte).
   template <class T>
-  T field(T Fields::*member) const {
-    std::lock_guard lock(fieldsMutex());
-    return fields_.*member;
-  }
+  T field(T Fields::*member) const { return lockedField(fields_, member); }
 
   Fields fields_;
 };
