@@ -395,12 +395,13 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readObject(const Json&
   // The address row the stored advert points at now, replaced below when the reply carries a different one.
   std::int32_t previousAddressId = 0;
   std::optional<kit::DVBlob> storedDigest;
-  bool addressRowThere = false, sellerRowThere = false;
+  bool advertRowThere = false, addressRowThere = false, sellerRowThere = false;
   if (auto rows = db.executeQuery("SELECT d.addressId, d.userId, d.replyDigest, a.id IS NOT NULL, u.id IS NOT NULL "
                                   "FROM VLAdvertDetails d LEFT JOIN VLAddresses a ON a.id = d.addressId "
                                   "LEFT JOIN VLUsers u ON u.id = d.userId WHERE d.id = ?",
                                   {kit::DVSqlValue(advertId)})) {
     if (rows->next()) {
+      advertRowThere = true;
       previousAddressId = rows->intForColumnIndex(0);
       if (sellerFromRow && !parsed->user) read.fields.userId = rows->intForColumnIndex(1);
       if (pageElement) storedDigest = rows->dataForColumnIndex(2);
@@ -566,10 +567,14 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readObject(const Json&
     }
   }
 
-  // The advert's own row last: its failure takes every row of this advert back.
+  // The advert's own row last: its failure takes every row of this advert back. None of the writes above
+  // makes that row, so one not there at the start (a new advert) is written without comparing.
   auto advertArguments = VLAdvertDetail::columns().insertArguments(read.fields, advertId);
+  const auto advertRowMatches = [&] {
+    return advertRowThere && storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments);
+  };
   if (!pageElement) {
-    if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
+    if (!advertRowMatches()) {
       if (!beginWrites()) return std::nullopt;
       if (!db.executeUpdate(upsertStatement<VLAdvertDetail>(), advertArguments)) {
         return refuse("the advert row could not be written: " + db.lastErrorMessage());
@@ -590,7 +595,7 @@ std::optional<AdvertReplyReader::Read> AdvertReplyReader::readObject(const Json&
     }
     // A row still equal to the object's only needs its digest: written alone, the update leaves the
     // row's other columns and the rows beside it as they are.
-    if (!storedRowMatches<VLAdvertDetail>(db, advertId, advertArguments)) {
+    if (!advertRowMatches()) {
       if (!beginWrites()) return std::nullopt;
       advertArguments.emplace_back(keptDigest);
       if (!db.executeUpdate(pageUpsertStatement(), advertArguments)) {

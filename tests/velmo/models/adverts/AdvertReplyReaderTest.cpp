@@ -928,4 +928,48 @@ TEST_F(AdvertReplyReaderTest, EveryPageIsStoredWithTheStatementsTheFirstOnePrepa
   EXPECT_EQ(opening, 1);
 }
 
+// A new advert's row is written without first asking whether a row equal to it is stored; a stored
+// one is still compared, so that an unchanged row is not written again.
+TEST_F(AdvertReplyReaderTest, ANewAdvertsRowIsWrittenWithoutComparingItFirst) {
+  auto queue = VLAdvertDetail::dbQueue();
+  ASSERT_TRUE(queue);
+  for (const bool page : {true, false}) {
+    SCOPED_TRACE(page ? "as a list page element" : "as an advert reply");
+    auto reply = sampleAdvert();
+    reply["Id"] = page ? 501 : 502;
+    // Reads the reply and counts the comparisons of the advert's row it ran.
+    const auto comparisonsIn = [&] {
+      std::vector<std::string> statements;
+      auto trace = [](unsigned, void* context, void*, void* text) {
+        static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(text));
+        return 0;
+      };
+      auto target = page ? nullptr : VLAdvertDetail::create();
+      if (target) target->setId(reply["Id"].get<std::int32_t>());
+      std::optional<AdvertReplyReader::Read> read;
+      EXPECT_TRUE(queue->inTransactionWithResult([&](kit::DVDatabase& db, bool&) {
+        sqlite3_trace_v2(db.sqliteHandle(), SQLITE_TRACE_STMT, trace, &statements);
+        read = AdvertReplyReader::readIntoDb(reply, target, db, page);
+        sqlite3_trace_v2(db.sqliteHandle(), 0, nullptr, nullptr);
+      }));
+      EXPECT_TRUE(read);
+      if (read) AdvertReplyReader::apply(*read);
+      return std::count_if(statements.begin(), statements.end(), [](const std::string& statement) {
+        return statement.starts_with("SELECT 1 FROM VLAdvertDetails WHERE");
+      });
+    };
+    EXPECT_EQ(comparisonsIn(), 0);
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetails WHERE id = " + std::to_string(reply["Id"].get<int>()) +
+                        " AND title IS NOT NULL"),
+              1);
+    // Read again with a changed title: the stored row is compared and rewritten.
+    reply["Title"] = "Another title";
+    if (page) dropAdvertCaches();
+    EXPECT_EQ(comparisonsIn(), 1);
+    EXPECT_EQ(userCount("SELECT count(*) FROM VLAdvertDetails WHERE id = " + std::to_string(reply["Id"].get<int>()) +
+                        " AND title = 'Another title'"),
+              1);
+  }
+}
+
 }  // namespace
