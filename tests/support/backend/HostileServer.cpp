@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "tests/support/Patience.h"
+#include "tests/support/LoopbackListener.h"
 
 namespace clienttest {
 
@@ -66,17 +67,7 @@ void HostileServer::Connection::endless(std::size_t maxBytes) {
 }
 
 HostileServer::HostileServer() {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  ::listen(listenFd_, 64);
+  listenFd_ = testsupport::listenOnLoopback(64, port_);
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace testsupport {
 
 namespace {
@@ -65,17 +67,7 @@ int connectTo(int port) {
 ConnectionRelay::ConnectionRelay(int upstreamPort, Ending ending, Reach reach)
     : upstreamPort_(upstreamPort), ending_(ending), reach_(reach) {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  ::listen(listenFd_, 128);
+  listenFd_ = testsupport::listenOnLoopback(128, port_);
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
