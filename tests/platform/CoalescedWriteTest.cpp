@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,21 +22,24 @@ namespace {
 using platform::CoalescedWrite;
 using platform::SerialQueue;
 
-// Holds a queue's thread in a task until released, so that what is asked meanwhile waits behind it.
+// Holds a queue's thread in a task until released, so that what is asked meanwhile waits behind it. The task
+// holds the shared states it uses, not the gate: it may still be on its way into its wait when the gate goes.
 class Gate {
  public:
   explicit Gate(SerialQueue& queue) {
-    queue.async([this] {
-      entered_.set_value();
-      released_.get_future().wait();
+    auto entered = std::make_shared<std::promise<void>>();
+    auto enteredFuture = entered->get_future();
+    queue.async([entered, released = released_.get_future().share()] {
+      entered->set_value();
+      released.wait();
     });
-    entered_.get_future().wait();
+    enteredFuture.wait();
   }
   ~Gate() { release(); }
   void release() { std::call_once(once_, [this] { released_.set_value(); }); }
 
  private:
-  std::promise<void> entered_, released_;
+  std::promise<void> released_;
   std::once_flag once_;
 };
 
