@@ -9,6 +9,7 @@
 #include "app/startup/LogFile.h"
 #include "app/toolbox/LocalizationHelper.h"
 #include "kit/db/DVDatabaseManager.h"
+#include "kit/db/DatabaseFailure.h"
 #include "kit/localization/DVLocalization.h"
 #include "kit/logging/requests/DVRequestLogging.h"
 #include "kit/settings/DVConfiguration.h"
@@ -32,78 +33,149 @@ void routeLogToFile(const std::filesystem::path& file) {
   platform::setLogSink([log](std::string_view line) { log->write(line); });
 }
 
-// The user database's own tables; a file without them (random bytes, an empty file left by a failed
-// install, another program's database) cannot be used.
-bool userDatabaseUsable() {
-  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-  if (!queue) return false;
-  return queue->withDatabase([](kit::DVDatabase& db) {
-    auto rows = db.executeQuery(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLSearchParameters', "
-        "'VLAttributeSearchParameters', 'VLHistoryEntries')");
-    return rows && rows->next() && rows->intForColumnIndex(0) == 3;
+// What a check of a database found: nothing wrong, or why it cannot be used, with SQLite's words.
+struct DatabaseCheck {
+  kit::DatabaseFailure failure = kit::DatabaseFailure::None;
+  std::string detail;
+};
+
+DatabaseCheck failedCheck(int code, const std::string& message) {
+  auto failure = kit::databaseFailureOf(code);
+  if (failure == kit::DatabaseFailure::None) failure = kit::DatabaseFailure::Other;
+  return {failure, message};
+}
+
+// Why the file at `path` cannot be opened as a database (a connection on it was not made).
+DatabaseCheck whyNotOpened(const std::filesystem::path& path) {
+  kit::DVDatabase probe(path);
+  probe.setLogsErrors(false);
+  if (probe.openReadWriteExisting()) return {kit::DatabaseFailure::Other, "the database could not be opened"};
+  return failedCheck(probe.lastErrorCode(), probe.lastErrorMessage());
+}
+
+// Whether the database behind `queue` holds all of `tables`. A file without them (random bytes, an
+// empty file left by a failed install, another program's database) is damaged or of another shape; a
+// read the device refuses or a lock is not: it says nothing about the file.
+DatabaseCheck checkTables(const std::shared_ptr<kit::DVDatabaseQueue>& queue, const std::filesystem::path& path,
+                          const std::string& query, int expected) {
+  if (!queue) return whyNotOpened(path);
+  return queue->withDatabase([&](kit::DVDatabase& db) -> DatabaseCheck {
+    auto rows = db.executeQuery(query);
+    if (!rows || !rows->next()) return failedCheck(db.lastErrorCode(), db.lastErrorMessage());
+    if (rows->intForColumnIndex(0) != expected) return {kit::DatabaseFailure::Unfit, "its tables are missing"};
+    return {};
   });
 }
 
-// Replaces the user database with the shipped copy: it holds server mirrors and device histories only.
-bool rebuildUserDatabase() {
+DatabaseCheck checkUserDatabase() {
   auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
-  const auto source = platform::Paths::resourcesDir() / manager.userDatabaseName();
-  return manager.createAndCheckDatabaseFromPath(source, manager.userDataDatabasePath(), true, false);
+  const auto path = manager.userDataDatabasePath();
+  std::error_code ec;
+  // Opening a missing file would make an empty one under the real name: the set-up's copy did not
+  // come about, most likely for want of room.
+  if (!std::filesystem::exists(path, ec) &&
+      !manager.createAndCheckDatabaseFromPath(platform::Paths::resourcesDir() / manager.userDatabaseName(), path,
+                                              false, false))
+    return {kit::DatabaseFailure::StorageUnwritable, "the shipped copy could not be installed"};
+  if (!std::filesystem::is_regular_file(path, ec)) return {kit::DatabaseFailure::Other, "something else is in its place"};
+  DatabaseCheck check = checkTables(manager.userDataDataDatabaseQueue(), path,
+                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                    "('VLSearchParameters', 'VLAttributeSearchParameters', 'VLHistoryEntries')",
+                                    3);
+  if (check.failure != kit::DatabaseFailure::None) return check;
+  int code = 0;
+  if (velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper().updateDatabaseSchemasIfNeeded(&code))
+    return {};
+  if (code == 0) return whyNotOpened(path);
+  return failedCheck(code, "the migration to the current schema failed");
 }
 
-// A usable, migrated user database, rebuilt once from the shipped copy when it is not (and the user
-// told so). False with a message when even the rebuilt one cannot be used.
+std::string describe(const DatabaseCheck& check) {
+  return std::string(kit::describeDatabaseFailure(check.failure)) + " (" + check.detail + ")";
+}
+
+// A usable, migrated user database. Only a file shown to be damaged (not a database, corrupt, or without
+// the user tables or a shape the migration can take) is rebuilt from the shipped copy, the old one kept
+// beside it, and the user told. A full or unwritable disk or a lock leaves the file, its log and the rows
+// in them as they are: false with the reason, as also when the rebuild cannot be made.
 bool prepareUserDatabase(const StartUpOptions& options, std::string& error) {
-  auto& migration = velmo::VLDatabaseMigrationHelper::sharedVLDatabaseMigrationHelper();
-  if (userDatabaseUsable() && migration.updateDatabaseSchemasIfNeeded()) return true;
-  const auto path = kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabasePath();
-  if (!rebuildUserDatabase()) {
-    error = "the user database " + path.string() + " is unusable and could not be rebuilt (read-only or full disk?)";
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  const auto path = manager.userDataDatabasePath();
+  const DatabaseCheck check = checkUserDatabase();
+  if (check.failure == kit::DatabaseFailure::None) return true;
+  if (!kit::isDamage(check.failure)) {
+    error = "the user database " + path.string() + " cannot be used now: " + describe(check) +
+            "; it was left as it is";
+    platform::log("Error: " + error);
     return false;
   }
-  if (!userDatabaseUsable() || !migration.updateDatabaseSchemasIfNeeded()) {
-    error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy";
+  const auto rebuilt = manager.rebuildDamagedDatabase(platform::Paths::resourcesDir() / manager.userDatabaseName(), path);
+  if (rebuilt.failure != kit::DatabaseFailure::None) {
+    error = "the user database " + path.string() + " is unusable (" + describe(check) +
+            ") and could not be rebuilt: " + std::string(kit::describeDatabaseFailure(rebuilt.failure)) + " (" +
+            rebuilt.message + "); it was left as it is";
+    platform::log("Error: " + error);
     return false;
   }
+  const DatabaseCheck again = checkUserDatabase();
+  if (again.failure != kit::DatabaseFailure::None) {
+    error = "the user database " + path.string() + " is unusable even after rebuilding it from the shipped copy: " +
+            describe(again);
+    platform::log("Error: " + error);
+    return false;
+  }
+  const std::string kept = rebuilt.keptAs.empty() ? std::string() : "; the old file is kept as " + rebuilt.keptAs.string();
   if (options.notice)
-    options.notice(
-        "the user database was unusable or could not be migrated; it was rebuilt from the shipped copy (cached "
-        "adverts and search history are gone)");
-  platform::log("User database rebuilt from the shipped copy: " + path.string());
+    options.notice("the user database was unusable or could not be migrated (" + describe(check) +
+                   "); it was rebuilt from the shipped copy (cached adverts and search history are gone)" + kept);
+  platform::log("User database rebuilt from the shipped copy: " + path.string() + " (" + describe(check) + ")" + kept);
   return true;
 }
 
-// The shipped texts' tables; a file without them (a folder in its place, random bytes, a cut-off copy)
-// would make every screen show keys instead of texts.
-bool textDatabaseUsable() {
-  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
-  // Opening a missing file would leave an empty one under the real name.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(manager.textResourcesDatabasePath(), ec)) return false;
-  auto queue = manager.textResourcesDatabaseQueue();
-  if (!queue) return false;
-  return queue->withDatabase([](kit::DVDatabase& db) {
-    auto rows = db.executeQuery(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLResources', 'VLTextResources')");
-    return rows && rows->next() && rows->intForColumnIndex(0) == 2;
-  });
-}
-
-// A usable text database, copied again from the shipped one when it is not (it holds nothing of the
-// user's). False with a message, as for the user database, when even that cannot be done.
-bool prepareTextDatabase(std::string& error) {
-  if (textDatabaseUsable()) return true;
+// The shipped texts' tables. A regular file without them (random bytes, a cut-off copy) would make every
+// screen show keys instead of texts: it is replaced by the shipped copy, kept beside it as for the user
+// database. Something else in its place, a full or unwritable disk or a lock is reported instead.
+DatabaseCheck checkTextDatabase() {
   auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
   const auto path = manager.textResourcesDatabasePath();
-  const auto source = platform::Paths::resourcesDir() / manager.textResourcesDatabaseName();
-  if (!manager.createAndCheckDatabaseFromPath(source, path, true, false) || !textDatabaseUsable()) {
-    error = "the text database " + path.string() +
-            " is unusable and could not be replaced by the shipped copy (something else in its place, read-only "
-            "or full disk?)";
+  // Opening a missing file would leave an empty one under the real name.
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {kit::DatabaseFailure::Unfit, "the file is missing"};
+  if (!std::filesystem::is_regular_file(path, ec))
+    return {kit::DatabaseFailure::Other, "something else is in its place"};
+  return checkTables(manager.textResourcesDatabaseQueue(), path,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('VLResources', "
+                     "'VLTextResources')",
+                     2);
+}
+
+// A usable text database, copied again from the shipped one when it is damaged or missing (it holds
+// nothing of the user's). False with a message, as for the user database, when it cannot be used.
+bool prepareTextDatabase(std::string& error) {
+  const DatabaseCheck check = checkTextDatabase();
+  if (check.failure == kit::DatabaseFailure::None) return true;
+  auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
+  const auto path = manager.textResourcesDatabasePath();
+  if (!kit::isDamage(check.failure)) {
+    error = "the text database " + path.string() + " is unusable: " + describe(check) + "; it was left as it is";
     return false;
   }
-  platform::log("Text database replaced by the shipped copy: " + path.string());
+  const auto rebuilt =
+      manager.rebuildDamagedDatabase(platform::Paths::resourcesDir() / manager.textResourcesDatabaseName(), path);
+  if (rebuilt.failure != kit::DatabaseFailure::None) {
+    error = "the text database " + path.string() + " is unusable (" + describe(check) +
+            ") and could not be replaced by the shipped copy: " +
+            std::string(kit::describeDatabaseFailure(rebuilt.failure)) + " (" + rebuilt.message + ")";
+    return false;
+  }
+  const DatabaseCheck again = checkTextDatabase();
+  if (again.failure != kit::DatabaseFailure::None) {
+    error = "the text database " + path.string() + " is unusable even after replacing it by the shipped copy: " +
+            describe(again);
+    return false;
+  }
+  platform::log("Text database replaced by the shipped copy: " + path.string() +
+                (rebuilt.keptAs.empty() ? std::string() : "; the old file is kept as " + rebuilt.keptAs.string()));
   return true;
 }
 

@@ -57,18 +57,19 @@ bool applyBaseUrl(const StartUpOptions& options, std::string& error, bool writeN
 std::optional<std::string> chosenBaseUrl(const std::filesystem::path& dataDir);
 // Into the installed context (installContext): the three databases installed into its manager, the
 // back-end client with the app's paging, then a usable text database (at the first text asked for with
-// `textsAtFirstUse`), then a usable user database at the current schema (one that is
-// unusable or fails to migrate is rebuilt once from the shipped copy and migrated again, never used
-// half-migrated), then the client given to the context, which makes the member. Null with a message on
-// failure. A context that has its client already is returned as it is.
+// `textsAtFirstUse`), then a usable user database at the current schema (one shown to be damaged, or
+// whose shape the migration cannot take, is rebuilt once from the shipped copy, the old file kept beside
+// it, and migrated again, never used half-migrated; a full or unwritable disk or a lock leaves every file
+// as it is and fails), then the client given to the context, which makes the member. Null with a message
+// on failure. A context that has its client already is returned as it is.
 std::shared_ptr<velmo::VLContext> setUpClientAndDatabase(const StartUpOptions& options, std::string& error);
 
 // The app's data initialisation, in the app's order: data folder and user defaults, the context, the
 // resource-version check above, configuration,
 // settings defaults and application info, text-key and logger steps, the request-channel logging, the
 // databases and the back-end client with its paging, the user-database migration to the current schema
-// (an unusable or unmigratable user database is rebuilt once from the shipped copy, and the user told
-// so), the client given to the context, the language. The context, installed as current.
+// (a damaged or unmigratable user database is rebuilt once from the shipped copy, the old one kept, and
+// the user told so; a disk that cannot be written fails the start instead), the client given to the context, the language. The context, installed as current.
 // Null with a one-line message on failure.
 std::shared_ptr<velmo::VLContext> startUp(const StartUpOptions& options, std::string& error);
 

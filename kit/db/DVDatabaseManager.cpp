@@ -11,12 +11,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <utility>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "kit/db/DatabaseFailure.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -77,29 +79,111 @@ void removeSidecars(const fs::path& database) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(fs::path(database.string() + suffix), ec);
 }
 
-// Copies to a temporary name next to the destination, then renames over it, so that a crash or a
-// full disk never leaves a half-written database under the real name. Stale WAL / journal files of
-// the previous file are removed first: SQLite would otherwise replay them into the new one.
-bool copyAtomically(const fs::path& source, const fs::path& destination) {
+struct CopyResult {
+  DatabaseFailure failure = DatabaseFailure::None;
+  std::string message;
+};
+
+// A temporary name next to `destination` that no other process or call uses.
+fs::path temporaryNameFor(const fs::path& destination) {
   static std::atomic<unsigned> counter{0};
+  return destination.parent_path() /
+         fmt::format(".{}.{}-{}.tmp", destination.filename().string(), ::getpid(), counter.fetch_add(1));
+}
+
+// Written data reaches the disk before a rename makes it the real file, and the rename itself is kept.
+bool syncPath(const fs::path& path, bool directory) {
+  const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+void removeWithSidecars(const fs::path& database) {
   std::error_code ec;
-  const fs::path temporary =
-      destination.parent_path() /
-      fmt::format(".{}.{}-{}.tmp", destination.filename().string(), ::getpid(), counter.fetch_add(1));
-  fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-  // The copy takes the bundle file's mode; the device's databases are the user's alone.
-  if (!ec) fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  fs::remove(database, ec);
+  removeSidecars(database);
+}
+
+// Copies the database `source` into the new file `target` through SQLite, so that a full or failing
+// disk is reported as SQLite reports it, then checks the copy (its structure and its schema can be read)
+// and syncs it. The copy is the user's alone. On failure `target` is gone again.
+CopyResult copyChecked(const fs::path& source, const fs::path& target) {
+  CopyResult result;
+  auto fail = [&](int code, std::string message) {
+    result.failure = databaseFailureOf(code);
+    if (result.failure == DatabaseFailure::None) result.failure = DatabaseFailure::Other;
+    result.message = std::move(message);
+  };
+  removeWithSidecars(target);
+  sqlite3* from = nullptr;
+  sqlite3* to = nullptr;
+  int rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    fail(rc, fmt::format("the shipped copy {} cannot be read: {}", source.string(), sqlite3_errstr(rc)));
+  } else if ((rc = sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)) !=
+             SQLITE_OK) {
+    fail(rc, fmt::format("{} cannot be created: {}", target.string(), sqlite3_errstr(rc)));
+  } else {
+    sqlite3_exec(to, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) {
+      fail(sqlite3_errcode(to), fmt::format("{} cannot be written: {}", target.string(), sqlite3_errmsg(to)));
+    } else {
+      const int stepped = sqlite3_backup_step(backup, -1);
+      const int finished = sqlite3_backup_finish(backup);
+      if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+        const int code = stepped != SQLITE_DONE ? stepped : finished;
+        fail(code, fmt::format("{} cannot be written: {}", target.string(), sqlite3_errstr(code)));
+      }
+    }
+    if (result.failure == DatabaseFailure::None) {
+      sqlite3_stmt* check = nullptr;
+      rc = sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(check);
+      const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+      if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
+        fail(rc == SQLITE_ROW ? SQLITE_CORRUPT : rc,
+             fmt::format("the copy {} does not check out: {}", target.string(),
+                         verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(to)));
+      }
+      sqlite3_finalize(check);
+    }
+  }
+  if (to && sqlite3_close(to) != SQLITE_OK && result.failure == DatabaseFailure::None)
+    fail(SQLITE_IOERR, fmt::format("{} cannot be closed", target.string()));
+  if (from) sqlite3_close(from);
+  if (result.failure == DatabaseFailure::None) {
+    std::error_code ec;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (ec || !syncPath(target, false))
+      fail(SQLITE_IOERR, fmt::format("{} cannot be written to the disk", target.string()));
+  }
+  if (result.failure != DatabaseFailure::None) removeWithSidecars(target);
+  return result;
+}
+
+// Puts a checked copy of `source` at a temporary name next to the destination and renames it over the
+// destination, so that a crash or a full disk never leaves a half-written database under the real name.
+// Stale WAL / journal files of the previous file are removed first: SQLite would otherwise replay them
+// into the new one.
+bool copyAtomically(const fs::path& source, const fs::path& destination) {
+  const fs::path temporary = temporaryNameFor(destination);
+  const auto copied = copyChecked(source, temporary);
+  if (copied.failure != DatabaseFailure::None) {
+    platform::log(fmt::format("DVDatabaseManager: {} not installed ({}): {}", destination.string(),
+                              describeDatabaseFailure(copied.failure), copied.message));
     return false;
   }
   removeSidecars(destination);
+  std::error_code ec;
   fs::rename(temporary, destination, ec);
   if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+    removeWithSidecars(temporary);
     return false;
   }
+  syncPath(destination.parent_path(), true);
   return true;
 }
 
@@ -543,6 +627,72 @@ bool DVDatabaseManager::createAndCheckDatabaseFromPath(const fs::path& source, c
   if (!replaceFile(source, destination)) return false;
   if (updateExisting) recordVersion(destination, detectNewVersion(source));
   return true;
+}
+
+namespace {
+// "<name>.damaged-<UTC time>", with a number added when that name is taken.
+fs::path keptNameFor(const fs::path& destination) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = destination.string() + ".damaged-" + stamp;
+  fs::path kept = base;
+  for (int n = 2; fileExists(kept); ++n) kept = base + "-" + std::to_string(n);
+  return kept;
+}
+}  // namespace
+
+DVDatabaseManager::Replacement DVDatabaseManager::rebuildDamagedDatabase(const fs::path& source,
+                                                                         const fs::path& destination) {
+  Replacement result;
+  if (!fileExists(source)) {
+    result.failure = DatabaseFailure::Other;
+    result.message = "the shipped copy " + source.string() + " is missing";
+    return result;
+  }
+  CreationLock lock(destination);
+  const fs::path temporary = temporaryNameFor(destination);
+  const auto copied = copyChecked(source, temporary);
+  if (copied.failure != DatabaseFailure::None) {
+    result.failure = copied.failure;
+    result.message = copied.message;
+    return result;
+  }
+  dropConnectionsTo(destination);
+  std::error_code ec;
+  // The old file and its log and index keep their pairing under the new name: SQLite opens
+  // "<kept>" with "<kept>-wal", so nothing a committed transaction left in the log is lost.
+  const fs::path kept = keptNameFor(destination);
+  std::vector<std::pair<fs::path, fs::path>> moved;
+  auto moveAside = [&](const std::string& suffix) {
+    const fs::path from = destination.string() + suffix;
+    if (!fs::exists(from, ec)) return true;
+    const fs::path to = kept.string() + suffix;
+    fs::rename(from, to, ec);
+    if (ec) return false;
+    moved.emplace_back(from, to);
+    return true;
+  };
+  bool aside = true;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) aside = aside && moveAside(suffix);
+  if (aside) fs::rename(temporary, destination, ec);
+  if (!aside || ec) {
+    result.failure = DatabaseFailure::StorageUnwritable;
+    result.message = fmt::format("{} could not be put in place of {}: {}", temporary.string(),
+                                 destination.string(), ec.message());
+    // Everything back as it was: the file is not given up for a copy that is not in place.
+    std::error_code ignored;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ignored);
+    removeWithSidecars(temporary);
+    dropConnectionsTo(destination);
+    return result;
+  }
+  syncPath(destination.parent_path(), true);
+  dropConnectionsTo(destination);
+  if (!moved.empty()) result.keptAs = kept;
+  return result;
 }
 
 namespace {

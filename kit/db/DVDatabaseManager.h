@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/db/DVDatabase.h"
+#include "kit/db/DatabaseFailure.h"
 #include "kit/db/DVDatabaseQueue.h"
 
 namespace kit {
@@ -61,6 +62,17 @@ class DVDatabaseManager {
   // Installs one file (copy to a temporary name, then rename). See the .cpp for the rules.
   bool createAndCheckDatabaseFromPath(const std::filesystem::path& source, const std::filesystem::path& destination,
                                       bool forceReplace, bool updateExisting);
+  // Replaces the file at `destination`, shown to be damaged, by a copy of `source`. The copy is written
+  // whole under a temporary name, checked and synced before anything is replaced; the old file is then
+  // kept beside it as "<destination>.damaged-<UTC time>" together with its log (-wal), index (-shm) and
+  // journal, so that nothing of it is lost. A copy that cannot be made or put in place leaves the
+  // destination as it was, and says why.
+  struct Replacement {
+    DatabaseFailure failure = DatabaseFailure::None;  // None: replaced
+    std::filesystem::path keptAs;                     // the old file's new name; empty when there was none
+    std::string message;                              // why not, for the log
+  };
+  Replacement rebuildDamagedDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
   // The file's "PRAGMA user_version"; 0 when it cannot be read. Opens read-only, never creates a file.
   std::int32_t detectNewVersion(const std::filesystem::path& databasePath);
 

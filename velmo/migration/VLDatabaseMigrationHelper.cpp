@@ -254,23 +254,26 @@ bool VLDatabaseMigrationHelper::mendFavoriteIndexIfNeeded(kit::DVDatabaseQueue& 
   return true;
 }
 
-bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded() {
+bool VLDatabaseMigrationHelper::updateDatabaseSchemasIfNeeded(int* failureCode) {
   auto queue = modelContext()->databaseManager().userDataDataDatabaseQueue();
   if (!queue) {
     platform::log("Failed applying updates: the user database is not available");
+    if (failureCode) *failureCode = 0;
     return false;
   }
-  return updateUserDatabaseIfNeeded(*queue);
+  return updateUserDatabaseIfNeeded(*queue, failureCode);
 }
 
-bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue) {
+bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue, int* failureCode) {
   // A later step builds on the shape the earlier one leaves; after a failed step it would at best
   // fail too and at worst stamp a version past the missing changes.
-  const bool migrated =
-      applyUpdates(updatesToVersion2(), 2, queue) && applyUpdates(updatesToVersion3(), 3, queue) &&
-      applyUpdates(updatesToVersion4(), 4, queue) && applyUpdates(updatesToVersion5(), 5, queue) &&
-      applyUpdates(updatesToVersion6(), 6, queue) && applyUpdates(updatesToVersion7(), 7, queue) &&
-      applyUpdates(updatesToVersion8(), 8, queue);
+  const bool migrated = applyUpdates(updatesToVersion2(), 2, queue, failureCode) &&
+                        applyUpdates(updatesToVersion3(), 3, queue, failureCode) &&
+                        applyUpdates(updatesToVersion4(), 4, queue, failureCode) &&
+                        applyUpdates(updatesToVersion5(), 5, queue, failureCode) &&
+                        applyUpdates(updatesToVersion6(), 6, queue, failureCode) &&
+                        applyUpdates(updatesToVersion7(), 7, queue, failureCode) &&
+                        applyUpdates(updatesToVersion8(), 8, queue, failureCode);
   // A file at the current version may still have lost what a step made (the step to 8 makes its index only
   // where none of its name exists). A mend that fails is logged and tried again at the next start; the
   // lists work without the index, as before the step.
@@ -279,30 +282,53 @@ bool VLDatabaseMigrationHelper::updateUserDatabaseIfNeeded(kit::DVDatabaseQueue&
 }
 
 bool VLDatabaseMigrationHelper::applyUpdates(const std::vector<std::string>& statements, std::int32_t version,
-                                             kit::DVDatabaseQueue& queue) {
-  const int current = queue.withDatabase([](kit::DVDatabase& db) { return db.userVersion(); });
+                                             kit::DVDatabaseQueue& queue, int* failureCode) {
+  int failure = 0;
+  const int current = queue.withDatabase([&](kit::DVDatabase& db) {
+    const int read = db.userVersion();
+    failure = db.lastErrorCode();
+    return read;
+  });
   if (current >= version) return true;
 
-  const bool committed = queue.inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
-    // Read again under the write lock: another process starting on the same folder may have applied
-    // this step since the version was read above, and applying it twice fails (and the start-up would
-    // then rebuild the database under the other process).
-    if (db.userVersion() >= version) return;
-    for (const auto& sql : statements) {
-      if (!db.executeUpdate(sql)) {
-        platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
-        rollback = true;
-        return;
-      }
-    }
-    // Inside the step's transaction: the schema change and its version are stored together.
-    if (!db.setUserVersion(version)) {
+  bool ran = false;
+  bool stored = false;
+  queue.inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
+    ran = true;
+    auto fail = [&] {
+      failure = db.lastErrorCode();
       platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
       rollback = true;
+    };
+    // Read again under the write lock: another process starting on the same folder may have applied
+    // this step since the version was read above, and applying it twice fails (and the start-up would
+    // then take the file for one that cannot be migrated).
+    if (db.userVersion() >= version) {
+      stored = true;
+      return;
+    }
+    for (const auto& sql : statements) {
+      if (!db.executeUpdate(sql)) return fail();
+    }
+    // Inside the step's transaction: the schema change and its version are stored together.
+    if (!db.setUserVersion(version)) return fail();
+    // Committed here so that a commit the disk refuses is told apart from a statement that does not fit.
+    if (db.commit()) {
+      stored = true;
+    } else {
+      failure = db.lastErrorCode();
+      platform::log(fmt::format("Last error: {}", db.lastErrorMessage()));
+      if (db.isInTransaction()) db.rollback();
     }
   });
-  if (!committed) platform::log(fmt::format("Failed applying updates for v{}", version));
-  return committed;
+  // The transaction could not begin (a lock, a file that cannot be read or written): the reason is the
+  // connection's last error.
+  if (!ran) failure = queue.withDatabase([](kit::DVDatabase& db) { return db.lastErrorCode(); });
+  if (!stored) {
+    platform::log(fmt::format("Failed applying updates for v{}", version));
+    if (failureCode) *failureCode = failure;
+  }
+  return stored;
 }
 
 fs::path VLDatabaseMigrationHelper::filePathOfOldDatabase() const {

@@ -19,13 +19,16 @@ class VLDatabaseMigrationHelper {
   static VLDatabaseMigrationHelper& sharedVLDatabaseMigrationHelper();
 
   // Migrates the manager's user database; call after the database set-up. False when the database
-  // cannot be opened or a step failed: the caller must not carry on with a half-migrated file.
-  bool updateDatabaseSchemasIfNeeded();
+  // cannot be opened or a step failed: the caller must not carry on with a half-migrated file. On
+  // failure `failureCode` (when given) gets the SQLite result code of what failed (0 when the database
+  // could not be opened), which tells a full or locked disk from a file that does not fit.
+  bool updateDatabaseSchemasIfNeeded(int* failureCode = nullptr);
   // Runs the steps to versions 2 to 8 in order, stopping at the first that fails, then mends the
   // favourites' index when it is needed (mendFavoriteIndexIfNeeded). True when all steps succeed.
-  bool updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue);
+  bool updateUserDatabaseIfNeeded(kit::DVDatabaseQueue& queue, int* failureCode = nullptr);
   // One step: does nothing when the database is already at `version` or later.
-  bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, kit::DVDatabaseQueue& queue);
+  bool applyUpdates(const std::vector<std::string>& statements, std::int32_t version, kit::DVDatabaseQueue& queue,
+                    int* failureCode = nullptr);
 
   // The favourites' unique index, made by the step to version 8: each member's favourites hold an advert once.
   static constexpr const char* kFavoriteIndexName = "ux_VLHistoryEntries_favorite";

@@ -257,9 +257,19 @@ void execute(const std::filesystem::path& file, const char* sql) {
 }
 
 // A user database that cannot be used is rebuilt from the shipped copy (it holds caches and device
-// histories only) and the user is told; the commands then work.
-TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
+// histories only) and the user is told; the commands then work. The old file is kept beside it, as it
+// was, under a name that says why.
+TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopyAndKeptBeside) {
   const auto user = data_.path() / "userdata.sqlite";
+  auto keptFiles = [&] {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path())) {
+      const auto name = entry.path().filename().string();
+      const bool sidecar = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+      if (name.rfind("userdata.sqlite.damaged-", 0) == 0 && !sidecar) kept.push_back(entry.path());
+    }
+    return kept;
+  };
   const struct {
     const char* name;
     std::function<void()> spoil;
@@ -281,11 +291,21 @@ TEST_F(KivanoCli, AnUnusableUserDatabaseIsRebuiltFromTheShippedCopy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(command({"init"}).status, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path()))
+      if (entry.path().filename().string().rfind("userdata.sqlite.damaged-", 0) == 0) std::filesystem::remove(entry.path());
     c.spoil();
+    const std::string spoiled = readAll(user);
     auto init = command({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
     EXPECT_NE(init.out.find("userdata.sqlite       user version 8"), std::string::npos) << init.out;
     EXPECT_NE(init.err.find("rebuilt from the shipped copy"), std::string::npos) << init.err;
+    const auto kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    // SQLite's open turns a file it can read into write-ahead-log mode; other bytes stay as they were.
+    if (std::string(c.name) == "random bytes") {
+      EXPECT_TRUE(readAll(kept[0]) == spoiled);
+    }
+    EXPECT_NE(init.err.find("the old file is kept as " + kept[0].string()), std::string::npos) << init.err;
     auto history = command({"history"});
     EXPECT_EQ(history.status, 0) << history.err;
   }
