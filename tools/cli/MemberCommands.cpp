@@ -111,7 +111,8 @@ int runLogout(const std::vector<std::string>& words, std::ostream& out, std::ost
   const auto name = member->username().value_or("");
   if (!member->logout()) {
     err << "kivano-cli: the log-out of " << name
-        << " could not be written to this device (keychain or settings); the next start finishes it\n";
+        << " could not be written to this device (its storage is full or cannot be written); the next start "
+           "finishes it\n";
     return 1;
   }
   out << "logged out " << name << "\n";

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +63,46 @@ class FullDiskCli : public ::testing::Test {
   void logIn() {
     const CliRun login = cli({"login", standin::kMemberMax.username}, {}, std::string(standin::kMemberMax.password) + "\n");
     ASSERT_EQ(login.status, 0) << login.err;
+  }
+
+  // The number of rows `sql` counts in the data folder's user database, read as the next process would
+  // (through its log); -1 when it cannot be read.
+  int count(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2((data_.path() / "userdata.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        rows = sqlite3_column_int(statement, 0);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+  }
+  int favouriteRows() const {
+    return count("SELECT count(*) FROM VLHistoryEntries WHERE historyId = 'advertdetailfavorites_" +
+                 std::to_string(standin::kMemberMax.id) + "'");
+  }
+  int jobRows() const {
+    return count("SELECT count(*) FROM VLSearchJobs WHERE userId = " + std::to_string(standin::kMemberMax.id));
+  }
+  // Files in the data folder whose name holds `part`.
+  std::vector<std::string> filesNamed(const std::string& part) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path()))
+      if (entry.path().filename().string().find(part) != std::string::npos) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A logged-in member with a favourite, a search job and a search in the history, all still in the
+  // user database's log (a command leaves a short log for the next one to read).
+  void memberWithRows(const std::string& favourite = "5013") {
+    logIn();
+    ASSERT_EQ(cli({"favourites", "add", favourite}).status, 0);
+    ASSERT_EQ(cli({"jobs", "add", "Audijob", "--text", "Audi"}).status, 0);
+    ASSERT_EQ(cli({"search", "--text", "Audi"}).status, 0);
+    ASSERT_EQ(favouriteRows(), 1);
+    ASSERT_EQ(jobRows(), 1);
   }
 
   testsupport::TempDir data_;
@@ -137,6 +181,103 @@ TEST_F(FullDiskCli, AnAdvertSavedOnlyOnTheServerIsReported) {
   ASSERT_TRUE(stored);
   EXPECT_DOUBLE_EQ(stored->price, 1600) << "the back-end has the edit";
   EXPECT_EQ(stored->state, 10) << "still online";
+}
+
+// A disk that refuses the user database's writes (the whole folder, the database's files, its log and
+// index) is said as such and changes nothing: the command fails, and once there is room again the
+// favourite, the search job and the search history are still there. Never a rebuild from the shipped
+// copy, never a deleted log.
+TEST_F(FullDiskCli, AStartThatCannotWriteLeavesTheUserDatabaseAndItsLogAsTheyAre) {
+  memberWithRows();
+  const int searches = count("SELECT count(*) FROM VLHistoryEntries WHERE historyId LIKE 'advertsearchhistory%'");
+  ASSERT_GT(searches, 0);
+  const auto user = data_.path() / "userdata.sqlite";
+  auto inodeOf = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const auto inode = inodeOf(user);
+  ASSERT_TRUE(std::filesystem::exists(user.string() + "-wal"));
+  const struct {
+    const char* name;
+    std::string full;
+  } cases[] = {
+      {"the data folder", data_.path().string()},
+      {"the user database's files", "userdata.sqlite"},
+      {"its log and index", "userdata.sqlite-wal:userdata.sqlite-shm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"edit", "5013", "--price", "18200"}, {"history"}, {"favourites"}}) {
+      SCOPED_TRACE(words[0]);
+      const CliRun run = cli(words, c.full);
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find("the device's storage cannot be written"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("rebuilt"), std::string::npos) << run.err;
+      EXPECT_EQ(inodeOf(user), inode) << "not replaced";
+      EXPECT_TRUE(std::filesystem::exists(user.string() + "-wal")) << "the log is kept";
+    }
+  }
+  const CliRun history = cli({"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.err.find("rebuilt"), std::string::npos) << history.err;
+  EXPECT_NE(history.out.find("Audi"), std::string::npos) << history.out;
+  EXPECT_EQ(favouriteRows(), 1);
+  EXPECT_EQ(jobRows(), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM VLHistoryEntries WHERE historyId LIKE 'advertsearchhistory%'"), searches);
+  EXPECT_TRUE(filesNamed("damaged").empty());
+}
+
+// A damaged user database is rebuilt only when the new file can be written whole: on a full disk the
+// damaged file stays as it is (it may still be saved by hand) and the start says why it failed.
+TEST_F(FullDiskCli, ADamagedUserDatabaseIsNotReplacedWhenItsRebuildCannotBeWritten) {
+  ASSERT_EQ(cli({"init"}).status, 0);
+  const auto user = data_.path() / "userdata.sqlite";
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(user.string() + suffix);
+  const std::string spoiled("\x13\x37garbage\xff\x00", 11);
+  std::ofstream(user, std::ios::binary | std::ios::trunc) << spoiled;
+  for (const std::string& full : {data_.path().string(), std::string("userdata.sqlite"), std::string(".tmp")}) {
+    SCOPED_TRACE(full);
+    const CliRun run = cli({"history"}, full);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("could not be rebuilt: the device's storage"), std::string::npos) << run.err;
+    EXPECT_EQ(clitest::readAll(user), spoiled);
+    EXPECT_TRUE(filesNamed("damaged").empty());
+    EXPECT_TRUE(filesNamed(".tmp").empty()) << "no half-written copy left";
+  }
+  const CliRun rebuilt = cli({"history"});
+  EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_NE(rebuilt.err.find("rebuilt from the shipped copy"), std::string::npos) << rebuilt.err;
+  const auto kept = filesNamed("userdata.sqlite.damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(clitest::readAll(data_.path() / kept[0]), spoiled) << "the damaged file is kept beside";
+}
+
+// A log-out is finished whole, now or at the next start: when the user database (its log), or also the
+// settings and the keychain, cannot be written, the log-out says it is finished at the next start
+// (exit 1), and that start leaves no profile, no password, and none of the member's favourites and
+// search jobs.
+TEST_F(FullDiskCli, ALogOutTheDiskRefusesIsFinishedWholeAtTheNextStart) {
+  const struct {
+    std::string full;
+    const char* favourite;
+  } cases[] = {{"userdata.sqlite-wal", "5013"}, {"userdata.sqlite-wal:preferences.json:keychain.json", "5003"}};
+  for (const auto& [full, favourite] : cases) {
+    SCOPED_TRACE(full);
+    memberWithRows(favourite);
+    const CliRun logout = cli({"logout"}, full);
+    EXPECT_EQ(logout.status, 1) << logout.out << logout.err;
+    EXPECT_EQ(logout.out.find("logged out"), std::string::npos) << logout.out;
+    EXPECT_NE(logout.err.find("the next start finishes it"), std::string::npos) << logout.err;
+
+    const CliRun member = cli({"member"});
+    EXPECT_EQ(member.status, 0) << member.err;
+    EXPECT_NE(member.out.find("not logged in"), std::string::npos) << member.out;
+    EXPECT_TRUE(memberItems().empty());
+    EXPECT_EQ(favouriteRows(), 0);
+    EXPECT_EQ(jobRows(), 0);
+  }
 }
 
 }  // namespace

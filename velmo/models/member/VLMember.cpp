@@ -70,6 +70,58 @@ std::string describeKeychainError(const kit::DVKeyChainError& error) {
 // Left in the data folder by a log-out that could not write the keychain or the settings.
 std::filesystem::path unfinishedLogoutMark() { return platform::Paths::dataDir() / ".logout-unfinished"; }
 
+// Favourites and search jobs are kept for the member logged in only: a log-out drops them, and so does
+// the next start for a log-out whose drop could not be written (a full disk, a lock). Drops the rows of
+// every member but `kept` (0: of every member), in one transaction; false when they could not be dropped
+// (logged). Nothing is written when there is nothing to drop.
+bool dropOtherMembersFavoritesAndSearchJobs(std::int32_t kept, bool atStart) {
+  if (!modelContext()->databaseManager().isSetUp()) return true;
+  auto queue = velmo::userDataDatabaseQueue();
+  if (!queue) return false;
+  const std::string favoritesPrefix = std::string(VLBaseHistoryEntry::kFavoritesWord) + "_";
+  const std::string keptFavorites = VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, kept);
+  // The favourites' historyIds all begin with the prefix; the partial index over them answers this.
+  const std::string favoritesQuery =
+      "SELECT DISTINCT historyId FROM VLHistoryEntries WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_' "
+      "AND historyId != ?";
+  auto leftHistories = [&](kit::DVDatabase& db, std::vector<std::string>& ids) {
+    auto rows = db.executeQuery(favoritesQuery, {kit::DVSqlValue(keptFavorites)});
+    if (!rows) return false;
+    while (rows->next())
+      if (auto id = rows->stringForColumnIndex(0); id && id->rfind(favoritesPrefix, 0) == 0) ids.push_back(*id);
+    return true;
+  };
+  auto jobsLeft = [&](kit::DVDatabase& db) {
+    auto rows = db.executeQuery("SELECT count(*) FROM VLSearchJobs WHERE userId != ?", {kit::DVSqlValue(kept)});
+    return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+  };
+  std::vector<std::string> histories;
+  const int jobs = queue->withDatabase([&](kit::DVDatabase& db) { return leftHistories(db, histories) ? jobsLeft(db) : -1; });
+  if (jobs == 0 && histories.empty()) return true;
+  bool dropped = false;
+  queue->inTransaction([&](kit::DVDatabase& db, bool& rollback) {
+    histories.clear();
+    bool ok = leftHistories(db, histories);
+    for (const auto& id : histories) ok = ok && VLBaseHistoryEntry::deleteAllForHistoryId(id, db);
+    ok = ok && db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId != ?", {kit::DVSqlValue(kept)});
+    if (!ok) {
+      platform::log("Last error: " + db.lastErrorMessage());
+      rollback = true;
+      return;
+    }
+    dropped = db.commit();
+    if (!dropped) {
+      platform::log("Last error: " + db.lastErrorMessage());
+      if (db.isInTransaction()) db.rollback();
+    }
+  });
+  if (!dropped)
+    platform::log("VLMember: the favourites and search jobs of a member logged out could not be deleted");
+  else if (atStart)
+    platform::log("VLMember: deleted the favourites and search jobs a log-out left on the device");
+  return dropped;
+}
+
 }  // namespace
 
 VLMember::Ptr VLMember::create() {
@@ -475,22 +527,19 @@ bool VLMember::logout() {
   login_.cancel();
   for (auto& participant : participants) participant->memberWillLogOut(MemberId(leaving));
 
-  // The stored rows go even when no list of the member was made in this process.
-  VLBaseHistoryEntry::deleteAllForHistoryId(
-      VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, leaving));
-  if (auto queue = velmo::userDataDatabaseQueue()) {
-    queue->inDatabase([&](kit::DVDatabase& db) {
-      if (!db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {kit::DVSqlValue(leaving)}))
-        platform::log("Last error: " + db.lastErrorMessage());
-    });
-  }
+  // The stored rows go even when no list of the member was made in this process. Rows that cannot be
+  // deleted now (a full disk) are deleted by the next start, which keeps the rows of the member then
+  // logged in only.
+  const bool rowsDropped = dropOtherMembersFavoritesAndSearchJobs(0, false);
   // A log-in of another process sharing the folder may have left its member's password: every member
   // item goes, not only the one of the saved user name.
   platform::DataFolderLock folder;
   std::error_code ec;
   if (forgetEveryMember()) {
     std::filesystem::remove(unfinishedLogoutMark(), ec);
-    return true;
+    if (rowsDropped) return true;
+    platform::log("VLMember: the log-out's favourites and search jobs could not be deleted; the next start does");
+    return false;
   }
   // An empty file needs no room on a full disk: the next start finds it and finishes the log-out.
   const int fd = ::open(unfinishedLogoutMark().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -516,9 +565,12 @@ void VLMember::tidyTheFolderAtStart() {
   if (std::filesystem::exists(unfinishedLogoutMark(), ec)) {
     platform::log("VLMember: finishing a log-out that could not be written");
     if (forgetEveryMember()) std::filesystem::remove(unfinishedLogoutMark(), ec);
+    dropOtherMembersFavoritesAndSearchJobs(0, true);
     return;
   }
   load();
+  // Only the member logged in keeps favourites and search jobs on the device.
+  dropOtherMembersFavoritesAndSearchJobs(lastLogin() ? id() : 0, true);
   if (lastLogin()) return;
   // Logged out: no member password belongs here (a log-in that lost a race between processes may
   // have left one).
