@@ -21,7 +21,8 @@ void appendRequestLines(std::string& out, const HTTPLog::Request& request) {
 }
 
 void appendResponseLines(std::string& out, const HTTPLog::Response& response) {
-  out += "\n< " + std::to_string(response.status) + " " + platform::http::localizedStringForStatusCode(response.status);
+  // A transfer cut short by its deadline or the network says so, not the status text of the head that came.
+  out += "\n< " + std::to_string(response.status) + " " + HTTPLog::redactText(platform::http::outcomeText(response));
   for (const auto& [name, value] : response.headers) {
     out += "\n+ " + name + ": " + HTTPLog::redactHeaderValue(name, value);
   }
@@ -35,7 +36,9 @@ std::string exchange(const HTTPLog::Request& request, const HTTPLog::Response* r
   out += "\n";
   if (response) appendResponseLines(out, *response);
   if (replyJson) out += "\n\n" + *replyJson;
-  if (error) out += "\n\n" + HTTPLog::redactText(*error);
+  // Said once: the status line already names the transfer's own failure.
+  if (error && !(response && response->error && response->error->localizedDescription == *error))
+    out += "\n\n" + HTTPLog::redactText(*error);
   out += "\n\n";
   return out;
 }

@@ -125,8 +125,7 @@ std::string DVJsonRequestOperation::debugResponse(const DVJsonRequestOperation& 
   const auto shared = operation.sharedResponse() ? operation.sharedResponse() : std::make_shared<const Response>();
   const Response& response = *shared;
   std::string out = "\n\n\n< " + request.method + " " + Redactor::url(request.url) + "\n< " +
-                    std::to_string(response.status) + " " +
-                    platform::http::localizedStringForStatusCode(response.status) +
+                    std::to_string(response.status) + " " + Redactor::text(platform::http::outcomeText(response)) +
                     Redactor::headerLines(response.headers) + "\n\n";
   // The body is written into the dump itself: a page's reply is the most of it.
   out.reserve(out.size() + std::min(response.body.size(), Redactor::kMaxDumpedBodyBytes + 64) + 3);

@@ -846,14 +846,22 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
            !t.replyBegan;
   }
 
-  // A repeatable request whose last sending went out on a kept-alive connection that closed (or was reset)
-  // before any of its reply came goes out once more on a new connection: a server, a load balancer or a NAT
-  // ended an idle connection just as the request went. libcurl sends it again by itself in most such cases,
-  // but not in all (a reset met while it was already sending again, its five resends spent on other closing
-  // kept connections). Once only, and not after a new connection that closed unanswered: that is the
-  // server's answer. True when it was sent.
+  // The connection ended under the transfer: closed or reset before, while or after the request went,
+  // or in the middle of its reply.
+  static bool connectionEnded(CURLcode code) {
+    return code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+           code == CURLE_PARTIAL_FILE;
+  }
+
+  // A repeatable request whose last sending went out on a kept-alive connection that ended under it goes out
+  // once more on a new connection: a server, a load balancer or a NAT ended an idle connection just as the
+  // request went, or cut it while the reply came. Whatever of a reply came is dropped. libcurl sends it
+  // again by itself in some such cases (a kept connection closed before any reply), but not in all (a reset
+  // met while it was already sending again, its five resends spent on other closing kept connections, a
+  // reply cut mid-way). Once only, and not after a new connection that ended too: that is the server's
+  // answer. True when it was sent.
   bool sendsAgain(Transfer& t, CURLcode code) {
-    if (!t.request->repeatable || t.sentAgain || !t.lastOnKept || !lostBeforeReply(t, code)) return false;
+    if (!t.request->repeatable || t.sentAgain || !t.lastOnKept || !connectionEnded(code)) return false;
     libcurl().multi_remove_handle(multi, t.easy);
     t.sentAgain = true;
     t.uploadOffset = 0;
@@ -862,6 +870,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     dropBody(t);
     t.headerBytes = 0;
     t.headerDone = false;
+    t.replyBegan = false;
     t.errorBuffer[0] = '\0';
     t.lastActivity = steadyNow();
     return libcurl().easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&

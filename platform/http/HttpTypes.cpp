@@ -84,4 +84,14 @@ std::string localizedStringForStatusCode(int status) {
   }
 }
 
+std::string outcomeText(const HttpResponse& response) {
+  if (!response.error) return localizedStringForStatusCode(response.status);
+  const HttpError& error = *response.error;
+  std::string text = error.code == kHttpErrorTimedOut   ? "timed out"
+                     : error.code == kHttpErrorCancelled ? "cancelled"
+                                                         : "failed";
+  if (!error.localizedDescription.empty()) text += ": " + error.localizedDescription;
+  return text;
+}
+
 }  // namespace platform::http

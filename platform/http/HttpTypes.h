@@ -87,9 +87,9 @@ struct HttpRequest {
   // The server ends in the same state whether this request reaches it once or twice: a read, whatever its
   // method (a search is a POST for its body), or a write the server acts on once however often it comes
   // (an insert carrying an "Idempotency-Key"). Set where the request is described, never guessed from the
-  // method. Only such a request may go out on a kept-alive connection, and when that connection closes
-  // before any of the reply came (the server idled it out just as the request went), it is sent again on a
-  // new one. Any other request goes out on a new connection of its own, which no idle limit has closed, and
+  // method. Only such a request may go out on a kept-alive connection, and when that connection ends under
+  // it (the server idled it out just as the request went, or cut it in the middle of the reply), it is sent
+  // once more on a new one. Any other request goes out on a new connection of its own, which no idle limit has closed, and
   // is sent once: when its reply is lost the server may have acted on it, so the failure
   // (kHttpErrorNetworkConnectionLost) reaches the caller, who decides.
   bool repeatable = false;
@@ -108,5 +108,9 @@ struct HttpResponse {
 
 // "GET" -> "OK" etc.; an empty text for unknown codes.
 std::string localizedStringForStatusCode(int status);
+
+// What a log line says after the reply's status: the status's text for a transfer that ended well, else
+// how it ended and why ("timed out: ...", "failed: ...", "cancelled"), whatever part of a reply came first.
+std::string outcomeText(const HttpResponse& response);
 
 }  // namespace platform::http

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/platform/http/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Patience.h"
 
@@ -155,6 +158,74 @@ TEST(DVRequestLoggingTest, TheInstalledLoggerReportsAFinishedExchangeRedacted) {
   EXPECT_NE(entries[0].text.find("\"denied\""), std::string::npos) << entries[0].text;
   EXPECT_EQ(entries[0].text.find("k-123456"), std::string::npos) << entries[0].text;
   EXPECT_EQ(entries[0].text.find("t-998877"), std::string::npos) << entries[0].text;
+}
+
+// A transfer that ends on its deadline or on a refused certificate is logged as what ended it, in the
+// request channel and on the console, not as a reply that came ("200 no error"); the certificate's refusal
+// with libcurl's reason.
+TEST(DVRequestLoggingTest, ATransferEndedByItsDeadlineOrAnUntrustedPeerIsLoggedAsSuch) {
+  testsupport::ScopedDataDir data;
+  testsupport::TempDir folder;
+  testsupport::TestCertificates certificates(folder.path());
+  ASSERT_TRUE(certificates.ok());
+  testsupport::LoopbackServer server;
+  // A space every 20 ms, far within the idle time-out, for longer than the request's deadline.
+  server.server().Get("/v1/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= 100000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return sink.write(" ", 1);
+    });
+  });
+  server.start();
+  httplib::SSLServer selfSigned(certificates.selfSignedPem().c_str(), certificates.selfSignedKeyPem().c_str());
+  ASSERT_TRUE(selfSigned.is_valid());
+  selfSigned.set_tcp_nodelay(true);
+  selfSigned.Get("/v1/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  const int tlsPort = selfSigned.bind_to_any_port("127.0.0.1");
+  std::thread tlsThread([&] { selfSigned.listen_after_bind(); });
+
+  platform::UserDefaults::standard().setBool("logRequestsSwitch", true);
+  kit::installRequestChannelLogging();
+  struct Case {
+    const char* name;
+    std::string url;
+    double deadline;
+    std::vector<std::string> logged;  // in the channel's entry and on the console
+  } cases[] = {
+      {"deadline", server.base() + "trickle", 0.3, {"< 200 timed out"}},
+      {"self-signed", "https://127.0.0.1:" + std::to_string(tlsPort) + "/v1/json", 0, {"certificate"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto viewer = std::make_shared<kit::DVMemoryLogViewer>();
+    kit::DVLogger::sharedLogger().setDefaultViewer(viewer);
+    HttpRequest request;
+    request.url = c.url;
+    request.timeoutInterval = testsupport::kPatienceSeconds;
+    request.deadline = c.deadline;
+    std::atomic<int> outcomes{0};
+    auto operation = kit::DVJsonRequestOperation::requestOperationWithRequest(
+        request, [&](auto&&...) { ++outcomes; }, [&](auto&&...) { ++outcomes; });
+    operation->start();
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return outcomes.load() == 1; }, testsupport::kPatienceSeconds));
+    const auto entries = viewer->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string dump = kit::DVJsonRequestOperation::debugResponse(*operation);
+    for (const auto& fragment : c.logged) {
+      EXPECT_NE(entries[0].text.find(fragment), std::string::npos) << entries[0].text;
+      EXPECT_NE(dump.find(fragment), std::string::npos) << dump;
+    }
+    EXPECT_EQ(entries[0].text.find("no error"), std::string::npos) << entries[0].text;
+    EXPECT_EQ(dump.find("no error"), std::string::npos) << dump;
+  }
+  kit::DVJsonRequestOperation::setExchangeLogger(nullptr);
+  kit::DVLogger::sharedLogger().setDefaultViewer(nullptr);
+  selfSigned.stop();
+  tlsThread.join();
 }
 
 }  // namespace

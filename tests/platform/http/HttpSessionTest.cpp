@@ -658,6 +658,66 @@ TEST(HttpSessionResendTest, EveryRepeatableRequestIsAnsweredThoughEachKeptConnec
   server.stop();
 }
 
+// Through a relay that relays each request that reuses a connection and ends the connection once half its
+// reply went back: the reply breaks mid-way. A read (a GET, a search as a POST) goes once more on a new
+// connection, drops the half it had and is answered whole; the server saw it twice.
+TEST(HttpSessionResendTest, AReadWhoseReplyBreaksMidwayOnAKeptConnectionIsSentAgain) {
+  testsupport::LoopbackServer server;
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  std::atomic<int> arrivals{0};
+  const std::string filler(4000, 'x');  // a reply long enough to break in its middle
+  server.server().Get("/v1/json", [&](const httplib::Request&, httplib::Response& res) {
+    ++arrivals;
+    res.set_content(nlohmann::json{{"read", filler}}.dump(), "application/json");
+  });
+  server.server().Post("/v1/search", [&](const httplib::Request& req, httplib::Response& res) {
+    ++arrivals;
+    res.set_content(nlohmann::json{{"body", req.body}, {"filler", filler}}.dump(), "application/json");
+  });
+  server.start();
+  for (const auto ending : {testsupport::ConnectionRelay::Ending::Fin, testsupport::ConnectionRelay::Ending::Reset}) {
+    SCOPED_TRACE(ending == testsupport::ConnectionRelay::Ending::Fin ? "FIN" : "RST");
+    testsupport::ConnectionRelay relay(server.port(), ending, testsupport::ConnectionRelay::Reach::PartReply);
+    arrivals = 0;
+    constexpr int kEach = 4;
+    {
+      HttpSession session;
+      for (const char* method : {"GET", "POST"}) {
+        for (int i = 0; i < kEach; ++i) {
+          HttpRequest request;
+          request.method = method;
+          request.repeatable = true;
+          if (request.method == "GET") {
+            request.url = relay.through(server.base() + "json");
+          } else {
+            request.url = relay.through(server.base() + "search");
+            request.body = R"({"page":)" + std::to_string(i) + "}";
+            request.headers["Content-Type"] = "application/json";
+          }
+          Exchange exchange;
+          session.send(request, exchange.callbacks());
+          ASSERT_TRUE(exchange.wait());
+          ASSERT_FALSE(exchange.response.error)
+              << method << " " << i << ": " << exchange.response.error->localizedDescription;
+          ASSERT_EQ(exchange.response.status, 200) << method << " " << i;
+          const auto reply = nlohmann::json::parse(exchange.response.body);
+          if (request.body.empty()) {
+            EXPECT_EQ(reply.value("read", ""), filler);
+          } else {
+            EXPECT_EQ(reply.value("body", ""), request.body);
+            EXPECT_EQ(reply.value("filler", ""), filler);
+          }
+          ASSERT_TRUE(becomesIdle(session));
+        }
+      }
+    }
+    const std::size_t cut = relay.endedConnections();
+    EXPECT_EQ(cut, 2u * kEach - 1) << "every request after the first met a reply broken mid-way";
+    EXPECT_EQ(arrivals.load(), static_cast<int>(2 * kEach + cut)) << "each broken one was sent once more";
+  }
+  server.stop();
+}
+
 // Six requests at once leave the session's six kept-alive connections to the host (a transfer to another
 // host stays in flight meanwhile, so that libcurl keeps all six), and the relay ends each of them as the next
 // request arrives on it. The next request meets all six in turn, one more than libcurl sends a request again

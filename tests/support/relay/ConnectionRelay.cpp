@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "tests/support/LoopbackListener.h"
 
@@ -65,7 +66,10 @@ int connectTo(int port) {
 }  // namespace
 
 ConnectionRelay::ConnectionRelay(int upstreamPort, Ending ending, Reach reach)
-    : upstreamPort_(upstreamPort), ending_(ending), reach_(reach) {
+    : ConnectionRelay(upstreamPort, ending, reach, std::string()) {}
+
+ConnectionRelay::ConnectionRelay(int upstreamPort, Ending ending, Reach reach, std::string cutPrefix)
+    : upstreamPort_(upstreamPort), ending_(ending), reach_(reach), cutPrefix_(std::move(cutPrefix)) {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
   listenFd_ = testsupport::listenOnLoopback(128, port_);
   acceptThread_ = std::thread([this] { acceptLoop(); });
@@ -118,13 +122,14 @@ void ConnectionRelay::acceptLoop() {
 }
 
 // Relays the connection's first request and the server's bytes back; ends the connection as the next
-// request arrives, or when either side closes.
+// request arrives (or, with a cut prefix, as a request of that prefix arrives), or when either side closes.
 void ConnectionRelay::serve(int client) {
   const int upstream = connectTo(upstreamPort_);
   if (upstream < 0) {
     ::close(client);
     return;
   }
+  const bool cutsReused = cutPrefix_.empty();
   std::string pending;  // the client's bytes not relayed yet
   bool served = false;  // the connection's first request went to the server
   char buffer[64 * 1024];
@@ -140,38 +145,54 @@ void ConnectionRelay::serve(int client) {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       pending.append(buffer, static_cast<std::size_t>(n));
-      if (served) {
+      if (served && cutsReused) {
         if (endWhenReused(client, upstream, pending)) return;
         continue;
       }
-      if (const auto length = requestLength(pending)) {
+      bool relayFailed = false;
+      while (const auto length = requestLength(pending)) {
+        if (!cutsReused && pending.starts_with(cutPrefix_)) {
+          if (endWhenReused(client, upstream, pending)) return;
+        }
         const std::string request = pending.substr(0, *length);
         pending.erase(0, *length);
         noteRelayed(request);
-        if (!sendAll(upstream, request)) break;
+        if (!sendAll(upstream, request)) {
+          relayFailed = true;
+          break;
+        }
         served = true;
-        if (!pending.empty() && endWhenReused(client, upstream, pending)) return;
+        if (cutsReused) {
+          if (!pending.empty() && endWhenReused(client, upstream, pending)) return;
+          break;
+        }
       }
+      if (relayFailed) break;
     }
   }
   ::close(upstream);
   ::close(client);
 }
 
-// A request on a connection that carried one already: ended as it comes, or once the server began its
-// reply (Reach::Acted). True once the connection ended; false while the request is not whole yet.
+// A request to end its connection at: ended as it comes, once the server began its reply (Reach::Acted), or
+// once half the reply went to the client (Reach::PartReply). True once the connection ended; false while the
+// request is not whole yet.
 bool ConnectionRelay::endWhenReused(int client, int upstream, std::string& pending) {
-  if (reach_ == Reach::Acted) {
+  if (reach_ != Reach::Unseen) {
     const auto length = requestLength(pending);
     if (!length) return false;
     const std::string request = pending.substr(0, *length);
     noteRelayed(request);
     if (sendAll(upstream, request)) {
-      char byte;
-      pollfd fds[2] = {{upstream, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-      while (::poll(fds, 2, -1) < 0) {
+      if (reach_ == Reach::PartReply) {
+        passPartOfReply(client, upstream);
+      } else {
+        char byte;
+        pollfd fds[2] = {{upstream, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0) {
+        }
+        if (fds[0].revents) (void)::recv(upstream, &byte, 1, 0);
       }
-      if (fds[0].revents) (void)::recv(upstream, &byte, 1, 0);
     }
   }
   ::close(upstream);
@@ -179,6 +200,38 @@ bool ConnectionRelay::endWhenReused(int client, int upstream, std::string& pendi
   ++ended_;
   endClient(client);
   return true;
+}
+
+// Reads the server's whole reply (by its Content-Length, or to the last chunk, or until the server closes)
+// and hands the client its head and the first half of its body: at least the status line, never all of it.
+void ConnectionRelay::passPartOfReply(int client, int upstream) {
+  std::string reply;
+  char buffer[64 * 1024];
+  auto whole = [&reply] {
+    const auto headEnd = reply.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::string head = reply.substr(0, headEnd + 2);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
+      return reply.size() >= headEnd + 4 + std::strtoull(head.c_str() + at + 17, nullptr, 10);
+    if (head.find("\r\ntransfer-encoding: chunked") != std::string::npos) return reply.ends_with("0\r\n\r\n");
+    return false;
+  };
+  while (!whole()) {
+    pollfd fds[2] = {{upstream, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    const ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<std::size_t>(n));
+  }
+  const auto headEnd = reply.find("\r\n\r\n");
+  std::size_t part = reply.find("\r\n") == std::string::npos ? reply.size() / 2 : reply.find("\r\n") + 2;
+  if (headEnd != std::string::npos) {
+    const std::size_t body = reply.size() - (headEnd + 4);
+    part = body >= 2 ? headEnd + 4 + body / 2 : headEnd + 2;
+  }
+  sendAll(client, std::string_view(reply).substr(0, part));
 }
 
 void ConnectionRelay::endClient(int client) {

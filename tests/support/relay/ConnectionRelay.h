@@ -22,10 +22,15 @@ class ConnectionRelay {
   // Whether the request that reused a connection reaches the server: `Unseen` ends the connection as the
   // request arrives (the server closed it just before); `Acted` relays the request, waits for the
   // server's first reply byte (the server acted on it), and ends the connection without relaying any of
-  // the reply (only the reply was lost).
-  enum class Reach { Unseen, Acted };
+  // the reply (only the reply was lost); `PartReply` relays the request, then the head of the server's
+  // reply and half its body, and ends the connection there (the reply broke mid-way).
+  enum class Reach { Unseen, Acted, PartReply };
 
   ConnectionRelay(int upstreamPort, Ending ending, Reach reach = Reach::Unseen);
+  // Ends, instead of reused connections, each connection as a request whose request line starts with
+  // `cutPrefix` ("POST /v1/mails/") comes on it, first on its connection or not; every other request is
+  // relayed with its reply. A write that goes out on a new connection of its own meets its cut this way.
+  ConnectionRelay(int upstreamPort, Ending ending, Reach reach, std::string cutPrefix);
   ~ConnectionRelay();
   ConnectionRelay(const ConnectionRelay&) = delete;
   ConnectionRelay& operator=(const ConnectionRelay&) = delete;
@@ -43,12 +48,14 @@ class ConnectionRelay {
   void acceptLoop();
   void serve(int client);
   bool endWhenReused(int client, int upstream, std::string& pending);
+  void passPartOfReply(int client, int upstream);
   void endClient(int client);
   void noteRelayed(const std::string& request);
 
   const int upstreamPort_;
   const Ending ending_;
   const Reach reach_;
+  const std::string cutPrefix_;  // empty: reused connections are ended
   int listenFd_ = -1;
   int wakeFd_ = -1;  // readable once the relay stops: wakes every wait
   int port_ = 0;
