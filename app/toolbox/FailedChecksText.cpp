@@ -7,6 +7,7 @@
 
 #include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
+#include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 
 namespace app {
@@ -31,7 +32,8 @@ constexpr AttributeLine kAttributeLines[] = {{FailedChecksText::kAttributeLinePr
                                              {FailedChecksText::kNumberWholePrefix, true},
                                              {FailedChecksText::kNumberRangePrefix, true},
                                              {FailedChecksText::kNumberInvalidPrefix, true},
-                                             {FailedChecksText::kDateInvalidPrefix, true}};
+                                             {FailedChecksText::kDateInvalidPrefix, true},
+                                             {FailedChecksText::kTextTooLongPrefix, true}};
 
 std::optional<std::pair<const AttributeLine*, std::int64_t>> attributeLineOf(std::string_view line) {
   for (const auto& kind : kAttributeLines)
@@ -175,6 +177,8 @@ std::optional<std::string> FailedChecksText::shown(const std::optional<std::stri
         if (const auto bounds = TypedNumber::catalogueBounds(id))
           values.insert(values.end(),
                         {TypedNumber::boundText(bounds->min, id), TypedNumber::boundText(bounds->max, id)});
+      if (kind->prefix == kTextTooLongPrefix)
+        values.push_back(std::to_string(velmo::VLAdvertManager::kMaxAttributeTextCharacters));
       out += kit::DVLocalization::substitute(text(std::string(kind->prefix) + "%d"), values);
     } else {
       out += text(line);

@@ -14,7 +14,8 @@ namespace app {
 // sentence has a "%@" for the name, which falls back to N when the catalogue does not know the attribute.
 // A number or a date the form refused for an attribute has a line of its own ("#•AttributeNumberWhole:N",
 // "#•AttributeNumberRange:N" with the catalogue's bounds after the name, "#•AttributeNumberInvalid:N",
-// "#•AttributeDateInvalid:N").
+// "#•AttributeDateInvalid:N"), and so has a text over its bound ("#•AttributeTextTooLong:N", the bound
+// after the name).
 struct FailedChecksText {
   using TextLookup = std::function<std::string(const std::string& key)>;
   using AttributeName = std::function<std::optional<std::string>(std::int64_t attributeId)>;
@@ -25,6 +26,7 @@ struct FailedChecksText {
   static constexpr std::string_view kNumberRangePrefix = "#•AttributeNumberRange:";
   static constexpr std::string_view kNumberInvalidPrefix = "#•AttributeNumberInvalid:";
   static constexpr std::string_view kDateInvalidPrefix = "#•AttributeDateInvalid:";
+  static constexpr std::string_view kTextTooLongPrefix = "#•AttributeTextTooLong:";
 
   // Null for null; lines stay in their order, joined by line feeds.
   static std::optional<std::string> shown(const std::optional<std::string>& keys, const TextLookup& text,

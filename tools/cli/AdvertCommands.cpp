@@ -42,10 +42,11 @@ std::string labelled(std::string_view label, std::string_view value) {
   return kit::DVLocalization::sharedLocalization().labelAndValue(label, value);
 }
 
-// One advert as a line of the lists: id, title, price text, location, separated by tabs.
+// One advert as a line of the lists: id, title, price text, location, separated by tabs. The texts are
+// escaped, so that a line break or a tab in a title never makes a line or a field of its own.
 void printAdvertLine(std::ostream& out, const velmo::VLAdvertDetail& advert) {
-  out << advert.id() << '\t' << advert.title().value_or("") << '\t' << shownPrice(advert.price())
-      << '\t' << advert.location().value_or("") << "\n";
+  out << advert.id() << '\t' << printable(advert.title().value_or("")) << '\t' << shownPrice(advert.price())
+      << '\t' << printable(advert.location().value_or("")) << "\n";
 }
 
 // Fetches the list's next page and waits for it. Fails with the model's status.
@@ -212,9 +213,11 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
   if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
 
-  out << advert->title().value_or("") << "\n";
+  // Every text of the advert is escaped; only the description keeps its line breaks.
+  out << printable(advert->title().value_or("")) << "\n";
   if (auto price = shownPrice(advert->price()); !price.empty()) out << labelled(text("apps.price"), price) << "\n";
-  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0)) out << labelled(text("apps.category"), *path) << "\n";
+  if (auto path = app::CategoryHelper::getPathOfCategory(advert->category(), 0))
+    out << labelled(text("apps.category"), printable(*path)) << "\n";
   // One line per attribute, in the order of its first value; the several values of one attribute (the
   // entries of a multiple choice) joined on it.
   std::vector<std::pair<std::shared_ptr<velmo::VLAdvertDetailAttribute>, std::string>> lines;
@@ -238,20 +241,21 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
   for (const auto& [value, text] : lines) {
     auto attribute = value->attribute();
-    out << labelled(attribute ? attribute->name().value_or("?") : "#" + std::to_string(value->fields().attributeId),
-                    text)
+    out << labelled(printable(attribute ? attribute->name().value_or("?")
+                                        : "#" + std::to_string(value->fields().attributeId)),
+                    printable(text))
         << "\n";
   }
-  out << "\n" << advert->description().value_or("") << "\n\n";
+  out << "\n" << printable(advert->description().value_or(""), LineBreaks::Kept) << "\n\n";
   if (auto seller = advert->user()) {
-    out << labelled(text("apps.seller"), seller->username().value_or("-"));
+    out << labelled(text("apps.seller"), printable(seller->username().value_or("-")));
     if (auto since = seller->registeredSince())
       out << " (" << kit::DVCommonFormattersProvider::sharedDVCommonFormattersProvider().shortDateFormatter()->stringFromDate(*since)
           << ")";
     out << "\n";
   }
   out << "pictures: " << advert->picturesOriginal().size() << "\n";
-  if (auto link = advert->detailLink()) out << *link << "\n";
+  if (auto link = advert->detailLink()) out << printable(*link) << "\n";
   return 0;
 }
 
@@ -263,7 +267,7 @@ int runViewed(const std::vector<std::string>& words, std::ostream& out, std::ost
   if (!history) return err << "kivano-cli: no viewing history\n", 1;
   for (std::int32_t id : history->advertDetailIdSortedByHistoryDateDesc()) {
     auto advert = velmo::VLAdvertDetail::getById(id);
-    out << id << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
+    out << id << '\t' << printable(advert ? advert->title().value_or("") : std::string()) << "\n";
   }
   return 0;
 }
@@ -287,8 +291,9 @@ int runOwn(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   }
   for (const auto& advert : list->adverts()) {
     if (!advert) continue;
-    out << advert->id() << '\t' << advert->title().value_or("") << '\t'
-        << app::AdvertDetailHelper::advertStateName(advert->state()).value_or(std::to_string(advert->state())) << "\n";
+    out << advert->id() << '\t' << printable(advert->title().value_or("")) << '\t'
+        << printable(app::AdvertDetailHelper::advertStateName(advert->state()).value_or(std::to_string(advert->state())))
+        << "\n";
   }
   return 0;
 }

@@ -70,9 +70,16 @@ bool waitUntil(const std::function<bool()>& done, double seconds, const Cancel& 
 // up marks the outcome timed out.
 bool waitFor(Outcome& outcome, const Cancel& cancel);
 
-// Text from the back-end or the databases as the terminal may show it: control characters (C0, DEL
-// and the C1 range, which can rewrite a title or clear the screen) become "\xNN" / "\u00NN" escapes.
-std::string printable(std::string_view text);
+// Whether a printed text may keep its line breaks (a description shown on lines of its own) or is one
+// field of a line (a title in a list, a name in a message).
+enum class LineBreaks { Escaped, Kept };
+
+// Text from the back-end, the databases or the command line as the terminal may show it, unambiguous:
+// a backslash becomes "\\", a line feed "\n", a carriage return "\r", a tab "\t", any other control
+// character (C0 and DEL, which can rewrite a line, ring the bell or start an escape sequence) "\xNN",
+// a C1 control (U+0080 to U+009F, CSI and OSC among them) "\u00NN" and a byte that is no UTF-8 "\xNN".
+// With LineBreaks::Kept a line feed, a CR LF and a lone CR each end a line instead.
+std::string printable(std::string_view text, LineBreaks breaks = LineBreaks::Escaped);
 
 // A failed write that the back-end may have done all the same: no reply (0), the time-out (504), or an
 // accepted reply that could not be read (refused by the model, 1000, or cut off).

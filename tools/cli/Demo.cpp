@@ -112,7 +112,7 @@ int runSessionDemo(const std::optional<DemoLogin>& login, std::ostream& out, std
   const std::string ownId = postedLines.empty() ? std::string() : postedLines.front();
   if (auto advert = velmo::VLAdvertDetail::getById(std::atoi(ownId.c_str()))) {
     const auto photos = advert->picturesOriginal().size();
-    out << "advert posted: " << ownId << "  " << advert->title().value_or("") << "  "
+    out << "advert posted: " << ownId << "  " << printable(advert->title().value_or("")) << "  "
         << shownPrice(advert->price()) << "  (" << photos << (photos == 1 ? " photo)" : " photos)")
         << "\n";
   }

@@ -421,7 +421,8 @@ void printBullets(const velmo::VLAdvertValidation& record, std::ostream& err) {
   auto text = app::FailedChecksText::shown(failureBullets(record), lookup, app::FailedChecksText::catalogueAttributeName);
   if (!text) return;
   std::istringstream lines(*text);
-  for (std::string line; std::getline(lines, line);) err << "  " << line << "\n";
+  // An attribute's name comes from the catalogue the back-end sends.
+  for (std::string line; std::getline(lines, line);) err << "  " << printable(line) << "\n";
 }
 
 // A progress line on standard error while the chain runs, when that is a terminal.

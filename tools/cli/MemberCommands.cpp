@@ -66,7 +66,8 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
   if (!member) return err << "kivano-cli: no member model\n", 1;
   // The app offers the log-in only to a logged-out member; a second name would hide the first's keychain item.
   if (member->isLoggedIn()) {
-    err << "kivano-cli: already logged in as " << member->username().value_or("") << " (kivano-cli logout first)\n";
+    err << "kivano-cli: already logged in as " << printable(member->username().value_or(""))
+        << " (kivano-cli logout first)\n";
     return 1;
   }
   const auto& username = args.positional()[0];
@@ -95,7 +96,7 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
         << describeFailure(outcome) << (wrongCredentials ? ")" : "") << "\n";
     return 1;
   }
-  out << "logged in as " << member->username().value_or("") << " (member " << member->id() << ")\n";
+  out << "logged in as " << printable(member->username().value_or("")) << " (member " << member->id() << ")\n";
   return 0;
 }
 
@@ -108,7 +109,7 @@ int runLogout(const std::vector<std::string>& words, std::ostream& out, std::ost
     out << "not logged in\n";
     return 0;
   }
-  const auto name = member->username().value_or("");
+  const auto name = printable(member->username().value_or(""));
   if (!member->logout()) {
     err << "kivano-cli: the log-out of " << name
         << " could not be written to this device (its storage is full or cannot be written); the next start "
@@ -128,7 +129,7 @@ int runMember(const std::vector<std::string>& words, std::ostream& out, std::ost
     out << "not logged in\n";
     return 0;
   }
-  out << "logged in as " << member->username().value_or("") << " (member " << member->id() << ")\n"
+  out << "logged in as " << printable(member->username().value_or("")) << " (member " << member->id() << ")\n"
       << "favourites: " << member->favoritesCount() << "\n"
       << "search jobs: " << member->searchJobsCount() << "\n"
       << "adverts: " << member->activeAdvertsCount() << "\n";
@@ -156,7 +157,7 @@ int runToken(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "kivano-cli: the auto-login token request failed: " << describeFailure(outcome) << "\n";
     return 1;
   }
-  out << *token->token() << "\n";
+  out << printable(*token->token()) << "\n";
   return 0;
 }
 

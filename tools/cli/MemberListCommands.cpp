@@ -58,7 +58,7 @@ void printFavourites(velmo::VLAdvertDetailFavoriteList& list, std::ostream& out)
     if (!entry) continue;
     const auto id = entry->advertDetailId().value();
     auto advert = velmo::VLAdvertDetail::getById(id);
-    out << id << '\t' << (advert ? advert->title().value_or("") : std::string()) << "\n";
+    out << id << '\t' << printable(advert ? advert->title().value_or("") : std::string()) << "\n";
   }
 }
 
@@ -196,9 +196,10 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
   // Each job with the rows that describe its search, as the saved-search list shows them.
   for (const auto& job : jobs->searchJobsSortedByDateCreatedDesc()) {
-    out << job->id() << '\t' << job->name().value_or("") << '\t' << (job->isEnabled() ? "on" : "off") << "\n";
+    out << job->id() << '\t' << printable(job->name().value_or("")) << '\t' << (job->isEnabled() ? "on" : "off")
+        << "\n";
     for (const auto& [label, value] : job->createSearchCriteriaDictionary())
-      out << "  " << kit::DVLocalization::sharedLocalization().labelAndValue(label, value) << "\n";
+      out << "  " << kit::DVLocalization::sharedLocalization().labelAndValue(printable(label), printable(value)) << "\n";
   }
   return 0;
 }

@@ -1415,7 +1415,7 @@ Json validationFailure(const Catalogue& catalogue, const AdvertCheck& c, bool dr
     if (c.countryCode.empty() || utf8Length(c.countryCode) > 30) contactErrors |= 64;
     if (c.zip.empty() || !std::isdigit(static_cast<unsigned char>(c.zip[0])) || std::atoi(c.zip.c_str()) == 0)
       contactErrors |= 8;
-    if (lowerAscii(c.countryCode) == "ch" && c.zip.size() >= 5) contactErrors |= 16;
+    if (lowerAscii(c.countryCode) == "ch" && utf8Length(c.zip) >= 5) contactErrors |= 16;
     if (utf8Length(c.phonePrivate) > 30) contactErrors |= 256;
   } else {
     contactErrors = 1 | 8 | 64;
@@ -1546,7 +1546,8 @@ StoreReply StandinStore::saveAdvert(int memberId, const Json& body, bool insert,
       std::vector<AdvertValue> read;
       AdvertValue v;
       v.attributeId = attributeId;
-      bool valid = attribute != nullptr && text.size() <= 4000;
+      // The bound counts characters (code points), as the app and kivano-cli count them.
+      bool valid = attribute != nullptr && utf8Length(text) <= 4000;
       if (valid && attribute->type == 2) {
         // A multiple choice: its entries' ids joined by ",", one value each.
         std::set<int> named;

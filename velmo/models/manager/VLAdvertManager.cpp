@@ -230,6 +230,12 @@ bool VLAdvertManager::addressRules(const std::optional<std::string>& zip, const 
   auto& errors = advertValidation_.addressContactValidationError;
   rules.set(errors, VLValidationAddressCity, isEmptyText(city) || characterCount(city) > 30);
   rules.set(errors, VLValidationAddressCountry, isEmptyText(countryCode) || characterCount(countryCode) > 30);
+  // A text over its bound is told apart from an empty one: the member looks for what is wrong.
+  auto& tooLong = advertValidation_.addressContactTooLong;
+  Rules::clear(tooLong, VLValidationAddressCity);
+  Rules::clear(tooLong, VLValidationAddressCountry);
+  if (characterCount(city) > 30) tooLong.insert(VLValidationAddressCity);
+  if (characterCount(countryCode) > 30) tooLong.insert(VLValidationAddressCountry);
   rules.set(errors, VLValidationAddressZip, isEmptyText(zip) || leadingInteger(zip) == 0);
   // Swiss zips have four digits, whichever case the code is written in.
   if (countryCode && countryCode->size() == 2 && std::tolower(static_cast<unsigned char>((*countryCode)[0])) == 'c' &&
@@ -243,6 +249,14 @@ bool VLAdvertManager::phoneRules(const std::optional<std::string>& phone) {
   rules.set(advertValidation_.addressContactValidationError, VLValidationAddressPhone,
             !isEmptyText(phone) && characterCount(phone) > 30);
   return rules.passed();
+}
+
+bool VLAdvertManager::attributeTextRules() {
+  auto& tooLong = advertValidation_.attributeTextTooLong;
+  tooLong.clear();
+  for (const auto& value : advert_->attributes())
+    if (value && characterCount(value->inputText()) > kMaxAttributeTextCharacters) tooLong.insert(value->attributeId());
+  return tooLong.empty();
 }
 
 bool VLAdvertManager::contactTypeRules(std::int32_t contactType) {
@@ -546,6 +560,7 @@ bool VLAdvertManager::validateLocally() {
     if (isNullOrEmpty(address->city())) record.addressContactValidationError.insert(VLValidationAddressCity);
   }
   validateAttributes();
+  attributeTextRules();
   if (record.states.empty()) record.states.insert(VLInsertionDataStateSuccessAdvertOnlyValidated);
   if (record.advertValidationError.empty()) record.advertValidationError.insert(0);
   if (record.addressContactValidationError.empty()) record.addressContactValidationError.insert(0);
@@ -589,6 +604,8 @@ bool VLAdvertManager::validateMinimumRequirementsForDraft() {
   if (isNullOrEmpty(advert_->language())) fail(record.advertValidationError, VLValidationAdvertLanguage);
   if (isNullOrEmpty(advert_->title())) fail(record.advertValidationError, VLValidationAdvertTitleEmpty);
   if (isNullOrEmpty(advert_->description())) fail(record.advertValidationError, VLValidationAdvertDescriptionEmptys);
+  // The back-end keeps no draft whose attribute text is over its bound either.
+  if (!attributeTextRules()) passed = false;
   return passed;
 }
 

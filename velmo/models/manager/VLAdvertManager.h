@@ -59,6 +59,8 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   static constexpr std::int32_t kPriceTypeFreeEntryId = 15221;
   static constexpr std::int32_t kMaxPictures = 10;
   static constexpr std::uintmax_t kMaxPictureBytes = PictureFile::kMaxBytes;
+  // The most characters (code points) the back-end takes in an attribute's text.
+  static constexpr std::size_t kMaxAttributeTextCharacters = 4000;
 
   // A manager for a new advert (reset()).
   static Ptr init();
@@ -194,6 +196,8 @@ class VLAdvertManager : public std::enable_shared_from_this<VLAdvertManager> {
   bool addressRules(const std::optional<std::string>& zip, const std::optional<std::string>& city,
                     const std::optional<std::string>& countryCode);
   bool phoneRules(const std::optional<std::string>& phone);
+  // Records the attributes whose text is over kMaxAttributeTextCharacters; true when there is none.
+  bool attributeTextRules();
   bool contactTypeRules(std::int32_t contactType);
   bool memberMayInsert() const;
   std::shared_ptr<class VLAddress> addressForEditing();

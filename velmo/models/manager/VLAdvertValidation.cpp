@@ -55,7 +55,18 @@ const std::map<std::int64_t, const char*>& addressLines() {
   static const std::map<std::int64_t, const char*> lines = {
       {VLValidationAddressCity, "#•VLValidationAddressCity"},
       {VLValidationAddressZip, "#•VLValidationAddressZip"},
+      {VLValidationAddressZipLength, "#•VLValidationAddressZipLength"},
       {VLValidationAddressCountry, "#•VLValidationAddressCountry"},
+      {VLValidationAddressPhone, "#•VLValidationAddressPhone"},
+  };
+  return lines;
+}
+
+// The address codes that a text over its bound sets, each with the line that says so.
+const std::map<std::int64_t, const char*>& addressTooLongLines() {
+  static const std::map<std::int64_t, const char*> lines = {
+      {VLValidationAddressCity, "#•VLValidationAddressCityTooLong"},
+      {VLValidationAddressCountry, "#•VLValidationAddressCountryTooLong"},
   };
   return lines;
 }
@@ -89,7 +100,7 @@ bool VLAdvertValidation::isValid() const {
       !passes(addressContactValidationError))
     return false;
   if (!states.empty() && !states.contains(VLInsertionDataStateSuccessAdvertOnlyValidated)) return false;
-  return attributeGroupValidationErrors.empty();
+  return attributeGroupValidationErrors.empty() && attributeTextTooLong.empty();
 }
 
 VLAdvertValidation::Codes VLAdvertValidation::getAdvertValidationErrors(std::int64_t mask) { return bitsOf(mask); }
@@ -140,8 +151,14 @@ std::optional<std::string> VLAdvertValidation::errorInfors() const {
   appendListed(states, stateLines());
   appendListed(advertValidationError, advertLines());
   if (!isContactTypeValid) append("#•ValidationContactType");
-  appendListed(addressContactValidationError, addressLines());
+  for (auto code : addressContactValidationError) {
+    const auto& lines = addressContactTooLong.contains(code) && addressTooLongLines().contains(code)
+                            ? addressTooLongLines()
+                            : addressLines();
+    if (auto it = lines.find(code); it != lines.end()) append(it->second);
+  }
   for (auto id : attributeGroupValidationErrors) append(attributeLine(id));
+  for (auto id : attributeTextTooLong) append("#•AttributeTextTooLong:" + std::to_string(id));
   if (text.size() < 2) return std::nullopt;
   return text.substr(1);
 }

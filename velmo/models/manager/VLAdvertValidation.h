@@ -60,6 +60,12 @@ class VLAdvertValidation {
   Codes addressLocationValidationError;
   bool isContactTypeValid = true;
   Codes attributeGroupValidationErrors;  // attribute ids; no placeholder
+  // Why a code was recorded, where "not filled in" would mislead: the address codes of the city (1) and
+  // the country (64) set for a text over its bound rather than an empty one, and the attributes whose
+  // text is over the bound of an attribute's text. Both kept by this app alone; each makes the record
+  // invalid.
+  Codes addressContactTooLong;
+  Codes attributeTextTooLong;
 
   bool isValid() const;
 
@@ -76,6 +82,8 @@ class VLAdvertValidation {
   bool deserializeForOperationNamed(const std::string& operationName, std::int32_t status, const nlohmann::json& data);
 
   // The bullet text of the insertion form: one line per listed code, null when there is nothing to list.
+  // A code set for a text over its bound has a line of its own that says so
+  // ("#•VLValidationAddressCityTooLong", "#•AttributeTextTooLong:N").
   std::optional<std::string> errorInfors() const;
 };
 

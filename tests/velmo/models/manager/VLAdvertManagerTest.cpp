@@ -573,6 +573,91 @@ TEST_F(VLAdvertManagerTest, ValidateLocally) {
   }
 }
 
+// Every bound on a text counts characters (code points), not bytes: 4000 "ü" are 8000 bytes and pass. A text
+// over its bound is recorded as too long, with a line that says so, by the full check and the draft check.
+TEST_F(VLAdvertManagerTest, ATextOverItsBoundIsRecordedAsTooLong) {
+  logIn(standin::kMemberMax);
+  auto repeated = [](std::size_t n, const std::string& piece) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string company;  // attribute 40 of the jobs
+    bool passes;
+  } companies[] = {
+      {"4000 W", repeated(4000, "W"), true},
+      {"4001 W", repeated(4001, "W"), false},
+      {"2000 ü", repeated(2000, "ü"), true},
+      {"2001 ü", repeated(2001, "ü"), true},
+      {"4000 ü", repeated(4000, "ü"), true},
+      {"4001 ü", repeated(4001, "ü"), false},
+      {"3999 W and an emoji", repeated(3999, "W") + "😀", true},
+  };
+  for (const auto& c : companies) {
+    SCOPED_TRACE(c.name);
+    auto m = completeManager();
+    ASSERT_TRUE(m->setCategory(VLCategory::getById(kJobs)));
+    ASSERT_TRUE(m->setInsertionType(entry(1)));
+    // The kind of employment, which a job needs.
+    auto employment = m->getAdvertDetailAttribute(AttributeId(38));
+    employment->setAttributeEntry(entry(3801));
+    employment->setAttributeEntryId(3801);
+    EXPECT_TRUE(m->setAdvertDetailAttributeId(AttributeId(40), std::optional<std::string>(c.company)));
+    EXPECT_EQ(m->validateLocally(), c.passes);
+    EXPECT_EQ(m->advertValidation().attributeTextTooLong, c.passes ? Codes{} : Codes{40});
+    EXPECT_EQ(m->advertValidation().errorInfors(),
+              c.passes ? std::nullopt : std::optional<std::string>("#•AttributeTextTooLong:40"));
+    m->setAdvertValidation({});
+    EXPECT_EQ(m->validateMinimumRequirementsForDraft(), c.passes) << "a draft";
+  }
+
+  const struct {
+    const char* name;
+    std::string city, country;
+    Codes errors, tooLong;
+    std::optional<std::string> lines;
+  } places[] = {
+      {"30 characters", repeated(30, "ü"), "ch", {0}, {}, std::nullopt},
+      {"a town of 31", repeated(31, "ü"), "ch", {1}, {1}, "#•VLValidationAddressCityTooLong"},
+      {"a country of 31", "Zürich", repeated(31, "x"), {64}, {64}, "#•VLValidationAddressCountryTooLong"},
+      {"an empty town", "", "ch", {1}, {}, "#•VLValidationAddressCity"},
+  };
+  for (const auto& c : places) {
+    SCOPED_TRACE(c.name);
+    auto m = completeManager();
+    m->setZip("8001", c.city, c.country);
+    m->validateLocally();
+    EXPECT_EQ(m->advertValidation().addressContactValidationError, c.errors);
+    EXPECT_EQ(m->advertValidation().addressContactTooLong, c.tooLong);
+    EXPECT_EQ(m->advertValidation().errorInfors(), c.lines);
+  }
+
+  // The phone and a Swiss zip: refused with a line of their own. A zip is kept as given, blanks and a
+  // leading 0 included, and refused whole.
+  const struct {
+    const char* name;
+    std::string zip, phone;
+    std::optional<std::string> lines;
+  } contacts[] = {
+      {"a phone of 30", "8001", repeated(30, "4"), std::nullopt},
+      {"a phone of 31", "8001", repeated(31, "4"), "#•VLValidationAddressPhone"},
+      {"the phone with a note", "8001", "044 123 45 67 (abends ab 18 Uhr)", "#•VLValidationAddressPhone"},
+      {"a zip with blanks", " 8001 ", "", "#•VLValidationAddressZipLength"},
+      {"a zip of five digits", "08001", "", "#•VLValidationAddressZipLength"},
+  };
+  for (const auto& c : contacts) {
+    SCOPED_TRACE(c.name);
+    auto m = completeManager();
+    m->setZip(c.zip, "Zürich", "ch");
+    m->setPhonePrivate(c.phone);
+    EXPECT_EQ(m->validateLocally(), !c.lines);
+    EXPECT_EQ(m->advertValidation().errorInfors(), c.lines);
+    EXPECT_EQ(m->advert()->address()->zip(), c.zip);
+  }
+}
+
 TEST_F(VLAdvertManagerTest, AMemberWithoutSmsValidationMayNotInsert) {
   logIn(standin::kMemberAlice);
   auto m = completeManager();

@@ -154,10 +154,26 @@ TEST(VLAdvertValidationTest, ErrorInforsLines) {
        [](VLAdvertValidation& v) {
          v.states = {4, 10, 11, 12, 13};
          v.advertValidationError = {0, 65536};
-         v.addressContactValidationError = {0, 16, 256};
+         v.addressContactValidationError = {0, 2};
          v.addressLocationValidationError = {1, 8};
        },
        std::nullopt},
+      // A zip too long for Switzerland and a phone too long: each names its field and what it needs.
+      {"zip length and phone", [](VLAdvertValidation& v) { v.addressContactValidationError = {0, 256, 16}; },
+       "#•VLValidationAddressZipLength\n#•VLValidationAddressPhone"},
+      // A town or a country over its bound is said to be too long, never to be missing.
+      {"town and country too long",
+       [](VLAdvertValidation& v) {
+         v.addressContactValidationError = {1, 8, 64};
+         v.addressContactTooLong = {1, 64};
+       },
+       "#•VLValidationAddressCityTooLong\n#•VLValidationAddressZip\n#•VLValidationAddressCountryTooLong"},
+      {"attribute texts too long, after the missing attributes",
+       [](VLAdvertValidation& v) {
+         v.attributeGroupValidationErrors = {208};
+         v.attributeTextTooLong = {77, 40};
+       },
+       "#•ATTRIBUTE_INSERTION_TYPE\n#•AttributeTextTooLong:40\n#•AttributeTextTooLong:77"},
       {"the success state is no failure", [](VLAdvertValidation& v) { v.states = {21}; }, std::nullopt},
       {"only an attribute failed",
        [](VLAdvertValidation& v) {
