@@ -113,6 +113,10 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
     if (!outcome.succeeded) return failed(err, "reading the favourites", outcome);
   }
   printFavourites(*list, out);
+  // Beside the listing, not in it: the member's count elsewhere may be larger than the lines above.
+  if (list->isFull())
+    err << "kivano-cli: this device keeps the " << Favourites::kMaximumEntries
+        << " newest favourites; any older ones are held only on the server\n";
   return 0;
 }
 

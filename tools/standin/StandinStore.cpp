@@ -1871,7 +1871,7 @@ StoreReply StandinStore::addFavorite(int memberId, int advertId) {
   if (!db_) return message(503, "the store is closed");
   Transaction transaction(db_);
   Statement insert(db_, "INSERT OR IGNORE INTO favorites (memberId, advertId, created) VALUES (?,?,?)");
-  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, detail::apiDate(std::chrono::system_clock::now())).run() ||
+  if (!insert.bind(1, memberId).bind(2, advertId).bind(3, detail::apiDate(now())).run() ||
       !transaction.commit()) {
     return message(500, "the favourite was not stored");
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -226,14 +227,21 @@ bool VLAdvertDetailFavoriteList::removeEntry(Entries& entries, const EntryPtr& e
 
 void VLAdvertDetailFavoriteList::followOrder(Entries& entries, const std::vector<AdvertId>& newestFirst,
                                              kit::DVDatabase& db) {
+  // Each id read once; the first entry of an id is the one the reply's order places.
+  std::unordered_map<std::int32_t, EntryPtr> byId;
+  byId.reserve(entries.size());
+  for (const auto& entry : entries)
+    if (entry) byId.emplace(entry->advertDetailId().value(), entry);
   Entries ordered;
   ordered.reserve(entries.size());
+  std::unordered_set<const VLAdvertDetailFavoriteEntry*> placed;
+  placed.reserve(entries.size());
   for (const AdvertId id : newestFirst) {
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const EntryPtr& e) { return e && e->advertDetailId() == id; });
-    if (it != entries.end() && std::find(ordered.begin(), ordered.end(), *it) == ordered.end()) ordered.push_back(*it);
+    auto it = byId.find(id.value());
+    if (it != byId.end() && placed.insert(it->second.get()).second) ordered.push_back(it->second);
   }
   for (const auto& entry : entries)
-    if (std::find(ordered.begin(), ordered.end(), entry) == ordered.end()) ordered.push_back(entry);
+    if (placed.insert(entry.get()).second) ordered.push_back(entry);
   if (ordered == entries) return;
   // A millisecond apart, newest first: the rows are read back in the order of their dates.
   const kit::DVDate now = kit::DVDateOf(std::chrono::system_clock::now());
@@ -532,29 +540,83 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
     Entries working = VLAdvertDetailFavoriteEntry::getAllForHistoryId(identifier_, db);
     progress(0);
-    std::unordered_set<std::int32_t> kept;
-    for (const auto& entry : Entries(working)) {
-      const std::int32_t id = entry->advertDetailId().value();
-      if (!replyIds.count(id) || !kept.insert(id).second) removeEntry(working, entry, db);
+    // Each stored id is read once, then looked up by id: the list may be thousands long.
+    std::unordered_map<std::int32_t, EntryPtr> held;
+    held.reserve(working.size() + replyIds.size());
+    {
+      Entries remaining;
+      remaining.reserve(working.size());
+      for (auto& entry : working) {
+        const std::int32_t id = entry->advertDetailId().value();
+        const bool keep = replyIds.count(id) && held.emplace(id, entry).second;
+        // A row that cannot be deleted stays, as the rows do.
+        if (keep || !entry->deleteInDb(db)) remaining.push_back(std::move(entry));
+      }
+      working = std::move(remaining);
     }
+    // Entries moved or added to the front, in the order they went there; `frontAt` tells an entry's
+    // latest move, so that the list's order after the pass is these, latest first, then the others.
+    Entries front;
+    std::unordered_map<const VLAdvertDetailFavoriteEntry*, std::size_t> frontAt;
+    const kit::DVDate now = kit::DVDateOf(std::chrono::system_clock::now());
+    auto toFront = [&](AdvertId advertId) {
+      auto it = held.find(advertId.value());
+      if (it != held.end()) {
+        const EntryPtr& entry = it->second;
+        const auto before = entry->dateModified();
+        entry->setDateModified(now);
+        if (!entry->insertOrUpdateInDb(db)) {
+          entry->setDateModified(before);
+          return;
+        }
+        frontAt[entry.get()] = front.size();
+        front.push_back(entry);
+        return;
+      }
+      auto entry = VLAdvertDetailFavoriteEntry::initWithAdvertDetailId(advertId);
+      entry->setDateModified(now);
+      entry->setHistoryId(identifier_);
+      if (!entry->insertOrUpdateInDb(db)) return;
+      held.emplace(advertId.value(), entry);
+      frontAt[entry.get()] = front.size();
+      front.push_back(std::move(entry));
+    };
+    // The device keeps the newest kMaximumEntries of the reply (it lists them newest first); the older
+    // ones are neither read nor kept, and stay on the server only.
+    std::unordered_set<std::int32_t> taken;
+    taken.reserve(std::min(replyIds.size(), static_cast<std::size_t>(kMaximumEntries)));
     const double total = static_cast<double>(data.size());
     std::size_t done = 0;
     for (const auto& element : data) {
       ++done;
       if (auto id = elementId(element)) {
         const AdvertId advertId(*id);
-        std::optional<kit::DVDate> modified;
-        if (auto text = JsonReader::toText(element.value("Modified", json()))) modified = formatter.dateFromString(*text);
-        if (auto stored = store.find(advertId, db)) {
-          if (stored->modified && modified && *stored->modified < *modified) store.read(element, true, db);
-          const bool present = std::any_of(working.begin(), working.end(),
-                                           [&](const EntryPtr& e) { return e->advertDetailId() == advertId; });
-          if (!present) addTo(working, advertId, db);
-        } else if (store.read(element, false, db)) {
-          addTo(working, advertId, db);
+        if (taken.count(*id) || taken.size() < static_cast<std::size_t>(kMaximumEntries)) {
+          std::optional<kit::DVDate> modified;
+          if (auto text = JsonReader::toText(element.value("Modified", json()))) modified = formatter.dateFromString(*text);
+          if (auto stored = store.find(advertId, db)) {
+            if (stored->modified && modified && *stored->modified < *modified) store.read(element, true, db);
+            if (!held.count(*id)) toFront(advertId);
+          } else if (store.read(element, false, db)) {
+            toFront(advertId);
+          }
+          if (held.count(*id)) taken.insert(*id);
         }
       }
       progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
+    }
+    {
+      // Past the bound: what the device held of the older favourites goes.
+      std::unordered_set<const VLAdvertDetailFavoriteEntry*> dropped;
+      for (const auto& [id, entry] : held)
+        if (!taken.count(id) && entry->deleteInDb(db)) dropped.insert(entry.get());
+      Entries ordered;
+      ordered.reserve(front.size() + working.size());
+      for (std::size_t i = front.size(); i-- > 0;)
+        if (frontAt[front[i].get()] == i && !dropped.count(front[i].get())) ordered.push_back(front[i]);
+      for (auto& entry : working)
+        if (!frontAt.count(entry.get()) && !dropped.count(entry.get())) ordered.push_back(std::move(entry));
+      working = std::move(ordered);
     }
     // The back-end lists the favourites newest first: the device takes that order, for the favourites it
     // had as for those it learns of here, so that every device shows the newest first.

@@ -72,6 +72,9 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
   const std::string& identifier() const { return identifier_; }
   std::vector<EntryPtr> favoriteEntries() const;
   std::int32_t count() const;
+  // The device keeps the newest kMaximumEntries favourites: when it holds that many, the member's older
+  // ones (if any) are held on the server only.
+  bool isFull() const { return count() >= kMaximumEntries; }
   bool contains(AdvertId advertId) const { return find(advertId) != nullptr; }
   EntryPtr find(AdvertId advertId) const;
   std::set<std::int32_t> favoriteIdsAsSet() const;

@@ -471,6 +471,55 @@ TEST_F(FavoriteListTest, TheTenThousandthFavouriteEvictsTheOldest) {
   EXPECT_EQ(rowCount(history), 9999);
 }
 
+// A member with more favourites than the device keeps: the back-end lists them newest first (each added
+// on its own minute), and the device keeps the newest, whatever it held before; the list says it is full.
+TEST_F(FavoriteListTest, OverTheBoundTheDeviceKeepsTheNewestFavourites) {
+  constexpr int kOnServer = 10500;
+  constexpr int kKept = VLAdvertDetailFavoriteList::kMaximumEntries;
+  // Advert n was added on minute n: the newest first.
+  json favourites = json::array();
+  const auto start = std::chrono::sys_days{std::chrono::year{2015} / 3 / 1};
+  const auto& formatter = velmo::VLApiClient::sharedApiDateFormatter();
+  for (int n = kOnServer; n >= 1; --n)
+    favourites.push_back({{"Id", n}, {"Modified", formatter.stringFromDate(kit::DVDateOf(start + std::chrono::minutes(n)))}});
+  server_->script("GET", "favorites", reply(favourites.dump()));
+  std::vector<std::int32_t> newest;
+  for (int n = kOnServer; n > kOnServer - kKept; --n) newest.push_back(n);
+
+  struct Case {
+    const char* name;
+    std::vector<int> heldBefore;  // oldest first
+  };
+  std::vector<int> oldest;
+  for (int n = 1; n <= kKept; ++n) oldest.push_back(n);
+  const Case cases[] = {{"a device with none", {}}, {"a device holding the oldest", oldest}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(list_->clearFavorites());
+    velmo::userDataDatabaseQueue()->inTransaction([&](kit::DVDatabase& db, bool&) {
+      const auto base = kit::DVDateOf(std::chrono::system_clock::now() - std::chrono::hours(24));
+      for (int n : c.heldBefore)
+        ASSERT_TRUE(db.executeUpdate("INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (?, ?, ?)",
+                                     kit::DVSqlArguments{kit::DVSqlValue(velmo::VLBaseHistoryEntry::encodeData(n)),
+                                                         kit::DVSqlValue(base + std::chrono::seconds(n)),
+                                                         kit::DVSqlValue(list_->identifier())}));
+    });
+    auto p = std::make_shared<Progress>();
+    auto adapter = progressAdapter(p);
+    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
+    ASSERT_TRUE(list_->asyncUpdateFavorites());
+    ASSERT_TRUE(pump([&] { return p->finished(); }));
+    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    ASSERT_EQ(p->events, std::vector<std::string>{"success"});
+    EXPECT_EQ(idsOf(*list_), newest);
+    EXPECT_EQ(idsOf(*VLAdvertDetailFavoriteList::initForMemberId(MemberId(42))), newest);
+    EXPECT_EQ(rowCount("advertdetailfavorites_42"), kKept);
+    EXPECT_TRUE(list_->isFull());
+  }
+  ASSERT_TRUE(list_->removeFromFavorites(AdvertId(kOnServer)));
+  EXPECT_FALSE(list_->isFull());
+}
+
 TEST_F(FavoriteListTest, ReadersNeverWrite) {
   ASSERT_TRUE(list_->addToFavorites(AdvertId(1)));
   ASSERT_TRUE(list_->addToFavorites(AdvertId(2)));
