@@ -528,7 +528,7 @@ bool VLMember::logout() {
 
   // The stored rows go even when no list of the member was made in this process. Rows that cannot be
   // deleted now (a full disk) are deleted by the next start, which finds the member's mark.
-  bool rowsDropped = dropFavoritesAndSearchJobs(leaving);
+  const bool rowsDropped = dropFavoritesAndSearchJobs(leaving);
   if (!rowsDropped) {
     const int mark = ::open(unfinishedRowsMark(leaving).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (mark >= 0) ::close(mark);
