@@ -70,13 +70,16 @@ DatabaseCheck checkTables(const std::shared_ptr<kit::DVDatabaseQueue>& queue, co
 DatabaseCheck checkUserDatabase() {
   auto& manager = kit::DVDatabaseManager::sharedDatabaseManager();
   const auto path = manager.userDataDatabasePath();
+  const auto shipped = platform::Paths::resourcesDir() / manager.userDatabaseName();
   std::error_code ec;
   // Opening a missing file would make an empty one under the real name: the set-up's copy did not
   // come about, most likely for want of room.
-  if (!std::filesystem::exists(path, ec) &&
-      !manager.createAndCheckDatabaseFromPath(platform::Paths::resourcesDir() / manager.userDatabaseName(), path,
-                                              false, false))
-    return {kit::DatabaseFailure::StorageUnwritable, "the shipped copy could not be installed"};
+  if (!std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::exists(shipped, ec))
+      return {kit::DatabaseFailure::Other, "there is no shipped copy at " + shipped.string()};
+    if (!manager.createAndCheckDatabaseFromPath(shipped, path, false, false))
+      return {kit::DatabaseFailure::StorageUnwritable, "the shipped copy could not be installed"};
+  }
   if (!std::filesystem::is_regular_file(path, ec)) return {kit::DatabaseFailure::Other, "something else is in its place"};
   DatabaseCheck check = checkTables(manager.userDataDataDatabaseQueue(), path,
                                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "

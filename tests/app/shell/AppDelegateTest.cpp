@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,6 +212,106 @@ TEST_F(AppDelegateLaunch, AHalfMigratedUserDatabaseIsRebuiltNotUsed) {
     return rows && rows->next() && rows->intForColumnIndex(0) == 1;
   });
   EXPECT_TRUE(hasAddresses);
+}
+
+// A disk without room for the user database: while `full` is set, SQLite's writes to files named
+// "userdata..." fail with SQLITE_FULL. Installed once as the default file system: a pass-through
+// otherwise (each file keeps the base file system's methods, with only xWrite wrapped; the base uses one
+// table for databases and another for their logs).
+class UserDatabaseDiskFull {
+ public:
+  static void install() {
+    static const bool installed = [] {
+      auto& s = state();
+      s.base = sqlite3_vfs_find(nullptr);
+      s.vfs = *s.base;
+      s.vfs.zName = "kivano-shell-fulldisk";
+      s.vfs.pNext = nullptr;
+      s.vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto& st = state();
+        const int rc = st.base->xOpen(st.base, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods || !name || !std::strstr(name, "userdata")) return rc;
+        std::lock_guard lock(st.mutex);
+        for (auto& slot : st.slots) {
+          if (!slot.base) {
+            slot.base = file->pMethods;
+            slot.wrapped = *file->pMethods;
+            slot.wrapped.xWrite = slot.write;
+          }
+          if (slot.base == file->pMethods) {
+            file->pMethods = &slot.wrapped;
+            break;
+          }
+        }
+        return rc;
+      };
+      return sqlite3_vfs_register(&s.vfs, 1) == SQLITE_OK;
+    }();
+    ASSERT_TRUE(installed);
+  }
+  static void setFull(bool full) { state().full.store(full); }
+
+ private:
+  struct Slot {
+    const sqlite3_io_methods* base = nullptr;
+    sqlite3_io_methods wrapped{};
+    int (*write)(sqlite3_file*, const void*, int, sqlite3_int64) = nullptr;
+  };
+  struct State {
+    std::atomic<bool> full{false};
+    sqlite3_vfs* base = nullptr;
+    sqlite3_vfs vfs{};
+    std::mutex mutex;
+    Slot slots[2] = {{.write = &write<0>}, {.write = &write<1>}};
+  };
+  template <int N>
+  static int write(sqlite3_file* file, const void* data, int n, sqlite3_int64 offset) {
+    if (state().full.load()) return SQLITE_FULL;
+    return state().slots[N].base->xWrite(file, data, n, offset);
+  }
+  static State& state() {
+    static State s;
+    return s;
+  }
+};
+
+// A launch whose user database cannot be written (the disk is full when the start has to bring it to the
+// current schema) says so and keeps the file with the member's rows: never the shipped copy in its place.
+TEST_F(AppDelegateLaunch, AUserDatabaseTheDiskRefusesIsKeptAndTheLaunchSaysWhy) {
+  const auto user = data_.path() / "userdata.sqlite";
+  std::filesystem::copy_file(testsupport::builtResourcesDir() / "userdata.sqlite", user);
+  {
+    kit::DVDatabase db(user);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("PRAGMA journal_mode = WAL"));
+    ASSERT_TRUE(db.executeUpdate(
+        "INSERT INTO VLHistoryEntries (data, dateModified, historyId) VALUES (X'35303133', 1, 'advertdetailfavorites_42')"));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO VLSearchJobs (id, name, isEnabled, userId) VALUES (7, 'Audijob', 1, 42)"));
+    // The start has one step of the migration to write.
+    ASSERT_TRUE(db.executeUpdate("PRAGMA user_version = 7"));
+    db.close();
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(user.c_str(), &before), 0);
+  UserDatabaseDiskFull::install();
+  UserDatabaseDiskFull::setFull(true);
+  auto& delegate = launch();
+  UserDatabaseDiskFull::setFull(false);
+
+  EXPECT_EQ(delegate.context(), nullptr);
+  EXPECT_THAT(delegate.failure(), ::testing::HasSubstr("the device's storage is full")) << delegate.failure();
+  EXPECT_THAT(delegate.failure(), ::testing::Not(::testing::HasSubstr("rebuilt"))) << delegate.failure();
+  struct stat after {};
+  ASSERT_EQ(::stat(user.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  kit::DVDatabase db(user);
+  ASSERT_TRUE(db.openReadOnly());
+  for (const char* sql : {"SELECT count(*) FROM VLHistoryEntries WHERE historyId = 'advertdetailfavorites_42'",
+                          "SELECT count(*) FROM VLSearchJobs WHERE userId = 42 AND name = 'Audijob'"}) {
+    auto rows = db.executeQuery(sql);
+    ASSERT_TRUE(rows && rows->next()) << sql;
+    EXPECT_EQ(rows->intForColumnIndex(0), 1) << sql;
+  }
 }
 
 class LanguageChoice : public ShellTest {};

@@ -761,3 +761,86 @@ TEST(DVDatabaseManagerSharedTest, OneInstanceAndUnitTestFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rebuild keeps the damaged file beside the new one together with its log, so that rows committed to
+// the log only are still there to read; a source that is no whole database is never put in place.
+TEST_F(DVDatabaseManagerTest, ARebuildKeepsTheOldFileWithItsLogAndPutsOnlyACheckedCopyInPlace) {
+  const fs::path target = data.path() / "user.sqlite";
+  makeDatabase(target, 8, "device");
+  {
+    // A committed row left in the log, as a run leaves it for the next one.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(target.c_str(), &db), SQLITE_OK);
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; UPDATE marker SET origin = 'in the log'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(fs::exists(target.string() + "-wal"));
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data.path()))
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) names.push_back(entry.path().filename());
+    return names;
+  };
+
+  const fs::path garbage = bundle / "garbage.sqlite";
+  std::ofstream(garbage, std::ios::binary) << std::string(4096, '\x5a');
+  const auto refused = manager.rebuildDamagedDatabase(garbage, target);
+  EXPECT_EQ(refused.failure, kit::DatabaseFailure::Damaged) << refused.message;
+  EXPECT_TRUE(refused.keptAs.empty());
+  EXPECT_EQ(originOf(target), "in the log") << "left as it was";
+  EXPECT_TRUE(leftovers().empty());
+
+  const auto rebuilt = manager.rebuildDamagedDatabase(bundle / "userdata.sqlite", target);
+  ASSERT_EQ(rebuilt.failure, kit::DatabaseFailure::None) << rebuilt.message;
+  EXPECT_EQ(originOf(target), "bundle user");
+  EXPECT_EQ(manager.detectNewVersion(target), 4);
+  EXPECT_FALSE(fs::exists(target.string() + "-wal")) << "the log went with the old file";
+  ASSERT_EQ(rebuilt.keptAs.parent_path(), target.parent_path());
+  EXPECT_EQ(rebuilt.keptAs.filename().string().rfind("user.sqlite.damaged-", 0), 0u) << rebuilt.keptAs;
+  EXPECT_TRUE(fs::exists(rebuilt.keptAs.string() + "-wal"));
+  EXPECT_EQ(originOf(rebuilt.keptAs), "in the log");
+  EXPECT_TRUE(leftovers().empty());
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The kinds of SQLite's results: only a damaged file or one of another shape may be rebuilt; a full or
+// unwritable disk and a lock are said as what they are.
+TEST(DatabaseFailure, SQLiteResultsAreToldApart) {
+  const struct {
+    int code;
+    kit::DatabaseFailure kind;
+  } cases[] = {
+      {SQLITE_OK, kit::DatabaseFailure::None},
+      {SQLITE_DONE, kit::DatabaseFailure::None},
+      {SQLITE_FULL, kit::DatabaseFailure::StorageFull},
+      {SQLITE_IOERR, kit::DatabaseFailure::StorageUnwritable},
+      {SQLITE_IOERR_WRITE, kit::DatabaseFailure::StorageUnwritable},
+      {SQLITE_IOERR_SHMSIZE, kit::DatabaseFailure::StorageUnwritable},
+      {SQLITE_READONLY, kit::DatabaseFailure::StorageUnwritable},
+      {SQLITE_CANTOPEN, kit::DatabaseFailure::StorageUnwritable},
+      {SQLITE_BUSY, kit::DatabaseFailure::Locked},
+      {SQLITE_LOCKED, kit::DatabaseFailure::Locked},
+      {SQLITE_CORRUPT, kit::DatabaseFailure::Damaged},
+      {SQLITE_NOTADB, kit::DatabaseFailure::Damaged},
+      {SQLITE_ERROR, kit::DatabaseFailure::Unfit},
+      {SQLITE_NOMEM, kit::DatabaseFailure::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(kit::databaseFailureOf(c.code), c.kind);
+  }
+  EXPECT_FALSE(kit::isDamage(kit::DatabaseFailure::StorageFull));
+  EXPECT_FALSE(kit::isDamage(kit::DatabaseFailure::Locked));
+  EXPECT_TRUE(kit::isStorageFailure(kit::DatabaseFailure::StorageUnwritable));
+}
+
+}  // namespace

@@ -70,56 +70,55 @@ std::string describeKeychainError(const kit::DVKeyChainError& error) {
 // Left in the data folder by a log-out that could not write the keychain or the settings.
 std::filesystem::path unfinishedLogoutMark() { return platform::Paths::dataDir() / ".logout-unfinished"; }
 
-// Favourites and search jobs are kept for the member logged in only: a log-out drops them, and so does
-// the next start for a log-out whose drop could not be written (a full disk, a lock). Drops the rows of
-// every member but `kept` (0: of every member), in one transaction; false when they could not be dropped
-// (logged). Nothing is written when there is nothing to drop.
-bool dropOtherMembersFavoritesAndSearchJobs(std::int32_t kept, bool atStart) {
-  if (!modelContext()->databaseManager().isSetUp()) return true;
+// Left in the data folder, empty, by a log-out whose member's favourites and search jobs could not be
+// deleted (a full disk, a lock): the next start deletes them. The member id is in the name, so the mark
+// needs no room for its content.
+constexpr std::string_view kUnfinishedRowsPrefix = ".logout-rows-";
+std::filesystem::path unfinishedRowsMark(std::int32_t member) {
+  return platform::Paths::dataDir() / (std::string(kUnfinishedRowsPrefix) + std::to_string(member));
+}
+
+// Deletes the stored favourites and search jobs of `member` in one transaction; false when they could
+// not be deleted (logged).
+bool dropFavoritesAndSearchJobs(std::int32_t member) {
   auto queue = velmo::userDataDatabaseQueue();
   if (!queue) return false;
-  const std::string favoritesPrefix = std::string(VLBaseHistoryEntry::kFavoritesWord) + "_";
-  const std::string keptFavorites = VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, kept);
-  // The favourites' historyIds all begin with the prefix; the partial index over them answers this.
-  const std::string favoritesQuery =
-      "SELECT DISTINCT historyId FROM VLHistoryEntries WHERE substr(historyId, 1, 22) = 'advertdetailfavorites_' "
-      "AND historyId != ?";
-  auto leftHistories = [&](kit::DVDatabase& db, std::vector<std::string>& ids) {
-    auto rows = db.executeQuery(favoritesQuery, {kit::DVSqlValue(keptFavorites)});
-    if (!rows) return false;
-    while (rows->next())
-      if (auto id = rows->stringForColumnIndex(0); id && id->rfind(favoritesPrefix, 0) == 0) ids.push_back(*id);
-    return true;
-  };
-  auto jobsLeft = [&](kit::DVDatabase& db) {
-    auto rows = db.executeQuery("SELECT count(*) FROM VLSearchJobs WHERE userId != ?", {kit::DVSqlValue(kept)});
-    return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
-  };
-  std::vector<std::string> histories;
-  const int jobs = queue->withDatabase([&](kit::DVDatabase& db) { return leftHistories(db, histories) ? jobsLeft(db) : -1; });
-  if (jobs == 0 && histories.empty()) return true;
   bool dropped = false;
   queue->inTransaction([&](kit::DVDatabase& db, bool& rollback) {
-    histories.clear();
-    bool ok = leftHistories(db, histories);
-    for (const auto& id : histories) ok = ok && VLBaseHistoryEntry::deleteAllForHistoryId(id, db);
-    ok = ok && db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId != ?", {kit::DVSqlValue(kept)});
-    if (!ok) {
+    const bool deleted =
+        VLBaseHistoryEntry::deleteAllForHistoryId(
+            VLBaseHistoryEntry::historyIdentifier(VLBaseHistoryEntry::kFavoritesWord, member), db) &&
+        db.executeUpdate("DELETE FROM VLSearchJobs WHERE userId = ?", {kit::DVSqlValue(member)});
+    if (!deleted) {
       platform::log("Last error: " + db.lastErrorMessage());
       rollback = true;
       return;
     }
+    // Committed here so that a commit the disk refuses is seen.
     dropped = db.commit();
     if (!dropped) {
       platform::log("Last error: " + db.lastErrorMessage());
       if (db.isInTransaction()) db.rollback();
     }
   });
-  if (!dropped)
-    platform::log("VLMember: the favourites and search jobs of a member logged out could not be deleted");
-  else if (atStart)
-    platform::log("VLMember: deleted the favourites and search jobs a log-out left on the device");
   return dropped;
+}
+
+// The members whose log-out left their favourites and search jobs behind (their marks).
+std::vector<std::int32_t> membersWithRowsLeft() {
+  std::vector<std::int32_t> members;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(platform::Paths::dataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (name.rfind(kUnfinishedRowsPrefix, 0) != 0) continue;
+    const auto digits = name.substr(kUnfinishedRowsPrefix.size());
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        }))
+      continue;
+    members.push_back(static_cast<std::int32_t>(std::stol(digits)));
+  }
+  return members;
 }
 
 }  // namespace
@@ -528,18 +527,23 @@ bool VLMember::logout() {
   for (auto& participant : participants) participant->memberWillLogOut(MemberId(leaving));
 
   // The stored rows go even when no list of the member was made in this process. Rows that cannot be
-  // deleted now (a full disk) are deleted by the next start, which keeps the rows of the member then
-  // logged in only.
-  const bool rowsDropped = dropOtherMembersFavoritesAndSearchJobs(0, false);
+  // deleted now (a full disk) are deleted by the next start, which finds the member's mark.
+  const bool rowsDropped = dropFavoritesAndSearchJobs(leaving);
+  if (!rowsDropped) {
+    const int mark = ::open(unfinishedRowsMark(leaving).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (mark >= 0) ::close(mark);
+    platform::log(mark >= 0 ? "VLMember: the log-out's favourites and search jobs could not be deleted; the next "
+                              "start deletes them"
+                            : "VLMember: the log-out's favourites and search jobs could not be deleted, nor marked "
+                              "for the next start");
+  }
   // A log-in of another process sharing the folder may have left its member's password: every member
   // item goes, not only the one of the saved user name.
   platform::DataFolderLock folder;
   std::error_code ec;
   if (forgetEveryMember()) {
     std::filesystem::remove(unfinishedLogoutMark(), ec);
-    if (rowsDropped) return true;
-    platform::log("VLMember: the log-out's favourites and search jobs could not be deleted; the next start does");
-    return false;
+    return rowsDropped;
   }
   // An empty file needs no room on a full disk: the next start finds it and finishes the log-out.
   const int fd = ::open(unfinishedLogoutMark().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -562,16 +566,24 @@ bool VLMember::forgetEveryMember() {
 void VLMember::tidyTheFolderAtStart() {
   platform::DataFolderLock folder;
   std::error_code ec;
-  if (std::filesystem::exists(unfinishedLogoutMark(), ec)) {
+  const bool logoutUnfinished = std::filesystem::exists(unfinishedLogoutMark(), ec);
+  if (logoutUnfinished) {
     platform::log("VLMember: finishing a log-out that could not be written");
     if (forgetEveryMember()) std::filesystem::remove(unfinishedLogoutMark(), ec);
-    dropOtherMembersFavoritesAndSearchJobs(0, true);
-    return;
+  } else {
+    load();
   }
-  load();
-  // Only the member logged in keeps favourites and search jobs on the device.
-  dropOtherMembersFavoritesAndSearchJobs(lastLogin() ? id() : 0, true);
-  if (lastLogin()) return;
+  // The favourites and search jobs a log-out could not delete; a member who logged in again since keeps
+  // them as their own.
+  for (const std::int32_t member : membersWithRowsLeft()) {
+    if (lastLogin() && member == id()) {
+      std::filesystem::remove(unfinishedRowsMark(member), ec);
+    } else if (modelContext()->databaseManager().isSetUp() && dropFavoritesAndSearchJobs(member)) {
+      platform::log("VLMember: deleted the favourites and search jobs of a log-out that could not delete them");
+      std::filesystem::remove(unfinishedRowsMark(member), ec);
+    }
+  }
+  if (logoutUnfinished || lastLogin()) return;
   // Logged out: no member password belongs here (a log-in that lost a race between processes may
   // have left one).
   kit::DVKeyChainErrorSlot error;

@@ -110,8 +110,8 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   // Local only: the client's Authorization header goes, then the participants and the stored
   // favourites and search jobs of the member, then, under the data folder's lock, every member password
   // of the keychain (also one a log-in of another process left) and the profile. False when the
-  // keychain or the settings could not be written: a mark in the data folder then has the next start
-  // finish the log-out.
+  // favourites and search jobs, the keychain or the settings could not be written: marks in the data
+  // folder then have the next start finish the log-out whole.
   bool logout();
   void addLogoutParticipant(const std::weak_ptr<LogoutParticipant>& participant);
 
@@ -162,7 +162,8 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
 
  private:
   enum class KeychainRead { Found, NotFound, Error };
-  // At the start, under the data folder's lock: finishes a log-out that could not write, and removes the
+  // At the start, under the data folder's lock: finishes a log-out that could not write (the profile and
+  // passwords, and the favourites and search jobs of a member not logged in again), and removes the
   // member passwords of a folder whose profile reads logged out (a lost log-in race may have left one).
   void tidyTheFolderAtStart();
   // Every member item of the keychain goes and the emptied profile is written. False when either failed.
