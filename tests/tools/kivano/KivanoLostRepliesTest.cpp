@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/http/TestCertificates.h"
+#include "platform/ui/testing/Driver.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/relay/ConnectionRelay.h"
@@ -49,6 +50,14 @@ const std::string kOpenAdvert4001 =
     "tab 0\nwait\ntap Stichwort\ntype Testinserat\nkey return\nwait\n"
     "scroll-to \"CHF 1’250.-\"\ntap \"CHF 1’250.-\"\nwait\n";
 
+// A picture of the screen for a person to look at: "<what>-<cut>-phone.png".
+std::string screenshot(const std::string& what, ConnectionRelay::Reach reach) {
+  std::string cut = nameOf(reach);
+  for (char& c : cut)
+    if (c == ' ') c = '-';
+  return "screenshot " + (ui::testing::Driver::snapshotDir() / (what + "-" + cut + "-phone.png")).string() + "\n";
+}
+
 class KivanoLostReplies : public ::testing::TestWithParam<ConnectionRelay::Reach> {
  protected:
   void SetUp() override {
@@ -75,7 +84,7 @@ TEST_P(KivanoLostReplies, AMailWhoseConnectionEndsMayHaveBeenSent) {
       kOpenAdvert4001 + "tap Kontakt\nwait\ntap \"E-Mail senden\"\nwait\n"
                         "tap name\ntype Max Muster\ntap email\ntype max@example.ch\ntap message\n"
                         "type Ist das Auto noch zu haben?\ntap Senden\nwait\ndump " +
-          (scratch.path() / "shown.txt").string() + "\n",
+          (scratch.path() / "shown.txt").string() + "\n" + screenshot("lost-reply-mail", GetParam()),
       scratch);
   EXPECT_THAT(shown, HasSubstr("Die Nachricht wurde möglicherweise gesendet"));
   EXPECT_THAT(shown, Not(HasSubstr("Die Nachricht konnte nicht gesendet werden.")));
@@ -94,7 +103,7 @@ TEST_P(KivanoLostReplies, AFavouriteWhoseConnectionEndsShowsWhatTheBackEndHolds)
       kOpenAdvert4001 + "tap favourite\nwait\nexpect Benutzername\n"
                         "tap Benutzername\ntype max\ntap Passwort\ntype max-secret\ntap login.submit\n"
                         "wait-for Kontakt\nwait\ndump " +
-          (scratch.path() / "shown.txt").string() + "\n",
+          (scratch.path() / "shown.txt").string() + "\n" + screenshot("lost-reply-favourite", GetParam()),
       scratch);
   const bool held = GetParam() != ConnectionRelay::Reach::Unseen;
   EXPECT_EQ(arrivals("PUT", "/v1/favorites/4001"), held ? 1u : 0u);
@@ -140,7 +149,8 @@ TEST(KivanoUnverifiedBackEnd, ASearchSaysTheBackEndsIdentityCouldNotBeVerified) 
   const std::string shown =
       runApp(server.baseUrl(),
              "tab 0\nwait\ntap Stichwort\ntype Wohnung\nkey return\nwait\ndump " +
-                 (scratch.path() / "shown.txt").string() + "\n",
+                 (scratch.path() / "shown.txt").string() + "\nscreenshot " +
+                 (ui::testing::Driver::snapshotDir() / "unverified-back-end-search-phone.png").string() + "\n",
              scratch);
   EXPECT_THAT(shown, HasSubstr("Die Identität des Servers konnte nicht überprüft werden."));
   EXPECT_THAT(shown, Not(HasSubstr("Keine Internetverbindung")));
