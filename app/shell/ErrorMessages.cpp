@@ -6,10 +6,11 @@
 namespace app {
 
 int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
-  // Both tell of a back-end that was reached, whatever is known of the network (before any reply in the
-  // process, it is not known at all).
-  if (errorCode && (*errorCode == kPeerUnverified || *errorCode == kReplyLost)) return *errorCode;
+  // A refused certificate tells of a network that works, whatever is known of it: no reply ever came, so
+  // the network's state was never learnt.
+  if (errorCode && *errorCode == kPeerUnverified) return kPeerUnverified;
   if (noInternet) return kNoInternet;
+  if (errorCode && *errorCode == kReplyLost) return kReplyLost;
   if (errorCode && *errorCode == kTimedOutErrorCode) return kTimeout;
   return status;
 }

@@ -26,8 +26,8 @@ struct ErrorMessages {
 
   enum class Kind { General, Sending, Login };
 
-  // A refused certificate (kPeerUnverified) and a lost reply (kReplyLost) first: the network worked, the
-  // back-end was reached. Then no internet (-1), then a time-out error (504), else the status unchanged.
+  // A refused certificate (kPeerUnverified) first: the network worked, the back-end was reached. Then no
+  // internet (-1), a lost reply (kReplyLost), a time-out error (504), else the status unchanged.
   static int updateStatus(int status, bool noInternet, std::optional<int> errorCode);
   // The key of the general text for a status (401, 500, 504, -1, kReplyLost, kPeerUnverified, anything else).
   static std::string errorMessageKey(int status);

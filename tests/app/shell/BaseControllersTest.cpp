@@ -108,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"LoginRefusedReply", false, std::nullopt, 1000, K::Login, "apps.message.otherfail"},
                       ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"},
                       // The request went and its reply was lost (also mid-way, after a 200 head): the back-end
-                      // was reached, whatever is known of the network, and may have acted.
+                      // may have acted.
                       ErrorCase{"ReplyLost", false, -1005, 0, K::General, "apps.message.replylost"},
                       ErrorCase{"ReplyLostMidway", false, -1005, 200, K::General, "apps.message.replylost"},
-                      ErrorCase{"ReplyLostOfflineAsFarAsKnown", true, -1005, 0, K::General, "apps.message.replylost"},
-                      ErrorCase{"SendingReplyLost", true, -1005, 0, K::Sending, "apps.message.sendreplylost"},
+                      ErrorCase{"ReplyLostWhileOffline", true, -1005, 0, K::General, "apps.message.nointernet"},
+                      ErrorCase{"SendingReplyLost", false, -1005, 0, K::Sending, "apps.message.sendreplylost"},
                       ErrorCase{"SendingTimeout", false, -1001, 0, K::Sending, "apps.message.sendreplylost"},
                       ErrorCase{"SendingNotSent", false, -1004, 0, K::Sending, "apps.message.sendfail"},
                       ErrorCase{"LoginReplyLost", false, -1005, 0, K::Login, "apps.message.replylost"},
@@ -142,7 +142,7 @@ TEST(AdvertErrorTexts, ALostReplyMayHaveSavedTheAdvert) {
     EXPECT_EQ(ErrorMessages::advertMessageKey(c.corrected, c.publication), c.key)
         << c.corrected << (c.publication ? " publication" : " change");
   }
-  EXPECT_EQ(ErrorMessages::updateStatus(200, true, ErrorMessages::kReplyLost), ErrorMessages::kReplyLost);
+  EXPECT_EQ(ErrorMessages::updateStatus(200, false, ErrorMessages::kReplyLost), ErrorMessages::kReplyLost);
 }
 
 TEST_F(BaseControllers, NotYetKnownReachabilityCountsAsNoInternet) {
