@@ -6,7 +6,11 @@
 namespace app {
 
 int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
+  // A refused certificate tells of a network that works, whatever is known of it: no reply ever came, so
+  // the network's state was never learnt.
+  if (errorCode && *errorCode == kPeerUnverified) return kPeerUnverified;
   if (noInternet) return kNoInternet;
+  if (errorCode && *errorCode == kReplyLost) return kReplyLost;
   if (errorCode && *errorCode == kTimedOutErrorCode) return kTimeout;
   return status;
 }
@@ -17,12 +21,17 @@ std::string ErrorMessages::errorMessageKey(int status) {
     case 500: return "apps.message.servernotavailable";
     case kTimeout: return "apps.message.timeout";
     case kNoInternet: return "apps.message.nointernet";
+    case kReplyLost: return "apps.message.replylost";
+    case kPeerUnverified: return "apps.message.peerunverified";
     default: return "apps.message.otherfail";
   }
 }
 
 std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
-  if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout)
+  if (kind == Kind::Sending && (correctedStatus == kReplyLost || correctedStatus == kTimeout))
+    return "apps.message.sendreplylost";
+  if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout ||
+      correctedStatus == kReplyLost || correctedStatus == kPeerUnverified)
     return errorMessageKey(correctedStatus);
   if (kind == Kind::Sending) return "apps.message.sendfail";
   // Only the back-end's refusal of the credentials means a wrong user name or password; a server that
@@ -43,7 +52,9 @@ std::string ErrorMessages::advertMessageKey(int correctedStatus, bool publicatio
   if (correctedStatus == 401) return "apps.message.failedauthetication";
   if (correctedStatus == 404 || correctedStatus == 410) return "apps.message.advertgone";
   if (correctedStatus >= 400 && correctedStatus < 500 && correctedStatus != kTimeout) return "apps.message.advertrefused";
-  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || !publication) return errorMessageKey(correctedStatus);
+  if (correctedStatus == kReplyLost) return "apps.message.advertreplylost";
+  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || correctedStatus == kPeerUnverified || !publication)
+    return errorMessageKey(correctedStatus);
   return "apps.message.advertsendfail";
 }
 

@@ -797,7 +797,11 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
       Transfer* t = nullptr;
       libcurl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
       if (!t) continue;
-      const CURLcode code = message->data.result;
+      CURLcode code = message->data.result;
+      // libcurl takes a reply whose connection ended within its head (after a "Content-Length: 0", say) for a
+      // whole one: the head never ended, so it is a reply cut mid-way.
+      const bool headCut = code == CURLE_OK && !t->headerDone;
+      if (headCut) code = CURLE_PARTIAL_FILE;
       std::optional<HttpError> error;
       long sent = 0;
       if (code == CURLE_OUT_OF_MEMORY && !t->headerDone &&
@@ -815,6 +819,8 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
                                 "The connection closed after the request was sent and before any reply: the "
                                 "server may have acted on it, so it is not sent again by itself.");
         (*error->userInfo)["curlCode"] = static_cast<int>(code);
+      } else if (headCut) {
+        error = errorForCurlCode(code, "the connection ended within the reply's head");
       } else if (code != CURLE_OK) {
         error = errorForCurlCode(code, t->errorBuffer);
       }

@@ -7,6 +7,7 @@
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/SafeJson.h"
+#include "platform/http/HttpTypes.h"
 
 namespace cli {
 
@@ -145,11 +146,30 @@ bool replyLost(std::int32_t status) {
          (status >= 200 && status < 300);
 }
 
+namespace {
+
+bool transportFailed(const Outcome& outcome, int code) {
+  return outcome.error && outcome.error->domain == platform::http::kHttpErrorDomain && outcome.error->code == code;
+}
+
+}  // namespace
+
+bool replyLost(const Outcome& outcome) {
+  if (!outcome.finished || outcome.timedOut) return true;
+  if (outcome.cancelled || outcome.succeeded) return false;
+  if (outcome.status == 0) return transportFailed(outcome, platform::http::kHttpErrorNetworkConnectionLost);
+  return replyLost(outcome.status);
+}
+
 std::string describeFailure(const Outcome& outcome) {
   if (!outcome.finished || outcome.timedOut) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";
   switch (outcome.status) {
     case 0:
+      // The connection was refused for the certificate: the back-end is not who it says, or not known to be.
+      if (transportFailed(outcome, platform::http::kHttpErrorServerCertificateUntrusted))
+        return "the back-end's identity could not be verified, its certificate was refused (" +
+               printable(outcome.error->localizedDescription.substr(0, 200)) + ")";
       return "no reply from the back-end (status 0)";
     case 504:
       return "the request timed out (status 504)";

@@ -85,6 +85,10 @@ std::string printable(std::string_view text, LineBreaks breaks = LineBreaks::Esc
 // accepted reply that could not be read (refused by the model, 1000, or cut off).
 bool replyLost(std::int32_t status);
 
+// The same told by the whole outcome: also a wait given up, and no reply (0) only when the connection ended
+// after the request went out (a refused connection or certificate sent nothing).
+bool replyLost(const Outcome& outcome);
+
 // One line naming what the model reported: no reply (0), time-out (504), refused reply (1000, with the
 // model's reason) or the HTTP status with the back-end's message.
 std::string describeFailure(const Outcome& outcome);

@@ -479,6 +479,9 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
         return saved + "but a photo's file can no longer be read";
       return saved + "but its photos could not be uploaded: " + describeFailure(outcome);
     case VLAdvertManager::SendStep::Activation:
+      if (replyLost(outcome))
+        return saved + "but the reply to its publishing was lost: " + describeFailure(outcome) +
+               "; it may have been published (kivano-cli own lists yours)";
       return saved + "but it could not be published: " + describeFailure(outcome);
     default:
       return describeFailure(outcome);

@@ -62,6 +62,27 @@ void printFavourites(velmo::VLAdvertDetailFavoriteList& list, std::ostream& out)
   }
 }
 
+// An add or removal whose reply was lost: the back-end may have done it. The favourites are read again and
+// the words say what the back-end holds; the command succeeds when that is what it asked for.
+int lostFavouriteReply(const std::shared_ptr<velmo::VLAdvertDetailFavoriteList>& list, std::int32_t id, bool adding,
+                       const Outcome& outcome, std::ostream& out, std::ostream& err) {
+  err << "kivano-cli: the reply to " << (adding ? "adding" : "removing") << " favourite " << id
+      << " was lost: " << describeFailure(outcome);
+  const Outcome reread = runOperation(list, &Favourites::addObserverForGetAdvertDetailFavoritesOperation,
+                                      &Favourites::removeObserverForGetAdvertDetailFavoritesOperation,
+                                      [&] { return list->asyncUpdateFavorites(); });
+  if (!reread.succeeded) {
+    err << "; it may have been " << (adding ? "added" : "removed")
+        << " (kivano-cli favourites sync lists yours), and reading the favourites again failed: "
+        << describeFailure(reread) << "\n";
+    return 1;
+  }
+  const bool held = list->contains(velmo::AdvertId(id));
+  err << "; read again, the back-end " << (held ? "holds it among" : "does not hold it among") << " the favourites\n";
+  printFavourites(*list, out);
+  return held == adding ? 0 : 1;
+}
+
 std::optional<std::int32_t> idArgument(const std::vector<std::string>& words, std::size_t index) {
   return index < words.size() ? Args::toInt(words[index], 1) : std::nullopt;
 }
@@ -85,6 +106,7 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
     outcome = runOperation(list, &Favourites::addObserverForAddAdvertDetailFavoriteOperation,
                            &Favourites::removeObserverForAddAdvertDetailFavoriteOperation,
                            [&] { return list->asyncAddToFavorites(velmo::AdvertId(*id)); });
+    if (!outcome.succeeded && replyLost(outcome)) return lostFavouriteReply(list, *id, true, outcome, out, err);
     if (!outcome.succeeded) return failed(err, "adding the favourite", outcome);
     // The back-end took it; the device's row is written after (a full or read-only data folder fails).
     if (!list->contains(velmo::AdvertId(*id))) {
@@ -95,6 +117,7 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
     outcome = runOperation(list, &Favourites::addObserverForRemoveAdvertDetailFavoriteOperation,
                            &Favourites::removeObserverForRemoveAdvertDetailFavoriteOperation,
                            [&] { return list->asyncRemoveFromFavorites(velmo::AdvertId(*id)); });
+    if (!outcome.succeeded && replyLost(outcome)) return lostFavouriteReply(list, *id, false, outcome, out, err);
     if (!outcome.succeeded) return failed(err, "removing the favourite", outcome);
     if (list->contains(velmo::AdvertId(*id))) {
       err << "kivano-cli: favourite " << *id

@@ -46,6 +46,12 @@ int runMail(const std::vector<std::string>& words, std::ostream& out, std::ostre
     if (!operation) outcome.finished = true;
     waitFor(outcome, cancelOperation(operation));
   }
+  if (!outcome.succeeded && replyLost(outcome)) {
+    // A mail carries no key: the back-end cannot drop a second one.
+    err << "kivano-cli: the mail may have been sent, its reply was lost: " << describeFailure(outcome)
+        << "; the same command again may deliver it twice\n";
+    return 1;
+  }
   if (!outcome.succeeded) {
     err << "kivano-cli: the mail was not sent: " << describeFailure(outcome) << "\n";
     return 1;
@@ -80,6 +86,11 @@ int runFeedback(const std::vector<std::string>& words, std::ostream& out, std::o
                                       &F::removeObserverForSendFeedbackOperation, outcome);
     if (!feedback->asyncSendFeedback()) outcome.finished = true;
     waitFor(outcome, cancelRunning(feedback, &F::sendFeedbackOperation));
+  }
+  if (!outcome.succeeded && replyLost(outcome)) {
+    err << "kivano-cli: the feedback may have been sent, its reply was lost: " << describeFailure(outcome)
+        << "; the same command again may deliver it twice\n";
+    return 1;
   }
   if (!outcome.succeeded) {
     err << "kivano-cli: the feedback was not sent: " << describeFailure(outcome) << "\n";

@@ -106,8 +106,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"LoginWith401", false, std::nullopt, 401, K::Login, "apps.message.loginfail"},
                       ErrorCase{"LoginWith500", false, std::nullopt, 500, K::Login, "apps.message.servernotavailable"},
                       ErrorCase{"LoginRefusedReply", false, std::nullopt, 1000, K::Login, "apps.message.otherfail"},
-                      ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"}),
+                      ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"},
+                      // The request went and its reply was lost (also mid-way, after a 200 head): the back-end
+                      // may have acted.
+                      ErrorCase{"ReplyLost", false, -1005, 0, K::General, "apps.message.replylost"},
+                      ErrorCase{"ReplyLostMidway", false, -1005, 200, K::General, "apps.message.replylost"},
+                      ErrorCase{"ReplyLostWhileOffline", true, -1005, 0, K::General, "apps.message.nointernet"},
+                      ErrorCase{"SendingReplyLost", false, -1005, 0, K::Sending, "apps.message.sendreplylost"},
+                      ErrorCase{"SendingTimeout", false, -1001, 0, K::Sending, "apps.message.sendreplylost"},
+                      ErrorCase{"SendingNotSent", false, -1004, 0, K::Sending, "apps.message.sendfail"},
+                      ErrorCase{"LoginReplyLost", false, -1005, 0, K::Login, "apps.message.replylost"},
+                      // A certificate that cannot be verified: refused, and said as such.
+                      ErrorCase{"PeerUnverified", true, -1202, 0, K::General, "apps.message.peerunverified"},
+                      ErrorCase{"SendingPeerUnverified", true, -1202, 0, K::Sending, "apps.message.peerunverified"},
+                      ErrorCase{"LoginPeerUnverified", true, -1202, 0, K::Login, "apps.message.peerunverified"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A publication or a change of an own advert whose reply was lost may have saved it: said so, for both.
+TEST(AdvertErrorTexts, ALostReplyMayHaveSavedTheAdvert) {
+  using app::ErrorMessages;
+  const struct {
+    int corrected;
+    bool publication;
+    const char* key;
+  } cases[] = {
+      {ErrorMessages::kReplyLost, true, "apps.message.advertreplylost"},
+      {ErrorMessages::kReplyLost, false, "apps.message.advertreplylost"},
+      {ErrorMessages::kPeerUnverified, true, "apps.message.peerunverified"},
+      {ErrorMessages::kPeerUnverified, false, "apps.message.peerunverified"},
+      {ErrorMessages::kNoInternet, true, "apps.message.nointernet"},
+      {500, true, "apps.message.advertsendfail"},
+      {500, false, "apps.message.servernotavailable"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorMessages::advertMessageKey(c.corrected, c.publication), c.key)
+        << c.corrected << (c.publication ? " publication" : " change");
+  }
+  EXPECT_EQ(ErrorMessages::updateStatus(200, false, ErrorMessages::kReplyLost), ErrorMessages::kReplyLost);
+}
 
 TEST_F(BaseControllers, NotYetKnownReachabilityCountsAsNoInternet) {
   launch();

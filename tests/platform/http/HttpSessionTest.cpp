@@ -718,6 +718,59 @@ TEST(HttpSessionResendTest, AReadWhoseReplyBreaksMidwayOnAKeptConnectionIsSentAg
   server.stop();
 }
 
+// A reply without a body whose connection ends within its head (after its "Content-Length: 0"): not a whole
+// reply. A write fails as a lost connection and is not sent again; a read on a kept connection goes once more.
+TEST(HttpSessionResendTest, AnEmptyReplyCutWithinItsHeadIsNotTakenForAWholeOne) {
+  testsupport::LoopbackServer server;
+  server.server().set_keep_alive_timeout(static_cast<time_t>(testsupport::kPatienceSeconds));
+  std::atomic<int> writes{0}, reads{0};
+  server.server().Post("/v1/write", [&](const httplib::Request&, httplib::Response& res) {
+    ++writes;
+    res.set_content("", "application/json");
+  });
+  server.server().Get("/v1/empty", [&](const httplib::Request&, httplib::Response& res) {
+    ++reads;
+    res.set_content("", "application/json");
+  });
+  server.start();
+  {
+    testsupport::ConnectionRelay relay(server.port(), testsupport::ConnectionRelay::Ending::Fin,
+                                       testsupport::ConnectionRelay::Reach::PartReply, "POST /v1/write");
+    HttpSession session;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = relay.through(server.base() + "write");
+    request.body = "{}";
+    request.headers["Content-Type"] = "application/json";
+    Exchange exchange;
+    session.send(request, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait());
+    ASSERT_TRUE(exchange.response.error);
+    EXPECT_EQ(exchange.response.error->code, kHttpErrorNetworkConnectionLost)
+        << exchange.response.error->localizedDescription;
+    EXPECT_EQ(writes.load(), 1);
+  }
+  {
+    testsupport::ConnectionRelay relay(server.port(), testsupport::ConnectionRelay::Ending::Fin,
+                                       testsupport::ConnectionRelay::Reach::PartReply);
+    HttpSession session;
+    for (int i = 0; i < 2; ++i) {
+      HttpRequest request;
+      request.url = relay.through(server.base() + "empty");
+      request.repeatable = true;
+      Exchange exchange;
+      session.send(request, exchange.callbacks());
+      ASSERT_TRUE(exchange.wait());
+      EXPECT_FALSE(exchange.response.error) << i << ": " << exchange.response.error->localizedDescription;
+      EXPECT_EQ(exchange.response.status, 200) << i;
+      ASSERT_TRUE(becomesIdle(session));
+    }
+    EXPECT_EQ(relay.endedConnections(), 1u);
+    EXPECT_EQ(reads.load(), 3) << "the second read was cut within its head and sent once more";
+  }
+  server.stop();
+}
+
 // Six requests at once leave the session's six kept-alive connections to the host (a transfer to another
 // host stays in flight meanwhile, so that libcurl keeps all six), and the relay ends each of them as the next
 // request arrives on it. The next request meets all six in turn, one more than libcurl sends a request again

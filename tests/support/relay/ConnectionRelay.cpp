@@ -203,7 +203,7 @@ bool ConnectionRelay::endWhenReused(int client, int upstream, std::string& pendi
 }
 
 // Reads the server's whole reply (by its Content-Length, or to the last chunk, or until the server closes)
-// and hands the client its head and the first half of its body: at least the status line, never all of it.
+// and hands the client the first half of its body after the head, never all of it.
 void ConnectionRelay::passPartOfReply(int client, int upstream) {
   std::string reply;
   char buffer[64 * 1024];
@@ -225,11 +225,12 @@ void ConnectionRelay::passPartOfReply(int client, int upstream) {
     if (n <= 0) break;
     reply.append(buffer, static_cast<std::size_t>(n));
   }
+  // Half the body; half the head when the body is too short to halve.
   const auto headEnd = reply.find("\r\n\r\n");
-  std::size_t part = reply.find("\r\n") == std::string::npos ? reply.size() / 2 : reply.find("\r\n") + 2;
+  std::size_t part = reply.size() / 2;
   if (headEnd != std::string::npos) {
     const std::size_t body = reply.size() - (headEnd + 4);
-    part = body >= 2 ? headEnd + 4 + body / 2 : headEnd + 2;
+    part = body >= 2 ? headEnd + 4 + body / 2 : (headEnd + 4) / 2;
   }
   sendAll(client, std::string_view(reply).substr(0, part));
 }

@@ -23,7 +23,8 @@ class ConnectionRelay {
   // request arrives (the server closed it just before); `Acted` relays the request, waits for the
   // server's first reply byte (the server acted on it), and ends the connection without relaying any of
   // the reply (only the reply was lost); `PartReply` relays the request, then the head of the server's
-  // reply and half its body, and ends the connection there (the reply broke mid-way).
+  // reply and half its body (half its head when it has no body to halve), and ends the connection there
+  // (the reply broke mid-way).
   enum class Reach { Unseen, Acted, PartReply };
 
   ConnectionRelay(int upstreamPort, Ending ending, Reach reach = Reach::Unseen);

@@ -80,6 +80,20 @@ TEST_P(KivanoCliKeptConnections, EveryPageOfAdvertsComesWhenEachKeptConnectionEn
   EXPECT_GE(relay_->endedConnections(), 14u) << "every page met a connection that ended";
 }
 
+// The same pages when each reused connection carries its request and half its reply before it ends: every
+// page read again on a new connection comes whole.
+TEST_P(KivanoCliKeptConnections, EveryPageOfAdvertsComesWhenEachKeptConnectionEndsMidReply) {
+  relay_ = std::make_unique<ConnectionRelay>(server_->port(), GetParam(), ConnectionRelay::Reach::PartReply);
+  auto adverts = run({"adverts", "--pages", "15"});
+  ASSERT_EQ(adverts.status, 0) << adverts.err;
+  std::vector<std::string> args = {"--data-dir", data_.path().string(), "--base-url", server_->baseUrl(),
+                                   "adverts", "--pages", "15"};
+  const auto direct = runCli(args, scratch_.path());
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(linesOf(adverts.out), linesOf(direct.out));
+  EXPECT_GE(relay_->endedConnections(), 14u) << "every page met a reply cut mid-way";
+}
+
 // Every reused connection carries its request to the stand-in, which acts on it, and ends before any of the
 // reply: the log-in, the insert, the photo's upload, the publishing and the reads between them. The insert
 // carries its key and is sent again; every other write went out on a new connection: one advert, published,

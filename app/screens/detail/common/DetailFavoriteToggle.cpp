@@ -1,8 +1,10 @@
 #include "app/screens/detail/common/DetailFavoriteToggle.h"
 
 #include <map>
+#include <utility>
 
 #include "app/screens/detail/common/DetailNotifications.h"
+#include "app/shell/ErrorMessages.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/context/VLContext.h"
@@ -33,10 +35,12 @@ bool DetailFavoriteToggle::isFavorite(const AdvertPtr& advert) const {
 }
 
 bool DetailFavoriteToggle::isUpdating(std::int32_t advertId) const {
+  auto favorites = context_ ? context_->advertDetailFavoriteList() : nullptr;
+  for (const auto& advert : rereading_)
+    if (advert->id() == advertId && favorites && favorites->getAdvertDetailFavoritesOperation()) return true;
   if (!idsUpdating_.count(advertId)) return false;
   // An end that came while the screen was not listening (covered by another screen) leaves the id
   // behind: only a request the list still runs counts.
-  auto favorites = context_ ? context_->advertDetailFavoriteList() : nullptr;
   return favorites && (favorites->addAdvertDetailFavoriteOperation(velmo::AdvertId(advertId)) ||
                        favorites->removeAdvertDetailFavoriteOperation(velmo::AdvertId(advertId)));
 }
@@ -119,10 +123,47 @@ void DetailFavoriteToggle::operationEnded(const std::shared_ptr<kit::DVOperation
   idsUpdating_.erase(advert->id());
   if (succeeded) {
     if (host_.track) host_.track(added ? "Add_Favourite" : "Delete_Favourite", advert);
-  } else if (host_.showError) {
-    host_.showError(error, status);
+  } else {
+    if (host_.showError) host_.showError(error, status);
+    // The request went and its reply was lost or never came: the back-end may hold the change. The star
+    // shows what it holds once the favourites were read again.
+    const bool replyLost = error && (error->code == ErrorMessages::kReplyLost ||
+                                     error->code == ErrorMessages::kTimedOutErrorCode);
+    if (replyLost && rereadFavorites(advert)) return;
   }
   if (host_.ended) host_.ended(advert);
+}
+
+bool DetailFavoriteToggle::rereadFavorites(const AdvertPtr& advert) {
+  auto favorites = context_ ? context_->advertDetailFavoriteList() : nullptr;
+  if (!favorites || !isLoggedIn()) return false;
+  if (rereading_.empty()) {  // observed while adverts wait for the reading again
+    using List = velmo::VLAdvertDetailFavoriteList;
+    rereadObservation_ = kit::Observation::observe(
+        favorites, &List::addObserverForGetAdvertDetailFavoritesOperation,
+        &List::removeObserverForGetAdvertDetailFavoritesOperation,
+        kit::Observation::bind(shared_from_this(),
+                               kit::OwnerCallbacks<DetailFavoriteToggle>{
+                                   .success = [](DetailFavoriteToggle& self, const auto&, std::int32_t) { self.rereadEnded(); },
+                                   .failure = [](DetailFavoriteToggle& self, const auto&, std::int32_t,
+                                                 const kit::DVOptionalError&) { self.rereadEnded(); },
+                                   .cancellation = [](DetailFavoriteToggle& self) { self.rereadEnded(); }}));
+  }
+  rereading_.push_back(advert);
+  // Answers the fetch that runs, if one does.
+  if (!favorites->asyncUpdateFavorites() && !favorites->getAdvertDetailFavoritesOperation()) {
+    rereading_.pop_back();
+    if (rereading_.empty()) rereadObservation_.reset();
+    return false;
+  }
+  return true;
+}
+
+void DetailFavoriteToggle::rereadEnded() {
+  rereadObservation_.reset();
+  auto adverts = std::exchange(rereading_, {});
+  for (const auto& advert : adverts)
+    if (host_.ended) host_.ended(advert);
 }
 
 void DetailFavoriteToggle::reloadButtonFavoriteForAdvertDetail(const AdvertPtr& advert) const {

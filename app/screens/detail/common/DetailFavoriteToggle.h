@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/screens/detail/common/DetailNotifications.h"
 #include "kit/operations/DVOperationTypes.h"
@@ -21,7 +22,9 @@ namespace app {
 // advert from the member's favourites, or, for a visitor, opens the log-in and adds the advert once the
 // member has logged in. It keeps the adverts whose add or remove is in flight, refuses a second toggle of
 // such an advert, and has the screen announce each end with "DetailSetActiveFavoriteButtonForIPhone" so
-// that the advert's favourite buttons show the favourites as they now stand. The favourites list is asked of the
+// that the advert's favourite buttons show the favourites as they now stand. An add or remove whose reply was
+// lost (the back-end may have done it) ends once the favourites were read again, so that the buttons show
+// what the back-end holds. The favourites list is asked of the
 // context at each use: it is replaced when the member changes. Main thread.
 class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteToggle> {
  public:
@@ -60,7 +63,7 @@ class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteT
   // The member who is logged in has the advert among the favourites (a visitor has none).
   bool isFavorite(const AdvertPtr& advert) const;
   bool isLoggedIn() const;
-  // An add or remove of the advert runs.
+  // An add or remove of the advert runs, or the reading again of the favourites after its reply was lost.
   bool isUpdating(std::int32_t advertId) const;
   const std::set<std::int32_t>& idsUpdating() const { return idsUpdating_; }
 
@@ -85,12 +88,18 @@ class DetailFavoriteToggle : public std::enable_shared_from_this<DetailFavoriteT
  private:
   void operationEnded(const std::shared_ptr<kit::DVOperationTarget>& target, bool added, bool succeeded,
                       std::int32_t status, const kit::DVOptionalError& error);
+  // Reads the favourites again for an advert whose add or remove lost its reply; false when they cannot be.
+  bool rereadFavorites(const AdvertPtr& advert);
+  void rereadEnded();
 
   std::shared_ptr<velmo::VLContext> context_;
   Host host_;
   std::set<std::int32_t> idsUpdating_;
   AdvertPtr pending_;
   kit::Observation addObservation_, removeObservation_;
+  // The adverts whose add or remove ends with the reading again that runs, and its observation.
+  std::vector<AdvertPtr> rereading_;
+  kit::Observation rereadObservation_;
 };
 
 }  // namespace app
