@@ -570,12 +570,11 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
       {"a price without a price type",
        without(complete, "--price-type"),
        {"did not pass the validation", "  • Bitte wählen Sie die Preisart.\n"}},
-      {"the back-end's verdict: a company name longer than it keeps",
+      {"a company name longer than the back-end keeps",
        {"post", "--category", "14", "--type", "1", "--title", "Pflegefachperson mit Erfahrung gesucht",
         "--description", "Wir suchen eine Pflegefachperson ab sofort.", "--attribute", "38=3801",
         "--attribute", "40=" + std::string(4001, 'x'), "--zip", "8001", "--city", "Zürich"},
-       {"the back-end refused the advert (HTTP 400):\n", "  • Kivano hat das Inserat nicht angenommen.\n",
-        "  • Bitte füllen Sie «Firma» aus.\n"}},
+       {"did not pass the validation", "  • «Firma» ist zu lang: höchstens 4000 Zeichen.\n"}},
       {"a photo that does not exist",
        with(complete, {"--photo", (scratch_ / "missing.jpg").string()}),
        {"the photo " + (scratch_ / "missing.jpg").string() + " cannot be posted: no such file"}},
@@ -610,6 +609,21 @@ TEST_F(KivanoCliPosting, FailuresExitOneWithTheReasonAndSendNothing) {
   EXPECT_EQ(run({"post", "--price", "a lot"}).status, 2);
   EXPECT_EQ(run({"post", "--contact", "pigeon"}).status, 2);
   EXPECT_EQ(run({"edit"}).status, 2);
+
+  // The back-end's verdict on a save it refused: its lines, read as the app's box reads them.
+  server_->script("POST", "advertdetails/insert",
+                  {.status = 400,
+                   .body = R"({"State":6,"AdvertValidationError":0,"AddressContactValidationError":0,)"
+                           R"("AddressLocationValidationError":0,"ContactTypeValid":true,)"
+                           R"("AttributeGroupValidationErrors":[28]})"});
+  const std::size_t before = advertCount();
+  auto refused = run(with({"--language", "de"}, complete));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the back-end refused the advert (HTTP 400):\n  • Kivano hat das Inserat nicht "
+                             "angenommen.\n  • Bitte füllen Sie «Zimmer» aus.\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(advertCount(), before);
 }
 
 // A car (category 113) is posted with its title like any other advert, and edited again.
