@@ -1051,7 +1051,10 @@ struct BackendStandin::Impl {
     if (first == "favorites") {
       auto who = member();
       if (!who) return;
-      if (n == 1 && m == "GET") return sendJson(res, 200, store.favoritesJson(who->id));
+      if (n == 1 && m == "GET") {
+        res.status = 200;
+        return setJsonContent(res, store.favoritesText(who->id));
+      }
       if (n == 1 && m == "DELETE") return sendReply(res, store.removeAllFavorites(who->id));
       if (n == 2 && (m == "PUT" || m == "DELETE")) {
         const auto id = parseId(segments[1]);

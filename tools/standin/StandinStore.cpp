@@ -1865,6 +1865,21 @@ std::vector<int> StandinStore::favoriteIds(int memberId) const {
 
 Json StandinStore::favoritesJson(int memberId) const { return advertsJson(favoriteIds(memberId), false); }
 
+std::string StandinStore::favoritesText(int memberId) const {
+  const auto ids = favoriteIds(memberId);
+  ensureAdverts();
+  std::shared_lock lock(dataMutex_);
+  std::string text = "[";
+  for (int id : ids) {
+    auto it = adverts_.find(id);
+    if (it == adverts_.end()) continue;
+    if (text.size() > 1) text += ',';
+    text += platform::dumpJson(advertToJson(*it->second, false));
+  }
+  text += ']';
+  return text;
+}
+
 StoreReply StandinStore::addFavorite(int memberId, int advertId) {
   if (!advert(advertId)) return message(404, "no such advert");
   std::lock_guard lock(dbMutex_);

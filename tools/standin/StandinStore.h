@@ -194,6 +194,9 @@ class StandinStore {
 
   // Favourites.
   Json favoritesJson(int memberId) const;
+  // The same as the reply's text, each advert written out as it is made: a member's long list never
+  // stands in memory as one tree beside its text.
+  std::string favoritesText(int memberId) const;
   std::vector<int> favoriteIds(int memberId) const;
   StoreReply addFavorite(int memberId, int advertId);
   StoreReply removeFavorite(int memberId, int advertId);
