@@ -2087,7 +2087,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('41
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('414.it', 'Vuole davvero eliminare questo annuncio?', 'it', 414, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('414.en', 'Do you really want to delete this listing?', 'en', 414, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (500, 'apps.favorites.keptonthisdevice');
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.de', 'Dieses Gerät behält Ihre %@ neuesten Favoriten. Allfällige ältere sind nur auf dem Server gespeichert.', 'de', 500, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.fr', 'Cet appareil conserve vos %@ favoris les plus récents. Les éventuels favoris plus anciens ne sont enregistrés que sur le serveur.', 'fr', 500, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.it', 'Questo dispositivo conserva i Suoi %@ preferiti più recenti. Gli eventuali preferiti più vecchi sono salvati solo sul server.', 'it', 500, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.en', 'This device keeps your %@ newest favourites. Any older ones are held only on the server.', 'en', 500, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.de', 'Dieses Gerät behält Ihre %s neuesten Favoriten. Allfällige ältere sind nur auf dem Server gespeichert.', 'de', 500, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.fr', 'Cet appareil conserve vos %s favoris les plus récents. Les éventuels favoris plus anciens ne sont enregistrés que sur le serveur.', 'fr', 500, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.it', 'Questo dispositivo conserva i Suoi %s preferiti più recenti. Gli eventuali preferiti più vecchi sono salvati solo sul server.', 'it', 500, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.en', 'This device keeps your %s newest favourites. Any older ones are held only on the server.', 'en', 500, 0);

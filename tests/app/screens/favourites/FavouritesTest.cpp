@@ -305,7 +305,9 @@ TEST_P(FullFavourites, AfterTheLastOneTheListSaysTheOlderAreOnTheServerOnly) {
   EXPECT_TRUE(ui::testing::Driver::isShowing(note->label()));
   EXPECT_EQ(note->label().text(), kit::DVLocalization::substitute(text("apps.favorites.keptonthisdevice"),
                                                                   {app::Helper::formattedInt(kKept)}));
-  EXPECT_NE(note->label().text().find("Server"), std::string::npos);
+  // The bound stands in the words, written as the app writes numbers.
+  EXPECT_NE(note->label().text().find(app::Helper::formattedInt(kKept) + " neuesten Favoriten"), std::string::npos)
+      << note->label().text();
   driver().snapshot("favourites-full-" + device());
 }
 
