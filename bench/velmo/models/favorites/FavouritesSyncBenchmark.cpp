@@ -4,9 +4,12 @@
 // each advert's stored date looked up with raw sqlite3 statements. The per-entry figures and the ratio
 // stay flat when the sync grows with the list.
 //
-// BM_FavouritesOpenings runs the favourites tab's model steps (the sync, then the stored adverts of the
-// list read as the screen reads them) four times, and reports the peak and the settled resident memory
-// of each, for the sample member's three favourites and for a list at the device's bound.
+// BM_FavouritesOpenings runs the favourites tab's model steps against the stand-in's own favourites of
+// the member (the sync, then the stored adverts of the list read as the screen reads them) four times,
+// and reports the peak and the settled resident memory of each, for the sample member's three favourites
+// and for a list at the device's bound. The stand-in runs in this process, as the app's embedded one
+// does. Run it alone (--benchmark_filter=BM_FavouritesOpenings): what a run before it left in the
+// allocator shows in its figures.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
