@@ -43,7 +43,9 @@ bool StandinProcess::launch(const std::string& dataDir, const std::optional<std:
   const std::string program = KIVANO_STANDIN_PROGRAM;
   // One command makes one connection at a time; every worker thread the stand-in starts and ends costs
   // the command's time.
-  std::vector<std::string> words{program, "--port", "0", "--data", dataDir, "--threads", "4"};
+  // The favourites' and adverts' picture addresses are stored on the data folder, which the app's own
+  // stand-in serves later on another port: they name none.
+  std::vector<std::string> words{program, "--port", "0", "--data", dataDir, "--threads", "4", "--portless-pictures"};
   if (configFile) {
     words.push_back("--config");
     words.push_back(*configFile);

@@ -138,6 +138,9 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
     // not, and a run that never searches never reads them.
     standinOptions.readDataInBackground = true;
     standinOptions.readAdvertsAtFirstUse = true;
+    // The picture addresses stored on the folder stay valid for the next run and for kivano-cli's stand-in,
+    // each on a port of its own: they name a host that is routed to whichever serves (below).
+    standinOptions.pictureOrigin = std::string("http://") + standin::kPortlessPictureHost;
     standin_ = std::make_unique<standin::BackendStandin>(standinOptions);
     if (!standin_->start(&error)) {
       error = "the back-end stand-in did not start: " + error;
@@ -159,9 +162,12 @@ bool KivanoApp::launch(ui::Window& window, std::string& error) {
   serviceOptions.configuration.connectTo = app::ServiceConfiguration::connectToForBaseUrl(baseUrl_);
   if (!serviceOptions.configuration.connectTo.empty() && baseUrl_.rfind("http://", 0) == 0)
     useSchemeOfStandin(serviceOptions.configuration, "http");
-  if (!serviceOptions.configuration.connectTo.empty())
-    ui::ImageLoader::shared().routeHosts(serviceHosts(serviceOptions.configuration),
-                                         serviceOptions.configuration.connectTo);
+  if (!serviceOptions.configuration.connectTo.empty()) {
+    // A stand-in on this machine: the pictures it names without a port come from it too.
+    auto hosts = serviceHosts(serviceOptions.configuration);
+    hosts.emplace_back(standin::kPortlessPictureHost);
+    ui::ImageLoader::shared().routeHosts(std::move(hosts), serviceOptions.configuration.connectTo);
+  }
   serviceOptions.isPad = window.device().isPad();
   serviceOptions.appShortVersion = platform::BundleInfo::shortVersion();
   serviceOptions.dataDir = dataDir;

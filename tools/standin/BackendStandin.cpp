@@ -231,7 +231,7 @@ std::string hostOf(const httplib::Request& req) {
 }
 
 bool isOwnHost(const std::string& host) {
-  return host.empty() || host == "127.0.0.1" || host == "localhost" || host == "::1";
+  return host.empty() || host == "127.0.0.1" || host == "localhost" || host == "::1" || host == kPortlessPictureHost;
 }
 
 // What the workers worked out for recent requests, by a key of the request's own bytes: a client that
@@ -1051,7 +1051,10 @@ struct BackendStandin::Impl {
     if (first == "favorites") {
       auto who = member();
       if (!who) return;
-      if (n == 1 && m == "GET") return sendJson(res, 200, store.favoritesJson(who->id));
+      if (n == 1 && m == "GET") {
+        res.status = 200;
+        return setJsonContent(res, store.favoritesText(who->id));
+      }
       if (n == 1 && m == "DELETE") return sendReply(res, store.removeAllFavorites(who->id));
       if (n == 2 && (m == "PUT" || m == "DELETE")) {
         const auto id = parseId(segments[1]);
@@ -1294,7 +1297,7 @@ bool BackendStandin::start(std::string* error) {
     d.thread = std::thread([&d, &server, file, dataRefused, origin = origin()] {
       std::string why = dataRefused;
       if (why.empty() && d.openStore(file, &why)) {
-        d.store.setOrigin(origin);
+        d.store.setOrigin(origin, d.options.pictureOrigin);
       } else {
         d.dataError = why.empty() ? "cannot open the stand-in's database" : why;
         d.dataFailed = true;
@@ -1308,7 +1311,7 @@ bool BackendStandin::start(std::string* error) {
     });
     return true;
   }
-  d.store.setOrigin(origin());
+  d.store.setOrigin(origin(), d.options.pictureOrigin);
   d.thread = std::thread([&server] { server.listen_after_bind(); });
   // The listening thread reports itself running within a fraction of a millisecond; looked at in steps of
   // 5 ms, an app with its stand-in embedded waited 5-10 ms for it before its first frame.

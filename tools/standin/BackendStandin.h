@@ -85,6 +85,11 @@ struct ScriptedReply {
   std::function<std::string(const std::string& requestBody)> bodyFor{};
 };
 
+// The host of the picture addresses of a stand-in whose clients store them and later meet another run of
+// it, on another port (each program's embedded stand-in on one data folder): it names no port and
+// resolves nowhere, and a client routes it to the stand-in it runs against.
+inline constexpr const char* kPortlessPictureHost = "pictures.standin.invalid";
+
 struct StandinOptions {
   // Folder of the stand-in's own database "standin.sqlite"; empty keeps the data in memory.
   std::filesystem::path dataDir;
@@ -110,6 +115,9 @@ struct StandinOptions {
   std::filesystem::path certFile;
   std::filesystem::path keyFile;
   int port = 0;                              // 0 = a free port chosen by the system
+  // The origin of the picture addresses ("http://" + kPortlessPictureHost, say); empty: the stand-in's own
+  // ("http://127.0.0.1:<port>"). Requests for its host are served as the stand-in's own.
+  std::string pictureOrigin;
   std::string basePath = "/v1/";
   // The largest body of a signed request to the API (an upload). Pings for other hosts, unsigned requests
   // and requests outside the API bring 64 KiB at most; a larger body is refused unread, or as soon as it

@@ -289,9 +289,10 @@ void StandinStore::close() {
   db_ = nullptr;
 }
 
-void StandinStore::setOrigin(const std::string& origin) {
+void StandinStore::setOrigin(const std::string& origin, const std::string& pictureOrigin) {
   std::unique_lock lock(dataMutex_);
   origin_ = origin;
+  pictureOrigin_ = pictureOrigin.empty() ? origin : pictureOrigin;
 }
 
 bool StandinStore::open(const std::filesystem::path& file, Catalogue catalogue, int advertCount,
@@ -1233,7 +1234,7 @@ Json StandinStore::advertToJson(const Advert& a, bool withAttributes) const {
       sizes.push_back({{"Id", pictureId},
                        {"Size", size},
                        {"SortOrder", sortOrder},
-                       {"FilePath", origin_ + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg"}});
+                       {"FilePath", pictureOrigin_ + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg"}});
     }
     pictures.push_back(std::move(sizes));
   }
@@ -1264,7 +1265,7 @@ Json StandinStore::advertToJson(const Advert& a, bool withAttributes) const {
       {"Language", a.language},
       {"Location", a.zip + " " + a.city},
       {"Thumbnail", a.pictures.empty() ? Json(nullptr)
-                                       : Json(origin_ + "/img/" + std::to_string(a.pictures.front().first) + "_5.jpg")},
+                                       : Json(pictureOrigin_ + "/img/" + std::to_string(a.pictures.front().first) + "_5.jpg")},
       {"ExternalUrl", a.externalUrl.empty() ? Json(nullptr) : Json(a.externalUrl)},
       {"ExternalCode", a.externalCode},
       {"ProductIds", a.productIds},
@@ -1816,7 +1817,7 @@ StoreReply StandinStore::storePictures(int memberId, int advertId, const std::ve
       sizes.push_back({{"Id", pictureId},
                        {"Size", size},
                        {"SortOrder", sortOrder},
-                       {"FilePath", origin_ + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg"}});
+                       {"FilePath", pictureOrigin_ + "/img/" + std::to_string(pictureId) + "_" + std::to_string(size) + ".jpg"}});
     }
     reply.push_back(std::move(sizes));
   }
@@ -1864,6 +1865,21 @@ std::vector<int> StandinStore::favoriteIds(int memberId) const {
 }
 
 Json StandinStore::favoritesJson(int memberId) const { return advertsJson(favoriteIds(memberId), false); }
+
+std::string StandinStore::favoritesText(int memberId) const {
+  const auto ids = favoriteIds(memberId);
+  ensureAdverts();
+  std::shared_lock lock(dataMutex_);
+  std::string text = "[";
+  for (int id : ids) {
+    auto it = adverts_.find(id);
+    if (it == adverts_.end()) continue;
+    if (text.size() > 1) text += ',';
+    text += platform::dumpJson(advertToJson(*it->second, false));
+  }
+  text += ']';
+  return text;
+}
 
 StoreReply StandinStore::addFavorite(int memberId, int advertId) {
   if (!advert(advertId)) return message(404, "no such advert");

@@ -155,8 +155,9 @@ class StandinStore {
   bool ensureAdverts() const;
   bool advertsRead() const { return advertsRead_.load(std::memory_order_acquire); }
   const Catalogue& catalogue() const { return catalogue_; }
-  // Prefix of the picture and detail-page URLs ("http://127.0.0.1:<port>").
-  void setOrigin(const std::string& origin);
+  // Prefix of the picture and detail-page URLs ("http://127.0.0.1:<port>"); the pictures' own when
+  // `pictureOrigin` is given.
+  void setOrigin(const std::string& origin, const std::string& pictureOrigin = {});
 
   // Members.
   std::optional<MemberInfo> authenticate(const std::string& username, const std::string& password) const;
@@ -193,6 +194,9 @@ class StandinStore {
 
   // Favourites.
   Json favoritesJson(int memberId) const;
+  // The same as the reply's text, each advert written out as it is made: a member's long list never
+  // stands in memory as one tree beside its text.
+  std::string favoritesText(int memberId) const;
   std::vector<int> favoriteIds(int memberId) const;
   StoreReply addFavorite(int memberId, int advertId);
   StoreReply removeFavorite(int memberId, int advertId);
@@ -248,9 +252,10 @@ class StandinStore {
   Catalogue catalogue_;
   std::function<std::chrono::system_clock::time_point()> clock_;
   std::string origin_ = "http://127.0.0.1";
+  std::string pictureOrigin_ = "http://127.0.0.1";
   mutable std::mutex dbMutex_;          // the one connection; taken before dataMutex_
   sqlite3* db_ = nullptr;
-  mutable std::shared_mutex dataMutex_;  // adverts_, orders_ and origin_
+  mutable std::shared_mutex dataMutex_;  // adverts_, orders_, origin_ and pictureOrigin_
   std::map<int, std::shared_ptr<const Advert>> adverts_;
   // Keyed inserts: the table "insert_keys" (kept with the data) names what each key's first insert made, by
   // member, kind and key. The mutex is held across a keyed save, so that two inserts with one key make one

@@ -6,6 +6,7 @@
 #include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/routes/Routes.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
+#include "app/screens/favourites/FavouritesKeptNoteView.h"
 #include "app/screens/common/FooterLoadMoreView.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
@@ -18,6 +19,8 @@
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/AlertViewBlockExtensions.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -85,6 +88,9 @@ void FavouritesViewController::viewDidLoad() {
   collectionView_->registerSupplementaryView(
       ui::CollectionView::kElementKindSectionFooter, FooterLoadMoreView::nameOfView(),
       [theme] { return std::make_shared<FooterLoadMoreView>(*theme); });
+  collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionFooter,
+                                             FavouritesKeptNoteView::nameOfView(),
+                                             [theme] { return std::make_shared<FavouritesKeptNoteView>(*theme); });
   collectionView_->registerSupplementaryView(ui::CollectionView::kElementKindSectionHeader,
                                              HeaderListView::nameOfView(),
                                              [theme] { return std::make_shared<HeaderListView>(*theme); });
@@ -365,6 +371,14 @@ std::shared_ptr<ui::CollectionReusableView> FavouritesViewController::viewForSup
     updateHeaderTitle();
     return header;
   }
+  if (isShowingKeptNote()) {
+    auto note = std::dynamic_pointer_cast<FavouritesKeptNoteView>(
+        collectionView.dequeueReusableSupplementaryView(kind, FavouritesKeptNoteView::nameOfView(), indexPath));
+    if (note)
+      note->setText(kit::DVLocalization::substitute(text("apps.favorites.keptonthisdevice"),
+                                                    {Helper::formattedInt(List::kMaximumEntries)}));
+    return note;
+  }
   auto footer = std::dynamic_pointer_cast<FooterLoadMoreView>(
       collectionView.dequeueReusableSupplementaryView(kind, FooterLoadMoreView::nameOfView(), indexPath));
   if (!footer) return footer;
@@ -392,7 +406,13 @@ ui::Size FavouritesViewController::referenceSizeForHeader(ui::CollectionView&, u
   return {kHeaderWidth, HeaderListView::kHeight};
 }
 
+bool FavouritesViewController::isShowingKeptNote() const {
+  // After the list, where the older favourites would follow.
+  return !isShowingLoadingFooter() && favorites_ && !favorites_->empty() && favoritesList_ && favoritesList_->isFull();
+}
+
 ui::Size FavouritesViewController::referenceSizeForFooter(ui::CollectionView&, ui::FlowLayout&, int section) {
+  if (section == 0 && isShowingKeptNote()) return {kHeaderWidth, FavouritesKeptNoteView::kHeight};
   if (section != 0 || !isShowingLoadingFooter()) return {0, 0};
   return {kHeaderWidth, env().isPad() ? kFooterHeightPad : kFooterHeightPhone};
 }

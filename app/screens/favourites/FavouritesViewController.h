@@ -106,6 +106,9 @@ class FavouritesViewController : public BaseViewController,
   void updateHeaderTitle();
   void fetchEnded();
   bool isShowingLoadingFooter() const;
+  // The list holds as many favourites as the device keeps: a note after it says the older ones are on
+  // the server only.
+  bool isShowingKeptNote() const;
   void removalSucceeded(const AdvertPtr& removed);
   // userTap: the member tapped it (reported), not the automatic selection of the first one.
   void selectAdvertAtIndexPath(ui::IndexPath indexPath, bool userTap);

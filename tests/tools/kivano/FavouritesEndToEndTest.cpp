@@ -92,6 +92,32 @@ TEST_P(FavouritesEndToEnd, TheMembersFavouritesNewestFirstAndOneRemovedThroughIt
 
 INSTANTIATE_TEST_SUITE_P(Devices, FavouritesEndToEnd, ::testing::Values("phone", "pad"));
 
+// Each program runs its own embedded stand-in, on a port of its own: the favourites kivano-cli synced
+// on the folder (their adverts stored with their picture addresses) show their pictures in the app,
+// which loads them from its own stand-in.
+TEST_P(FavouritesEndToEnd, TheFavouritesTheProgramSyncedShowTheirPicturesInTheApp) {
+  testsupport::TempDir scratch;
+  const std::string data = (scratch / "data").string();
+  ASSERT_NO_FATAL_FAILURE(markTwoFavourites(scratch, data));
+  ASSERT_EQ(cli(scratch, data, {"favourites", "sync"}), 0) << readAll(scratch / "cli.err");
+
+  const auto log = scratch / "requests.jsonl";
+  const std::string device = GetParam();
+  const auto picture = ui::testing::Driver::snapshotDir() / ("favourites-synced-by-cli-" + device + ".png");
+  ASSERT_EQ(run(KIVANO_APP_PATH,
+                {"--device", device, "--data-dir", data, "--language", "de", "--no-animations", "--script-timeout",
+                 "120", "--standin-log", log.string(), "--script", "-"},
+                "tab 2\nwait\ntap Favoriten\nwait\nscreenshot " + picture.string() + "\n", scratch.path(), "app"),
+            0)
+      << readAll(scratch / "app.err");
+  const std::string requests = readAll(log);
+  std::size_t loaded = 0;
+  for (std::size_t at = 0; (at = requests.find(R"("method":"GET","path":"/img/)", at)) != std::string::npos; ++at)
+    if (requests.find(R"("status":200)", at) < requests.find('\n', at)) ++loaded;
+  EXPECT_GE(loaded, 2u) << requests;
+  EXPECT_THAT(readAll(fs::path(data) / "kivano.log"), ::testing::Not(::testing::HasSubstr("could not load")));
+}
+
 // A data folder an earlier version left with favourites stored twice (the app and kivano-cli each added
 // them from a copy of the rows read once): kivano-cli's sync lists each favourite once, and so does the
 // app's favourites screen on the folder.

@@ -21,7 +21,10 @@ void usage() {
                "usage: kivano-standin [--port N] [--data DIR] [--config FILE] [--master PATH]\n"
                "                      [--cert C --key K] [--skew SECONDS] [--no-signature]\n"
                "                      [--log-requests FILE] [--threads N] [--adverts N]\n"
+               "                      [--portless-pictures]\n"
                "--log-requests FILE writes each API request answered as one JSON line (no secrets)\n"
+               "--portless-pictures names the pictures under a host without port, which the app routes\n"
+               "                    to the stand-in it runs against (addresses a client stores stay valid)\n"
                "--adverts N generates N sample adverts into a new data folder (default 300)\n");
 }
 
@@ -83,6 +86,8 @@ int main(int argc, char** argv) {
       options.advertCount = adverts;
     } else if (arg == "--log-requests" && hasValue) {
       options.requestLog = argv[++i];
+    } else if (arg == "--portless-pictures") {
+      options.pictureOrigin = std::string("http://") + standin::kPortlessPictureHost;
     } else if (arg == "--no-signature") {
       options.checkSignature = false;
     } else {

@@ -4,9 +4,12 @@
 // each advert's stored date looked up with raw sqlite3 statements. The per-entry figures and the ratio
 // stay flat when the sync grows with the list.
 //
-// BM_FavouritesOpenings runs the favourites tab's model steps (the sync, then the stored adverts of the
-// list read as the screen reads them) four times, and reports the peak and the settled resident memory
-// of each, for the sample member's three favourites and for a list at the device's bound.
+// BM_FavouritesOpenings runs the favourites tab's model steps against the stand-in's own favourites of
+// the member (the sync, then the stored adverts of the list read as the screen reads them) four times,
+// and reports the peak and the settled resident memory of each, for the sample member's three favourites
+// and for a list at the device's bound. The stand-in runs in this process, as the app's embedded one
+// does. Run it alone (--benchmark_filter=BM_FavouritesOpenings): what a run before it left in the
+// allocator shows in its figures.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -33,6 +36,7 @@
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/favorites/VLAdvertDetailFavoriteList.h"
+#include "velmo/models/member/VLMember.h"
 
 namespace {
 
@@ -64,12 +68,29 @@ struct Installation {
     options.checkSignature = false;
     options.threads = 4;
     options.maxRecordedRequests = 0;
+    // Enough adverts for a member at the device's bound.
+    options.advertCount = velmo::VLAdvertDetailFavoriteList::kMaximumEntries + 1;
     server = std::make_unique<standin::BackendStandin>(options);
     if (!server->start()) return;
     client = velmo::VLApiClient::setupWithBaseUrl(server->baseUrl(), false, "1.0", "bench-key", "bench-secret", false);
     if (!client) return;
+    // The sample member, whose favourites the stand-in serves.
+    auto member = context->currentMember();
+    member->setUsername(std::string(standin::kMemberMax.username));
+    member->setPassword(std::string(standin::kMemberMax.password));
+    bool loggedIn = false, ended = false;
+    auto login = kit::DVOperationObserverAdapter::observerAdapterWithStartBlock(
+        nullptr, nullptr, [&](const auto&, std::int32_t) { ended = loggedIn = true; },
+        [&](const auto&, std::int32_t, const kit::DVOptionalError&) { ended = true; }, [&] { ended = true; });
+    member->addObserverForLoginOperation(login);
+    member->asyncLogin();
+    platform::MainQueue::shared().runUntil([&] { return ended; }, 60);
+    member->removeObserverForLoginOperation(login);
+    if (!loggedIn) return;
     list = context->advertDetailFavoriteList();
-    samples = server->store().advertsJson(server->store().advertIds(), false);
+    auto ids = server->store().advertIds();
+    ids.resize(std::min<std::size_t>(ids.size(), 300));
+    samples = server->store().advertsJson(ids, false);
   }
   ~Installation() {
     list.reset();
@@ -200,8 +221,22 @@ void BM_FavouritesOpenings(benchmark::State& state) {
     return;
   }
   const int count = static_cast<int>(state.range(0));
-  setup.serve(setup.reply(count));
+  // The stand-in's own favourites of the member: its sample ones, or as many of its adverts as the device
+  // keeps, each added a moment after the other.
+  setup.server->clearScript("GET", "favorites");
+  auto& store = setup.server->store();
+  const int member = standin::kMemberMax.id;
+  if (static_cast<int>(store.favoriteIds(member).size()) != count) {
+    store.removeAllFavorites(member);
+    const auto adverts = store.advertIds();
+    for (std::size_t i = 0; i < adverts.size() && static_cast<int>(i) < count; ++i) store.addFavorite(member, adverts[i]);
+  }
+  if (static_cast<int>(store.favoriteIds(member).size()) != count) {
+    state.SkipWithError("the stand-in has too few adverts");
+    return;
+  }
   const double mib = 1024.0;
+  state.counters["reply_mib"] = static_cast<double>(store.favoritesText(member).size()) / mib / mib;
   const double before = static_cast<double>(statusKb("VmRSS")) / mib;
   double peak = 0, settled = 0;
   for (auto _ : state) {
@@ -230,7 +265,7 @@ void BM_FavouritesOpenings(benchmark::State& state) {
   state.counters["peak_over_before_mib"] = peak - before;
   state.counters["settled_over_before_mib"] = settled - before;
 }
-// The sample member's three favourites, then a list at the bound.
+// The sample member's three favourites (as the stand-in makes them), then a list at the bound.
 BENCHMARK(BM_FavouritesOpenings)->Arg(3)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

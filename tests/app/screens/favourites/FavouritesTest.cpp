@@ -14,6 +14,7 @@
 #include "app/screens/detail/tablet/AdvertDetailViewController.h"
 #include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/AdvertFavouritesCollectionViewCell.h"
+#include "app/screens/favourites/FavouritesKeptNoteView.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/common/HeaderListView.h"
 #include "app/shell/AdvertDetailViewDelegate.h"
@@ -23,6 +24,8 @@
 #include "app/shell/NoteView.h"
 #include "app/shell/PopvaneViewController.h"
 #include "app/shell/theme/KivFunctionButton.h"
+#include "app/toolbox/Helper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -267,6 +270,49 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return name;
     });
+
+// A member with as many favourites as the device keeps: after the last one, the list says that the
+// older ones are held on the server only.
+class FullFavourites : public Favourites, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullFavourites, AfterTheLastOneTheListSaysTheOlderAreOnTheServerOnly) {
+  constexpr int kKept = velmo::VLAdvertDetailFavoriteList::kMaximumEntries;
+  if (GetParam()) usePad();
+  logIn();
+  // The back-end's list, newest first: its sample adverts over and over, each under an id of its own.
+  const auto samples = standin().store().advertsJson(standin().store().advertIds(), false);
+  ASSERT_FALSE(samples.empty());
+  nlohmann::json reply = nlohmann::json::array();
+  for (int i = 0; i < kKept; ++i) {
+    auto element = samples[static_cast<std::size_t>(i) % samples.size()];
+    element["Id"] = 100000 + kKept - i;
+    reply.push_back(std::move(element));
+  }
+  standin().script("GET", "favorites", {.body = reply.dump()});
+  auto screen = openFromMenu();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(shownIds(*screen).size(), static_cast<std::size_t>(kKept));
+  EXPECT_EQ(shownIds(*screen).front(), 100000 + kKept);
+  EXPECT_EQ(headerTitle(*screen), "Favoriten (" + std::to_string(kKept) + ")");
+
+  auto& collection = screen->collectionView();
+  collection.setContentOffset(
+      {0, collection.contentSize().height + collection.contentInset().bottom - collection.bounds().size.height});
+  settle();
+  auto* note = dynamic_cast<app::FavouritesKeptNoteView*>(
+      collection.supplementaryView(ui::CollectionView::kElementKindSectionFooter, 0));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(ui::testing::Driver::isShowing(note->label()));
+  EXPECT_EQ(note->label().text(), kit::DVLocalization::substitute(text("apps.favorites.keptonthisdevice"),
+                                                                  {app::Helper::formattedInt(kKept)}));
+  // The bound stands in the words, written as the app writes numbers.
+  EXPECT_NE(note->label().text().find(app::Helper::formattedInt(kKept) + " neuesten Favoriten"), std::string::npos)
+      << note->label().text();
+  driver().snapshot("favourites-full-" + device());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FullFavourites, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "pad" : "phone"); });
 
 TEST_F(Favourites, LoggedOutTheLogInOpensOnceAndClosingItShowsTheNote) {
   auto screen = openFromMenu();
