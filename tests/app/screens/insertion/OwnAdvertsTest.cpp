@@ -637,6 +637,23 @@ INSTANTIATE_TEST_SUITE_P(
 // The question names the advert by its title as the member wrote it; a title of any length is cut with an
 // ellipsis so that the buttons stay in the window, and an advert without a title is asked about as "this
 // advert".
+// The delete question marks its delete button as the platforms mark an action that cannot be undone: red
+// and not bold, never in the blue of "cancel" beside it, and legible on the alert's box.
+void expectDestructiveDelete(const ui::AlertView& alert) {
+  ASSERT_EQ(alert.numberOfButtons(), 2);
+  EXPECT_EQ(alert.destructiveButtonIndex(), 1);
+  auto* cancel = alert.buttonAtIndex(0);
+  auto* remove = alert.buttonAtIndex(1);
+  ASSERT_TRUE(cancel && remove);
+  const auto red = remove->titleColor(ui::StateNormal);
+  EXPECT_GT(red.red, 0.6);
+  EXPECT_LT(red.green, 0.2);
+  EXPECT_LT(red.blue, 0.2);
+  EXPECT_NE(red, cancel->titleColor(ui::StateNormal)) << "never the blue of cancel";
+  EXPECT_NE(remove->titleFont().weight(), ui::FontWeight::Medium);
+  EXPECT_GE(ui::contrastRatio(red, alert.box().backgroundColor()), 4.5);
+}
+
 TEST_F(OwnAdverts, TheDeleteQuestionNamesTheAdvertWhateverItsTitle) {
   const std::string longest(100, 'x');
   struct Case {
@@ -666,6 +683,7 @@ TEST_F(OwnAdverts, TheDeleteQuestionNamesTheAdvertWhateverItsTitle) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), c.named ? kit::DVLocalization::substitute(text("apps.message.deleteadvert"), {*c.named})
                                         : text("apps.message.deleteadvert.untitled"));
+    ASSERT_NO_FATAL_FAILURE(expectDestructiveDelete(*alert));
     for (int i = 0; i < alert->numberOfButtons(); ++i) {
       auto* button = alert->buttonAtIndex(i);
       ASSERT_NE(button, nullptr);
@@ -974,6 +992,18 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagementOfEachState) {
             kit::DVLocalization::substitute(env()->text("apps.ownadvert.onlinepastendnotice"),
                                             {*app::Helper::stringFromDate(passed)}));
   driver().snapshot("own-advert-online-date-passed-" + suffix);
+
+  // The delete question, its delete button red; cancelled.
+  auto* buttons = buttonsOf(*late);
+  ASSERT_TRUE(buttons);
+  driver().tap(buttons->btnDelete());
+  driver().runUntilIdle();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectDestructiveDelete(*alert));
+  driver().snapshot("own-advert-delete-question-" + suffix);
+  ASSERT_TRUE(driver().tapAlertButton(0));
+  settleAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(DevicesAndLanguages, OwnAdvertsSnapshots,
