@@ -2092,7 +2092,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('54
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.it', 'Il modulo non può mostrare né proporre questi dati così come sono salvati: %s. Pubblicando restano invariati.', 'it', 540, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.en', 'The form cannot show or offer these stored details as they are: %s. Publishing keeps them unchanged.', 'en', 540, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (541, 'apps.ownadvert.onlinepastend');
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('541.de', 'Online, Laufzeit endete am %s', 'de', 541, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('541.de', 'Online, Laufzeitende: %s', 'de', 541, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('541.fr', 'En ligne, fin de parution le %s', 'fr', 541, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('541.it', 'Online, durata terminata il %s', 'it', 541, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('541.en', 'Online, run ended on %s', 'en', 541, 0);

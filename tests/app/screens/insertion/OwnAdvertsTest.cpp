@@ -312,7 +312,7 @@ TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
   }
   EXPECT_EQ(env()->text("apps.ownadvert.draft"), "Entwurf – nicht veröffentlicht");
   EXPECT_EQ(kit::DVLocalization::substitute(env()->text("apps.ownadvert.onlinepastend"), {"10.12.2026"}),
-            "Online, Laufzeit endete am 10.12.2026");
+            "Online, Laufzeitende: 10.12.2026");
 }
 
 // The title of an own advert keeps clear of the premium band only when the band shows: without it the
