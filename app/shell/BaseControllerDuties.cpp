@@ -175,9 +175,10 @@ void BaseControllerDuties::showAlertWithTitle(const std::string& title, const st
 void BaseControllerDuties::showAlertWithTitle(const std::string& title, const std::string& message,
                                               const std::string& cancelButtonTitle,
                                               std::vector<std::string> otherButtonTitles,
-                                              std::function<void(int)> onClicked) {
+                                              std::function<void(int)> onClicked, int destructiveIndex) {
   if (visibleAlertView()) return;
   auto alert = std::make_shared<ui::AlertView>(title, message, cancelButtonTitle, std::move(otherButtonTitles));
+  alert->setDestructiveButtonIndex(destructiveIndex);
   if (onClicked) alert->onClicked = [onClicked](ui::AlertView&, int index) { onClicked(index); };
   alert->show(window());
 }

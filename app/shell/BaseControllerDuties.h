@@ -76,9 +76,11 @@ class BaseControllerDuties {
   // Dropped while another alert shows.
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& buttonTitle,
                           std::function<void(int buttonIndex)> onClicked = {});
-  // The same with a cancel button (index 0, on the left of two) and the other buttons from index 1.
+  // The same with a cancel button (index 0, on the left of two) and the other buttons from index 1; the
+  // button at `destructiveIndex` (-1: none) is marked as one that cannot be undone.
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& cancelButtonTitle,
-                          std::vector<std::string> otherButtonTitles, std::function<void(int buttonIndex)> onClicked);
+                          std::vector<std::string> otherButtonTitles, std::function<void(int buttonIndex)> onClicked,
+                          int destructiveIndex = -1);
 
   ui::Window* window() const;
 

@@ -82,8 +82,10 @@ class ScreenBase : public Kind, public LoginViewDelegate {
     duties_.showAlertWithTitle(title, message, buttonTitle, std::move(onClicked));
   }
   void showAlertWithTitle(const std::string& title, const std::string& message, const std::string& cancelButtonTitle,
-                          std::vector<std::string> otherButtonTitles, std::function<void(int)> onClicked) {
-    duties_.showAlertWithTitle(title, message, cancelButtonTitle, std::move(otherButtonTitles), std::move(onClicked));
+                          std::vector<std::string> otherButtonTitles, std::function<void(int)> onClicked,
+                          int destructiveIndex = -1) {
+    duties_.showAlertWithTitle(title, message, cancelButtonTitle, std::move(otherButtonTitles), std::move(onClicked),
+                               destructiveIndex);
   }
   // This screen as the log-in form's delegate.
   std::weak_ptr<LoginViewDelegate> loginDelegate() {

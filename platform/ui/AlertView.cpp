@@ -16,6 +16,8 @@ constexpr double kWidth = 270;
 constexpr double kPadding = 16;
 constexpr double kButtonHeight = 44;
 constexpr Color kTint = Color::rgb(0, 122, 255);
+// The platforms' destructive red, dark enough for 4.5:1 on the box (5.0:1 on its 97% white).
+constexpr Color kDestructive = Color::rgb(215, 0, 21);
 constexpr Color kLine = Color::white(0.8);
 }  // namespace
 
@@ -67,6 +69,19 @@ AlertView::AlertView(std::string title, std::string message, std::string cancelB
 
 std::string AlertView::buttonTitleAtIndex(int index) const {
   return index >= 0 && index < numberOfButtons() ? titles_[static_cast<size_t>(index)] : std::string();
+}
+
+void AlertView::setDestructiveButtonIndex(int index) {
+  if (auto* button = buttonAtIndex(destructiveIndex_)) {
+    button->setTitleColor(kTint);
+    button->setTitleColor(kTint.withAlpha(0.3), StateHighlighted);
+  }
+  destructiveIndex_ = buttonAtIndex(index) ? index : -1;
+  if (auto* button = buttonAtIndex(destructiveIndex_)) {
+    button->setTitleColor(kDestructive);
+    button->setTitleColor(kDestructive.withAlpha(0.3), StateHighlighted);
+    button->setTitleFont(Font::system(17, FontWeight::Regular));
+  }
 }
 
 Button* AlertView::buttonAtIndex(int index) const {

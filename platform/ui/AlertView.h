@@ -38,6 +38,10 @@ class AlertView : public View {
   int firstOtherButtonIndex() const { return hasCancel_ ? 1 : 0; }
   bool isVisible() const { return onScreen_; }
   Button* buttonAtIndex(int index) const;
+  // The button at `index` does what cannot be undone (a deletion): its title is red and not bold, as the
+  // platforms mark a destructive action, so that it never looks like the cancel beside it. -1: none.
+  void setDestructiveButtonIndex(int index);
+  int destructiveButtonIndex() const { return destructiveIndex_; }
   // The box in the middle (the rest of the alert dims the window).
   View& box() const { return *box_; }
 
@@ -50,6 +54,7 @@ class AlertView : public View {
   std::string title_, message_;
   std::vector<std::string> titles_;
   bool hasCancel_ = false;
+  int destructiveIndex_ = -1;
   std::shared_ptr<View> box_;
   std::shared_ptr<Label> titleLabel_, messageLabel_;
   std::vector<std::shared_ptr<Button>> buttons_;

@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "app/toolbox/FailedChecksText.h"
+#include "app/toolbox/SearchHelper.h"
 #include "app/toolbox/TypedNumber.h"
 #include "kit/db/DVDatabaseManager.h"
 #include "kit/localization/DVLocalization.h"
@@ -24,6 +27,7 @@
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/adverts/VLPicture.h"
 #include "velmo/models/history/KeptInsertKeys.h"
+#include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -269,6 +273,34 @@ std::shared_ptr<velmo::VLAttributeEntry> entryOf(std::int32_t attributeId, std::
   return entry;
 }
 
+// The values the insertion form's list offers for a number attribute (the rooms' half steps), or none
+// where the form takes any number.
+std::vector<double> offeredNumbers(std::int32_t attributeId) {
+  std::vector<double> values;
+  if (attributeId != app::SearchHelper::kRoomsAttributeId) return values;
+  for (const auto& option : app::SearchHelper::buildRoomOptions())
+    if (option) values.push_back(option->numericValue());
+  return values;
+}
+
+// A number the form's list does not offer could never be shown or chosen on the form again (3.3 rooms
+// would read "3 ½"): it is refused, as another attribute's entry is.
+bool isOffered(std::int32_t attributeId, double number) {
+  const auto values = offeredNumbers(attributeId);
+  return values.empty() || std::find(values.begin(), values.end(), number) != values.end();
+}
+
+std::string offeredValues(std::int32_t attributeId) {
+  const auto values = offeredNumbers(attributeId);
+  if (values.size() <= 4) {
+    std::string list;
+    for (const double value : values) list += (list.empty() ? "" : ", ") + plainNumber(value);
+    return list;
+  }
+  return plainNumber(values[0]) + ", " + plainNumber(values[1]) + ", " + plainNumber(values[2]) + " … " +
+         plainNumber(values.back());
+}
+
 // One "--attribute ID=VALUE": an entry id for the choice attributes, a number, a date (yyyy-mm-dd) or a
 // text, by the attribute's type. Price, price type and listing type go through their own setters.
 bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string& value, std::ostream& err) {
@@ -283,6 +315,10 @@ bool applyAttribute(VLAdvertManager& manager, std::int32_t id, const std::string
                  << "\"\n",
              false;
     if (id == VLAdvertManager::kPriceAttributeId) return manager.setPrice(number), true;
+    if (!isOffered(id, number))
+      return err << "kivano-cli: attribute " << id << " needs one of the values its list offers ("
+                 << offeredValues(id) << "), not \"" << printable(value) << "\"\n",
+             false;
     manager.setAdvertDetailAttributeId(velmo::AttributeId(id), number);
     return true;
   }

@@ -145,8 +145,10 @@ void AdvertEditingViewController::viewDidLayoutSubviews() {
 
 void AdvertEditingViewController::visibleAdInfoHeaderView(bool visible) {
   if (!visible || !advertDetail_) return;
+  // "Now" is the model's clock, as for the summary's line.
+  const auto now = env().hasContext() ? env().context()->now() : std::chrono::system_clock::now();
   const auto notice =
-      OwnAdvertStatusText::notice(*advertDetail_, [this](const std::string& key) { return text(key); });
+      OwnAdvertStatusText::notice(*advertDetail_, now, [this](const std::string& key) { return text(key); });
   if (!notice) return;
   auto& theme = env().theme();
   const double w = view()->bounds().size.width - 2 * theme.smallPadding();
@@ -300,7 +302,8 @@ void AdvertEditingViewController::deleteAdvertDetail() {
                        if (!self || buttonIndex != kDeleteButtonIndex) return;
                        if (self->advertDetail_ && self->advertDetail_->id() == asked)
                          self->advertDetail_->asyncDeleteAdvert();
-                     });
+                     },
+                     kDeleteButtonIndex);
 }
 
 void AdvertEditingViewController::dectivateAdvertDetail() {

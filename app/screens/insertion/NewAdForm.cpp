@@ -15,6 +15,7 @@
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/CategoryHelper.h"
 #include "app/toolbox/FailedChecksText.h"
+#include "app/toolbox/HeldNumber.h"
 #include "app/toolbox/Helper.h"
 #include "app/toolbox/TypedNumber.h"
 #include "app/toolbox/KivanoDataFormatter.h"
@@ -23,6 +24,7 @@
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/adverts/VLAdvertDetailAttribute.h"
 #include "velmo/models/manager/VLAdvertManager.h"
+#include "velmo/models/masterdata/AttributeOption.h"
 #include "velmo/models/masterdata/Pair.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
@@ -360,10 +362,15 @@ const NewAdForm::Sections& NewAdForm::buildRows() {
           CategoryAttributeHelper::categoryAttributeWithName(text("apps.price"), velmo::VLAttributeTypeDecimal, "price");
     // Read as a double from the stored range: a text round trip would lose digits of large prices.
     const double price = priceFromSearchParameters();
-    // Shown as prices are shown everywhere in the app; a refused one as it was typed.
+    // Shown as prices are shown everywhere in the app; a refused one as it was typed, and one held with
+    // more than two decimals in full.
     const auto refused = refusedValue(categoryAttributePrice_->attributeId());
+    const auto unshown = unshownNumber(categoryAttributePrice_);
     priceRows.push_back(row(nameOf(categoryAttributePrice_),
-                            refused ? *refused : price > 0 ? Helper::formattedPrice(price) : std::string(),
+                            refused    ? *refused
+                            : unshown  ? "CHF " + *unshown
+                            : price > 0 ? Helper::formattedPrice(price)
+                                        : std::string(),
                             InsertionRowTypePrice));
     manager_->setPrice(price);
   } else {
@@ -571,6 +578,39 @@ std::vector<std::string> NewAdForm::lostStoredValues() const {
   return names;
 }
 
+std::vector<std::string> NewAdForm::unshownValues() const {
+  std::vector<RowPtr> shown;
+  for (const auto& section : rows_)
+    for (const auto& pair : section)
+      if (pair->type() == InsertionRowTypePrice && categoryAttributePrice_) shown.push_back(categoryAttributePrice_);
+  for (const auto& row : populateAttributes_) shown.push_back(row);
+  std::vector<std::string> values;
+  for (const auto& row : shown) {
+    const auto held = unshownNumber(row);
+    if (!held) continue;
+    const bool price = row == categoryAttributePrice_;
+    values.push_back(nameOf(row) + " (" + (price ? "CHF " : "") + *held + ")");
+  }
+  return values;
+}
+
+std::optional<std::string> NewAdForm::unshownNumber(const RowPtr& categoryAttribute) const {
+  const auto attribute = categoryAttribute ? categoryAttribute->attribute() : nullptr;
+  if (!attribute || !attribute->isNumericInputType() || refusedValue(attribute->id())) return std::nullopt;
+  const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);
+  if (range.notFound || range.from == 0) return std::nullopt;
+  const auto options = categoryAttribute->options();
+  bool placed = false;
+  if (options && !options->empty())
+    placed = std::any_of(options->begin(), options->end(),
+                         [&](const auto& option) { return option && option->numericValue() == range.from; });
+  else
+    // A whole number is sent as one (a fraction held is cut by the request's form), so it is shown as one.
+    placed = attribute->type() == velmo::VLAttributeTypeInteger || HeldNumber::fitsForm(range.from, false);
+  if (placed) return std::nullopt;
+  return HeldNumber::text(range.from, TypedNumber::decimalMark());
+}
+
 std::string NewAdForm::selectionText(const RowPtr& categoryAttribute) const {
   if (!categoryAttribute) return {};
   auto text = rowText(categoryAttribute);
@@ -591,7 +631,8 @@ std::string NewAdForm::rowText(const RowPtr& categoryAttribute) const {
   auto attribute = categoryAttribute->attribute();
   const auto options = categoryAttribute->options();
   // Numbers typed on the form are shown in full (a refused one as it was typed); the rooms keep their
-  // option names.
+  // option names. A number the form would show as another is shown as it is held.
+  if (auto held = unshownNumber(categoryAttribute)) return *held;
   if (attribute && attribute->isNumericInputType() && !(options && !options->empty())) {
     if (auto refused = refusedValue(attribute->id())) return *refused;
     const auto range = search_->attributeFilter()->selectedRangeForAttribute(attribute);

@@ -103,6 +103,12 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   // publication deletes them at the back-end. A value that holds nothing is not one: nothing is sent for
   // it, which leaves the attribute without a value.
   std::vector<std::string> lostStoredValues() const;
+  // The numbers row 16 holds on the rows shown in a form the form cannot place or show as it is (rooms
+  // that are none of the picker's options, a price or decimal with more than two decimals), each as
+  // "name (value as its row shows it)". Only a value the form did not
+  // write can be one (the back-end's or an older client's): it goes back as it is held, and a publication
+  // names it first.
+  std::vector<std::string> unshownValues() const;
   // Kept before anything is sent and again with the back-end's id.
   KeptInsertion::Result keep();
   // A run ended; `saved` once the back-end holds the advert (in the state that run sent).
@@ -147,6 +153,9 @@ class NewAdForm : public velmo::VLMember::LogoutParticipant {
   std::string selectionText(const RowPtr& categoryAttribute) const;
   // The row's text from row 16 alone.
   std::string rowText(const RowPtr& categoryAttribute) const;
+  // Row 16's number for a number row, in full, when the form cannot place or show it as it is; null for
+  // a number it can, for no number and for a refused text.
+  std::optional<std::string> unshownNumber(const RowPtr& categoryAttribute) const;
   double priceFromSearchParameters() const;
   void settlePicked();
   std::vector<EntryPtr> chosenEntries(const std::shared_ptr<velmo::VLAttribute>& attribute) const;

@@ -7,6 +7,7 @@
 
 #include "app/screens/insertion/NewAdForm.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/HeldNumber.h"
 #include "app/toolbox/TypedNumber.h"
 #include "kit/localization/DVLocalization.h"
 #include "platform/ui/Label.h"
@@ -177,7 +178,12 @@ void NewAdFreeTextViewCtronller::displayCategoryAttribute(
   if (!search) return;
   const auto range = search->attributeFilter()->selectedRangeForAttribute(attribute);
   if (range.notFound) return;
-  if (attribute->type() == velmo::VLAttributeTypeInteger) {
+  const bool wholeNumber = attribute->type() == velmo::VLAttributeTypeInteger;
+  if (!wholeNumber && range.from != 0 && !HeldNumber::fitsForm(range.from, false)) {
+    // Held with more decimals than the input writes (12.345 as a price): shown as it is held, never as
+    // the number it would round to. Left as it is, it goes back as held.
+    txtValue_->setText(HeldNumber::text(range.from, TypedNumber::decimalMark()));
+  } else if (wholeNumber) {
     const auto whole = static_cast<long long>(std::trunc(range.from));
     txtValue_->setText(whole == 0 ? std::string() : fmt::format("{}", whole));
   } else {

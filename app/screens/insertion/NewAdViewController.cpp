@@ -378,9 +378,15 @@ void NewAdViewController::sendAdvert(bool draft, bool lossAccepted) {
   if (draft && !manager->validateMinimumRequirementsForDraft()) return;
   // Stored values that cannot go back as they are held would be deleted at the back-end: never by a draft
   // saved unasked, and by a publication only once the member was told.
-  if (const auto lost = form_->lostStoredValues(); !lost.empty() && (draft || !lossAccepted)) {
-    if (!draft) askBeforeDeleting(lost);
-    return;
+  const auto lost = form_->lostStoredValues();
+  if (!lost.empty() && draft) return;
+  // Values the form shows as they are held, not as its inputs write them, go back as held: the member
+  // hears of them before a publication, as of the values it would delete.
+  if (!draft && !lossAccepted) {
+    if (const auto unshown = form_->unshownValues(); !lost.empty() || !unshown.empty()) {
+      askBeforePublishing(lost, unshown);
+      return;
+    }
   }
   if (!draft) buildMessageView(std::nullopt);
 
@@ -406,12 +412,22 @@ void NewAdViewController::sendAdvert(bool draft, bool lossAccepted) {
   if (auto* window = duties().window()) window->statusOverlay().show(text(kProcessingText), ui::OverlayMask::Black);
 }
 
-void NewAdViewController::askBeforeDeleting(const std::vector<std::string>& names) {
-  std::string list;
-  for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+void NewAdViewController::askBeforePublishing(const std::vector<std::string>& lost,
+                                              const std::vector<std::string>& unshown) {
+  auto listed = [](const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+  };
+  std::string message;
+  if (!lost.empty()) message = kit::DVLocalization::substitute(text("apps.insertion.unreadablevalues"), {listed(lost)});
+  if (!unshown.empty())
+    message += (message.empty() ? "" : "\n\n") +
+               kit::DVLocalization::substitute(text("apps.insertion.unshownvalues"), {listed(unshown)});
   auto alert = std::make_shared<ui::AlertView>(
-      "", kit::DVLocalization::substitute(text("apps.insertion.unreadablevalues"), {list}),
-      text("apps.action.cancel"), std::vector<std::string>{text("#Publish")});
+      "", message, text("apps.action.cancel"), std::vector<std::string>{text("#Publish")});
+  // A publication that deletes stored values cannot be undone.
+  if (!lost.empty()) alert->setDestructiveButtonIndex(1);
   std::weak_ptr<NewAdViewController> weak = selfAs<NewAdViewController>();
   alert->onClicked = [weak](ui::AlertView&, int index) {
     if (auto self = weak.lock(); self && index == 1) self->sendAdvert(false, true);

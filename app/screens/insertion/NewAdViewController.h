@@ -173,10 +173,12 @@ class NewAdViewController : public BaseTableViewController,
   kit::Observation getAdvertDetailObservation_;
 
   // One run of the send chain (save, pictures, activation unless a draft) and its end.
-  // `lossAccepted`: the member was told which stored values the publication deletes and went ahead.
+  // `lossAccepted`: the member was told which stored values the publication deletes or sends back as
+  // held without the form showing them as they are, and went ahead.
   void sendAdvert(bool draft, bool lossAccepted = false);
-  // Names the stored values a publication deletes; "#Publish" sends all the same, cancel sends nothing.
-  void askBeforeDeleting(const std::vector<std::string>& names);
+  // Asks before a publication that deletes the stored values `lost` and sends back as held the values
+  // `unshown` that the form cannot show as they are; "#Publish" sends all the same, cancel sends nothing.
+  void askBeforePublishing(const std::vector<std::string>& lost, const std::vector<std::string>& unshown);
   void sendEnded(int step, int status, const kit::DVOptionalError& error, bool draft);
   void removeApplicationObservers();
   KeptInsertion::Result keepAdvert();

@@ -80,7 +80,7 @@ std::string AttributeRowPicker::titleForRow(int row) const {
 
 std::optional<int> AttributeRowPicker::checkedRow() const {
   if (selectedIndex_) return static_cast<int>(*selectedIndex_) + firstItemRow();
-  if (isAnyEnabled_) return 0;
+  if (isAnyEnabled_ && !holdsUnlisted_) return 0;
   return std::nullopt;
 }
 

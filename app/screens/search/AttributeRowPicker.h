@@ -78,6 +78,9 @@ class AttributeRowPicker : public BaseSelectionViewController,
   RowPtr categoryAttribute_;
   bool isAnyEnabled_ = false;
   std::optional<std::size_t> selectedIndex_;
+  // The search holds a value that no item offers (3.3 rooms an advert held): no row is checked, the
+  // clearing row neither.
+  bool holdsUnlisted_ = false;
   // Items checked beside selectedIndex_ (the further entries of an advert's multiple choice).
   std::set<std::size_t> alsoChecked_;
 

@@ -51,6 +51,7 @@ std::string FromToSelectionViewController::pickerTitle() const {
 void FromToSelectionViewController::loadData() {
   entries_.clear();
   selectedIndex_.reset();
+  holdsUnlisted_ = false;
   selectedRange_ = {};
   if (!categoryAttribute_) return;
   if (auto sorted = Helper::numericallySortedAvailableOptions(categoryAttribute_->options(), true)) entries_ = *sorted;
@@ -66,6 +67,7 @@ void FromToSelectionViewController::loadData() {
   const auto index =
       SearchHelper::indexOfAttributeOptionWithValue(boundValueText(bound, attribute->type()), attribute->type(), entries_);
   if (index < entries_.size()) selectedIndex_ = index;
+  holdsUnlisted_ = bound != 0 && !selectedIndex_;
 }
 
 std::string FromToSelectionViewController::itemTitle(std::size_t index) const {

@@ -24,7 +24,7 @@ const std::vector<std::pair<std::string_view, ThemeColors::Rgb>>& ThemeColors::t
       {"titleInfoColor", {14, 113, 174}},
       {"descriptionColor", {187, 187, 187}},
       {"lineColor", {217, 217, 217}},
-      {"redColor", {210, 23, 23}},
+      {"redColor", {176, 20, 20}},
       {"galleryBackgroundColor", {222, 222, 222}},
       {"navigationBarColor", {248, 248, 248}},
       {"backgroundColor", {238, 238, 238}},

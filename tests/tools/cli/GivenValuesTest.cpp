@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,41 @@ TEST_F(GivenValues, PostTakesTheSameValueGivenTwiceAndNoAmountForAFreeAdvert) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(heldValues(*stored, 207), std::vector<HeldValue>{{std::atoi(type)}});
     EXPECT_TRUE(heldValues(*stored, 1).empty());
+  }
+}
+
+// The rooms are chosen on the insertion form from a list of half steps (<1, 1, 1 ½ … 12): a number that
+// is none of them could never be shown or chosen there again (3.3 read "3 ½" and the list ticked "any"),
+// so it is refused with a line naming what the list offers, as another attribute's entry is (exit 1),
+// and nothing is sent. Each of the list's values is taken, written either way.
+TEST_F(GivenValues, PostRefusesARoomsNumberTheFormsListDoesNotOffer) {
+  const struct {
+    const char* given;
+    std::optional<double> held;  // null: refused
+  } cases[] = {
+      {"3.3", std::nullopt},   {"3,3", std::nullopt},  {"3.25", std::nullopt}, {"11.75", std::nullopt},
+      {"0.7", std::nullopt},   {"0.5", 0.5},           {"1", 1.0},             {"3,5", 3.5},
+      {"12", 12.0},            {"12.00", 12.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    server_->clearRequests();
+    const CliRun r = run(flat({"--price-type", "15219", "--price", "1500", "--attribute",
+                               std::string("28=") + c.given}));
+    if (!c.held) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_NE(r.err.find(std::string("attribute 28 needs one of the values its list offers (0.5, 1, 1.5 \u2026 12), "
+                                       "not \"") + c.given + "\""),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(sentAdverts(), 0u) << "nothing is sent";
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto stored = server_->store().advert(std::atoi(r.out.c_str()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(heldValues(*stored, 28), (std::vector<HeldValue>{{0, *c.held}}));
   }
 }
 

@@ -28,8 +28,14 @@
 #include "app/screens/insertion/MyAdvertsViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/search/AttributeEntriesViewController.h"
+#include "app/screens/insertion/NewAdFreeTextViewCtronller.h"
 #include "app/screens/search/AttributeInputViewController.h"
+#include "app/screens/search/AttributeRowPicker.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "app/toolbox/TypedNumber.h"
+#include "kit/localization/DVLocalization.h"
+#include "kit/localization/Language.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
@@ -57,8 +63,13 @@ constexpr int kMax = 42;
 
 class AdvertValues : public insertiontest::InsertionScreenTest {
  protected:
+  // The tablet's layout instead of the phone's, and the app's language, before the screens are made.
+  virtual bool onPad() const { return false; }
+  virtual kit::Language language() const { return kit::Language::German; }
   void SetUp() override {
     InsertionScreenTest::SetUp();
+    if (onPad()) useDevice(ui::Device::pad());
+    env()->context()->localization().setCurrentLanguage(language());
     logIn("max", "max-secret");
     form = make<app::NewAdViewController>();
     menu = make<app::MyKivanoViewController>();
@@ -590,6 +601,160 @@ TEST_P(HeldValueForms, AnEditOfThePriceSendsNothingForNoValueAndNamesAValueItCan
 
 INSTANTIATE_TEST_SUITE_P(Replies, HeldValueForms, ::testing::ValuesIn(testsupport::heldFormCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- numbers held in a form the form does not write ----
+
+// An own flat whose back-end holds its rooms or its price as no input of the form writes them (3.3 rooms
+// where the list offers half steps, CHF 12.345 where an amount is to the cent), from the back-end or an
+// older client: the form's row and the input show the value as it is held (the rooms' list ticks
+// nothing, not "any"), "#Publish" names it first, and the edit sends it back as held. Its neighbours,
+// which the form writes, show as ever and go without a question.
+struct HeldNumberCase {
+  const char* name;
+  int attributeId;    // 28 the rooms, 1 the price
+  const char* given;  // as the back-end holds it
+  const char* row;    // the form's row ("." for the language's decimal mark)
+  const char* input;  // the price input's text, or the rooms' ticked row ("": none)
+  bool named;         // named before "#Publish"
+  const char* sent;   // the update's value
+};
+
+const HeldNumberCase kHeldNumberCases[] = {
+    {"RoomsThreePointThree", 28, "3.3", "3.3", "", true, "3.300000"},
+    {"RoomsThreeAndAQuarter", 28, "3.25", "3.25", "", true, "3.250000"},
+    {"RoomsThreeAndAHalf", 28, "3.5", "3 \u00BD", "3 \u00BD", false, "3.500000"},
+    {"RoomsBelowOne", 28, "0.5", "<1", "<1", false, "0.500000"},
+    {"RoomsTwelve", 28, "12", "12", "12", false, "12.000000"},
+    {"PriceToATenthOfACent", 1, "12.345", "CHF 12.345", "12.345", true, "12.345000"},
+    {"PriceOfATenthOfACent", 1, "0.004", "CHF 0.004", "0.004", true, "0.004000"},
+    {"PriceToTheCent", 1, "12.34", "CHF 12.34", "12.34", false, "12.340000"},
+};
+
+struct HeldNumberRun {
+  HeldNumberCase number;
+  kit::Language language;
+  bool pad;
+};
+
+void PrintTo(const HeldNumberRun& r, std::ostream* out) { *out << r.number.name; }
+
+std::vector<HeldNumberRun> heldNumberRuns() {
+  std::vector<HeldNumberRun> runs;
+  for (const auto& c : kHeldNumberCases) {
+    runs.push_back({c, kit::Language::German, false});
+    if (!c.named) continue;
+    runs.push_back({c, kit::Language::French, false});
+    runs.push_back({c, kit::Language::Italian, false});
+    if (std::string(c.name) != "PriceOfATenthOfACent") runs.push_back({c, kit::Language::German, true});
+  }
+  return runs;
+}
+
+class HeldNumbers : public AdvertValues, public ::testing::WithParamInterface<HeldNumberRun> {
+ protected:
+  bool onPad() const override { return GetParam().pad; }
+  kit::Language language() const override { return GetParam().language; }
+  void TearDown() override {
+    env()->context()->localization().setCurrentLanguage(kit::Language::German);
+    AdvertValues::TearDown();
+  }
+  std::string priceRow() const {
+    for (const auto& section : form->layout())
+      for (const auto& pair : section)
+        if (pair->type() == app::InsertionRowTypePrice) {
+          const std::any value = pair->value();
+          const auto* text = std::any_cast<std::string>(&value);
+          return text ? *text : "<none>";
+        }
+    return "<no row>";
+  }
+};
+
+TEST_P(HeldNumbers, TheRowAndTheInputShowTheNumberAsHeldAndAPublicationNamesItAndSendsItBack) {
+  const auto& c = GetParam().number;
+  const std::string suffix = std::string(c.name) + "-" + (GetParam().pad ? "pad" : "phone") + "-" +
+                             env()->context()->localization().appLanguageIsoString().value_or("?");
+  const bool price = c.attributeId == 1;
+  const double given = std::stod(c.given);
+  auto body = testsupport::storedAdvertBody(testsupport::storedAdvertCases()[1], kMax);
+  body["Attributes"][std::to_string(c.attributeId)] = c.given;
+  if (price) body["Price"] = given;
+  auto saved = standin().store().saveAdvert(kMax, body, true);
+  ASSERT_TRUE(saved.status == 200 || saved.status == 201) << saved.body.dump();
+  const int id = saved.body.value("Id", 0);
+  ASSERT_EQ(standin().store().setAdvertState(kMax, id, true).status, 200);
+  ASSERT_EQ(heldValues(*standin().store().advert(id), c.attributeId), (std::vector<HeldValue>{{0, given}}));
+
+  ASSERT_NO_FATAL_FAILURE(editOwnAdvert(id));
+  const auto mark = app::TypedNumber::decimalMark();
+  auto withMark = [&](std::string text) {
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, mark);
+    return text;
+  };
+  const std::string row = withMark(c.row);
+  auto shownRow = [&] { return price ? priceRow() : rowValue(c.attributeId); };
+  EXPECT_EQ(shownRow(), row);
+
+  // The input, opened and left as it is.
+  if (price) {
+    ASSERT_NO_FATAL_FAILURE(run("scroll-to price\ntap price\nwait\n"));
+    auto* input = dynamic_cast<app::NewAdFreeTextViewCtronller*>(form->navigationController()->topViewController());
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->txtValue().text(), withMark(c.input));
+    EXPECT_EQ(input->lblRefused().text(), "") << "a value held is not a refused one";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(run("scroll-to 28\ntap 28\nwait\n"));
+    auto* list = dynamic_cast<app::AttributeRowPicker*>(form->navigationController()->topViewController());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> ticked;
+    for (const int r : list->checkedRows()) ticked.push_back(list->titleForRow(r));
+    EXPECT_EQ(ticked, std::string(c.input).empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.input});
+  }
+  if (c.named) driver().snapshot("insertion-held-number-input-" + suffix);
+  ASSERT_NO_FATAL_FAILURE(run("back\nwait\n"));
+  EXPECT_EQ(shownRow(), row) << "left as it is";
+  ASSERT_NO_FATAL_FAILURE(run(price ? "scroll-to price\n" : "scroll-to 28\n"));
+  if (c.named) driver().snapshot("insertion-held-number-row-" + suffix);
+
+  standin().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\n"));
+  if (c.named) {
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    const std::string name = price ? env()->text("apps.price") : *velmo::VLAttribute::getById(28)->name();
+    EXPECT_EQ(alert->message(), kit::DVLocalization::substitute(env()->text("apps.insertion.unshownvalues"),
+                                                                {name + " (" + row + ")"}));
+    EXPECT_EQ(alert->destructiveButtonIndex(), -1) << "nothing is deleted";
+    driver().snapshot("insertion-held-number-named-" + suffix);
+    ASSERT_TRUE(driver().tapAlertButton(0));
+    settleAll();
+    EXPECT_TRUE(requestsTo("POST", "advertdetails/update").empty()) << "cancelled: nothing sent";
+    ASSERT_NO_FATAL_FAILURE(run("tap \"@#Publish\"\nwait\n"));
+    ASSERT_NE(driver().visibleAlert(), nullptr);
+    ASSERT_TRUE(driver().tapAlertButton(1));
+  } else {
+    EXPECT_EQ(driver().visibleAlert(), nullptr) << driver().visibleAlert()->message();
+  }
+  ASSERT_NO_FATAL_FAILURE(run("wait-for \"@#lhr Inserat ist live\" 10\n"));
+  EXPECT_EQ(box(), "") << "no failed check";
+  const auto sent = onlyBody("advertdetails/update");
+  EXPECT_EQ(sent["Attributes"].value(std::to_string(c.attributeId), "<none>"), c.sent) << sent["Attributes"].dump();
+  if (price) {
+    EXPECT_DOUBLE_EQ(sent.value("Price", -1.0), given);
+  }
+  const auto after = standin().store().advert(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(heldValues(*after, c.attributeId), (std::vector<HeldValue>{{0, given}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HeldNumbers, ::testing::ValuesIn(heldNumberRuns()), [](const auto& info) {
+  const auto& r = info.param;
+  return std::string(r.number.name) + (r.pad ? "Pad" : "") +
+         (r.language == kit::Language::French    ? "French"
+          : r.language == kit::Language::Italian ? "Italian"
+                                                 : "German");
+});
 
 // The list of a multiple choice ticks every entry the advert holds, and a tap adds or takes away that one
 // entry: max's Audi holds Diesel and Benzin; Diesel tapped away and Elektro added, it holds Benzin and

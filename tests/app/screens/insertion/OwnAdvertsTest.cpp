@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -235,21 +236,31 @@ TEST_F(OwnAdverts, TheRowShowsPriceBandDateAndStateBadge) {
 
 // The status line under an own advert's title never contradicts its state, which decides it as it
 // decides the badge: a draft says it was never published and a paused advert that buyers do not see it,
-// whatever their dates; an online advert is online until its date, also one the device's clock has
-// passed; an expired advert expired on its date, unless that date has not come.
+// whatever their dates; an online advert is online until its date, and online with its run ended once
+// the model's clock has passed that day (the back-end keeps it online on its last day, before its expiry
+// run): no "until" of a day gone; an expired advert expired on its date, unless that date has not come.
+// The notice over an online advert's management says the same.
 TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
-  enum class Date { None, Coming, Passed };
+  enum class Date { None, Coming, Today, Yesterday, Passed };
   struct LineCase {
     const char* name;
     std::int32_t state;
     Date date;
     const char* key;  // null: no line
+    const char* notice = nullptr;  // the management's notice; null: none
   };
   const LineCase cases[] = {
-      {"online", velmo::VLAdvertStateActive, Date::Coming, "#Online bis: %@"},
-      {"online, date passed", velmo::VLAdvertStateActive, Date::Passed, "#Online bis: %@"},
-      {"online without date", velmo::VLAdvertStateActive, Date::None, nullptr},
+      {"online", velmo::VLAdvertStateActive, Date::Coming, "#Online bis: %@",
+       "#Ihr Inserat ist noch bis am %@ online."},
+      {"online, its last day", velmo::VLAdvertStateActive, Date::Today, "#Online bis: %@",
+       "#Ihr Inserat ist noch bis am %@ online."},
+      {"online, ended yesterday", velmo::VLAdvertStateActive, Date::Yesterday, "apps.ownadvert.onlinepastend",
+       "apps.ownadvert.onlinepastendnotice"},
+      {"online, date passed", velmo::VLAdvertStateActive, Date::Passed, "apps.ownadvert.onlinepastend",
+       "apps.ownadvert.onlinepastendnotice"},
+      {"online without date", velmo::VLAdvertStateActive, Date::None, nullptr, "apps.ownadvert.onlinenotice"},
       {"in review", velmo::VLAdvertStateInReview, Date::Coming, "#Online bis: %@"},
+      {"in review, date passed", velmo::VLAdvertStateInReview, Date::Passed, "apps.ownadvert.onlinepastend"},
       {"draft with a date", velmo::VLAdvertStateDraft, Date::Coming, "apps.ownadvert.draft"},
       {"draft without date", velmo::VLAdvertStateDraft, Date::None, "apps.ownadvert.draft"},
       {"paused", velmo::VLAdvertStateInactive, Date::Coming, "apps.ownadvert.paused"},
@@ -257,18 +268,28 @@ TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
       {"expired", velmo::VLAdvertStateExpired, Date::Passed, "apps.ownadvert.expired"},
       {"expired, date to come", velmo::VLAdvertStateExpired, Date::Coming, nullptr},
   };
-  // "Now" is the model's clock, not the machine's.
-  const auto now = std::chrono::system_clock::from_time_t(1800000000);  // 15.01.2027
+  // "Now" is the model's clock, not the machine's: midday of 15.01.2027 in the device's time zone.
+  std::tm midday{};
+  midday.tm_year = 2027 - 1900;
+  midday.tm_mon = 0;
+  midday.tm_mday = 15;
+  midday.tm_hour = 12;
+  midday.tm_isdst = -1;
+  const auto now = std::chrono::system_clock::from_time_t(std::mktime(&midday));
   env()->context()->setClock([now] { return now; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto advert = VLAdvertDetail::create();
     advert->setTitle(std::string("Inserat"));
     advert->setState(c.state);
-    const auto when = kit::DVDateOf(now + std::chrono::hours(c.date == Date::Passed ? -24 * 3 : 24 * 3));
+    const auto hours = c.date == Date::Passed      ? -24 * 3
+                       : c.date == Date::Yesterday ? -13
+                       : c.date == Date::Today     ? -11
+                                                   : 24 * 3;
+    const auto when = kit::DVDateOf(now + std::chrono::hours(hours));
     if (c.date != Date::None) advert->setExpiring(when);
-    const std::string expected =
-        c.key ? kit::DVLocalization::substitute(env()->text(c.key), {*app::Helper::stringFromDate(when)}) : "";
+    const auto shown = app::Helper::stringFromDate(when).value();
+    const std::string expected = c.key ? kit::DVLocalization::substitute(env()->text(c.key), {shown}) : "";
     // The list's row and the management screen's summary.
     auto row = std::make_shared<MyAdvertTableViewCell>(env()->theme());
     row->construct();
@@ -282,8 +303,16 @@ TEST_F(OwnAdverts, TheStatusLineAgreesWithTheState) {
     auto* summary = dynamic_cast<app::AdvertEditingTableViewCell*>(screen->tableView().cellForRow({0, 0}));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->lblDate().text(), expected);
+    auto* header = dynamic_cast<app::AdInfoHeaderView*>(screen->tableView().tableHeaderView().get());
+    ASSERT_EQ(header != nullptr, c.notice != nullptr);
+    if (header) {
+      EXPECT_EQ(header->lblDescription().text(),
+                kit::DVLocalization::substitute(env()->text(c.notice), {shown}));
+    }
   }
   EXPECT_EQ(env()->text("apps.ownadvert.draft"), "Entwurf – nicht veröffentlicht");
+  EXPECT_EQ(kit::DVLocalization::substitute(env()->text("apps.ownadvert.onlinepastend"), {"10.12.2026"}),
+            "Online, Laufzeitende: 10.12.2026");
 }
 
 // The title of an own advert keeps clear of the premium band only when the band shows: without it the
@@ -333,7 +362,8 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
       {10, {81, 44, 44, 133}, true, "#Pausieren"},
       {5, {81, 44, 44, 133}, false, "#Pausieren"},
       {2, {81, 44, 44, 133}, false, "#Aktivieren"},
-      // Online past its date by the device's clock: the state decides, the notice tells it online.
+      // Online past its date by the model's clock: the state decides, the notice tells it online, its run
+      // ended.
       {10, {81, 44, 44, 133}, true, "#Pausieren", true},
   };
   for (const auto& c : cases) {
@@ -356,7 +386,8 @@ TEST_F(OwnAdverts, TheManagementRowsFollowTheStateAtLoad) {
     EXPECT_EQ(header != nullptr, c.notice);
     if (header) {
       EXPECT_EQ(header->lblDescription().text(),
-                kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
+                kit::DVLocalization::substitute(env()->text(c.datePassed ? "apps.ownadvert.onlinepastendnotice"
+                                                                          : "#Ihr Inserat ist noch bis am %@ online."),
                                                 {*app::Helper::stringFromDate(advert->expiring())}));
       EXPECT_EQ(header->button().title(ui::StateNormal), env()->text("#JetZt Verlangern"));
       EXPECT_FALSE(header->button().hasActionsFor(ui::TouchUpInside)) << "extending leads nowhere";
@@ -606,6 +637,23 @@ INSTANTIATE_TEST_SUITE_P(
 // The question names the advert by its title as the member wrote it; a title of any length is cut with an
 // ellipsis so that the buttons stay in the window, and an advert without a title is asked about as "this
 // advert".
+// The delete question marks its delete button as the platforms mark an action that cannot be undone: red
+// and not bold, never in the blue of "cancel" beside it, and legible on the alert's box.
+void expectDestructiveDelete(const ui::AlertView& alert) {
+  ASSERT_EQ(alert.numberOfButtons(), 2);
+  EXPECT_EQ(alert.destructiveButtonIndex(), 1);
+  auto* cancel = alert.buttonAtIndex(0);
+  auto* remove = alert.buttonAtIndex(1);
+  ASSERT_TRUE(cancel && remove);
+  const auto red = remove->titleColor(ui::StateNormal);
+  EXPECT_GT(red.red, 0.6);
+  EXPECT_LT(red.green, 0.2);
+  EXPECT_LT(red.blue, 0.2);
+  EXPECT_NE(red, cancel->titleColor(ui::StateNormal)) << "never the blue of cancel";
+  EXPECT_NE(remove->titleFont().weight(), ui::FontWeight::Medium);
+  EXPECT_GE(ui::contrastRatio(red, alert.box().backgroundColor()), 4.5);
+}
+
 TEST_F(OwnAdverts, TheDeleteQuestionNamesTheAdvertWhateverItsTitle) {
   const std::string longest(100, 'x');
   struct Case {
@@ -635,6 +683,7 @@ TEST_F(OwnAdverts, TheDeleteQuestionNamesTheAdvertWhateverItsTitle) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), c.named ? kit::DVLocalization::substitute(text("apps.message.deleteadvert"), {*c.named})
                                         : text("apps.message.deleteadvert.untitled"));
+    ASSERT_NO_FATAL_FAILURE(expectDestructiveDelete(*alert));
     for (int i = 0; i < alert->numberOfButtons(); ++i) {
       auto* button = alert->buttonAtIndex(i);
       ASSERT_NE(button, nullptr);
@@ -922,16 +971,39 @@ TEST_P(OwnAdvertsSnapshots, ListAndManagementOfEachState) {
     settleAll();
   }
 
-  // Online past its date by the device's clock: the back-end's state decides, the notice says online.
+  // Online past its date by the model's clock: the back-end's state decides; the row and the notice say
+  // online, its run ended on that day, never "until" it.
   (*list->adverts())[0]->setExpiring(passed);
+  list->tableView().reloadData();
+  settleAll();
+  auto* row = dynamic_cast<MyAdvertTableViewCell*>(list->tableView().cellForRow({0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->lblDate().text(), kit::DVLocalization::substitute(env()->text("apps.ownadvert.onlinepastend"),
+                                                                   {*app::Helper::stringFromDate(passed)}));
+  EXPECT_LE(ui::TextMeasurer::standard().widthOf(row->lblDate().text(), row->lblDate().font()),
+            row->lblDate().frame().width() + 0.5)
+      << "the line shows whole";
+  driver().snapshot("own-adverts-list-online-date-passed-" + suffix);
   auto late = openAdvert(*list, 0);
   ASSERT_TRUE(late);
   auto* header = dynamic_cast<app::AdInfoHeaderView*>(late->tableView().tableHeaderView().get());
   ASSERT_TRUE(header);
   EXPECT_EQ(header->lblDescription().text(),
-            kit::DVLocalization::substitute(env()->text("#Ihr Inserat ist noch bis am %@ online."),
+            kit::DVLocalization::substitute(env()->text("apps.ownadvert.onlinepastendnotice"),
                                             {*app::Helper::stringFromDate(passed)}));
   driver().snapshot("own-advert-online-date-passed-" + suffix);
+
+  // The delete question, its delete button red; cancelled.
+  auto* buttons = buttonsOf(*late);
+  ASSERT_TRUE(buttons);
+  driver().tap(buttons->btnDelete());
+  driver().runUntilIdle();
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectDestructiveDelete(*alert));
+  driver().snapshot("own-advert-delete-question-" + suffix);
+  ASSERT_TRUE(driver().tapAlertButton(0));
+  settleAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(DevicesAndLanguages, OwnAdvertsSnapshots,

@@ -23,7 +23,7 @@ TEST(ThemeColorsTest, EveryColourOfTheTable) {
       {"expiredButtonColor", 151, 4, 11},         {"buttonTextColor", 208, 2, 2},
       {"titleTableViewColor", 155, 155, 155},     {"titleInfoColor", 14, 113, 174},
       {"descriptionColor", 187, 187, 187},        {"lineColor", 217, 217, 217},
-      {"redColor", 210, 23, 23},                  {"galleryBackgroundColor", 222, 222, 222},
+      {"redColor", 176, 20, 20},                  {"galleryBackgroundColor", 222, 222, 222},
       {"navigationBarColor", 248, 248, 248},      {"backgroundColor", 238, 238, 238},
       {"detailNoImageColor", 246, 246, 246},      {"tableViewCellSeparatorColor", 218, 218, 218},
       {"detailPostedDateColor", 102, 102, 102},

@@ -90,7 +90,7 @@ TEST_F(KivanoThemeTest, EveryColourThroughItsAccessor) {
       {&ApplicationThemeDelegate::titleInfoColor, 14, 113, 174},
       {&ApplicationThemeDelegate::descriptionColor, 187, 187, 187},
       {&ApplicationThemeDelegate::lineColor, 217, 217, 217},
-      {&ApplicationThemeDelegate::redColor, 210, 23, 23},
+      {&ApplicationThemeDelegate::redColor, 176, 20, 20},
       {&ApplicationThemeDelegate::galleryBackgroundColor, 222, 222, 222},
       {&ApplicationThemeDelegate::navigationBarColor, 248, 248, 248},
       {&ApplicationThemeDelegate::backgroundColor, 238, 238, 238},
