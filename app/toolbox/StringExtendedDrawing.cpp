@@ -38,10 +38,15 @@ void StringExtended::drawLinesInRect(ui::Painter& painter, const std::vector<ui:
                                      const ui::Font& font, ui::Color color) {
   const double line = font.lineHeight();
   double y = rect.origin.y;
+  // Marks stacked on a letter reach far above and below its line: they stay inside the text's own rect,
+  // off the heading and lines drawn beside it.
+  painter.save();
+  painter.clipTo(rect);
   for (const auto& l : lines) {
     painter.drawTextLine(l.text, {rect.origin.x, y, rect.size.width, line}, font, color, ui::TextAlignment::Left);
     y += line;
   }
+  painter.restore();
 }
 
 void StringExtended::drawInRect(ui::Painter& painter, std::string_view text, const ui::Rect& rect, const ui::Font& font,

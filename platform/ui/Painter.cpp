@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/ShownText.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/detail/FontEntry.h"
 #include "platform/ui/detail/ImageData.h"
@@ -364,6 +365,10 @@ void Painter::drawImage(const Image& image, const Rect& rect, ContentMode mode, 
 
 void Painter::drawTextLine(std::string_view text, const Rect& rect, const Font& font, Color color,
                            TextAlignment alignment, bool underline, bool strikethrough) {
+  if (needsShowing(text, true)) {
+    drawTextLine(shownText(text, true), rect, font, color, alignment, underline, strikethrough);
+    return;
+  }
   auto* p = impl_->painter;
   if (impl_->visible) {
     // Glyphs may reach past the line's box (accents above, descenders below): a line's height around it.

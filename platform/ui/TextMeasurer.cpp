@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/ui/ShownText.h"
 #include "platform/ui/detail/FontEntry.h"
 #include "platform/ui/detail/TextLayoutCache.h"
 #include "platform/ui/detail/TextShaping.h"
@@ -412,6 +413,7 @@ const TextMeasurer& TextMeasurer::standard() {
 }
 
 std::string TextMeasurer::truncate(std::string_view text, const Font& font, double width, LineBreakMode mode) const {
+  if (needsShowing(text, true)) return truncate(shownText(text, true), font, width, mode);
   if (mode == LineBreakMode::Clip || mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap)
     mode = LineBreakMode::TruncateTail;
   // The text's start and end as far as a line shows them: of a long text, the shortest of growing pieces
@@ -540,6 +542,11 @@ std::vector<TextMeasurer::LineBreak> TextMeasurer::breakParagraph(std::string_vi
 
 std::vector<TextLine> TextMeasurer::layout(std::string_view text, const Font& font, double maxWidth, int maxLines,
                                            LineBreakMode mode) const {
+  // Laid out as it is drawn: its line breaks, tabs and directional overrides as shownText has them (on
+  // one line when the layout does not wrap, as computeLayout decides).
+  const bool oneLine =
+      !(maxWidth > 0 && (mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap || maxLines != 1));
+  if (needsShowing(text, oneLine)) return layout(shownText(text, oneLine), font, maxWidth, maxLines, mode);
   auto* cache = layoutCache();
   if (!cache) return computeLayout(text, font, maxWidth, maxLines, mode);
   std::string key = cacheKey('R', font, maxWidth, maxLines, static_cast<int>(mode), text);

@@ -364,6 +364,36 @@ TEST(TextMeasurer, ANarrowNoBreakSpaceIsDrawnNarrowAndHoldsItsMarkToTheWord) {
   }
 }
 
+// A text laid out as it is drawn, whoever wrote it: each way of writing a line break breaks the line (a
+// blank where one line shows), a tab is a blank, and an embedding or override is closed where it opens,
+// so it turns nothing around.
+TEST(TextMeasurer, LineBreaksTabsAndDirectionalOverridesAreLaidOutAsTheyShow) {
+  const std::string rlo = "\u202E", lro = "\u202D", rle = "\u202B", lre = "\u202A", pdf = "\u202C";
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // wrapped at 200 points
+    std::string oneLine;             // on a line of its own, unwrapped
+  };
+  const Case cases[] = {
+      {"a\rb", {"a", "b"}, "a b"},
+      {"a\r\nb", {"a", "b"}, "a b"},
+      {"a\nb", {"a", "b"}, "a b"},
+      {"a\u2028b\u2029c", {"a", "b", "c"}, "a b c"},
+      {"a\r\rb", {"a", "", "b"}, "a  b"},
+      {"a\tb", {"a b"}, "a b"},
+      {"Yak " + rlo + "-.0051 FHC", {"Yak " + rlo + pdf + "-.0051 FHC"}, "Yak " + rlo + pdf + "-.0051 FHC"},
+      {lro + "x" + rle + "y" + lre + "z", {lro + pdf + "x" + rle + pdf + "y" + lre + pdf + "z"},
+       lro + pdf + "x" + rle + pdf + "y" + lre + pdf + "z"},
+      {"plain text", {"plain text"}, "plain text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(texts(kTen.layout(c.text, kFont, 200, 0)), c.lines);
+    EXPECT_EQ(texts(kTen.layout(c.text, kFont, 0, 1)), std::vector<std::string>{c.oneLine});
+    EXPECT_EQ(kTen.truncate(c.text, kFont, 1000), c.oneLine);
+  }
+}
+
 TEST(Font, SameRequestSameIdentityAndUnknownFamiliesAreLogged) {
   EXPECT_EQ(ui::Font::named("HelveticaNeue-Light", 14), ui::Font::named("HelveticaNeue-Light", 14));
   EXPECT_NE(ui::Font::named("HelveticaNeue-Light", 14), ui::Font::named("HelveticaNeue-Light", 13));

@@ -32,16 +32,23 @@ namespace detail {
 // few milliseconds and its height within Qt's widget geometry.
 inline constexpr std::size_t kPageTitleLength = 500;
 inline constexpr std::size_t kPageDescriptionLength = 20000;
-// A short fact a reply gives that a page shows (the seller's name, street and place, the region, the
-// seller's language) takes at most kPageFactLines lines, the last one ending with "…" when more remains,
-// and is cut at kPageFactLength UTF-16 units before it is laid out, a little more than those lines hold
-// in the widest column. A real one takes a line or two; a megabyte costs what those lines cost.
+// A text of the advert's seller or contact address that a page shows is shown whole up to its bound in
+// UTF-16 units, as many lines as it takes, and cut with "…" after that; a megabyte from a hostile reply
+// costs the page what the bound's units cost. A character takes at most two units.
+// - The seller's name and street: the insertion bounds neither, and no text field of the back-end takes
+//   more than 4,000 characters.
+inline constexpr std::size_t kPageFieldLength = 8000;
+// - The place (country code and city of at most 30 characters each, and the zip) and the region.
+inline constexpr std::size_t kPagePlaceLength = 500;
+// - The phone number, of at most 30 characters (shown on one line, cut with "…" where the row ends).
+inline constexpr std::size_t kPagePhoneLength = 200;
+// A short text of the app's own beside them (a heading, the seller's language) takes at most
+// kPageFactLines lines, the last one ending with "…" when more remains.
 inline constexpr int kPageFactLines = 4;
-inline constexpr std::size_t kPageFactLength = 200;
-// A row of the attribute table (a value written as a text, the entries of a multiple choice a line each)
-// and the sentence naming the seller's web site, likewise.
-inline constexpr int kPageTextLines = 20;
-inline constexpr std::size_t kPageTextLength = 500;
+// A row of the attribute table (a value written as a text of at most 4,000 characters, or the entries of
+// a multiple choice a line each) and the sentence naming the seller's web site: shown whole up to
+// kPageTextLength units, as many lines as that takes.
+inline constexpr std::size_t kPageTextLength = 20000;
 // The text cut after `maxLength` UTF-16 units at a character cluster's start, with "…" in place of the
 // rest (trailing blanks before it dropped); unchanged when it is no longer.
 std::optional<std::string> boundedPageText(std::optional<std::string> text, std::size_t maxLength);

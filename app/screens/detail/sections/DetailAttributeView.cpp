@@ -114,9 +114,9 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
   rows.push_back({style.localized("apps.advertid"), std::to_string(advert->id())});
   if (const auto posted = Helper::stringFromDate(advert->posted()))
     rows.push_back({style.localized("apps.lastupdated"), *posted});
-  // The region and a value written as a text come from the reply: cut where the table stops laying them out.
+  // The region and a value written as a text come from the reply: whole up to the page's bounds.
   if (const auto region = detail::boundedPageText(Helper::removeEndSpaceAndNewLineFrom(advert->location()),
-                                                  detail::kPageFactLength))
+                                                  detail::kPagePlaceLength))
     rows.push_back({style.localized("apps.region"), *region});
 
   for (const auto group : groupDetailAttributes(attributes)) {
@@ -124,10 +124,16 @@ std::vector<DetailAttributeRow> DetailAttributeView::arrayOfAttributesInfoForAdv
     const auto members = subAttributesForGroup(group, attributes);
     if (members.empty()) continue;
     std::vector<std::string> values;
+    std::size_t length = 0;
     bool allYes = true;
     for (const auto& member : members) {
+      // Values past the row's bound would be cut away below: a reply's thousands are not looked up.
+      if (length > detail::kPageTextLength) break;
       const auto text = AdvertDetailHelper::valueOfAdvertDetailAttribute(member);
-      if (!Helper::isEmptyText(text)) values.push_back(*text);
+      if (!Helper::isEmptyText(text)) {
+        length += text->size() + 1;
+        values.push_back(*text);
+      }
       // A yes/no value says yes by its chosen entry (the master data's "yes") or by a number.
       allYes = allYes && (member->attributeEntryId() != 0 || member->inputNumber().value_or(0) != 0);
     }
@@ -172,10 +178,9 @@ DetailAttributeLayout DetailAttributeLayout::make(const std::vector<DetailAttrib
   double y = kTop;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto font = bold[i] ? style.theme.boldFont14() : style.theme.lightFont14();
-    // A row shows a few lines of a text of any length (the region, a value written as a text), the last
-    // cut with "…" where the drawing runs out of them.
-    const double labelHeight = style.heightForText(rows[i].label, column, font, detail::kPageTextLines);
-    const double valueHeight = style.heightForText(rows[i].value, column, font, detail::kPageTextLines);
+    // A row is as tall as its whole texts (bounded in length when the rows were made).
+    const double labelHeight = style.heightForText(rows[i].label, column, font);
+    const double valueHeight = style.heightForText(rows[i].value, column, font);
     Row row;
     row.row = rows[i];
     row.bold = bold[i];

@@ -134,14 +134,15 @@ DetailContactSellerView::SellerBlock DetailContactSellerView::sellerBlockInDetai
     if (user && user->isSmsValidated()) shown.push_back(badges.sms);
     if (advert->isSKGValidated()) shown.push_back(badges.skg);
   }
-  // The text (cut at the page's bound) with its frame at (left, y): the block's width, narrowed until
-  // none of its lines lies beside a badge it would run under.
-  auto place = [&](const std::optional<std::string>& text, double y, const ui::Font& font) -> SellerText {
-    const auto shownText = detail::boundedPageText(text, detail::kPageFactLength);
+  // The text (whole up to the page's bound) with its frame at (left, y): the block's width, narrowed
+  // until none of its lines lies beside a badge it would run under.
+  auto place = [&](const std::optional<std::string>& text, double y, const ui::Font& font,
+                   std::size_t bound = detail::kPageFieldLength) -> SellerText {
+    const auto shownText = detail::boundedPageText(text, bound);
     double textWidth = width;
     for (;;) {
       const double height =
-          detail::sectionTextHeight(shownText, textWidth, font, measurer, detail::kPageFactLines);
+          detail::sectionTextHeight(shownText, textWidth, font, measurer, 0);
       if (height <= 0) return {};
       double room = width;
       for (const auto& badge : shown)
@@ -169,7 +170,7 @@ DetailContactSellerView::SellerBlock DetailContactSellerView::sellerBlockInDetai
   y += block.street.frame.height();
   auto address = advert ? advert->address() : nullptr;
   const auto line = addressLine(address.get());
-  block.address = place(line, y, font);
+  block.address = place(line, y, font, detail::kPagePlaceLength);
 
   const double n = block.name.frame.height();
   const double g = registration ? block.registration.frame.height() + 12 : 0;
@@ -203,7 +204,7 @@ double DetailContactSellerView::heightOfContactSellerWithExternalURLInDetail(con
                                                    measurer, detail::kPageFactLines) +
                              12;
   const double x = detail::sectionTextHeight(externalContactText(advert, environment), width,
-                                             theme.lightFont14(), measurer, detail::kPageTextLines);
+                                             theme.lightFont14(), measurer, 0);
   return t + x + 60;
 }
 
@@ -319,8 +320,8 @@ void DetailContactSellerView::layoutSubviews() {
     }
     const auto sentence = externalContactText(advert_, *environment_);
     const double sentenceHeight =
-        detail::sectionTextHeight(sentence, width, theme.lightFont14(), measurer, detail::kPageTextLines);
-    detail::placeSectionLabel(*external_, sentence, {left, y, width, sentenceHeight}, detail::kPageTextLines);
+        detail::sectionTextHeight(sentence, width, theme.lightFont14(), measurer, 0);
+    detail::placeSectionLabel(*external_, sentence, {left, y, width, sentenceHeight}, 0);
     return;
   }
 
@@ -328,7 +329,7 @@ void DetailContactSellerView::layoutSubviews() {
   auto show = [](ui::Label& label, const SellerText& text) {
     detail::placeSectionLabel(label,
                               text.frame.isEmpty() ? std::nullopt : std::optional<std::string>(text.text),
-                              text.frame, detail::kPageFactLines);
+                              text.frame, 0);
   };
   show(*title_, block.title);
   show(*userName_, block.name);

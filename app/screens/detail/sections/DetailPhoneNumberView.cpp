@@ -94,7 +94,7 @@ void DetailPhoneNumberView::updatePosition() {
   const double room = bounds().width() - 2 * kInset - (icon ? icon->size().width : 0) -
                       3 * static_cast<double>(theme.smallPadding());
   const std::string title = ui::TextMeasurer::standard().truncate(
-      detail::boundedPageText(number, detail::kPageFactLength).value_or(std::string()), theme.lightFont14(),
+      detail::boundedPageText(number, detail::kPagePhoneLength).value_or(std::string()), theme.lightFont14(),
       std::max(0.0, room));
   theme.setupLinkButton(buttonCall_.get(), title, iconType, LinkIconBeforeTitle, ui::StateNormal);
   if (pad) buttonCall_->setTitleColor(theme.mainTextColor(), ui::StateNormal);

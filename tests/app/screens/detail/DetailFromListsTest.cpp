@@ -17,13 +17,16 @@
 #include "app/screens/account/MyKivanoViewController.h"
 #include "app/screens/detail/AdvertDetailCollectionViewCell.h"
 #include "app/screens/detail/sections/DetailAttributeCell.h"
+#include "app/screens/detail/sections/DetailAttributeView.h"
 #include "app/screens/detail/AdvertDetailCollectionViewController.h"
 #include "app/screens/detail/DetailContactSellerViewController.h"
 #include "app/screens/detail/common/DetailPhotoGallery.h"
 #include "app/screens/detail/common/DetailSectionSupport.h"
 #include "app/screens/detail/gallery/DetailGalleryCollectionView.h"
 #include "app/screens/detail/sections/DetailContactSellerView.h"
+#include "app/screens/detail/sections/DetailDescriptionView.h"
 #include "app/screens/detail/sections/DetailMoreListingView.h"
+#include "app/screens/detail/sections/DetailPhoneNumberView.h"
 #include "app/screens/detail/sections/DetailSharingCell.h"
 #include "app/screens/detail/sections/DetailSharingView.h"
 #include "app/screens/detail/tablet/AdvertDetailCollectionViewCell_iPad.h"
@@ -31,6 +34,7 @@
 #include "app/screens/detail/tablet/DetailHeaderView.h"
 #include "app/screens/favourites/FavouritesViewController.h"
 #include "app/screens/insertion/NewAdViewController.h"
+#include "app/screens/common/AdvertListBackgroundTitleView.h"
 #include "app/screens/common/AdvertListCollectionViewCell.h"
 #include "app/screens/search/AdvertListMemberViewController.h"
 #include "app/screens/search/AdvertSearchResultsViewController.h"
@@ -38,8 +42,12 @@
 #include "app/services/SharingComposerViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/shell/theme/KivClearTextButton.h"
+#include "app/toolbox/StringExtended.h"
+#include "kit/db/DVDatabase.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -741,33 +749,59 @@ struct MegabyteCase {
 };
 void PrintTo(const MegabyteCase& c, std::ostream* os) { *os << c.name; }
 
-// The advert in the stand-in's results opened first, as 4001 with its own texts, and the one opened next,
-// as 4001 with a megabyte in the case's fields.
-constexpr int kOrdinaryAdvert = 4003, kLongAdvert = 4004;
+// The most of a field's text that the page shows, in UTF-16 units.
+std::size_t shownBound(Field field) {
+  switch (field) {
+    case Field::Name:
+    case Field::Street:
+      return app::detail::kPageFieldLength;
+    case Field::Phone:
+      return app::detail::kPagePhoneLength;
+    case Field::Colour:
+      return app::detail::kPageTextLength;
+    default:
+      return app::detail::kPagePlaceLength;
+  }
+}
+
+// The advert in the stand-in's results opened first, as 4001 with its own texts; the one opened next, as
+// 4001 with the case's fields holding as much of the megabyte as the page shows; the one opened last, as
+// 4001 with the megabyte in them.
+constexpr int kOrdinaryAdvert = 4003, kLongestAdvert = 4006, kLongAdvert = 4004;
 
 // An advert whose reply holds a megabyte in one of those texts (in words or without a break) opens from
 // the results, is read down to its end and has its contact card opened (on the tablet: the pane beside
-// the results), with the layout work of the same steps on the same advert with its own texts, at most
-// three times over: each of those texts adds at most twice that (a place stalled the phone's page for six
-// seconds, the tablet's window for eight). Each such text shows a few lines, the last one cut with "…".
+// the results), with at most twice the layout work of the same steps on the advert whose texts are as
+// long as the page shows them (a place stalled the phone's page for six seconds, the tablet's window for
+// eight). Each such text shows up to its bound, cut there with "…".
 class MegabyteTexts : public LongTexts, public ::testing::WithParamInterface<MegabyteCase> {
  protected:
   void SetUp() override {
     LongTexts::SetUp();
     answerAs4001(kOrdinaryAdvert, [](Json&) {});
+    // Each its own seller, so that one's name is not read for the other's.
+    answerAs4001(kLongestAdvert, [](Json& advert) {
+      advert["User"]["Id"] = 94006;
+      const auto text = megabyte(GetParam().words);
+      for (const auto field : GetParam().fields) fill(advert, field, text.substr(0, shownBound(field)));
+    });
     answerAs4001(kLongAdvert, [](Json& advert) {
+      advert["User"]["Id"] = 94004;
       const auto text = megabyte(GetParam().words);
       for (const auto field : GetParam().fields) fill(advert, field, text);
     });
   }
   // The work of the steps against the allowance the fields are given; recorded with the test's result.
   void compare(const std::map<int, std::size_t>& work) {
-    const std::size_t ordinary = work.at(kOrdinaryAdvert), long_ = work.at(kLongAdvert);
+    const std::size_t ordinary = work.at(kOrdinaryAdvert), longest = work.at(kLongestAdvert),
+                      long_ = work.at(kLongAdvert);
     RecordProperty("layout-work-ordinary", std::to_string(ordinary));
+    RecordProperty("layout-work-longest", std::to_string(longest));
     RecordProperty("layout-work-long", std::to_string(long_));
     EXPECT_GT(ordinary, 0u);
-    EXPECT_LT(long_, ordinary * (1 + 2 * GetParam().fields.size()))
-        << "UTF-16 units shaped and looked through, against " << ordinary << " for the advert's own texts";
+    EXPECT_LT(long_, 2 * longest) << "UTF-16 units shaped and looked through, against " << longest
+                                  << " for the texts as long as the page shows them (" << ordinary
+                                  << " for the advert's own)";
   }
   std::string snapshotName(const std::string& what) const {
     return "detail-megabyte-" + what + "-" + GetParam().name;
@@ -779,7 +813,7 @@ TEST_P(MegabyteTexts, OnThePhoneThePageAndItsContactCardCostWhatTheAdvertsOwnTex
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
   std::map<int, std::size_t> work;
-  for (const int id : {kOrdinaryAdvert, kLongAdvert}) {
+  for (const int id : {kOrdinaryAdvert, kLongestAdvert, kLongAdvert}) {
     SCOPED_TRACE(id);
     ui::detail::clearStandardTextLayouts();
     screentest::LayoutWork start;
@@ -797,9 +831,9 @@ TEST_P(MegabyteTexts, OnThePhoneThePageAndItsContactCardCostWhatTheAdvertsOwnTex
       if (id == kLongAdvert) driver().snapshot(snapshotName("phone-seller"));
       for (const auto& [label, lines] : sellerLines(*seller)) {
         SCOPED_TRACE(firstCodePoints(label->text(), 30));
-        EXPECT_LE(lines.size(), static_cast<std::size_t>(app::detail::kPageFactLines));
+        EXPECT_LE(ui::utf16Length(label->text()), app::detail::kPageFieldLength + 1) << "cut at its bound";
         // The place's label has a gap under its lines.
-        EXPECT_LE(label->frame().height(), app::detail::kPageFactLines * label->font().lineHeight() + 7);
+        EXPECT_LE(label->frame().height(), static_cast<double>(lines.size()) * label->font().lineHeight() + 7);
       }
     });
     EXPECT_TRUE(sellerSeen);
@@ -829,7 +863,7 @@ TEST_P(MegabyteTexts, OnThePadThePaneBesideTheResultsCostsWhatTheAdvertsOwnTexts
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
   std::map<int, std::size_t> work;
-  for (const int id : {kOrdinaryAdvert, kLongAdvert}) {
+  for (const int id : {kOrdinaryAdvert, kLongestAdvert, kLongAdvert}) {
     SCOPED_TRACE(id);
     ui::detail::clearStandardTextLayouts();
     screentest::LayoutWork start;
@@ -845,7 +879,7 @@ TEST_P(MegabyteTexts, OnThePadThePaneBesideTheResultsCostsWhatTheAdvertsOwnTexts
     ASSERT_NE(seller, nullptr);
     for (const auto& [label, lines] : sellerLines(*seller)) {
       SCOPED_TRACE(firstCodePoints(label->text(), 30));
-      EXPECT_LE(lines.size(), static_cast<std::size_t>(app::detail::kPageFactLines));
+      EXPECT_LE(ui::utf16Length(label->text()), app::detail::kPageFieldLength + 1) << "cut at the bound";
     }
     work[id] = start.since();
   }
@@ -995,5 +1029,443 @@ INSTANTIATE_TEST_SUITE_P(Languages, TextsBesideMarks,
                          ::testing::Values(LanguageCase{"de", 1}, LanguageCase{"fr", 3},
                                            LanguageCase{"it", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- texts from the back-end as they are drawn ----
+
+// The lines a row of the attribute table draws for its value (what the view paints them with).
+std::vector<std::string> drawnValueLines(app::DetailAttributeView& view, const std::string& label,
+                                         const ui::Font& font) {
+  const auto texts = view.paintedTexts();
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+    if (texts[i].text == label) {
+      std::vector<std::string> lines;
+      for (auto& line : app::StringExtended::linesInRect(texts[i + 1].text, texts[i + 1].rect, font))
+        lines.push_back(std::move(line.text));
+      return lines;
+    }
+  return {};
+}
+
+// A multiple choice of an equipment list: the catalogue holds 40 entries of the fuel attribute (a
+// multiple choice) named in each language, and the adverts opened hold the first 19, 20 or 40.
+class ShownValues : public LongTexts, public ::testing::WithParamInterface<LanguageCase> {
+ protected:
+  static constexpr int kEquipmentAttribute = 32, kFirstEntry = 990001;
+  static std::string entryName(int n, std::int32_t language) {
+    const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+    if (language == 3) return "Équipement " + number + " jantes alu 18 pouces";
+    if (language == 4) return "Dotazione " + number + " cerchi in lega 18 pollici";
+    return "Ausstattung " + number + " Alufelgen 18 Zoll Winterräder";
+  }
+  void addEquipmentEntries() {
+    std::string sql;
+    for (int n = 1; n <= 40; ++n)
+      sql += "INSERT INTO VLAttributeEntries (id, parentId, attributeId, nameDe, nameEn, nameFr, nameIt, sortOrder) "
+             "VALUES (" + std::to_string(kFirstEntry + n - 1) + ", NULL, " + std::to_string(kEquipmentAttribute) +
+             ", '" + entryName(n, 1) + "', 'Equipment " + std::to_string(n) + "', '" + entryName(n, 3) + "', '" +
+             entryName(n, 4) + "', " + std::to_string(100 + n) + ");";
+    auto queue = kit::DVDatabaseManager::sharedDatabaseManager().masterDataDatabaseQueue();
+    ASSERT_TRUE(queue && queue->withDatabase([&](kit::DVDatabase& db) { return db.executeStatements(sql); }));
+  }
+  // Advert `id` answered as 4001 holding the first `count` entries of the equipment list.
+  void answerWithEntries(int id, int count) {
+    answerAs4001(id, [count](Json& advert) {
+      Json values = Json::array();
+      for (const auto& value : advert["Attributes"])
+        if (value.value("AttributeId", 0) != kEquipmentAttribute) values.push_back(value);
+      for (int n = 1; n <= count; ++n)
+        values.push_back({{"Id", 7000 + n}, {"AttributeId", kEquipmentAttribute},
+                          {"AttributeEntryId", kFirstEntry + n - 1}});
+      advert["Attributes"] = values;
+    });
+  }
+  // Every entry is drawn whole, in its order, none cut with "…".
+  void expectEveryEntry(app::DetailAttributeView& view, int count) {
+    const std::int32_t language = GetParam().language;
+    const std::string label = language == 3 ? "Carburant" : language == 4 ? "Carburante" : "Treibstoff";
+    const auto lines = drawnValueLines(view, label, env()->theme().lightFont14());
+    ASSERT_FALSE(lines.empty()) << "no row " << label;
+    std::string drawn;
+    for (const auto& line : lines) {
+      EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line << ": cut";
+      drawn += line + " ";
+    }
+    std::size_t from = 0;
+    for (int n = 1; n <= count; ++n) {
+      const auto at = drawn.find(entryName(n, GetParam().language) + " ", from);
+      EXPECT_NE(at, std::string::npos) << "entry " << n << " of " << count << " not drawn";
+      if (at != std::string::npos) from = at;
+    }
+    EXPECT_EQ(drawn.find(entryName(count + 1, GetParam().language)), std::string::npos);
+  }
+  static constexpr std::pair<int, int> kCounts[] = {{4003, 19}, {4004, 20}, {4006, 40}};
+};
+
+TEST_P(ShownValues, OnThePhoneAMultipleChoiceShowsEveryEntryItHolds) {
+  context().withLanguage(GetParam().language);
+  addEquipmentEntries();
+  for (const auto& [id, count] : kCounts) answerWithEntries(id, count);
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& [id, count] : kCounts) {
+    SCOPED_TRACE(count);
+    auto* pager = tapResult(*results, id);
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    app::DetailAttributeView* view = nullptr;
+    readDown(page->tableView(), [&](double y) {
+      if (auto* shown = ui::testing::Driver::find<app::DetailAttributeView>(*page);
+          shown && ui::testing::Driver::isShowing(*shown) && !view) {
+        view = shown;
+        expectEveryEntry(*view, count);
+        driver().snapshot(*view, "detail-multiple-choice-phone-" + std::string(GetParam().name) + "-" +
+                                     std::to_string(count));
+      }
+      if (count == 40 && static_cast<int>(y) % 600 == 0)
+        driver().snapshot("detail-multiple-choice-phone-page-" + std::string(GetParam().name) + "-" +
+                          std::to_string(static_cast<int>(y)));
+    });
+    EXPECT_NE(view, nullptr);
+    homeStack().popViewController(false);
+    settleAll();
+  }
+}
+
+TEST_P(ShownValues, OnThePadAMultipleChoiceShowsEveryEntryItHolds) {
+  context().withLanguage(GetParam().language);
+  usePad();
+  addEquipmentEntries();
+  for (const auto& [id, count] : kCounts) answerWithEntries(id, count);
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& [id, count] : kCounts) {
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
+    auto* page = paneShowing(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* view = ui::testing::Driver::find<app::DetailAttributeView>(*page);
+    ASSERT_NE(view, nullptr);
+    expectEveryEntry(*view, count);
+    driver().snapshot(*view, "detail-multiple-choice-pad-" + std::string(GetParam().name) + "-" +
+                                 std::to_string(count));
+    if (count == 40)
+      readDown(page->backgroundScrollView(), [&](double y) {
+        driver().snapshot("detail-multiple-choice-pad-page-" + std::string(GetParam().name) + "-" +
+                          std::to_string(static_cast<int>(y)));
+      });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShownValues,
+                         ::testing::Values(LanguageCase{"de", 1}, LanguageCase{"fr", 3},
+                                           LanguageCase{"it", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The drawn lines of a value that holds a line break or a tab as a person may type them: a CR alone, CR LF
+// and LF each break the line; a tab is a blank.
+struct LineBreakCase {
+  int advert;
+  std::string colour;
+  std::vector<std::string> lines;
+};
+const LineBreakCase kLineBreakCases[] = {
+    {4002, "Okapi eins\rzwei\rdrei", {"Okapi eins", "zwei", "drei"}},
+    {4003, "Okapi eins\r\nzwei\r\ndrei", {"Okapi eins", "zwei", "drei"}},
+    {4004, "Okapi eins\nzwei\ndrei", {"Okapi eins", "zwei", "drei"}},
+    {4006, "Okapi eins\tzwei", {"Okapi eins zwei"}},
+};
+
+// Texts that steer their own drawing: a right-to-left override in a title, eighty combining marks on one
+// letter of a description.
+const std::string kOverriddenTitle = "Yak \u202E-.0051 FHC gratis";
+const std::string kStoredOrderTitle = "Yak -.0051 FHC gratis";
+const std::string kStackedMarks = [] {
+  std::string text = "Beschreibung mit vielen Zeichen a";
+  for (int i = 0; i < 80; ++i) text += "\u0301";
+  return text + " und dem Rest des Textes.";
+}();
+
+class ShownTexts : public LongTexts {
+ protected:
+  void answerTheLineBreaks() {
+    for (const auto& c : kLineBreakCases)
+      answerAs4001(c.advert, [&](Json& advert) { fill(advert, Field::Colour, c.colour); });
+  }
+  void expectLines(app::DetailAttributeView& view, const LineBreakCase& c) {
+    EXPECT_EQ(drawnValueLines(view, "Farbe", env()->theme().lightFont14()), c.lines);
+  }
+  // The view draws the overridden title with the same pixels as the title in stored order (set by `set`).
+  void expectDrawnInStoredOrder(ui::View& view, const std::function<void(const std::string&)>& set,
+                                const std::string& name) {
+    const auto shown = ui::Image::fromFile(driver().snapshot(view, name).string());
+    set(kStoredOrderTitle);
+    driver().runUntilIdle();
+    const auto expected = ui::Image::fromFile(driver().snapshot(view, name + "-stored-order").string());
+    set(kOverriddenTitle);
+    driver().runUntilIdle();
+    ASSERT_TRUE(shown && expected);
+    ASSERT_EQ(shown->pixelWidth(), expected->pixelWidth());
+    ASSERT_EQ(shown->pixelHeight(), expected->pixelHeight());
+    EXPECT_TRUE(shown->argbPixels() == expected->argbPixels()) << name << ": not drawn in the order it holds";
+  }
+  // Advert 4003 titled with the override, on its page and in the results' pages (read in lists).
+  void answerTheOverriddenTitle() {
+    answerAs4001(4003, [](Json& advert) { advert["Title"] = kOverriddenTitle; });
+    standin().rewriteReplies("POST", "advertdetails", [](const std::string& body) {
+      Json reply = Json::parse(body, nullptr, false);
+      std::function<void(Json&)> retitle = [&](Json& json) {
+        if (json.is_object() && json.contains("Title") && json.contains("Id") && json["Id"] == 4003)
+          json["Title"] = kOverriddenTitle;
+        if (json.is_object() || json.is_array())
+          for (auto& inner : json) retitle(inner);
+      };
+      retitle(reply);
+      return reply.is_discarded() ? body : reply.dump();
+    });
+  }
+  // Every showing label or result card's title that holds the overridden title draws it in stored
+  // order; returns how many.
+  int expectTitlesInStoredOrder(const std::string& name) {
+    int seen = 0;
+    for (auto* label : ui::testing::Driver::findAll<ui::Label>(window().rootView()))
+      if (ui::testing::Driver::isShowing(*label) && label->text() == kOverriddenTitle)
+        expectDrawnInStoredOrder(
+            *label, [label](const std::string& text) { label->setText(text); }, name + "-" + std::to_string(seen++));
+    for (auto* card : ui::testing::Driver::findAll<app::AdvertListBackgroundTitleView>(window().rootView()))
+      if (ui::testing::Driver::isShowing(*card) && card->title() == kOverriddenTitle)
+        expectDrawnInStoredOrder(
+            *card, [card](const std::string& text) { card->setTitle(text); }, name + "-" + std::to_string(seen++));
+    return seen;
+  }
+};
+
+TEST_F(ShownTexts, OnThePhoneALoneCrBreaksTheLineAndATabIsABlank) {
+  answerTheLineBreaks();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kLineBreakCases) {
+    SCOPED_TRACE(c.colour);
+    auto* pager = tapResult(*results, c.advert);
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* page = pageShowing(*pager);
+    ASSERT_NE(page, nullptr);
+    app::DetailAttributeView* view = nullptr;
+    readDown(page->tableView(), [&](double) {
+      if (auto* shown = ui::testing::Driver::find<app::DetailAttributeView>(*page);
+          shown && ui::testing::Driver::isShowing(*shown) && !view) {
+        view = shown;
+        expectLines(*view, c);
+        driver().snapshot(*view, "detail-line-breaks-phone-" + std::to_string(c.advert));
+      }
+    });
+    EXPECT_NE(view, nullptr);
+    homeStack().popViewController(false);
+    settleAll();
+  }
+}
+
+TEST_F(ShownTexts, OnThePadALoneCrBreaksTheLineAndATabIsABlank) {
+  usePad();
+  answerTheLineBreaks();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  for (const auto& c : kLineBreakCases) {
+    SCOPED_TRACE(c.colour);
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(c.advert), 0)));
+    auto* page = paneShowing(c.advert);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* view = ui::testing::Driver::find<app::DetailAttributeView>(*page);
+    ASSERT_NE(view, nullptr);
+    expectLines(*view, c);
+    driver().snapshot(*view, "detail-line-breaks-pad-" + std::to_string(c.advert));
+  }
+}
+
+// The title shows in the order it holds in the results and on the advert page, not turned around by the
+// override it holds.
+TEST_F(ShownTexts, OnThePhoneARightToLeftOverrideTurnsNothingAround) {
+  answerTheOverriddenTitle();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  auto* pager = tapResult(*results, 4003);
+  ASSERT_NE(pager, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+  settleAll();
+  EXPECT_GE(expectTitlesInStoredOrder("detail-override-phone-page"), 1);
+  driver().snapshot("detail-override-phone-page");
+  homeStack().popViewController(false);
+  settleAll();
+  driver().snapshot("detail-override-phone-results");
+  EXPECT_GE(expectTitlesInStoredOrder("detail-override-phone-results"), 1);
+}
+
+TEST_F(ShownTexts, OnThePadARightToLeftOverrideTurnsNothingAround) {
+  usePad();
+  answerTheOverriddenTitle();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4003), 0)));
+  auto* page = paneShowing(4003);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+  settleAll();
+  driver().snapshot("detail-override-pad");
+  EXPECT_GE(expectTitlesInStoredOrder("detail-override-pad"), 2) << "the card and the page's title";
+}
+
+// Marks stacked on a letter of the description stay inside the description's text: the heading above it
+// draws as it does over a plain description.
+TEST_F(ShownTexts, OnThePadStackedMarksStayOffTheDescriptionsHeading) {
+  usePad();
+  answerAs4001(4003, [](Json& advert) { advert["Description"] = "Beschreibung mit vielen Zeichen a und dem Rest."; });
+  answerAs4001(4004, [](Json& advert) { advert["Description"] = kStackedMarks; });
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  std::map<int, std::vector<std::uint32_t>> headings;
+  for (const int id : {4003, 4004}) {
+    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
+    auto* page = paneShowing(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+    settleAll();
+    auto* description = ui::testing::Driver::find<app::DetailDescriptionView>(*page);
+    ASSERT_NE(description, nullptr);
+    const auto layout = description->currentLayout();
+    ASSERT_TRUE(layout.title);
+    const auto image = ui::Image::fromFile(
+        driver().snapshot(*description, "detail-stacked-marks-pad-" + std::to_string(id)).string());
+    ASSERT_TRUE(image);
+    // Everything above the text: the heading and the gap under it.
+    const int rows = static_cast<int>(layout.textFrame.minY() * image->scale());
+    ASSERT_GT(rows, 0);
+    const auto pixels = image->argbPixels();
+    headings[id].assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(rows) * image->pixelWidth());
+  }
+  EXPECT_TRUE(headings[4004] == headings[4003]) << "the marks reach the heading";
+}
+
+// The longest value each field of a real back-end holds shows whole on the advert page: a text value of
+// 4,000 characters, a seller's name and a street longer than any real one, a city and a phone of 30.
+struct LongestCase {
+  Field field;
+  std::string text;
+};
+const std::vector<LongestCase>& longestCases() {
+  static const std::vector<LongestCase> cases = [] {
+    std::string colour;
+    for (int i = 0; colour.size() < 4000; ++i)
+      colour += (colour.empty() ? "" : " ") + std::string("Dunkelblau") + std::to_string(i % 10);
+    colour.resize(4000);
+    if (colour.back() == ' ') colour.back() = 'x';
+    std::string name = "Garage und Carrosserie";
+    while (name.size() < 190) name += " Gebrüder Müller-Lüdenscheidt";
+    std::string street = "Chemin";
+    while (street.size() < 290) street += " de la Petite-Grande-Rue-du-Vieux-Moulin";
+    return std::vector<LongestCase>{{Field::Colour, colour},
+                                    {Field::Name, name},
+                                    {Field::Street, street},
+                                    {Field::City, "Saint-Blaise-sur-le-Lac Ouest"},
+                                    {Field::Phone, "044 123 45 67 (abends ab 18 h)"}};
+  }();
+  return cases;
+}
+
+class LongestValues : public ShownTexts {
+ protected:
+  void answerTheLongest() {
+    answerAs4001(4003, [](Json& advert) {
+      for (const auto& c : longestCases()) fill(advert, c.field, c.text);
+    });
+  }
+  // The drawn lines of the value, the seller's labels and the phone's link, each text found whole.
+  void expectWhole(ui::View& page) {
+    auto* attributes = ui::testing::Driver::find<app::DetailAttributeView>(page);
+    auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(page);
+    auto* phone = ui::testing::Driver::find<app::DetailPhoneNumberView>(page);
+    ASSERT_TRUE(attributes && seller && phone);
+    seller->layoutIfNeeded();
+    phone->layoutIfNeeded();
+    auto joined = [](const std::vector<std::string>& lines) {
+      std::string out;
+      for (const auto& line : lines) out += (out.empty() ? "" : " ") + line;
+      return out;
+    };
+    for (const auto& c : longestCases()) {
+      SCOPED_TRACE(firstCodePoints(c.text, 30));
+      if (c.field == Field::Colour) {
+        EXPECT_EQ(joined(drawnValueLines(*attributes, "Farbe", env()->theme().lightFont14())), c.text);
+      } else if (c.field == Field::Phone) {
+        EXPECT_EQ(phone->buttonCall().currentTitle(), c.text);
+      } else {
+        // Lines break after a hyphen too: compared without blanks.
+        auto unspaced = [](std::string text) {
+          std::erase(text, ' ');
+          return text;
+        };
+        bool found = false;
+        for (const auto& [label, lines] : sellerLines(*seller))
+          found = found || unspaced(joined(lines)).find(unspaced(c.text)) != std::string::npos;
+        EXPECT_TRUE(found) << "not drawn whole";
+      }
+    }
+  }
+};
+
+TEST_F(LongestValues, OnThePhoneEachFieldsLongestValueShowsWhole) {
+  answerTheLongest();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  auto* pager = tapResult(*results, 4003);
+  ASSERT_NE(pager, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
+  settleAll();
+  auto* page = pageShowing(*pager);
+  ASSERT_NE(page, nullptr);
+  bool checked = false;
+  readDown(page->tableView(), [&](double y) {
+    driver().snapshot("detail-longest-phone-" + std::to_string(static_cast<int>(y)));
+    auto* seller = ui::testing::Driver::find<app::DetailContactSellerView>(*page);
+    auto* phone = ui::testing::Driver::find<app::DetailPhoneNumberView>(*page);
+    auto* attributes = ui::testing::Driver::find<app::DetailAttributeView>(*page);
+    if (checked || !seller || !phone || !attributes) return;
+    checked = true;
+    expectWhole(*page);
+  });
+  EXPECT_TRUE(checked) << "the sections were never all there at once";
+}
+
+TEST_F(LongestValues, OnThePadEachFieldsLongestValueShowsWhole) {
+  usePad();
+  answerTheLongest();
+  showApp();
+  auto* results = searchFixedAdverts();
+  ASSERT_NE(results, nullptr);
+  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4003), 0)));
+  auto* page = paneShowing(4003);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
+  settleAll();
+  expectWhole(*page);
+  readDown(page->backgroundScrollView(), [&](double y) {
+    driver().snapshot("detail-longest-pad-" + std::to_string(static_cast<int>(y)));
+  });
+}
 
 }  // namespace detailfromlists

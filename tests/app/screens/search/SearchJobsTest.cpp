@@ -240,6 +240,26 @@ TEST_F(SearchJobs, TheServersJobsOfTheMemberShowNewestFirstAndAreCounted) {
   driver().snapshot("searchjobs-list-phone");
 }
 
+// A name holding a line break or a tab shows on its one line with a blank there, whichever way the line
+// break is written.
+TEST_F(SearchJobs, ALineBreakOrATabInANameIsABlankOnItsRow) {
+  logIn();
+  standin().script("GET", "searchjobs",
+                   {.body = jobsReply({{1, "Velo\rblau"}, {2, "Velo\r\nblau"}, {3, "Velo\nblau"}, {4, "Velo\tblau"}})});
+  tabs();
+  auto list = openList();
+  ASSERT_TRUE(list);
+  auto& table = list->tableView();
+  ASSERT_EQ(table.numberOfRows(0), 4);
+  for (int row = 0; row < 4; ++row) {
+    auto* cell = dynamic_cast<ListSearchJobCell*>(table.cellForRow({0, row}));
+    ASSERT_TRUE(cell);
+    SCOPED_TRACE(cell->textLabel()->text());
+    EXPECT_EQ(cell->textLabel()->displayedLines(), std::vector<std::string>{"Velo blau"});
+  }
+  driver().snapshot("searchjobs-list-line-breaks-phone");
+}
+
 // French sets its narrow no-break space before the colon that joins the status and its value.
 TEST_F(SearchJobs, AFrenchRowSetsANarrowNoBreakSpaceBeforeTheColon) {
   logIn();
