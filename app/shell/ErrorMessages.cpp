@@ -2,10 +2,12 @@
 
 #include "kit/formatters/DVCommonFormattersProvider.h"
 #include "kit/formatters/DVFormatters.h"
+#include "kit/operations/DVOperationTypes.h"
 
 namespace app {
 
 int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
+  if (errorCode && *errorCode == kit::kDVErrorCodeStorageNotWritten) return kStorage;
   if (noInternet) return kNoInternet;
   if (errorCode && *errorCode == kTimedOutErrorCode) return kTimeout;
   return status;
@@ -17,12 +19,14 @@ std::string ErrorMessages::errorMessageKey(int status) {
     case 500: return "apps.message.servernotavailable";
     case kTimeout: return "apps.message.timeout";
     case kNoInternet: return "apps.message.nointernet";
+    case kStorage: return "apps.message.storagefull";
     default: return "apps.message.otherfail";
   }
 }
 
 std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
-  if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout)
+  if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout ||
+      correctedStatus == kStorage)
     return errorMessageKey(correctedStatus);
   if (kind == Kind::Sending) return "apps.message.sendfail";
   // Only the back-end's refusal of the credentials means a wrong user name or password; a server that
@@ -43,7 +47,8 @@ std::string ErrorMessages::advertMessageKey(int correctedStatus, bool publicatio
   if (correctedStatus == 401) return "apps.message.failedauthetication";
   if (correctedStatus == 404 || correctedStatus == 410) return "apps.message.advertgone";
   if (correctedStatus >= 400 && correctedStatus < 500 && correctedStatus != kTimeout) return "apps.message.advertrefused";
-  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || !publication) return errorMessageKey(correctedStatus);
+  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || correctedStatus == kStorage || !publication)
+    return errorMessageKey(correctedStatus);
   return "apps.message.advertsendfail";
 }
 

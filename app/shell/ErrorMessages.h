@@ -12,6 +12,8 @@ namespace app {
 struct ErrorMessages {
   static constexpr int kNoInternet = -1;
   static constexpr int kTimeout = 504;
+  // Not a status: the reply came, but this device's storage is full or cannot be written.
+  static constexpr int kStorage = -2;
   // The platform's URL-loading time-out code.
   static constexpr int kTimedOutErrorCode = -1001;
   // The back-end refuses a signature dated further than a few minutes from its own clock; a refusal (401)
@@ -20,9 +22,11 @@ struct ErrorMessages {
 
   enum class Kind { General, Sending, Login };
 
-  // No internet wins over everything (-1), then a time-out error (504), else the status unchanged.
+  // A reply the device could not store (kStorage: the request went through, so no internet cannot be the
+  // cause) wins over everything, then no internet (-1), then a time-out error (504), else the status
+  // unchanged.
   static int updateStatus(int status, bool noInternet, std::optional<int> errorCode);
-  // The key of the general text for a status (401, 500, 504, -1, anything else).
+  // The key of the general text for a status (401, 500, 504, -1, kStorage, anything else).
   static std::string errorMessageKey(int status);
   // The key for an already corrected status: sending failures have their own text except for no
   // internet and time-out; a log-in's own text (a wrong user name or password) is for a refusal (401)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/startup/StartUp.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/SafeJson.h"
@@ -98,9 +99,30 @@ bool replyLost(std::int32_t status) {
          (status >= 200 && status < 300);
 }
 
+bool storageRefused(const Outcome& outcome) {
+  if (!outcome.finished || outcome.timedOut || outcome.cancelled) return false;
+  if (outcome.error && outcome.error->code == kit::kDVErrorCodeStorageNotWritten) return true;
+  return outcome.status == kit::DVOperationStatusRejected &&
+         kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabaseRefusesWrites();
+}
+
+std::string advertRowFailure(std::int32_t advertId) {
+  if (kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabaseRefusesWrites())
+    return "advert " + std::to_string(advertId) +
+           " could not be kept on this device: its storage is full or cannot be written";
+  return "no user database";
+}
+
 std::string describeFailure(const Outcome& outcome) {
   if (!outcome.finished || outcome.timedOut) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";
+  // The reply came; the device could not keep it. Waiting does not help while the storage is full.
+  if (storageRefused(outcome)) {
+    std::string line = "this device's storage is full or cannot be written";
+    if (outcome.error && !outcome.error->localizedDescription.empty())
+      line += " (" + printable(outcome.error->localizedDescription.substr(0, 200)) + ")";
+    return line;
+  }
   switch (outcome.status) {
     case 0:
       return "no reply from the back-end (status 0)";

@@ -78,6 +78,14 @@ std::string printable(std::string_view text);
 // accepted reply that could not be read (refused by the model, 1000, or cut off).
 bool replyLost(std::int32_t status);
 
+// Whether the failure is this device refusing to keep what the back-end answered: the model said so, or
+// the reply was refused (1000) while the user database takes no write (a full or read-only storage).
+bool storageRefused(const Outcome& outcome);
+
+// The line for an advert whose row could not be made on the device: its storage refuses writes, or there
+// is no user database.
+std::string advertRowFailure(std::int32_t advertId);
+
 // One line naming what the model reported: no reply (0), time-out (504), refused reply (1000, with the
 // model's reason) or the HTTP status with the back-end's message.
 std::string describeFailure(const Outcome& outcome);

@@ -11,6 +11,7 @@
 #include "app/shell/TabBarViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/Button.h"
@@ -106,7 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"LoginWith401", false, std::nullopt, 401, K::Login, "apps.message.loginfail"},
                       ErrorCase{"LoginWith500", false, std::nullopt, 500, K::Login, "apps.message.servernotavailable"},
                       ErrorCase{"LoginRefusedReply", false, std::nullopt, 1000, K::Login, "apps.message.otherfail"},
-                      ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"}),
+                      ErrorCase{"LoginTimeout", false, -1001, 401, K::Login, "apps.message.timeout"},
+                      // The reply came but the device could not store it: whatever the network says now.
+                      ErrorCase{"NotStored", false, kit::kDVErrorCodeStorageNotWritten, 1000, K::General,
+                                "apps.message.storagefull"},
+                      ErrorCase{"NotStoredOffline", true, kit::kDVErrorCodeStorageNotWritten, 1000, K::General,
+                                "apps.message.storagefull"},
+                      ErrorCase{"SendingNotStored", false, kit::kDVErrorCodeStorageNotWritten, 1000, K::Sending,
+                                "apps.message.storagefull"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BaseControllers, NotYetKnownReachabilityCountsAsNoInternet) {

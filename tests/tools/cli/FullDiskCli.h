@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/TestSupport.h"
+#include "tests/tools/cli/CliProcess.h"
+#include "tools/standin/BackendStandin.h"
+
+namespace clitest {
+
+// kivano-cli on a data folder some of whose files cannot be written, as on a full disk: the
+// write-failing shim (tests/support/fulldisk) fails every write to the files named.
+class FullDiskCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime must be the first library loaded; the shim would come before it";
+#endif
+    standin::StandinOptions options;
+    options.advertCount = 20;
+    server_ = std::make_unique<standin::BackendStandin>(options);
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+  }
+
+  // `fullFiles`: the files that cannot be written (':'-separated parts of their paths); none when empty.
+  CliRun cli(std::vector<std::string> words, const std::string& fullFiles = {}, const std::string& input = {}) {
+    std::vector<std::string> args = {"--data-dir", data_.path().string(), "--base-url", server_->baseUrl()};
+    args.insert(args.end(), words.begin(), words.end());
+    // The folder's own keychain file, not a desktop keychain.
+    std::vector<std::string> environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+    if (!fullFiles.empty()) {
+      environment.push_back(std::string("LD_PRELOAD=") + KIVANO_FULL_DISK_SHIM);
+      environment.push_back("KIVANO_FULL_DISK_FILES=" + fullFiles);
+    }
+    return runCli(args, scratch_.path(), input, environment);
+  }
+
+  std::vector<std::string> memberItems() const {
+    std::vector<std::string> accounts;
+    const auto doc =
+        nlohmann::json::parse(clitest::readAll(data_.path() / "Keychain" / "keychain.json"), nullptr, false);
+    if (!doc.is_object() || !doc.contains("items")) return accounts;
+    for (const auto& item : doc["items"])
+      if (item.value("service", "") == "Velmo") accounts.push_back(item.value("account", ""));
+    return accounts;
+  }
+
+  void logIn() {
+    const CliRun login = cli({"login", standin::kMemberMax.username}, {}, std::string(standin::kMemberMax.password) + "\n");
+    ASSERT_EQ(login.status, 0) << login.err;
+  }
+
+  testsupport::TempDir data_;
+  testsupport::TempDir scratch_;
+  std::unique_ptr<standin::BackendStandin> server_;
+};
+
+}  // namespace clitest
