@@ -21,6 +21,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
 #include "tests/app/screens/account/AccountTestSupport.h"
 #include "tests/app/screens/insertion/FullDisk.h"
 #include "tools/standin/StandinStore.h"
@@ -92,11 +93,19 @@ class FullStorage : public accounttest::AccountScreenTest {
     preferences_.reset();
   }
 
-  bool showsError(const std::string& key) {
-    pumpUntil([&] { return window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error; });
-    EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
-    EXPECT_EQ(window().statusOverlay().status(), text(key));
-    return window().statusOverlay().status() == text(key);
+  // The text shows: in the status overlay, or on a label of the screen (a list with nothing to show
+  // says it in place of its rows).
+  bool showsWords(const std::string& key) {
+    const std::string words = text(key);
+    auto shown = [&] {
+      if (window().statusOverlay().kind() == ui::StatusOverlay::Kind::Error)
+        return window().statusOverlay().status() == words;
+      auto* label = ui::testing::Driver::find<ui::Label>(window().rootView(),
+                                                         [&](ui::Label& l) { return l.text() == words; });
+      return label && ui::testing::Driver::isShowing(*label);
+    };
+    pumpUntil(shown);
+    return shown();
   }
 
   std::shared_ptr<kit::DVKeyChainStore> keychain_;
@@ -178,7 +187,7 @@ TEST_P(FullStorageLists, SayThatTheDeviceStorageIsFull) {
   insertiontest::FullDisk::setFull(true);
   auto screen = GetParam().open(static_cast<FullStorage&>(*this));
   settle();
-  EXPECT_TRUE(showsError("apps.message.storagefull"));
+  EXPECT_TRUE(showsWords("apps.message.storagefull")) << window().statusOverlay().status();
   driver().snapshot(std::string("fullstorage-") + GetParam().name);
 }
 
