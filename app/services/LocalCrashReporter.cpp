@@ -7,10 +7,14 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/services/PingSender.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/SafeJson.h"
@@ -62,8 +66,9 @@ void onFatalSignal(int signal) {
     r = appendText(r, "\ntime=", report + 480);
     r = appendNumber(r, static_cast<long long>(::time(nullptr)));
     *r++ = '\n';
-    [[maybe_unused]] const ssize_t written = ::write(fd, report, static_cast<std::size_t>(r - report));
-    ::close(fd);
+    const ssize_t written = ::write(fd, report, static_cast<std::size_t>(r - report));
+    // A report the disk had no room for is no report: none is left rather than an empty one.
+    if (::close(fd) != 0 || written != r - report) ::unlink(path);
   }
   // End as the signal would have ended the process without us.
   struct sigaction fallback {};
@@ -128,10 +133,30 @@ void LocalCrashReporter::postPendingReports(std::function<void(int taken)> compl
     finish();
     return;
   }
-  tally->pending = static_cast<int>(reports.size());
+  // A crash on a full disk leaves a report with nothing in it: it tells nobody anything, and goes. One
+  // that cannot be read now stays for a later start.
+  std::vector<std::pair<std::filesystem::path, std::string>> texts;
   for (const auto& path : reports) {
     std::string text;
-    if (!platform::Paths::readFile(path, text)) text.clear();
+    if (!platform::Paths::readFile(path, text)) {
+      platform::log("Crash reporter: " + path.filename().string() + " could not be read; it stays for a later start");
+      continue;
+    }
+    if (text.empty()) {
+      platform::log("Crash reporter: " + path.filename().string() +
+                    " is empty (the crash could not write it); it is removed, not sent");
+      std::error_code removeError;
+      std::filesystem::remove(path, removeError);
+      continue;
+    }
+    texts.emplace_back(path, std::move(text));
+  }
+  if (texts.empty()) {
+    finish();
+    return;
+  }
+  tally->pending = static_cast<int>(texts.size());
+  for (const auto& [path, text] : texts) {
     platform::http::HttpRequest request;
     request.method = "POST";
     request.url = configuration_.endpoint.url("/crash/reports");
@@ -139,7 +164,7 @@ void LocalCrashReporter::postPendingReports(std::function<void(int taken)> compl
     request.headers["X-App-Key"] = configuration_.key;
     request.body = platform::dumpJson(nlohmann::json{{"report", text}, {"file", path.filename().string()}});
     request.timeoutInterval = 20;
-    sender_->send(std::move(request), [path, tally, finish](const platform::http::HttpResponse& response) {
+    sender_->send(std::move(request), [path = path, tally, finish](const platform::http::HttpResponse& response) {
       if (!response.error && response.status / 100 == 2) {
         std::error_code removeError;
         std::filesystem::remove(path, removeError);

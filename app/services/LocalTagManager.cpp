@@ -75,6 +75,11 @@ struct LocalTagManager::QueueFile {
     const bool written = platform::Paths::writeFileAtomically(path, text);
     std::lock_guard lock(mutex);
     if (written && generation == taken) pending.reset();
+    // Once per run of failures: the hits are in memory only, and an end of the app now loses them.
+    if (!written && !failing)
+      platform::log("Tag manager: the queue file " + path.string() +
+                    " could not be written (storage full?); its hits are kept in memory only until it can be");
+    failing = !written;
   }
   void set(std::string text) {
     std::lock_guard lock(mutex);
@@ -90,6 +95,7 @@ struct LocalTagManager::QueueFile {
   std::mutex mutex;
   std::optional<std::string> pending;
   std::uint64_t generation = 0;
+  bool failing = false;  // the last write failed
   platform::CoalescedWrite writes{[this] { write(); }};
 };
 

@@ -239,8 +239,16 @@ bool AppDelegate::launchLanguageSelectionOnStartup() {
     alert->onClicked = [this, alive](ui::AlertView&, int index) {
       if (alive.expired()) return;
       // A negative index is past the end as well: French.
-      LocalizationHelper::didSelectLanguageAtIndex(static_cast<std::size_t>(index));
+      const bool saved = LocalizationHelper::didSelectLanguageAtIndex(static_cast<std::size_t>(index));
       initData();
+      // The alert promised the choice would be saved: one that could not be is said, in that language.
+      if (!saved && screenEnvironment_ && env_.window) {
+        auto notSaved = std::make_shared<ui::AlertView>("", screenEnvironment_->text("apps.language.notsaved"),
+                                                        screenEnvironment_->text("apps.action.ok"),
+                                                        std::vector<std::string>{});
+        notSaved->setAccessibilityIdentifier("LanguageNotSavedAlert");
+        notSaved->show(env_.window);
+      }
     };
     alert->show(env_.window);
     step("languageAlert");

@@ -16,7 +16,10 @@
 #include "platform/ui/StatusOverlay.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "kit/db/DVDatabaseManager.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "velmo/client/VLApiClient.h"
+#include "velmo/context/VLContext.h"
 
 namespace app {
 
@@ -120,7 +123,14 @@ bool BaseControllerDuties::isConnectionTimeout(const kit::DVOptionalError& error
 }
 
 int BaseControllerDuties::updateStatus(int status, const kit::DVOptionalError& error) const {
-  return ErrorMessages::updateStatus(status, isNoInternet(), error ? std::optional<int>(error->code) : std::nullopt);
+  const int corrected =
+      ErrorMessages::updateStatus(status, isNoInternet(), error ? std::optional<int>(error->code) : std::nullopt);
+  // A reply refused while the user database takes no write was one the device could not store: waiting
+  // will not help, room will.
+  if (corrected == kit::DVOperationStatusRejected && env_.context() &&
+      env_.context()->databaseManager().userDataDatabaseRefusesWrites())
+    return ErrorMessages::kStorage;
+  return corrected;
 }
 
 std::string BaseControllerDuties::errorMessageWithStatus(int status) const {

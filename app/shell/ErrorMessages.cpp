@@ -2,10 +2,12 @@
 
 #include "kit/formatters/DVCommonFormattersProvider.h"
 #include "kit/formatters/DVFormatters.h"
+#include "kit/operations/DVOperationTypes.h"
 
 namespace app {
 
 int ErrorMessages::updateStatus(int status, bool noInternet, std::optional<int> errorCode) {
+  if (errorCode && *errorCode == kit::kDVErrorCodeStorageNotWritten) return kStorage;
   // A refused certificate tells of a network that works, whatever is known of it: no reply ever came, so
   // the network's state was never learnt.
   if (errorCode && *errorCode == kPeerUnverified) return kPeerUnverified;
@@ -23,6 +25,7 @@ std::string ErrorMessages::errorMessageKey(int status) {
     case kNoInternet: return "apps.message.nointernet";
     case kReplyLost: return "apps.message.replylost";
     case kPeerUnverified: return "apps.message.peerunverified";
+    case kStorage: return "apps.message.storagefull";
     default: return "apps.message.otherfail";
   }
 }
@@ -31,7 +34,7 @@ std::string ErrorMessages::messageKey(Kind kind, int correctedStatus) {
   if (kind == Kind::Sending && (correctedStatus == kReplyLost || correctedStatus == kTimeout))
     return "apps.message.sendreplylost";
   if (kind == Kind::General || correctedStatus == kNoInternet || correctedStatus == kTimeout ||
-      correctedStatus == kReplyLost || correctedStatus == kPeerUnverified)
+      correctedStatus == kReplyLost || correctedStatus == kPeerUnverified || correctedStatus == kStorage)
     return errorMessageKey(correctedStatus);
   if (kind == Kind::Sending) return "apps.message.sendfail";
   // Only the back-end's refusal of the credentials means a wrong user name or password; a server that
@@ -53,7 +56,8 @@ std::string ErrorMessages::advertMessageKey(int correctedStatus, bool publicatio
   if (correctedStatus == 404 || correctedStatus == 410) return "apps.message.advertgone";
   if (correctedStatus >= 400 && correctedStatus < 500 && correctedStatus != kTimeout) return "apps.message.advertrefused";
   if (correctedStatus == kReplyLost) return "apps.message.advertreplylost";
-  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || correctedStatus == kPeerUnverified || !publication)
+  if (correctedStatus == kNoInternet || correctedStatus == kTimeout || correctedStatus == kPeerUnverified ||
+      correctedStatus == kStorage || !publication)
     return errorMessageKey(correctedStatus);
   return "apps.message.advertsendfail";
 }

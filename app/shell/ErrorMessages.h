@@ -12,6 +12,8 @@ namespace app {
 struct ErrorMessages {
   static constexpr int kNoInternet = -1;
   static constexpr int kTimeout = 504;
+  // Not a status: the reply came, but this device's storage is full or cannot be written.
+  static constexpr int kStorage = -2;
   // The platform's URL-loading time-out code.
   static constexpr int kTimedOutErrorCode = -1001;
   // The connection ended after the request went out, before its whole reply came (the platform's
@@ -26,10 +28,13 @@ struct ErrorMessages {
 
   enum class Kind { General, Sending, Login };
 
-  // A refused certificate (kPeerUnverified) first: the network worked, the back-end was reached. Then no
-  // internet (-1), a lost reply (kReplyLost), a time-out error (504), else the status unchanged.
+  // A reply the device could not store (kStorage: the request went through, so no internet cannot be the
+  // cause) wins over everything; then a refused certificate (kPeerUnverified: the network worked, the
+  // back-end was reached); then no internet (-1), a lost reply (kReplyLost), a time-out error (504), else
+  // the status unchanged.
   static int updateStatus(int status, bool noInternet, std::optional<int> errorCode);
-  // The key of the general text for a status (401, 500, 504, -1, kReplyLost, kPeerUnverified, anything else).
+  // The key of the general text for a status (401, 500, 504, -1, kReplyLost, kPeerUnverified, kStorage,
+  // anything else).
   static std::string errorMessageKey(int status);
   // The key for an already corrected status: sending failures have their own text except for no
   // internet and a refused certificate; a mail whose reply was lost or timed out may have been sent, and

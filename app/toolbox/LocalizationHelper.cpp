@@ -42,16 +42,17 @@ bool LocalizationHelper::shouldShowLanguageSelector() {
   return true;
 }
 
-void LocalizationHelper::didSelectLanguageAtIndex(std::size_t index) {
+bool LocalizationHelper::didSelectLanguageAtIndex(std::size_t index) {
   const auto languages = supportedSettingsLanguages();
-  saveSelectedLanguage(index < languages.size() ? languages[index].first : "fr");
+  return saveSelectedLanguage(index < languages.size() ? languages[index].first : "fr");
 }
 
-void LocalizationHelper::saveSelectedLanguage(const std::string& code) {
+bool LocalizationHelper::saveSelectedLanguage(const std::string& code) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setString(kPreferredLanguageCodeKey, code);
   defaults.setBool(kIsLanguageSelectionCompletedKey, true);
-  defaults.synchronizeSoon();
+  // Written now, once per device: the person was told the choice is saved, and is told when it is not.
+  return defaults.synchronize();
 }
 
 std::string LocalizationHelper::currentDeviceLanguage() {

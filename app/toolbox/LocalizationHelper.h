@@ -22,10 +22,11 @@ class LocalizationHelper {
   static bool isLanguageSelectionCompleted();
   // Stores a supported device language and answers false; true when the device language is another one.
   static bool shouldShowLanguageSelector();
-  // Stores the code at that position of supportedSettingsLanguages(); "fr" past the end.
-  static void didSelectLanguageAtIndex(std::size_t index);
-  // Stores the code and the completion flag, each saved at once.
-  static void saveSelectedLanguage(const std::string& code);
+  // Stores the code at that position of supportedSettingsLanguages(); "fr" past the end. False when the
+  // choice could not be written (the next start asks again).
+  static bool didSelectLanguageAtIndex(std::size_t index);
+  // Stores the code and the completion flag, written at once; false when the write failed.
+  static bool saveSelectedLanguage(const std::string& code);
   // The first preferred language cut at the first "-".
   static std::string currentDeviceLanguage();
   static std::vector<std::string> supportedLanguages();

@@ -903,6 +903,14 @@ std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::tempMasterDataDatabaseQueue(
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::userDataDataDatabaseQueue() {
   return queueFor(&Names::userPath, "user", true);
 }
+
+bool DVDatabaseManager::userDataDatabaseRefusesWrites() {
+  auto queue = userDataDataDatabaseQueue();
+  return queue && !queue->inTransactionWithResult([](DVDatabase& db, bool& rollback) {
+    const int version = db.userVersion();
+    rollback = version < 0 || !db.setUserVersion(version);
+  });
+}
 std::shared_ptr<DVDatabaseQueue> DVDatabaseManager::textResourcesDatabaseQueue() {
   return queueFor(&Names::textPath, "text resources", false);
 }

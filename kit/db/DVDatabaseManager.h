@@ -87,6 +87,10 @@ class DVDatabaseManager {
   std::shared_ptr<DVDatabaseQueue> tempMasterDataDatabaseQueue();
   std::shared_ptr<DVDatabaseQueue> userDataDataDatabaseQueue();
   std::shared_ptr<DVDatabaseQueue> textResourcesDatabaseQueue();
+  // Whether the user database refuses a write now (its storage is full or read-only): a change of
+  // nothing, the version written back as it is, which such a storage refuses all the same. It tells a
+  // reply that could not be stored from one that could not be read. False without a user database.
+  bool userDataDatabaseRefusesWrites();
 
   // An empty copy of the master schema at the temp path, and the swap of that copy into place.
   bool createNewTempMasterDataDatabase();

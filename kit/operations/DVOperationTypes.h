@@ -46,5 +46,8 @@ inline constexpr const char* kDVJsonBodyKey = "JsonBody";
 // A failure's error also carries the reply's "Date" header (as sent) under "ReplyDate", when the reply had
 // one: the server's clock, against which a refused signature can be told from a device clock that is off.
 inline constexpr const char* kDVReplyDateKey = "ReplyDate";
+// The code of a failure whose reply came and was read, but could not be kept on this device: its storage
+// is full or cannot be written. The back-end did what was asked; trying again at once will not help.
+inline constexpr std::int32_t kDVErrorCodeStorageNotWritten = 1001;
 
 }  // namespace kit

@@ -121,7 +121,7 @@ int advertAction(std::int32_t id, const char* what, Add add, Remove remove, Star
     return 1;
   }
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(id));
-  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  if (!advert) return err << "kivano-cli: " << advertRowFailure(id) << "\n", 1;
   Outcome outcome;
   {
     auto observation = observeOutcome(advert, add, remove, outcome);
@@ -198,7 +198,7 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
   auto id = advertIdArgument(words, "show", err, status);
   if (!id) return status;
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
-  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  if (!advert) return err << "kivano-cli: " << advertRowFailure(*id) << "\n", 1;
   Outcome outcome;
   {
     using A = velmo::VLAdvertDetail;
@@ -208,7 +208,8 @@ int runShow(const std::vector<std::string>& words, std::ostream& out, std::ostre
     waitFor(outcome, cancelRunning(advert, &A::getAdvertDetailOperation));
   }
   if (!outcome.succeeded) {
-    err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
+    err << "kivano-cli: the advert could not be " << (storageRefused(outcome) ? "kept on this device" : "read")
+        << ": " << describeFailure(outcome) << "\n";
     return 1;
   }
   if (auto history = context()->advertDetailHistoryList()) history->addToHistory(velmo::AdvertId(*id));
@@ -286,7 +287,8 @@ int runOwn(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   list->rewindAndSave();
   Outcome outcome;
   if (!fetchPage(list, outcome)) {
-    err << "kivano-cli: the own adverts could not be read: " << describeFailure(outcome) << "\n";
+    err << "kivano-cli: the own adverts could not be " << (storageRefused(outcome) ? "kept on this device" : "read")
+        << ": " << describeFailure(outcome) << "\n";
     return 1;
   }
   for (const auto& advert : list->adverts()) {

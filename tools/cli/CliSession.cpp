@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/startup/StartUp.h"
+#include "kit/db/DVDatabaseManager.h"
 #include "kit/operations/DVJsonRequestOperation.h"
 #include "platform/MainQueue.h"
 #include "platform/SafeJson.h"
@@ -156,14 +157,35 @@ bool transportFailed(const Outcome& outcome, int code) {
 
 bool replyLost(const Outcome& outcome) {
   if (!outcome.finished || outcome.timedOut) return true;
-  if (outcome.cancelled || outcome.succeeded) return false;
+  if (outcome.cancelled || outcome.succeeded || storageRefused(outcome)) return false;
   if (outcome.status == 0) return transportFailed(outcome, platform::http::kHttpErrorNetworkConnectionLost);
   return replyLost(outcome.status);
+}
+
+bool storageRefused(const Outcome& outcome) {
+  if (!outcome.finished || outcome.timedOut || outcome.cancelled) return false;
+  if (outcome.error && outcome.error->code == kit::kDVErrorCodeStorageNotWritten) return true;
+  return outcome.status == kit::DVOperationStatusRejected &&
+         kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabaseRefusesWrites();
+}
+
+std::string advertRowFailure(std::int32_t advertId) {
+  if (kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabaseRefusesWrites())
+    return "advert " + std::to_string(advertId) +
+           " could not be kept on this device: its storage is full or cannot be written";
+  return "no user database";
 }
 
 std::string describeFailure(const Outcome& outcome) {
   if (!outcome.finished || outcome.timedOut) return "no outcome before the time-out";
   if (outcome.cancelled) return "the request was cancelled";
+  // The reply came; the device could not keep it. Waiting does not help while the storage is full.
+  if (storageRefused(outcome)) {
+    std::string line = "this device's storage is full or cannot be written";
+    if (outcome.error && !outcome.error->localizedDescription.empty())
+      line += " (" + printable(outcome.error->localizedDescription.substr(0, 200)) + ")";
+    return line;
+  }
   switch (outcome.status) {
     case 0:
       // The connection was refused for the certificate: the back-end is not who it says, or not known to be.

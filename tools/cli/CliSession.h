@@ -86,8 +86,17 @@ std::string printable(std::string_view text, LineBreaks breaks = LineBreaks::Esc
 bool replyLost(std::int32_t status);
 
 // The same told by the whole outcome: also a wait given up, and no reply (0) only when the connection ended
-// after the request went out (a refused connection or certificate sent nothing).
+// after the request went out (a refused connection or certificate sent nothing); a reply that came but that
+// this device could not store is not lost.
 bool replyLost(const Outcome& outcome);
+
+// Whether the failure is this device refusing to keep what the back-end answered: the model said so, or
+// the reply was refused (1000) while the user database takes no write (a full or read-only storage).
+bool storageRefused(const Outcome& outcome);
+
+// The line for an advert whose row could not be made on the device: its storage refuses writes, or there
+// is no user database.
+std::string advertRowFailure(std::int32_t advertId);
 
 // One line naming what the model reported: no reply (0), time-out (504), refused reply (1000, with the
 // model's reason) or the HTTP status with the back-end's message.

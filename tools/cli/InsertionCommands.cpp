@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -499,7 +500,9 @@ struct ChainProgress {
   std::vector<kit::Observation> observations;
 };
 
-std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId) {
+// `sameKeyAgain`: the same command sends the save again under the key of this one (an edit, or a post
+// whose key the device kept); without it, advice to run it again could make a second advert.
+std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t advertId, bool sameKeyAgain) {
   Outcome outcome{
       .finished = true, .succeeded = false, .cancelled = false, .status = sent.status, .error = sent.error};
   const std::string saved = "advert " + std::to_string(advertId) + " is saved, ";
@@ -507,8 +510,10 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
     case VLAdvertManager::SendStep::Save:
       if (replyLost(sent.status))
         return "the reply to the save was lost: " + describeFailure(outcome) +
-               "; the advert may have been saved (kivano-cli own lists yours), and the same command again "
-               "saves it once";
+               "; the advert may have been saved (kivano-cli own lists yours)" +
+               (sameKeyAgain ? ", and the same command again saves it once"
+                             : "; this device could not keep the save's insert key, so look there before you "
+                               "send it again");
       return "the advert could not be saved: " + describeFailure(outcome);
     case VLAdvertManager::SendStep::Pictures:
       if (sent.error && sent.error->code == velmo::VLInsertionDataStateFailPictureNotFound)
@@ -524,21 +529,10 @@ std::string stepFailure(const VLAdvertManager::SendOutcome& sent, std::int32_t a
   }
 }
 
-// Whether the device's user database takes a write now. A save the back-end answered but whose reply the
-// model refused was either a reply it could not read or one it could not store (a full disk): only a
-// write tells the two apart, as the insertion form tells a full disk by keeping what was typed. The
-// version is written back as it is: a change of nothing, which a full disk refuses all the same.
-bool userDatabaseTakesWrites() {
-  auto queue = kit::DVDatabaseManager::sharedDatabaseManager().userDataDataDatabaseQueue();
-  return queue && queue->inTransactionWithResult([](kit::DVDatabase& db, bool& rollback) {
-    const int version = db.userVersion();
-    rollback = version < 0 || !db.setUserVersion(version);
-  });
-}
-
 // Validates and runs the send chain; prints the advert's id on success. On a failed validation, and on
 // a save the back-end refused with its verdict, the record's bullet lines follow the failure's line.
-int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err) {
+int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& err,
+         const std::function<bool()>& sameKeyAgain) {
   auto advert = manager->advert();
   std::optional<VLAdvertManager::SendOutcome> sent;
   bool answered = false;
@@ -574,13 +568,14 @@ int send(const VLAdvertManager::Ptr& manager, std::ostream& out, std::ostream& e
     }
     // The back-end saved it and answered; this device could not store the answer.
     if (sent->step == VLAdvertManager::SendStep::Save && sent->status == kit::DVOperationStatusRejected &&
-        advert->id() > 0 && !userDatabaseTakesWrites()) {
+        advert->id() > 0 &&
+        kit::DVDatabaseManager::sharedDatabaseManager().userDataDatabaseRefusesWrites()) {
       err << "kivano-cli: advert " << advert->id()
           << " saved on the server, not on this device (its data could not be written); nothing after the save "
              "was sent (photos, publication)\n";
       return 1;
     }
-    err << "kivano-cli: " << stepFailure(*sent, advert->id()) << "\n";
+    err << "kivano-cli: " << stepFailure(*sent, advert->id(), sameKeyAgain()) << "\n";
     return 1;
   }
   out << manager->advert()->id() << "\n";
@@ -652,7 +647,8 @@ int runPost(const std::vector<std::string>& words, std::ostream& out, std::ostre
   std::string what = "post";
   for (const auto& word : words) what += "\n" + word;
   manager->advert()->setInsertKey(velmo::KeptInsertKeys::keyFor(member, what));
-  const int status = send(manager, out, err);
+  const int status =
+      send(manager, out, err, [&] { return velmo::KeptInsertKeys::isKept(member, what); });
   if (status == 0) velmo::KeptInsertKeys::forget(member, what);
   return status;
 }
@@ -676,7 +672,7 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
 
   // The own advert as the back-end has it, attributes and address included.
   auto advert = velmo::VLAdvertDetail::advertDetailWithId(velmo::AdvertId(*id));
-  if (!advert) return err << "kivano-cli: no user database\n", 1;
+  if (!advert) return err << "kivano-cli: " << advertRowFailure(*id) << "\n", 1;
   Outcome outcome;
   {
     using A = velmo::VLAdvertDetail;
@@ -686,7 +682,8 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
     waitFor(outcome, cancelRunning(advert, &A::getAdvertDetailOperation));
   }
   if (!outcome.succeeded) {
-    err << "kivano-cli: the advert could not be read: " << describeFailure(outcome) << "\n";
+    err << "kivano-cli: the advert could not be " << (storageRefused(outcome) ? "kept on this device" : "read")
+        << ": " << describeFailure(outcome) << "\n";
     return 1;
   }
   if (advert->userId() != velmo::VLContext::current()->currentMember()->id()) {
@@ -734,7 +731,7 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (!applyFields(*manager, changes, err) || !applyPhotos(*manager, changes, err)) return 1;
   // Published in its own category (not set again: that would drop the values the category does not show).
   advert->setState(velmo::VLAdvertStateActive);
-  return send(manager, out, err);
+  return send(manager, out, err, [] { return true; });
 }
 
 }  // namespace cli

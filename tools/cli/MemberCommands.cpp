@@ -8,6 +8,7 @@
 #include "tools/cli/Args.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CommandTable.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/member/VLAutoLoginToken.h"
 #include "velmo/models/member/VLMember.h"
@@ -88,6 +89,11 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
         observeOutcome(member, &M::addObserverForLoginOperation, &M::removeObserverForLoginOperation, outcome);
     if (!member->asyncLogin()) outcome.finished = true;
     waitFor(outcome, cancelRunning(member, &M::loginOperation));
+  }
+  if (!outcome.succeeded && outcome.error && outcome.error->code == kit::kDVErrorCodeStorageNotWritten) {
+    // The back-end accepted the name and password; this device could not keep the log-in.
+    err << "kivano-cli: not logged in: the back-end accepted the log-in, but " << describeFailure(outcome) << "\n";
+    return 1;
   }
   if (!outcome.succeeded) {
     // The back-end refuses a wrong name or password by the status of the reply.

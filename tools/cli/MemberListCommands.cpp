@@ -5,6 +5,7 @@
 #include "tools/cli/CommandTable.h"
 #include "tools/cli/Commands.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "velmo/context/VLContext.h"
 #include "velmo/models/adverts/VLAdvertDetail.h"
 #include "velmo/models/lists/VLAdvertDetailList.h"
@@ -193,11 +194,22 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
     outcome = runOperation(jobs, &Jobs::addObserverForAddSearchJobOperation,
                            &Jobs::removeObserverForAddSearchJobOperation,
                            [&] { return jobs->asyncAddSearchJob(job); });
-    // A wait given up counts as a lost reply too: the back-end may have saved it meanwhile.
+    // The back-end saved it and answered; this device could not store the answer.
+    if (!outcome.succeeded && storageRefused(outcome)) {
+      err << "kivano-cli: search job \"" << printable(name)
+          << "\" saved on the server, not on this device (its data could not be written); kivano-cli jobs sync "
+             "lists it once the device has room\n";
+      return 1;
+    }
+    // A wait given up counts as a lost reply too: the back-end may have saved it meanwhile. The same
+    // command is safe to run again only while the device keeps the key this post carried.
     if (!outcome.succeeded && (outcome.timedOut || (!outcome.cancelled && replyLost(outcome.status)))) {
       err << "kivano-cli: the reply to saving the search job was lost: " << describeFailure(outcome)
-          << "; it may have been saved (kivano-cli jobs sync lists yours), and the same command again saves "
-             "it once\n";
+          << "; it may have been saved (kivano-cli jobs sync lists yours)"
+          << (jobs->insertKeyIsKept(job) ? ", and the same command again saves it once"
+                                         : "; this device could not keep the post's insert key, so look there "
+                                           "before you save it again")
+          << "\n";
       return 1;
     }
     if (!outcome.succeeded) return failed(err, "saving the search job", outcome);

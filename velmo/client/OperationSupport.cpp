@@ -26,6 +26,12 @@ kit::DVError refusal(const std::string& domain, const std::string& reason) {
   return error;
 }
 
+kit::DVError storageRefusal(const std::string& domain, const std::string& reason) {
+  kit::DVError error = refusal(domain, reason);
+  error.code = kit::kDVErrorCodeStorageNotWritten;
+  return error;
+}
+
 kit::DVError quietRefusal(const std::string& domain, const std::string& description) {
   return kit::DVError{domain, kit::DVOperationStatusRejected, description, nlohmann::json::object()};
 }

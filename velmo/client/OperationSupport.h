@@ -17,6 +17,10 @@ nlohmann::json languageParameters();
 // The failure a reader reports for a reply it will not take (status 1000), with one log line naming the
 // model and the reason.
 kit::DVError refusal(const std::string& domain, const std::string& reason);
+// A refusal of a reply that was read but could not be kept on this device (code
+// kDVErrorCodeStorageNotWritten), with its log line: the screens and the command line tell a full or
+// unwritable storage from a reply they could not read.
+kit::DVError storageRefusal(const std::string& domain, const std::string& reason);
 // The same failure without a log line, for the readers whose refusals the log never carried.
 kit::DVError quietRefusal(const std::string& domain, const std::string& description);
 

@@ -10,6 +10,7 @@
 #include "app/services/GoogleTagManagerConfig.h"
 #include "app/services/TrackerManager.h"
 #include "app/shell/AccountNotifications.h"
+#include "app/shell/ErrorMessages.h"
 #include "app/shell/FormCell.h"
 #include "app/shell/MemberSession.h"
 #include "app/shell/NoteView.h"
@@ -344,9 +345,12 @@ void LoginViewController::registerLoginObserver() {
                     if (auto* w = self.duties().window()) w->statusOverlay().dismiss();
                     // No connection reads as such, not as some other failure. A refused log-in (401) is a
                     // wrong user name or password here, not the expired session the shared text tells of.
+                    // Accepted by the back-end but not kept on this device: said as such, not as a success.
                     const int corrected = self.updateStatus(status, error);
                     self.buildHeaderViewForMessage(corrected == 401 ? self.text("apps.message.loginfail")
-                                                                    : self.errorMessageWithStatus(corrected));
+                                                   : corrected == ErrorMessages::kStorage
+                                                       ? self.text("apps.message.loginnotsaved")
+                                                       : self.errorMessageWithStatus(corrected));
                     self.track("Login_Failed",
                                std::map<std::string, std::string>{{"loginPasswordType", "Password: hidden"}});
                   },

@@ -5,6 +5,7 @@
 #include "app/screens/routes/Routes.h"
 #include "app/screens/insertion/MyAdvertTableViewCell.h"
 #include "app/shell/AccountNotifications.h"
+#include "app/shell/ErrorMessages.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/MemberSession.h"
 #include "app/shell/ThemedCells.h"
@@ -121,9 +122,11 @@ void MyAdvertsViewController::addObservers() {
                     self.visibleLoadingView(false);
                   },
               .failure =
-                  [](MyAdvertsViewController& self, const auto&, std::int32_t, const kit::DVOptionalError& error) {
+                  [](MyAdvertsViewController& self, const auto&, std::int32_t status, const kit::DVOptionalError& error) {
                     platform::log("Error: " + (error ? error->localizedDescription : std::string("(none)")));
                     self.visibleLoadingView(false);
+                    // A list left empty because the device cannot store it is said: it is no empty list.
+                    if (self.updateStatus(status, error) == ErrorMessages::kStorage) self.showError(error, status);
                   },
               .cancellation = [](MyAdvertsViewController& self) { self.visibleLoadingView(false); }}));
 }

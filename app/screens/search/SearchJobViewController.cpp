@@ -8,6 +8,7 @@
 #include "app/shell/theme/KivFunctionButton.h"
 #include "app/shell/theme/ThemeTypes.h"
 #include "app/toolbox/Helper.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "platform/MainQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -209,7 +210,17 @@ void SearchJobViewController::registerAddObserver() {
                   },
               .failure =
                   [](SearchJobViewController& self, const std::shared_ptr<kit::DVOperationTarget>&, std::int32_t status,
-                     const kit::DVOptionalError& error) { self.showError(error, status); },
+                     const kit::DVOptionalError& error) {
+                    // The back-end saved the job; this device could not store it. The form closes: saved
+                    // again, it would be a second job.
+                    if (error && error->code == kit::kDVErrorCodeStorageNotWritten) {
+                      if (auto* window = self.duties().window())
+                        window->statusOverlay().showError(self.text("apps.message.savesearchnotstored"));
+                      self.buttonCloseTapped();
+                      return;
+                    }
+                    self.showError(error, status);
+                  },
               .cancellation = [](SearchJobViewController& self) { self.showErrorWithStatus(0); }}));
 }
 

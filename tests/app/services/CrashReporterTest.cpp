@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "tests/app/services/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Patience.h"
@@ -85,6 +87,25 @@ TEST_F(CrashReporterTest, AReportTheServerRefusedStaysForTheNextStart) {
   EXPECT_EQ(reportFiles(), 1u);
   EXPECT_EQ(post(), 1);
   EXPECT_EQ(reportFiles(), 0u);
+}
+
+// A crash on a full disk leaves an empty report (or one that cannot be read): nothing is posted for it,
+// the empty one goes, and a report with content beside it is posted as ever.
+TEST_F(CrashReporterTest, AnEmptyReportIsRemovedUnsentAndTheOthersArePosted) {
+  ASSERT_TRUE(platform::Paths::ensurePrivateDirectory(reportsDir_));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(reportsDir_ / "crash-100.txt", ""));
+  ASSERT_TRUE(platform::Paths::writeFileAtomically(reportsDir_ / "crash-200.txt", "signal=6\nversion=3.4\n"));
+  platform::LogCapture log;
+  EXPECT_EQ(post(), 1);
+  const auto pings = waitForPings(1);
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(pings[0].body).value("file", ""), "crash-200.txt");
+  drain();
+  EXPECT_EQ(server_->pings().size(), 1u) << "nothing posted for the empty report";
+  for (const auto& ping : server_->pings())
+    EXPECT_NE(nlohmann::json::parse(ping.body).value("report", ""), "");
+  EXPECT_EQ(reportFiles(), 0u);
+  EXPECT_TRUE(log.contains("crash-100.txt is empty"));
 }
 
 }  // namespace

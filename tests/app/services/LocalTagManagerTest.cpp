@@ -325,6 +325,28 @@ TEST_F(LocalTagManagerTest, TheQueueFileIsWrittenOnceAnIntervalAndAtTheEnd) {
   auto after = make();
   EXPECT_EQ(after->queuedHitCount(), 80u) << "nothing lost at the end";
 }
+// Hits whose queue file cannot be written (a folder where the file goes, as a full disk refuses it) stay
+// in memory, and the log says so once for the run of failures, not once per attempt.
+TEST_F(LocalTagManagerTest, AQueueFileThatCannotBeWrittenIsLoggedOnce) {
+  std::filesystem::create_directories(queueFile_);
+  server_->scriptPing("POST", "/gtm/collect", servicestest::once(503));
+  platform::LogCapture log;
+  {
+    auto manager = make();
+    manager->push({{"event", "screenView"}});
+    clock_->advance(12);
+    platform::MainQueue::shared().runPending();
+    waitForPings(1);
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return log.contains("could not be written"); },
+                                                      testsupport::kPatienceSeconds));
+    EXPECT_EQ(manager->queuedHitCount(), 1u) << "kept in memory";
+  }  // the end tries once more
+  std::size_t said = 0;
+  for (const auto& line : log.lines()) said += line.find("could not be written") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(said, 1u) << log.joined();
+  EXPECT_NE(log.joined().find(queueFile_.filename().string()), std::string::npos);
+}
+
 // With a write queue the file is written there, never on the main thread: a flush hands the queue's state
 // over and returns; the app's will-terminate notification hands it over while the queue still runs (the
 // program stops the queue before its services end), and the manager's end waits for what it handed over.

@@ -358,6 +358,27 @@ TEST_F(LanguageChoice, AnotherDeviceLanguageAsksAndWaitsForTheTap) {
   EXPECT_EQ(recorder_.log->countOf("step:initData"), 1);
 }
 
+// The alert says the choice will be saved: one that cannot be written (a folder where the preferences
+// file was) is said once the app starts in that language.
+TEST_F(LanguageChoice, AChoiceThatCannotBeSavedIsSaidAndAskedAgainAtTheNextStart) {
+  platform::DeviceInfo::setPreferredLanguages({"es-ES"});
+  auto& delegate = launch();
+  ASSERT_NE(window_->visibleAlertView(), nullptr);
+  const std::filesystem::path preferences = platform::UserDefaults::standard().file();
+  std::filesystem::remove(preferences);
+  std::filesystem::create_directory(preferences);
+  ASSERT_TRUE(driver_->tapAlertButton(0));
+  driver_->runUntilIdle();
+  EXPECT_NE(delegate.context(), nullptr) << "the app starts in the chosen language all the same";
+  auto* alert = window_->visibleAlertView();
+  ASSERT_NE(alert, nullptr) << "the failed write is said";
+  ASSERT_NE(delegate.screenEnvironment(), nullptr);
+  EXPECT_EQ(alert->message(), delegate.screenEnvironment()->text("apps.language.notsaved"));
+  EXPECT_NE(alert->message().find("Speicher"), std::string::npos) << alert->message();
+  driver_->snapshot("shell-language-not-saved-phone");
+  std::filesystem::remove_all(preferences);
+}
+
 TEST_F(LanguageChoice, AStoredChoiceNeverAsksAgain) {
   app::LocalizationHelper::saveSelectedLanguage("it");
   platform::DeviceInfo::setPreferredLanguages({"en-US"});

@@ -11,6 +11,7 @@
 #include "app/shell/TabBarViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "kit/localization/DVLocalization.h"
+#include "kit/operations/DVOperationTypes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 #include "platform/ui/Button.h"
@@ -119,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // A certificate that cannot be verified: refused, and said as such.
                       ErrorCase{"PeerUnverified", true, -1202, 0, K::General, "apps.message.peerunverified"},
                       ErrorCase{"SendingPeerUnverified", true, -1202, 0, K::Sending, "apps.message.peerunverified"},
-                      ErrorCase{"LoginPeerUnverified", true, -1202, 0, K::Login, "apps.message.peerunverified"}),
+                      ErrorCase{"LoginPeerUnverified", true, -1202, 0, K::Login, "apps.message.peerunverified"},
+                      // The reply came but the device could not store it: whatever the network says now.
+                      ErrorCase{"NotStored", false, kit::kDVErrorCodeStorageNotWritten, 1000, K::General,
+                                "apps.message.storagefull"},
+                      ErrorCase{"NotStoredOffline", true, kit::kDVErrorCodeStorageNotWritten, 1000, K::General,
+                                "apps.message.storagefull"},
+                      ErrorCase{"SendingNotStored", false, kit::kDVErrorCodeStorageNotWritten, 1000, K::Sending,
+                                "apps.message.storagefull"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A publication or a change of an own advert whose reply was lost may have saved it: said so, for both.

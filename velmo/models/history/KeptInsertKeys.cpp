@@ -89,6 +89,18 @@ std::string KeptInsertKeys::keyFor(MemberId member, const std::string& what) {
   return key ? *key : kit::DVGuid::generateUuidString();
 }
 
+bool KeptInsertKeys::isKept(MemberId member, const std::string& what) {
+  const std::string history = historyOf(member);
+  auto queue = userDataDatabaseQueue();
+  bool kept = false;
+  if (queue)
+    queue->inDatabase([&](kit::DVDatabase& db) {
+      for (const auto& k : keptKeys(db, history))
+        if (k.what == what) kept = true;
+    });
+  return kept;
+}
+
 void KeptInsertKeys::forget(MemberId member, const std::string& what) {
   const std::string history = historyOf(member);
   platform::DataFolderLock folder;

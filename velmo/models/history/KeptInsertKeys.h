@@ -29,6 +29,8 @@ class KeptInsertKeys {
   // written (a retry then cannot find it).
   static std::string keyFor(MemberId member, const std::string& what);
   static void forget(MemberId member, const std::string& what);
+  // Whether a key for `what` is kept in the database now (false when it cannot be read).
+  static bool isKept(MemberId member, const std::string& what);
 };
 
 }  // namespace velmo

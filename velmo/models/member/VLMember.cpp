@@ -67,6 +67,8 @@ std::string describeKeychainError(const kit::DVKeyChainError& error) {
   return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
 }
 
+constexpr const char* kSettingsNotWritten = "the log-in could not be kept: this device's settings could not be written";
+
 // Left in the data folder by a log-out that could not write the keychain or the settings.
 std::filesystem::path unfinishedLogoutMark() { return platform::Paths::dataDir() / ".logout-unfinished"; }
 
@@ -394,7 +396,9 @@ kit::DVJsonRequestOperationPtr VLMember::asyncLogin() {
     // The typed name is not written over a member another process logged in meanwhile; this log-in's
     // reply then finds another name saved and is refused.
     platform::DataFolderLock folder;
-    if (!anotherLogInOnTheFolder()) writeProfile();
+    const bool unwritten = !anotherLogInOnTheFolder() && !writeProfile();
+    std::lock_guard lock(mutex_);
+    typedNameUnwritten_ = unwritten;
   }
   auto result = login_.start(shared_from_this(), {.refusalLogLine = "Operation in progress, denied."});
   return result.refused ? nullptr : result.operation;
@@ -453,10 +457,12 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
     return false;
   }
   std::optional<std::string> typed, accepted;
+  bool typedNameUnwritten = false;
   {
     std::lock_guard lock(mutex_);
     typed = profile_.username;
     accepted = pendingPassword_;
+    typedNameUnwritten = typedNameUnwritten_;
   }
   read.username = typed;
   {
@@ -465,7 +471,9 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
     platform::DataFolderLock folder;
     const Profile onDisk = profileFromDictionary(platform::UserDefaults::standard().storedObjectForKey(kProfileKey));
     if (onDisk.username != typed) {
-      error = refusal(kDomain, "another log-in on this device's data folder came first");
+      // The typed name never reached the settings file: nobody came first, this device could not write.
+      error = typedNameUnwritten ? storageRefusal(kDomain, kSettingsNotWritten)
+                                 : refusal(kDomain, "another log-in on this device's data folder came first");
       return false;
     }
     // A log-out of this session that could not be written is finished here, not over this log-in at the
@@ -481,14 +489,28 @@ bool VLMember::readLogin(const OperationReply& reply, kit::DVOptionalError& erro
     }
     if (accepted) {
       kit::DVKeyChainErrorSlot keychainError;
-      if (!kit::DVKeyChainUtils::storeUsername(typed, accepted, std::string(kKeychainService), true, &keychainError))
+      if (!kit::DVKeyChainUtils::storeUsername(typed, accepted, std::string(kKeychainService), true, &keychainError)) {
         platform::log("Error saving password in keychain: " +
                       (keychainError ? describeKeychainError(*keychainError) : std::string("no user name")));
+        // Without its password the next start is logged out: a log-in that cannot be kept is no log-in.
+        error = storageRefusal(kDomain, "the log-in could not be kept: the password could not be written to this "
+                                        "device's keychain");
+        return false;
+      }
     }
     const json map = profileToDictionary(read);
     auto& defaults = platform::UserDefaults::standard();
+    const json before = defaults.objectForKey(kProfileKey);
     defaults.setObject(kProfileKey, map);
-    if (defaults.synchronize() && logoutUnfinished) std::filesystem::remove(unfinishedLogoutMark(), ec);
+    if (!defaults.synchronize()) {
+      // Neither the accepted profile (written by a later write of other settings) nor the password (a
+      // password without its member) stays behind.
+      defaults.setObject(kProfileKey, before);
+      if (accepted) kit::DVKeyChainUtils::deleteItemForUsername(typed, std::string(kKeychainService));
+      error = storageRefusal(kDomain, kSettingsNotWritten);
+      return false;
+    }
+    if (logoutUnfinished) std::filesystem::remove(unfinishedLogoutMark(), ec);
     std::lock_guard lock(mutex_);
     lastSeenProfile_ = map.dump();
   }

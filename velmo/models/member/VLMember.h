@@ -191,6 +191,7 @@ class VLMember : public kit::DVDeserializationDelegate, public std::enable_share
   std::optional<std::string> password_;         // the last one read or accepted
   std::optional<std::string> pendingPassword_;  // typed, not yet accepted by the back-end
   std::string lastSeenProfile_;                 // the saved profile as this member last read or wrote it
+  bool typedNameUnwritten_ = false;             // the running log-in's typed name could not be written
   std::vector<std::shared_ptr<StatsObserver>> statsObservers_;
   std::vector<std::weak_ptr<LogoutParticipant>> logoutParticipants_;
   std::weak_ptr<VLApiClient> client_;

@@ -135,12 +135,14 @@ bool VLSearchJob::readDictionary(const json& map, std::int32_t expectedId, std::
   return true;
 }
 
-bool VLSearchJob::readAndStoreInDb(const json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db) {
+bool VLSearchJob::readAndStoreInDb(const json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db,
+                                   bool* unstored) {
   // A job read from a reply keeps its old values if the row cannot be written.
   const Fields before = fields();
   const std::int32_t idBefore = id();
   if (!readDictionary(map, expectedId, userId)) return false;
   if (insertOrUpdateInDb(db)) return true;
+  if (unstored) *unstored = true;
   {
     std::lock_guard lock(fieldsMutex());
     fields_ = before;
@@ -167,11 +169,16 @@ bool VLSearchJob::deserializeForOperationNamed(const std::string& operationName,
     error = refusal(kDomain, "a job that was never stored cannot be updated");
     return false;
   }
-  bool read = false;
+  bool read = false, unstored = false;
   const bool committed = queue->inTransactionWithResult([&](kit::DVDatabase& db, bool& rollback) {
-    read = readAndStoreInDb(data, expectedId, userId(), db);
+    read = readAndStoreInDb(data, expectedId, userId(), db, &unstored);
     rollback = !read;
   });
+  // The back-end holds the job; this device could not write it (a full or read-only storage).
+  if (unstored || (read && !committed)) {
+    error = storageRefusal(kDomain, "the search job could not be stored on this device");
+    return false;
+  }
   if (!read || !committed) {
     error = refusal(kDomain, "the reply is not a search job with the expected \"Id\", or it could not be stored");
     return false;

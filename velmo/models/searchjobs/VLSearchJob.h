@@ -75,8 +75,10 @@ class VLSearchJob : public VLBaseUserDataEntity<VLSearchJob>,
   // Reads one job's map; false (and nothing changed) for anything but an object with a positive "Id"
   // (equal to `expectedId` when that is not 0) and readable values. The job is stored under `userId`.
   bool readDictionary(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId);
-  // Reads the map and writes the row on the given connection; false when either fails.
-  bool readAndStoreInDb(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db);
+  // Reads the map and writes the row on the given connection; false when either fails. `unstored`, when
+  // given, is set when the map was read but the row could not be written.
+  bool readAndStoreInDb(const nlohmann::json& map, std::int32_t expectedId, std::int32_t userId, kit::DVDatabase& db,
+                        bool* unstored = nullptr);
 
   nlohmann::json serializeForOperationNamed(const std::string& operationName, kit::DVJsonRequestOperation* operation,
                                             kit::DVOptionalError* error,

@@ -149,8 +149,7 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearch
   // The post of the same search under the same name carries one key until one of them is known to have
   // been saved: a retry after a lost reply gets the job the lost one made, not a second.
   const MemberId member(currentMemberId());
-  const std::string what = "searchjob\n" + job->name().value_or("") + "\n" +
-                           VLSearchParameters::identityOf(job->searchParameters().value_or(""));
+  const std::string what = insertDescription(*job);
   const platform::http::HeaderMap headers{{KeptInsertKeys::kHeader, KeptInsertKeys::keyFor(member, what)}};
   std::weak_ptr<VLSearchJobList> weak = list;
   add_.setHooks({.success =
@@ -167,6 +166,15 @@ kit::DVJsonRequestOperationPtr VLSearchJobList::asyncAddSearchJob(const VLSearch
                          return retargeted(adapter, self, self);
                        }})
       .operation;
+}
+
+std::string VLSearchJobList::insertDescription(const VLSearchJob& job) {
+  return "searchjob\n" + job.name().value_or("") + "\n" +
+         VLSearchParameters::identityOf(job.searchParameters().value_or(""));
+}
+
+bool VLSearchJobList::insertKeyIsKept(const VLSearchJob::Ptr& job) const {
+  return job && KeptInsertKeys::isKept(MemberId(currentMemberId()), insertDescription(*job));
 }
 
 kit::DVJsonRequestOperationPtr VLSearchJobList::asyncUpdateSearchJob(const VLSearchJob::Ptr& job) {

@@ -54,6 +54,9 @@ class VLSearchJobList : public kit::DVDeserializationDelegate,
   kit::DVJsonRequestOperationPtr asyncRemoveSearchJob(const VLSearchJob::Ptr& job);
   kit::DVJsonRequestOperationPtr asyncRemoveAllSearchJobs();
   void cancelAllOperations();
+  // Whether the insert key of the job's post is kept on the device now: only then does the same post,
+  // sent again after a reply that never came, get the job the first one made instead of a second.
+  bool insertKeyIsKept(const VLSearchJob::Ptr& job) const;
 
   void addObserverForUpdateSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { fetch_.addObserver(o); }
   void removeObserverForUpdateSearchJobsOperation(const kit::DVOperationObserverAdapterPtr& o) { fetch_.removeObserver(o); }
@@ -81,6 +84,8 @@ class VLSearchJobList : public kit::DVDeserializationDelegate,
 
  private:
   static std::int32_t currentMemberId();
+  // What the insert key of the job's post is kept for: its name and its search.
+  static std::string insertDescription(const VLSearchJob& job);
   void setMemberCount();
   bool readSearchJobs(const OperationReply& reply, kit::DVOptionalError& error);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/screens/routes/Routes.h"
+#include "tests/app/screens/insertion/FullDisk.h"
 #include "app/screens/Screens.h"
 #include "app/screens/account/LoginViewController.h"
 #include "app/screens/account/MyKivanoViewController.h"
@@ -514,6 +515,48 @@ TEST_F(SearchJobForm, AFailedSaveShowsTheErrorAndLeavesTheFormOpen) {
   EXPECT_EQ(opener_->closes, 0);
   EXPECT_EQ(form->txtName().text(), "Meine Suche");
   EXPECT_TRUE(events("app_Interaction_PI-List-Create_SearchJob").empty());
+}
+
+// A save the back-end stored but the device could not: said as such, and the form closes, so that a
+// second tap cannot make a second job.
+class SearchJobFormFullDisk : public SearchJobForm {
+ protected:
+  void SetUp() override {
+    insertiontest::FullDisk::install();
+    insertiontest::FullDisk::setFull(false);
+    SearchJobForm::SetUp();
+  }
+  void TearDown() override {
+    insertiontest::FullDisk::setFull(false);
+    SearchJobForm::TearDown();
+  }
+};
+
+TEST_F(SearchJobFormFullDisk, ASaveTheDeviceCannotStoreIsSavedOnTheServerOnlyAndTheFormCloses) {
+  logIn();
+  auto audijobs = [&] {
+    int n = 0;
+    for (const auto& job : standin().store().searchJobsJson(42)) n += job.value("Name", "") == "Audijob" ? 1 : 0;
+    return n;
+  };
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  form->txtName().setText("Audijob");
+  insertiontest::FullDisk::setFull(true);
+  driver().tap(form->btnSave());
+  settle();
+  EXPECT_EQ(requestsTo("POST", "searchjobs").size(), 1u);
+  EXPECT_EQ(audijobs(), 1) << "the back-end has it";
+  EXPECT_EQ(window().statusOverlay().kind(), ui::StatusOverlay::Kind::Error);
+  EXPECT_EQ(window().statusOverlay().status(), text("apps.message.savesearchnotstored"));
+  driver().snapshot("searchjob-form-full-disk");
+  settleAll();
+  EXPECT_EQ(opener_->closes, 1) << "nothing left to tap a second time";
+
+  // Room again: the back-end still holds the one job.
+  insertiontest::FullDisk::setFull(false);
+  settleAll();
+  EXPECT_EQ(audijobs(), 1);
 }
 
 TEST_F(SearchJobForm, ACancelledSaveShowsTheOtherFailureText) {

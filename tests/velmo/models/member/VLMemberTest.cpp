@@ -3,9 +3,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
+#include "kit/operations/DVOperationTypes.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "tests/velmo/models/member/MemberTestSupport.h"
 #include "velmo/models/base/VLBaseUserDataEntity.h"
 #include "velmo/models/history/VLBaseHistoryEntry.h"
@@ -328,6 +332,45 @@ TEST_F(MemberTest, ALogInAfterALogOutThatCouldNotWriteSurvivesTheNextStart) {
   EXPECT_EQ(next->id(), 55);
   EXPECT_EQ(next->username(), "anna");
   EXPECT_EQ(keychainPassword("anna"), "anna-secret");
+}
+
+// A log-in the back-end accepted but the device cannot keep (its keychain or its settings cannot be
+// written) fails as such, not as a success nor as another log-in that came first, and keeps nothing: the
+// next start is logged out as this one is.
+TEST_F(MemberTest, ALogInTheDeviceCannotKeepFailsAsAStorageFailureAndKeepsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail, mend;
+  };
+  const std::filesystem::path settings = platform::UserDefaults::standard().file();
+  const std::vector<Case> cases = {
+      {"keychain", [&] { keychain_->failWrites = true; }, [&] { keychain_->failWrites = false; }},
+      // A folder where the settings file was: read as nothing, never replaced.
+      {"settings",
+       [&] {
+         std::filesystem::remove(settings);
+         std::filesystem::create_directory(settings);
+       },
+       [&] { std::filesystem::remove_all(settings); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto member = makeMember();
+    c.fail();
+    platform::LogCapture log;
+    auto heard = logIn(member, "max", "max-secret");
+    c.mend();
+    ASSERT_EQ(heard->countOf("failure"), 1);
+    EXPECT_EQ(heard->status, kit::DVOperationStatusRejected);
+    ASSERT_TRUE(heard->error);
+    EXPECT_EQ(heard->error->code, kit::kDVErrorCodeStorageNotWritten) << heard->error->localizedDescription;
+    EXPECT_FALSE(log.contains("came first"));
+    EXPECT_FALSE(member->isLoggedIn());
+    EXPECT_FALSE(keychainPassword("max"));
+    auto next = makeMember();
+    EXPECT_FALSE(next->isLoggedIn());
+    EXPECT_FALSE(next->lastLogin());
+  }
 }
 
 // The member's roles are whole comma-separated words, case included: the rule of the seller record.
