@@ -295,7 +295,8 @@ class AppRoutes final : public Routes {
 
   void showRangeInput(ui::ViewController& from, RangeInputRequest request) override {
     push(from, std::make_shared<FromToFreeTextViewController>(environment(), std::move(request.search),
-                                                              std::move(request.row)));
+                                                              std::move(request.row), std::move(request.refused),
+                                                              std::move(request.left)));
   }
 
   void showNumberInput(ui::ViewController& from, NumberInputRequest request) override {

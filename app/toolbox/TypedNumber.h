@@ -54,6 +54,15 @@ struct TypedNumber {
   // Whether the text may still become a number as more is typed (a lone sign, a trailing mark or blank,
   // an unfinished group of thousands): while it may, a form does not yet say it is refused.
   static bool isBeginning(std::string_view text);
+  // The largest bound a search takes. A search sends its bounds as binary floating-point numbers, which
+  // hold every decimal of up to 15 digits exactly: up to this bound, to the cent, the number sent is the
+  // number typed, while a longer one ("12345678901234567890") would be sent and shown as another. It lies
+  // far beyond every price, distance or area the catalogue knows.
+  static constexpr double kLargestSearchBound = 999'999'999'999;
+  // The range of a search bound: from 0 (a search sends only bounds above it) to kLargestSearchBound. A
+  // bound beyond the catalogue's own range (a year it does not list yet) only finds nothing more, so the
+  // catalogue's range does not apply.
+  static Bounds searchBounds() { return {0, kLargestSearchBound}; }
   // The catalogue's range of the attribute, when it has one.
   static std::optional<Bounds> catalogueBounds(std::int64_t attributeId);
   // A bound as the member reads it: grouped in the app's language, a year without grouping.

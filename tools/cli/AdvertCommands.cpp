@@ -97,10 +97,12 @@ std::optional<std::int32_t> advertIdArgument(const std::vector<std::string>& wor
                                              std::ostream& err, int& status) {
   Args args(words);
   args.positionals(1, 1);
-  std::string error;
-  std::optional<std::int32_t> id;
-  if (args.parse(error)) id = Args::toInt(args.positional()[0], 1);
-  if (!id) status = usageError(err, std::string(name) + " needs an advert id");
+  std::string line;
+  std::int32_t id = 0;
+  if (!args.parseWithId(name, "an advert id", id, line)) {
+    status = usageError(err, line);
+    return std::nullopt;
+  }
   return id;
 }
 
@@ -180,10 +182,10 @@ int runSeller(const std::vector<std::string>& words, std::ostream& out, std::ost
   args.positionals(1, 1).option("--pages");
   std::string error;
   std::optional<std::int32_t> pages;
-  if (!args.parse(error) || !args.intValue("--pages", pages, error, 0))
-    return usageError(err, "seller needs a member id: " + error);
-  auto seller = Args::toInt(args.positional()[0], 1);
-  if (!seller) return usageError(err, "seller needs a member id");
+  std::int32_t id = 0;
+  if (!args.parseWithId("seller", "a member id", id, error)) return usageError(err, error);
+  if (!args.intValue("--pages", pages, error, 0)) return usageError(err, "seller: " + error);
+  const std::optional<std::int32_t> seller = id;
   auto list = context()->advertDetailMemberList();
   if (!list) return err << "kivano-cli: the advert list could not be loaded\n", 1;
   // The advert page binds the "member" list to the seller: the seller's id, the rest reset.

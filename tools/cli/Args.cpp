@@ -56,6 +56,7 @@ bool Args::parse(std::string& error) {
     positional_.push_back(word);
   }
   if (positional_.size() < minPositional_) {
+    lacksPositional_ = true;
     error = "missing argument";
     return false;
   }
@@ -63,6 +64,22 @@ bool Args::parse(std::string& error) {
     error = "unexpected argument " + positional_[maxPositional_];
     return false;
   }
+  return true;
+}
+
+bool Args::parseWithId(const std::string& command, const std::string& what, std::int32_t& id, std::string& line) {
+  std::string error;
+  if (!parse(error)) {
+    line = lacksPositional_ ? command + " needs " + what : command + ": " + error;
+    return false;
+  }
+  const auto read = positional_.empty() ? std::nullopt : toInt(positional_[0], 1);
+  if (!read) {
+    line = command + " needs " + what + " (a whole number, 1 or more), not \"" +
+           printable(positional_.empty() ? std::string() : positional_[0]) + "\"";
+    return false;
+  }
+  id = *read;
   return true;
 }
 

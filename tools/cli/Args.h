@@ -24,6 +24,12 @@ class Args {
   Args& positionals(std::size_t min, std::size_t max);
 
   bool parse(std::string& error);
+  // parse() for a command whose first positional word is an id (a whole number, 1 or more), read into
+  // `id`. False with the line refusing the words, its first words saying what is wrong: "COMMAND needs
+  // WHAT" when the id is missing or is no id, else "COMMAND: " and the fault of the other words.
+  bool parseWithId(const std::string& command, const std::string& what, std::int32_t& id, std::string& line);
+  // After a failed parse(): whether a positional word was missing (else a word given was refused).
+  bool lacksPositional() const { return lacksPositional_; }
 
   std::optional<std::string> value(const std::string& name) const;
   std::vector<std::string> values(const std::string& name) const;
@@ -43,6 +49,7 @@ class Args {
   std::map<std::string, std::vector<std::string>> values_;
   std::set<std::string> seenFlags_;
   std::vector<std::string> positional_;
+  bool lacksPositional_ = false;
 };
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "tools/cli/FilterQuery.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -36,6 +37,23 @@ std::vector<std::string> piecesOf(std::string_view text, char separator) {
     if (at == std::string_view::npos) return pieces;
     start = at + 1;
   }
+}
+
+// The ranges of an "aral" list, "834_1000_,3500__150000": a "," also marks the decimals of a bound as
+// the search form reads it ("834_12,50_"), so a piece joins the item before it until that item has its
+// three parts, and a piece without "_" (no range of its own) continues the upper bound before it.
+std::vector<std::string> rangeItemsOf(std::string_view text) {
+  std::vector<std::string> items;
+  bool open = false;  // the last item lacks one of its parts
+  for (const auto& piece : piecesOf(text, ',')) {
+    if (!items.empty() && (open || piece.find('_') == std::string::npos)) {
+      items.back() += "," + piece;
+    } else {
+      items.push_back(piece);
+    }
+    open = std::count(items.back().begin(), items.back().end(), '_') < 2;
+  }
+  return items;
 }
 
 std::optional<std::int32_t> idOf(const std::string& text) { return Args::toInt(text, 1); }
@@ -81,7 +99,7 @@ class Reader {
       return fail("unknown key \"" + printable(key) + "\" in \"" + printable(named) + "\"");
     if (value.empty()) return fail("\"" + printable(named) + "\" gives no value");
     if (kLists.contains(key)) {
-      for (const auto& part : piecesOf(value, ','))
+      for (const auto& part : key == "aral" ? rangeItemsOf(value) : piecesOf(value, ','))
         if (!listItem(key, part)) return false;
       return true;
     }
@@ -223,24 +241,37 @@ class Reader {
       // As the search form reads a typed bound: without the catalogue's range, whole where the range is,
       // else with at most two decimals ("1.250" may be 1250 grouped with the mark, never 1.25).
       const auto reading = app::TypedNumber::read(
-          text, range->isInteger() ? app::TypedNumber::Kind::Whole : app::TypedNumber::Kind::Decimal, std::nullopt);
+          text, range->isInteger() ? app::TypedNumber::Kind::Whole : app::TypedNumber::Kind::Decimal,
+          app::TypedNumber::searchBounds());
       if (reading.verdict == app::TypedNumber::Verdict::NotWhole)
         return refuse(named, std::string(which) + " \"" + printable(text) + "\" is not a whole number");
       if (reading.verdict == app::TypedNumber::Verdict::TooManyDecimals)
         return refuse(named, std::string(which) + " \"" + printable(text) +
                                  "\" has more than two decimals (group thousands with a blank or ', e.g. 1 250)");
+      if (reading.verdict == app::TypedNumber::Verdict::OutOfRange && reading.value < 0)
+        return refuse(named, std::string(which) + " \"" + printable(text) + "\" is below 0");
+      if (reading.verdict == app::TypedNumber::Verdict::OutOfRange)
+        return refuse(named, std::string(which) + " \"" + printable(text) + "\" is above " +
+                                 plainDecimal(app::TypedNumber::kLargestSearchBound) +
+                                 ", the most a search sends as it is given");
       if (reading.verdict != app::TypedNumber::Verdict::Number)
         return refuse(named, std::string(which) + " \"" + printable(text) +
                                  "\" is not a number, e.g. 1250, 1 250 or 12.50");
-      if (reading.value < 0)
-        return refuse(named, std::string(which) + " \"" + printable(text) + "\" is below 0");
       bounds[i] = reading.value;
     }
     if (bounds[0] == 0 && bounds[1] == 0) return refuse(named, "it gives no bound above 0");
     if (bounds[0] > 0 && bounds[1] > 0 && bounds[0] > bounds[1])
       return refuse(named, "its lower bound is above its upper bound");
     auto bound = [](double value) { return value > 0 ? plainDecimal(value) : std::string(); };
-    add("aral", std::to_string(*id) + "_" + bound(bounds[0]) + "_" + bound(bounds[1]));
+    const std::string written = std::to_string(*id) + "_" + bound(bounds[0]) + "_" + bound(bounds[1]);
+    // One range given twice: the search would keep only the last.
+    const auto [held, added] = ranges_.try_emplace(*id, written, named);
+    if (!added) {
+      if (held->second.first == written) return true;
+      return fail("\"" + printable(held->second.second) + "\" and \"" + printable(named) +
+                  "\" contradict each other: range " + std::to_string(*id) + " takes one lower and one upper bound");
+    }
+    add("aral", written);
     return true;
   }
 
@@ -249,6 +280,7 @@ class Reader {
   std::map<std::string, std::string> criteria_;
   std::map<std::string, std::pair<std::string, std::string>> given_;  // key: the item as named, as read
   std::map<std::int32_t, std::pair<std::int32_t, std::string>> singleChoices_;  // attribute: entry, item
+  std::map<std::int32_t, std::pair<std::string, std::string>> ranges_;  // range: as written, item
 };
 
 }  // namespace

@@ -664,9 +664,9 @@ int runEdit(const std::vector<std::string>& words, std::ostream& out, std::ostre
       .repeated("--remove-photo");
   std::string error;
   Changes changes;
-  std::optional<std::int32_t> id;
-  if (args.parse(error)) id = Args::toInt(args.positional()[0], 1);
-  if (!id) return usageError(err, "edit needs an advert id" + (error.empty() ? "" : ": " + error));
+  std::int32_t advertId = 0;
+  if (!args.parseWithId("edit", "an advert id", advertId, error)) return usageError(err, error);
+  const std::optional<std::int32_t> id = advertId;
   if (!readChanges(args, false, changes, error)) return usageError(err, "edit: " + error);
   if (!loggedIn(err)) return 1;
 

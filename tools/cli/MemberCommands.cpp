@@ -62,7 +62,10 @@ int runLogin(const std::vector<std::string>& words, std::ostream& out, std::ostr
   Args args(words);
   args.positionals(1, 1);
   std::string error;
-  if (!args.parse(error)) return usageError(err, "login needs a user name (the password is read from standard input)");
+  if (!args.parse(error))
+    return usageError(err, args.lacksPositional()
+                               ? "login needs a user name (the password is read from standard input)"
+                               : "login takes one user name (the password is read from standard input): " + error);
   auto member = currentMember();
   if (!member) return err << "kivano-cli: no member model\n", 1;
   // The app offers the log-in only to a logged-out member; a second name would hide the first's keychain item.

@@ -97,7 +97,9 @@ int runFavourites(const std::vector<std::string>& words, std::ostream& out, std:
       (action != "list" && action != "add" && action != "remove" && action != "clear" && action != "sync"))
     return usageError(err, "favourites [add ID | remove ID | clear | sync]");
   std::optional<std::int32_t> id;
-  if (takesId && !(id = idArgument(words, 1))) return usageError(err, "favourites " + action + " needs an advert id");
+  if (takesId && !(id = idArgument(words, 1)))
+    return usageError(err, "favourites " + action + " needs an advert id (a whole number, 1 or more), not \"" +
+                               printable(words[1]) + "\"");
   auto member = loggedInMember(err);
   if (!member) return 1;
   auto list = velmo::VLContext::current()->advertDetailFavoriteList();
@@ -150,8 +152,11 @@ int runJobs(const std::vector<std::string>& words, std::ostream& out, std::ostre
   if (action != "list" && action != "sync" && action != "add" && action != "clear" && !takesId)
     return usageError(err, "jobs [sync | add NAME [search options] | enable ID | disable ID | remove ID | clear]");
   std::optional<std::int32_t> id;
-  if (takesId && (words.size() != 2 || !(id = idArgument(words, 1))))
-    return usageError(err, "jobs " + action + " needs a search-job id");
+  if (takesId && words.size() > 2)
+    return usageError(err, "jobs " + action + " takes one search-job id, not " + std::to_string(words.size() - 1));
+  if (takesId && !(id = idArgument(words, 1)))
+    return usageError(err, "jobs " + action + " needs a search-job id" +
+                               (words.size() < 2 ? "" : " (a whole number, 1 or more), not \"" + printable(words[1]) + "\""));
   SearchOptions options;
   std::string name;
   if (action == "add") {

@@ -9,6 +9,7 @@
 
 #include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/routes/PagerAdverts.h"
+#include "app/screens/search/RefusedRange.h"
 #include "app/shell/LoginViewDelegate.h"
 #include "velmo/models/geo/VLLocation.h"
 
@@ -235,6 +236,10 @@ struct SearchJobRequest {
 struct RangeInputRequest {
   std::shared_ptr<velmo::VLSearchParameters> search{};
   std::shared_ptr<velmo::VLCategoryAttribute> row{};
+  // The texts the input refused when the member last left it, shown again instead of the bounds held.
+  RefusedRange refused{};
+  // Told each time the member leaves a field: the texts refused as they stand (none for a bound taken).
+  std::function<void(const RefusedRange& refused)> left{};
 };
 
 // How a screen opens a screen of another area or one that several screens open, and how the insertion

@@ -36,15 +36,11 @@ TypedNumber::Kind kindOf(const std::shared_ptr<velmo::VLCategoryAttribute>& row,
   return attribute ? TypedNumber::kindOf(attribute->id()) : TypedNumber::Kind::Decimal;
 }
 
-// A search bound is read without the catalogue's range: a bound beyond it (a year the catalogue does not
-// list yet) only finds nothing more, while one refused would keep the member from searching. Below 0 it
-// is refused: a search sends only bounds above 0, so it would search without it.
-TypedNumber::Bounds searchBounds() { return {0, std::numeric_limits<double>::infinity()}; }
 }  // namespace
 
 FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr environment,
                                                            std::shared_ptr<velmo::VLSearchParameters> search,
-                                                           RowPtr row)
+                                                           RowPtr row, RefusedRange refused, LeaveHandler left)
     : BaseTableViewController(std::move(environment), ui::TableViewStyle::Plain),
       searchParameters_(std::move(search)),
       categoryAttribute_(std::move(row)),
@@ -53,7 +49,9 @@ FromToFreeTextViewController::FromToFreeTextViewController(ScreenEnvironmentPtr 
       txtFrom_(std::make_shared<ui::TextField>()),
       txtTo_(std::make_shared<ui::TextField>()),
       lblRefusedFrom_(std::make_shared<ui::Label>()),
-      lblRefusedTo_(std::make_shared<ui::Label>()) {}
+      lblRefusedTo_(std::make_shared<ui::Label>()),
+      refused_(std::move(refused)),
+      left_(std::move(left)) {}
 
 FromToFreeTextViewController::~FromToFreeTextViewController() {
   // The fields may outlive the screen in the window's responder chain: their delegate must not call back.
@@ -72,11 +70,23 @@ std::string FromToFreeTextViewController::textAfterEdit(const std::string& befor
 
 bool FromToFreeTextViewController::isWhole() const { return attributeType() == velmo::VLAttributeTypeInteger; }
 
+namespace {
+std::string refusalOfBound(const std::string& text, const FromToFreeTextViewController::RowPtr& row, bool typing,
+                           const TypedNumber::TextLookup& lookup) {
+  auto attribute = row ? row->attribute() : nullptr;
+  const bool whole = attribute && attribute->type() == velmo::VLAttributeTypeInteger;
+  return TypedNumber::refusal(text, kindOf(row, whole), TypedNumber::searchBounds(), attribute ? attribute->id() : 0,
+                              lookup, typing);
+}
+}  // namespace
+
 std::string FromToFreeTextViewController::refusalOf(const std::string& text, bool typing) const {
-  auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
-  return TypedNumber::refusal(
-      text, kindOf(categoryAttribute_, isWhole()), searchBounds(), attribute ? attribute->id() : 0,
-      [this](const std::string& key) { return this->text(key); }, typing);
+  return refusalOfBound(text, categoryAttribute_, typing, [this](const std::string& key) { return this->text(key); });
+}
+
+std::string FromToFreeTextViewController::boundRefusal(const std::string& text, const RowPtr& row,
+                                                       const std::function<std::string(const std::string& key)>& lookup) {
+  return refusalOfBound(text, row, false, lookup);
 }
 
 void FromToFreeTextViewController::showRefusal(ui::TextField& field, ui::Label& line, const std::string& refusal) {
@@ -247,31 +257,42 @@ void FromToFreeTextViewController::displayCategoryAttribute(const RowPtr& row) {
       shownTo_ = displayableBound(range.to, attribute->type());
     }
   }
-  txtFrom_->setText(shownFrom_);
-  txtTo_->setText(shownTo_);
-  showRefusal(*txtFrom_, *lblRefusedFrom_, "");
-  showRefusal(*txtTo_, *lblRefusedTo_, "");
+  // A text refused when the member last left stands again, with why, in place of the bound held.
+  txtFrom_->setText(refused_.from.value_or(shownFrom_));
+  txtTo_->setText(refused_.to.value_or(shownTo_));
+  showRefusal(*txtFrom_, *lblRefusedFrom_, refused_.from ? refusalOf(*refused_.from, false) : std::string());
+  showRefusal(*txtTo_, *lblRefusedTo_, refused_.to ? refusalOf(*refused_.to, false) : std::string());
 }
 
 void FromToFreeTextViewController::storeRange() {
   auto attribute = categoryAttribute_ ? categoryAttribute_->attribute() : nullptr;
   auto search = this->search();
   if (!attribute || !search) return;
-  // Each bound the member typed, read as a whole: a number, or none when the text is refused.
-  auto typedBound = [this](ui::TextField& field, ui::Label& line, const std::string& shown) -> std::optional<double> {
+  // Each bound the member typed, read as a whole: a number, or none when the text is refused (kept in
+  // `refusedText`) or left as shown.
+  auto typedBound = [this](ui::TextField& field, ui::Label& line, const std::string& shown,
+                           std::optional<std::string>& refusedText) -> std::optional<double> {
     const std::string text = field.text();
     // A field the user left as shown keeps the stored bound, so reading a bound never rewrites it.
     if (text == shown) {
       showRefusal(field, line, "");
       return std::nullopt;
     }
-    showRefusal(field, line, refusalOf(text, false));
-    const auto reading = TypedNumber::read(text, kindOf(categoryAttribute_, isWhole()), searchBounds());
-    if (reading.verdict != TypedNumber::Verdict::Number) return std::nullopt;
+    const std::string why = refusalOf(text, false);
+    showRefusal(field, line, why);
+    const auto reading = TypedNumber::read(text, kindOf(categoryAttribute_, isWhole()), TypedNumber::searchBounds());
+    if (!why.empty() || reading.verdict != TypedNumber::Verdict::Number) {
+      refusedText = text;
+      return std::nullopt;
+    }
     return reading.value;
   };
-  const auto from = typedBound(*txtFrom_, *lblRefusedFrom_, shownFrom_);
-  const auto to = typedBound(*txtTo_, *lblRefusedTo_, shownTo_);
+  RefusedRange refused;
+  const auto from = typedBound(*txtFrom_, *lblRefusedFrom_, shownFrom_, refused.from);
+  const auto to = typedBound(*txtTo_, *lblRefusedTo_, shownTo_, refused.to);
+  // The opener keeps what stands refused, so that no way out of the screen drops it unseen.
+  refused_ = refused;
+  if (left_) left_(refused);
   if (!from && !to) return;
   // A bound left as shown or refused stays as the search holds it.
   const auto held = search->attributeFilter()->selectedRangeForAttribute(attribute);

@@ -268,8 +268,9 @@ void SearchViewController::viewWillAppear(bool animated) {
 void SearchViewController::willMoveToParentViewController(ui::ViewController* parent) {
   BaseViewController::willMoveToParentViewController(parent);
   if (parent) return;
-  // Popped: the typed number goes with the form.
+  // Popped: the typed number and the texts refused go with the form.
   resetAdvertNumber();
+  forgetRefusedRanges(true);
 }
 
 // ---- the rows ----
@@ -336,6 +337,8 @@ void SearchViewController::rebuildSearch() {
   populateAttributes_.push_back(general("apps.advertid", 4, VLAttributeInputCell::kAdvertNumberIdentifier));
   if (!jobs) populateAttributes_.push_back(general("apps.forfree", kYesNoType, "advertType"));
   populateAttributes_.push_back(general("apps.inalllanguages", kYesNoType, "useLanguageFilter"));
+  // A text refused for a range without a row here would keep the search from running unseen.
+  forgetRefusedRanges(false);
 
   saveList();
 }
@@ -422,6 +425,12 @@ ui::TableViewCellPtr SearchViewController::cellForRow(ui::TableView& table, ui::
     auto cell = std::static_pointer_cast<VLNumericRangeCell>(table.dequeueReusableCell(VLNumericRangeCell::nameOfCell()));
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
     cell->setContext(cellContext());
+    const auto held = refusedRanges_.find(attribute->id());
+    std::weak_ptr<Self> weak = selfAs<Self>();
+    cell->setRefusedRange(held == refusedRanges_.end() ? RefusedRange{} : held->second,
+                          [weak, id = attribute->id()] {
+                            if (auto self = weak.lock()) self->refusedRanges_.erase(id);
+                          });
     cell->setCategoryAttribute(row);
     return cell;
   }
@@ -475,7 +484,15 @@ void SearchViewController::didSelectRow(ui::TableView& table, ui::IndexPath inde
   if (!attribute || attribute->type() == kYesNoType) return;
   if (attribute->isNumericInputType()) {
     if (row->options() && !row->options()->empty()) return;
-    env().routes().showRangeInput(*this, {.search = searchParameters_, .row = row});
+    const auto held = refusedRanges_.find(attribute->id());
+    std::weak_ptr<Self> weak = selfAs<Self>();
+    env().routes().showRangeInput(
+        *this, {.search = searchParameters_,
+                .row = row,
+                .refused = held == refusedRanges_.end() ? RefusedRange{} : held->second,
+                .left = [weak, id = attribute->id()](const RefusedRange& refused) {
+                  if (auto self = weak.lock()) self->rangeLeft(id, refused);
+                }});
   } else if (attribute->isInputType()) {
     env().routes().showAttributeInput(
         *this, {.search = searchParameters_,
@@ -519,6 +536,26 @@ void SearchViewController::resetAdvertNumber() {
   refusedAdvertNumber_.reset();
 }
 
+void SearchViewController::rangeLeft(std::int32_t attributeId, const RefusedRange& refused) {
+  if (refused.empty()) refusedRanges_.erase(attributeId);
+  else refusedRanges_[attributeId] = refused;
+  reloadTableView();
+}
+
+void SearchViewController::forgetRefusedCategoryRanges() {
+  // As the category's values go; the price is a general row and stays.
+  std::erase_if(refusedRanges_, [](const auto& held) { return held.first != kPriceAttributeId; });
+}
+
+void SearchViewController::forgetRefusedRanges(bool all) {
+  std::erase_if(refusedRanges_, [&](const auto& held) {
+    return all || std::none_of(populateAttributes_.begin(), populateAttributes_.end(), [&](const RowPtr& row) {
+             auto attribute = row ? row->attribute() : nullptr;
+             return attribute && attribute->id() == held.first && attribute->isNumericInputType();
+           });
+  });
+}
+
 // ---- the category path ----
 
 void SearchViewController::categoriesHierarchyRemoveCategoryAtIndex(std::size_t position) {
@@ -527,6 +564,7 @@ void SearchViewController::categoriesHierarchyRemoveCategoryAtIndex(std::size_t 
     searchParameters_->setCategoryId(categoriesHierarchy_[position - 1]->id());
   } else if (position == 0) {
     SearchHelper::resetCategoryAttributes(searchParameters_);
+    forgetRefusedCategoryRanges();
     searchParameters_->setCategoryId(0);
   }
   rebuildSearch();
@@ -536,6 +574,7 @@ void SearchViewController::categoriesHierarchyRemoveCategoryAtIndex(std::size_t 
 void SearchViewController::selectedCategory(const CategoryPtr& category) {
   if (!category || !searchParameters_ || category->id() == searchParameters_->categoryId()) return;
   SearchHelper::resetCategoryAttributes(searchParameters_);
+  forgetRefusedCategoryRanges();
   searchParameters_->setCategoryId(category->id());
 }
 
@@ -560,21 +599,16 @@ void SearchViewController::endKeywordEditing() {
 }
 
 bool SearchViewController::isSearchCriteriaAvailable() const {
-  return SearchHelper::isSearchCriteriaAvailable(searchParameters_) || !Helper::isEmptyText(advertNumber_);
+  // A text refused stands on the form too: the reset clears it.
+  return SearchHelper::isSearchCriteriaAvailable(searchParameters_) || !Helper::isEmptyText(advertNumber_) ||
+         refusedAdvertNumber_ || !refusedRanges_.empty();
 }
 
 void SearchViewController::buttonSearchTapped() {
   auto search = searchParameters_;
   if (!search) return;
   endKeywordEditing();
-  if (refusedAdvertNumber_) {
-    // Searching without the advert number asked for would list the whole category in place of one advert.
-    showAlertWithTitle(text("apps.advertid"),
-                       AttributeInputViewController::advertNumberRefusal(
-                           *refusedAdvertNumber_, [this](const std::string& key) { return text(key); }),
-                       text("apps.action.ok"));
-    return;
-  }
+  if (showRefusedCriterion()) return;
   if (txtKeyword_) search->setSearchText(txtKeyword_->text());
   else search->setSearchText(std::nullopt);
   if (!isSearchCriteriaAvailable()) {
@@ -603,6 +637,27 @@ void SearchViewController::buttonSearchTapped() {
   }
 }
 
+bool SearchViewController::showRefusedCriterion() {
+  const auto lookup = [this](const std::string& key) { return text(key); };
+  if (refusedAdvertNumber_) {
+    // Searching without the advert number asked for would list the whole category in place of one advert.
+    showAlertWithTitle(text("apps.advertid"), AttributeInputViewController::advertNumberRefusal(*refusedAdvertNumber_, lookup),
+                       text("apps.action.ok"));
+    return true;
+  }
+  // Searching without a bound asked for would list what it was to leave out; the first row refused says why.
+  for (const auto& row : populateAttributes_) {
+    auto attribute = row ? row->attribute() : nullptr;
+    const auto held = attribute ? refusedRanges_.find(attribute->id()) : refusedRanges_.end();
+    if (held == refusedRanges_.end()) continue;
+    const auto typed = held->second.from ? *held->second.from : held->second.to.value_or("");
+    showAlertWithTitle(attribute->name().value_or(""), FromToFreeTextViewController::boundRefusal(typed, row, lookup),
+                       this->text("apps.action.ok"));
+    return true;
+  }
+  return false;
+}
+
 void SearchViewController::buttonResetTapped() {
   endKeywordEditing();
   if (!isSearchCriteriaAvailable()) return;
@@ -624,6 +679,7 @@ void SearchViewController::resetFilterAttributes() {
   SearchHelper::resetCategoryAttributes(searchParameters_);
   SearchHelper::resetGeneralAttributes(searchParameters_);
   resetAdvertNumber();
+  forgetRefusedRanges(true);
 }
 
 void SearchViewController::resetSearch() {
@@ -655,6 +711,7 @@ void SearchViewController::buttonCloseTapped() {
 void SearchViewController::dismissView() {
   buttonCloseTapped();
   resetAdvertNumber();
+  forgetRefusedRanges(true);
   BaseViewController::dismissView();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/screens/search/AttributeInputViewDelegate.h"
 #include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/screens/search/FromToTableViewCell.h"
+#include "app/screens/search/RefusedRange.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"
 #include "app/shell/BaseViewController.h"
@@ -38,7 +40,8 @@ class SearchViewDelegate;
 // list. Menu mode: pushed by a home row, starts in its category and pushes the results list. Refine mode:
 // presented by the results list, which takes the search over; Cancel restores the search it backed up.
 // The advert number typed here is the form's own until a search hands it to the results list; one the
-// picker refused stays on its row, red, and a search says why instead of running without it.
+// picker refused stays on its row, red, and a search says why instead of running without it. So does a
+// bound of a range that its input refused.
 // Main thread.
 class SearchViewController : public BaseViewController,
                              public ui::TableViewDataSource,
@@ -98,6 +101,8 @@ class SearchViewController : public BaseViewController,
   const std::string& advertNumber() const { return advertNumber_; }
   // The text the picker last refused as the advert number, while it stands on the form.
   const std::optional<std::string>& refusedAdvertNumber() const { return refusedAdvertNumber_; }
+  // The texts a range's input last refused, by attribute id, while they stand on the form.
+  const std::map<std::int32_t, RefusedRange>& refusedRanges() const { return refusedRanges_; }
 
   // Data source and delegate.
   int numberOfSections(ui::TableView& tableView) override;
@@ -126,6 +131,12 @@ class SearchViewController : public BaseViewController,
   SearchFormCellContext cellContext();
   void saveList();
   void endKeywordEditing();
+  void rangeLeft(std::int32_t attributeId, const RefusedRange& refused);
+  // Forgets the refused texts of the ranges that have no row in the form (all: every range).
+  void forgetRefusedRanges(bool all);
+  void forgetRefusedCategoryRanges();
+  // Why the search cannot run as the form stands: a refused advert number or bound; false when it can.
+  bool showRefusedCriterion();
 
   std::shared_ptr<Menu> menu_;
   bool isRefineSearch_ = false;
@@ -140,6 +151,7 @@ class SearchViewController : public BaseViewController,
   std::shared_ptr<ui::Button> searchButton_;
   std::string advertNumber_;
   std::optional<std::string> refusedAdvertNumber_;
+  std::map<std::int32_t, RefusedRange> refusedRanges_;
 };
 
 }  // namespace app

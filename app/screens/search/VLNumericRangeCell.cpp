@@ -51,10 +51,26 @@ void VLNumericRangeCell::setCategoryAttribute(std::shared_ptr<velmo::VLCategoryA
   textLabel()->setText(attribute ? attribute->name().value_or("") : "");
   std::string value;
   auto filter = context_.search ? context_.search->attributeFilter() : nullptr;
-  if (attribute && filter) value = displayableRange(filter->selectedRangeForAttribute(attribute), *attribute, context_.text);
+  if (attribute && filter) {
+    auto range = filter->selectedRangeForAttribute(attribute);
+    value = displayableRange(range, *attribute, context_.text);
+    if (!refused_.empty()) {
+      // The texts refused stand in place of their bounds, as typed.
+      const auto word = [&](const char* key) { return context_.lookup(key); };
+      const auto bound = [&](const std::optional<std::string>& text, double held) {
+        return text ? *text : (range.notFound ? std::string() : displayableTextForValue(held, *attribute));
+      };
+      const auto from = bound(refused_.from, range.from);
+      const auto to = bound(refused_.to, range.to);
+      if (!from.empty() && !to.empty()) value = from + " " + word("apps.to") + " " + to;
+      else if (!to.empty()) value = word("apps.to") + " " + to;
+      else value = word("apps.from") + " " + from;
+    }
+  }
   detailTextLabel()->setText(value);
+  detailTextLabel()->setTextColor(refused_.empty() ? theme()->mainTextColor() : theme()->redColor());
   setAccessoryType(ui::TableViewCellAccessoryType::None);
-  if (Helper::isEmptyText(value)) {
+  if (Helper::isEmptyText(value) && refused_.empty()) {
     setAccessoryView(nullptr);
   } else {
     std::weak_ptr<VLNumericRangeCell> self = std::static_pointer_cast<VLNumericRangeCell>(shared_from_this());
@@ -70,7 +86,10 @@ void VLNumericRangeCell::checkButtonTapped() {
   auto filter = context_.search ? context_.search->attributeFilter() : nullptr;
   // The range (0, 0) removes the attribute's range from the filter.
   if (attribute && filter) filter->numericRange(attribute->numericRange(), velmo::VLRange{});
+  refused_ = {};
+  if (forgetRefused_) forgetRefused_();
   detailTextLabel()->setText("");
+  detailTextLabel()->setTextColor(theme()->mainTextColor());
   setAccessoryView(nullptr);
   setAccessoryType(ui::TableViewCellAccessoryType::None);
   setNeedsLayout();

@@ -262,6 +262,41 @@ TEST_F(GivenValues, EditRefusesANoPriceAndContradictingPriceOptionsAndSendsNothi
             std::vector<HeldValue>{{15220}});
 }
 
+// The first words of a refused command say what is wrong: once "edit 5301 --price 1300 --price 1400" said
+// "edit needs an advert id" though the id was given. Nothing is sent.
+TEST_F(GivenValues, ARefusedCommandSaysFirstWhatIsWrong) {
+  const struct {
+    std::vector<std::string> words;
+    const char* starts;  // how the refusal begins
+  } cases[] = {
+      {{"edit", "5301", "--price", "1300", "--price", "1400"},
+       "kivano-cli: edit: --price 1300 and --price 1400 contradict each other"},
+      {{"edit", "5301", "--colour", "red"}, "kivano-cli: edit: unknown option --colour"},
+      {{"edit", "5301", "5302"}, "kivano-cli: edit: unexpected argument 5302"},
+      {{"edit"}, "kivano-cli: edit needs an advert id\n"},
+      {{"edit", "abc", "--price", "1300"}, "kivano-cli: edit needs an advert id (a whole number, 1 or more), not \"abc\""},
+      {{"show", "5301", "--price", "1"}, "kivano-cli: show: unknown option --price"},
+      {{"delete", "0"}, "kivano-cli: delete needs an advert id (a whole number, 1 or more), not \"0\""},
+      {{"seller", "42", "--pages", "x"}, "kivano-cli: seller: --pages needs a whole number"},
+      {{"seller", "--pages", "2"}, "kivano-cli: seller needs a member id\n"},
+      {{"login", "max", "moritz"}, "kivano-cli: login takes one user name"},
+      {{"jobs", "enable", "5", "6"}, "kivano-cli: jobs enable takes one search-job id"},
+      {{"jobs", "remove", "x"}, "kivano-cli: jobs remove needs a search-job id (a whole number, 1 or more), not \"x\""},
+      {{"favourites", "add", "x"}, "kivano-cli: favourites add needs an advert id (a whole number, 1 or more), not \"x\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.front() + " " + c.starts);
+    server_->clearRequests();
+    const CliRun r = run(c.words);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    // The refusal, after the line naming the back-end.
+    std::string said = r.err;
+    if (said.rfind("kivano-cli: back-end ", 0) == 0) said.erase(0, said.find('\n') + 1);
+    EXPECT_EQ(said.rfind(c.starts, 0), 0u) << r.err;
+    EXPECT_EQ(server_->requests().size(), 0u) << "nothing sent";
+  }
+}
+
 // `--filter` (search, adverts, jobs add) once left out each item it could not read, and a blank
 // anywhere dropped the whole filter: every car, or every advert of the site, was searched or saved as an
 // enabled job, with exit 0.
@@ -289,6 +324,20 @@ TEST_F(GivenValues, AFilterItemThatCannotBeReadIsRefusedByNameAndNothingIsSearch
       {{"--filter", "aral=834_-5_"}, "cannot read \"aral=834_-5_\": its lower bound \"-5\" is below 0"},
       {{"--filter", "aral=834_500_100"}, "its lower bound is above its upper bound"},
       {{"--filter", "aral=834__"}, "cannot read \"aral=834__\": it gives no bound above 0"},
+      {{"--filter", "cid=113&aral=834_1000_&aral=834_2000_"},
+       "\"aral=834_1000_\" and \"aral=834_2000_\" contradict each other: range 834 takes one lower and one upper bound"},
+      {{"--filter", "cid=113&aral=834_1000_,3500__150000,834__2000"},
+       "\"aral=834_1000_\" and \"aral=834__2000\" contradict each other"},
+      {{"--filter", "aral=3500_12,50_"}, "cannot read \"aral=3500_12,50_\": its lower bound \"12,50\" is not a whole number"},
+      {{"--filter", "aral=3500_,5_"}, "cannot read \"aral=3500_,5_\": its lower bound \",5\" is not a whole number"},
+      {{"--filter", "aral=834_1,250_"},
+       "cannot read \"aral=834_1,250_\": its lower bound \"1,250\" has more than two decimals"},
+      {{"--filter", "aral=834_1000,3500__150"}, "cannot read \"aral=834_1000,3500__150\": aral needs RANGE_FROM_TO"},
+      {{"--filter", "aral=834_12345678901234567890_"},
+       "cannot read \"aral=834_12345678901234567890_\": its lower bound \"12345678901234567890\" is above 999999999999"},
+      {{"--filter", "aral=3500__9007199254740993"}, "its upper bound \"9007199254740993\" is above 999999999999"},
+      {{"--filter", "aral=834_1234567890123.50_"}, "its lower bound \"1234567890123.50\" is above 999999999999"},
+      {{"--filter", "aral=834_1 000 000 000 000_"}, "its lower bound \"1 000 000 000 000\" is above 999999999999"},
       {{"--filter", "aidl=3001,99999"}, "cannot read \"aidl=99999\""},
       {{"--filter", "aidl=3001,3002"},
        "\"aidl=3001\" and \"aidl=3002\" contradict each other: Marke (30) takes one value"},
@@ -345,6 +394,16 @@ TEST_F(GivenValues, EachKindOfFilterItemIsSearchedAsWritten) {
        {{"AttributeFilter",
          {{"AttributeRanges",
            {{{"Id", 834}, {"From", 12}, {"To", 1000.5}}, {{"Id", 3500}, {"From", 0}, {"To", 150000}}}}}}}},
+      {"cid=113&aral=834_12,50_1 000,5,3500__150 000",
+       {{"AttributeFilter",
+         {{"AttributeRanges",
+           {{{"Id", 834}, {"From", 12.5}, {"To", 1000.5}}, {{"Id", 3500}, {"From", 0}, {"To", 150000}}}}}}}},
+      {"cid=113&aral=834_1000_&aral=834_1 000_",
+       {{"AttributeFilter", {{"AttributeRanges", {{{"Id", 834}, {"From", 1000}, {"To", 0}}}}}}}},
+      {"cid=113&aral=834_999 999 999 999_",
+       {{"AttributeFilter", {{"AttributeRanges", {{{"Id", 834}, {"From", 999999999999}, {"To", 0}}}}}}}},
+      {"cid=113&aral=3500__999'999'999'999",
+       {{"AttributeFilter", {{"AttributeRanges", {{{"Id", 3500}, {"From", 0}, {"To", 999999999999}}}}}}}},
       {"cid=113&aidl=3001, 3102&aral=31_0_120",
        {{"AttributeFilter",
          {{"AttributeIds", {{"List", {3001, 3102}}}},

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <typeinfo>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@
 #include "velmo/models/lists/VLAdvertDetailList.h"
 #include "velmo/models/masterdata/VLAttribute.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
+#include "velmo/models/masterdata/VLAttributeType.h"
 #include "velmo/models/masterdata/VLCategory.h"
 #include "velmo/models/masterdata/VLCategoryAttribute.h"
 #include "velmo/models/masterdata/VLNumericRange.h"
@@ -702,8 +704,8 @@ TEST_F(SearchFormTest, FromAndToButtonsReportTheirBoundOncePerTap) {
 // stays. Once "12,50" was searched as 1250, "ca. 500" as 500 and "1e3" as 1000, without a word; "1.250"
 // as 1.25, and "-5" was dropped with no line, the search running without the bound.
 // Decimals: more digits after the mark than the bound holds (a price's third, a whole number's third).
-// Negative: below 0, which a search cannot send.
-enum class Bound { Taken, Unreadable, NotWhole, Decimals, Negative };
+// Negative: below 0, which a search cannot send; Beyond: longer than a search sends exactly.
+enum class Bound { Taken, Unreadable, NotWhole, Decimals, Negative, Beyond };
 struct BoundCase {
   const char* name;
   const char* typed;
@@ -733,6 +735,11 @@ const BoundCase kBoundCases[] = {
     {"Cents", "0.05", Bound::Taken, 0.05, Bound::NotWhole, 0},
     {"ZerosInAWholeNumber", "85,00", Bound::Taken, 85, Bound::Taken, 85},
     {"Negative", "-5", Bound::Negative, 0, Bound::Negative, 0},
+    {"LargestBound", "999 999 999 999", Bound::Taken, 999999999999, Bound::Taken, 999999999999},
+    {"LargestBoundAndCents", "999'999'999'999.99", Bound::Beyond, 0, Bound::NotWhole, 0},
+    {"LargestBoundAndOne", "1 000 000 000 000", Bound::Beyond, 0, Bound::Beyond, 0},
+    {"SixteenDigits", "9007199254740993", Bound::Beyond, 0, Bound::Beyond, 0},
+    {"TwentyDigits", "12345678901234567890", Bound::Beyond, 0, Bound::Beyond, 0},
 };
 
 class TypedBounds : public SearchFormTest,
@@ -788,7 +795,10 @@ TEST_P(TypedBounds, ABoundIsTheNumberTypedOrRefusedWhole) {
     line = kit::DVLocalization::substitute(
         text(price ? "apps.insertion.numbercents" : "apps.insertion.numberwholegroups"),
         {app::Helper::formattedDouble(1250)});
-  if (outcome == Bound::Negative) line = kit::DVLocalization::substitute(text("apps.insertion.numberminimum"), {"0"});
+  // From 0 to the longest number a search sends exactly.
+  if (outcome == Bound::Negative || outcome == Bound::Beyond)
+    line = kit::DVLocalization::substitute(text("apps.insertion.numberrange"),
+                                           {"0", app::Helper::formattedDouble(999999999999.0)});
   EXPECT_EQ(input->lblRefusedFrom().text(), line);
   EXPECT_EQ(input->lblRefusedTo().text(), "") << "the other field says nothing";
   if (refused) {
@@ -806,6 +816,19 @@ TEST_P(TypedBounds, ABoundIsTheNumberTypedOrRefusedWhole) {
   EXPECT_EQ(range.to, 0);
   back(*form);
   EXPECT_EQ(search()->attributeFilter()->selectedRangeForAttribute(attribute).from, held) << "leaving writes nothing else";
+
+  // A text refused stands on the form: the search says why and sends nothing.
+  if (refused) {
+    driver().tap(form->searchButton());
+    settleAll();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), line);
+    driver().tapAlertButton(0);
+    settleAll();
+    EXPECT_TRUE(requestsTo("POST", "search").empty());
+    return;
+  }
 
   // And what the search sends.
   ASSERT_NE(searchFrom(*form), nullptr);
@@ -1254,6 +1277,284 @@ TEST_F(SearchFormTest, TheRowsClearButtonForgetsARefusedAdvertNumber) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->detailTextLabel()->text(), "");
   // Searched again as the category's search, the number gone.
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
+}
+
+// ---- a bound refused on the form ----
+
+// A bound its input refuses stays on the form as the advert number does: whichever way the member leaves
+// the input, the row shows the text typed in place of the bound, red, and the search button says why and
+// searches nothing, also where a valid bound was held before. Opened again, the input shows the text with
+// why; a number typed over it is searched. Once "Zurück" emptied the row and the search ran without the
+// bound ("AttributeRanges": null, every car), and a 20-digit bound was sent as another number.
+enum class BoundLine { Unreadable, Decimals, NotWhole, Range };
+struct RefusedBoundCase {
+  const char* name;
+  const char* row;    // "price", "35" (the mileage of cars), "29" (the living space of flats to rent)
+  bool upper;         // typed into the upper bound, else the lower
+  const char* held;   // a bound taken before, typed the same way ("" for none)
+  const char* typed;  // the text refused
+  const char* way;    // out of the input: "back" (the field open), "return" then back, "other" field then back
+  BoundLine line;
+};
+
+const RefusedBoundCase kRefusedBounds[] = {
+    {"PriceGermanThousandsBack", "price", false, "", "1.250", "back", BoundLine::Decimals},
+    {"PriceNegativeReturn", "price", false, "", "-5", "return", BoundLine::Range},
+    {"PriceBlankInsideOther", "price", false, "", "12 50", "other", BoundLine::Unreadable},
+    {"PriceUnitBack", "price", true, "", "CHF 12", "back", BoundLine::Unreadable},
+    {"PriceExponentReturn", "price", true, "", "1e3", "return", BoundLine::Unreadable},
+    {"PriceArabicDigitBack", "price", false, "", "\u0663", "back", BoundLine::Unreadable},
+    {"PriceFullWidthDigitsOther", "price", false, "", "\uFF11\uFF12", "other", BoundLine::Unreadable},
+    {"PriceOverAHeldBoundBack", "price", false, "1'000", "1.250", "back", BoundLine::Decimals},
+    {"PriceTwentyDigitsBack", "price", false, "", "12345678901234567890", "back", BoundLine::Range},
+    {"PriceSixteenDigitsReturn", "price", true, "", "9007199254740993", "return", BoundLine::Range},
+    {"PriceThirteenDigitsAndCentsBack", "price", false, "", "1234567890123,50", "back", BoundLine::Range},
+    {"MileageFractionBack", "35", false, "", "12,50", "back", BoundLine::NotWhole},
+    {"MileageLeadingMarkReturn", "35", false, "", ".5", "return", BoundLine::NotWhole},
+    {"MileageNegativeOverAHeldBoundOther", "35", true, "150 000", "-5", "other", BoundLine::Range},
+    {"MileageNineteenDigitsBack", "35", true, "", "1234567890123456789", "back", BoundLine::Range},
+    {"LivingSpaceExponentBack", "29", false, "", "1e3", "back", BoundLine::Unreadable},
+    {"LivingSpaceGroupedWithAPointReturn", "29", true, "", "1.000", "return", BoundLine::Decimals},
+};
+
+class RefusedBound : public SearchFormTest, public ::testing::WithParamInterface<std::tuple<bool, RefusedBoundCase>> {
+ protected:
+  // The form the home row of `menuType` pushes (the real opener), on the search tab's stack.
+  SearchViewController* formFromHomeRow(std::int32_t menuType) {
+    home_ = make<app::HomeViewController>();
+    std::shared_ptr<ui::ViewController> pane;
+    if (env()->isPad()) pane = make<app::AdvertDetailViewController>();
+    tabs_ = showTabs({.search = home_, .detail = pane});
+    home_->initAllData();
+    settleAll();
+    const auto& layout = home_->layout();
+    for (std::size_t section = 0; section < layout.size(); ++section)
+      for (std::size_t row = 0; row < layout[section].size(); ++row)
+        if (layout[section][row] && layout[section][row]->menuType == menuType) {
+          EXPECT_TRUE(driver().tapRow(*home_->tableView(), {static_cast<int>(section), static_cast<int>(row)}));
+        }
+    settleAll();
+    auto* form = dynamic_cast<SearchViewController*>(homeStack().topViewController());
+    EXPECT_NE(form, nullptr) << "the home row " << menuType;
+    return form;
+  }
+  void back() {
+    std::string error;
+    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
+    ASSERT_TRUE(steps) << error;
+    ui::testing::ScriptRunner runner(window(), {});
+    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
+    settleAll();
+  }
+  // The range's input from its row, the field of the bound emptied and `typed` typed; the field stays open.
+  app::FromToFreeTextViewController* typeBound(SearchViewController& form, const std::string& row, bool upper,
+                                               const std::string& typed) {
+    auto* input = dynamic_cast<app::FromToFreeTextViewController*>(tapFilterRow(form, row));
+    EXPECT_NE(input, nullptr) << "the row opens the range's input";
+    if (!input) return nullptr;
+    auto& field = upper ? input->txtTo() : input->txtFrom();
+    driver().tap(field);
+    driver().pressBackspace(field, static_cast<int>(field.text().size()));
+    driver().type(field, typed);
+    return input;
+  }
+  std::string lineFor(BoundLine kind, bool whole) {
+    switch (kind) {
+      case BoundLine::Unreadable:
+        return kit::DVLocalization::substitute(text("apps.insertion.numberrefused"),
+                                               {whole ? "1250" : "12" + app::TypedNumber::decimalMark() + "50"});
+      case BoundLine::Decimals:
+        return kit::DVLocalization::substitute(
+            text(whole ? "apps.insertion.numberwholegroups" : "apps.insertion.numbercents"),
+            {app::Helper::formattedDouble(1250)});
+      case BoundLine::NotWhole: return text("apps.insertion.numberwhole");
+      case BoundLine::Range:
+        // From 0 to the longest number a search sends exactly.
+        return kit::DVLocalization::substitute(text("apps.insertion.numberrange"),
+                                               {"0", app::Helper::formattedDouble(999999999999.0)});
+    }
+    return {};
+  }
+  app::VLNumericRangeCell* rangeRow(SearchViewController& form, const std::string& row) {
+    return filterCell<app::VLNumericRangeCell>(form, row);
+  }
+  int searches() {
+    int n = 0;
+    for (const auto& r : standin().requests())
+      if (r.path == "/v1/search") ++n;
+    return n;
+  }
+};
+
+TEST_P(RefusedBound, StaysOnItsRowAndTheSearchSaysWhyAndSendsNothing) {
+  const auto& [pad, c] = GetParam();
+  if (pad) usePad();
+  scriptIds({1, 2, 3});
+  const std::string row = c.row;
+  auto* form = formFromHomeRow(row == "29" ? 410 : 113);
+  ASSERT_NE(form, nullptr);
+  auto attribute = velmo::VLAttribute::getById(row == "price" ? 1 : std::atoi(c.row));
+  ASSERT_NE(attribute, nullptr);
+  const bool whole = attribute->type() == velmo::VLAttributeTypeInteger;
+  const std::string line = lineFor(c.line, whole);
+  const auto& red = env()->theme().redColor();
+  const std::string word = text(c.upper ? "apps.to" : "apps.from");
+
+  // A bound taken before.
+  std::string heldShown;
+  if (*c.held) {
+    auto* input = typeBound(*form, row, c.upper, c.held);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NO_FATAL_FAILURE(back());
+    auto* cell = rangeRow(*form, row);
+    ASSERT_NE(cell, nullptr);
+    heldShown = cell->detailTextLabel()->text();
+    ASSERT_NE(heldShown, "");
+  }
+  const auto heldRange = search()->attributeFilter()->selectedRangeForAttribute(attribute);
+
+  // Typed: said while the input is open.
+  auto* input = typeBound(*form, row, c.upper, c.typed);
+  ASSERT_NE(input, nullptr);
+  auto& field = c.upper ? input->txtTo() : input->txtFrom();
+  auto& refusedLine = c.upper ? input->lblRefusedTo() : input->lblRefusedFrom();
+  EXPECT_EQ(field.text(), c.typed) << "every keystroke stays";
+
+  // Left by the way of the case.
+  const std::string way = c.way;
+  if (way == "return") driver().pressReturn(field);
+  if (way == "other") driver().tap(c.upper ? input->txtFrom() : input->txtTo());
+  settleAll();
+  EXPECT_EQ(refusedLine.text(), line) << "said as the field closes";
+  ASSERT_NO_FATAL_FAILURE(back());
+  ASSERT_EQ(homeStack().topViewController(), form);
+
+  // The row keeps the text, red, in place of the bound; the search holds the bound as before.
+  auto* cell = rangeRow(*form, row);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->detailTextLabel()->text(), word + " " + c.typed);
+  EXPECT_EQ(cell->detailTextLabel()->textColor(), red);
+  EXPECT_NE(cell->accessoryView(), nullptr) << "the clear button";
+  const auto range = search()->attributeFilter()->selectedRangeForAttribute(attribute);
+  EXPECT_EQ(range.from, heldRange.from);
+  EXPECT_EQ(range.to, heldRange.to);
+
+  // The search says why and sends nothing.
+  const int before = searches();
+  driver().tap(form->searchButton());
+  settleAll();
+  EXPECT_EQ(homeStack().topViewController(), form) << "no results list";
+  auto* alert = driver().visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), attribute->name().value_or("?"));
+  EXPECT_EQ(alert->message(), line);
+  driver().tapAlertButton(0);
+  settleAll();
+  EXPECT_EQ(searches(), before) << "nothing searched";
+
+  // Opened again, the input shows the text with why; a number typed over it is the bound searched.
+  input = dynamic_cast<app::FromToFreeTextViewController*>(tapFilterRow(*form, row));
+  ASSERT_NE(input, nullptr);
+  auto& again = c.upper ? input->txtTo() : input->txtFrom();
+  EXPECT_EQ(again.text(), c.typed);
+  EXPECT_EQ(again.textColor(), red);
+  EXPECT_EQ((c.upper ? input->lblRefusedTo() : input->lblRefusedFrom()).text(), line);
+  // Cleared by the field's clear button, as a person clears a long text.
+  driver().tap(again);
+  settle();
+  ASSERT_NE(again.clearButton(), nullptr);
+  driver().tap(*again.clearButton());
+  ASSERT_EQ(again.text(), "");
+  driver().type(again, "1250");
+  ASSERT_NO_FATAL_FAILURE(back());
+  cell = rangeRow(*form, row);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_NE(cell->detailTextLabel()->textColor(), red);
+  auto* results = searchFrom(*form);
+  ASSERT_NE(results, nullptr);
+  const auto sent = requestsTo("POST", "search");
+  ASSERT_EQ(sent.size(), 1u);
+  const auto body = Json::parse(sent[0].body);
+  const auto& ranges = body["AttributeFilter"]["AttributeRanges"];
+  ASSERT_TRUE(ranges.is_array()) << body["AttributeFilter"].dump();
+  Json bound;
+  for (const auto& r : ranges)
+    if (r.value("Id", 0) == static_cast<int>(attribute->numericRange()->id())) bound = r;
+  ASSERT_FALSE(bound.is_null()) << body["AttributeFilter"].dump();
+  EXPECT_DOUBLE_EQ(bound.value(c.upper ? "To" : "From", -1.0), 1250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedBound,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kRefusedBounds)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Pad_" : "Phone_") +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The refused bound on its row and in the search's alert, in each language, on the phone and the tablet.
+class RefusedBoundLanguages : public RefusedBound {};
+
+TEST_P(RefusedBoundLanguages, TheRowAndTheAlertSayItInTheAppsLanguage) {
+  const bool pad = std::get<0>(GetParam());
+  if (pad) usePad();
+  const std::string device = pad ? "pad" : "phone";
+  for (const int language : {1, 3, 4}) {
+    context()->localization().setCurrentLanguage(language);
+    const std::string code = context()->localization().appLanguageIsoString().value_or("?");
+    SCOPED_TRACE(code);
+    auto* form = formFromHomeRow(113);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(typeBound(*form, "35", false, "12,50"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(back());
+    ASSERT_NE(typeBound(*form, "price", true, "1.250"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(back());
+    auto* km = rangeRow(*form, "35");
+    ASSERT_NE(km, nullptr);
+    EXPECT_EQ(km->detailTextLabel()->text(), text("apps.from") + " 12,50");
+    EXPECT_EQ(km->detailTextLabel()->textColor(), env()->theme().redColor());
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty()) << "the row shows whole";
+    driver().snapshot("search-bound-refused-row-km-" + code + "-" + device);
+    auto* price = rangeRow(*form, "price");
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->detailTextLabel()->text(), text("apps.to") + " 1.250");
+    EXPECT_THAT(layoutFaults(), testing::IsEmpty()) << "the row shows whole";
+    driver().snapshot("search-bound-refused-row-price-" + code + "-" + device);
+    driver().tap(form->searchButton());
+    settleAll();
+    auto* alert = driver().visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), lineFor(BoundLine::NotWhole, true)) << "the first row refused: the mileage";
+    driver().snapshot("search-bound-refused-alert-" + code + "-" + device);
+    driver().tapAlertButton(0);
+    settleAll();
+    EXPECT_EQ(searches(), 0);
+    homeStack().popToRootViewController(false);
+    settleAll();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RefusedBoundLanguages,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(kRefusedBounds[0])),
+                         [](const auto& info) { return std::string(std::get<0>(info.param) ? "Pad" : "Phone"); });
+
+// The row's clear button forgets the text refused with the bound.
+TEST_F(RefusedBound, TheRowsClearButtonForgetsTheTextRefused) {
+  scriptIds({1, 2, 3});
+  auto* form = formFromHomeRow(113);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(typeBound(*form, "price", false, "ca. 500"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(back());
+  auto* row = rangeRow(*form, "price");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->accessoryView(), nullptr);
+  driver().tap(*row->accessoryView());
+  settleAll();
+  row = rangeRow(*form, "price");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->detailTextLabel()->text(), "");
   auto* results = searchFrom(*form);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(requestsTo("POST", "search").size(), 1u);
