@@ -2123,12 +2123,12 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('47
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('471.en', 'The connection broke off before the server''s whole reply arrived.', 'en', 471, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (472, 'apps.message.sendreplylost');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('472.de', 'Die Nachricht wurde möglicherweise gesendet: Die Verbindung brach ab, bevor die Bestätigung kam. Ein erneutes Senden kann sie ein zweites Mal zustellen.', 'de', 472, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('472.fr', 'Le message a peut-être été envoyé : la connexion a été interrompue avant la confirmation. Un nouvel envoi pourrait le remettre une seconde fois.', 'fr', 472, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('472.fr', 'Le message a peut-être été envoyé : la connexion a été interrompue avant la confirmation. Un nouvel envoi pourrait le remettre une seconde fois.', 'fr', 472, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('472.it', 'Il messaggio potrebbe essere stato inviato: la connessione si è interrotta prima della conferma. Un nuovo invio potrebbe recapitarlo una seconda volta.', 'it', 472, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('472.en', 'The message may have been sent: the connection broke off before the confirmation came. Sending it again may deliver it twice.', 'en', 472, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (473, 'apps.message.advertreplylost');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('473.de', 'Das Inserat wurde möglicherweise gespeichert: Die Verbindung brach ab, bevor die Bestätigung kam. Unter «Meine Inserate» sehen Sie, was Kivano davon hat.', 'de', 473, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('473.fr', 'L''annonce a peut-être été enregistrée : la connexion a été interrompue avant la confirmation. Sous «Mes annonces», vous voyez ce que Kivano en a reçu.', 'fr', 473, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('473.fr', 'L''annonce a peut-être été enregistrée : la connexion a été interrompue avant la confirmation. Sous « Mes annonces », vous voyez ce que Kivano en a reçu.', 'fr', 473, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('473.it', 'L''annuncio potrebbe essere stato salvato: la connessione si è interrotta prima della conferma. In «I miei annunci» vede che cosa ne ha ricevuto Kivano.', 'it', 473, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('473.en', 'The listing may have been saved: the connection broke off before the confirmation came. “My listings” shows what Kivano holds of it.', 'en', 473, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (500, 'apps.favorites.keptonthisdevice');
@@ -2138,7 +2138,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('50
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('500.en', 'This device keeps your %s newest favourites. Any older ones are held only on the server.', 'en', 500, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (540, 'apps.insertion.unshownvalues');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.de', 'Diese gespeicherten Angaben kann das Formular nicht so zeigen und anbieten, wie sie gespeichert sind: %s. Beim Publizieren bleiben sie unverändert.', 'de', 540, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.fr', 'Le formulaire ne peut ni afficher ni proposer ces données telles qu''elles sont enregistrées : %s. La publication les conserve telles quelles.', 'fr', 540, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.fr', 'Le formulaire ne peut ni afficher ni proposer ces données telles qu''elles sont enregistrées : %s. La publication les conserve telles quelles.', 'fr', 540, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.it', 'Il modulo non può mostrare né proporre questi dati così come sono salvati: %s. Pubblicando restano invariati.', 'it', 540, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('540.en', 'The form cannot show or offer these stored details as they are: %s. Publishing keeps them unchanged.', 'en', 540, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (541, 'apps.ownadvert.onlinepastend');
@@ -2168,7 +2168,7 @@ INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('44
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('441.en', 'The log-in could not be saved on this device because its storage is full or cannot be written. You are not logged in.', 'en', 441, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (442, 'apps.message.savesearchnotstored');
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('442.de', 'Die Suche wurde auf dem Server gespeichert, aber nicht auf diesem Gerät: Der Speicher ist voll oder kann nicht beschrieben werden.', 'de', 442, 0);
-INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('442.fr', 'La recherche a été enregistrée sur le serveur, mais pas sur cet appareil : la mémoire est pleine ou ne peut pas être écrite.', 'fr', 442, 0);
+INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('442.fr', 'La recherche a été enregistrée sur le serveur, mais pas sur cet appareil : la mémoire est pleine ou ne peut pas être écrite.', 'fr', 442, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('442.it', 'La ricerca è stata salvata sul server, ma non su questo dispositivo: la memoria è piena o non può essere scritta.', 'it', 442, 0);
 INSERT INTO VLTextResources (id, text, language, resourceId, isHtml) VALUES ('442.en', 'The search was saved on the server, but not on this device: its storage is full or cannot be written.', 'en', 442, 0);
 INSERT INTO VLResources (resourceId, resourceKey) VALUES (443, 'apps.language.notsaved');
