@@ -18,6 +18,7 @@
 #include "app/screens/insertion/NewAdViewController.h"
 #include "app/screens/search/AttributeInputViewController.h"
 #include "app/shell/theme/ApplicationThemeDelegate.h"
+#include "kit/localization/DVLocalization.h"
 #include "kit/localization/Language.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"

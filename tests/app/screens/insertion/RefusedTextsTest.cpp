@@ -16,12 +16,14 @@
 #include "app/shell/NoteView.h"
 #include "app/toolbox/FailedChecksText.h"
 #include "app/toolbox/SearchHelper.h"
+#include "kit/localization/DVLocalization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "tests/app/screens/insertion/AddressTestSupport.h"
 #include "tests/app/screens/insertion/ScriptedSteps.h"
 #include "tests/support/AdvertValueTable.h"
+#include "tools/standin/StandinStore.h"
 #include "velmo/models/manager/VLAdvertManager.h"
 #include "velmo/models/masterdata/VLAttributeEntry.h"
 #include "velmo/models/masterdata/VLCategory.h"
@@ -51,7 +53,7 @@ struct TextCase {
   const char* lines;    // the box's lines as keys; none when the advert is sent
 };
 
-const TextCase kCases[] = {
+const TextCase kTextCases[] = {
     {"Company4000W", repeated(4000, "W"), "", nullptr},
     {"Company4001W", repeated(4001, "W"), "", "#•AttributeTextTooLong:40"},
     {"Company2000Ue", repeated(2000, "ü"), "", nullptr},
@@ -196,7 +198,7 @@ TEST_P(RefusedTexts, ATextOverItsBoundIsRefusedWithItsLineAndOneWithinIsSentAsTy
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDevices, RefusedTexts,
-                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Bool(), ::testing::ValuesIn(kCases)),
+                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Bool(), ::testing::ValuesIn(kTextCases)),
                          [](const auto& info) {
                            const int language = std::get<0>(info.param);
                            return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
